@@ -1,0 +1,76 @@
+// The persisted-state store against its floor: writing and reading back the state of a
+// 10,000-item listing (about 1 MB of JSON), and writing the same bytes to a plain file with
+// fsync.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "utils/corvanta_hydrated_storage.h"
+
+using corvanta::CorvantaHydratedStorage;
+using corvanta::json;
+
+namespace {
+
+json listingState() {
+    json files = json::array();
+    for (int i = 0; i < 10000; ++i) {
+        files.push_back({{"id", "01ABCDEF" + std::to_string(i)},
+                         {"name", "Quarterly report " + std::to_string(i) + ".pdf"},
+                         {"size", 123456 + i},
+                         {"modified", "2026-12-14T10:15:30.123456Z"},
+                         {"webUrl", "https://contoso.example/sites/a/Shared%20Documents/" +
+                                        std::to_string(i)},
+                         {"mimeType", "application/pdf"}});
+    }
+    return json{{"files", files}, {"folders", json::array()}, {"path", "/Documents"}};
+}
+
+void storeWriteRead(benchmark::State& state) {
+    QTemporaryDir dir;
+    CorvantaHydratedStorage::forgetSingleStore();
+    auto store = CorvantaHydratedStorage::build(dir.path());
+    const json value = listingState();
+    const size_t bytes = value.dump().size();
+    for (auto _ : state) {
+        store->write("FileManagerCubittab", value);
+        auto back = store->read("FileManagerCubittab");
+        benchmark::DoNotOptimize(back);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * bytes));
+    state.counters["state_bytes"] = double(bytes);
+}
+
+void plainFileFsync(benchmark::State& state) {
+    QTemporaryDir dir;
+    const std::string text = listingState().dump();
+    const std::string path = dir.filePath("state.json").toStdString();
+    for (auto _ : state) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        ::fsync(fd);
+        ::close(fd);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
+}
+
+}  // namespace
+
+BENCHMARK(storeWriteRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(plainFileFsync)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

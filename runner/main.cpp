@@ -1,0 +1,47 @@
+// The program: one instance per user, one window, the application module inside it.
+#include <QApplication>
+#include <cstdio>
+
+#include "arguments.h"
+#include "engine_host_window.h"
+#include "protocol_handler_host.h"
+#include "single_instance.h"
+
+using namespace corvanta;
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments = runner::collectArguments(argc, argv);
+
+    // A second start hands its command line to the running instance and ends.
+    runner::SingleInstance instance;
+    const auto role = instance.claim(arguments);
+    if (role == runner::SingleInstance::Role::HandedOver) return 1;
+
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Corvanta"));
+    QCoreApplication::setApplicationName(QStringLiteral("Corvanta"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CORVANTA_VERSION));
+
+    engine::EngineProject project(QStringLiteral("data"));
+    project.entrypointArguments = arguments;
+
+    auto window = std::make_unique<runner::EngineHostWindow>(project);
+    if (!window->openMainWindow(QStringLiteral("dorvik"), QPoint(10, 10), QSize(1280, 720))) {
+        std::fprintf(stderr, "corvanta: %s\n", qPrintable(window->error()));
+        return 1;
+    }
+
+    runner::ProtocolHandlerHost protocolHandler(window->engine()->platformMessenger(), arguments);
+    if (role == runner::SingleInstance::Role::Primary) {
+        QObject::connect(&instance, &runner::SingleInstance::commandLineReceived, window.get(),
+                         [&](const std::vector<std::string>& received) {
+                             protocolHandler.dispatch(received);
+                             window->bringToFront();
+                         });
+        instance.listen();
+    }
+
+    const int result = app.exec();
+    window.reset();
+    return result;
+}

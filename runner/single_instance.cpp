@@ -1,0 +1,165 @@
+#include "single_instance.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QPointer>
+#include <cstring>
+#include <thread>
+
+#include "corvanta_engine/standard_codec.h"
+
+namespace corvanta::runner {
+namespace {
+
+constexpr uint8_t kAck = 1;
+// A hand-over is a handful of paths or links; anything bigger is not ours.
+constexpr uint32_t kMaxMessage = 1 << 20;
+
+QString defaultFolder() {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) return QString::fromLocal8Bit(runtime);
+    return QDir::temp().filePath(QStringLiteral("corvanta-%1").arg(::getuid()));
+}
+
+std::vector<uint8_t> frame(const std::vector<std::string>& arguments) {
+    engine::EncodableList list(arguments.begin(), arguments.end());
+    auto body = engine::StandardMessageCodec::encode(engine::EncodableValue(list));
+    std::vector<uint8_t> out(4);
+    const uint32_t size = uint32_t(body.size());
+    for (int i = 0; i < 4; ++i) out[size_t(i)] = uint8_t(size >> (8 * i));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+bool waitFd(int fd, short events, int timeoutMs) {
+    pollfd p{fd, events, 0};
+    return ::poll(&p, 1, timeoutMs) == 1 && (p.revents & events);
+}
+
+}  // namespace
+
+SingleInstance::SingleInstance(QString folder) : folder_(folder.isEmpty() ? defaultFolder() : folder) {
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
+}
+
+SingleInstance::~SingleInstance() {
+    if (server_.isListening()) {
+        server_.close();
+        QFile::remove(socketPath());
+    }
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+QString SingleInstance::lockPath() const { return QDir(folder_).filePath(QStringLiteral("corvanta.lock")); }
+QString SingleInstance::socketPath() const { return QDir(folder_).filePath(QStringLiteral("corvanta.sock")); }
+
+bool SingleInstance::tryLock() {
+    if (lockFd_ < 0) {
+        const QByteArray folder = QFile::encodeName(folder_);
+        ::mkdir(folder.constData(), 0700);
+        struct stat info;
+        // Only a private folder of our own: anyone else could answer in our place.
+        if (::lstat(folder.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+            info.st_uid != ::getuid() || (info.st_mode & 077))
+            return false;
+        lockFd_ = ::open(QFile::encodeName(lockPath()).constData(),
+                         O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lockFd_ < 0) return false;
+    }
+    // The kernel drops the lock with the process, so a crashed instance never blocks a start.
+    return ::flock(lockFd_, LOCK_EX | LOCK_NB) == 0;
+}
+
+SingleInstance::Role SingleInstance::claim(const std::vector<std::string>& arguments,
+                                           std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    do {
+        if (tryLock()) return Role::Primary;
+        // The running instance may still be starting and not listen yet: try again shortly.
+        if (handOver(arguments, 2000)) return Role::HandedOver;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return Role::Unreachable;
+}
+
+bool SingleInstance::handOver(const std::vector<std::string>& arguments, int timeoutMs) {
+    const QByteArray path = QFile::encodeName(socketPath());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof(address.sun_path)) return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    bool delivered = false;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const auto bytes = frame(arguments);
+        size_t sent = 0;
+        while (sent < bytes.size() && waitFd(fd, POLLOUT, timeoutMs)) {
+            const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) break;
+            sent += size_t(n);
+        }
+        uint8_t ack = 0;
+        delivered = sent == bytes.size() && waitFd(fd, POLLIN, timeoutMs) &&
+                    ::recv(fd, &ack, 1, 0) == 1 && ack == kAck;
+    }
+    ::close(fd);
+    return delivered;
+}
+
+bool SingleInstance::listen() {
+    // Holding the lock means that any socket left at the path is a dead instance's.
+    QLocalServer::removeServer(socketPath());
+    return server_.listen(socketPath());
+}
+
+void SingleInstance::onConnection() {
+    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        QPointer<QLocalSocket> guard(socket);
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, guard] {
+            if (!guard) return;
+            QByteArray buffer = guard->peek(guard->bytesAvailable());
+            if (buffer.size() < 4) return;
+            uint32_t size = 0;
+            for (int i = 0; i < 4; ++i) size |= uint32_t(uint8_t(buffer[i])) << (8 * i);
+            if (size > kMaxMessage) {
+                guard->abort();
+                return;
+            }
+            if (buffer.size() < qsizetype(4 + size)) return;
+            guard->read(4 + size);
+            std::vector<std::string> arguments;
+            try {
+                auto value = engine::StandardMessageCodec::decode(
+                    reinterpret_cast<const uint8_t*>(buffer.constData()) + 4, size);
+                const auto* list = value.getIf<engine::EncodableList>();
+                if (!list) throw engine::CodecError("not a list");
+                for (const auto& item : *list) {
+                    const auto* text = item.getIf<std::string>();
+                    if (!text) throw engine::CodecError("not a string");
+                    arguments.push_back(*text);
+                }
+            } catch (const engine::CodecError&) {
+                guard->abort();
+                return;
+            }
+            const char ack = char(kAck);
+            guard->write(&ack, 1);
+            guard->flush();
+            Q_EMIT commandLineReceived(arguments);
+        });
+    }
+}
+
+}  // namespace corvanta::runner

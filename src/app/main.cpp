@@ -1,0 +1,125 @@
+#include "app/main.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/auto_updater.h"
+#include "app/engine_context.h"
+#include "app/injection.h"
+#include "app/web_view_title_bar.h"
+#include "utils/corvanta_hydrated_storage.h"
+#include "utils/hydrated_cubit.h"
+#include "utils/my_http_overrides.h"
+#include "utils/preferences_store.h"
+#include "utils/service_registry.h"
+#include "utils/service_settings.h"
+
+namespace corvanta {
+
+std::optional<WebViewTitleBarArguments> parseWebViewTitleBarArguments(
+    const std::vector<QString>& arguments) {
+    if (arguments.size() < 2 || arguments[0] != QLatin1String("web_view_title_bar")) return std::nullopt;
+    bool ok = false;
+    const int id = arguments[1].toInt(&ok);
+    if (!ok) return std::nullopt;
+    WebViewTitleBarArguments result{id, 0};
+    if (arguments.size() >= 3) {
+        const int padding = arguments[2].toInt(&ok);
+        if (ok) result.topPadding = padding;
+    }
+    return result;
+}
+
+void registerServices() {
+    getIt.registerSingleton(std::make_unique<PreferencesStore>());
+    configureDependencies();
+}
+
+void onWindowReady(QWidget* window) {
+    window->setMinimumSize(950, 768);
+    if (QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+    window->setWindowTitle(QString::fromLatin1(kWindowTitle));
+    window->show();
+}
+
+namespace {
+
+void putIntoView(QWidget* view, QWidget* content) {
+    auto* layout = view->layout();
+    if (!layout) {
+        layout = new QVBoxLayout(view);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+    layout->addWidget(content);
+}
+
+AutoUpdater& processUpdater() {
+    static AppcastUpdater updater;
+    return updater;
+}
+
+}  // namespace
+
+QCoro::Task<void> main(std::vector<QString> arguments, StartupOptions options) {
+    QWidget* view = options.view ? options.view
+                                 : (EngineContext::host() ? EngineContext::host()->view() : nullptr);
+
+    // 1. The web view's title-bar window runs instead of the application.
+    if (auto titleBar = parseWebViewTitleBarArguments(arguments)) {
+        if (view) putIntoView(view, new WebViewTitleBar(titleBar->webViewId, titleBar->topPadding));
+        co_return;
+    }
+
+    // 3. Update check.
+    const QString executable = options.executablePath.isEmpty()
+                                   ? QCoreApplication::applicationFilePath()
+                                   : options.executablePath;
+    startUpdateCheck(executable,
+                     ServiceSettings::instance().value(ServiceSettings::kUpdateFeedBase),
+                     options.updater ? *options.updater : processUpdater());
+
+    // 4. Process-wide HTTP settings.
+    MyHttpOverrides::install();
+
+    // 5. The persisted-state store lives in the user's data folder: the temporary folder is
+    // emptied by the system. Older installations kept it there, so it is migrated from there.
+    const QString storeFolder =
+        options.storeFolder.isEmpty()
+            ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+            : options.storeFolder;
+    const QStringList legacy = options.legacyStoreFolders.isEmpty()
+                                   ? QStringList{QDir::tempPath()}
+                                   : options.legacyStoreFolders;
+    HydratedStorage::set(CorvantaHydratedStorage::build(storeFolder, legacy));
+
+    // 7. Services.
+    registerServices();
+
+    // 9. The app root.
+    if (view) {
+        auto* root = new QWidget;
+        root->setObjectName(QStringLiteral("appRoot"));
+        putIntoView(view, root);
+    }
+
+    // 10. Once the first frame is due, the window is made ready and shown.
+    if (view) {
+        QPointer<QWidget> window = view->window();
+        QTimer::singleShot(0, window, [window] {
+            if (window) onWindowReady(window);
+        });
+    }
+    co_return;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,152 @@
+#include "app/main.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "app/auto_updater.h"
+#include "support/test_support.h"
+#include "utils/corvanta_hydrated_storage.h"
+#include "utils/hydrated_cubit.h"
+#include "utils/preferences_store.h"
+#include "utils/service_registry.h"
+#include "utils/service_settings.h"
+
+using namespace corvanta;
+
+namespace {
+
+class RecordingUpdater : public AutoUpdater {
+public:
+    std::vector<std::string> calls;
+    void setFeedURL(const QUrl& feed) override {
+        calls.push_back("feed " + feed.toString().toStdString());
+    }
+    void checkForUpdates(bool background) override {
+        calls.push_back(background ? "check background" : "check");
+    }
+    void setScheduledCheckInterval(int seconds) override {
+        calls.push_back("interval " + std::to_string(seconds));
+    }
+};
+
+std::vector<QString> args(std::initializer_list<const char*> list) {
+    std::vector<QString> out;
+    for (auto* a : list) out.push_back(QString::fromUtf8(a));
+    return out;
+}
+
+class StartupTest : public testing::Test {
+protected:
+    QTemporaryDir storeDir;
+    QTemporaryDir tempDir;
+    RecordingUpdater updater;
+    QWidget window;
+    void SetUp() override {
+        getIt.reset();
+        HydratedStorage::set(nullptr);
+        CorvantaHydratedStorage::forgetSingleStore();
+        ServiceSettings::instance().setOverride(ServiceSettings::kUpdateFeedBase,
+                                                "https://updates.test/feed/");
+    }
+    void TearDown() override {
+        getIt.reset();
+        HydratedStorage::set(nullptr);
+        CorvantaHydratedStorage::forgetSingleStore();
+        ServiceSettings::instance().clearOverrides();
+    }
+    StartupOptions options(const QString& exe = "/opt/Corvanta/corvanta") {
+        return {exe, storeDir.path(), {tempDir.path()}, &updater, &window};
+    }
+};
+
+}  // namespace
+
+TEST(WebViewTitleBarArguments, DecidesFromTheFirstArguments) {
+    struct Case {
+        std::vector<QString> arguments;
+        std::optional<std::pair<int, int>> expected;
+    };
+    const Case cases[] = {
+        {args({}), std::nullopt},
+        {args({"web_view_title_bar"}), std::nullopt},
+        {args({"web_view_title_bar", "seven"}), std::nullopt},
+        {args({"corvanta://smartupload?x", "7"}), std::nullopt},
+        {args({"web_view_title_bar", "7"}), std::pair{7, 0}},
+        {args({"web_view_title_bar", "7", "24"}), std::pair{7, 24}},
+        {args({"web_view_title_bar", "7", "abc"}), std::pair{7, 0}},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parseWebViewTitleBarArguments(c.arguments);
+        ASSERT_EQ(parsed.has_value(), c.expected.has_value());
+        if (parsed) {
+            EXPECT_EQ(parsed->webViewId, c.expected->first);
+            EXPECT_EQ(parsed->topPadding, c.expected->second);
+        }
+    }
+}
+
+TEST(UpdateCheck, PathRuleIgnoresCaseAndOrderOfCallsIsFixed) {
+    struct Case {
+        const char* path;
+        bool checks;
+    };
+    const Case cases[] = {
+        {"C:/Program Files/Corvanta/corvanta.exe", true},
+        {"C:/Program Files/WindowsApps/Corvanta/corvanta.exe", false},
+        {"C:/PROGRAM FILES/WINDOWSAPPS/corvanta.exe", false},
+        {"/opt/corvanta-2.0/corvanta", false},
+        {"/opt/corvanta-2.1/corvanta", true},
+    };
+    for (const auto& c : cases) {
+        RecordingUpdater updater;
+        startUpdateCheck(c.path, "https://updates.test/", updater);
+        if (c.checks) {
+            EXPECT_EQ(updater.calls,
+                      (std::vector<std::string>{"feed https://updates.test/appcast.xml",
+                                                "check background", "interval 3600"}))
+                << c.path;
+        } else {
+            EXPECT_TRUE(updater.calls.empty()) << c.path;
+        }
+    }
+    RecordingUpdater noFeed;
+    startUpdateCheck("/opt/corvanta", "", noFeed);
+    EXPECT_TRUE(noFeed.calls.empty());
+}
+
+TEST(Appcast, FindsTheNewestVersionAndComparesNumerically) {
+    const QByteArray feed = R"(<?xml version="1.0"?>
+<rss xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel>
+<item><enclosure url="https://x/1.9.2.exe" sparkle:version="1.9.2"/></item>
+<item><sparkle:version>1.10.0</sparkle:version></item>
+<item><enclosure url="https://x/1.2.exe" sparkle:version="1.2"/></item>
+</channel></rss>)";
+    EXPECT_EQ(AppcastUpdater::newestVersion(feed), "1.10.0");
+    EXPECT_EQ(AppcastUpdater::newestVersion("not xml"), "");
+    EXPECT_GT(AppcastUpdater::compareVersions("1.10.0", "1.9.2"), 0);
+    EXPECT_EQ(AppcastUpdater::compareVersions("1.0", "1.0.0"), 0);
+    EXPECT_LT(AppcastUpdater::compareVersions("1.0.0+3", "1.0.0+12"), 0);
+}
+
+TEST_F(StartupTest, TitleBarArgumentsRunNothingElse) {
+    test::runTask(corvanta::main(args({"web_view_title_bar", "7"}), options()));
+    EXPECT_TRUE(updater.calls.empty());
+    EXPECT_FALSE(HydratedStorage::isSet());
+    EXPECT_FALSE(getIt.isRegistered<PreferencesStore>());
+}
+
+TEST_F(StartupTest, RunsTheStepsAndShowsTheWindowWhenReady) {
+    test::writeFile(tempDir.filePath(CorvantaHydratedStorage::kLegacyFileName),
+                    R"({"ThemeCubit":"{\"currentMode\":\"dark\"}"})");
+    test::runTask(corvanta::main(args({"web_view_title_bar", "x"}), options()));
+    EXPECT_EQ(updater.calls.size(), 3u);
+    ASSERT_TRUE(HydratedStorage::isSet());
+    EXPECT_EQ(HydratedStorage::get().folder(), storeDir.path());
+    EXPECT_EQ(HydratedStorage::get().read("ThemeCubit"), (json{{"currentMode", "dark"}}));
+    EXPECT_TRUE(getIt.isRegistered<PreferencesStore>());
+    EXPECT_FALSE(window.isVisible()) << "shown only when the window is ready";
+    ASSERT_TRUE(test::waitUntil([&] { return window.isVisible(); }));
+    EXPECT_EQ(window.windowTitle(), "dorvik");
+    EXPECT_EQ(window.minimumSize(), QSize(950, 768));
+}

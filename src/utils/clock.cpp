@@ -1,0 +1,46 @@
+#include "utils/clock.h"
+
+#include <QTimer>
+
+namespace corvanta {
+namespace {
+
+class SystemTimer : public Timer {
+public:
+    SystemTimer() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            // Copy first: the callback may restart or destroy this timer.
+            auto tick = onTick_;
+            if (tick) tick();
+        });
+    }
+    void start(std::chrono::milliseconds interval, bool periodic,
+               std::function<void()> onTick) override {
+        onTick_ = std::move(onTick);
+        timer_.setSingleShot(!periodic);
+        timer_.start(interval);
+    }
+    void stop() override { timer_.stop(); }
+    bool isActive() const override { return timer_.isActive(); }
+
+private:
+    QTimer timer_;
+    std::function<void()> onTick_;
+};
+
+class SystemClock : public Clock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+    std::unique_ptr<Timer> createTimer() override { return std::make_unique<SystemTimer>(); }
+};
+
+SystemClock systemClock;
+Clock* current = &systemClock;
+
+}  // namespace
+
+Clock& Clock::instance() { return *current; }
+
+void Clock::setInstance(Clock* clock) { current = clock ? clock : &systemClock; }
+
+}  // namespace corvanta

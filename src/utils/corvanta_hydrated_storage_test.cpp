@@ -1,0 +1,230 @@
+#include "utils/corvanta_hydrated_storage.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QProcess>
+#include <QThread>
+#include <QTemporaryDir>
+
+#include "support/fake_clock.h"
+#include "support/test_support.h"
+
+using namespace corvanta;
+using corvanta::test::FakeClock;
+using corvanta::test::readFile;
+using corvanta::test::writeFile;
+
+namespace {
+
+class StoreTest : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    QTemporaryDir legacyDir;
+    void SetUp() override { CorvantaHydratedStorage::forgetSingleStore(); }
+    void TearDown() override { CorvantaHydratedStorage::forgetSingleStore(); }
+
+    std::shared_ptr<CorvantaHydratedStorage> open() {
+        CorvantaHydratedStorage::forgetSingleStore();
+        return CorvantaHydratedStorage::build(dir.path(), {legacyDir.path()});
+    }
+    QString legacyFile(const QTemporaryDir& d) {
+        return d.filePath(CorvantaHydratedStorage::kLegacyFileName);
+    }
+};
+
+class FakeSync : public IWorkspaceSync {
+public:
+    bool registryReady = true;
+    bool authenticated = true;
+    bool reportChange = true;
+    std::vector<QDateTime> checks;
+    int uploads = 0;
+    FakeClock* clock = nullptr;
+
+    bool connectionRegistryReady() const override { return registryReady; }
+    bool allTenantsAuthenticated() const override { return authenticated; }
+    QCoro::Task<bool> checkForWorkspaceChanged() override {
+        checks.push_back(clock->now());
+        co_return reportChange;
+    }
+    QCoro::Task<void> saveWorkspace() override {
+        ++uploads;
+        co_return;
+    }
+};
+
+}  // namespace
+
+TEST_F(StoreTest, WritesReadsDeletesAndSurvivesReopening) {
+    auto store = open();
+    ASSERT_TRUE(store->isOpen());
+    EXPECT_EQ(CorvantaHydratedStorage::build(dir.path()), store) << "one store per process";
+    EXPECT_FALSE(store->read("ThemeCubit"));
+    store->write("ThemeCubit", json{{"currentMode", "dark"}});
+    store->write("TabsManagerCubittenant-1", json{{"tabs", json::array({"ä", 1, nullptr})}});
+    store->write("gone", json(true));
+    store->remove("gone");
+    EXPECT_EQ(store->read("ThemeCubit"), (json{{"currentMode", "dark"}}));
+    EXPECT_TRUE(store->changed());
+
+    store.reset();
+    auto reopened = open();
+    EXPECT_EQ(reopened->read("ThemeCubit"), (json{{"currentMode", "dark"}}));
+    EXPECT_EQ(reopened->read("TabsManagerCubittenant-1"),
+              (json{{"tabs", json::array({"ä", 1, nullptr})}}));
+    EXPECT_FALSE(reopened->read("gone"));
+    EXPECT_FALSE(reopened->changed());
+}
+
+TEST_F(StoreTest, ClearEmptiesTheBoxAndForgetsTheSingleStore) {
+    auto store = open();
+    store->write("a", json(1));
+    store->clear();
+    EXPECT_FALSE(store->read("a"));
+    store->write("b", json(2));  // the held store stays usable
+    EXPECT_EQ(store->read("b"), json(2));
+    auto next = CorvantaHydratedStorage::build(dir.path());
+    EXPECT_NE(next, store);
+    EXPECT_EQ(next->read("b"), json(2));
+    EXPECT_FALSE(next->read("a"));
+}
+
+TEST_F(StoreTest, MigratesTheEarlierFormatOnceAndSkipsBadValues) {
+    struct Case {
+        const char* name;
+        QByteArray fileText;
+        json expected;  // the box's content after build
+    };
+    const Case cases[] = {
+        {"two keys, one unreadable",
+         R"({"ThemeCubit":"{\"currentMode\":\"dark\"}","Broken":"{not json"})",
+         json{{"ThemeCubit", {{"currentMode", "dark"}}}}},
+        {"invalid JSON", "{\"ThemeCubit\":", json::object()},
+        {"not an object", "[1,2]", json::object()},
+        {"value not a text", R"({"A":{"x":1},"B":"[1]"})", json{{"B", json::array({1})}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        writeFile(folder.filePath(CorvantaHydratedStorage::kLegacyFileName), c.fileText);
+        CorvantaHydratedStorage::forgetSingleStore();
+        auto store = CorvantaHydratedStorage::build(folder.path());
+        json content = json::object();
+        for (const auto& key : store->keys()) content[key] = *store->read(key);
+        EXPECT_EQ(content, c.expected);
+        EXPECT_FALSE(QFile::exists(folder.filePath(CorvantaHydratedStorage::kLegacyFileName)));
+    }
+}
+
+TEST_F(StoreTest, MigratesFromTheTemporaryFolderOnlyAFileOfThisUser) {
+    writeFile(legacyFile(legacyDir), R"({"ThemeCubit":"{\"currentMode\":\"light\"}"})");
+    auto store = open();
+    EXPECT_EQ(store->read("ThemeCubit"), (json{{"currentMode", "light"}}));
+    EXPECT_FALSE(QFile::exists(legacyFile(legacyDir)));
+
+    // A link planted in the shared folder is never followed.
+    QTemporaryDir elsewhere;
+    writeFile(elsewhere.filePath("planted.json"), R"({"DocumentLibrariesCubit":"{}"})");
+    QFile::link(elsewhere.filePath("planted.json"), legacyFile(legacyDir));
+    auto again = open();
+    EXPECT_FALSE(again->read("DocumentLibrariesCubit"));
+    EXPECT_TRUE(QFile::exists(elsewhere.filePath("planted.json")));
+}
+
+TEST_F(StoreTest, UnopenableFolderGivesAClosedBoxThatIgnoresEverything) {
+    CorvantaHydratedStorage::forgetSingleStore();
+    auto store = CorvantaHydratedStorage::build("/proc/corvanta-cannot-exist");
+    EXPECT_FALSE(store->isOpen());
+    store->write("a", json(1));
+    EXPECT_FALSE(store->read("a"));
+    store->remove("a");
+    store->clear();
+    EXPECT_FALSE(store->changed());
+}
+
+TEST_F(StoreTest, ThrottleChecksOnce2SecondsAfterTheLastOfABurst) {
+    FakeClock clock;
+    auto sync = std::make_shared<FakeSync>();
+    sync->clock = &clock;
+    auto store = open();
+    store->setWorkspaceSync(sync);
+    const QDateTime start = clock.now();
+    for (int i = 0; i < 10; ++i) {
+        store->write("k", json(i));
+        clock.advance(std::chrono::milliseconds(500));
+    }
+    clock.advance(std::chrono::seconds(10));
+    ASSERT_EQ(sync->checks.size(), 1u);
+    EXPECT_EQ(start.msecsTo(sync->checks[0]), 4500 + 2000);
+    EXPECT_EQ(sync->uploads, 1);
+    EXPECT_FALSE(store->throttleRunning());
+}
+
+TEST_F(StoreTest, ThrottleKeepsTickingUntilEveryConnectionIsSignedIn) {
+    FakeClock clock;
+    auto sync = std::make_shared<FakeSync>();
+    sync->clock = &clock;
+    sync->authenticated = false;
+    sync->registryReady = false;
+    sync->reportChange = false;
+    auto store = open();
+    store->setWorkspaceSync(sync);
+    const QDateTime start = clock.now();
+    store->write("k", json(1));
+    clock.advance(std::chrono::seconds(5));
+    sync->registryReady = true;
+    clock.advance(std::chrono::seconds(4));
+    EXPECT_TRUE(sync->checks.empty());
+    EXPECT_TRUE(store->throttleRunning());
+    sync->authenticated = true;
+    clock.advance(std::chrono::milliseconds(1500));
+    ASSERT_EQ(sync->checks.size(), 1u);
+    EXPECT_EQ(start.msecsTo(sync->checks[0]), 10000);
+    EXPECT_EQ(sync->uploads, 0) << "no change, no upload";
+    clock.advance(std::chrono::seconds(10));
+    EXPECT_EQ(sync->checks.size(), 1u);
+}
+
+// Run as a separate process by the next test: writes until it is killed.
+TEST(StoreKillHelper, WriteForever) {
+    const QString folder = qEnvironmentVariable("CORVANTA_KILL_TEST_FOLDER");
+    if (folder.isEmpty()) GTEST_SKIP() << "helper for KilledWriterLeavesEveryKeyReadable";
+    auto store = CorvantaHydratedStorage::build(folder);
+    json big = json::array();
+    for (int i = 0; i < 20000; ++i) big.push_back({{"name", "file " + std::to_string(i)}, {"n", i}});
+    for (int round = 0;; ++round) {
+        big[0]["n"] = round;
+        store->write("key" + std::to_string(round % 5), big);
+        if (round == 3) std::printf("writing\n"), std::fflush(stdout);
+    }
+}
+
+TEST_F(StoreTest, KilledWriterLeavesEveryKeyReadable) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QProcess writer;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("CORVANTA_KILL_TEST_FOLDER", dir.path());
+        writer.setProcessEnvironment(env);
+        writer.start(QCoreApplication::applicationFilePath(),
+                     {"--gtest_filter=StoreKillHelper.WriteForever"});
+        ASSERT_TRUE(writer.waitForStarted());
+        QByteArray output;
+        while (!output.contains("writing") && writer.waitForReadyRead(20000))
+            output += writer.readAllStandardOutput();
+        ASSERT_TRUE(output.contains("writing"));
+        QThread::msleep(50 + 40 * attempt);
+        ::kill(pid_t(writer.processId()), SIGKILL);
+        writer.waitForFinished();
+
+        auto store = open();
+        ASSERT_TRUE(store->isOpen());
+        const auto keys = store->keys();
+        EXPECT_GE(keys.size(), 1u);
+        for (const auto& key : keys) {
+            auto value = store->read(key);
+            ASSERT_TRUE(value && value->is_array()) << key;
+            EXPECT_EQ(value->size(), 20000u) << key;
+        }
+    }
+}

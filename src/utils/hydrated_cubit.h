@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "utils/corvanta_hydrated_storage.h"
+#include "utils/cubit.h"
+
+namespace corvanta {
+
+// The store that persisted holders use; `main` sets it before the first holder exists.
+class HydratedStorage {
+public:
+    static void set(std::shared_ptr<CorvantaHydratedStorage> storage);
+    // Throws when no store was set: a holder cannot work without one.
+    static CorvantaHydratedStorage& get();
+    static bool isSet();
+};
+
+// A state holder that keeps its state in the store under its kind plus an instance id.
+// Subclasses call `hydrate()` at the end of their constructor.
+template <class State>
+class HydratedCubit : public Cubit<State> {
+public:
+    HydratedCubit(State initial, QString storagePrefix, QString id = {},
+                  QObject* parent = nullptr)
+        : Cubit<State>(std::move(initial), parent),
+          storage_(HydratedStorage::get()),
+          token_((storagePrefix + id).toStdString()) {}
+
+    const std::string& storageToken() const { return token_; }
+
+    // Deletes the stored state.
+    void clear() { storage_.remove(token_); }
+
+protected:
+    // Nullopt when the stored value cannot be read; the initial state then stays.
+    virtual std::optional<State> fromJson(const json& value) const = 0;
+    // Nullopt: nothing is written for this state.
+    virtual std::optional<json> toJson(const State& state) const = 0;
+
+    void hydrate() {
+        if (auto stored = storage_.read(token_)) {
+            std::optional<State> restored;
+            try {
+                restored = fromJson(*stored);
+            } catch (const std::exception&) {
+                restored.reset();
+            }
+            if (restored) this->replaceState(std::move(*restored));
+        }
+        persist(this->state());
+    }
+
+    void onChange(const State& state) override { persist(state); }
+
+private:
+    void persist(const State& state) {
+        if (auto value = toJson(state)) storage_.write(token_, *value);
+    }
+
+    CorvantaHydratedStorage& storage_;
+    std::string token_;
+};
+
+}  // namespace corvanta

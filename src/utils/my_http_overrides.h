@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <QObject>
+
+namespace corvanta {
+
+// The process-wide HTTP settings: every client the process makes verifies TLS certificates
+// against the system's authorities plus those named by the setting "tls.extraCaCertificates"
+// (PEM files separated by ';', used by tests for their own authority).
+class MyHttpOverrides {
+public:
+    static void install();
+    static bool installed();
+    static QNetworkAccessManager* createHttpClient(QObject* parent = nullptr);
+};
+
+}  // namespace corvanta

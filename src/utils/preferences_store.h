@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace corvanta {
+
+// The platform preferences store: small typed values by key ("windowheight", "locale", ...).
+class PreferencesStore {
+public:
+    // Defaults to the user's configuration folder.
+    explicit PreferencesStore(const QString& filePath = {});
+
+    std::optional<int> getInt(const QString& key) const;
+    std::optional<double> getDouble(const QString& key) const;
+    std::optional<QString> getString(const QString& key) const;
+    std::optional<bool> getBool(const QString& key) const;
+    void setInt(const QString& key, int value);
+    void setDouble(const QString& key, double value);
+    void setString(const QString& key, const QString& value);
+    void setBool(const QString& key, bool value);
+    bool containsKey(const QString& key) const;
+    void remove(const QString& key);
+
+private:
+    std::unique_ptr<QSettings> settings_;
+};
+
+}  // namespace corvanta

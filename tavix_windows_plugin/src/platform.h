@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavix_windows {
+
+struct IconPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> bgra;  // top row first
+};
+
+// The operating system's name and version class for "getPlatformVersion".
+std::string platformVersion();
+// The system's large icon for a file name or bare extension; the file need not exist.
+std::optional<IconPixels> iconForFileType(const std::string& nameUtf8);
+// True when the path carries the hidden attribute, and when its attributes cannot be read.
+bool isFileHidden(const std::string& pathUtf8);
+
+}  // namespace tavix_windows
