@@ -18,13 +18,13 @@ namespace {
 json listingState() {
     json files = json::array();
     for (int i = 0; i < 10000; ++i) {
-        files.push_back({{"id", "01ABCDEF" + std::to_string(i)},
-                         {"name", "Quarterly report " + std::to_string(i) + ".pdf"},
-                         {"size", 123456 + i},
-                         {"modified", "2026-12-14T10:15:30.123456Z"},
-                         {"webUrl", "https://contoso.example/sites/a/Shared%20Documents/" +
-                                        std::to_string(i)},
-                         {"mimeType", "application/pdf"}});
+        files.push_back(
+            {{"id", "01ABCDEF" + std::to_string(i)},
+             {"name", "Quarterly report " + std::to_string(i) + ".pdf"},
+             {"size", 123456 + i},
+             {"modified", "2026-12-14T10:15:30.123456Z"},
+             {"webUrl", "https://contoso.example/sites/a/Shared%20Documents/" + std::to_string(i)},
+             {"mimeType", "application/pdf"}});
     }
     return json{{"files", files}, {"folders", json::array()}, {"path", "/Documents"}};
 }

@@ -18,7 +18,6 @@ int main(int argc, char** argv) {
     if (role == runner::SingleInstance::Role::HandedOver) return 1;
 
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Corvanta"));
     QCoreApplication::setApplicationName(QStringLiteral("Corvanta"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CORVANTA_VERSION));
 

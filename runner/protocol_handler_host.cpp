@@ -6,9 +6,9 @@ ProtocolHandlerHost::ProtocolHandlerHost(engine::BinaryMessenger* messenger,
                                          std::vector<std::string> arguments)
     : channel_(messenger, "protocol_handler") {
     // The scheme's open command passes the link as the first argument.
-    const engine::EncodableValue initial =
-        arguments.empty() || arguments.front().empty() ? engine::EncodableValue()
-                                                      : engine::EncodableValue(arguments.front());
+    const engine::EncodableValue initial = arguments.empty() || arguments.front().empty()
+                                               ? engine::EncodableValue()
+                                               : engine::EncodableValue(arguments.front());
     channel_.setMethodCallHandler(
         [initial](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
             if (call.method == "getInitialUrl")

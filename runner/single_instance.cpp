@@ -46,7 +46,8 @@ bool waitFd(int fd, short events, int timeoutMs) {
 
 }  // namespace
 
-SingleInstance::SingleInstance(QString folder) : folder_(folder.isEmpty() ? defaultFolder() : folder) {
+SingleInstance::SingleInstance(QString folder)
+    : folder_(folder.isEmpty() ? defaultFolder() : folder) {
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
 }
@@ -59,8 +60,12 @@ SingleInstance::~SingleInstance() {
     if (lockFd_ >= 0) ::close(lockFd_);
 }
 
-QString SingleInstance::lockPath() const { return QDir(folder_).filePath(QStringLiteral("corvanta.lock")); }
-QString SingleInstance::socketPath() const { return QDir(folder_).filePath(QStringLiteral("corvanta.sock")); }
+QString SingleInstance::lockPath() const {
+    return QDir(folder_).filePath(QStringLiteral("corvanta.lock"));
+}
+QString SingleInstance::socketPath() const {
+    return QDir(folder_).filePath(QStringLiteral("corvanta.sock"));
+}
 
 bool SingleInstance::tryLock() {
     if (lockFd_ < 0) {

@@ -16,9 +16,15 @@ EngineProject::EngineProject(const QString& dataFolder) {
                     : QDir(QCoreApplication::applicationDirPath()).filePath(dataFolder);
 }
 
-QString EngineProject::assetsPath() const { return QDir(dataPath_).filePath("assets"); }
-QString EngineProject::icuDataPath() const { return QDir(dataPath_).filePath("icudtl.dat"); }
-QString EngineProject::aotLibraryPath() const { return QDir(dataPath_).filePath("app.so"); }
+QString EngineProject::assetsPath() const {
+    return QDir(dataPath_).filePath("assets");
+}
+QString EngineProject::icuDataPath() const {
+    return QDir(dataPath_).filePath("icudtl.dat");
+}
+QString EngineProject::aotLibraryPath() const {
+    return QDir(dataPath_).filePath("app.so");
+}
 
 class Engine::Registrar : public PluginRegistrar {
 public:
@@ -47,8 +53,12 @@ Engine::~Engine() {
     // The module stays mapped: objects it made may outlive the engine until the process ends.
 }
 
-BinaryMessenger* Engine::messenger() { return appMessenger_.get(); }
-BinaryMessenger* Engine::platformMessenger() { return platformMessenger_.get(); }
+BinaryMessenger* Engine::messenger() {
+    return appMessenger_.get();
+}
+BinaryMessenger* Engine::platformMessenger() {
+    return platformMessenger_.get();
+}
 
 CorvantaDesktopPluginRegistrarRef Engine::getRegistrarForPlugin(const std::string& pluginName) {
     auto& registrar = registrars_[pluginName];
@@ -68,7 +78,8 @@ bool Engine::run(QWidget* view, QString* error) {
         project_.entrypoint.empty() ? std::string(kDefaultEntrypoint) : project_.entrypoint;
     auto entry = reinterpret_cast<AppEntryPoint>(module_.resolve(symbol.c_str()));
     if (!entry) {
-        if (error) *error = QStringLiteral("entry point %1 not found").arg(QString::fromStdString(symbol));
+        if (error)
+            *error = QStringLiteral("entry point %1 not found").arg(QString::fromStdString(symbol));
         return false;
     }
     shutdown_ = reinterpret_cast<AppShutdown>(module_.resolve(kShutdownSymbol));

@@ -37,7 +37,7 @@ void EngineMessenger::deliver(const std::string& channel, const std::vector<uint
     auto answered = std::make_shared<bool>(false);
     QPointer<QObject> context(context_);
     BinaryReply queuedReply = [context, answered, reply = std::move(reply)](const uint8_t* data,
-                                                                           size_t size) {
+                                                                            size_t size) {
         if (*answered) return;
         *answered = true;
         if (!reply || !context) return;

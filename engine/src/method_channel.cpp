@@ -17,7 +17,9 @@ void MethodResult::error(const std::string& code, const std::string& message,
     send(StandardMethodCodec::encodeErrorEnvelope(code, message, details));
 }
 
-void MethodResult::notImplemented() { send({}); }
+void MethodResult::notImplemented() {
+    send({});
+}
 
 void MethodResult::send(const std::vector<uint8_t>& bytes) {
     if (!reply_) return;  // a second answer is ignored: the caller gets exactly one
@@ -35,8 +37,8 @@ void MethodChannel::setMethodCallHandler(MethodCallHandler handler) const {
         return;
     }
     messenger_->setMessageHandler(
-        name_, [handler = std::move(handler)](const uint8_t* message, size_t size,
-                                              BinaryReply reply) {
+        name_,
+        [handler = std::move(handler)](const uint8_t* message, size_t size, BinaryReply reply) {
             auto result = std::make_unique<MethodResult>(std::move(reply));
             MethodCall call;
             try {

@@ -88,12 +88,14 @@ TEST_F(MethodChannelTest, UnansweredOrTwiceAnsweredCallsGetExactlyOneReply) {
 
 TEST_F(MethodChannelTest, MalformedMessageGetsErrorReplyAndMissingHandlerAnEmptyOne) {
     bool handlerRan = false;
-    channel.setMethodCallHandler(
-        [&](const MethodCall&, std::unique_ptr<MethodResult> r) { handlerRan = true; r->success(); });
+    channel.setMethodCallHandler([&](const MethodCall&, std::unique_ptr<MethodResult> r) {
+        handlerRan = true;
+        r->success();
+    });
     std::optional<std::vector<uint8_t>> reply;
     const uint8_t garbage[] = {6, 50, 'x'};
     caller.send("test", garbage, sizeof garbage,
-                   [&](const uint8_t* d, size_t n) { reply.emplace(d, d + n); });
+                [&](const uint8_t* d, size_t n) { reply.emplace(d, d + n); });
     ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }));
     EXPECT_FALSE(handlerRan);
     auto response = StandardMethodCodec::decodeEnvelope(reply->data(), reply->size());

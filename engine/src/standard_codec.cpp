@@ -243,7 +243,9 @@ bool operator==(const EncodableValue& a, const EncodableValue& b) {
     return compareSame(a, b) == 0;
 }
 
-bool operator<(const EncodableValue& a, const EncodableValue& b) { return compare(a, b) < 0; }
+bool operator<(const EncodableValue& a, const EncodableValue& b) {
+    return compare(a, b) < 0;
+}
 
 void StandardMessageCodec::encodeTo(const EncodableValue& value, std::vector<uint8_t>& out) {
     std::visit(

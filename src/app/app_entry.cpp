@@ -10,7 +10,8 @@ extern "C" __attribute__((visibility("default"))) int corvanta_app_main(
     corvanta::engine::AppHost* host) {
     corvanta::EngineContext::set(host);
     std::vector<QString> arguments;
-    for (const auto& argument : host->arguments()) arguments.push_back(QString::fromStdString(argument));
+    for (const auto& argument : host->arguments())
+        arguments.push_back(QString::fromStdString(argument));
     // Runs on the event loop until its first wait; the engine does not wait for it.
     corvanta::main(std::move(arguments));
     return 0;

@@ -15,7 +15,8 @@ bool updateCheckAllowed(const QString& executablePath) {
     return !path.contains(QStringLiteral("windowsapps")) && !path.contains(QStringLiteral("2.0"));
 }
 
-void startUpdateCheck(const QString& executablePath, const QString& feedBase, AutoUpdater& updater) {
+void startUpdateCheck(const QString& executablePath, const QString& feedBase,
+                      AutoUpdater& updater) {
     if (!updateCheckAllowed(executablePath) || feedBase.isEmpty()) return;
     QString base = feedBase;
     while (base.endsWith(QLatin1Char('/'))) base.chop(1);

@@ -14,6 +14,7 @@
 #include "app/web_view_title_bar.h"
 #include "utils/corvanta_hydrated_storage.h"
 #include "utils/hydrated_cubit.h"
+#include "utils/logger.h"
 #include "utils/my_http_overrides.h"
 #include "utils/preferences_store.h"
 #include "utils/service_registry.h"
@@ -23,7 +24,8 @@ namespace corvanta {
 
 std::optional<WebViewTitleBarArguments> parseWebViewTitleBarArguments(
     const std::vector<QString>& arguments) {
-    if (arguments.size() < 2 || arguments[0] != QLatin1String("web_view_title_bar")) return std::nullopt;
+    if (arguments.size() < 2 || arguments[0] != QLatin1String("web_view_title_bar"))
+        return std::nullopt;
     bool ok = false;
     const int id = arguments[1].toInt(&ok);
     if (!ok) return std::nullopt;
@@ -71,8 +73,9 @@ AutoUpdater& processUpdater() {
 }  // namespace
 
 QCoro::Task<void> main(std::vector<QString> arguments, StartupOptions options) {
-    QWidget* view = options.view ? options.view
-                                 : (EngineContext::host() ? EngineContext::host()->view() : nullptr);
+    QWidget* view = options.view
+                        ? options.view
+                        : (EngineContext::host() ? EngineContext::host()->view() : nullptr);
 
     // 1. The web view's title-bar window runs instead of the application.
     if (auto titleBar = parseWebViewTitleBarArguments(arguments)) {
@@ -97,10 +100,10 @@ QCoro::Task<void> main(std::vector<QString> arguments, StartupOptions options) {
         options.storeFolder.isEmpty()
             ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
             : options.storeFolder;
-    const QStringList legacy = options.legacyStoreFolders.isEmpty()
-                                   ? QStringList{QDir::tempPath()}
-                                   : options.legacyStoreFolders;
+    const QStringList legacy = options.legacyStoreFolders.isEmpty() ? QStringList{QDir::tempPath()}
+                                                                    : options.legacyStoreFolders;
     HydratedStorage::set(CorvantaHydratedStorage::build(storeFolder, legacy));
+    logger().i(QStringLiteral("Corvanta %1 started").arg(QCoreApplication::applicationVersion()));
 
     // 7. Services.
     registerServices();

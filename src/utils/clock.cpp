@@ -39,8 +39,12 @@ Clock* current = &systemClock;
 
 }  // namespace
 
-Clock& Clock::instance() { return *current; }
+Clock& Clock::instance() {
+    return *current;
+}
 
-void Clock::setInstance(Clock* clock) { current = clock ? clock : &systemClock; }
+void Clock::setInstance(Clock* clock) {
+    current = clock ? clock : &systemClock;
+}
 
 }  // namespace corvanta

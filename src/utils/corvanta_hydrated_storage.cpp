@@ -74,7 +74,8 @@ bool CorvantaHydratedStorage::open() {
         return false;
     }
     QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray path = QDir(folder_).filePath(QString::fromLatin1(kBoxName) + ".sqlite").toUtf8();
+    const QByteArray path =
+        QDir(folder_).filePath(QString::fromLatin1(kBoxName) + ".sqlite").toUtf8();
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.constData(), &db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -125,7 +126,8 @@ void CorvantaHydratedStorage::migrateLegacyFile(const QString& folder, bool requ
     if (!info.exists() && !info.isSymLink()) return;
     // The temporary folder is shared by every user: only a plain file of our own is trusted.
     if (requireOwnFile && (info.isSymLink() || !info.isFile() || info.ownerId() != ::getuid())) {
-        logger().w(QStringLiteral("Persisted state: ignoring %1, not a file of this user").arg(path));
+        logger().w(
+            QStringLiteral("Persisted state: ignoring %1, not a file of this user").arg(path));
         return;
     }
     QFile file(path);
@@ -151,8 +153,9 @@ void CorvantaHydratedStorage::storeRow(const std::string& key, const std::string
     sqlite3_bind_text(upsert_, 1, key.data(), int(key.size()), SQLITE_STATIC);
     sqlite3_bind_text(upsert_, 2, text.data(), int(text.size()), SQLITE_STATIC);
     if (sqlite3_step(upsert_) != SQLITE_DONE) {
-        logger().e(QStringLiteral("Persisted state: write of %1 failed").arg(QString::fromStdString(key)),
-                   QString::fromUtf8(sqlite3_errmsg(db_)));
+        logger().e(
+            QStringLiteral("Persisted state: write of %1 failed").arg(QString::fromStdString(key)),
+            QString::fromUtf8(sqlite3_errmsg(db_)));
     }
     sqlite3_reset(upsert_);
     sqlite3_clear_bindings(upsert_);
@@ -181,8 +184,9 @@ void CorvantaHydratedStorage::remove(const std::string& key) {
     sqlite3_reset(delete_);
     sqlite3_bind_text(delete_, 1, key.data(), int(key.size()), SQLITE_STATIC);
     if (sqlite3_step(delete_) != SQLITE_DONE) {
-        logger().e(QStringLiteral("Persisted state: delete of %1 failed").arg(QString::fromStdString(key)),
-                   QString::fromUtf8(sqlite3_errmsg(db_)));
+        logger().e(
+            QStringLiteral("Persisted state: delete of %1 failed").arg(QString::fromStdString(key)),
+            QString::fromUtf8(sqlite3_errmsg(db_)));
     }
     sqlite3_reset(delete_);
     memory_.erase(key);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <qcoro/qcorotask.h>
 #include <string>
 #include <unordered_map>
 #include <vector>

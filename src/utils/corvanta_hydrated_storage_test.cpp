@@ -4,8 +4,8 @@
 #include <signal.h>
 
 #include <QProcess>
-#include <QThread>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "support/fake_clock.h"
 #include "support/test_support.h"
@@ -192,7 +192,8 @@ TEST(StoreKillHelper, WriteForever) {
     if (folder.isEmpty()) GTEST_SKIP() << "helper for KilledWriterLeavesEveryKeyReadable";
     auto store = CorvantaHydratedStorage::build(folder);
     json big = json::array();
-    for (int i = 0; i < 20000; ++i) big.push_back({{"name", "file " + std::to_string(i)}, {"n", i}});
+    for (int i = 0; i < 20000; ++i)
+        big.push_back({{"name", "file " + std::to_string(i)}, {"n", i}});
     for (int round = 0;; ++round) {
         big[0]["n"] = round;
         store->write("key" + std::to_string(round % 5), big);

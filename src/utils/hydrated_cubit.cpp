@@ -17,6 +17,8 @@ CorvantaHydratedStorage& HydratedStorage::get() {
     return *current();
 }
 
-bool HydratedStorage::isSet() { return current() != nullptr; }
+bool HydratedStorage::isSet() {
+    return current() != nullptr;
+}
 
 }  // namespace corvanta

@@ -24,8 +24,7 @@ public:
 template <class State>
 class HydratedCubit : public Cubit<State> {
 public:
-    HydratedCubit(State initial, QString storagePrefix, QString id = {},
-                  QObject* parent = nullptr)
+    HydratedCubit(State initial, QString storagePrefix, QString id = {}, QObject* parent = nullptr)
         : Cubit<State>(std::move(initial), parent),
           storage_(HydratedStorage::get()),
           token_((storagePrefix + id).toStdString()) {}

@@ -16,12 +16,18 @@ struct LevelStyle {
 
 LevelStyle style(LogLevel level) {
     switch (level) {
-        case LogLevel::Verbose: return {"[V]", 244};
-        case LogLevel::Debug: return {"[D]", -1};
-        case LogLevel::Info: return {"[I]", 12};
-        case LogLevel::Warning: return {"[W]", 208};
-        case LogLevel::Error: return {"[E]", 196};
-        case LogLevel::Fatal: return {"[WTF]", 199};
+        case LogLevel::Verbose:
+            return {"[V]", 244};
+        case LogLevel::Debug:
+            return {"[D]", -1};
+        case LogLevel::Info:
+            return {"[I]", 12};
+        case LogLevel::Warning:
+            return {"[W]", 208};
+        case LogLevel::Error:
+            return {"[E]", 196};
+        case LogLevel::Fatal:
+            return {"[WTF]", 199};
     }
     return {"[?]", -1};
 }
@@ -55,8 +61,9 @@ void Logger::log(LogLevel level, const QString& message, const QString& error) {
 }
 
 void Logger::log(LogLevel level, const nlohmann::json& message, const QString& error) {
-    log(level, message.is_string() ? QString::fromStdString(message.get<std::string>())
-                                   : QString::fromStdString(message.dump()),
+    log(level,
+        message.is_string() ? QString::fromStdString(message.get<std::string>())
+                            : QString::fromStdString(message.dump()),
         error);
 }
 

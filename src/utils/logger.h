@@ -12,12 +12,24 @@ enum class LogLevel { Verbose, Debug, Info, Warning, Error, Fatal };
 // one lock in call order. Nothing goes to the console.
 class Logger {
 public:
-    void v(const QString& message, const QString& error = {}) { log(LogLevel::Verbose, message, error); }
-    void d(const QString& message, const QString& error = {}) { log(LogLevel::Debug, message, error); }
-    void i(const QString& message, const QString& error = {}) { log(LogLevel::Info, message, error); }
-    void w(const QString& message, const QString& error = {}) { log(LogLevel::Warning, message, error); }
-    void e(const QString& message, const QString& error = {}) { log(LogLevel::Error, message, error); }
-    void wtf(const QString& message, const QString& error = {}) { log(LogLevel::Fatal, message, error); }
+    void v(const QString& message, const QString& error = {}) {
+        log(LogLevel::Verbose, message, error);
+    }
+    void d(const QString& message, const QString& error = {}) {
+        log(LogLevel::Debug, message, error);
+    }
+    void i(const QString& message, const QString& error = {}) {
+        log(LogLevel::Info, message, error);
+    }
+    void w(const QString& message, const QString& error = {}) {
+        log(LogLevel::Warning, message, error);
+    }
+    void e(const QString& message, const QString& error = {}) {
+        log(LogLevel::Error, message, error);
+    }
+    void wtf(const QString& message, const QString& error = {}) {
+        log(LogLevel::Fatal, message, error);
+    }
 
     void log(LogLevel level, const QString& message, const QString& error = {});
     // A list or other structured message is written as its JSON text.

@@ -21,8 +21,7 @@ TEST(Logger, FormatsEveryLevelWithItsLabelAndColour) {
         {LogLevel::Error, "\x1b[38;5;196m[E]\x1b[0m  msg"},
         {LogLevel::Fatal, "\x1b[38;5;199m[WTF]\x1b[0m  msg"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Logger::formatLine(c.level, "msg").toStdString(), c.line);
+    for (const auto& c : cases) EXPECT_EQ(Logger::formatLine(c.level, "msg").toStdString(), c.line);
     EXPECT_EQ(Logger::formatLine(LogLevel::Error, "upload failed", "timeout").toStdString(),
               "\x1b[38;5;196m[E]\x1b[0m  upload failed  ERROR: timeout");
 }

@@ -28,7 +28,9 @@ void MyHttpOverrides::install() {
     isInstalled = true;
 }
 
-bool MyHttpOverrides::installed() { return isInstalled; }
+bool MyHttpOverrides::installed() {
+    return isInstalled;
+}
 
 QNetworkAccessManager* MyHttpOverrides::createHttpClient(QObject* parent) {
     auto* client = new QNetworkAccessManager(parent);

@@ -32,15 +32,40 @@ std::optional<T> typed(const QSettings& s, const QString& key) {
 }
 }  // namespace
 
-std::optional<int> PreferencesStore::getInt(const QString& key) const { return typed<int>(*settings_, key); }
-std::optional<double> PreferencesStore::getDouble(const QString& key) const { return typed<double>(*settings_, key); }
-std::optional<QString> PreferencesStore::getString(const QString& key) const { return typed<QString>(*settings_, key); }
-std::optional<bool> PreferencesStore::getBool(const QString& key) const { return typed<bool>(*settings_, key); }
-void PreferencesStore::setInt(const QString& key, int value) { settings_->setValue(key, value); settings_->sync(); }
-void PreferencesStore::setDouble(const QString& key, double value) { settings_->setValue(key, value); settings_->sync(); }
-void PreferencesStore::setString(const QString& key, const QString& value) { settings_->setValue(key, value); settings_->sync(); }
-void PreferencesStore::setBool(const QString& key, bool value) { settings_->setValue(key, value); settings_->sync(); }
-bool PreferencesStore::containsKey(const QString& key) const { return settings_->contains(key); }
-void PreferencesStore::remove(const QString& key) { settings_->remove(key); settings_->sync(); }
+std::optional<int> PreferencesStore::getInt(const QString& key) const {
+    return typed<int>(*settings_, key);
+}
+std::optional<double> PreferencesStore::getDouble(const QString& key) const {
+    return typed<double>(*settings_, key);
+}
+std::optional<QString> PreferencesStore::getString(const QString& key) const {
+    return typed<QString>(*settings_, key);
+}
+std::optional<bool> PreferencesStore::getBool(const QString& key) const {
+    return typed<bool>(*settings_, key);
+}
+void PreferencesStore::setInt(const QString& key, int value) {
+    settings_->setValue(key, value);
+    settings_->sync();
+}
+void PreferencesStore::setDouble(const QString& key, double value) {
+    settings_->setValue(key, value);
+    settings_->sync();
+}
+void PreferencesStore::setString(const QString& key, const QString& value) {
+    settings_->setValue(key, value);
+    settings_->sync();
+}
+void PreferencesStore::setBool(const QString& key, bool value) {
+    settings_->setValue(key, value);
+    settings_->sync();
+}
+bool PreferencesStore::containsKey(const QString& key) const {
+    return settings_->contains(key);
+}
+void PreferencesStore::remove(const QString& key) {
+    settings_->remove(key);
+    settings_->sync();
+}
 
 }  // namespace corvanta

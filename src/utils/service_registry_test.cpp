@@ -12,9 +12,15 @@ struct Counter {
     ~Counter() { destroyed.push_back(name); }
     std::string name;
 };
-struct A : Counter { A() : Counter("A") {} };
-struct B : Counter { B() : Counter("B") {} };
-struct Lazy : Counter { Lazy() : Counter("Lazy") {} };
+struct A : Counter {
+    A() : Counter("A") {}
+};
+struct B : Counter {
+    B() : Counter("B") {}
+};
+struct Lazy : Counter {
+    Lazy() : Counter("Lazy") {}
+};
 struct Broken {
     Broken() { throw std::runtime_error("cannot build"); }
 };

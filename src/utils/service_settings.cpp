@@ -15,7 +15,9 @@ ServiceSettings& ServiceSettings::instance() {
     return settings;
 }
 
-ServiceSettings::ServiceSettings() { reload(); }
+ServiceSettings::ServiceSettings() {
+    reload();
+}
 
 void ServiceSettings::reload() {
     values_.clear();
@@ -57,6 +59,8 @@ void ServiceSettings::setOverride(const QString& key, const QString& value) {
     overrides_[key] = value;
 }
 
-void ServiceSettings::clearOverrides() { overrides_.clear(); }
+void ServiceSettings::clearOverrides() {
+    overrides_.clear();
+}
 
 }  // namespace corvanta

@@ -17,7 +17,9 @@ namespace {
 constexpr int kIconSize = 32;
 }  // namespace
 
-std::string platformVersion() { return QSysInfo::prettyProductName().toStdString(); }
+std::string platformVersion() {
+    return QSysInfo::prettyProductName().toStdString();
+}
 
 std::optional<IconPixels> iconForFileType(const std::string& nameUtf8) {
     const QString name = QString::fromUtf8(nameUtf8);

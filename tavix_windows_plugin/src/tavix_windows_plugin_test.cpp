@@ -23,7 +23,9 @@ uint32_t u32(const std::vector<uint8_t>& b, size_t at) {
     std::memcpy(&v, b.data() + at, 4);
     return v;
 }
-uint16_t u16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+uint16_t u16(const std::vector<uint8_t>& b, size_t at) {
+    return uint16_t(b[at] | b[at + 1] << 8);
+}
 
 // The plug-in registered the way the program does it, reached over its channel.
 class TavixChannel : public testing::Test {
@@ -32,7 +34,8 @@ protected:
     MethodChannel channel{engine.messenger(), "tavix_windows"};
 
     void SetUp() override {
-        TavixWindowsPluginCApiRegisterWithRegistrar(engine.getRegistrarForPlugin("TavixWindowsPlugin"));
+        TavixWindowsPluginCApiRegisterWithRegistrar(
+            engine.getRegistrarForPlugin("TavixWindowsPlugin"));
     }
 
     MethodResponse call(const std::string& method, const EncodableValue& args = {}) {
@@ -139,5 +142,6 @@ TEST_F(TavixChannel, IsFileHiddenTable) {
         EXPECT_EQ(*r.value.getIf<bool>(), c.hidden) << c.path.toStdString();
     }
     EXPECT_EQ(*call("isFileHidden", EncodableValue(true)).value.getIf<bool>(), true);
-    QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(dir.filePath("locked"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

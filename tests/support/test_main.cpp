@@ -7,8 +7,8 @@
 // Every test program runs with a real application on the offscreen platform and with its own
 // home, configuration and data folders, so that no test reads or writes the user's files.
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                      : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QTemporaryDir home;
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
                              "XDG_RUNTIME_DIR", "XDG_STATE_HOME"}) {
@@ -18,7 +18,6 @@ int main(int argc, char** argv) {
         qputenv(name, path.toUtf8());
     }
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Corvanta"));
     QCoreApplication::setApplicationName(QStringLiteral("Corvanta"));
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
-#include <qcoro/qcorotask.h>
 
 namespace corvanta::test {
 
@@ -15,7 +15,9 @@ template <class T>
 T runTask(QCoro::Task<T>&& task) {
     return QCoro::waitFor(std::move(task));
 }
-inline void runTask(QCoro::Task<void>&& task) { QCoro::waitFor(std::move(task)); }
+inline void runTask(QCoro::Task<void>&& task) {
+    QCoro::waitFor(std::move(task));
+}
 
 // Turns the event loop until `done` holds or the time runs out; true when it held.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);

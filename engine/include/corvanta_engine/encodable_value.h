@@ -52,7 +52,9 @@ private:
 };
 
 bool operator==(const EncodableValue& a, const EncodableValue& b);
-inline bool operator!=(const EncodableValue& a, const EncodableValue& b) { return !(a == b); }
+inline bool operator!=(const EncodableValue& a, const EncodableValue& b) {
+    return !(a == b);
+}
 // Orders by kind first, then by content; maps of values are keyed with it.
 bool operator<(const EncodableValue& a, const EncodableValue& b);
 

@@ -1,0 +1,47 @@
+// The whole program: first start, then a second start that hands over and ends with 1.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "support/test_support.h"
+
+using corvanta::test::buildPath;
+using corvanta::test::waitUntil;
+
+TEST(Program, SecondStartHandsOverAndEndsWithOne) {
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name :
+         {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        QDir().mkpath(home.filePath(name));
+        QFile::setPermissions(home.filePath(name),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(name, home.filePath(name));
+    }
+    env.insert("HOME", home.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(buildPath("corvanta"), {});
+    ASSERT_TRUE(first.waitForStarted());
+    const QString socket = home.filePath("XDG_RUNTIME_DIR/corvanta.sock");
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(socket); }, 20000))
+        << first.readAllStandardError().toStdString();
+    const QString store = home.filePath("XDG_DATA_HOME/Corvanta/hydrated_box.sqlite");
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(store); }, 10000));
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(buildPath("corvanta"), {"corvanta://quicksetup_firstconnection?host=abc"});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_EQ(first.state(), QProcess::Running) << "the first instance keeps running";
+    EXPECT_TRUE(QFile::exists(buildPath("log.txt")));
+
+    first.terminate();
+    if (!first.waitForFinished(5000)) first.kill();
+}
