@@ -88,10 +88,14 @@ bool CorvantaHydratedStorage::open() {
     sqlite3_busy_timeout(db, 5000);
     // WAL with full sync: every finished write survives a crash of the process or the machine,
     // and a write cut off half-way leaves the previous value.
-    if (!exec(db, "PRAGMA journal_mode=WAL") || !exec(db, "PRAGMA synchronous=FULL") ||
-        !exec(db,
-              "CREATE TABLE IF NOT EXISTS box(key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)"
-              " WITHOUT ROWID") ||
+    // Large pages: a listing's state is a megabyte or more, and SQLite's cost of a write grows
+    // with the number of pages it spans (a tenth of the CPU time of 4 KiB pages). Set before
+    // WAL, which fixes the page size of a new database.
+    if (!exec(db, "PRAGMA page_size=65536") || !exec(db, "PRAGMA journal_mode=WAL") ||
+        !exec(db, "PRAGMA synchronous=FULL") ||
+        !exec(
+            db,
+            "CREATE TABLE IF NOT EXISTS box(key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)") ||
         sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO box(key, value) VALUES(?1, ?2)", -1,
                            &upsert_, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(db, "DELETE FROM box WHERE key = ?1", -1, &delete_, nullptr) !=
@@ -168,14 +172,14 @@ std::optional<json> CorvantaHydratedStorage::read(const std::string& key) const 
     return std::optional<json>(std::in_place, it->second);
 }
 
-void CorvantaHydratedStorage::write(const std::string& key, const json& value) {
+void CorvantaHydratedStorage::write(const std::string& key, json value) {
     if (!db_) return;
     changed_ = true;
     changedThrottle();
     const std::string text = value.dump();
     std::lock_guard guard(storeLock());
     storeRow(key, text);
-    memory_[key] = value;
+    memory_[key] = std::move(value);
 }
 
 void CorvantaHydratedStorage::remove(const std::string& key) {

@@ -55,7 +55,8 @@ public:
     QString folder() const { return folder_; }
 
     std::optional<json> read(const std::string& key) const;
-    void write(const std::string& key, const json& value);
+    // Takes the value: holders hand over a fresh record, so nothing is copied.
+    void write(const std::string& key, json value);
     // "delete" of the store; the word is taken in C++.
     void remove(const std::string& key);
     // Empties the box and forgets the single store, so that a later build opens a new one.

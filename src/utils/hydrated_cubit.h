@@ -57,7 +57,7 @@ protected:
 
 private:
     void persist(const State& state) {
-        if (auto value = toJson(state)) storage_.write(token_, *value);
+        if (auto value = toJson(state)) storage_.write(token_, std::move(*value));
     }
 
     CorvantaHydratedStorage& storage_;
