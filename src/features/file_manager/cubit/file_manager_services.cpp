@@ -1,0 +1,30 @@
+#include "features/file_manager/cubit/file_manager_services.h"
+
+namespace corvanta {
+namespace {
+
+class NoServices : public FileManagerServices {
+public:
+    std::optional<QString> libraryName(const QString&) override { return std::nullopt; }
+    bool isLocalConnection(const QString&) override { return true; }
+    QCoro::Task<TagMap> getTags(QStringList, QString) override { co_return TagMap{}; }
+    void addStorageConnections(const QString&, const QString&) override {}
+};
+
+FileManagerServices*& current() {
+    static FileManagerServices* services = nullptr;
+    return services;
+}
+
+}  // namespace
+
+FileManagerServices& FileManagerServices::instance() {
+    static NoServices none;
+    return current() ? *current() : none;
+}
+
+void FileManagerServices::setInstance(FileManagerServices* services) {
+    current() = services;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "features/file_manager/cubit/frozen.h"
+#include "features/file_manager/models/directory_view_mode.h"
+#include "features/file_manager/models/file_manager_directory.h"
+#include "features/file_manager/models/sort_column_details.h"
+#include "utils/json.h"
+
+namespace corvanta {
+
+using DirectoryList = std::vector<FileManagerDirectory>;
+using IdList = std::vector<QString>;
+// A custom-field record in its local JSON form; kept and persisted, never changed here.
+using CustomFieldJson = ordered_json;
+
+// The defaults a new listing state takes from the app settings.
+struct FileManagerDefaults {
+    std::optional<SortColumnDetails> sortColumn =
+        SortColumnDetails{QStringLiteral("name"), SortDirection::ascending};
+    DirectoryViewMode viewMode = DirectoryViewMode::list;
+    // The app settings install their reader here; without one the defaults above hold.
+    static void setProvider(std::function<FileManagerDefaults()> provider);
+    static FileManagerDefaults current();
+};
+
+// What one tab's listing shows. Copy the record and set fields to change it; the folder and
+// the two folder lists are shared between copies.
+struct FileManagerState {
+    std::optional<Frozen<FileManagerDirectory>> directory;
+    bool loading = true;
+    bool loadingMore = false;
+    // The breadcrumb from the library root down to the shown folder.
+    Frozen<DirectoryList> navigation;
+    Frozen<std::vector<CustomFieldJson>> customFields;
+    bool hasError = false;
+    QString errorMessage;
+    std::optional<int> exceptionCode;
+    std::optional<SortColumnDetails> sortColumnDetails;
+    std::optional<IdList> selectedDirectories;  // not persisted
+    std::optional<IdList> selectedFiles;        // not persisted
+    std::optional<QString> directoryFilter;
+    // Visited folders without their children, oldest first, at most 20.
+    Frozen<DirectoryList> navigationHistory;
+    int navigationHistoryIndex = -1;
+    DirectoryViewMode viewMode = DirectoryViewMode::list;
+    bool selectMode = false;  // not persisted
+    // None: not known yet; true: the last page brought entries; false: it brought none.
+    std::optional<bool> directoryHasMoreItems;
+
+    static FileManagerState initial();
+
+    bool operator==(const FileManagerState& other) const;
+
+    // The shown folder or nullptr.
+    const FileManagerDirectory* dir() const { return directory ? &directory->get() : nullptr; }
+
+    // The shown folder's children in the order of the sort column; cached per folder and
+    // sort column, so repeated reads of one record cost nothing.
+    const std::vector<FileManagerFile>& sortedFiles() const;
+    const std::vector<FileManagerDirectory>& sortedDirectories() const;
+    // None without a folder; else the listed items whose id is selected, in listing order.
+    std::optional<std::vector<FileManagerFile>> selectedFileManagerFiles() const;
+    std::optional<std::vector<FileManagerDirectory>> selectedFileManagerDirectories() const;
+
+    // The persisted fields are the same values (cheap: shared lists compare by identity
+    // first).
+    bool samePersistedFields(const FileManagerState& other) const;
+
+    // The stored form, keys in their fixed order.
+    ordered_json toJson() const;
+    // The same for the store, built without the ordered map.
+    json toStoreJson() const;
+    // Throws when the stored value cannot be read.
+    static FileManagerState fromJson(const json& value);
+    QString toString() const;
+
+private:
+    struct SortCache;
+    const SortCache& sortCache() const;
+    mutable std::shared_ptr<const SortCache> sortCache_;
+};
+
+// Sorts by the rules of the listing's sort column; the list stays as it is for no column, an
+// unknown one or one that is not sortable.
+void sortFiles(std::vector<FileManagerFile>& files, const std::optional<SortColumnDetails>& by);
+void sortDirectories(std::vector<FileManagerDirectory>& directories,
+                     const std::optional<SortColumnDetails>& by);
+
+std::size_t hashValue(const FileManagerState& state);
+
+}  // namespace corvanta

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include "features/file_manager/cubit/file_manager_state.h"
+
+using namespace corvanta;
+
+namespace {
+
+FileManagerFile fileNamed(const QString& name, qint64 size = 0,
+                          std::optional<QString> creator = std::nullopt) {
+    FileManagerFile f;
+    f.name = name;
+    f.id = name;
+    f.size = size;
+    f.lastModified = DateTime::fromMicroseconds(size * 1000, true);
+    if (creator) f.createdBy = FileUser{creator, "u", "U", std::nullopt, std::nullopt};
+    return f;
+}
+
+FileManagerDirectory folderNamed(const QString& name) {
+    FileManagerDirectory d;
+    d.name = name;
+    d.id = name;
+    return d;
+}
+
+QStringList names(const auto& items) {
+    QStringList out;
+    for (const auto& i : items) out << i.name;
+    return out;
+}
+
+json storedState() {
+    return json::parse(R"({"directory":null,"loading":false,"navigation":[],"customFields":[],
+        "hasError":false,"errorMessage":"","exceptionCode":null,"sortColumnDetails":null,
+        "directoryFilter":null})");
+}
+
+}  // namespace
+
+TEST(FileManagerStateTest, InitialRecordTakesTheAppSettings) {
+    FileManagerState fresh = FileManagerState::initial();
+    EXPECT_TRUE(fresh.loading);
+    EXPECT_EQ(fresh.navigationHistoryIndex, -1);
+    EXPECT_FALSE(fresh.selectedFiles.has_value());
+    EXPECT_EQ(fresh.sortColumnDetails, (SortColumnDetails{"name", SortDirection::ascending}));
+    FileManagerDefaults::setProvider([] {
+        return FileManagerDefaults{SortColumnDetails{"size", SortDirection::descending},
+                                   DirectoryViewMode::tileBig};
+    });
+    fresh = FileManagerState::initial();
+    FileManagerDefaults::setProvider(nullptr);
+    EXPECT_EQ(fresh.viewMode, DirectoryViewMode::tileBig);
+    EXPECT_EQ(fresh.sortColumnDetails->name, "size");
+}
+
+TEST(FileManagerStateTest, ReadsStoredStatesOrRejectsThem) {
+    struct Case {
+        const char* name;
+        std::function<void(json&)> change;
+        std::function<void(const FileManagerState&)> check;  // null: the read must fail
+    };
+    const Case cases[] = {
+        {"old form without the later keys", [](json&) {},
+         [](const FileManagerState& s) {
+             EXPECT_FALSE(s.loadingMore);
+             EXPECT_TRUE(s.navigationHistory->empty());
+             EXPECT_EQ(s.navigationHistoryIndex, -1);
+             EXPECT_EQ(s.viewMode, DirectoryViewMode::list);
+             EXPECT_FALSE(s.sortColumnDetails.has_value());
+         }},
+        {"sort direction in capitals",
+         [](json& j) {
+             j["sortColumnDetails"] = {{"name", "size"}, {"sortDirection", "ASCENDING"}};
+         },
+         [](const FileManagerState& s) {
+             EXPECT_EQ(s.sortColumnDetails->sortDirection, SortDirection::descending);
+         }},
+        {"sort direction missing",
+         [](json& j) {
+             j["sortColumnDetails"] = {{"name", "size"}};
+         },
+         [](const FileManagerState& s) {
+             EXPECT_EQ(s.sortColumnDetails->sortDirection, SortDirection::descending);
+         }},
+        {"tile view and known page state",
+         [](json& j) {
+             j["viewMode"] = "tileBig";
+             j["directoryHasMoreItems"] = false;
+             j["exceptionCode"] = 404;
+         },
+         [](const FileManagerState& s) {
+             EXPECT_EQ(s.viewMode, DirectoryViewMode::tileBig);
+             EXPECT_EQ(s.directoryHasMoreItems, false);
+             EXPECT_EQ(s.exceptionCode, 404);
+         }},
+        {"view mode grid", [](json& j) { j["viewMode"] = "grid"; }, nullptr},
+        {"loading missing", [](json& j) { j.erase("loading"); }, nullptr},
+        {"navigation missing", [](json& j) { j.erase("navigation"); }, nullptr},
+        {"customFields missing", [](json& j) { j.erase("customFields"); }, nullptr},
+        {"error message a number", [](json& j) { j["errorMessage"] = 3; }, nullptr},
+        {"broken folder",
+         [](json& j) {
+             j["directory"] = {{"name", "x"}};
+         },
+         nullptr},
+        {"sort without name", [](json& j) { j["sortColumnDetails"] = json::object(); }, nullptr},
+        {"not an object", [](json& j) { j = json::array(); }, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json j = storedState();
+        c.change(j);
+        if (!c.check) {
+            EXPECT_ANY_THROW(FileManagerState::fromJson(j));
+            continue;
+        }
+        const FileManagerState s = FileManagerState::fromJson(j);
+        c.check(s);
+        EXPECT_EQ(FileManagerState::fromJson(s.toStoreJson()), s);
+    }
+}
+
+TEST(FileManagerStateTest, PersistsAllButSelectionAndSelectMode) {
+    FileManagerState s = FileManagerState::initial();
+    FileManagerDirectory shown = folderNamed("docs");
+    shown.files = {fileNamed("a.txt", 3)};
+    s.directory = shown;
+    s.navigation = DirectoryList{folderNamed("root"), shown};
+    s.navigationHistory = DirectoryList{folderNamed("root").withoutChildren()};
+    s.navigationHistoryIndex = 0;
+    s.customFields = std::vector<CustomFieldJson>{CustomFieldJson{{"id", "cf"}, {"type", 1}}};
+    s.selectedFiles = IdList{"a.txt"};
+    s.selectMode = true;
+    s.directoryFilter = "a";
+    s.hasError = true;
+    s.errorMessage = "boom";
+    const ordered_json j = s.toJson();
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "directory", "loading", "loadingMore", "navigation", "customFields",
+                        "hasError", "errorMessage", "exceptionCode", "sortColumnDetails",
+                        "directoryFilter", "navigationHistory", "navigationHistoryIndex",
+                        "viewMode", "directoryHasMoreItems"}));
+    EXPECT_EQ(j["sortColumnDetails"].dump(), R"({"name":"name","sortDirection":"ascending"})");
+    const FileManagerState back = FileManagerState::fromJson(json(j));
+    FileManagerState expected = s;
+    expected.selectedFiles.reset();
+    expected.selectMode = false;
+    EXPECT_EQ(back, expected);
+    EXPECT_EQ(hashValue(back), hashValue(expected));
+    EXPECT_NE(back, s);
+    EXPECT_TRUE(back.samePersistedFields(back));
+    EXPECT_TRUE(
+        s.toString().startsWith("FileManagerState(directory: FileManagerDirectory(name: docs"));
+}
+
+TEST(FileManagerStateTest, SortsByTheColumnRules) {
+    struct Case {
+        const char* column;
+        SortDirection direction;
+        QStringList files;
+        QStringList expected;
+        bool folders = false;
+    };
+    const auto asc = SortDirection::ascending;
+    const auto desc = SortDirection::descending;
+    const Case cases[] = {
+        {"name", asc, {"beta", "Alpha", "alpha2"}, {"Alpha", "alpha2", "beta"}},
+        {"name", asc, {"beta", "Alpha", "alpha2"}, {"Alpha", "alpha2", "beta"}, true},
+        {"name", asc, {"b", "C"}, {"C", "b"}, true},
+        {"name", asc, {"b", "C"}, {"b", "C"}},
+        {"name", desc, {"apple", "Banana", "cherry"}, {"cherry", "apple", "Banana"}},
+        {"name", desc, {"apple", "Banana", "cherry"}, {"cherry", "apple", "Banana"}, true},
+        {"Size", asc, {"c", "a", "b"}, {"a", "b", "c"}},  // sizes follow the names below
+        {"size", desc, {"c", "a", "b"}, {"c", "b", "a"}},
+        {"lastModified", desc, {"a", "c", "b"}, {"c", "b", "a"}},
+        {"type", asc, {"c", "a", "b"}, {"c", "a", "b"}},
+        {"nothing", asc, {"c", "a", "b"}, {"c", "a", "b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.files.join(",").toStdString() +
+                     (c.folders ? " folders" : " files"));
+        FileManagerDirectory shown;
+        for (const auto& n : c.files) {
+            // size and date grow with the letter
+            const qint64 size = n.isEmpty() ? 0 : n.at(0).toLower().unicode();
+            if (c.folders) {
+                auto d = folderNamed(n);
+                d.size = size;
+                shown.directories.push_back(d);
+            } else {
+                shown.files.push_back(fileNamed(n, size));
+            }
+        }
+        FileManagerState s;
+        s.directory = shown;
+        s.sortColumnDetails = SortColumnDetails{c.column, c.direction};
+        EXPECT_EQ(c.folders ? names(s.sortedDirectories()) : names(s.sortedFiles()), c.expected);
+    }
+
+    FileManagerState none;
+    none.sortColumnDetails.reset();
+    EXPECT_TRUE(none.sortedFiles().empty());
+}
+
+TEST(FileManagerStateTest, UserColumnsOrderByEmailAndCacheFollowsTheRecord) {
+    FileManagerDirectory shown;
+    shown.files = {fileNamed("1", 1, "b@x"), fileNamed("2", 2, "c@x"), fileNamed("3", 3, "a@x")};
+    FileManagerState s;
+    s.directory = shown;
+    s.sortColumnDetails = SortColumnDetails{"createdBy", SortDirection::descending};
+    EXPECT_EQ(names(s.sortedFiles()), (QStringList{"2", "1", "3"}));
+    const auto* first = &s.sortedFiles();
+    EXPECT_EQ(&s.sortedFiles(), first);  // cached for the same folder and column
+
+    FileManagerState copy = s;
+    copy.sortColumnDetails->sortDirection = SortDirection::ascending;
+    EXPECT_EQ(names(copy.sortedFiles()), (QStringList{"3", "1", "2"}));
+    EXPECT_EQ(names(s.sortedFiles()), (QStringList{"2", "1", "3"}));
+
+    // an item without a creator compares equal to every other: nothing crashes, all kept
+    shown.files.push_back(fileNamed("4", 4));
+    copy.directory = shown;
+    EXPECT_EQ(copy.sortedFiles().size(), 4u);
+}
+
+TEST(FileManagerStateTest, SelectedViewsFollowListingOrder) {
+    FileManagerDirectory shown;
+    shown.files = {fileNamed("a"), fileNamed("b"), fileNamed("c")};
+    shown.directories = {folderNamed("d")};
+    FileManagerState s;
+    EXPECT_FALSE(s.selectedFileManagerFiles().has_value());
+    s.directory = shown;
+    EXPECT_TRUE(s.selectedFileManagerFiles()->empty());
+    s.selectedFiles = IdList{"c", "zzz", "a"};
+    s.selectedDirectories = IdList{"d"};
+    EXPECT_EQ(names(*s.selectedFileManagerFiles()), (QStringList{"a", "c"}));
+    EXPECT_EQ(names(*s.selectedFileManagerDirectories()), (QStringList{"d"}));
+}

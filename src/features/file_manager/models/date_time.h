@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <compare>
+#include <optional>
+
+namespace corvanta {
+
+// An instant with microsecond precision that remembers whether it is a local or a UTC time.
+// Item records keep what the connector produced and write it back in the same form.
+class DateTime {
+public:
+    DateTime() = default;
+    // Takes the QDateTime's instant; UTC and fixed-offset values count as UTC.
+    DateTime(const QDateTime& value);  // NOLINT: connectors hand QDateTime values over
+    static DateTime fromMicroseconds(qint64 microsecondsSinceEpoch, bool isUtc);
+    // The current local time of the process clock.
+    static DateTime nowLocal();
+
+    // ISO 8601: the written form, a Z suffix or a numeric offset (giving UTC), or no zone
+    // designator (a local time). Nullopt for any other text.
+    static std::optional<DateTime> parse(const QString& text);
+
+    // 2024-03-05T14:07:09.120 (local) or 2024-03-05T13:07:09.120Z (UTC); three more digits
+    // follow the milliseconds when the microsecond part is not zero.
+    QString toIso() const;
+    QDateTime toQDateTime() const;
+
+    qint64 microsecondsSinceEpoch() const { return micros_; }
+    bool isUtc() const { return utc_; }
+
+    // Equal when the instant and the local/UTC flag are equal; ordered by instant alone.
+    bool operator==(const DateTime&) const = default;
+    std::strong_ordering compareInstant(const DateTime& other) const {
+        return micros_ <=> other.micros_;
+    }
+
+private:
+    qint64 micros_ = 0;
+    bool utc_ = true;
+};
+
+}  // namespace corvanta

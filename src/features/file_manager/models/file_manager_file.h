@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "features/file_manager/models/file_manager_item.h"
+#include "utils/json.h"
+
+namespace corvanta {
+
+// A tag chip of a file, kept as the tag record's own JSON object with its keys in their fixed
+// order ("text", "value", "tagType", "customField", "fieldColor", "multiTagItems", "id",
+// "documentType").
+using FileTag = ordered_json;
+
+struct FileManagerFile : FileManagerItem {
+    // Id of the containing folder; "" when the source gives none.
+    QString parentId;
+    std::optional<QString> revisionId;
+    // No list and an empty list are different values.
+    std::optional<std::vector<FileTag>> tags;
+    std::optional<QString> webViewLink;
+    std::optional<QString> path;
+
+    bool operator==(const FileManagerFile&) const = default;
+
+    // A placeholder for a local file being transferred: `isNew`, size 0, both dates now.
+    static FileManagerFile temp(const QString& name, const QString& id);
+
+    // Lower-cased extension with its dot ("Report.PDF" gives ".pdf"); "" without one or when
+    // the only dot leads the name.
+    QString ext() const;
+    bool hasAnyTag() const { return tags && !tags->empty(); }
+    QString toString() const;
+};
+
+std::size_t hashValue(const FileManagerFile& file);
+
+void to_json(json& j, const FileManagerFile& file);
+void to_json(ordered_json& j, const FileManagerFile& file);
+// Throw when a required key is missing or a value is of the wrong kind.
+void from_json(const json& j, FileManagerFile& file);
+void from_json(const ordered_json& j, FileManagerFile& file);
+
+}  // namespace corvanta
+
+template <>
+struct std::hash<corvanta::FileManagerFile> {
+    std::size_t operator()(const corvanta::FileManagerFile& f) const {
+        return corvanta::hashValue(f);
+    }
+};

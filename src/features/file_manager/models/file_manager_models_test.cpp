@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+
+#include "features/file_manager/models/action_exception.h"
+#include "features/file_manager/models/file_manager_directory.h"
+#include "features/file_manager/models/file_manager_grid_fields.h"
+
+using namespace corvanta;
+
+namespace {
+
+FileUser user(const char* email, const char* id = "u1") {
+    FileUser u;
+    if (email) u.email = QString::fromUtf8(email);
+    u.id = QString::fromUtf8(id);
+    u.displayName = QStringLiteral("Ada");
+    return u;
+}
+
+FileManagerFile file(const QString& name, bool isNew = false) {
+    FileManagerFile f;
+    f.name = name;
+    f.id = QStringLiteral("id-") + name;
+    f.lastModified = DateTime::fromMicroseconds(1709647629120456, true);
+    f.creatad = DateTime::fromMicroseconds(1709647629000000, false);
+    f.size = 42;
+    f.parentId = QStringLiteral("p");
+    f.isNew = isNew;
+    return f;
+}
+
+json fileJson() {
+    return json::parse(R"({"name":"a.txt","id":"1","lastModified":"2024-03-05T13:07:09.120Z",
+        "creatad":"2024-03-05T14:07:09.120","size":3,"parentId":"","isNew":false})");
+}
+
+}  // namespace
+
+TEST(DateTimeTest, WritesMillisecondsMicrosecondsAndZoneAndReadsThemBack) {
+    const QDateTime local(QDate(2024, 3, 5), QTime(14, 7, 9, 120), Qt::LocalTime);
+    const DateTime localValue(local);
+    EXPECT_EQ(localValue.toIso(), "2024-03-05T14:07:09.120");
+    EXPECT_FALSE(localValue.isUtc());
+    const DateTime utc(QDateTime(QDate(2024, 3, 5), QTime(13, 7, 9, 120), QTimeZone::utc()));
+    EXPECT_EQ(utc.toIso(), "2024-03-05T13:07:09.120Z");
+    const auto micro = DateTime::fromMicroseconds(utc.microsecondsSinceEpoch() + 456, true);
+    EXPECT_EQ(micro.toIso(), "2024-03-05T13:07:09.120456Z");
+    for (const DateTime& d : {localValue, utc, micro}) EXPECT_EQ(DateTime::parse(d.toIso()), d);
+
+    struct Case {
+        const char* text;
+        std::optional<qint64> utcMicros;  // nullopt: must fail
+    };
+    const qint64 base = utc.microsecondsSinceEpoch();
+    const Case cases[] = {
+        {"2024-03-05T13:07:09.120Z", base},
+        {"2024-03-05T15:07:09.120+02:00", base},
+        {"2024-03-05T12:07:09.120-0100", base},
+        {"2024-03-05T13:07:09.1204567Z", base + 456},
+        {"2024-03-05 13:07:09.12Z", base},
+        {"2024-13-05T13:07:09Z", std::nullopt},
+        {"yesterday", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto parsed = DateTime::parse(QString::fromLatin1(c.text));
+        ASSERT_EQ(parsed.has_value(), c.utcMicros.has_value());
+        if (!parsed) continue;
+        EXPECT_TRUE(parsed->isUtc());
+        EXPECT_EQ(parsed->microsecondsSinceEpoch(), *c.utcMicros);
+    }
+    EXPECT_FALSE(DateTime::parse("2024-03-05T14:07:09")->isUtc());
+}
+
+TEST(FileManagerFileTest, WritesEveryKeyInOrderAndReadsBackEqual) {
+    FileManagerFile f = file("Report.PDF");
+    f.createdBy = user("a@x");
+    FileTag chip = FileTag::object();
+    for (const char* key : {"id", "value", "text"}) chip[key] = key;
+    f.tags = std::vector<FileTag>{chip};
+    f.recyclingDate = DateTime::fromMicroseconds(5, false);
+    const ordered_json j = f;
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "name", "id", "lastModified", "creatad", "size", "parentId", "isNew",
+                        "revisionId", "canWrite", "hidden", "tags", "createdBy", "lastModifiedBy",
+                        "webViewLink", "path", "recycledBy", "recyclingDate"}));
+    EXPECT_EQ(j["lastModified"], "2024-03-05T14:07:09.120456Z");
+    EXPECT_EQ(j["tags"][0].dump(), R"({"id":"id","value":"value","text":"text"})");
+    EXPECT_EQ(j["createdBy"].dump(),
+              R"({"email":"a@x","id":"u1","displayName":"Ada","photoLink":null,"driveId":null})");
+    // read back, the tag's keys come in the tag record's order
+    const FileManagerFile back = j.get<FileManagerFile>();
+    EXPECT_EQ(back.tags->front().dump(), R"({"text":"text","value":"value","id":"id"})");
+    f.tags = back.tags;
+    EXPECT_EQ(back, f);
+    EXPECT_EQ(json(f).get<FileManagerFile>(), f);
+    EXPECT_EQ(std::hash<FileManagerFile>()(j.get<FileManagerFile>()),
+              std::hash<FileManagerFile>()(f));
+}
+
+TEST(FileManagerFileTest, ReadsDefaultsAndRejectsWrongKinds) {
+    const FileManagerFile plain = fileJson().get<FileManagerFile>();
+    EXPECT_TRUE(plain.canWrite);
+    EXPECT_FALSE(plain.hidden);
+    EXPECT_FALSE(plain.tags.has_value());
+    EXPECT_TRUE(plain.lastModified.isUtc());
+    EXPECT_FALSE(plain.creatad.isUtc());
+
+    struct Case {
+        const char* name;
+        const char* key;
+        json value;  // null with erase=true removes the key
+        bool erase;
+    };
+    const Case failing[] = {
+        {"no isNew", "isNew", nullptr, true},
+        {"size as double", "size", 3.5, false},
+        {"size as text", "size", "3", false},
+        {"name null", "name", nullptr, false},
+        {"bad date", "creatad", "soon", false},
+        {"canWrite as text", "canWrite", "yes", false},
+        {"tags not a list", "tags", json::object(), false},
+        {"tag without value", "tags", json::parse(R"([{"text":"a"}])"), false},
+        {"tag of unknown type", "tags", json::parse(R"([{"text":"a","value":"b","tagType":"x"}])"),
+         false},
+        {"user without id", "createdBy", json::parse(R"({"displayName":"x"})"), false},
+    };
+    for (const auto& c : failing) {
+        SCOPED_TRACE(c.name);
+        json j = fileJson();
+        if (c.erase)
+            j.erase(c.key);
+        else
+            j[c.key] = c.value;
+        EXPECT_ANY_THROW(j.get<FileManagerFile>());
+    }
+
+    json nullTags = fileJson();
+    nullTags["tags"] = nullptr;
+    json emptyTags = fileJson();
+    emptyTags["tags"] = json::array();
+    const auto a = nullTags.get<FileManagerFile>();
+    const auto b = emptyTags.get<FileManagerFile>();
+    EXPECT_NE(a, b);
+    EXPECT_FALSE(a.hasAnyTag());
+    EXPECT_FALSE(b.hasAnyTag());
+    EXPECT_EQ(json(a)["tags"], nullptr);
+    EXPECT_EQ(json(b)["tags"], json::array());
+}
+
+TEST(FileManagerDirectoryTest, RoundTripsATreeAndReadsFolderDefaults) {
+    FileManagerDirectory child;
+    child.name = "sub";
+    child.id = "s";
+    child.files = {file("x")};
+    child.lastModifiedBy = user(nullptr);
+    FileManagerDirectory root;
+    root.name = "root";
+    root.id = "r";
+    root.isRoot = true;
+    root.directories = {child};
+    root.files = {file("a", true), file("b")};
+    root.itemsCount = 3;
+    root.repositoryNextLink = "next";
+    const ordered_json j = root;
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "name",           "id",           "directories", "files",
+                        "isRoot",         "lastModified", "creatad",     "size",
+                        "canWrite",       "hidden",       "isNew",       "repositoryNextLink",
+                        "webUrl",         "path",         "parentId",    "createdBy",
+                        "lastModifiedBy", "itemsCount",   "recycledBy",  "recyclingDate"}));
+    EXPECT_EQ(j["recyclingDate"], nullptr);
+    EXPECT_EQ(j.get<FileManagerDirectory>(), root);
+    EXPECT_EQ(hashValue(json(root).get<FileManagerDirectory>()), hashValue(root));
+
+    json minimal = json::parse(R"({"name":"n","id":"i","directories":[],"files":[],"isRoot":false,
+        "lastModified":"2024-01-01T00:00:00.000","creatad":"2024-01-01T00:00:00.000","size":0})");
+    const auto d = minimal.get<FileManagerDirectory>();
+    EXPECT_FALSE(d.isNew);
+    EXPECT_TRUE(d.canWrite);
+    minimal.erase("files");
+    EXPECT_ANY_THROW(minimal.get<FileManagerDirectory>());
+}
+
+TEST(FileManagerDirectoryTest, CountsPagingOffsetWithoutLocalAdditions) {
+    FileManagerDirectory d;
+    d.files = {file("a"), file("b", true), file("c")};
+    FileManagerDirectory sub1, sub2;
+    d.directories = {sub1, sub2};
+    EXPECT_EQ(d.skipCount(), 4);
+    EXPECT_EQ(d.totalElemts(), 5);
+    EXPECT_TRUE(d.withoutChildren().files.empty());
+    EXPECT_EQ(d.toString(), "FileManagerDirectory(name: , id: , isRoot: false)");
+}
+
+TEST(FileManagerModelsTest, SmallRules) {
+    struct ExtCase {
+        const char* name;
+        const char* ext;
+    };
+    for (const auto& c :
+         {ExtCase{"Report.PDF", ".pdf"}, ExtCase{"archive.tar.gz", ".gz"},
+          ExtCase{".gitignore", ""}, ExtCase{"README", ""}, ExtCase{"photo.JPEG", ".jpeg"}}) {
+        EXPECT_EQ(file(c.name).ext(), c.ext) << c.name;
+    }
+    EXPECT_EQ(user(nullptr).compareTo(user(nullptr)), 0);
+    EXPECT_LT(user(nullptr).compareTo(user("a")), 0);
+    EXPECT_GT(user("b").compareTo(user("a")), 0);
+    EXPECT_LT(user("B").compareTo(user("a")), 0);  // code units, not case-folded
+    EXPECT_TRUE(FileManagerFile::temp("n", "/p/n").isNew);
+    EXPECT_FALSE(FileManagerDirectory::temp("n", "/p/n").isNew);
+    EXPECT_EQ(FileManagerFile::temp("n", "/p/n").parentId, "");
+    EXPECT_EQ(gridFieldFromName("LASTMODIFIED"), FileManagerGridFields::lastModified);
+    EXPECT_EQ(gridFieldFromName("nothing"), std::nullopt);
+    EXPECT_EQ(user("a").toString(),
+              "FileUser(email: a, id: u1, displayName: Ada, photoLink: null, driveId: null)");
+    EXPECT_TRUE(
+        file("a").toString().startsWith("FileManagerFile(name: a, id: id-a, lastModified: "));
+}
+
+TEST(ActionExceptionTest, DerivesMessageAndTextFromCause) {
+    const ActionException bare("Could not convert file to PDF");
+    EXPECT_EQ(bare.message(), "");
+    EXPECT_EQ(bare.toString(), "ActionException: Could not convert file to PDF");
+    EXPECT_STREQ(bare.what(), "ActionException: Could not convert file to PDF");
+    const auto noAccess = ActionException::noAccess();
+    EXPECT_EQ(noAccess.title(), "Your access to this object has expired");
+    EXPECT_EQ(noAccess.message(), noAccess.title());
+    EXPECT_EQ(noAccess.statusCode(), 403);
+    EXPECT_EQ(ActionException::unknow("boom").statusCode(), std::nullopt);
+    EXPECT_EQ(ActionException::fromStatusCode(500, "Server Error").message(), "Server Error");
+    EXPECT_TRUE(ActionException::canceled().isCanceled());
+    EXPECT_FALSE(ActionException::createCopyError("a.txt").isCanceled());
+    CorvantaCancelToken token;
+    EXPECT_FALSE(token.canceled);
+}
