@@ -1,0 +1,27 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace corvanta {
+
+// The answer to a name conflict on upload.
+enum class FileExistsOption { cancel, keepAsCopy, overwrite };
+
+// Asks the user what to do with a file whose name is taken in the target folder: (upload
+// batch id, file name, target folder name). The transfers feature installs the asker; until
+// one is installed every question is answered `cancel`, the answer to an unanswered question.
+class FileExistsQuestion {
+public:
+    using Asker = std::function<QCoro::Task<FileExistsOption>(
+        std::optional<QString> batchId, QString fileName, QString folderName)>;
+
+    static QCoro::Task<FileExistsOption> ask(std::optional<QString> batchId, QString fileName,
+                                             QString folderName);
+    // Null removes the asker.
+    static void setAsker(Asker asker);
+};
+
+}  // namespace corvanta

@@ -1,0 +1,83 @@
+#include "features/file_manager/utils/open_local_file.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeDatabase>
+
+namespace corvanta {
+namespace {
+
+bool askUser(const QString& path) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("file_manager.open_executable.title"),
+                    QStringLiteral("file_manager.open_executable.message"),
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(QFileInfo(path).fileName());
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+LocalFileOpener::Confirm& confirmHook() {
+    static LocalFileOpener::Confirm hook;
+    return hook;
+}
+
+LocalFileOpener::OpenUrl& openHook() {
+    static LocalFileOpener::OpenUrl hook;
+    return hook;
+}
+
+}  // namespace
+
+bool LocalFileOpener::isExecutableType(const QString& path) {
+    static const QStringList extensions = {
+        "exe",       "com",         "bat",    "cmd", "msi",  "msp", "scr", "pif",
+        "cpl",       "lnk",         "url",    "vbs", "vbe",  "js",  "jse", "wsf",
+        "wsh",       "ps1",         "psm1",   "hta", "jar",  "reg", "inf", "msc",
+        "appref-ms", "application", "gadget", "sh",  "bash", "run", "bin", "desktop",
+        "appimage",  "command",     "app",    "py",  "pl",   "rb"};
+    const QFileInfo info(path);
+    if (extensions.contains(info.suffix().toLower())) return true;
+#ifndef Q_OS_WIN
+    if (info.isFile() && info.isExecutable()) return true;
+#endif
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    for (const char* kind :
+         {"application/x-executable", "application/x-sharedlib", "application/x-shellscript",
+          "application/x-msdownload", "application/x-ms-dos-executable", "application/x-desktop"}) {
+        if (type.inherits(QString::fromLatin1(kind))) return true;
+    }
+    return false;
+}
+
+bool LocalFileOpener::open(const QString& path) {
+    if (isExecutableType(path)) {
+        const Confirm& confirm = confirmHook();
+        if (!(confirm ? confirm(path) : askUser(path))) return false;
+    }
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    const OpenUrl& opener = openHook();
+    return opener ? opener(url) : QDesktopServices::openUrl(url);
+}
+
+bool LocalFileOpener::openWebAddress(const QUrl& url) {
+    // An address from a server never opens a local file or another scheme's handler.
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QStringLiteral("https") && scheme != QStringLiteral("http")))
+        return false;
+    const OpenUrl& opener = openHook();
+    return opener ? opener(url) : QDesktopServices::openUrl(url);
+}
+
+void LocalFileOpener::setConfirm(Confirm confirm) {
+    confirmHook() = std::move(confirm);
+}
+
+void LocalFileOpener::setOpenUrl(OpenUrl openUrl) {
+    openHook() = std::move(openUrl);
+}
+
+}  // namespace corvanta
