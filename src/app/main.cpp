@@ -12,6 +12,7 @@
 #include "app/engine_context.h"
 #include "app/injection.h"
 #include "app/web_view_title_bar.h"
+#include "utils/auth/token_storage.h"
 #include "utils/corvanta_hydrated_storage.h"
 #include "utils/hydrated_cubit.h"
 #include "utils/logger.h"
@@ -39,6 +40,7 @@ std::optional<WebViewTitleBarArguments> parseWebViewTitleBarArguments(
 
 void registerServices() {
     getIt.registerSingleton(std::make_unique<PreferencesStore>());
+    getIt.registerSingleton(std::make_unique<TokenStorage>());
     configureDependencies();
 }
 
