@@ -4,26 +4,26 @@
 
 namespace corvanta {
 
-RecordText& RecordText::add(const char* name, const QString& value) {
+RecordDescription& RecordDescription::add(const char* name, const QString& value) {
     if (!first_) text_ += QStringLiteral(", ");
     first_ = false;
     text_ += QString::fromLatin1(name) + QStringLiteral(": ") + value;
     return *this;
 }
 
-RecordText& RecordText::add(const char* name, const std::optional<QString>& value) {
+RecordDescription& RecordDescription::add(const char* name, const std::optional<QString>& value) {
     return add(name, value ? *value : QStringLiteral("null"));
 }
 
-RecordText& RecordText::add(const char* name, bool value) {
+RecordDescription& RecordDescription::add(const char* name, bool value) {
     return add(name, value ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
-RecordText& RecordText::add(const char* name, const std::optional<bool>& value) {
+RecordDescription& RecordDescription::add(const char* name, const std::optional<bool>& value) {
     return value ? add(name, *value) : add(name, QStringLiteral("null"));
 }
 
-RecordText& RecordText::add(const char* name, const QStringList& values) {
+RecordDescription& RecordDescription::add(const char* name, const QStringList& values) {
     return add(name, u'[' + values.join(QStringLiteral(", ")) + u']');
 }
 

@@ -9,14 +9,14 @@
 
 namespace corvanta {
 
-class RecordText {
+class RecordDescription {
 public:
-    explicit RecordText(const char* type) : text_(QString::fromLatin1(type) + u'(') {}
-    RecordText& add(const char* name, const QString& value);
-    RecordText& add(const char* name, const std::optional<QString>& value);
-    RecordText& add(const char* name, bool value);
-    RecordText& add(const char* name, const std::optional<bool>& value);
-    RecordText& add(const char* name, const QStringList& values);
+    explicit RecordDescription(const char* type) : text_(QString::fromLatin1(type) + u'(') {}
+    RecordDescription& add(const char* name, const QString& value);
+    RecordDescription& add(const char* name, const std::optional<QString>& value);
+    RecordDescription& add(const char* name, bool value);
+    RecordDescription& add(const char* name, const std::optional<bool>& value);
+    RecordDescription& add(const char* name, const QStringList& values);
     QString done() const { return text_ + u')'; }
 
 private:

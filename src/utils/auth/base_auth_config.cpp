@@ -16,7 +16,7 @@ AuthType authTypeFromName(const QString& name) {
 }
 
 QString BaseAuthConfig::toString() const {
-    return RecordText("BaseAuthConfig")
+    return RecordDescription("BaseAuthConfig")
         .add("key", key)
         .add("authType", QStringLiteral("AuthType.") + authTypeName(authType))
         .add("authorizationEndpoint", authorizationEndpoint)

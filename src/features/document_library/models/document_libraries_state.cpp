@@ -161,7 +161,7 @@ QString DocumentLibrariesState::toString() const {
     for (const auto& l : myLibraries) libraries.push_back(l.toString());
     QStringList tenants;
     for (const auto& t : connectionList()) tenants.push_back(t.toString());
-    return RecordText("DocumentLibrariesState")
+    return RecordDescription("DocumentLibrariesState")
         .add("myLibraries", libraries)
         .add("connections", connections ? u'[' + tenants.join(QStringLiteral(", ")) + u']'
                                         : QStringLiteral("null"))

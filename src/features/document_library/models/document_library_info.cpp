@@ -9,7 +9,7 @@
 namespace corvanta {
 
 QString SharePointSite::toString() const {
-    return RecordText("SharePointSite")
+    return RecordDescription("SharePointSite")
         .add("id", id)
         .add("webUrl", webUrl)
         .add("displayName", displayName)
@@ -41,7 +41,7 @@ SharePointSite SharePointSite::fromJson(const json& j) {
 }
 
 QString SharePointDocLibrary::toString() const {
-    return RecordText("SharePointDocLibrary")
+    return RecordDescription("SharePointDocLibrary")
         .add("id", id)
         .add("webUrl", webUrl)
         .add("name", name)
@@ -86,7 +86,7 @@ std::optional<TenantInfo> DocumentLibraryInfo::tryTenantInfo() const {
 }
 
 QString DocumentLibraryInfo::toString() const {
-    return RecordText("DocumentLibraryInfo")
+    return RecordDescription("DocumentLibraryInfo")
         .add("lib", lib.toString())
         .add("site", site.toString())
         .add("tenantId", tenantId)

@@ -17,7 +17,7 @@ const DocumentLibrariesState& registryState() {
 }  // namespace
 
 QString LibrarySelectionItem::toString() const {
-    return RecordText("LibrarySelectionItem")
+    return RecordDescription("LibrarySelectionItem")
         .add("tenantId", tenantId)
         .add("id1", id1)
         .add("id2", id2)
@@ -49,7 +49,7 @@ DocumentLibraryInfo TenantLibraryInfo::docLib() const {
 }
 
 QString TenantLibraryInfo::toString() const {
-    return RecordText("TenantLibraryInfo")
+    return RecordDescription("TenantLibraryInfo")
         .add("isTenantItem", isTenantItem)
         .add("tenantId", tenantId)
         .add("docLibId", docLibId)

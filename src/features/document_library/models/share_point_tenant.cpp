@@ -6,7 +6,7 @@
 namespace corvanta {
 
 QString SharePointTenant::toString() const {
-    return RecordText("SharePointTenant")
+    return RecordDescription("SharePointTenant")
         .add("tenantId", tenantId)
         .add("displayName", displayName)
         .add("defaultDomain", defaultDomain)

@@ -74,7 +74,7 @@ QString TenantInfo::shownName() const {
 }
 
 QString TenantInfo::toString() const {
-    return RecordText("TenantInfo")
+    return RecordDescription("TenantInfo")
         .add("tenantId", tenantId)
         .add("displayName", displayName)
         .add("login", login)
