@@ -12,6 +12,7 @@
 #include "app/engine_context.h"
 #include "app/injection.h"
 #include "app/web_view_title_bar.h"
+#include "features/document_library/cubit/document_libraries_cubit.h"
 #include "utils/auth/token_storage.h"
 #include "utils/corvanta_hydrated_storage.h"
 #include "utils/hydrated_cubit.h"
@@ -42,6 +43,10 @@ void registerServices() {
     getIt.registerSingleton(std::make_unique<PreferencesStore>());
     getIt.registerSingleton(std::make_unique<TokenStorage>());
     configureDependencies();
+    // The connection registry restores itself; the services it calls are looked up when used,
+    // so it starts even while some of them are not registered yet.
+    getIt.registerSingleton(std::make_unique<DocumentLibrariesCubit>());
+    getIt.get<DocumentLibrariesCubit>().setAppMode(AppMode::normal);
 }
 
 void onWindowReady(QWidget* window) {

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "app/auto_updater.h"
+#include "features/document_library/cubit/document_libraries_cubit.h"
 #include "support/test_support.h"
 #include "utils/corvanta_hydrated_storage.h"
 #include "utils/hydrated_cubit.h"
@@ -145,6 +146,9 @@ TEST_F(StartupTest, RunsTheStepsAndShowsTheWindowWhenReady) {
     EXPECT_EQ(HydratedStorage::get().folder(), storeDir.path());
     EXPECT_EQ(HydratedStorage::get().read("ThemeCubit"), (json{{"currentMode", "dark"}}));
     EXPECT_TRUE(getIt.isRegistered<PreferencesStore>());
+    ASSERT_TRUE(getIt.isRegistered<DocumentLibrariesCubit>());
+    EXPECT_EQ(HydratedStorage::get().read(DocumentLibrariesCubit::kStorageKey)->at("appMode"),
+              "normal");
     EXPECT_FALSE(window.isVisible()) << "shown only when the window is ready";
     ASSERT_TRUE(test::waitUntil([&] { return window.isVisible(); }));
     EXPECT_EQ(window.windowTitle(), "dorvik");

@@ -1,0 +1,221 @@
+#include "features/document_library/models/document_libraries_state.h"
+
+#include "features/document_library/models/not_found_error.h"
+#include "utils/json_fields.h"
+#include "utils/record_text.h"
+
+namespace corvanta {
+namespace {
+
+bool sameIgnoringCase(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+std::optional<TenantInfo> firstIgnoringCase(const std::vector<TenantInfo>& list,
+                                            const std::optional<QString>& tenantId) {
+    if (!tenantId) return std::nullopt;
+    for (const TenantInfo& t : list)
+        if (sameIgnoringCase(t.tenantId, *tenantId)) return t;
+    return std::nullopt;
+}
+
+AppMode appModeFromName(const QString& name) {
+    if (name == QLatin1String("normal")) return AppMode::normal;
+    if (name == QLatin1String("sharing")) return AppMode::sharing;
+    throw JsonFieldError("\"appMode\" holds an unknown name");
+}
+
+}  // namespace
+
+QString appModeName(AppMode mode) {
+    return mode == AppMode::sharing ? QStringLiteral("sharing") : QStringLiteral("normal");
+}
+
+const std::vector<TenantInfo>& DocumentLibrariesState::connectionList() const {
+    static const std::vector<TenantInfo> none;
+    return connections ? *connections : none;
+}
+
+std::vector<TenantInfo> DocumentLibrariesState::cloudConnections() const {
+    std::vector<TenantInfo> out;
+    for (const TenantInfo& t : connectionList())
+        if (!t.isLocalConnection()) out.push_back(t);
+    return out;
+}
+
+std::vector<DocumentLibraryInfo> DocumentLibrariesState::cloudLibraries() const {
+    std::vector<DocumentLibraryInfo> out;
+    for (const DocumentLibraryInfo& library : myLibraries) {
+        auto tenant = tryTenantOf(library);
+        if (tenant && !tenant->isLocalConnection()) out.push_back(library);
+    }
+    return out;
+}
+
+bool DocumentLibrariesState::belongsToThisDevice(const TenantInfo& connection) const {
+    if (!deviceId || deviceId->isEmpty()) return false;
+    const QString id = connection.tenantPrefix && !connection.tenantPrefix->isEmpty()
+                           ? connection.tenantId.section(u'/', -1)
+                           : connection.tenantId;
+    return id == *deviceId;
+}
+
+std::vector<TenantInfo> DocumentLibrariesState::connectionsFiltered() const {
+    std::vector<TenantInfo> out;
+    for (const TenantInfo& t : connectionList()) {
+        if (t.isICloud()) continue;
+        if (t.key == QLatin1String(ConnectionKey::local) && !belongsToThisDevice(t)) continue;
+        out.push_back(t);
+    }
+    return out;
+}
+
+std::optional<TenantInfo> DocumentLibrariesState::selectedConnection() const {
+    return firstIgnoringCase(connectionList(), selectedWorkspaceId);
+}
+
+std::optional<TenantInfo> DocumentLibrariesState::lastSelectedConnection() const {
+    return firstIgnoringCase(connectionList(), lastSelectedWorkspaceId);
+}
+
+std::optional<TenantInfo> DocumentLibrariesState::tryTenantOf(
+    const DocumentLibraryInfo& library) const {
+    for (const TenantInfo& t : connectionList())
+        if (library.tenantId && t.tenantId == *library.tenantId) return t;
+    return std::nullopt;
+}
+
+TenantInfo DocumentLibrariesState::tenantOf(const DocumentLibraryInfo& library) const {
+    if (auto t = firstIgnoringCase(connectionList(), library.tenantId)) return *t;
+    throw NotFoundError("no connection for the library's tenant id");
+}
+
+std::optional<TenantInfo> DocumentLibrariesState::getPrimaryTenant() const {
+    const auto cloud = cloudConnections();
+    for (const TenantInfo& t : cloud)
+        if (t.primary()) return t;
+    if (!cloud.empty()) return cloud.front();
+    return std::nullopt;
+}
+
+std::vector<TenantInfo> DocumentLibrariesState::getOtherTenants() const {
+    const auto primary = getPrimaryTenant();
+    std::vector<TenantInfo> out;
+    for (const TenantInfo& t : cloudConnections())
+        if (!primary || !(t == *primary)) out.push_back(t);
+    return out;
+}
+
+TenantInfo DocumentLibrariesState::getTenantById(const QString& tenantId) const {
+    if (tenantId.isEmpty()) {
+        if (auto primary = getPrimaryTenant()) return *primary;
+        throw NotFoundError("no primary connection");
+    }
+    if (auto t = firstIgnoringCase(connectionList(), tenantId)) return *t;
+    throw NotFoundError("no connection with this tenant id");
+}
+
+std::optional<DocumentLibraryInfo> DocumentLibrariesState::getLibrary(
+    const QString& libraryId) const {
+    for (const DocumentLibraryInfo& library : myLibraries)
+        if (library.lib.id == libraryId) return library;
+    return std::nullopt;
+}
+
+bool DocumentLibrariesState::checkExistingTenant(const QString& libraryId) const {
+    return getLibrary(libraryId).has_value();
+}
+
+std::optional<QString> DocumentLibrariesState::getLibraryDescription(
+    const QString& libraryId) const {
+    auto library = getLibrary(libraryId);
+    if (!library) return std::nullopt;
+    return library->site.displayName + QStringLiteral(" | ") + library->lib.name;
+}
+
+QString DocumentLibrariesState::getTenantForDrive(const QString& libraryId) const {
+    auto library = getLibrary(libraryId);
+    if (!library) throw NotFoundError("no connected library with this id");
+    return tenantOf(*library).tenantId;
+}
+
+TenantInfo DocumentLibrariesState::getTenantInfoForDrive(const QString& libraryId,
+                                                         const QString& tenantId) const {
+    if (auto library = getLibrary(libraryId)) return tenantOf(*library);
+    for (const TenantInfo& t : cloudConnections())
+        if (t.tenantId == tenantId) return t;
+    throw NotFoundError("no connection for this library");
+}
+
+DocumentLibraryInfo DocumentLibrariesState::getLibraryWithTenant(const QString& libraryId,
+                                                                 const QString& tenantId) const {
+    if (auto library = getLibrary(libraryId)) return *library;
+    for (const DocumentLibraryInfo& library : cloudLibraries())
+        if (library.lib.isGlobalLibrary.value_or(false) && library.tenantId == tenantId)
+            return library;
+    throw NotFoundError("no library for this id and tenant");
+}
+
+QString DocumentLibrariesState::toString() const {
+    QStringList libraries;
+    for (const auto& l : myLibraries) libraries.push_back(l.toString());
+    QStringList tenants;
+    for (const auto& t : connectionList()) tenants.push_back(t.toString());
+    return RecordDescription("DocumentLibrariesState")
+        .add("myLibraries", libraries)
+        .add("connections", connections ? u'[' + tenants.join(QStringLiteral(", ")) + u']'
+                                        : QStringLiteral("null"))
+        .add("lastCheck",
+             lastCheck ? lastCheck->toString(Qt::ISODateWithMs) : QStringLiteral("null"))
+        .add("selectedWorkspaceId", selectedWorkspaceId)
+        .add("lastSelectedWorkspaceId", lastSelectedWorkspaceId)
+        .add("deviceId", deviceId)
+        .add("appMode", appMode ? appModeName(*appMode) : QStringLiteral("null"))
+        .done();
+}
+
+json DocumentLibrariesState::toJson() const {
+    json j = json::object();
+    json libraries = json::array();
+    for (const auto& l : myLibraries) libraries.push_back(l.toJson());
+    j["myLibraries"] = std::move(libraries);
+    if (connections) {
+        json list = json::array();
+        for (const auto& t : *connections) list.push_back(t.toJson());
+        j["connections"] = std::move(list);
+    } else {
+        j["connections"] = nullptr;
+    }
+    j["lastCheck"] = lastCheck ? json(*lastCheck) : json(nullptr);
+    j["selectedWorkspaceId"] = selectedWorkspaceId;
+    j["lastSelectedWorkspaceId"] = lastSelectedWorkspaceId;
+    j["deviceId"] = deviceId;
+    j["appMode"] = appMode ? json(appModeName(*appMode)) : json(nullptr);
+    return j;
+}
+
+DocumentLibrariesState DocumentLibrariesState::fromJson(const json& j) {
+    requireJsonObject(j, "connection registry state");
+    DocumentLibrariesState s;
+    for (const json& item : requiredArray(j, "myLibraries"))
+        s.myLibraries.push_back(DocumentLibraryInfo::fromJson(item));
+    if (const json* list = optionalArray(j, "connections")) {
+        std::vector<TenantInfo> tenants;
+        for (const json& item : *list) tenants.push_back(TenantInfo::fromJson(item));
+        s.connections = std::move(tenants);
+    } else {
+        s.connections.reset();
+    }
+    if (auto text = optionalString(j, "lastCheck")) {
+        QDateTime when = QDateTime::fromString(*text, Qt::ISODateWithMs);
+        if (!when.isValid()) throw JsonFieldError("\"lastCheck\" is not a date");
+        s.lastCheck = when;
+    }
+    s.selectedWorkspaceId = optionalString(j, "selectedWorkspaceId");
+    s.lastSelectedWorkspaceId = optionalString(j, "lastSelectedWorkspaceId");
+    s.deviceId = optionalString(j, "deviceId");
+    if (auto mode = optionalString(j, "appMode")) s.appMode = appModeFromName(*mode);
+    return s;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,75 @@
+#include "features/document_library/models/library_selection_item.h"
+
+#include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/document_library/models/not_found_error.h"
+#include "utils/record_text.h"
+#include "utils/service_registry.h"
+
+namespace corvanta {
+namespace {
+
+const DocumentLibrariesState& registryState() {
+    if (!getIt.isRegistered<DocumentLibrariesCubit>())
+        throw NotFoundError("no connection registry");
+    return getIt.get<DocumentLibrariesCubit>().state();
+}
+
+}  // namespace
+
+QString LibrarySelectionItem::toString() const {
+    return RecordDescription("LibrarySelectionItem")
+        .add("tenantId", tenantId)
+        .add("id1", id1)
+        .add("id2", id2)
+        .add("title", title)
+        .add("info", info)
+        .done();
+}
+
+json LibrarySelectionItem::toJson() const {
+    json j = json::object();
+    j["tenantId"] = tenantId;
+    j["id1"] = id1;
+    j["id2"] = id2;
+    j["title"] = title;
+    j["info"] = info;
+    return j;
+}
+
+TenantInfo TenantLibraryInfo::tenant() const {
+    for (const TenantInfo& t : registryState().connectionList())
+        if (t.tenantId == tenantId) return t;
+    throw NotFoundError("no connection with this tenant id");
+}
+
+DocumentLibraryInfo TenantLibraryInfo::docLib() const {
+    const QString id = docLibId.value_or(QString());
+    if (auto found = registryState().getLibrary(id)) return *found;
+    throw NotFoundError("no connected library with this id");
+}
+
+QString TenantLibraryInfo::toString() const {
+    return RecordDescription("TenantLibraryInfo")
+        .add("isTenantItem", isTenantItem)
+        .add("tenantId", tenantId)
+        .add("docLibId", docLibId)
+        .done();
+}
+
+json TenantLibraryInfo::toJson() const {
+    json j = json::object();
+    j["isTenantItem"] = isTenantItem;
+    j["tenantId"] = tenantId;
+    j["docLibId"] = docLibId;
+    return j;
+}
+
+std::size_t qHash(const LibrarySelectionItem& i, std::size_t seed) {
+    return RecordHash(seed).add(i.tenantId).add(i.id1).add(i.id2).add(i.title).add(i.info).value();
+}
+
+std::size_t qHash(const TenantLibraryInfo& i, std::size_t seed) {
+    return RecordHash(seed).add(i.isTenantItem).add(i.tenantId).add(i.docLibId).value();
+}
+
+}  // namespace corvanta

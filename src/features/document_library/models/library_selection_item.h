@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <optional>
+
+#include "features/document_library/models/document_library_info.h"
+#include "features/document_library/models/tenant_info.h"
+#include "utils/json.h"
+
+namespace corvanta {
+
+// One entry of the library-selection pickers. A SharePoint item is a site (id1 = site id, id2
+// empty); an individual-storage item is a library of a site (id1 = library id, id2 = site id).
+struct LibrarySelectionItem {
+    QString tenantId;
+    QString id1;
+    QString id2;
+    QString title;
+    std::optional<QString> info;
+
+    bool operator==(const LibrarySelectionItem&) const = default;
+    QString toString() const;
+    json toJson() const;
+};
+
+// The choice of a whole connection (isTenantItem) or of one of its libraries.
+struct TenantLibraryInfo {
+    bool isTenantItem = false;
+    QString tenantId;
+    std::optional<QString> docLibId;
+
+    bool operator==(const TenantLibraryInfo&) const = default;
+
+    // The registry's connection with exactly this tenant id; throws NotFoundError.
+    TenantInfo tenant() const;
+    // The registry's connected library with the id docLibId; throws NotFoundError.
+    DocumentLibraryInfo docLib() const;
+
+    QString toString() const;
+    json toJson() const;
+};
+
+std::size_t qHash(const LibrarySelectionItem& item, std::size_t seed = 0);
+std::size_t qHash(const TenantLibraryInfo& item, std::size_t seed = 0);
+
+}  // namespace corvanta
