@@ -12,6 +12,7 @@
 #include "app/engine_context.h"
 #include "app/injection.h"
 #include "app/web_view_title_bar.h"
+#include "utils/backend/backend_client.h"
 #include "utils/corvanta_hydrated_storage.h"
 #include "utils/hydrated_cubit.h"
 #include "utils/logger.h"
@@ -40,6 +41,8 @@ std::optional<WebViewTitleBarArguments> parseWebViewTitleBarArguments(
 void registerServices() {
     getIt.registerSingleton(std::make_unique<PreferencesStore>());
     configureDependencies();
+    // The backend gateway comes right after the connection registry.
+    getIt.registerSingleton(std::make_unique<BackendClient>());
 }
 
 void onWindowReady(QWidget* window) {
