@@ -14,6 +14,7 @@
 #include "app/web_view_title_bar.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "utils/auth/token_storage.h"
+#include "utils/backend/backend_client.h"
 #include "utils/corvanta_hydrated_storage.h"
 #include "utils/hydrated_cubit.h"
 #include "utils/logger.h"
@@ -46,6 +47,7 @@ void registerServices() {
     // The connection registry restores itself; the services it calls are looked up when used,
     // so it starts even while some of them are not registered yet.
     getIt.registerSingleton(std::make_unique<DocumentLibrariesCubit>());
+    getIt.registerSingleton(std::make_unique<BackendClient>());
     getIt.get<DocumentLibrariesCubit>().setAppMode(AppMode::normal);
 }
 

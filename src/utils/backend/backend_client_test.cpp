@@ -1,0 +1,271 @@
+#include "utils/backend/backend_client.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "peers/backend/backend_peer.h"
+#include "support/test_support.h"
+#include "utils/backend/backend_token_provider.h"
+#include "utils/service_settings.h"
+
+using namespace corvanta;
+using corvanta::test::BackendPeer;
+using corvanta::test::runTask;
+
+namespace {
+
+// QCoro's waitFor does not return when a task throws before its first suspension; catching
+// inside a coroutine turns the exception into none.
+QCoro::Task<std::optional<bool>> caught(QCoro::Task<bool> task) {
+    try {
+        co_return co_await std::move(task);
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
+}
+
+std::string flag(QCoro::Task<bool> task) {
+    const auto result = runTask(caught(std::move(task)));
+    return !result ? "throws" : (*result ? "true" : "false");
+}
+
+class FakeConnections : public BackendConnections {
+public:
+    std::vector<BackendConnection> connections() const override { return list; }
+    bool sharingMode() const override { return sharing; }
+    std::optional<QString> tenantForDrive(const QString&) const override { return std::nullopt; }
+    std::vector<BackendConnection> list;
+    bool sharing = false;
+};
+
+class FakeTokens : public BackendTokenProvider {
+public:
+    QCoro::Task<QString> authorization(const QString& tenantId) override {
+        co_return tenantId == QLatin1String("NOTOKEN") ? QString() : "Bearer tok-" + tenantId;
+    }
+    bool tokenExpired(const QString&) override { return false; }
+    QCoro::Task<bool> refreshToken(const QString&) override { co_return false; }
+    void changed(const QString& tenantId) { Q_EMIT signInChanged(tenantId); }
+};
+
+BackendConnection connection(const char* id, const char* key, const char* login, bool primary,
+                             std::optional<QString> host = std::nullopt) {
+    return {QString::fromUtf8(id),
+            QString::fromUtf8(key),
+            QString::fromUtf8(login),
+            host,
+            false,
+            primary};
+}
+
+class BackendClientTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { peer_ = std::make_unique<BackendPeer>(); }
+    static void TearDownTestSuite() { peer_.reset(); }
+
+    void SetUp() override {
+        peer.reset();
+        ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
+                                                peer.host());
+        ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kTimeoutSetting),
+                                                QStringLiteral("400"));
+        connections.list = {
+            connection("local-device", "local", "me", true),
+            connection("T1", "", "primary@x.test", false),
+            connection("T2", "DRACOON", "other@x.test", false, QStringLiteral("dr.example"))};
+    }
+
+    json headersOf(size_t index) { return peer.requests().at(index)["headers"]; }
+
+    static std::unique_ptr<BackendPeer> peer_;
+    BackendPeer& peer = *peer_;
+    FakeConnections connections;
+    FakeTokens tokens;
+};
+
+std::unique_ptr<BackendPeer> BackendClientTest::peer_;
+
+}  // namespace
+
+TEST_F(BackendClientTest, EveryOperationFollowsItsFailureRule) {
+    BackendClient client(&connections, &tokens);
+    using Op = std::function<std::string(BackendClient&)>;
+    auto outcome = [](const Op& op, BackendClient& c) {
+        try {
+            return op(c);
+        } catch (const std::exception&) {
+            return std::string("throws");
+        }
+    };
+    struct Row {
+        const char* name;
+        Op op;
+        // ok, GraphQL error, HTTP error, time-out, no primary connection
+        std::array<const char*, 5> outcomes;
+    };
+    const Row rows[] = {
+        {"changeWorkspace",
+         [](BackendClient& c) {
+             runTask(c.changeWorkspace("{}"));
+             return std::string("done");
+         },
+         {"done", "done", "done", "done", "done"}},
+        {"getWorkspace",
+         [](BackendClient& c) {
+             auto w = runTask(c.getWorkspace());
+             return w ? "'" + w->toStdString() + "'" : std::string("none");
+         },
+         {"'{\"a\":1}'", "''", "''", "''", "none"}},
+        {"addStorageConnections",
+         [](BackendClient& c) { return flag(c.addStorageConnections("L1", QString("T1"))); },
+         {"false", "true", "true", "true", "throws"}},
+        {"removeStorageConnections",
+         [](BackendClient& c) { return flag(c.removeStorageConnections("L1")); },
+         {"false", "true", "true", "true", "throws"}},
+        {"log",
+         [](BackendClient& c) {
+             runTask(
+                 c.log({BackEndLogLevel::error, OS::windows, "t", std::nullopt, "PDF Extract"}));
+             return std::string("done");
+         },
+         {"done", "done", "done", "done", "done"}},
+        {"checkUserTenantAdmin",
+         [](BackendClient& c) {
+             return std::string(runTask(c.checkUserTenantAdmin("T2")) ? "true" : "false");
+         },
+         {"true", "false", "false", "false", "false"}},
+        {"checkDrivesOwner",
+         [](BackendClient& c) {
+             std::string out;
+             for (const auto& [id, owner] : runTask(c.checkDrivesOwner({"A", "B"}, "T2")))
+                 out += id.toStdString() + (owner ? "=1 " : "=0 ");
+             return out;
+         },
+         {"A=1 B=1 ", "", "", "", ""}},
+    };
+    const json scenarios[] = {
+        json::object(), {{"fail", "graphql"}}, {{"fail", "http"}}, {{"fail", "timeout"}}};
+    for (size_t s = 0; s < 4; ++s) {
+        peer.reset();
+        peer.setScenario(scenarios[s]);
+        for (const auto& row : rows)
+            EXPECT_EQ(outcome(row.op, client), row.outcomes[s])
+                << row.name << " " << scenarios[s].dump();
+    }
+    // Without any cloud connection nothing is sent; a given id still needs its connection.
+    peer.reset();
+    const auto all = connections.list;
+    connections.list = {all[0]};
+    BackendClient lonely(&connections, &tokens);
+    for (const auto& row : rows) EXPECT_EQ(outcome(row.op, lonely), row.outcomes[4]) << row.name;
+    EXPECT_TRUE(peer.requests().empty());
+    connections.list = all;
+
+    // Every document the operations printed was valid against the peer's schema.
+    peer.reset();
+    for (const auto& row : rows) outcome(row.op, client);
+    for (const auto& r : peer.requests()) EXPECT_TRUE(r["validationErrors"].empty()) << r.dump();
+}
+
+TEST_F(BackendClientTest, OperationsSendTheirVariablesAndReadTheAnswers) {
+    BackendClient client(&connections, &tokens);
+    EXPECT_FALSE(runTask(client.addStorageConnections("L1", QString("T2"))));
+    EXPECT_FALSE(runTask(client.addStorageConnections("x_ALL_y", QString("T2"))));
+    EXPECT_FALSE(runTask(client.addStorageConnections("L1", QString("local-device"))));
+    connections.sharing = true;
+    EXPECT_FALSE(runTask(client.addStorageConnections("L1", QString("T2"))));
+    connections.sharing = false;
+    EXPECT_EQ(flag(client.addStorageConnections("L1", QString("nope"))), "throws");
+    EXPECT_FALSE(runTask(client.addStorageConnections("L2", QString("T1"))));
+    runTask(client.removeStorageConnections("L3"));
+    runTask(client.log(
+        {BackEndLogLevel::error, OS::windows, "broken", QString("at x"), "PDF Extract"}));
+
+    json seen = peer.requests();
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0]["body"]["variables"],
+              json({{"docLibId", "L1"}, {"tenant", "T2"}, {"host", "dr.example"}}));
+    EXPECT_EQ(seen[0]["headers"]["corvantaconnection"], "DRACOON");
+    EXPECT_EQ(seen[1]["body"]["variables"],
+              json({{"docLibId", "L2"}, {"tenant", "T1"}, {"host", nullptr}}));
+    // Unregistration goes to the primary connection.
+    EXPECT_EQ(seen[2]["headers"]["authorization"], "Bearer tok-T1");
+    EXPECT_EQ(seen[3]["body"]["variables"]["logInput"], json({{"logLevel", "ERROR"},
+                                                              {"platform", "WINDOWS"},
+                                                              {"text", "broken"},
+                                                              {"stacktrace", "at x"},
+                                                              {"eventName", "PDF Extract"}}));
+
+    peer.setScenario({{"data",
+                       {{"checkForOwnerRights",
+                         {{{"driveId", "A"}, {"isOwner", true}},
+                          {{"driveId", "B"}, {"isOwner", true}},
+                          {{"driveId", "A"}, {"isOwner", false}}}},
+                        {"me", {{"workspaceConfiguration", nullptr}}},
+                        {"checkTenantAdmin", {{"isAdmin", nullptr}}}}}});
+    const auto owners = runTask(client.checkDrivesOwner({"A", "B"}, "T2"));
+    ASSERT_EQ(owners.size(), 2u);
+    EXPECT_EQ(owners[0], std::make_pair(QString("A"), false));
+    EXPECT_EQ(owners[1], std::make_pair(QString("B"), true));
+    EXPECT_EQ(runTask(client.getWorkspace()), std::nullopt);
+    EXPECT_FALSE(runTask(client.checkUserTenantAdmin("T2")));
+    EXPECT_FALSE(runTask(client.checkUserTenantAdmin("local-device")));
+}
+
+TEST_F(BackendClientTest, HeadersPerConnectionKindAndClientCaching) {
+    BackendClient client(&connections, &tokens);
+    try {
+        client.getClient(QString("local-device"));
+        FAIL();
+    } catch (const BackendError& e) {
+        EXPECT_STREQ(e.what(), "Local connections are not supported for back end operations");
+    }
+    runTask(client.checkUserTenantAdmin("T2"));
+    runTask(client.checkUserTenantAdmin("t2"));
+    runTask(client.getWorkspace());
+    runTask(client.anonymousClient().request({"{ me { uPN } }", json::object(), {}}));
+    EXPECT_EQ(client.cachedClients(), 3);  // "T2", "t2" and the primary "T1"
+
+    const json seen = peer.requests();
+    ASSERT_EQ(seen.size(), 4u);
+    for (int i : {0, 1}) {
+        EXPECT_EQ(seen[i]["headers"]["corvantaconnection"], "DRACOON");
+        EXPECT_EQ(seen[i]["headers"]["mapped"], "primary@x.test");
+        EXPECT_EQ(seen[i]["headers"]["corvantahost"], "dr.example");
+        EXPECT_EQ(seen[i]["headers"]["authorization"], "Bearer tok-T2");
+    }
+    EXPECT_EQ(seen[2]["headers"]["corvantaconnection"], "SP");
+    EXPECT_FALSE(seen[2]["headers"].contains("corvantahost"));
+    const json& anonymous = seen[3]["headers"];
+    EXPECT_EQ(anonymous["content-type"], "application/json");
+    EXPECT_EQ(anonymous["accept"], "*/*");
+    for (const char* h : {"mapped", "corvantaconnection", "corvantahost", "authorization"})
+        EXPECT_FALSE(anonymous.contains(h)) << h;
+
+    const auto headers = runTask(client.primaryHttpHeaders());
+    EXPECT_EQ(headers.value("CORVANTACONNECTION"), "SP");
+    EXPECT_EQ(headers.value("MAPPED"), "primary@x.test");
+    EXPECT_EQ(headers.value("Authorization"), "Bearer tok-T1");
+    EXPECT_FALSE(headers.contains("CORVANTAHOST"));
+}
+
+TEST_F(BackendClientTest, ASignInChangeDropsTheCachedClientSoTheNewLoginIsSent) {
+    BackendClient client(&connections, &tokens);
+    runTask(client.checkUserTenantAdmin("T2"));
+    // Another user signs in to the primary connection.
+    connections.list[1].login = QStringLiteral("second@x.test");
+    runTask(client.checkUserTenantAdmin("T2"));
+    tokens.changed(QStringLiteral("t1"));
+    EXPECT_EQ(client.cachedClients(), 0);
+    runTask(client.checkUserTenantAdmin("T2"));
+    const json seen = peer.requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0]["headers"]["mapped"], "primary@x.test");
+    EXPECT_EQ(seen[1]["headers"]["mapped"], "primary@x.test");  // cached until the change
+    EXPECT_EQ(seen[2]["headers"]["mapped"], "second@x.test");
+    // A change of another connection drops only its own client.
+    runTask(client.getWorkspace());
+    tokens.changed(QStringLiteral("T2"));
+    EXPECT_EQ(client.cachedClients(), 1);
+}

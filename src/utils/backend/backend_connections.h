@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace corvanta {
+
+// What the backend client needs to know of one connection.
+struct BackendConnection {
+    QString tenantId;
+    QString key;  // connection kind; empty when none
+    QString login;
+    std::optional<QString> host;  // the sign-in configuration's host
+    bool basicAuth = false;       // the sign-in configuration has the basic sign-in type
+    bool isPrimary = false;
+    bool isLocal() const { return key == QLatin1String("local") || key == QLatin1String("iCloud"); }
+};
+
+// The backend client's view of the connection registry.
+class BackendConnections {
+public:
+    virtual ~BackendConnections() = default;
+    // Every connection in the registry's order.
+    virtual std::vector<BackendConnection> connections() const = 0;
+    // The registry's app mode is sharing.
+    virtual bool sharingMode() const = 0;
+    // The connection id that owns the cloud library with this drive id.
+    virtual std::optional<QString> tenantForDrive(const QString& driveId) const = 0;
+
+    // The first connection whose id equals `tenantId` ignoring case.
+    std::optional<BackendConnection> byId(const QString& tenantId) const;
+    // The first connection marked primary that is not local, else the first that is not local.
+    std::optional<BackendConnection> primary() const;
+
+    // The registry in use; an empty one until a registry is installed.
+    static BackendConnections& current();
+    // Null restores the empty one. The caller keeps ownership.
+    static void setCurrent(BackendConnections* connections);
+};
+
+}  // namespace corvanta

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "utils/backend/models/backend_enums.h"
+#include "utils/json.h"
+
+namespace corvanta {
+
+// A typed custom-field value: none, text, boolean or date-time.
+using TypedValue = std::variant<std::monostate, QString, bool, QDateTime>;
+
+// One option of a select or tags field.
+struct BackEndCustomFieldSelectionItem {
+    QString text;
+    std::optional<QString> color;
+    std::optional<int> order;
+    std::optional<int> id;
+    std::optional<QString> info;
+
+    static BackEndCustomFieldSelectionItem fromBackEnd(const json& j);
+    static BackEndCustomFieldSelectionItem fromJson(const json& j);
+    json toJson() const;
+    json toEditorMap() const;
+    bool operator==(const BackEndCustomFieldSelectionItem&) const = default;
+};
+
+// A custom field (a tag in the screens).
+struct BackEndcustomFieldResult {
+    QString customFieldName;
+    std::optional<int> customFieldId;
+    QString type;
+    int typeNumber = 0;
+    std::optional<QString> tenantId;
+    std::optional<QString> docLibId;
+    std::optional<QString> info;
+    std::optional<std::vector<BackEndCustomFieldSelectionItem>> dropdownItems;
+    std::optional<NumberDisplayFormat> numberDisplayFormat;
+    std::optional<QString> customNumberPattern;
+    std::optional<int> decimalDigits;
+    std::optional<bool> isTemplate;
+    std::optional<bool> isAiImageLabelingTag;
+    std::optional<EmailOption> mailOption;
+    std::optional<QString> exifKey;
+    std::optional<QString> groupGuid;
+
+    static BackEndcustomFieldResult fromBackEnd(const json& j);
+    static BackEndcustomFieldResult fromJson(const json& j);
+    json toJson() const;
+    json toEditorMap() const;
+    // A new unsaved field; the connection is the given one, else the owner of the drive.
+    static BackEndcustomFieldResult newItem(const std::optional<QString>& driveId = std::nullopt,
+                                            const std::optional<QString>& tenantId = std::nullopt);
+    bool operator==(const BackEndcustomFieldResult&) const = default;
+};
+
+// The value of one custom field on one document.
+struct BackEndcustomFieldValueResult {
+    QString value;
+    QString documentGuid;
+    BackEndcustomFieldResult field;
+
+    static BackEndcustomFieldValueResult fromBackEnd(const json& j);
+    json toJson() const;
+    // The typed value (dates in local time); a date that does not parse gives none and a log
+    // line.
+    TypedValue getValue() const;
+    // The display text; a date that does not parse gives the empty text and a log line.
+    QString getValueString() const;
+    bool operator==(const BackEndcustomFieldValueResult&) const = default;
+};
+
+// Value rules by type number, shared with the field placement's default.
+namespace custom_field_value {
+// Parses an ISO 8601 date or date-time; an invalid QDateTime when it does not parse.
+QDateTime parseIsoDate(const QString& text);
+TypedValue typedValue(int typeNumber, const QString& value);
+QString displayText(int typeNumber, const QString& value);
+TypedValue defaultValue(int typeNumber, const std::optional<QString>& defaultValue);
+}  // namespace custom_field_value
+
+}  // namespace corvanta

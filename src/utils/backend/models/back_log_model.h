@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "utils/json.h"
+
+// Some preprocessors (moc, GNU modes) predefine `linux`, which is a platform name here.
+#ifdef linux
+#undef linux
+#endif
+
+namespace corvanta {
+
+enum class BackEndLogLevel { fatal, error, warning, info, debug };
+enum class OS { unknown, web, android, fuchsia, iOS, linux, macOS, windows };
+
+std::string backEndLogLevelServerText(BackEndLogLevel level);
+std::string osServerText(OS os);
+
+// One log entry for the backend; written only.
+struct BackLogModel {
+    BackEndLogLevel logLevel = BackEndLogLevel::error;
+    OS platform = OS::windows;
+    QString text;
+    std::optional<QString> stacktrace;
+    QString eventName;
+
+    json toJson() const;
+    QString toString() const;
+    bool operator==(const BackLogModel&) const = default;
+};
+
+}  // namespace corvanta

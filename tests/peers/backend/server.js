@@ -1,0 +1,214 @@
+'use strict';
+// Local stand-in for the backend: GraphQL over HTTPS at /graphql and the "graphql-ws"
+// (subscriptions-transport-ws) protocol over WSS on the same path. Every document is
+// validated against schema.graphql, so a misspelt field or a wrong variable type fails.
+//
+// Usage: node server.js --cert CERT.pem --key KEY.pem
+// Prints "listening <port>" once it accepts connections on 127.0.0.1 (port chosen here).
+// Test control (plain JSON over the same HTTPS port):
+//   POST /control   {"scenario": {...}}   replaces the scenario (see below)
+//   GET  /requests                        every GraphQL request seen so far
+//   POST /reset                           clears requests and scenario
+//   POST /publish   {"value": N}          pushes N to every "ticks" subscriber
+//   POST /drop                            closes every web socket
+// Scenario keys: "fail": "graphql" | "http" | "timeout" | "unauthorized"; "failTimes": how
+// many requests fail (default all); "delayMs"; "data": answers of the resolvers.
+
+const fs = require('fs');
+const https = require('https');
+const path = require('path');
+const { buildSchema, parse, validate, execute, subscribe, GraphQLError } = require('graphql');
+const { SubscriptionServer } = require('subscriptions-transport-ws');
+
+function arg(name) {
+  const i = process.argv.indexOf(name);
+  return i >= 0 ? process.argv[i + 1] : undefined;
+}
+
+const schema = buildSchema(fs.readFileSync(path.join(__dirname, 'schema.graphql'), 'utf8'));
+
+let scenario = {};
+let requests = [];
+const subscribers = new Set();
+
+function data(key, fallback) {
+  const d = scenario.data || {};
+  return Object.prototype.hasOwnProperty.call(d, key) ? d[key] : fallback;
+}
+
+// An async iterator fed by /publish.
+function tickStream() {
+  const queue = [];
+  let wake = null;
+  const sub = {
+    push(v) {
+      queue.push(v);
+      if (wake) { const w = wake; wake = null; w(); }
+    },
+  };
+  subscribers.add(sub);
+  return {
+    [Symbol.asyncIterator]() { return this; },
+    async next() {
+      while (queue.length === 0) await new Promise((r) => { wake = r; });
+      return { value: { ticks: { value: queue.shift() } }, done: false };
+    },
+    async return() { subscribers.delete(sub); return { value: undefined, done: true }; },
+  };
+}
+
+const root = {
+  me: () => data('me', { uPN: 'user@example.test', workspaceConfiguration: '{"a":1}', externalId: 'x1' }),
+  checkTenantAdmin: () => data('checkTenantAdmin', { isAdmin: true }),
+  checkForOwnerRights: ({ driveIds }) =>
+    data('checkForOwnerRights', driveIds.map((d) => ({ driveId: d, isOwner: true }))),
+  echo: (args) => ({ args: JSON.stringify(args), nested: { value: 'n' } }),
+  changeWorkspace: ({ input }) => ({ workspaceConfiguration: input.jsonWorkspace }),
+  addSharePointStorage: ({ docLibId }) => ({ documentLibraries: [{ documentLibraryGuid: docLibId }] }),
+  deleteSharePointStorage: ({ docLibId }) => ({ documentLibraries: [{ documentLibraryGuid: docLibId }] }),
+  createLog: ({ input }) => ({
+    id: '1', platform: input.platform, level: input.logLevel, text: input.text,
+    stackTrace: input.stacktrace, userId: 'u', createdTime: '2026-01-01T00:00:00Z',
+  }),
+  upload: ({ file, note }) => ({ fileName: file.fileName, size: file.size, content: file.content, note }),
+};
+
+const subscriptionRoot = { ticks: () => tickStream() };
+
+function send(res, status, body, type) {
+  res.writeHead(status, { 'Content-Type': type || 'application/json' });
+  res.end(typeof body === 'string' ? body : JSON.stringify(body));
+}
+
+// GraphQL multipart request: "operations", "map", then one part per file.
+function parseMultipart(buffer, contentType) {
+  const m = /boundary="?([^";]+)"?/.exec(contentType);
+  if (!m) throw new Error('no boundary');
+  const boundary = Buffer.from('--' + m[1]);
+  const parts = {};
+  let pos = buffer.indexOf(boundary);
+  while (pos >= 0) {
+    const start = pos + boundary.length;
+    if (buffer.slice(start, start + 2).toString() === '--') break;
+    const headerEnd = buffer.indexOf('\r\n\r\n', start);
+    const next = buffer.indexOf(boundary, headerEnd);
+    const headers = buffer.slice(start + 2, headerEnd).toString();
+    const body = buffer.slice(headerEnd + 4, next - 2);
+    const name = /name="([^"]+)"/.exec(headers)[1];
+    const fileName = /filename="([^"]*)"/.exec(headers);
+    parts[name] = { body, fileName: fileName ? fileName[1] : undefined };
+    pos = next;
+  }
+  const operations = JSON.parse(parts.operations.body.toString());
+  const map = JSON.parse(parts.map.body.toString());
+  for (const [key, paths] of Object.entries(map)) {
+    const file = parts[key];
+    for (const p of paths) {
+      const segs = p.split('.');
+      let target = operations;
+      for (const s of segs.slice(0, -1)) target = target[s];
+      target[segs[segs.length - 1]] = {
+        fileName: file.fileName, size: file.body.length, content: file.body.toString(),
+      };
+    }
+  }
+  return operations;
+}
+
+async function handleGraphQL(req, res, raw) {
+  const contentType = req.headers['content-type'] || '';
+  let body;
+  try {
+    body = contentType.startsWith('multipart/form-data')
+      ? parseMultipart(raw, contentType)
+      : JSON.parse(raw.toString());
+  } catch (e) {
+    return send(res, 400, { errors: [{ message: 'bad request: ' + e.message }] });
+  }
+  const record = { headers: req.headers, body, validationErrors: [] };
+  requests.push(record);
+
+  const failing = scenario.fail && (scenario.failTimes === undefined || scenario.failTimes > 0);
+  if (failing && scenario.failTimes !== undefined) scenario.failTimes -= 1;
+  if (scenario.delayMs) await new Promise((r) => setTimeout(r, scenario.delayMs));
+  if (failing && scenario.fail === 'timeout') return; // never answers
+  if (failing && scenario.fail === 'http') return send(res, 500, 'internal error', 'text/plain');
+  if (failing && scenario.fail === 'unauthorized') return send(res, 401, 'unauthorized', 'text/plain');
+
+  let document;
+  try {
+    document = parse(body.query);
+  } catch (e) {
+    record.validationErrors.push(e.message);
+    return send(res, 200, { errors: [{ message: e.message }] });
+  }
+  const errors = validate(schema, document);
+  if (errors.length) {
+    record.validationErrors.push(...errors.map((e) => e.message));
+    return send(res, 200, { errors: errors.map((e) => ({ message: e.message })) });
+  }
+  if (failing && scenario.fail === 'graphql') {
+    return send(res, 200, { data: null, errors: [{ message: scenario.message || 'scenario error' }] });
+  }
+  const result = await execute({
+    schema, document, rootValue: root, variableValues: body.variables,
+    operationName: body.operationName || undefined,
+  });
+  send(res, 200, result);
+}
+
+function readBody(req) {
+  return new Promise((resolve) => {
+    const chunks = [];
+    req.on('data', (c) => chunks.push(c));
+    req.on('end', () => resolve(Buffer.concat(chunks)));
+  });
+}
+
+const server = https.createServer(
+  { cert: fs.readFileSync(arg('--cert')), key: fs.readFileSync(arg('--key')) },
+  async (req, res) => {
+    const raw = await readBody(req);
+    const url = req.url.split('?')[0];
+    if (url === '/graphql' && req.method === 'POST') return handleGraphQL(req, res, raw);
+    if (url === '/control') {
+      scenario = JSON.parse(raw.toString()).scenario || {};
+      return send(res, 200, { ok: true });
+    }
+    if (url === '/requests') return send(res, 200, requests);
+    if (url === '/reset') {
+      scenario = {};
+      requests = [];
+      return send(res, 200, { ok: true });
+    }
+    if (url === '/publish') {
+      const { value } = JSON.parse(raw.toString());
+      for (const s of subscribers) s.push(value);
+      return send(res, 200, { subscribers: subscribers.size });
+    }
+    if (url === '/drop') {
+      let n = 0;
+      for (const c of subscriptionServer.server.clients) { c.terminate(); n += 1; }
+      return send(res, 200, { dropped: n });
+    }
+    send(res, 404, { error: 'not found' });
+  });
+
+const subscriptionServer = SubscriptionServer.create(
+  {
+    schema, execute, subscribe, rootValue: subscriptionRoot, keepAlive: 200,
+    onOperation: (message, params) => {
+      const errors = validate(schema, parse(message.payload.query));
+      requests.push({ socket: true, body: message.payload, validationErrors: errors.map((e) => e.message) });
+      return params;
+    },
+  },
+  { server, path: '/graphql' });
+
+server.listen(0, '127.0.0.1', () => {
+  process.stdout.write(`listening ${server.address().port}\n`);
+});
+
+// Ends with the test that started it.
+process.stdin.on('end', () => process.exit(0));
+process.stdin.resume();
