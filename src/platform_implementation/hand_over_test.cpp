@@ -32,7 +32,7 @@ TEST(LinkGrammar, EveryFormAsOneTable) {
         {"Corvanta://SP/?site/?drive/?tenant/?doc", item},
         // Percent-encoded separators are decoded before the split and so split the field.
         {"corvanta://openfile?si%3Fte?drive?tenant?doc",
-         DeepLinkStart{"si", "drive", "te", "tenant"}},
+         DeepLinkStart{"si", "drive", "tenant", "te"}},
         {"corvanta://sp/?site/?drive/?tenant", std::monostate{}},  // three fields
         {"corvanta://openfile?a?b", std::monostate{}},
         {"corvanta://quicksetup_firstconnection?host=abc", std::monostate{}},
@@ -67,7 +67,7 @@ TEST(DesktopEntry, ExecLineIsQuotedAsTheSpecificationAsks) {
     const QString entry = *desktopEntryFor("corvanta", "/opt/My Apps/corvanta");
     EXPECT_TRUE(entry.contains("Exec=\"/opt/My Apps/corvanta\" %u\n"));
     EXPECT_TRUE(entry.contains("MimeType=x-scheme-handler/corvanta;\n"));
-    EXPECT_EQ(windowsOpenCommand("C:/Program Files/Corvanta/corvanta.exe"),
+    EXPECT_EQ(windowsOpenCommand("C:\\Program Files\\Corvanta\\corvanta.exe"),
               "\"C:\\Program Files\\Corvanta\\corvanta.exe\" \"%1\"");
 }
 

@@ -37,14 +37,19 @@ protected:
             });
     }
 
+    // Catches inside a coroutine: waitFor does not return when the awaited task throws.
+    template <class T>
+    static QCoro::Task<std::string> codeOf(QCoro::Task<T> task) {
+        try {
+            co_await std::move(task);
+        } catch (const PlatformChannelError& e) {
+            co_return e.code();
+        }
+        co_return "no error";
+    }
     template <class T>
     std::string errorCodeOf(QCoro::Task<T>&& task) {
-        try {
-            test::runTask(std::move(task));
-        } catch (const PlatformChannelError& e) {
-            return e.code();
-        }
-        return "no error";
+        return test::runTask(codeOf(std::move(task)));
     }
 };
 

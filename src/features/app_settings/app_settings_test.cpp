@@ -22,6 +22,15 @@ protected:
     void SetUp() override { Localization::instance().load(QStringLiteral("en")); }
 };
 
+// The controls carry no meta-object of their own, so findChild cannot tell them apart.
+template <class T>
+T* findControl(QWidget* root) {
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (auto* control = dynamic_cast<T*>(widget)) return control;
+    }
+    return nullptr;
+}
+
 json sort(const char* name, const char* direction) {
     return json{{"name", name}, {"sortDirection", direction}};
 }
@@ -138,9 +147,9 @@ TEST_F(AppSettingsTest, MoreSettingsDialogHoldsTheFiveControlsInOrder) {
     MoreSettingsDialog dialog(cubit);
     const auto boxes = dialog.findChildren<QComboBox*>();
     EXPECT_EQ(boxes.size(), 4);
-    EXPECT_NE(dialog.findChild<ShowHiddenElementsToggle*>(), nullptr);
-    EXPECT_NE(dialog.findChild<SmartSearchDefaultSortSelect*>(), nullptr);
-    EXPECT_EQ(dialog.findChild<SmartSearchDefaultSortSelect*>()->dropdown()->currentText(),
+    EXPECT_NE(findControl<ShowHiddenElementsToggle>(&dialog), nullptr);
+    EXPECT_NE(findControl<SmartSearchDefaultSortSelect>(&dialog), nullptr);
+    EXPECT_EQ(findControl<SmartSearchDefaultSortSelect>(&dialog)->dropdown()->currentText(),
               QStringLiteral("Tags last edited"));
     QStringList headings;
     for (QLabel* label : dialog.findChildren<QLabel*>()) headings << label->text();
