@@ -52,18 +52,6 @@ QString tagsCompactModeName(TagsCompactMode mode) {
     return QStringLiteral("onlyMobile");
 }
 
-QString directoryViewModeName(DirectoryViewMode mode) {
-    switch (mode) {
-        case DirectoryViewMode::tile:
-            return QStringLiteral("tile");
-        case DirectoryViewMode::tileBig:
-            return QStringLiteral("tileBig");
-        case DirectoryViewMode::list:
-            break;
-    }
-    return QStringLiteral("list");
-}
-
 QString tagsCompactModeText(TagsCompactMode mode) {
     return QStringLiteral("TagsCompactMode.") + tagsCompactModeName(mode);
 }

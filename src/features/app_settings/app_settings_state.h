@@ -5,24 +5,18 @@
 #include <optional>
 #include <vector>
 
+#include "features/file_manager/models/directory_view_mode.h"
+#include "features/file_manager/models/sort_column_details.h"
 #include "utils/json.h"
 
 namespace corvanta {
 
-enum class SortDirection { ascending, descending };
-
 // The data grid's sort record: a column key and a direction.
-struct SortColumn {
-    QString name;
-    SortDirection sortDirection = SortDirection::ascending;
-    bool operator==(const SortColumn&) const = default;
-};
+using SortColumn = SortColumnDetails;
 
 enum class TagsCompactMode { always, never, onlyMobile };
-enum class DirectoryViewMode { list, tile, tileBig };
 
 QString tagsCompactModeName(TagsCompactMode mode);
-QString directoryViewModeName(DirectoryViewMode mode);
 // "TagsCompactMode.always" and the like.
 QString tagsCompactModeText(TagsCompactMode mode);
 
