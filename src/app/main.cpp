@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/app_root.h"
+#include "app/app_router.h"
 #include "app/auto_updater.h"
 #include "app/engine_context.h"
 #include "app/injection.h"
@@ -15,8 +17,12 @@
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "utils/auth/token_storage.h"
 #include "utils/backend/backend_client.h"
+#include "app/window_events.h"
+#include "platform_implementation/ipc_controller.h"
+#include "platform_implementation/protocol_handler.h"
 #include "utils/corvanta_hydrated_storage.h"
 #include "utils/hydrated_cubit.h"
+#include "utils/localization.h"
 #include "utils/logger.h"
 #include "utils/my_http_overrides.h"
 #include "utils/preferences_store.h"
@@ -49,10 +55,17 @@ void registerServices() {
     getIt.registerSingleton(std::make_unique<DocumentLibrariesCubit>());
     getIt.registerSingleton(std::make_unique<BackendClient>());
     getIt.get<DocumentLibrariesCubit>().setAppMode(AppMode::normal);
+    // Row f: the router with its guards.
+    getIt.registerSingleton(std::make_unique<AppRouter>(std::make_unique<AuthGuard>(),
+                                                        std::make_unique<SmartUploadOnlyGuard>()));
 }
 
 void onWindowReady(QWidget* window) {
     window->setMinimumSize(950, 768);
+    // The size stored when the window last closed.
+    if (getIt.isRegistered<PreferencesStore>()) {
+        if (auto size = storedWindowSize(getIt.get<PreferencesStore>())) window->resize(*size);
+    }
     if (QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
         QRect frame = window->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -60,6 +73,11 @@ void onWindowReady(QWidget* window) {
     }
     window->setWindowTitle(QString::fromLatin1(kWindowTitle));
     window->show();
+    // The single-instance listener, once the window has a handle.
+    if (window->winId()) {
+        if (IpcControllerDefault* ipc = IpcControllerDefault::instance())
+            ipc->startSmartUploadListener(window);
+    }
 }
 
 namespace {
@@ -117,12 +135,13 @@ QCoro::Task<void> main(std::vector<QString> arguments, StartupOptions options) {
     // 7. Services.
     registerServices();
 
-    // 9. The app root.
-    if (view) {
-        auto* root = new QWidget;
-        root->setObjectName(QStringLiteral("appRoot"));
-        putIntoView(view, root);
-    }
+    // 8. The URL scheme.
+    co_await ProtocolHandlerDefault::instance().registerScheme(QStringLiteral("corvanta"),
+                                                               executable);
+
+    // 9. The app root, in the locale saved at an earlier start or the system's.
+    Localization::instance().loadStartLocale(&getIt.get<PreferencesStore>());
+    if (view) putIntoView(view, new AppRestart);
 
     // 10. Once the first frame is due, the window is made ready and shown.
     if (view) {

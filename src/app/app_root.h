@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "app/window_events.h"
+
+namespace corvanta {
+
+class AppRouter;
+class RouterView;
+class ThemeCubit;
+
+// The routed application: the application-wide holders, the theme, the window's border and drag
+// area, and the window's events. It looks the router up in the registry when it is made.
+class App : public QWidget {
+public:
+    explicit App(QWidget* parent = nullptr);
+    ~App() override;
+
+    // The ThemeCubit this root provides to every screen below it.
+    static ThemeCubit* themeOf(const QWidget* widget);
+
+    ThemeCubit& theme() const { return *theme_; }
+    AppRouter& router() const { return *router_; }
+    RouterView* routerView() const { return routerView_; }
+    bool opaqueBackground() const { return opaqueBackground_; }
+    void handleWindowEvent(WindowEvent event);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void applyTheme();
+    void registerPages();
+    std::unique_ptr<ThemeCubit> theme_;
+    QPointer<AppRouter> router_;
+    RouterView* routerView_ = nullptr;
+    QPointer<QWidget> watchedWindow_;
+    bool opaqueBackground_ = false;
+};
+
+// Holds the App and can throw it away and build it anew (after a workspace reset).
+class AppRestart : public QWidget {
+public:
+    explicit AppRestart(QWidget* parent = nullptr);
+    // The AppRestart above a widget, or null.
+    static AppRestart* of(QWidget* widget);
+    void restartApp();
+    App* app() const { return app_; }
+    int key() const { return key_; }
+
+private:
+    App* app_ = nullptr;
+    int key_ = 0;
+};
+
+// Whether a press at this point of the window should move the window: in the 45 pixels at the
+// top, on nothing that takes clicks itself.
+bool isWindowDragPoint(QWidget* target, const QPoint& windowPos);
+
+}  // namespace corvanta

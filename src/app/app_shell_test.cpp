@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorotimer.h>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include "app/app_root.h"
+#include "app/app_router.h"
+#include "app/router_view.h"
+#include "app/window_events.h"
+#include "features/splash_screen/splash_controller.h"
+#include "features/splash_screen/splash_screen_page.h"
+#include "features/theme/theme_cubit.h"
+#include "support/fake_clock.h"
+#include "support/temp_hydrated_store.h"
+#include "support/test_support.h"
+#include "utils/localization.h"
+#include "utils/preferences_store.h"
+#include "utils/service_registry.h"
+#include "widgets/window_buttons.h"
+
+using namespace corvanta;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::unique_ptr<AppRouter> makeRouter() {
+    return std::make_unique<AppRouter>(std::make_unique<AuthGuard>(),
+                                       std::make_unique<SmartUploadOnlyGuard>());
+}
+
+QStringList routeNames(const StackEntry& entry) {
+    QStringList names;
+    for (const RouteMatch& match : entry.matches) names << match.route->name;
+    return names;
+}
+
+TEST(AppRouter, ResolvesEveryRouteOfTheTable) {
+    const struct {
+        const char* location;
+        QStringList expected;
+    } cases[] = {
+        {"/", {"SplashScreenRoute"}},
+        {"/smart-search?themeMode=dark", {"SmartSearchRoute"}},
+        {"/smart-upload", {"SmartUploadRoute"}},
+        {"/file-manager", {"FileManagerRoute"}},
+        {"/refresh", {"RefreshRoute"}},
+        {"/home", {"HomeRoute"}},
+        {"/home/dashboard-page", {"HomeRoute", "DashboardRoute"}},
+        {"/home/smart-chat", {"HomeRoute", "SmartChatRoute"}},
+        {"/home/task-board", {"HomeRoute", "TaskBoardRoute"}},
+        {"/home/smart-search", {"HomeRoute", "SmartSearchTabRoute"}},
+        {"/home/file-manager", {"HomeRoute", "FileManagerRouter", "FileManagerTabRoute"}},
+        {"/home/file-manager/any/thing", {"HomeRoute", "FileManagerRouter", "FileManagerTabRoute"}},
+        {"/auth-page", {"AuthRoute"}},
+        {"/auth-page/sign-in-page", {"AuthRoute", "SignInRoute"}},
+        {"/auth-page/welcome-page", {"AuthRoute", "WelcomeRoute"}},
+        {"/auth-page/setup-page", {"AuthRoute", "SetupRoute"}},
+        {"/auth-request-page", {"AuthRequestRoute"}},
+    };
+    for (const auto& c : cases) {
+        const auto entry = AppRouter::resolve(QString::fromLatin1(c.location));
+        ASSERT_TRUE(entry) << c.location;
+        EXPECT_EQ(routeNames(*entry), c.expected) << c.location;
+    }
+    for (const char* unknown : {"/nowhere", "/home/nowhere", "/auth-page/welcome-page/x"}) {
+        EXPECT_FALSE(AppRouter::resolve(QString::fromLatin1(unknown))) << unknown;
+    }
+    EXPECT_EQ(AppRouter::resolve("/smart-search?themeMode=dark")->query.queryItemValue("themeMode"),
+              "dark");
+    EXPECT_TRUE(AppRouter::resolve("/auth-request-page")->leaf().fullscreenDialog);
+    EXPECT_EQ(AppRouter::pathOf("WelcomeRoute"), "/auth-page/welcome-page");
+    EXPECT_EQ(AppRouter::pathOf("FileManagerTabRoute"), "/home/file-manager");
+    EXPECT_EQ(AppRouter::pathOf("SplashScreenRoute"), "/");
+}
+
+class CountingGuard : public AuthGuard {
+public:
+    int* calls;
+    explicit CountingGuard(int* c) : calls(c) {}
+    void onNavigation(NavigationResolver& resolver, AppRouter& router) override {
+        ++*calls;
+        AuthGuard::onNavigation(resolver, router);
+    }
+};
+
+class RejectingGuard : public SmartUploadOnlyGuard {
+public:
+    void onNavigation(NavigationResolver& resolver, AppRouter&) override { resolver.next(false); }
+};
+
+TEST(AppRouter, GuardsLetNavigationContinueAndFailuresKeepTheStack) {
+    int authCalls = 0;
+    AppRouter router(std::make_unique<CountingGuard>(&authCalls),
+                     std::make_unique<SmartUploadOnlyGuard>());
+    QSignalSpy changed(&router, &AppRouter::stackChanged);
+    EXPECT_TRUE(router.replaceAll("/"));
+    EXPECT_TRUE(router.replaceAll("/home"));
+    EXPECT_EQ(authCalls, 1);
+    EXPECT_EQ(router.stack().size(), 1u);
+    EXPECT_TRUE(router.push("/auth-request-page",
+                            AuthRequestRouteArgs{"k", {}, false, "sharepoint", {}, {}}));
+    EXPECT_EQ(std::any_cast<AuthRequestRouteArgs>(router.current()->matches.back().arguments)
+                  .connectorKey,
+              "sharepoint");
+    EXPECT_TRUE(router.pop());
+    EXPECT_FALSE(router.push("/missing"));
+    EXPECT_EQ(router.current()->leaf().name, "HomeRoute");
+    EXPECT_TRUE(router.navigateToHomeChild("TaskBoardRoute"));
+    EXPECT_EQ(router.current()->leaf().name, "TaskBoardRoute");
+    EXPECT_FALSE(router.navigateToHomeChild("WelcomeRoute"));
+    EXPECT_EQ(changed.count(), 5);
+
+    AppRouter strict(std::make_unique<AuthGuard>(), std::make_unique<RejectingGuard>());
+    EXPECT_TRUE(strict.replaceAll("/auth-page/sign-in-page"));
+    EXPECT_FALSE(strict.replaceAll("/auth-page/welcome-page"));
+    EXPECT_EQ(strict.current()->leaf().name, "SignInRoute");
+}
+
+// Sign-in, workspace and permissions as the splash page sees them.
+class FakeSplashServices : public SplashServices {
+public:
+    int primaryChecks = 0, workspaceLoads = 0, otherChecks = 0, permissionChecks = 0;
+    bool failLoad = false;
+    bool holdLoad = false;
+    bool released = false;  // lets a held load finish
+    void checkAuthOnlyPrimary() override { ++primaryChecks; }
+    QCoro::Task<void> loadWorkspace() override {
+        ++workspaceLoads;
+        if (holdLoad) {
+            while (!released) co_await QCoro::sleepFor(1ms);
+        }
+        if (failLoad) throw std::runtime_error("offline");
+    }
+    QCoro::Task<void> checkAuthOthers() override {
+        ++otherChecks;
+        co_return;
+    }
+    void checkPermissions() override { ++permissionChecks; }
+    void state(bool signedIn) { Q_EMIT signInStateChanged(signedIn); }
+};
+
+class SplashTest : public testing::Test {
+protected:
+    test::FakeClock clock;
+    FakeSplashServices services;
+    std::unique_ptr<AppRouter> router = makeRouter();
+    int enlarged = 0;
+    std::unique_ptr<SplashController> controller;
+    void SetUp() override {
+        router->replaceAll("/");
+        controller = std::make_unique<SplashController>(services, *router, [this] { ++enlarged; });
+        controller->start();
+    }
+    QString top() const { return router->current()->leaf().name; }
+};
+
+TEST_F(SplashTest, SignedOutGoesToWelcomeWithoutLoadingTheWorkspace) {
+    EXPECT_EQ(services.primaryChecks, 1);
+    EXPECT_FALSE(controller->showLoading());
+    clock.advance(2s);
+    EXPECT_TRUE(controller->showLoading());
+    services.state(false);
+    EXPECT_EQ(top(), "WelcomeRoute");
+    EXPECT_EQ(router->current()->path, "/auth-page/welcome-page");
+    EXPECT_EQ(services.workspaceLoads, 0);
+    EXPECT_EQ(enlarged, 1);
+}
+
+TEST_F(SplashTest, SignedInLoadsTheWorkspaceOnceThenGoesHome) {
+    services.holdLoad = true;
+    services.state(true);
+    services.state(true);  // arrives while the load still runs: only enlarges
+    EXPECT_EQ(enlarged, 1);
+    EXPECT_EQ(top(), "SplashScreenRoute");
+    services.released = true;
+    ASSERT_TRUE(test::waitUntil([&] { return top() == "HomeRoute"; }));
+    EXPECT_EQ(services.workspaceLoads, 1);
+    EXPECT_EQ(enlarged, 2);
+    EXPECT_TRUE(test::waitUntil([&] { return services.permissionChecks == 1; }));
+    EXPECT_EQ(services.otherChecks, 1);
+}
+
+TEST_F(SplashTest, FailedLoadCarriesOnAndAGonePageNavigatesNowhere) {
+    services.failLoad = true;
+    services.state(true);
+    ASSERT_TRUE(test::waitUntil([&] { return top() == "HomeRoute"; }));
+
+    router->replaceAll("/");
+    controller = std::make_unique<SplashController>(services, *router, [this] { ++enlarged; });
+    services.failLoad = false;
+    services.holdLoad = true;
+    services.released = false;
+    services.state(true);
+    controller.reset();  // the page is gone before the load completes
+    services.released = true;
+    EXPECT_TRUE(test::waitUntil([&] { return services.permissionChecks == 2; }));
+    EXPECT_EQ(top(), "SplashScreenRoute");
+}
+
+TEST(WindowEvents, OpaqueBackgroundFollowsTheWindowState) {
+    const struct {
+        WindowEvent event;
+        bool before;
+        bool maximized;
+        bool after;
+    } cases[] = {
+        {WindowEvent::maximize, false, true, true},
+        {WindowEvent::unmaximize, true, false, false},
+        {WindowEvent::enterFullScreen, false, false, true},
+        {WindowEvent::leaveFullScreen, true, false, false},
+        {WindowEvent::focus, true, true, true},  // maximised: focus keeps it opaque
+        {WindowEvent::focus, true, false, false},
+        {WindowEvent::blur, false, false, true},
+        {WindowEvent::blur, false, true, false},
+        {WindowEvent::close, true, false, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(opaqueBackgroundAfter(c.event, c.before, c.maximized), c.after)
+            << static_cast<int>(c.event) << c.before << c.maximized;
+    }
+}
+
+class RecordingEffects : public WindowEffectSink {
+public:
+    std::vector<QString> calls;
+    void disableEffect() override { calls.push_back("disabled"); }
+    void setAcrylic(const QColor& tint) override { calls.push_back("acrylic " + tint.name()); }
+};
+
+TEST(WindowsAcrylicFix, OneDisableWhileMovingAndOneAcrylicAfter) {
+    test::FakeClock clock;
+    RecordingEffects effects;
+    QWidget window;
+    WindowsAcrylicFix fix(&window, effects, [] { return QColor(0xF0F0F0); });
+    window.move(10, 10);
+    fix.onMove();
+    fix.onMove();
+    clock.advance(100ms);
+    fix.onMove();
+    EXPECT_EQ(effects.calls, std::vector<QString>{"disabled"});
+    clock.advance(300ms);
+    EXPECT_EQ(effects.calls, (std::vector<QString>{"disabled", "acrylic #f0f0f0"}));
+    EXPECT_FALSE(fix.effectOff());
+}
+
+TEST(WindowSize, StoredOnCloseAndReadBack) {
+    QTemporaryDir dir;
+    PreferencesStore preferences(dir.filePath("prefs.ini"));
+    EXPECT_EQ(storedWindowSize(preferences), std::nullopt);
+    storeWindowSize(preferences, QSize(1200, 900));
+    EXPECT_EQ(preferences.getDouble("windowheight"), 900.0);
+    EXPECT_EQ(preferences.getDouble("windowwidth"), 1200.0);
+    EXPECT_EQ(storedWindowSize(preferences), QSize(1200, 900));
+}
+
+class AppRootTest : public testing::Test {
+protected:
+    test::TempHydratedStore temp;
+    QTemporaryDir& dir = temp.dir;
+    void SetUp() override {
+        getIt.reset();
+        Localization::instance().load("en");
+        getIt.registerSingleton(std::make_unique<PreferencesStore>(dir.filePath("prefs.ini")));
+        getIt.registerSingleton(makeRouter());
+    }
+    void TearDown() override { getIt.reset(); }
+};
+
+TEST_F(AppRootTest, StartsAtTheSplashAndRestartBuildsEverythingAnew) {
+    QWidget window;
+    window.resize(1000, 800);
+    auto* layout = new QVBoxLayout(&window);
+    auto* restart = new AppRestart(&window);
+    layout->addWidget(restart);
+    window.show();
+    App* first = restart->app();
+    EXPECT_EQ(first->router().current()->leaf().name, "SplashScreenRoute");
+    EXPECT_NE(dynamic_cast<SplashScreenPage*>(first->routerView()->currentPage()), nullptr);
+    first->theme().changeTheme(ThemeMode::dark);
+    EXPECT_EQ(App::themeOf(first->routerView()), &first->theme());
+
+    // A workspace reset registers a new router; the restarted root takes it.
+    getIt.reset();
+    getIt.registerSingleton(std::make_unique<PreferencesStore>(dir.filePath("prefs.ini")));
+    AppRouter& second = getIt.registerSingleton(makeRouter());
+    const int key = restart->key();
+    AppRestart::of(first->routerView())->restartApp();
+    EXPECT_NE(restart->key(), key);
+    EXPECT_NE(restart->app(), first);
+    EXPECT_EQ(&restart->app()->router(), &second);
+    EXPECT_EQ(second.current()->leaf().name, "SplashScreenRoute");
+    EXPECT_EQ(restart->app()->theme().state().currentMode, ThemeMode::dark);  // from the store
+}
+
+TEST_F(AppRootTest, ClosingTheWindowStoresItsSizeAndLocaleChangeKeepsTheRoute) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* restart = new AppRestart(&window);
+    layout->addWidget(restart);
+    window.resize(1111, 777);
+    window.show();
+    App* app = restart->app();
+    app->router().replaceAll("/auth-page/welcome-page");
+    auto title = [&] {
+        auto* label = app->routerView()->currentPage()->findChild<QLabel*>("placeholderTitle");
+        return label ? label->text() : QString();
+    };
+    EXPECT_EQ(title(), "Welcome to dorvik");
+    Localization::instance().changeLocale("de", &getIt.get<PreferencesStore>());
+    EXPECT_EQ(title(), "Willkommen bei dorvik");
+    EXPECT_EQ(app->router().current()->leaf().name, "WelcomeRoute");
+    Localization::instance().load("en");
+
+    app->handleWindowEvent(WindowEvent::blur);
+    EXPECT_TRUE(app->opaqueBackground());
+    window.close();
+    EXPECT_EQ(getIt.get<PreferencesStore>().getDouble("windowwidth"), 1111.0);
+    EXPECT_EQ(getIt.get<PreferencesStore>().getDouble("windowheight"), 777.0);
+}
+
+TEST(WindowButtons, MaximiseTogglesAndCloseClosesTheWindow) {
+    QWidget window;
+    auto* buttons = new WindowButtons(&window);
+    window.show();
+    buttons->maximizeButton()->click();
+    EXPECT_TRUE(window.isMaximized());
+    buttons->maximizeButton()->click();
+    EXPECT_FALSE(window.isMaximized());
+    buttons->closeButton()->click();
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST(WindowDrag, OnlyTheTopStripOutsideControlsMovesTheWindow) {
+    QWidget window;
+    auto* button = new QPushButton(&window);
+    EXPECT_TRUE(isWindowDragPoint(&window, QPoint(100, 10)));
+    EXPECT_FALSE(isWindowDragPoint(&window, QPoint(100, 45)));
+    EXPECT_FALSE(isWindowDragPoint(button, QPoint(5, 5)));
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include "app/router_view.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "utils/localization.h"
+
+namespace corvanta {
+
+namespace {
+constexpr int kFadeMs = 300;
+
+void fadeIn(QWidget* page) {
+    auto* effect = new QGraphicsOpacityEffect(page);
+    effect->setOpacity(0.0);
+    page->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", page);
+    fade->setDuration(kFadeMs);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    // The effect is dropped at the end so the page paints directly again.
+    QObject::connect(fade, &QPropertyAnimation::finished, page,
+                     [page] { page->setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+}  // namespace
+
+RouterView::RouterView(AppRouter& router, QWidget* parent)
+    : QWidget(parent), router_(router), layout_(new QStackedLayout(this)) {
+    setObjectName(QStringLiteral("routerView"));
+    layout_->setContentsMargins(0, 0, 0, 0);
+    connect(&router_, &AppRouter::stackChanged, this, [this] { sync(); });
+    sync();
+}
+
+void RouterView::setPageWrapper(std::function<QWidget*(QWidget*)> wrapper) {
+    wrapper_ = std::move(wrapper);
+}
+
+void RouterView::rebuild() {
+    for (const QPointer<QWidget>& page : pages_) {
+        if (page) page->deleteLater();
+    }
+    pages_.clear();
+    sync();
+}
+
+QWidget* RouterView::currentPage() const {
+    return layout_->currentWidget();
+}
+
+void RouterView::sync() {
+    // Drop the pages of entries that left the stack.
+    for (auto it = pages_.begin(); it != pages_.end();) {
+        const bool onStack =
+            std::any_of(router_.stack().begin(), router_.stack().end(),
+                        [&](const StackEntry& entry) { return entry.id == it.key(); });
+        if (!onStack) {
+            if (it.value()) it.value()->deleteLater();
+            it = pages_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const StackEntry* top = router_.current();
+    if (!top) return;
+    QPointer<QWidget>& page = pages_[top->id];
+    if (!page) {
+        QWidget* built = buildPage(*top);
+        page = wrapper_ ? wrapper_(built) : built;
+        layout_->addWidget(page);
+        fadeIn(page);
+    }
+    layout_->setCurrentWidget(page);
+}
+
+QWidget* RouterView::buildPage(const StackEntry& entry) {
+    QWidget* child = nullptr;
+    for (auto it = entry.matches.rbegin(); it != entry.matches.rend(); ++it) {
+        const PageBuilder* builder = router_.pageBuilder(it->route->name);
+        child = builder ? (*builder)(*it, entry, child) : new PlaceholderPage(*it->route, child);
+    }
+    return child;
+}
+
+PlaceholderPage::PlaceholderPage(const RouteDefinition& route, QWidget* child, QWidget* parent)
+    : QWidget(parent), routeName_(route.name) {
+    setObjectName(route.name);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (child) {
+        layout->addWidget(child);
+        return;
+    }
+    // The welcome page greets in the chosen language until its own page exists.
+    const QString text =
+        route.name == QLatin1String("WelcomeRoute") ? corvanta::tr("welcome.title") : route.name;
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QStringLiteral("placeholderTitle"));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 2);
+    label->setFont(font);
+    layout->addWidget(label);
+}
+
+}  // namespace corvanta

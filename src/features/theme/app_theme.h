@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+#include <QString>
+
+#include "features/theme/theme_cubit.h"
+
+namespace corvanta {
+
+// One of the application's two themes, built on the branding colour scheme.
+struct AppTheme {
+    bool dark = false;
+    QColor primary;
+    QColor background;  // the scheme's background
+    QColor text;
+    QColor scaffoldBackground;  // translucent over the window's backdrop
+    QColor popupMenu;
+    QColor card;  // also bottom bars and app bars
+    QColor dialog;
+
+    // The palette of every widget; `opaqueBackground` makes the page background fully opaque.
+    QPalette palette(bool opaqueBackground) const;
+    // Corner radii of buttons, dialogs, cards and menus (10) and checkboxes (5, primary fill).
+    QString styleSheet(bool opaqueBackground) const;
+};
+
+const AppTheme& lightTheme();
+const AppTheme& darkTheme();
+// The theme a mode shows; system follows the platform's palette.
+const AppTheme& themeFor(ThemeMode mode);
+
+}  // namespace corvanta

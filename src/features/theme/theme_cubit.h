@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "utils/hydrated_cubit.h"
+
+namespace corvanta {
+
+class PreferencesStore;
+
+enum class ThemeMode { system, light, dark };
+
+QString themeModeName(ThemeMode mode);
+std::optional<ThemeMode> themeModeFromName(const QString& name);
+// The mode a page's "themeMode" query parameter asks for: "light", "dark", else system.
+ThemeMode themeModeFromQuery(const std::optional<QString>& value);
+
+struct ThemeState {
+    ThemeMode currentMode = ThemeMode::system;
+    bool operator==(const ThemeState&) const = default;
+
+    // From the preference "theme_mode" (0 system, 1 light, 2 dark; system when absent or other).
+    static ThemeState initial(const PreferencesStore* preferences);
+    json toJson() const;
+    // None when "currentMode" is missing or not one of the three names.
+    static std::optional<ThemeState> fromJson(const json& value);
+};
+
+// The user's appearance choice, stored under "ThemeCubit".
+class ThemeCubit : public HydratedCubit<ThemeState> {
+public:
+    // Null preferences: the registered preferences store, when there is one.
+    explicit ThemeCubit(const PreferencesStore* preferences = nullptr, QObject* parent = nullptr);
+    void changeTheme(ThemeMode mode) { emit(ThemeState{mode}); }
+
+protected:
+    std::optional<ThemeState> fromJson(const json& value) const override;
+    std::optional<json> toJson(const ThemeState& state) const override;
+};
+
+}  // namespace corvanta

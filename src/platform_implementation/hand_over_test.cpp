@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "corvanta_engine/engine_messenger.h"
+#include "corvanta_engine/method_channel.h"
+#include "platform_implementation/deep_link.h"
+#include "platform_implementation/ipc_controller.h"
+#include "platform_implementation/protocol_handler.h"
+#include "platform_implementation/smart_upload_watcher_cubit.h"
+#include "support/fake_clock.h"
+#include "support/test_support.h"
+
+using namespace corvanta;
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(LinkGrammar, EveryFormAsOneTable) {
+    const DeepLinkStart item{"site", "tenant", "doc", "drive"};  // site, tenant, document, drive
+    struct Case {
+        const char* link;
+        HandOverLink expected;
+    };
+    const Case cases[] = {
+        {"corvanta://smartupload?C%3A%5Cdocs%5Ca%20b.pdf", SmartUploadLink{"C:\\docs\\a b.pdf"}},
+        {"corvanta://smartupload/?/home/u/x.pdf", SmartUploadLink{"/home/u/x.pdf"}},
+        {"CORVANTA://SmartUpload?/tmp/y.pdf", SmartUploadLink{"/tmp/y.pdf"}},
+        {"corvanta://openfile?site?drive?tenant?doc", item},
+        {"corvanta://openfile/?site?drive?tenant?doc?extra", item},
+        {"corvanta://sp/?site/?drive/?tenant/?doc", item},
+        {"Corvanta://SP/?site/?drive/?tenant/?doc", item},
+        // Percent-encoded separators are decoded before the split and so split the field.
+        {"corvanta://openfile?si%3Fte?drive?tenant?doc",
+         DeepLinkStart{"si", "drive", "tenant", "te"}},
+        {"corvanta://sp/?site/?drive/?tenant", std::monostate{}},  // three fields
+        {"corvanta://openfile?a?b", std::monostate{}},
+        {"corvanta://quicksetup_firstconnection?host=abc", std::monostate{}},
+        {"https://example.test/", std::monostate{}},
+        // The prefix may stand anywhere; the arguments follow its last occurrence.
+        {"x corvanta://smartupload?one corvanta://smartupload?two", SmartUploadLink{"two"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parseHandOverLink(QString::fromLatin1(c.link)), c.expected) << c.link;
+    }
+}
+
+TEST(LinkGrammar, QuickSetupHostAndDeepLinkFile) {
+    EXPECT_EQ(parseQuickSetupLink("corvanta://quicksetup_firstconnection?host=ab%20c"),
+              std::optional<QString>("ab c"));
+    EXPECT_EQ(parseQuickSetupLink("CORVANTA://QuickSetup_FirstConnection/?host=XY"),
+              std::optional<QString>("XY"));
+    EXPECT_EQ(parseQuickSetupLink("corvanta://smartupload?/a"), std::nullopt);
+    EXPECT_EQ(parseDeepLinkFile("corvanta://sp/?site/?drive/?tenant/?doc"),
+              (DeepLinkStart{"site", "tenant", "doc", "drive"}));
+    // Not decoded.
+    EXPECT_EQ(parseDeepLinkFile("x/?s%20/?d/?t/?doc/?more")->siteName, QStringLiteral("s%20"));
+    EXPECT_EQ(parseDeepLinkFile("corvanta://sp/?site/?drive/?tenant"), std::nullopt);
+}
+
+TEST(DesktopEntry, ExecLineIsQuotedAsTheSpecificationAsks) {
+    EXPECT_EQ(desktopExecArgument("/opt/My Apps/corvanta"),
+              std::optional<QString>("\"/opt/My Apps/corvanta\""));
+    EXPECT_EQ(desktopExecArgument("/opt/a\"b$c`d\\e%f"),
+              std::optional<QString>("\"/opt/a\\\\\"b\\\\$c\\\\`d\\\\\\\\e%%f\""));
+    EXPECT_EQ(desktopExecArgument("/opt/a\nExec=evil"), std::nullopt);
+    const QString entry = *desktopEntryFor("corvanta", "/opt/My Apps/corvanta");
+    EXPECT_TRUE(entry.contains("Exec=\"/opt/My Apps/corvanta\" %u\n"));
+    EXPECT_TRUE(entry.contains("MimeType=x-scheme-handler/corvanta;\n"));
+    EXPECT_EQ(windowsOpenCommand("C:\\Program Files\\Corvanta\\corvanta.exe"),
+              "\"C:\\Program Files\\Corvanta\\corvanta.exe\" \"%1\"");
+}
+
+TEST(DesktopEntry, DefaultHandlerIsMergedIntoMimeapps) {
+    const QString type = "x-scheme-handler/corvanta";
+    EXPECT_EQ(withDefaultApplication("", type, "c.desktop"),
+              "[Default Applications]\nx-scheme-handler/corvanta=c.desktop\n");
+    EXPECT_EQ(withDefaultApplication("[Added Associations]\ntext/plain=a.desktop\n"
+                                     "[Default Applications]\ntext/html=b.desktop\n"
+                                     "x-scheme-handler/corvanta=old.desktop\n[Other]\nk=v\n",
+                                     type, "c.desktop"),
+              "[Added Associations]\ntext/plain=a.desktop\n[Default Applications]\n"
+              "text/html=b.desktop\nx-scheme-handler/corvanta=c.desktop\n[Other]\nk=v\n");
+    EXPECT_EQ(withDefaultApplication("[Default Applications]\ntext/html=b.desktop\n[Other]\nk=v",
+                                     type, "c.desktop"),
+              "[Default Applications]\ntext/html=b.desktop\nx-scheme-handler/corvanta=c.desktop\n"
+              "[Other]\nk=v\n");
+}
+
+// The program's side and the application's side of one engine link.
+class ProtocolHandlerTest : public testing::Test {
+protected:
+    QObject context;
+    engine::EngineMessenger program{&context};
+    engine::EngineMessenger app{&context};
+    void SetUp() override { engine::EngineMessenger::link(program, app); }
+};
+
+TEST_F(ProtocolHandlerTest, ReceivedLinksReachListenersAndTheWatcher) {
+    ProtocolHandlerDefault handler(&app);
+    SmartUploadWatcherCubit watcher(&handler);
+    std::vector<SmartUploadWatcherState> states;
+    QObject::connect(&watcher, &CubitBase::changed, [&] { states.push_back(watcher.state()); });
+    std::vector<QString> heard;
+    {
+        QObject gone;
+        handler.addListener(&gone, [&](const QString& url) { heard.push_back("gone " + url); });
+    }
+    handler.addListener(&context, [&](const QString& url) { heard.push_back(url); });
+    engine::MethodChannel(&program, "protocol_handler")
+        .invokeMethod("onProtocolUrlReceived",
+                      engine::EncodableValue("corvanta://smartupload?/tmp/a%20b.pdf"));
+    ASSERT_TRUE(test::waitUntil([&] { return !heard.empty(); }));
+    EXPECT_EQ(heard, std::vector<QString>{"corvanta://smartupload?/tmp/a%20b.pdf"});
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(states[0].paths, QStringList{"/tmp/a b.pdf"});
+    EXPECT_EQ(states[1], SmartUploadWatcherState{});
+}
+
+TEST_F(ProtocolHandlerTest, InitialUrlComesFromTheProgramAndEmptyCountsAsNone) {
+    ProtocolHandlerDefault handler(&app);
+    EXPECT_EQ(test::runTask(handler.getInitialUrl()), std::nullopt);  // nobody answers
+    std::string initial = "corvanta://sp/?s/?d/?t/?doc";
+    engine::MethodChannel(&program, "protocol_handler")
+        .setMethodCallHandler(
+            [&](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+                EXPECT_EQ(call.method, "getInitialUrl");
+                result->success(engine::EncodableValue(initial));
+            });
+    EXPECT_EQ(test::runTask(handler.getInitialUrl()),
+              std::optional<QString>("corvanta://sp/?s/?d/?t/?doc"));
+    SmartUploadWatcherCubit watcher(&handler);
+    std::optional<DeepLinkStart> seen;
+    QObject::connect(&watcher, &CubitBase::changed, [&] {
+        if (watcher.state().deepLinkStart) seen = watcher.state().deepLinkStart;
+    });
+    test::runTask(watcher.readInitalDeepLink());
+    EXPECT_EQ(seen, (DeepLinkStart{"s", "t", "doc", "d"}));
+    initial.clear();
+    EXPECT_EQ(test::runTask(handler.getInitialUrl()), std::nullopt);
+}
+
+TEST_F(ProtocolHandlerTest, RegistersTheSchemeForTheCurrentUser) {
+    ProtocolHandlerDefault handler(&app);
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    test::writeFile(config + "/mimeapps.list", "[Default Applications]\ntext/html=b.desktop\n");
+    ASSERT_TRUE(test::runTask(handler.registerScheme("corvanta", "/opt/My Apps/corvanta")));
+    const QString entry = QString::fromUtf8(test::readFile(
+        qEnvironmentVariable("XDG_DATA_HOME") + "/applications/corvanta-url-handler.desktop"));
+    EXPECT_TRUE(entry.contains("Exec=\"/opt/My Apps/corvanta\" %u"));
+    const QString mimeapps = QString::fromUtf8(test::readFile(config + "/mimeapps.list"));
+    EXPECT_TRUE(mimeapps.contains("text/html=b.desktop\n"));
+    EXPECT_TRUE(mimeapps.contains("x-scheme-handler/corvanta=corvanta-url-handler.desktop\n"));
+    EXPECT_FALSE(test::runTask(handler.registerScheme("corvanta", "/opt/a\nb")));
+}
+
+class RecordingReceiver : public HandOverReceiver {
+public:
+    std::vector<QString> calls;
+    void fileReadyForSmartUpload(const QString& path) override {
+        calls.push_back("upload " + path);
+    }
+    void fileDeepLink(const QString& documentId, const QString& driveId, const QString& siteName,
+                      const QString& tenantId) override {
+        calls.push_back("item " + documentId + "|" + driveId + "|" + siteName + "|" + tenantId);
+    }
+};
+
+class IpcControllerTest : public testing::Test {
+protected:
+    test::FakeClock clock;
+    QTemporaryDir data;
+    RecordingReceiver receiver;
+    IpcControllerDefault ipc{data.path(), [this] { return &receiver; }};
+    QWidget window;
+
+    void SetUp() override { ipc.startSmartUploadListener(&window); }
+    void write(const QString& file, const QByteArray& text) { test::writeFile(file, text); }
+    QByteArray read(const QString& file) { return test::readFile(file); }
+};
+
+TEST_F(IpcControllerTest, StartCreatesTheSmartUploadFileInTheListenerFolder) {
+    EXPECT_EQ(ipc.smartUploadFile(), data.filePath("Corvanta/Listener/smartupload.json"));
+    EXPECT_EQ(ipc.deepLinkFile(), data.filePath("Corvanta/Listener/deeplink.json"));
+    EXPECT_TRUE(QFile::exists(ipc.smartUploadFile()));
+    EXPECT_TRUE(read(ipc.smartUploadFile()).isEmpty());
+}
+
+TEST_F(IpcControllerTest, EventsWithinASecondAreDroppedAndHandledOnesEmptyBothFiles) {
+    write(ipc.smartUploadFile(), "/home/u/a%20b.pdf");
+    ipc.onFolderEvent("early");  // less than a second after construction
+    EXPECT_TRUE(receiver.calls.empty());
+
+    clock.advance(1000ms);
+    ipc.onFolderEvent("change");
+    EXPECT_EQ(receiver.calls, std::vector<QString>{"upload /home/u/a%20b.pdf"});  // not decoded
+    EXPECT_TRUE(read(ipc.smartUploadFile()).isEmpty());
+    EXPECT_TRUE(QFile::exists(ipc.deepLinkFile()));
+
+    // New content within the second after a handling stays until the next handled event.
+    clock.advance(999ms);
+    write(ipc.deepLinkFile(), "corvanta://sp/?site/?drive/?tenant/?doc");
+    ipc.onFolderEvent("own emptying");
+    EXPECT_EQ(receiver.calls.size(), 1u);
+    clock.advance(1ms);
+    ipc.onFolderEvent("later");
+    EXPECT_EQ(receiver.calls.back(), "item doc|drive|site|tenant");
+    EXPECT_TRUE(read(ipc.deepLinkFile()).isEmpty());
+}
+
+TEST_F(IpcControllerTest, SmartUploadWinsAndShortItemLinksHandNothingOver) {
+    clock.advance(2s);
+    write(ipc.smartUploadFile(), "/a.pdf");
+    write(ipc.deepLinkFile(), "corvanta://sp/?site/?drive/?tenant/?doc");
+    ipc.onFolderEvent("both");
+    EXPECT_EQ(receiver.calls, std::vector<QString>{"upload /a.pdf"});
+    EXPECT_TRUE(read(ipc.deepLinkFile()).isEmpty());  // the item link is lost
+
+    clock.advance(2s);
+    write(ipc.deepLinkFile(), "corvanta://sp/?site/?drive/?tenant");
+    ipc.onFolderEvent("short");
+    EXPECT_EQ(receiver.calls.size(), 1u);
+    EXPECT_TRUE(read(ipc.deepLinkFile()).isEmpty());
+}
+
+TEST_F(IpcControllerTest, UnreadableSmartUploadFileEndsTheHandlingWithoutEmptying) {
+    clock.advance(2s);
+    QFile::remove(ipc.smartUploadFile());
+    write(ipc.deepLinkFile(), "corvanta://sp/?site/?drive/?tenant/?doc");
+    ipc.onFolderEvent("deleted");
+    EXPECT_TRUE(receiver.calls.empty());
+    EXPECT_FALSE(read(ipc.deepLinkFile()).isEmpty());
+    // Later events are handled as usual.
+    clock.advance(2s);
+    write(ipc.smartUploadFile(), "");
+    ipc.onFolderEvent("again");
+    EXPECT_EQ(receiver.calls, std::vector<QString>{"item doc|drive|site|tenant"});
+}
+
+TEST_F(IpcControllerTest, AWriterOutsideReachesTheReceiverThroughTheWatch) {
+    clock.advance(2s);
+    write(ipc.smartUploadFile(), "/watched.pdf");
+    EXPECT_TRUE(test::waitUntil([&] { return !receiver.calls.empty(); }));
+    EXPECT_EQ(receiver.calls.front(), "upload /watched.pdf");
+}
+
+}  // namespace

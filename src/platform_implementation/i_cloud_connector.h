@@ -1,0 +1,43 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "corvanta_engine/binary_messenger.h"
+
+namespace corvanta {
+
+// The channel "i_cloud_connector". Its native side is not part of this program: without it
+// every call raises PlatformChannelError ("not_implemented").
+class ICloudConnectorPlatform {
+public:
+    virtual ~ICloudConnectorPlatform() = default;
+    static ICloudConnectorPlatform& instance();
+    static void setInstance(std::unique_ptr<ICloudConnectorPlatform> platform);
+
+    virtual QCoro::Task<std::optional<QString>> loadUrl() = 0;
+    virtual QCoro::Task<std::optional<bool>> saveUrl(QString path) = 0;
+};
+
+class MethodChannelICloudConnector : public ICloudConnectorPlatform {
+public:
+    explicit MethodChannelICloudConnector(engine::BinaryMessenger* messenger = nullptr);
+    // "loadBookmark" without arguments: its text, or none.
+    QCoro::Task<std::optional<QString>> loadUrl() override;
+    // "saveBookmark" with {"dir": path}: its boolean, or none.
+    QCoro::Task<std::optional<bool>> saveUrl(QString path) override;
+
+private:
+    engine::BinaryMessenger* messenger_;
+};
+
+// What the iCloud repository and the add-connection dialog call.
+class ICloudConnector {
+public:
+    static QCoro::Task<std::optional<QString>> loadUrl();
+    static QCoro::Task<std::optional<bool>> saveUrl(QString path);
+};
+
+}  // namespace corvanta

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QFileSystemWatcher;
+
+namespace corvanta {
+
+// Who gets what the hand-over files carry.
+class HandOverReceiver {
+public:
+    virtual ~HandOverReceiver() = default;
+    virtual void fileReadyForSmartUpload(const QString& path) = 0;
+    virtual void fileDeepLink(const QString& documentId, const QString& driveId,
+                              const QString& siteName, const QString& tenantId) = 0;
+};
+
+// The single-instance channel: two hand-over files in "Corvanta/Listener" under the user's
+// application-data folder, watched while the program runs. A change handled less than a whole
+// second after the last handled one is dropped; handlings run one after the other.
+class IpcControllerDefault : public QObject {
+public:
+    // `dataFolder`: the application-data folder ("APPDATA" on Windows, the user's data folder
+    // elsewhere). `receiver` is asked for at each hand-over, so it may come and go.
+    IpcControllerDefault(QString dataFolder, std::function<HandOverReceiver*()> receiver,
+                         QObject* parent = nullptr);
+    ~IpcControllerDefault() override;
+
+    // The process's controller, or null when there is no application-data folder.
+    static IpcControllerDefault* instance();
+
+    QString smartUploadFile() const { return smartUploadFile_; }
+    QString deepLinkFile() const { return deepLinkFile_; }
+
+    // Remembers the window to bring to the front; the first call creates the smart-upload file
+    // and starts watching the folder.
+    void startSmartUploadListener(QWidget* window);
+    // A change in the folder arrived (from the watcher, or a test).
+    void onFolderEvent(const QString& path);
+    // Reads both files, hands their content on and empties them.
+    void readFile();
+    void writeEmptyFile();
+    bool started() const { return started_; }
+
+private:
+    void bringToFront();
+    void watchFiles();
+    QString smartUploadFile_;
+    QString deepLinkFile_;
+    std::function<HandOverReceiver*()> receiver_;
+    QPointer<QWidget> window_;
+    QDateTime lastHandled_;
+    bool started_ = false;
+    bool handling_ = false;
+    std::vector<QString> queued_;
+    QFileSystemWatcher* watcher_ = nullptr;
+};
+
+}  // namespace corvanta

@@ -1,0 +1,48 @@
+#include "platform_implementation/tavix_windows.h"
+
+#include "app/engine_context.h"
+#include "platform_implementation/method_channel_call.h"
+
+namespace corvanta {
+
+namespace {
+const std::string kChannel = "tavix_windows";
+
+std::unique_ptr<TavixWindowsPlatform>& current() {
+    static std::unique_ptr<TavixWindowsPlatform> platform;
+    return platform;
+}
+}  // namespace
+
+TavixWindowsPlatform& TavixWindowsPlatform::instance() {
+    if (!current()) current() = std::make_unique<MethodChannelTavixWindows>();
+    return *current();
+}
+
+void TavixWindowsPlatform::setInstance(std::unique_ptr<TavixWindowsPlatform> platform) {
+    current() = std::move(platform);
+}
+
+MethodChannelTavixWindows::MethodChannelTavixWindows(engine::BinaryMessenger* messenger)
+    : messenger_(messenger) {}
+
+engine::BinaryMessenger* MethodChannelTavixWindows::messenger() const {
+    return messenger_ ? messenger_ : EngineContext::messenger();
+}
+
+QCoro::Task<std::optional<QString>> MethodChannelTavixWindows::getPlatformVersion() {
+    const engine::EncodableValue value =
+        co_await invokeChannelMethod(messenger(), kChannel, "getPlatformVersion");
+    if (const auto* text = value.getIf<std::string>()) co_return QString::fromStdString(*text);
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> MethodChannelTavixWindows::fileAtPathIsHidden(QString path) {
+    // The plug-in takes the path itself as the argument, not a map.
+    const engine::EncodableValue value = co_await invokeChannelMethod(
+        messenger(), kChannel, "isFileHidden", engine::EncodableValue(path.toStdString()));
+    if (const auto* hidden = value.getIf<bool>()) co_return *hidden;
+    throw PlatformChannelError("null_result", "isFileHidden gave no answer for a path");
+}
+
+}  // namespace corvanta

@@ -1,0 +1,47 @@
+#include <QStorageInfo>
+#include <memory>
+
+#include "platform_implementation/volumes.h"
+
+namespace corvanta {
+
+namespace {
+QList<QStorageInfo> storageVolumes() {
+    QList<QStorageInfo> result;
+    for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
+        if (!storage.isValid() || !storage.isReady()) continue;
+        // Memory-backed and kernel file systems hold no user files.
+        const QByteArray type = storage.fileSystemType();
+        if (type == "tmpfs" || type == "devtmpfs" || type == "overlay" || type == "squashfs" ||
+            type == "ramfs")
+            continue;
+        result.push_back(storage);
+    }
+    return result;
+}
+}  // namespace
+
+Volumes& Volumes::instance() {
+    static VolumesDefault volumes;
+    return volumes;
+}
+
+VolumesDefault::VolumesDefault() {
+    QStringList devices;
+    for (const QStorageInfo& storage : storageVolumes()) {
+        const QString device = QString::fromUtf8(storage.device());
+        if (devices.contains(device)) continue;
+        devices.push_back(device);
+        volumes_.push_back(Volume{getVolumePaths(device)});
+    }
+}
+
+QStringList VolumesDefault::getVolumePaths(const QString& volumeName) const {
+    QStringList paths;
+    for (const QStorageInfo& storage : storageVolumes()) {
+        if (QString::fromUtf8(storage.device()) == volumeName) paths.push_back(storage.rootPath());
+    }
+    return paths;
+}
+
+}  // namespace corvanta

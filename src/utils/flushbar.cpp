@@ -1,0 +1,155 @@
+#include "utils/flushbar.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+
+#include "utils/clock.h"
+
+namespace corvanta {
+
+namespace {
+constexpr int kMaxWidth = 500;
+constexpr int kTopMargin = 8;
+constexpr int kSlideMs = 1000;
+constexpr int kSwipeDistance = 20;
+}  // namespace
+
+Flushbar::Flushbar(QString title, QString message, Style style, std::chrono::milliseconds duration)
+    : title_(std::move(title)),
+      message_(std::move(message)),
+      style_(std::move(style)),
+      duration_(duration),
+      timer_(Clock::instance().createTimer()) {
+    setObjectName(QStringLiteral("flushbar"));
+    setAttribute(Qt::WA_StyledBackground, false);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(12);
+    auto* icon = new QLabel(QString(style_.icon), this);
+    QFont iconFont(QStringLiteral("Material Icons"));
+    iconFont.setPixelSize(style_.iconSize);
+    icon->setFont(iconFont);
+    icon->setStyleSheet(QStringLiteral("color: %1;").arg(style_.accent.name()));
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    const QString color = QStringLiteral("color: %1;").arg(style_.textColor.name());
+    if (!title_.isEmpty()) {
+        auto* heading = new QLabel(title_, this);
+        heading->setTextFormat(Qt::PlainText);
+        heading->setStyleSheet(color + QStringLiteral("font-weight: bold;"));
+        texts->addWidget(heading);
+    }
+    auto* body = new QLabel(message_, this);
+    body->setObjectName(QStringLiteral("flushbarMessage"));
+    body->setTextFormat(Qt::PlainText);  // messages often carry outside text (file names)
+    body->setWordWrap(true);
+    body->setStyleSheet(color);
+    texts->addWidget(body);
+    layout->addLayout(texts, 1);
+}
+
+Flushbar::~Flushbar() = default;
+
+void Flushbar::show(QWidget* context) {
+    QWidget* window = context ? context->window() : nullptr;
+    if (!window) {
+        deleteLater();
+        return;
+    }
+    setParent(window);
+    window->installEventFilter(this);
+    place();
+    raise();
+    QWidget::show();
+    const QPoint shown = pos();
+    auto* slide = new QPropertyAnimation(this, "pos", this);
+    slide->setDuration(kSlideMs);
+    slide->setStartValue(QPoint(shown.x(), -height()));
+    slide->setEndValue(shown);
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+    animation_ = slide;
+    QPointer<Flushbar> self(this);
+    timer_->start(duration_, false, [self] {
+        if (self) self->dismiss();
+    });
+}
+
+void Flushbar::dismiss() {
+    if (leaving_) return;
+    leaving_ = true;
+    timer_->stop();
+    if (animation_) animation_->stop();
+    auto* slide = new QPropertyAnimation(this, "pos", this);
+    slide->setDuration(kSlideMs);
+    slide->setStartValue(pos());
+    slide->setEndValue(QPoint(pos().x(), -height()));
+    connect(slide, &QPropertyAnimation::finished, this, [this] {
+        Q_EMIT dismissed();
+        deleteLater();
+    });
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+    animation_ = slide;
+}
+
+void Flushbar::place() {
+    QWidget* window = parentWidget();
+    if (!window) return;
+    const int width = std::min(kMaxWidth, std::max(200, window->width() - 2 * kTopMargin));
+    setFixedWidth(width);
+    adjustSize();
+    move((window->width() - width) / 2, kTopMargin);
+}
+
+bool Flushbar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize && !leaving_) {
+        const int y = pos().y();
+        place();
+        move(pos().x(), y);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Flushbar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 8, 8);
+    painter.fillPath(shape, style_.background);
+    painter.setClipPath(shape);
+    painter.fillRect(QRect(0, 0, 4, height()), style_.accent);
+    if (style_.progressBar && timer_->isActive()) {
+        painter.fillRect(QRect(0, height() - 3, width(), 3), style_.accent.lighter(120));
+    }
+}
+
+void Flushbar::mousePressEvent(QMouseEvent* event) {
+    pressY_ = event->position().toPoint().y();
+}
+
+void Flushbar::mouseReleaseEvent(QMouseEvent* event) {
+    if (pressY_ >= 0 && std::abs(event->position().toPoint().y() - pressY_) >= kSwipeDistance)
+        dismiss();
+    pressY_ = -1;
+}
+
+Flushbar* CorvantaFlushbarHelper::createError(const QString& message,
+                                              std::chrono::milliseconds duration) {
+    return new Flushbar({}, message, {QChar(0xe002), 28, QColor(0xFFE57373)}, duration);
+}
+
+Flushbar* CorvantaFlushbarHelper::createSuccess(const QString& message) {
+    return new Flushbar({}, message, {QChar(0xe86c), 24, QColor(0xFF81C784)},
+                        std::chrono::milliseconds(8000));
+}
+
+Flushbar* CorvantaFlushbarHelper::createInformation(const QString& message) {
+    return new Flushbar({}, message, {QChar(0xe88f), 28, QColor(0xFF64B5F6)},
+                        std::chrono::milliseconds(3000));
+}
+
+}  // namespace corvanta

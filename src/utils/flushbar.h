@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <chrono>
+#include <memory>
+
+class QLabel;
+class QPropertyAnimation;
+
+namespace corvanta {
+
+class Timer;
+
+// A toast that floats at the top of a window without blocking it: icon and accent bar on the
+// left, the message as plain text, on dark grey. It slides in, stays for its duration and
+// slides out; a vertical swipe dismisses it at once.
+class Flushbar : public QWidget {
+    Q_OBJECT
+public:
+    struct Style {
+        QChar icon;         // a Material Icons code point
+        int iconSize = 24;  // logical pixels
+        QColor accent;      // icon and left bar
+        QColor background = QColor(0xFF303030);
+        QColor textColor = Qt::white;
+        bool progressBar = false;
+    };
+
+    Flushbar(QString title, QString message, Style style, std::chrono::milliseconds duration);
+    ~Flushbar() override;
+
+    QString title() const { return title_; }
+    QString message() const { return message_; }
+    const Style& style() const { return style_; }
+    std::chrono::milliseconds duration() const { return duration_; }
+
+    // Shows the toast over the top-level window of `context`; it deletes itself when gone.
+    void show(QWidget* context);
+    void dismiss();
+
+Q_SIGNALS:
+    void dismissed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void place();
+    QString title_;
+    QString message_;
+    Style style_;
+    std::chrono::milliseconds duration_;
+    std::unique_ptr<Timer> timer_;
+    QPointer<QPropertyAnimation> animation_;
+    int pressY_ = -1;
+    bool leaving_ = false;
+};
+
+// Builds the three toast forms.
+class CorvantaFlushbarHelper {
+public:
+    static constexpr std::chrono::milliseconds kErrorDuration{3000};
+    static Flushbar* createError(const QString& message,
+                                 std::chrono::milliseconds duration = kErrorDuration);
+    static Flushbar* createSuccess(const QString& message);
+    static Flushbar* createInformation(const QString& message);
+};
+
+}  // namespace corvanta

@@ -1,0 +1,96 @@
+#include "utils/in_app_notification_utils.h"
+
+#include "utils/flushbar.h"
+#include "utils/localization.h"
+
+namespace corvanta {
+
+Flushbar* InAppNotificationUtils::lastShown() const { return last_; }
+
+void InAppNotificationUtils::show(Flushbar* bar) {
+    if (!context_) {
+        delete bar;
+        return;
+    }
+    last_ = bar;
+    bar->show(context_);
+}
+
+void InAppNotificationUtils::showFlushbar(const QString& text) {
+    show(CorvantaFlushbarHelper::createInformation(text));
+}
+
+void InAppNotificationUtils::showFlushbarError(const QString& text) {
+    show(CorvantaFlushbarHelper::createError(text));
+}
+
+void InAppNotificationUtils::showCopyInfo() {
+    showFlushbar(tr("in_app_notification.copy_info"));
+}
+
+void InAppNotificationUtils::showPasteInfo(bool isCopy) {
+    showFlushbar(tr(isCopy ? "in_app_notification.copy_started_info"
+                           : "in_app_notification.cut_started_info"));
+}
+
+void InAppNotificationUtils::showDownloadInfo() {
+    showFlushbar(tr("in_app_notification.dowmload_started_info"));
+}
+
+void InAppNotificationUtils::showOpenInfo() {
+    showFlushbar(tr("in_app_notification.open_info"));
+}
+
+void InAppNotificationUtils::showLinkExpired() {
+    showFlushbar(
+        QStringLiteral("The link has expired or you do not have permission with this account."));
+}
+
+void InAppNotificationUtils::showTagCreationError() {
+    showFlushbarError(
+        QStringLiteral("Fehler beim Erstellen des Tags. Bitte versuchen Sie es erneut."));
+}
+
+void InAppNotificationUtils::showTaskBoardrdImportFieldNotFound(const QString& name) {
+    showFlushbarError(QStringLiteral("A tag with the name ") + name +
+                      QStringLiteral(" does not exist. Import canceled."));
+}
+
+void InAppNotificationUtils::showTaskBaordImportNoDrive() {
+    showFlushbarError(QStringLiteral("Please select a drive first. Import canceled."));
+}
+
+void InAppNotificationUtils::showUploadFinishedMessage(const QString& fileName,
+                                                       const std::optional<QString>& errorTitle) {
+    if (!errorTitle || *errorTitle == tr("file_manager.file_upload.canceled")) return;
+    show(CorvantaFlushbarHelper::createError(
+        tr("in_app_notification.upload_error_1") + QLatin1Char(' ') + fileName +
+            QStringLiteral(". ") + tr("in_app_notification.upload_error_2"),
+        std::chrono::milliseconds(5000)));
+}
+
+void InAppNotificationUtils::showPasteFinishedMessage(
+    const QMap<QString, QString>& failedOperations) {
+    if (failedOperations.isEmpty()) return;
+    QString description = tr("in_app_notification.copy_action_details") + QLatin1Char('\n');
+    for (auto it = failedOperations.begin(); it != failedOperations.end(); ++it) {
+        description += it.key() + QStringLiteral(": ") + it.value() + QLatin1Char('\n');
+    }
+    const bool dark = context_ && context_->palette().color(QPalette::Window).lightness() < 128;
+    QColor background = dark ? QColor(0xFF2F2F2F) : QColor(Qt::white);
+    if (dark) {
+        float h, s, l, a;
+        background.getHslF(&h, &s, &l, &a);
+        background = QColor::fromHslF(h, s, std::min(1.0f, l + 0.1f), a);
+    }
+    Flushbar::Style style{QChar(0xe000),
+                          28,
+                          QColor(0xFFE57373),
+                          background,
+                          dark ? QColor(Qt::white) : QColor(0xFF101A26),
+                          true};
+    show(new Flushbar(tr("in_app_notification.copy_action"), description.trimmed(), style,
+                      std::chrono::milliseconds(4000)));
+}
+
+}  // namespace corvanta

@@ -1,0 +1,108 @@
+#include "utils/in_app_notification_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+
+#include "support/fake_clock.h"
+#include "support/test_support.h"
+#include "utils/flushbar.h"
+#include "utils/localization.h"
+
+using namespace corvanta;
+using namespace std::chrono_literals;
+
+namespace {
+
+class InAppNotificationTest : public testing::Test {
+protected:
+    test::FakeClock clock;
+    QWidget window;
+    InAppNotificationUtils notifications;
+
+    void SetUp() override {
+        Localization::instance().load(QStringLiteral("en"));
+        window.resize(1000, 700);
+        window.show();
+        notifications.setContext(&window);
+    }
+    QList<Flushbar*> shown() const { return window.findChildren<Flushbar*>(); }
+};
+
+TEST_F(InAppNotificationTest, NothingIsShownBeforeAContextIsSet) {
+    InAppNotificationUtils early;
+    early.showCopyInfo();
+    EXPECT_EQ(early.lastShown(), nullptr);
+    EXPECT_TRUE(shown().isEmpty());
+}
+
+TEST_F(InAppNotificationTest, FormsCarryTheirTextAccentAndDuration) {
+    const struct {
+        std::function<void(InAppNotificationUtils&)> show;
+        const char* message;
+        QRgb accent;
+        std::chrono::milliseconds duration;
+    } cases[] = {
+        {[](auto& n) { n.showCopyInfo(); }, "Copied to clipboard...", 0xFF64B5F6, 3000ms},
+        {[](auto& n) { n.showPasteInfo(false); },
+         "Cut action has been started and is in progress...", 0xFF64B5F6, 3000ms},
+        {[](auto& n) { n.showFlushbarError(QStringLiteral("<b>x</b>")); }, "<b>x</b>", 0xFFE57373,
+         3000ms},
+        {[](auto& n) { n.showTaskBoardrdImportFieldNotFound(QStringLiteral("Status")); },
+         "A tag with the name Status does not exist. Import canceled.", 0xFFE57373, 3000ms},
+        {[](auto& n) {
+             n.showUploadFinishedMessage(QStringLiteral("a.pdf"), QStringLiteral("Boom"));
+         },
+         "Error while uploading file  a.pdf. Please try again in a few minutes.", 0xFFE57373,
+         5000ms},
+    };
+    for (const auto& c : cases) {
+        c.show(notifications);
+        Flushbar* bar = notifications.lastShown();
+        ASSERT_NE(bar, nullptr) << c.message;
+        EXPECT_EQ(bar->message(), QString::fromUtf8(c.message));
+        EXPECT_EQ(bar->style().accent.rgba(), c.accent);
+        EXPECT_EQ(bar->duration(), c.duration);
+        EXPECT_LE(bar->width(), 500);
+        // Outside text is never read as rich text.
+        EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("flushbarMessage"))->textFormat(),
+                  Qt::PlainText);
+    }
+    EXPECT_EQ(CorvantaFlushbarHelper::createSuccess(QStringLiteral("ok"))->duration(), 8000ms);
+}
+
+TEST_F(InAppNotificationTest, CancelledUploadOrCleanPasteShowsNothing) {
+    notifications.showUploadFinishedMessage(QStringLiteral("a.pdf"), std::nullopt);
+    notifications.showUploadFinishedMessage(QStringLiteral("a.pdf"),
+                                            tr("file_manager.file_upload.canceled"));
+    notifications.showPasteFinishedMessage({});
+    EXPECT_EQ(notifications.lastShown(), nullptr);
+
+    notifications.showPasteFinishedMessage({{QStringLiteral("b.txt"), QStringLiteral("denied")}});
+    ASSERT_NE(notifications.lastShown(), nullptr);
+    EXPECT_EQ(notifications.lastShown()->title(), QStringLiteral("Copy action"));
+    EXPECT_TRUE(notifications.lastShown()->message().startsWith(
+        QStringLiteral("Error occured while copying following files:\n")));
+    EXPECT_TRUE(notifications.lastShown()->message().contains(QStringLiteral("b.txt: denied")));
+    EXPECT_EQ(notifications.lastShown()->duration(), 4000ms);
+}
+
+TEST_F(InAppNotificationTest, ToastLeavesAfterItsDurationOrASwipe) {
+    notifications.showOpenInfo();
+    QPointer<Flushbar> timed = notifications.lastShown();
+    QSignalSpy gone(timed.data(), &Flushbar::dismissed);
+    clock.advance(2900ms);
+    EXPECT_EQ(gone.count(), 0);
+    clock.advance(200ms);
+    EXPECT_TRUE(test::waitUntil([&] { return timed.isNull(); }));
+    EXPECT_EQ(gone.count(), 1);
+
+    notifications.showDownloadInfo();
+    QPointer<Flushbar> swiped = notifications.lastShown();
+    QTest::mousePress(swiped.data(), Qt::LeftButton, {}, QPoint(50, 10));
+    QTest::mouseRelease(swiped.data(), Qt::LeftButton, {}, QPoint(50, 40));
+    EXPECT_TRUE(test::waitUntil([&] { return swiped.isNull(); }));
+}
+
+}  // namespace
