@@ -7,6 +7,21 @@
 
 namespace corvanta::test {
 
+QCoro::Task<bool> detail::captureResult(QCoro::Task<void> task, std::exception_ptr* error) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    co_return true;
+}
+
+void runTask(QCoro::Task<void>&& task) {
+    std::exception_ptr error;
+    QCoro::waitFor(detail::captureResult(std::move(task), &error));
+    if (error) std::rethrow_exception(error);
+}
+
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
