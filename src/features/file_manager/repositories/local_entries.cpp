@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 #include "features/file_manager/repositories/repository_errors.h"
 
 #ifdef Q_OS_UNIX
@@ -36,6 +40,16 @@ std::filesystem::path fsPath(const QString& path) {
 DateTime localTime(const struct timespec& t) {
     return DateTime::fromMicroseconds(qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000, false);
 }
+
+EntryStatus fromStat(const struct stat& info) {
+    EntryStatus s;
+    s.isDirectory = S_ISDIR(info.st_mode);
+    s.isFile = S_ISREG(info.st_mode);
+    s.size = info.st_size;
+    s.modified = localTime(info.st_mtim);
+    s.created = localTime(info.st_ctim);
+    return s;
+}
 #endif
 
 }  // namespace
@@ -44,13 +58,7 @@ std::optional<EntryStatus> status(const QString& path) {
 #ifdef Q_OS_UNIX
     struct stat info;
     if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
-    EntryStatus s;
-    s.isDirectory = S_ISDIR(info.st_mode);
-    s.isFile = S_ISREG(info.st_mode);
-    s.size = info.st_size;
-    s.modified = localTime(info.st_mtim);
-    s.created = localTime(info.st_ctim);
-    return s;
+    return fromStat(info);
 #else
     const QFileInfo info(path);
     if (!info.exists()) return std::nullopt;
@@ -64,8 +72,7 @@ std::optional<EntryStatus> status(const QString& path) {
 #endif
 }
 
-QStringList entryNames(const QString& folder) {
-    QStringList names;
+FolderEntries::FolderEntries(const QString& folder) : folder_(folder) {
 #ifdef Q_OS_UNIX
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
@@ -75,9 +82,12 @@ QStringList entryNames(const QString& folder) {
     while (const dirent* entry = ::readdir(dir)) {
         const char* n = entry->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-        names.append(QFile::decodeName(n));
+        offsets_.push_back(raw_.size());
+        raw_.append(n).push_back('\0');
+        names_.append(QFile::decodeName(n));
     }
     const int error = errno;
+    fd_ = ::dup(::dirfd(dir));
     ::closedir(dir);
     if (error)
         fail(QStringLiteral("Cannot list"), folder,
@@ -87,10 +97,26 @@ QStringList entryNames(const QString& folder) {
     if (!dir.exists() || !QFileInfo(folder).isReadable())
         fail(QStringLiteral("Cannot list"), folder,
              std::make_error_code(std::errc::permission_denied));
-    names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                          QDir::Unsorted);
+    names_ = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDir::Unsorted);
 #endif
-    return names;
+}
+
+FolderEntries::~FolderEntries() {
+#ifdef Q_OS_UNIX
+    if (fd_ >= 0) ::close(fd_);
+#endif
+}
+
+std::optional<EntryStatus> FolderEntries::status(qsizetype index) const {
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (fd_ < 0 || ::fstatat(fd_, raw_.c_str() + offsets_[size_t(index)], &info, 0) != 0)
+        return std::nullopt;
+    return fromStat(info);
+#else
+    return local::status(join(folder_, names_[index]));
+#endif
 }
 
 QString join(const QString& folder, const QString& name) {
@@ -114,12 +140,13 @@ QString parentPath(const QString& path) {
     return p.left(slash);
 }
 
-FileManagerDirectory folderRecord(const QString& path, const EntryStatus& status) {
+FileManagerDirectory folderRecord(const QString& parent, const QString& name, const QString& path,
+                                  const EntryStatus& status) {
     FileManagerDirectory folder;
-    folder.name = baseName(path);
+    folder.name = name;
     folder.id = path;
     folder.path = path;
-    folder.parentId = parentPath(path);
+    folder.parentId = parent;
     folder.lastModified = status.modified;
     folder.creatad = status.created;
     folder.size = status.size;
@@ -127,15 +154,24 @@ FileManagerDirectory folderRecord(const QString& path, const EntryStatus& status
     return folder;
 }
 
-FileManagerFile fileRecord(const QString& path, const EntryStatus& status) {
+FileManagerFile fileRecord(const QString& parent, const QString& name, const QString& path,
+                           const EntryStatus& status) {
     FileManagerFile file;
-    file.name = baseName(path);
+    file.name = name;
     file.id = path;
-    file.parentId = parentPath(path);
+    file.parentId = parent;
     file.lastModified = status.modified;
     file.creatad = status.created;
     file.size = status.size;
     return file;
+}
+
+FileManagerDirectory folderRecord(const QString& path, const EntryStatus& status) {
+    return folderRecord(parentPath(path), baseName(path), path, status);
+}
+
+FileManagerFile fileRecord(const QString& path, const EntryStatus& status) {
+    return fileRecord(parentPath(path), baseName(path), path, status);
 }
 
 bool isPlainName(const QString& name) {

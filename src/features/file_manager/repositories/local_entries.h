@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "features/file_manager/models/file_manager_directory.h"
@@ -24,9 +25,30 @@ struct EntryStatus {
 // The status of the entry (links followed); nullopt when there is none or it is unreadable.
 std::optional<EntryStatus> status(const QString& path);
 
-// The names of a folder's entries in file-system order, without "." and "..". Throws
-// FileSystemError when the folder cannot be read.
-QStringList entryNames(const QString& folder);
+// The entries of one folder, read whole in file-system order without "." and "..", with the
+// status of each read relative to the open folder.
+class FolderEntries {
+public:
+    // Throws FileSystemError when the folder cannot be read.
+    explicit FolderEntries(const QString& folder);
+    ~FolderEntries();
+    FolderEntries(const FolderEntries&) = delete;
+    FolderEntries& operator=(const FolderEntries&) = delete;
+
+    const QStringList& names() const { return names_; }
+    // The status of entry `index` (links followed); nullopt when it has none.
+    std::optional<EntryStatus> status(qsizetype index) const;
+
+private:
+    QString folder_;
+    QStringList names_;
+#ifdef Q_OS_UNIX
+    // The names as the file system gave them, one after another, each ended by a zero.
+    std::string raw_;
+    std::vector<size_t> offsets_;
+    int fd_ = -1;
+#endif
+};
 
 // `folder` joined with one base name.
 QString join(const QString& folder, const QString& name);
@@ -35,6 +57,11 @@ QString parentPath(const QString& path);
 
 FileManagerDirectory folderRecord(const QString& path, const EntryStatus& status);
 FileManagerFile fileRecord(const QString& path, const EntryStatus& status);
+// The same for an entry `name` of the folder `parent` at `path`, without splitting the path.
+FileManagerDirectory folderRecord(const QString& parent, const QString& name, const QString& path,
+                                  const EntryStatus& status);
+FileManagerFile fileRecord(const QString& parent, const QString& name, const QString& path,
+                           const EntryStatus& status);
 
 // A name that joined to a folder names an entry directly inside it.
 bool isPlainName(const QString& name);

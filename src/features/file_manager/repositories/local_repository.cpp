@@ -88,25 +88,28 @@ QString LocalRepository::driveId() const {
 
 QCoro::Task<FileManagerDirectory> LocalRepository::fillDirectory(FileManagerDirectory folder) {
     const QString path = folder.path.value_or(folder.id);
-    const QStringList names = local::entryNames(path);
+    const local::FolderEntries entries(path);
+    const QStringList& names = entries.names();
     const auto& source = showHiddenSource();
     const bool showHidden = source ? source() : false;
     folder.directories.clear();
     folder.files.clear();
-    for (const QString& name : names) {
+    folder.files.reserve(size_t(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& name = names[i];
         // The name rules are checked first: they skip without asking the plug-in.
         if (name.startsWith(u'.') || name.startsWith(QStringLiteral("~$"))) continue;
         const QString entry = local::join(path, name);
         if (!showHidden && co_await isHidden(entry)) continue;
-        const auto s = local::status(entry);
+        const auto s = entries.status(i);
         if (!s) continue;
         if (s->isDirectory)
-            folder.directories.push_back(local::folderRecord(entry, *s));
+            folder.directories.push_back(local::folderRecord(path, name, entry, *s));
         else if (s->isFile)
-            folder.files.push_back(local::fileRecord(entry, *s));
+            folder.files.push_back(local::fileRecord(path, name, entry, *s));
     }
     folder.path = path;
-    co_return folder;
+    co_return std::move(folder);
 }
 
 QCoro::Task<FileManagerDirectory> LocalRepository::getRoot(std::optional<QString> filter) {
@@ -119,7 +122,7 @@ QCoro::Task<FileManagerDirectory> LocalRepository::getRoot(std::optional<QString
     root.parentId.reset();
     root = co_await fillDirectory(std::move(root));
     keepMatching(root, filter);
-    co_return root;
+    co_return std::move(root);
 }
 
 QCoro::Task<FileManagerDirectory> LocalRepository::getDirectory(FileManagerDirectory folder,
@@ -128,12 +131,12 @@ QCoro::Task<FileManagerDirectory> LocalRepository::getDirectory(FileManagerDirec
                                                                 std::optional<SortDescription>) {
     FileManagerDirectory filled = co_await fillDirectory(std::move(folder));
     keepMatching(filled, filter);
-    co_return filled;
+    co_return std::move(filled);
 }
 
 QCoro::Task<FileManagerDirectory> LocalRepository::loadMore(FileManagerDirectory folder,
                                                             std::optional<SortDescription>) {
-    co_return folder;
+    co_return std::move(folder);
 }
 
 QCoro::Task<std::optional<FileManagerDirectory>> LocalRepository::getDirectoryByPath(
@@ -152,7 +155,7 @@ QCoro::Task<std::optional<FileManagerDirectory>> LocalRepository::getEmptyDirect
     if (!s || !s->isDirectory) co_return std::nullopt;
     FileManagerDirectory folder = local::folderRecord(folderId, *s);
     folder.webUrl = QString();
-    co_return folder;
+    co_return std::move(folder);
 }
 
 QCoro::Task<std::optional<FileManagerFile>> LocalRepository::getFile(QString fileId) {
@@ -183,7 +186,7 @@ QCoro::Task<FileManagerDirectory> LocalRepository::createDirectory(
     if (!s) throw FileSystemError(QStringLiteral("The new folder %1 is gone").arg(path));
     FileManagerDirectory folder = local::folderRecord(path, *s);
     folder.parentId = parent->id;
-    co_return folder;
+    co_return std::move(folder);
 }
 
 QCoro::Task<std::optional<AnyItem>> LocalRepository::renameItem(bool, QString itemId,
