@@ -353,3 +353,10 @@ TEST(DisposeRepositoryTest, OffersNothingAndRaisesForEveryOperation) {
     EXPECT_THROW(repo.pathComponents("/a", true), UnsupportedOperationError);
     EXPECT_TRUE(repo.fileWatch().entries().empty());
 }
+
+TEST(RepositoryFactoryTest, ALibraryWithoutARegisteredConnectionGetsNoRepository) {
+    DocumentLibraryInfo library;
+    library.lib.id = "/home";
+    library.tenantId = QString("nobody");
+    EXPECT_ANY_THROW(IFileManagerRepository::fromConfig(library));
+}
