@@ -1,0 +1,249 @@
+#include "features/file_manager/repositories/local_entries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+#include "features/file_manager/repositories/repository_errors.h"
+
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
+namespace corvanta::local {
+namespace {
+
+std::filesystem::path fsPath(const QString& path) {
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdU16String());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+[[noreturn]] void fail(const QString& what, const QString& path, const std::error_code& ec) {
+    throw FileSystemError(
+        QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(ec.message())));
+}
+
+#ifdef Q_OS_UNIX
+DateTime localTime(const struct timespec& t) {
+    return DateTime::fromMicroseconds(qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000, false);
+}
+
+EntryStatus fromStat(const struct stat& info) {
+    EntryStatus s;
+    s.isDirectory = S_ISDIR(info.st_mode);
+    s.isFile = S_ISREG(info.st_mode);
+    s.size = info.st_size;
+    s.modified = localTime(info.st_mtim);
+    s.created = localTime(info.st_ctim);
+    return s;
+}
+#endif
+
+}  // namespace
+
+std::optional<EntryStatus> status(const QString& path) {
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+    return fromStat(info);
+#else
+    const QFileInfo info(path);
+    if (!info.exists()) return std::nullopt;
+    EntryStatus s;
+    s.isDirectory = info.isDir();
+    s.isFile = info.isFile();
+    s.size = info.size();
+    s.modified = DateTime(info.lastModified());
+    s.created = DateTime(info.birthTime().isValid() ? info.birthTime() : info.lastModified());
+    return s;
+#endif
+}
+
+FolderEntries::FolderEntries(const QString& folder) : folder_(folder) {
+#ifdef Q_OS_UNIX
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        fail(QStringLiteral("Cannot list"), folder,
+             std::error_code(errno, std::generic_category()));
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* n = entry->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        offsets_.push_back(raw_.size());
+        raw_.append(n).push_back('\0');
+        names_.append(QFile::decodeName(n));
+    }
+    const int error = errno;
+    fd_ = ::dup(::dirfd(dir));
+    ::closedir(dir);
+    if (error)
+        fail(QStringLiteral("Cannot list"), folder,
+             std::error_code(error, std::generic_category()));
+#else
+    const QDir dir(folder);
+    if (!dir.exists() || !QFileInfo(folder).isReadable())
+        fail(QStringLiteral("Cannot list"), folder,
+             std::make_error_code(std::errc::permission_denied));
+    names_ = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDir::Unsorted);
+#endif
+}
+
+FolderEntries::~FolderEntries() {
+#ifdef Q_OS_UNIX
+    if (fd_ >= 0) ::close(fd_);
+#endif
+}
+
+std::optional<EntryStatus> FolderEntries::status(qsizetype index) const {
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (fd_ < 0 || ::fstatat(fd_, raw_.c_str() + offsets_[size_t(index)], &info, 0) != 0)
+        return std::nullopt;
+    return fromStat(info);
+#else
+    return local::status(join(folder_, names_[index]));
+#endif
+}
+
+QString join(const QString& folder, const QString& name) {
+    if (folder.endsWith(u'/') || folder.endsWith(u'\\')) return folder + name;
+    return folder + u'/' + name;
+}
+
+QString baseName(const QString& path) {
+    QString p = path;
+    while (p.size() > 1 && (p.endsWith(u'/') || p.endsWith(u'\\'))) p.chop(1);
+    const qsizetype slash = std::max(p.lastIndexOf(u'/'), p.lastIndexOf(u'\\'));
+    return slash < 0 ? p : p.mid(slash + 1);
+}
+
+QString parentPath(const QString& path) {
+    QString p = path;
+    while (p.size() > 1 && (p.endsWith(u'/') || p.endsWith(u'\\'))) p.chop(1);
+    const qsizetype slash = std::max(p.lastIndexOf(u'/'), p.lastIndexOf(u'\\'));
+    if (slash < 0) return QStringLiteral(".");
+    if (slash == 0) return p.left(1);
+    return p.left(slash);
+}
+
+FileManagerDirectory folderRecord(const QString& parent, const QString& name, const QString& path,
+                                  const EntryStatus& status) {
+    FileManagerDirectory folder;
+    folder.name = name;
+    folder.id = path;
+    folder.path = path;
+    folder.parentId = parent;
+    folder.lastModified = status.modified;
+    folder.creatad = status.created;
+    folder.size = status.size;
+    folder.isRoot = false;
+    return folder;
+}
+
+FileManagerFile fileRecord(const QString& parent, const QString& name, const QString& path,
+                           const EntryStatus& status) {
+    FileManagerFile file;
+    file.name = name;
+    file.id = path;
+    file.parentId = parent;
+    file.lastModified = status.modified;
+    file.creatad = status.created;
+    file.size = status.size;
+    return file;
+}
+
+FileManagerDirectory folderRecord(const QString& path, const EntryStatus& status) {
+    return folderRecord(parentPath(path), baseName(path), path, status);
+}
+
+FileManagerFile fileRecord(const QString& path, const EntryStatus& status) {
+    return fileRecord(parentPath(path), baseName(path), path, status);
+}
+
+bool isPlainName(const QString& name) {
+    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
+           !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(0));
+}
+
+void copyReplacing(const QString& from, const QString& to) {
+    std::error_code ec;
+    if (std::filesystem::exists(fsPath(to), ec) &&
+        std::filesystem::equivalent(fsPath(from), fsPath(to), ec))
+        fail(QStringLiteral("Cannot copy a file onto itself"), to,
+             std::make_error_code(std::errc::file_exists));
+    // A unique name beside the target, then one rename over it.
+    QString temporary;
+    for (int i = 0;; ++i) {
+        temporary = join(parentPath(to), QStringLiteral(".%1.part%2").arg(baseName(to)).arg(i));
+        if (!std::filesystem::exists(std::filesystem::symlink_status(fsPath(temporary), ec))) break;
+    }
+    if (!std::filesystem::copy_file(fsPath(from), fsPath(temporary), ec))
+        fail(QStringLiteral("Cannot copy to"), to, ec);
+    std::filesystem::rename(fsPath(temporary), fsPath(to), ec);
+    if (ec) {
+        std::error_code ignored;
+        std::filesystem::remove(fsPath(temporary), ignored);
+        fail(QStringLiteral("Cannot replace"), to, ec);
+    }
+}
+
+void moveReplacing(const QString& from, const QString& to) {
+    std::error_code ec;
+    std::filesystem::rename(fsPath(from), fsPath(to), ec);
+    if (!ec) return;
+    if (ec != std::errc::cross_device_link) fail(QStringLiteral("Cannot move to"), to, ec);
+    copyReplacing(from, to);
+    removeAll(from);
+}
+
+void renameNoReplace(const QString& from, const QString& to) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(fsPath(from), ec)))
+        fail(QStringLiteral("Cannot rename"), from,
+             std::make_error_code(std::errc::no_such_file_or_directory));
+    // Only a change of case may name the same entry; anything else there stays untouched.
+    if (std::filesystem::exists(std::filesystem::symlink_status(fsPath(to), ec)) &&
+        !sameEntry(from, to))
+        fail(QStringLiteral("Cannot rename to"), to, std::make_error_code(std::errc::file_exists));
+    std::filesystem::rename(fsPath(from), fsPath(to), ec);
+    if (ec) fail(QStringLiteral("Cannot rename to"), to, ec);
+}
+
+void removeAll(const QString& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(fsPath(path), ec)))
+        fail(QStringLiteral("Cannot delete"), path,
+             std::make_error_code(std::errc::no_such_file_or_directory));
+    std::filesystem::remove_all(fsPath(path), ec);
+    if (ec) fail(QStringLiteral("Cannot delete"), path, ec);
+}
+
+void makeFolder(const QString& path) {
+    std::error_code ec;
+    std::filesystem::create_directory(fsPath(path), ec);
+    if (ec) fail(QStringLiteral("Cannot create the folder"), path, ec);
+    if (!std::filesystem::is_directory(fsPath(path), ec))
+        fail(QStringLiteral("Cannot create the folder"), path,
+             std::make_error_code(std::errc::file_exists));
+}
+
+bool sameEntry(const QString& a, const QString& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(fsPath(a), fsPath(b), ec) && !ec;
+}
+
+}  // namespace corvanta::local

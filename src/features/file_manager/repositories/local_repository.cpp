@@ -1,0 +1,343 @@
+#include "features/file_manager/repositories/local_repository.h"
+
+#include <QFile>
+#include <QUrl>
+
+#include "features/file_manager/repositories/hidden_file_check.h"
+#include "features/file_manager/repositories/local_entries.h"
+#include "features/file_manager/repositories/repository_errors.h"
+#include "features/file_manager/utils/name_cleaners.h"
+#include "features/file_manager/utils/open_local_file.h"
+#include "utils/logger.h"
+
+namespace corvanta {
+namespace {
+
+std::function<bool()>& showHiddenSource() {
+    static std::function<bool()> source;
+    return source;
+}
+
+LocalRepository::HiddenTest& hiddenTest() {
+    static LocalRepository::HiddenTest test;
+    return test;
+}
+
+LocalRepository::PreviewAddress& previewAddress() {
+    static LocalRepository::PreviewAddress source;
+    return source;
+}
+
+QCoro::Task<bool> isHidden(QString path) {
+    const LocalRepository::HiddenTest test = hiddenTest();
+    if (test) co_return co_await test(std::move(path));
+    co_return co_await defaultHiddenTest(std::move(path));
+}
+
+void keepMatching(FileManagerDirectory& folder, const std::optional<QString>& filter) {
+    if (!filter) return;
+    const QString needle = filter->toLower();
+    std::erase_if(folder.directories, [&](const FileManagerDirectory& d) {
+        return !d.name.toLower().contains(needle);
+    });
+    std::erase_if(folder.files,
+                  [&](const FileManagerFile& f) { return !f.name.toLower().contains(needle); });
+}
+
+// A name from outside reduced to one entry directly inside the target folder.
+QString safeName(const QString& name) {
+    const auto safe = safeBaseName(name);
+    if (!safe) throw FileSystemError(QStringLiteral("Not a usable name: \"%1\"").arg(name));
+    return *safe;
+}
+
+FileManagerFile requireFile(const QString& path) {
+    const auto s = local::status(path);
+    if (!s || s->isDirectory) throw FileSystemError(QStringLiteral("No file at %1").arg(path));
+    return local::fileRecord(path, *s);
+}
+
+}  // namespace
+
+const QStringList LocalRepository::previewableExtensions = {
+    ".DOCX", ".XLSX", ".PPTX", ".DJVU", ".TXT", ".CSV",  ".ODT", ".ODS", ".ODP", ".DOC",
+    ".XLS",  ".PPT",  ".PPS",  ".EPUB", ".RTF", ".HTML", ".HTM", ".MHT", ".XPS"};
+
+LocalRepository::LocalRepository(DocumentLibraryInfo info)
+    : IFileManagerRepository(std::move(info)) {}
+
+void LocalRepository::setShowHiddenElements(std::function<bool()> source) {
+    showHiddenSource() = std::move(source);
+}
+
+void LocalRepository::setHiddenTest(HiddenTest test) {
+    hiddenTest() = std::move(test);
+}
+
+void LocalRepository::setPreviewAddress(PreviewAddress source) {
+    previewAddress() = std::move(source);
+}
+
+QString LocalRepository::tenantId() const {
+    return info().tenantInfo().tenantId;
+}
+
+QString LocalRepository::driveId() const {
+    return info().lib.id;
+}
+
+QCoro::Task<FileManagerDirectory> LocalRepository::fillDirectory(FileManagerDirectory folder) {
+    const QString path = folder.path.value_or(folder.id);
+    const local::FolderEntries entries(path);
+    const QStringList& names = entries.names();
+    const auto& source = showHiddenSource();
+    const bool showHidden = source ? source() : false;
+    folder.directories.clear();
+    folder.files.clear();
+    folder.files.reserve(size_t(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& name = names[i];
+        // The name rules are checked first: they skip without asking the plug-in.
+        if (name.startsWith(u'.') || name.startsWith(QStringLiteral("~$"))) continue;
+        const QString entry = local::join(path, name);
+        if (!showHidden && co_await isHidden(entry)) continue;
+        const auto s = entries.status(i);
+        if (!s) continue;
+        if (s->isDirectory)
+            folder.directories.push_back(local::folderRecord(path, name, entry, *s));
+        else if (s->isFile)
+            folder.files.push_back(local::fileRecord(path, name, entry, *s));
+    }
+    folder.path = path;
+    co_return std::move(folder);
+}
+
+QCoro::Task<FileManagerDirectory> LocalRepository::getRoot(std::optional<QString> filter) {
+    const QString path = info().lib.id;
+    const auto s = local::status(path);
+    if (!s || !s->isDirectory)
+        throw FileSystemError(QStringLiteral("The library folder %1 is missing").arg(path));
+    FileManagerDirectory root = local::folderRecord(path, *s);
+    root.isRoot = true;
+    root.parentId.reset();
+    root = co_await fillDirectory(std::move(root));
+    keepMatching(root, filter);
+    co_return std::move(root);
+}
+
+QCoro::Task<FileManagerDirectory> LocalRepository::getDirectory(FileManagerDirectory folder,
+                                                                std::optional<int>,
+                                                                std::optional<QString> filter,
+                                                                std::optional<SortDescription>) {
+    FileManagerDirectory filled = co_await fillDirectory(std::move(folder));
+    keepMatching(filled, filter);
+    co_return std::move(filled);
+}
+
+QCoro::Task<FileManagerDirectory> LocalRepository::loadMore(FileManagerDirectory folder,
+                                                            std::optional<SortDescription>) {
+    co_return std::move(folder);
+}
+
+QCoro::Task<std::optional<FileManagerDirectory>> LocalRepository::getDirectoryByPath(
+    QStringList names) {
+    QString path = names.join(u'/');
+    // A Windows path keeps its drive letter first.
+    if (!(path.size() >= 2 && path[1] == u':')) path.prepend(u'/');
+    const auto s = local::status(path);
+    if (!s || !s->isDirectory) co_return std::nullopt;
+    co_return local::folderRecord(path, *s);
+}
+
+QCoro::Task<std::optional<FileManagerDirectory>> LocalRepository::getEmptyDirectory(
+    QString folderId) {
+    const auto s = local::status(folderId);
+    if (!s || !s->isDirectory) co_return std::nullopt;
+    FileManagerDirectory folder = local::folderRecord(folderId, *s);
+    folder.webUrl = QString();
+    co_return std::move(folder);
+}
+
+QCoro::Task<std::optional<FileManagerFile>> LocalRepository::getFile(QString fileId) {
+    const auto s = local::status(fileId);
+    if (!s || s->isDirectory) co_return std::nullopt;
+    co_return local::fileRecord(fileId, *s);
+}
+
+QCoro::Task<std::optional<FileManagerFile>> LocalRepository::getFileById(QString fileId) {
+    return getFile(std::move(fileId));
+}
+
+QStringList LocalRepository::pathComponents(const QString& path, bool) const {
+#ifdef Q_OS_WIN
+    return QString(path).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
+#else
+    return path.split(u'/', Qt::SkipEmptyParts);
+#endif
+}
+
+QCoro::Task<FileManagerDirectory> LocalRepository::createDirectory(
+    QString name, std::optional<FileManagerDirectory> parent) {
+    if (!parent || !parent->path)
+        throw FileSystemError(QStringLiteral("A new folder needs a parent folder with a path"));
+    const QString path = local::join(*parent->path, safeName(name));
+    local::makeFolder(path);
+    const auto s = local::status(path);
+    if (!s) throw FileSystemError(QStringLiteral("The new folder %1 is gone").arg(path));
+    FileManagerDirectory folder = local::folderRecord(path, *s);
+    folder.parentId = parent->id;
+    co_return std::move(folder);
+}
+
+QCoro::Task<std::optional<AnyItem>> LocalRepository::renameItem(bool, QString itemId,
+                                                                QString newName) {
+    local::renameNoReplace(itemId, local::join(local::parentPath(itemId), safeName(newName)));
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<FileManagerFile>> LocalRepository::moveFile(QString fileId,
+                                                                      QString targetFolderId) {
+    requireFile(fileId);
+    const QString target = local::join(targetFolderId, local::baseName(fileId));
+    // Moving a file onto itself would copy it over itself and then delete it.
+    if (!local::sameEntry(fileId, target)) local::moveReplacing(fileId, target);
+    co_return co_await getFile(target);
+}
+
+QCoro::Task<std::optional<FileManagerFile>> LocalRepository::copyFile(IFileManagerRepository*,
+                                                                      FileManagerFile file,
+                                                                      QString targetFolderId,
+                                                                      QString) {
+    requireFile(file.id);
+    const QString target = local::join(targetFolderId, local::baseName(file.id));
+    local::copyReplacing(file.id, target);
+    co_return co_await getFile(target);
+}
+
+QCoro::Task<void> LocalRepository::deleteItem(QString itemId, bool) {
+    local::removeAll(itemId);
+    co_return;
+}
+
+QCoro::Task<std::optional<FileManagerDirectory>> LocalRepository::checkIfFolderWithNameExists(
+    std::optional<QString> parentId, QString name) {
+    if (!local::isPlainName(name)) co_return std::nullopt;
+    const QString path = local::join(parentId.value_or(info().lib.id), name);
+    const auto s = local::status(path);
+    if (!s || !s->isDirectory) co_return std::nullopt;
+    co_return local::folderRecord(path, *s);
+}
+
+QCoro::Task<std::optional<FileManagerFile>> LocalRepository::checkIfFileWithNameExists(
+    std::optional<QString> parentId, QString name) {
+    if (!local::isPlainName(name)) co_return std::nullopt;
+    co_return co_await getFile(local::join(parentId.value_or(info().lib.id), name));
+}
+
+QCoro::Task<std::optional<QString>> LocalRepository::getNewFilenameForExistingFile(QString parentId,
+                                                                                   QString name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const bool hasExtension = dot > 0;
+    const QString stem = hasExtension ? name.left(dot) : name;
+    const QString extension = hasExtension ? name.mid(dot) : QString();
+    for (int i = 1; i <= 99; ++i) {
+        const QString candidate = stem + u'_' + QString::number(i) + extension;
+        if (!co_await checkIfFileWithNameExists(parentId, candidate)) co_return candidate;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<FileManagerFile>> LocalRepository::uploadLocalFile(
+    QString name, QString localPath, std::optional<FileManagerDirectory> directory, QStringList,
+    UploadProgress onProgress, std::shared_ptr<CorvantaCancelToken>, QMap<int, QString>,
+    std::shared_ptr<const BackEndDocumentTypeResult>, std::optional<QString> uploadBatchId,
+    bool skipExists) {
+    const auto progress = [&onProgress](double p, const std::optional<ActionException>& e) {
+        if (onProgress) onProgress(p, true, e);
+    };
+    try {
+        if (!directory) throw FileSystemError(QStringLiteral("An upload needs a target folder"));
+        QString target = safeName(name);
+        if (!skipExists) {
+            const auto [skip, newName] =
+                co_await handleFileExists(directory, target, uploadBatchId, onProgress);
+            if (skip) co_return std::nullopt;
+            if (newName) target = safeName(*newName);
+        }
+        const QString path = local::join(directory->id, target);
+        requireFile(localPath);
+        // The copy is already in place when it is the target itself.
+        if (!local::sameEntry(localPath, path)) local::copyReplacing(localPath, path);
+        progress(100, std::nullopt);
+        co_return co_await getFile(path);
+    } catch (const std::exception& e) {
+        progress(100, ActionException::unknow(QString::fromUtf8(e.what())));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<FileManagerFile>> LocalRepository::autoUploadLocalFile(
+    AutoUploadRequest request) {
+    return uploadLocalFile(request.filename, request.localPath, request.directory, request.tags,
+                           request.onProgress, request.cancelToken, request.customFieldValues,
+                           nullptr, request.uploadBatchId, false);
+}
+
+QCoro::Task<QString> LocalRepository::downloadFile(FileManagerFile file, QString,
+                                                   DownloadProgress onProgress,
+                                                   std::shared_ptr<CorvantaCancelToken>) {
+    // A local file is its own download.
+    if (onProgress) onProgress(100, true, std::nullopt, file.id);
+    co_return file.id;
+}
+
+QCoro::Task<void> LocalRepository::downloadFileStream(FileManagerFile file,
+                                                      StreamReceiver receiver) {
+    QFile source(file.id);
+    if (!source.open(QIODevice::ReadOnly))
+        throw FileSystemError(
+            QStringLiteral("Cannot read %1: %2").arg(file.id, source.errorString()));
+    const QByteArray bytes = source.readAll();
+    if (receiver) receiver(100, true, bytes.size(), bytes.size(), bytes);
+    co_return;
+}
+
+QCoro::Task<std::optional<PreviewImage>> LocalRepository::loadPreviewImage(QString fileId) {
+    co_return PreviewImage{std::nullopt, fileId, std::nullopt};
+}
+
+QCoro::Task<std::optional<QString>> LocalRepository::loadPreviewUri(QString fileId) {
+    const PreviewAddress source = previewAddress();
+    if (!source) co_return std::nullopt;
+    co_return co_await source(fileId, local::baseName(fileId));
+}
+
+bool LocalRepository::previewUriSupported(const FileManagerFile& file) const {
+    return previewableExtensions.contains(file.ext().toUpper());
+}
+
+bool LocalRepository::previewPngSupported(const FileManagerFile& file) const {
+    static const QStringList images = {".png", ".jpg", ".jpeg", ".heic"};
+    return images.contains(file.ext());
+}
+
+QCoro::Task<void> LocalRepository::openFile(FileManagerFile file, DownloadProgress onProgress,
+                                            std::shared_ptr<CorvantaCancelToken>) {
+    if (onProgress) onProgress(100, true, std::nullopt, file.id);
+    // Opened in place; local files are not watched.
+    if (!LocalFileOpener::open(file.id))
+        logger().w(QStringLiteral("The file was not opened: %1").arg(file.id));
+    co_return;
+}
+
+QCoro::Task<void> LocalRepository::openFileInBrowser(AnyItem item) {
+    const QString id = std::visit([](const auto& i) { return i.id; }, item);
+    const auto address = co_await loadPreviewUri(id);
+    if (address) LocalFileOpener::openWebAddress(QUrl(*address));
+}
+
+QCoro::Task<void> LocalRepository::deleteSharingLink(QString, QString) {
+    co_return;
+}
+
+}  // namespace corvanta

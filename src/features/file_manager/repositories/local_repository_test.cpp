@@ -1,0 +1,396 @@
+// The local-disk repository on a real temporary tree with non-ASCII names, hidden, dot and
+// lock-file entries, a broken link and a pipe.
+#include "features/file_manager/repositories/local_repository.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+
+#include "features/file_manager/repositories/file_exists_question.h"
+#include "features/file_manager/repositories/repository_errors.h"
+#include "features/file_manager/utils/open_local_file.h"
+#include "support/test_support.h"
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+using namespace corvanta;
+using corvanta::test::readFile;
+using corvanta::test::runTask;
+using corvanta::test::writeFile;
+
+namespace {
+
+QStringList names(const std::vector<FileManagerFile>& files) {
+    QStringList out;
+    for (const auto& f : files) out << f.name;
+    out.sort();
+    return out;
+}
+
+QStringList names(const std::vector<FileManagerDirectory>& folders) {
+    QStringList out;
+    for (const auto& f : folders) out << f.name;
+    out.sort();
+    return out;
+}
+
+class LocalRepositoryTest : public testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString root;
+    std::unique_ptr<LocalRepository> repo;
+    bool showHidden = false;
+    QStringList hiddenAsked;
+
+    void SetUp() override {
+        root = tmp.path() + "/Bibliothek Ä";
+        QDir().mkpath(root + "/Reports");
+        QDir().mkpath(root + "/Ordner ü/tief");
+        QDir().mkpath(root + "/.git");
+        writeFile(root + "/report.pdf", "pdf");
+        writeFile(root + "/notes.txt", "notes");
+        writeFile(root + "/Grüße 日本.txt", "unicode");
+        writeFile(root + "/~$report.docx", "lock");
+        writeFile(root + "/.profile", "dot");
+        writeFile(root + "/secret.key", "marked hidden by the system");
+        writeFile(root + "/Ordner ü/tief/inner.txt", "inner");
+#ifdef Q_OS_UNIX
+        QFile::link(root + "/gone", root + "/broken link");
+        ::mkfifo(QFile::encodeName(root + "/pipe").constData(), 0600);
+#endif
+        LocalRepository::setShowHiddenElements([this] { return showHidden; });
+        // The system's hidden test, as the plug-in answers it for this tree.
+        LocalRepository::setHiddenTest([this](QString path) -> QCoro::Task<bool> {
+            hiddenAsked << QFileInfo(path).fileName();
+            return [](QString p) -> QCoro::Task<bool> { co_return p.endsWith("secret.key"); }(path);
+        });
+        DocumentLibraryInfo info;
+        info.lib.id = root;
+        info.lib.name = "Bibliothek Ä";
+        repo = std::make_unique<LocalRepository>(info);
+    }
+    void TearDown() override {
+        LocalRepository::setShowHiddenElements(nullptr);
+        LocalRepository::setHiddenTest(nullptr);
+        LocalRepository::setPreviewAddress(nullptr);
+        FileExistsQuestion::setAsker(nullptr);
+        LocalFileOpener::setConfirm(nullptr);
+        LocalFileOpener::setOpenUrl(nullptr);
+    }
+    FileManagerDirectory folder(const QString& relative) {
+        return *runTask(repo->getEmptyDirectory(root + "/" + relative));
+    }
+};
+
+}  // namespace
+
+TEST_F(LocalRepositoryTest, ListsEntriesWithTheHiddenRules) {
+    struct Case {
+        bool showHidden;
+        QStringList files;
+    };
+    const Case cases[] = {
+        {false, {"Grüße 日本.txt", "notes.txt", "report.pdf"}},
+        {true, {"Grüße 日本.txt", "notes.txt", "report.pdf", "secret.key"}},
+    };
+    for (const Case& c : cases) {
+        showHidden = c.showHidden;
+        hiddenAsked.clear();
+        const FileManagerDirectory listed = runTask(repo->getRoot());
+        EXPECT_EQ(names(listed.files), c.files);
+        // Dot entries, lock files, broken links and pipes are never listed.
+        EXPECT_EQ(names(listed.directories), (QStringList{"Ordner ü", "Reports"}));
+        EXPECT_TRUE(listed.isRoot);
+        EXPECT_EQ(listed.id, root);
+        EXPECT_EQ(listed.path, root);
+        EXPECT_EQ(listed.name, "Bibliothek Ä");
+        // The plug-in is asked only when hidden entries are not shown.
+        EXPECT_EQ(hiddenAsked.isEmpty(), c.showHidden);
+        EXPECT_FALSE(hiddenAsked.contains(".git"));
+    }
+
+    const FileManagerDirectory listed = runTask(repo->getRoot());
+    const auto report = std::find_if(listed.files.begin(), listed.files.end(),
+                                     [](const auto& f) { return f.name == "report.pdf"; });
+    ASSERT_NE(report, listed.files.end());
+    EXPECT_EQ(report->id, root + "/report.pdf");
+    EXPECT_EQ(report->parentId, root);
+    EXPECT_EQ(report->size, 3);
+    EXPECT_FALSE(report->path);
+    EXPECT_TRUE(report->canWrite);
+    EXPECT_FALSE(report->isNew);
+    EXPECT_FALSE(report->lastModified.isUtc());
+    EXPECT_NEAR(report->lastModified.toQDateTime().toSecsSinceEpoch(),
+                QFileInfo(root + "/report.pdf").lastModified().toSecsSinceEpoch(), 1);
+
+    // A sub-folder keeps its own fields and gets its entries; paging gives it back unchanged.
+    FileManagerDirectory sub = folder("Ordner ü");
+    sub.name = "shown name";
+    const FileManagerDirectory filled = runTask(repo->getDirectory(sub));
+    EXPECT_EQ(filled.name, "shown name");
+    EXPECT_EQ(names(filled.directories), QStringList{"tief"});
+    EXPECT_EQ(runTask(repo->loadMore(filled)), filled);
+}
+
+TEST_F(LocalRepositoryTest, FilterAndListingFailures) {
+    const FileManagerDirectory filtered = runTask(repo->getRoot(QString("Rep")));
+    EXPECT_EQ(names(filtered.files), QStringList{"report.pdf"});
+    EXPECT_EQ(names(filtered.directories), QStringList{"Reports"});
+
+    // A missing folder and a failed hidden question raise to the caller.
+    FileManagerDirectory missing = folder("Reports");
+    missing.id = root + "/nowhere";
+    missing.path = missing.id;
+    EXPECT_THROW(runTask(repo->getDirectory(missing)), FileSystemError);
+    LocalRepository::setHiddenTest([](QString) -> QCoro::Task<bool> {
+        throw std::runtime_error("no answer");
+        co_return false;
+    });
+    EXPECT_THROW(runTask(repo->getRoot()), std::runtime_error);
+    // Without an installed test the plug-in's channel is asked; no plug-in answers here.
+    LocalRepository::setHiddenTest(nullptr);
+    EXPECT_THROW(runTask(repo->getRoot()), std::runtime_error);
+    showHidden = true;
+    EXPECT_NO_THROW(runTask(repo->getRoot()));
+
+#ifdef Q_OS_UNIX
+    if (::geteuid() != 0) {
+        // An unreadable folder raises rather than looking empty.
+        ::chmod(QFile::encodeName(root + "/Reports").constData(), 0);
+        EXPECT_THROW(runTask(repo->getDirectory(folder("Reports"))), FileSystemError);
+        ::chmod(QFile::encodeName(root + "/Reports").constData(), 0755);
+    }
+#endif
+}
+
+TEST_F(LocalRepositoryTest, Lookups) {
+    EXPECT_EQ(runTask(repo->getEmptyDirectory(root + "/Reports"))->id, root + "/Reports");
+    EXPECT_EQ(runTask(repo->getEmptyDirectory(root + "/Reports"))->webUrl, QString(""));
+    EXPECT_EQ(runTask(repo->getEmptyDirectory(root + "/notes.txt")), std::nullopt);
+    EXPECT_EQ(runTask(repo->getEmptyDirectory(root + "/missing")), std::nullopt);
+    EXPECT_EQ(runTask(repo->getFileById(root + "/notes.txt"))->name, "notes.txt");
+    EXPECT_EQ(runTask(repo->getFile(root + "/Reports")), std::nullopt);
+    EXPECT_EQ(runTask(repo->checkIfFileWithNameExists(root, "Grüße 日本.txt"))->size, 7);
+    EXPECT_EQ(runTask(repo->checkIfFileWithNameExists(root, "../Bibliothek Ä/notes.txt")),
+              std::nullopt);
+    EXPECT_EQ(runTask(repo->checkIfFolderWithNameExists(std::nullopt, "Reports"))->parentId, root);
+    EXPECT_EQ(runTask(repo->checkIfFolderWithNameExists(root, "notes.txt")), std::nullopt);
+    EXPECT_EQ(runTask(repo->checkIfFolderWithNameExists(root, "..")), std::nullopt);
+
+    const QString deep = root + "/Ordner ü/tief";
+    const auto components = repo->pathComponents(deep + "/", false);
+    EXPECT_EQ(components.last(), "tief");
+    const auto byPath = runTask(repo->getDirectoryByPath(components));
+    ASSERT_TRUE(byPath);
+    EXPECT_EQ(byPath->id, deep);
+    EXPECT_TRUE(byPath->directories.empty() && byPath->files.empty());
+    EXPECT_EQ(runTask(repo->getDirectoryByPath(repo->pathComponents(root + "/nope", true))),
+              std::nullopt);
+
+    writeFile(root + "/notes_1.txt", "");
+    writeFile(root + "/Makefile", "");
+    EXPECT_EQ(runTask(repo->getNewFilenameForExistingFile(root, "notes.txt")), "notes_2.txt");
+    EXPECT_EQ(runTask(repo->getNewFilenameForExistingFile(root, "Makefile")), "Makefile_1");
+    for (int i = 1; i <= 99; ++i) writeFile(root + "/full_" + QString::number(i) + ".txt", "");
+    EXPECT_EQ(runTask(repo->getNewFilenameForExistingFile(root, "full.txt")), std::nullopt);
+}
+
+TEST_F(LocalRepositoryTest, ChangesOnTheFileSystem) {
+    // New folders: the record of the new path; hostile names stay inside the parent.
+    const FileManagerDirectory parent = folder("Reports");
+    const FileManagerDirectory made = runTask(repo->createDirectory("Neu ß", parent));
+    EXPECT_EQ(made.id, root + "/Reports/Neu ß");
+    EXPECT_EQ(made.path, made.id);
+    EXPECT_EQ(made.parentId, parent.id);
+    EXPECT_FALSE(made.isRoot);
+    EXPECT_EQ(runTask(repo->createDirectory("Neu ß", parent)).id, made.id);  // existing accepted
+    EXPECT_EQ(runTask(repo->createDirectory("../../escaped", parent)).id,
+              root + "/Reports/....escaped");
+    for (const QString bad : {"..", "", "/", "."})
+        EXPECT_THROW(runTask(repo->createDirectory(bad, parent)), FileSystemError)
+            << bad.toStdString();
+    EXPECT_THROW(runTask(repo->createDirectory("x", std::nullopt)), FileSystemError);
+    EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/escaped"));
+
+    // Rename never replaces another entry and never leaves the folder.
+    EXPECT_THROW(runTask(repo->renameItem(false, root + "/notes.txt", "report.pdf")),
+                 FileSystemError);
+    EXPECT_EQ(readFile(root + "/report.pdf"), "pdf");
+    runTask(repo->renameItem(false, root + "/notes.txt", "../Notizen.txt"));
+    EXPECT_EQ(readFile(root + "/..Notizen.txt"), "notes");
+    runTask(repo->renameItem(true, root + "/Ordner ü", "Ordner ö"));
+    EXPECT_EQ(readFile(root + "/Ordner ö/tief/inner.txt"), "inner");
+    EXPECT_THROW(runTask(repo->renameItem(false, root + "/missing", "x")), FileSystemError);
+
+    // Move replaces a file of the same name; moving onto itself loses nothing.
+    writeFile(root + "/Reports/report.pdf", "old");
+    const auto moved = runTask(repo->moveFile(root + "/report.pdf", root + "/Reports"));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->id, root + "/Reports/report.pdf");
+    EXPECT_EQ(readFile(moved->id), "pdf");
+    EXPECT_FALSE(QFileInfo::exists(root + "/report.pdf"));
+    EXPECT_EQ(runTask(repo->moveFile(moved->id, root + "/Reports"))->id, moved->id);
+    EXPECT_EQ(readFile(moved->id), "pdf");
+
+    // Copy answers the copy; copying onto itself is refused.
+    const auto copied = runTask(repo->copyFile(nullptr, *moved, root, "ignored"));
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(readFile(root + "/report.pdf"), "pdf");
+    EXPECT_EQ(readFile(moved->id), "pdf");
+    EXPECT_THROW(runTask(repo->copyFile(nullptr, *moved, root + "/Reports", "")), FileSystemError);
+    EXPECT_EQ(readFile(moved->id), "pdf");
+
+    // Delete removes a folder with its content; a missing entry raises.
+    runTask(repo->deleteItem(root + "/Ordner ö", true));
+    EXPECT_FALSE(QFileInfo::exists(root + "/Ordner ö"));
+    EXPECT_THROW(runTask(repo->deleteItem(root + "/Ordner ö", true)), FileSystemError);
+}
+
+TEST_F(LocalRepositoryTest, UploadsIntoTheFolderOnly) {
+    const QString source = tmp.path() + "/outside.txt";
+    writeFile(source, "uploaded");
+    const FileManagerDirectory target = folder("Reports");
+    std::vector<std::optional<ActionException>> errors;
+    const UploadProgress progress = [&errors](double p, bool done,
+                                              const std::optional<ActionException>& e) {
+        EXPECT_TRUE(done);
+        EXPECT_TRUE(p == 100 || p == 0);
+        errors.push_back(e);
+    };
+    const auto upload = [&](const QString& name, std::optional<FileManagerDirectory> dir) {
+        errors.clear();
+        return runTask(repo->uploadLocalFile(name, source, dir, {}, progress, nullptr, {}, nullptr,
+                                             QString("batch"), false));
+    };
+
+    auto stored = upload("Bericht ä.txt", target);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->id, root + "/Reports/Bericht ä.txt");
+    EXPECT_EQ(readFile(stored->id), "uploaded");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_FALSE(errors[0]);
+
+    // A name from outside cannot leave the target folder.
+    stored = upload("../../../escape.txt", target);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(QFileInfo(stored->id).absolutePath(), root + "/Reports");
+    EXPECT_FALSE(upload("..", target));
+    ASSERT_TRUE(errors.back());
+
+    // No target folder: reported, nothing stored.
+    EXPECT_FALSE(upload("x.txt", std::nullopt));
+    ASSERT_EQ(errors.size(), 1u);
+    ASSERT_TRUE(errors[0]);
+    EXPECT_EQ(errors[0]->title(), ActionException::unknow("").title());
+
+    // Name conflicts: nobody answering keeps the existing file; keep-as-copy finds a free name.
+    writeFile(source, "second version");
+    EXPECT_FALSE(upload("Bericht ä.txt", target));
+    EXPECT_EQ(readFile(root + "/Reports/Bericht ä.txt"), "uploaded");
+    FileExistsQuestion::setAsker([](std::optional<QString> batch, QString,
+                                    QString folderName) -> QCoro::Task<FileExistsOption> {
+        EXPECT_EQ(batch, QString("batch"));
+        EXPECT_EQ(folderName, "Reports");
+        return []() -> QCoro::Task<FileExistsOption> { co_return FileExistsOption::keepAsCopy; }();
+    });
+    stored = upload("Bericht ä.txt", target);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->name, "Bericht ä_1.txt");
+    EXPECT_EQ(readFile(root + "/Reports/Bericht ä.txt"), "uploaded");
+
+    // The upload queue's entry point stores into the given folder.
+    AutoUploadRequest request;
+    request.directory = target;
+    request.filename = "auto.txt";
+    request.localPath = source;
+    request.onProgress = progress;
+    EXPECT_EQ(runTask(repo->autoUploadLocalFile(request))->id, root + "/Reports/auto.txt");
+}
+
+TEST_F(LocalRepositoryTest, DownloadsPreviewsAndOpening) {
+    const FileManagerFile notes = *runTask(repo->getFile(root + "/notes.txt"));
+    std::optional<QString> reportedPath;
+    const QString answered = runTask(repo->downloadFile(
+        notes, "/ignored/target",
+        [&](double p, bool done, const std::optional<ActionException>&,
+            const std::optional<QString>& path) {
+            EXPECT_EQ(p, 100);
+            EXPECT_TRUE(done);
+            reportedPath = path;
+        },
+        nullptr));
+    EXPECT_EQ(answered, notes.id);
+    EXPECT_EQ(reportedPath, notes.id);
+
+    QByteArray streamed;
+    runTask(repo->downloadFileStream(
+        notes, [&](double p, bool done, qint64 total, qint64 length, const QByteArray& bytes) {
+            EXPECT_EQ(p, 100);
+            EXPECT_TRUE(done);
+            EXPECT_EQ(total, 5);
+            EXPECT_EQ(length, 5);
+            streamed += bytes;
+        }));
+    EXPECT_EQ(streamed, "notes");
+
+    EXPECT_EQ(runTask(repo->loadPreviewImage(notes.id))->localFile, notes.id);
+    EXPECT_EQ(runTask(repo->loadPreviewUri(notes.id)), std::nullopt);
+
+    struct Case {
+        const char* name;
+        bool uri;
+        bool png;
+    };
+    for (const Case& c : {Case{"Letter.docx", true, false}, Case{"table.Csv", true, false},
+                          Case{"photo.png", false, true}, Case{"IMG.HEIC", false, true},
+                          Case{"README", false, false}, Case{".docx", false, false}}) {
+        FileManagerFile f = notes;
+        f.name = c.name;
+        EXPECT_EQ(repo->previewUriSupported(f), c.uri) << c.name;
+        EXPECT_EQ(repo->previewPngSupported(f), c.png) << c.name;
+    }
+
+    // Opening hands the file to the system; a program only after the user agreed.
+    QList<QUrl> opened;
+    QStringList asked;
+    bool agree = false;
+    LocalFileOpener::setOpenUrl([&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    LocalFileOpener::setConfirm([&](const QString& path) {
+        asked << QFileInfo(path).fileName();
+        return agree;
+    });
+    writeFile(root + "/setup.exe", "MZ");
+    writeFile(root + "/run.sh", "#!/bin/sh");
+    const FileManagerFile exe = *runTask(repo->getFile(root + "/setup.exe"));
+    const FileManagerFile script = *runTask(repo->getFile(root + "/run.sh"));
+    runTask(repo->openFile(notes, {}, nullptr));
+    runTask(repo->openFile(exe, {}, nullptr));
+    EXPECT_EQ(asked, QStringList{"setup.exe"});
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(notes.id)});
+    agree = true;
+    runTask(repo->openFile(script, {}, nullptr));
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.last(), QUrl::fromLocalFile(script.id));
+
+    // Browser previews open only web addresses.
+    opened.clear();
+    LocalRepository::setPreviewAddress([](QString, QString name) {
+        return [](QString n) -> QCoro::Task<std::optional<QString>> {
+            if (n == "notes.txt") co_return QString("https://preview.invalid/view?t=1");
+            co_return QString("file:///etc/passwd");
+        }(name);
+    });
+    runTask(repo->openFileInBrowser(notes));
+    runTask(repo->openFileInBrowser(exe));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("https://preview.invalid/view?t=1")});
+}
