@@ -6,13 +6,15 @@
 #include <QMessageBox>
 #include <QMimeDatabase>
 
+#include "utils/localization.h"
+
 namespace corvanta {
 namespace {
 
 bool askUser(const QString& path) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("file_manager.open_executable.title"),
-                    QStringLiteral("file_manager.open_executable.message"),
+    QMessageBox box(QMessageBox::Warning, corvanta::tr("file_manager.open_executable.title"),
+                    corvanta::tr("file_manager.open_executable.message"),
                     QMessageBox::Yes | QMessageBox::No);
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(QFileInfo(path).fileName());
