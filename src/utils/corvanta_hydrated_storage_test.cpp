@@ -159,6 +159,9 @@ TEST_F(StoreTest, ThrottleChecksOnce2SecondsAfterTheLastOfABurst) {
     EXPECT_EQ(start.msecsTo(sync->checks[0]), 4500 + 2000);
     EXPECT_EQ(sync->uploads, 1);
     EXPECT_FALSE(store->throttleRunning());
+    // The store's timer belongs to the fake clock: the store goes first.
+    store.reset();
+    CorvantaHydratedStorage::forgetSingleStore();
 }
 
 TEST_F(StoreTest, ThrottleKeepsTickingUntilEveryConnectionIsSignedIn) {
@@ -184,6 +187,8 @@ TEST_F(StoreTest, ThrottleKeepsTickingUntilEveryConnectionIsSignedIn) {
     EXPECT_EQ(sync->uploads, 0) << "no change, no upload";
     clock.advance(std::chrono::seconds(10));
     EXPECT_EQ(sync->checks.size(), 1u);
+    store.reset();
+    CorvantaHydratedStorage::forgetSingleStore();
 }
 
 // Run as a separate process by the next test: writes until it is killed.
