@@ -1,5 +1,6 @@
 #include "app/injection.h"
 
+#include "app/repository_wiring.h"
 #include "features/app_settings/app_settings_cubit.h"
 #include "platform_implementation/smart_upload_watcher_cubit.h"
 #include "utils/in_app_notification_utils.h"
@@ -13,6 +14,7 @@ void configureDependencies() {
     getIt.registerSingleton(std::make_unique<AppSettingsCubit>());         // c3
     getIt.registerSingleton(std::make_unique<InAppNotificationUtils>());   // c19
     getIt.registerSingleton(std::make_unique<SmartUploadWatcherCubit>());  // c28
+    wireRepositoryServices();
 }
 
 }  // namespace corvanta

@@ -1,6 +1,7 @@
 #include "utils/flushbar.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -17,6 +18,7 @@ constexpr int kMaxWidth = 500;
 constexpr int kTopMargin = 8;
 constexpr int kSlideMs = 1000;
 constexpr int kSwipeDistance = 20;
+constexpr int kPulseMs = 1000;
 }  // namespace
 
 Flushbar::Flushbar(QString title, QString message, Style style, std::chrono::milliseconds duration)
@@ -36,6 +38,16 @@ Flushbar::Flushbar(QString title, QString message, Style style, std::chrono::mil
     icon->setFont(iconFont);
     icon->setStyleSheet(QStringLiteral("color: %1;").arg(style_.accent.name()));
     layout->addWidget(icon, 0, Qt::AlignTop);
+    // The icon pulses while the toast is up, to draw the eye without blocking anything.
+    auto* fade = new QGraphicsOpacityEffect(icon);
+    icon->setGraphicsEffect(fade);
+    auto* pulse = new QPropertyAnimation(fade, "opacity", this);
+    pulse->setDuration(kPulseMs);
+    pulse->setKeyValueAt(0.0, 1.0);
+    pulse->setKeyValueAt(0.5, 0.35);
+    pulse->setKeyValueAt(1.0, 1.0);
+    pulse->setLoopCount(-1);
+    pulse->start(QAbstractAnimation::DeleteWhenStopped);
     auto* texts = new QVBoxLayout;
     const QString color = QStringLiteral("color: %1;").arg(style_.textColor.name());
     if (!title_.isEmpty()) {
