@@ -1,12 +1,14 @@
 #include "app/router_view.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "utils/localization.h"
+#include "widgets/window_buttons.h"
 
 namespace corvanta {
 
@@ -95,6 +97,11 @@ PlaceholderPage::PlaceholderPage(const RouteDefinition& route, QWidget* child, Q
         layout->addWidget(child);
         return;
     }
+    // The window has no frame: until the page's own title bar exists, keep its buttons reachable.
+    auto* titleBar = new QHBoxLayout;
+    titleBar->addStretch(1);
+    titleBar->addWidget(new WindowButtons(this));
+    layout->addLayout(titleBar);
     // The welcome page greets in the chosen language until its own page exists.
     const QString text =
         route.name == QLatin1String("WelcomeRoute") ? corvanta::tr("welcome.title") : route.name;
@@ -105,7 +112,7 @@ PlaceholderPage::PlaceholderPage(const RouteDefinition& route, QWidget* child, Q
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 2);
     label->setFont(font);
-    layout->addWidget(label);
+    layout->addWidget(label, 1);
 }
 
 }  // namespace corvanta
