@@ -2,6 +2,9 @@
 
 #include "app/repository_wiring.h"
 #include "features/app_settings/app_settings_cubit.h"
+#include "features/file_manager/cubit/file_manager_registrations.h"
+#include "features/file_manager/cubit/file_manager_singleton.h"
+#include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "platform_implementation/smart_upload_watcher_cubit.h"
 #include "utils/in_app_notification_utils.h"
 #include "utils/service_registry.h"
@@ -12,9 +15,13 @@ void configureDependencies() {
     // Rows c1 to c34 in table order. No constructor here looks up another service: look-ups
     // happen when the services are used.
     getIt.registerSingleton(std::make_unique<AppSettingsCubit>());         // c3
+    getIt.registerSingleton(std::make_unique<FileManagerSingleton>());     // c15
     getIt.registerSingleton(std::make_unique<InAppNotificationUtils>());   // c19
     getIt.registerSingleton(std::make_unique<SmartUploadWatcherCubit>());  // c28
+    getIt.registerSingleton(std::make_unique<TabsManagerSingleton>());     // c29
     wireRepositoryServices();
+    // How the connection registry and the listing holders reach the rows above.
+    registerFileManagerServices();
 }
 
 }  // namespace corvanta

@@ -1,5 +1,7 @@
 #include "features/file_manager/cubit/file_manager_services.h"
 
+#include <stdexcept>
+
 namespace corvanta {
 namespace {
 
@@ -9,6 +11,11 @@ public:
     bool isLocalConnection(const QString&) override { return true; }
     QCoro::Task<TagMap> getTags(QStringList, QString) override { co_return TagMap{}; }
     void addStorageConnections(const QString&, const QString&) override {}
+    std::vector<DocumentLibraryInfo> cloudLibraries() override { return {}; }
+    QCoro::Task<DocumentLibraryInfo> configBySelection(LibrarySelectionItem) override {
+        throw std::runtime_error("Unsupported connection type");
+        co_return DocumentLibraryInfo{};
+    }
 };
 
 FileManagerServices*& current() {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "features/document_library/models/document_library_info.h"
+#include "features/document_library/models/library_selection_item.h"
 #include "features/file_manager/models/file_manager_file.h"
 
 namespace corvanta {
@@ -30,6 +32,11 @@ public:
     virtual QCoro::Task<TagMap> getTags(QStringList keys, QString tenantId) = 0;
     // Tells the backend of the storage connection when the app mode allows it; not awaited.
     virtual void addStorageConnections(const QString& libraryId, const QString& tenantId) = 0;
+    // The stored libraries whose connection exists and is not local, in stored order.
+    virtual std::vector<DocumentLibraryInfo> cloudLibraries() = 0;
+    // The library description of a library choice (connector facade); throws for kinds it
+    // does not handle.
+    virtual QCoro::Task<DocumentLibraryInfo> configBySelection(LibrarySelectionItem choice) = 0;
 
     static FileManagerServices& instance();
     // Null restores the services that know nothing. The caller keeps ownership.

@@ -1,0 +1,182 @@
+// The listing state at 10,000 and 100,000 items: each sort, paging in pages of 1,000 with
+// de-duplication and tag merge, addFile into the large folder, select-all with the toolbar
+// classification, and the persisted write and read of the state.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "features/file_manager/cubit/file_manager_cubit.h"
+#include "features/file_manager/cubit/file_manager_test_fakes.h"
+#include "features/file_manager/cubit/toolbar_state.h"
+#include "support/test_support.h"
+#include "utils/hydrated_cubit.h"
+
+using namespace corvanta;
+using namespace corvanta::test;
+
+namespace {
+
+FileManagerFile benchFile(int i, const QString& parent = "big") {
+    FileManagerFile f = makeFile(QStringLiteral("01ABCDEF%1").arg(i), parent);
+    f.name = QStringLiteral("Quarterly report %1.pdf").arg((i * 7919) % 100003);
+    f.size = (i * 104729) % 1000003;
+    f.lastModified =
+        DateTime::fromMicroseconds(1700000000000000LL + (i * 15485863LL) % 100000000000LL, true);
+    f.creatad = f.lastModified;
+    f.createdBy = FileUser{QStringLiteral("user%1@example.com").arg(i % 97), "u", "U", {}, {}};
+    f.lastModifiedBy = FileUser{QStringLiteral("user%1@example.com").arg(i % 89), "u", "U", {}, {}};
+    return f;
+}
+
+FileManagerDirectory bigFolder(int n) {
+    FileManagerDirectory d = makeFolder("big");
+    d.files.reserve(std::size_t(n));
+    for (int i = 0; i < n; ++i) d.files.push_back(benchFile(i));
+    return d;
+}
+
+struct Store {
+    QTemporaryDir dir;
+    std::shared_ptr<CorvantaHydratedStorage> store;
+    Store() {
+        CorvantaHydratedStorage::forgetSingleStore();
+        store = CorvantaHydratedStorage::build(dir.path());
+        HydratedStorage::set(store);
+    }
+    ~Store() {
+        HydratedStorage::set(nullptr);
+        CorvantaHydratedStorage::forgetSingleStore();
+    }
+};
+
+void sortFiles(benchmark::State& state, const char* column, SortDirection direction) {
+    const FileManagerDirectory folder = bigFolder(int(state.range(0)));
+    for (auto _ : state) {
+        FileManagerState s;
+        s.directory = folder;
+        s.sortColumnDetails = SortColumnDetails{column, direction};
+        benchmark::DoNotOptimize(s.sortedFiles().data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Pages of 1,000 until the folder holds n files; every page brings tags and repeats one file
+// added locally, which the de-duplication removes.
+void pagingWithTags(benchmark::State& state) {
+    Store store;
+    FakeServices services;
+    const int n = int(state.range(0));
+    for (int i = 0; i < n; ++i) services.tags.insert(benchFile(i).id, {tag("Invoice")});
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto repo = std::make_shared<FakeRepository>();
+        FileManagerDirectory first = makeFolder("big");
+        first.files.push_back(benchFile(n + 1));
+        first.files.back().isNew = true;
+        repo->folders["big"] = first;
+        for (int p = 0; p < n / 1000; ++p) {
+            std::vector<FileManagerFile> page;
+            for (int i = p * 1000; i < (p + 1) * 1000; ++i) page.push_back(benchFile(i));
+            if (p == 0) page.back() = benchFile(n + 1);
+            repo->pages.push_back(std::move(page));
+        }
+        FileManagerCubit cubit(repo, "tab");
+        runTask(cubit.navigateTo(makeFolder("big")));
+        state.ResumeTiming();
+        for (int p = 0; p < n / 1000; ++p) runTask(cubit.handleLoadMoreRows());
+        cubit.flush();
+        if (cubit.state().dir()->files.size() != std::size_t(n)) state.SkipWithError("count");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void addFileToLargeFolder(benchmark::State& state) {
+    Store store;
+    FakeServices services;
+    auto repo = std::make_shared<FakeRepository>();
+    repo->folders["big"] = bigFolder(int(state.range(0)));
+    FileManagerCubit cubit(repo, "tab");
+    runTask(cubit.navigateTo(makeFolder("big")));
+    int i = 0;
+    for (auto _ : state) {
+        cubit.addFile(benchFile(1000000 + (i++ % 10)), false);
+        QCoreApplication::processEvents();
+        cubit.flush();
+    }
+}
+
+void selectAllAndClassify(benchmark::State& state) {
+    Store store;
+    FakeServices services;
+    auto repo = std::make_shared<FakeRepository>();
+    repo->folders["big"] = bigFolder(int(state.range(0)));
+    FileManagerCubit cubit(repo, "tab");
+    runTask(cubit.navigateTo(makeFolder("big")));
+    cubit.flush();
+    file_manager::ToolbarCubit toolbar;
+    IdList all;
+    for (const auto& f : cubit.state().dir()->files) all.push_back(f.id);
+    for (auto _ : state) {
+        cubit.setSelected({}, all);
+        toolbar.setSelectedFileManager(&cubit, "t1");
+        benchmark::DoNotOptimize(cubit.state().selectedFileManagerFiles()->size());
+        cubit.setSelected({}, {});
+        QCoreApplication::processEvents();  // a pending write would run here
+    }
+    if (toolbar.state().currentMode != file_manager::DisplayMode::multipleFiles)
+        state.SkipWithError("mode");
+}
+
+void persistedWrite(benchmark::State& state) {
+    Store store;
+    FileManagerState s = FileManagerState::initial();
+    s.directory = bigFolder(int(state.range(0)));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const json value = s.toStoreJson();
+        store.store->write("FileManagerCubittab", value);
+        bytes = value.dump().size();
+    }
+    state.counters["state_bytes"] = double(bytes);
+}
+
+void persistedRead(benchmark::State& state) {
+    Store store;
+    FileManagerState s = FileManagerState::initial();
+    s.directory = bigFolder(int(state.range(0)));
+    store.store->write("FileManagerCubittab", s.toStoreJson());
+    for (auto _ : state) {
+        auto restored = FileManagerCubit::fromJson(*store.store->read("FileManagerCubittab"));
+        if (!restored || restored->dir()->files.size() != std::size_t(state.range(0)))
+            state.SkipWithError("read");
+    }
+}
+
+}  // namespace
+
+#define LISTING_BENCH(fn) BENCHMARK(fn)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
+#define SORT_BENCH(label, column, direction)               \
+    BENCHMARK_CAPTURE(sortFiles, label, column, direction) \
+        ->Arg(10000)                                       \
+        ->Arg(100000)                                      \
+        ->Unit(benchmark::kMillisecond)
+SORT_BENCH(nameAscending, "name", SortDirection::ascending);
+SORT_BENCH(nameDescending, "name", SortDirection::descending);
+SORT_BENCH(size, "size", SortDirection::ascending);
+SORT_BENCH(lastModified, "lastModified", SortDirection::descending);
+SORT_BENCH(createdBy, "createdBy", SortDirection::ascending);
+SORT_BENCH(modifiedBy, "modifiedBy", SortDirection::ascending);
+LISTING_BENCH(pagingWithTags)->Iterations(1);
+LISTING_BENCH(addFileToLargeFolder);
+LISTING_BENCH(selectAllAndClassify);
+LISTING_BENCH(persistedWrite);
+LISTING_BENCH(persistedRead);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

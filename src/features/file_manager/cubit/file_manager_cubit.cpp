@@ -1,0 +1,140 @@
+#include "features/file_manager/cubit/file_manager_cubit.h"
+
+#include "features/file_manager/cubit/listing_error.h"
+#include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "utils/clock.h"
+#include "utils/hydrated_cubit.h"
+#include "utils/logger.h"
+
+namespace corvanta {
+
+FileManagerCubit::FileManagerCubit(std::shared_ptr<IFileManagerRepository> repository, QString id,
+                                   bool loadOnInit, QObject* parent)
+    : Cubit<FileManagerState>(FileManagerState::initial(), parent),
+      repository_(std::move(repository)),
+      id_(std::move(id)),
+      loadOnInit_(loadOnInit),
+      token_(kStoragePrefix + id_.toStdString()) {
+    // A holder without a tab id has no entry of its own: restoring or writing the
+    // bare "FileManagerCubit" key would mix the folders of different libraries.
+    if (id_.isEmpty() || !HydratedStorage::isSet()) return;
+    if (auto stored = HydratedStorage::get().read(token_)) {
+        if (auto restored = fromJson(*stored)) replaceState(std::move(*restored));
+    }
+    persisted_ = state();
+}
+
+FileManagerCubit::~FileManagerCubit() {
+    flush();
+}
+
+QString FileManagerCubit::libraryId() const {
+    return repository_->info().lib.id;
+}
+
+std::optional<FileManagerState> FileManagerCubit::fromJson(const json& value) {
+    try {
+        return FileManagerState::fromJson(value);
+    } catch (const std::exception& e) {
+        logger().w(QStringLiteral("Stored listing state not readable"),
+                   QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+
+void FileManagerCubit::onChange(const FileManagerState& state) {
+    if (id_.isEmpty() || !HydratedStorage::isSet()) return;
+    // Selection and select mode are not stored: a change of only those writes
+    // nothing.
+    if (persisted_ && persisted_->samePersistedFields(state)) return;
+    // The stored form of a large listing is a large value: the changes of one
+    // short period (a burst of pages, tag merges and additions) are written once.
+    if (!persistTimer_) persistTimer_ = Clock::instance().createTimer();
+    if (!persistTimer_->isActive())
+        persistTimer_->start(kPersistDelay, false, [this] { persist(); });
+}
+
+void FileManagerCubit::persist() {
+    if (persistTimer_) persistTimer_->stop();
+    if (id_.isEmpty() || !HydratedStorage::isSet()) return;
+    if (persisted_ && persisted_->samePersistedFields(state())) return;
+    HydratedStorage::get().write(token_, state().toStoreJson());
+    persisted_ = state();
+}
+
+void FileManagerCubit::flush() {
+    if (persistTimer_ && persistTimer_->isActive()) persist();
+}
+
+void FileManagerCubit::clear() {
+    if (persistTimer_) persistTimer_->stop();
+    persisted_.reset();
+    if (!id_.isEmpty() && HydratedStorage::isSet()) HydratedStorage::get().remove(token_);
+}
+
+void FileManagerCubit::close() {
+    flush();
+    closed_ = true;
+}
+
+void FileManagerCubit::setError(std::exception_ptr error) {
+    const ListingError info = describeListingError(error);
+    update([&](FileManagerState& s) {
+        s.hasError = true;
+        s.errorMessage = info.message;
+        s.exceptionCode = info.code;
+    });
+}
+
+// Selection, sorting, filter and view mode.
+
+void FileManagerCubit::setSelected(IdList directoryIds, IdList fileIds) {
+    update([&](FileManagerState& s) {
+        s.selectedDirectories = std::move(directoryIds);
+        s.selectedFiles = std::move(fileIds);
+    });
+}
+
+void FileManagerCubit::toogleSelectItem(bool isFolder, const QString& id) {
+    update([&](FileManagerState& s) {
+        IdList folders = s.selectedDirectories.value_or(IdList{});
+        IdList files = s.selectedFiles.value_or(IdList{});
+        IdList& list = isFolder ? folders : files;
+        auto it = std::find(list.begin(), list.end(), id);
+        if (it != list.end())
+            list.erase(it);
+        else
+            list.push_back(id);
+        s.selectedDirectories = std::move(folders);
+        s.selectedFiles = std::move(files);
+    });
+}
+
+void FileManagerCubit::setSelectMode(bool value) {
+    update([&](FileManagerState& s) { s.selectMode = value; });
+}
+
+void FileManagerCubit::setSorting(std::optional<SortColumnDetails> column) {
+    const auto& current = state().sortColumnDetails;
+    const bool needsListing = current.has_value() && current != column;
+    update([&](FileManagerState& s) { s.sortColumnDetails = std::move(column); });
+    if (needsListing) reload();
+}
+
+QCoro::Task<void> FileManagerCubit::filter(std::optional<QString> text) {
+    update([&](FileManagerState& s) { s.directoryFilter = std::move(text); });
+    co_await reload();
+}
+
+void FileManagerCubit::setViewMode(DirectoryViewMode mode) {
+    update([&](FileManagerState& s) {
+        if (isTileLayout(s.viewMode) != isTileLayout(mode)) {
+            s.selectMode = false;
+            s.selectedDirectories = IdList{};
+            s.selectedFiles = IdList{};
+        }
+        s.viewMode = mode;
+    });
+}
+
+}  // namespace corvanta

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QHash>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "features/file_manager/cubit/file_manager_state.h"
+#include "features/file_manager/repositories/async_lock.h"
+#include "utils/cubit.h"
+
+namespace corvanta {
+
+class IFileManagerRepository;
+class Timer;
+
+// A remembered scroll position of one folder in one view mode.
+struct PosInfo {
+    int itemCount = 0;
+    double offset = 0;
+    bool operator==(const PosInfo&) const = default;
+};
+
+struct NavigateOptions {
+    bool clearFilter = true;
+    bool loading = true;
+    bool updateNavigationHistory = true;
+};
+
+struct NavigateToRootOptions {
+    bool clearFilter = true;
+    bool clearHistory = false;
+    bool loading = true;
+    bool updateNavigationHistory = true;
+};
+
+// The listing holder of one tab. Its state is stored under "FileManagerCubit"
+// plus the tab id; a holder without a tab id is not stored at all, so holders
+// of different libraries never share an entry. Only the newest listing request
+// changes the state: an answer that arrives after a later navigation has
+// started is dropped.
+class FileManagerCubit : public Cubit<FileManagerState> {
+    Q_OBJECT
+public:
+    static constexpr const char* kStoragePrefix = "FileManagerCubit";
+    static constexpr int kHistoryLimit = 20;
+    // Changes within this time after the first unwritten one are stored together.
+    static constexpr std::chrono::milliseconds kPersistDelay{300};
+
+    FileManagerCubit(std::shared_ptr<IFileManagerRepository> repository, QString id,
+                     bool loadOnInit = true, QObject* parent = nullptr);
+    ~FileManagerCubit() override;
+
+    IFileManagerRepository& repository() const { return *repository_; }
+    const std::shared_ptr<IFileManagerRepository>& repositoryPtr() const { return repository_; }
+    // The library id of the repository.
+    QString libraryId() const;
+    const QString& id() const { return id_; }
+    bool loadOnInit() const { return loadOnInit_; }
+
+    // Navigation, history and paging.
+    QCoro::Task<void> navigateTo(FileManagerDirectory folder, NavigateOptions options = {});
+    QCoro::Task<void> navigateToRoot(NavigateToRootOptions options = {});
+    QCoro::Task<void> navigateToByPath(QStringList components);
+    void navigateInHistory(bool forward);
+    QCoro::Task<void> reload(bool loading = true);
+    QCoro::Task<void> handleLoadMoreRows();
+
+    // Scroll positions, per folder and view mode, in memory only.
+    void setPosition(double offset, int itemCount);
+    std::optional<PosInfo> getPositionObj() const;
+    void setJumpToOffset(std::function<void(double)> jump) { jumpToOffset_ = std::move(jump); }
+
+    // Selection, sorting, filter and view mode.
+    void setSelected(IdList directoryIds, IdList fileIds);
+    void toogleSelectItem(bool isFolder, const QString& id);
+    void setSelectMode(bool value);
+    void setSorting(std::optional<SortColumnDetails> column);
+    QCoro::Task<void> filter(std::optional<QString> text);
+    void setViewMode(DirectoryViewMode mode);
+
+    // Item operations.
+    QCoro::Task<void> createDirectory(QString name);
+    // Removes the items at once and deletes them in the background; items whose
+    // deletion fails come back into the listing and are reported through
+    // `deleteFailed`.
+    QCoro::Task<void> deleteItems(IdList directoryIds, IdList fileIds);
+    // Runs later, under the holder's lock, in call order.
+    void addFile(FileManagerFile file, bool reloadTags);
+    void addDirectory(FileManagerDirectory folder);
+    QCoro::Task<void> refreshItem(bool isFolder, QString id, QString name);
+
+    // A closed holder emits nothing more; answers that arrive later are dropped.
+    void close();
+    bool isClosed() const { return closed_; }
+    // Deletes the stored state.
+    void clear();
+    // Writes a pending state change now.
+    void flush();
+    const std::string& storageToken() const { return token_; }
+
+    // The stored form; nullopt for a value that cannot be read.
+    static std::optional<FileManagerState> fromJson(const json& value);
+    static json toJson(const FileManagerState& state) { return state.toStoreJson(); }
+
+Q_SIGNALS:
+    // Deletions that failed; the items are listed again when their folder is
+    // still shown.
+    void deleteFailed(QStringList directoryIds, QStringList fileIds, QString message);
+
+protected:
+    void onChange(const FileManagerState& state) override;
+
+private:
+    // Copies the state, lets `change` edit it and emits it, unless the holder is
+    // closed.
+    template <class Change>
+    void update(Change&& change) {
+        if (closed_) return;
+        FileManagerState next = state();
+        change(next);
+        emit(std::move(next));
+    }
+    void setError(std::exception_ptr error);
+    void updateNavigation(const FileManagerDirectory& folder);
+    void addToNavigationHistory(const FileManagerDirectory& folder);
+    // Starts a listing request and answers its generation.
+    quint64 startRequest() { return ++generation_; }
+    bool isCurrent(quint64 generation) const { return !closed_ && generation == generation_; }
+    std::optional<QString> sendFilter() const;
+    QCoro::Task<void> loadTags(quint64 generation);
+    QCoro::Task<void> loadTagsLoadMore(quint64 generation, std::vector<QString> pageFileIds);
+    // Asks the backend for the tags of `keys` and gives them to the shown files: to all of
+    // them (by revision id, else id) or, after a page, to the last `pageSize` (by id).
+    QCoro::Task<void> mergeTags(quint64 generation, QStringList keys,
+                                std::optional<std::size_t> pageSize);
+    QCoro::Task<void> addFileLocked(FileManagerFile file, bool reloadTags);
+    QCoro::Task<void> runDeletions(QString folderId, IdList directoryIds, IdList fileIds,
+                                   std::vector<FileManagerDirectory> folders,
+                                   std::vector<FileManagerFile> files,
+                                   std::vector<qsizetype> folderPositions,
+                                   std::vector<qsizetype> filePositions);
+    void persist();
+
+    std::shared_ptr<IFileManagerRepository> repository_;
+    QString id_;
+    bool loadOnInit_;
+    std::string token_;
+    QHash<QPair<QString, int>, PosInfo> positions_;
+    std::function<void(double)> jumpToOffset_;
+    AsyncLock lock_;
+    quint64 generation_ = 0;
+    bool closed_ = false;
+    std::unique_ptr<Timer> persistTimer_;
+    std::optional<FileManagerState> persisted_;
+};
+
+}  // namespace corvanta

@@ -1,0 +1,212 @@
+#include <QPointer>
+#include <QSet>
+
+#include "features/file_manager/cubit/file_manager_cubit.h"
+#include "features/file_manager/cubit/listing_error.h"
+#include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "utils/logger.h"
+
+namespace corvanta {
+namespace {
+
+// Locally added items first (without the one replaced), then the given item
+// marked new, then the loaded items (without the one replaced).
+template <class Item>
+std::vector<Item> withAddedItem(const std::vector<Item>& items, Item added) {
+    added.isNew = true;
+    std::vector<Item> out;
+    out.reserve(items.size() + 1);
+    for (const auto& item : items)
+        if (item.isNew && item.id != added.id) out.push_back(item);
+    const QString id = added.id;
+    out.push_back(std::move(added));
+    for (const auto& item : items)
+        if (!item.isNew && item.id != id) out.push_back(item);
+    return out;
+}
+
+// Moves the items whose id is in `ids` out of `items`, remembering where they
+// were.
+template <class Item>
+std::vector<Item> takeItems(std::vector<Item>& items, const IdList& ids,
+                            std::vector<qsizetype>& positions) {
+    const QSet<QString> wanted(ids.begin(), ids.end());
+    std::vector<Item> kept, taken;
+    kept.reserve(items.size());
+    for (qsizetype i = 0; i < qsizetype(items.size()); ++i) {
+        if (wanted.contains(items[std::size_t(i)].id)) {
+            taken.push_back(std::move(items[std::size_t(i)]));
+            positions.push_back(i);
+        } else {
+            kept.push_back(std::move(items[std::size_t(i)]));
+        }
+    }
+    items = std::move(kept);
+    return taken;
+}
+
+// Puts the items whose deletion failed back where they were among the items that remain,
+// unless a reload has listed them again. `taken` are all removed items with their former
+// positions, in listing order.
+template <class Item>
+bool restoreItems(std::vector<Item>& items, const std::vector<Item>& taken,
+                  const std::vector<qsizetype>& positions, const QSet<QString>& failed) {
+    QSet<QString> present;
+    for (const auto& item : items)
+        if (failed.contains(item.id)) present.insert(item.id);
+    bool restored = false;
+    qsizetype gone = 0;  // removed items before the current one that stay removed
+    for (std::size_t k = 0; k < taken.size(); ++k) {
+        if (!failed.contains(taken[k].id)) {
+            ++gone;
+            continue;
+        }
+        if (present.contains(taken[k].id)) continue;
+        const auto at = std::clamp<qsizetype>(positions[k] - gone, 0, qsizetype(items.size()));
+        items.insert(items.begin() + at, taken[k]);
+        restored = true;
+    }
+    return restored;
+}
+
+}  // namespace
+
+QCoro::Task<void> FileManagerCubit::createDirectory(QString name) {
+    QPointer<FileManagerCubit> self(this);
+    // Held: the repository must outlive its answer even when this holder is gone.
+    const std::shared_ptr<IFileManagerRepository> repository = repository_;
+    std::optional<FileManagerDirectory> parent;
+    if (const auto* shown = state().dir()) parent = shown->withoutChildren();
+    std::exception_ptr error;
+    std::optional<FileManagerDirectory> created;
+    try {
+        created = co_await repository->createDirectory(name, parent);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self || closed_) co_return;
+    if (error) {
+        setError(error);
+        co_return;
+    }
+    if (!state().dir()) co_return;
+    FileManagerDirectory folder = *state().dir();
+    folder.directories.insert(folder.directories.begin(), std::move(*created));
+    update([&](FileManagerState& s) { s.directory = std::move(folder); });
+}
+
+QCoro::Task<void> FileManagerCubit::deleteItems(IdList directoryIds, IdList fileIds) {
+    std::vector<FileManagerDirectory> folders;
+    std::vector<FileManagerFile> files;
+    std::vector<qsizetype> folderPositions, filePositions;
+    QString folderId;
+    if (const auto* shown = state().dir()) {
+        FileManagerDirectory folder = *shown;
+        folderId = folder.id;
+        folders = takeItems(folder.directories, directoryIds, folderPositions);
+        files = takeItems(folder.files, fileIds, filePositions);
+        update([&](FileManagerState& s) {
+            s.directory = std::move(folder);
+            s.selectedDirectories = IdList{};
+            s.selectedFiles = IdList{};
+        });
+    } else {
+        update([&](FileManagerState& s) {
+            s.selectedDirectories = IdList{};
+            s.selectedFiles = IdList{};
+        });
+    }
+    // Ids that are not listed are still deleted; only listed items can come back.
+    runDeletions(folderId, directoryIds, fileIds, std::move(folders), std::move(files),
+                 std::move(folderPositions), std::move(filePositions));
+    co_return;
+}
+
+QCoro::Task<void> FileManagerCubit::runDeletions(QString folderId, IdList directoryIds,
+                                                 IdList fileIds,
+                                                 std::vector<FileManagerDirectory> folders,
+                                                 std::vector<FileManagerFile> files,
+                                                 std::vector<qsizetype> folderPositions,
+                                                 std::vector<qsizetype> filePositions) {
+    QPointer<FileManagerCubit> self(this);
+    // The repository outlives this holder's interest in the answers.
+    const std::shared_ptr<IFileManagerRepository> repository = repository_;
+    QSet<QString> failedFolders, failedFiles;
+    QString message;
+    for (const auto& [ids, isFolder] :
+         {std::pair{&fileIds, false}, std::pair{&directoryIds, true}}) {
+        for (const QString& id : *ids) {
+            try {
+                co_await repository->deleteItem(id, isFolder);
+            } catch (...) {
+                message = describeListingError(std::current_exception()).message;
+                (isFolder ? failedFolders : failedFiles).insert(id);
+                logger().e(QStringLiteral("Deleting an item failed: ") + id, message);
+            }
+        }
+    }
+    if (failedFolders.isEmpty() && failedFiles.isEmpty()) co_return;
+    if (!self || closed_) co_return;
+    const auto* shown = state().dir();
+    if (shown && shown->id == folderId) {
+        FileManagerDirectory folder = *shown;
+        const bool foldersBack =
+            restoreItems(folder.directories, folders, folderPositions, failedFolders);
+        if (restoreItems(folder.files, files, filePositions, failedFiles) || foldersBack)
+            update([&](FileManagerState& s) { s.directory = std::move(folder); });
+    }
+    Q_EMIT deleteFailed(QStringList(failedFolders.begin(), failedFolders.end()),
+                        QStringList(failedFiles.begin(), failedFiles.end()), message);
+}
+
+void FileManagerCubit::addFile(FileManagerFile file, bool reloadTags) {
+    addFileLocked(std::move(file), reloadTags);
+}
+
+QCoro::Task<void> FileManagerCubit::addFileLocked(FileManagerFile file, bool reloadTags) {
+    QPointer<FileManagerCubit> self(this);
+    // Additions to one holder never interleave and apply in call order.
+    auto guard = co_await lock_.lock();
+    if (!self || closed_) co_return;
+    const auto* shown = state().dir();
+    if (!shown || shown->id != file.parentId) co_return;
+    FileManagerDirectory folder = *shown;
+    folder.files = withAddedItem(shown->files, std::move(file));
+    update([&](FileManagerState& s) { s.directory = std::move(folder); });
+    if (reloadTags) co_await loadTags(generation_);
+}
+
+void FileManagerCubit::addDirectory(FileManagerDirectory added) {
+    const auto* shown = state().dir();
+    if (!shown || !added.parentId || shown->id != *added.parentId) return;
+    FileManagerDirectory folder = *shown;
+    folder.directories = withAddedItem(shown->directories, std::move(added));
+    update([&](FileManagerState& s) { s.directory = std::move(folder); });
+    loadTags(generation_);
+}
+
+QCoro::Task<void> FileManagerCubit::refreshItem(bool isFolder, QString id, QString name) {
+    if (closed_) co_return;
+    const auto* shown = state().dir();
+    bool found = false;
+    FileManagerDirectory folder;
+    if (shown) {
+        folder = *shown;
+        auto rename = [&](auto& items) {
+            auto it = std::find_if(items.begin(), items.end(),
+                                   [&](const auto& item) { return item.id == id; });
+            if (it == items.end()) return false;
+            it->name = name;
+            return true;
+        };
+        found = isFolder ? rename(folder.directories) : rename(folder.files);
+    }
+    if (!found) {
+        setError(std::make_exception_ptr(
+            std::runtime_error("Item not found in the listing: " + id.toStdString())));
+        co_return;
+    }
+    update([&](FileManagerState& s) { s.directory = std::move(folder); });
+}
+
+}  // namespace corvanta

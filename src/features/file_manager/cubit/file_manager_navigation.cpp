@@ -1,0 +1,360 @@
+#include <QPointer>
+#include <QSet>
+
+#include "features/file_manager/cubit/file_manager_cubit.h"
+#include "features/file_manager/cubit/file_manager_services.h"
+#include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "utils/logger.h"
+
+namespace corvanta {
+namespace {
+
+std::optional<SortDescription> toSort(const std::optional<SortColumnDetails>& column) {
+    if (!column) return std::nullopt;
+    return SortDescription{column->name, column->sortDirection == SortDirection::ascending};
+}
+
+// A root record for the history or the breadcrumb when the service gave none
+// yet.
+FileManagerDirectory rootRecord(const QString& name, const QString& id) {
+    FileManagerDirectory root = FileManagerDirectory::temp(name, id);
+    root.isRoot = true;
+    return root;
+}
+
+// Removes, per id that occurs more than once, the first entry with that id that was added
+// locally: the server's page now brings the same item. Earlier pages were cleaned when they
+// came and local additions replace entries of the same id, so only ids of the page (from
+// `pageStart` on) can repeat a local addition; one pass keeps paging linear.
+template <class Item>
+void dropLocalDuplicates(std::vector<Item>& items, std::size_t pageStart) {
+    QHash<QString, std::size_t> localAdditions;
+    for (std::size_t i = 0; i < std::min(pageStart, items.size()); ++i)
+        if (items[i].isNew && !localAdditions.contains(items[i].id))
+            localAdditions.insert(items[i].id, i);
+    if (localAdditions.isEmpty()) return;
+    std::vector<bool> drop(items.size(), false);
+    bool any = false;
+    for (std::size_t i = pageStart; i < items.size(); ++i) {
+        auto it = localAdditions.find(items[i].id);
+        if (it == localAdditions.end()) continue;
+        drop[*it] = any = true;
+        localAdditions.erase(it);
+    }
+    if (!any) return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (!drop[i]) items[kept++] = std::move(items[i]);
+    items.resize(kept);
+}
+
+QString tagKey(const FileManagerFile& file) {
+    return file.revisionId.value_or(file.id);
+}
+
+}  // namespace
+
+std::optional<QString> FileManagerCubit::sendFilter() const {
+    const auto& filter = state().directoryFilter;
+    if (filter && !filter->isEmpty()) return filter;
+    return std::nullopt;
+}
+
+void FileManagerCubit::updateNavigation(const FileManagerDirectory& folder) {
+    DirectoryList navigation = *state().navigation;
+    auto found = std::find_if(navigation.begin(), navigation.end(),
+                              [&](const FileManagerDirectory& d) { return d.id == folder.id; });
+    if (found != navigation.end())
+        navigation.erase(found + 1, navigation.end());
+    else
+        navigation.push_back(folder);
+    update([&](FileManagerState& s) { s.navigation = std::move(navigation); });
+}
+
+void FileManagerCubit::addToNavigationHistory(const FileManagerDirectory& folder) {
+    DirectoryList history = *state().navigationHistory;
+    const int i = state().navigationHistoryIndex;
+    const int n = int(history.size());
+    if (i != n - 1 && i < n) history.erase(history.begin() + std::max(i + 1, 0), history.end());
+    history.push_back(folder.withoutChildren());
+    while (history.size() > std::size_t(kHistoryLimit)) history.erase(history.begin());
+    const int length = int(history.size());
+    update([&](FileManagerState& s) {
+        s.navigationHistory = std::move(history);
+        s.navigationHistoryIndex = i + 1 < length ? i + 1 : length - 1;
+    });
+}
+
+QCoro::Task<void> FileManagerCubit::navigateTo(FileManagerDirectory folder,
+                                               NavigateOptions options) {
+    QPointer<FileManagerCubit> self(this);
+    // Held: the repository must outlive its answer even when this holder is gone.
+    const std::shared_ptr<IFileManagerRepository> repository = repository_;
+    const quint64 generation = startRequest();
+    updateNavigation(folder);
+    if (options.updateNavigationHistory) addToNavigationHistory(folder);
+    update([&](FileManagerState& s) {
+        s.directory = folder;
+        s.loading = options.loading;
+        if (options.clearFilter) s.directoryFilter.reset();
+        s.directoryHasMoreItems.reset();
+    });
+    const std::optional<PosInfo> position = getPositionObj();
+    std::optional<int> limit;
+    if (!options.loading && position) limit = position->itemCount;
+    std::exception_ptr error;
+    std::optional<FileManagerDirectory> answer;
+    try {
+        answer = co_await repository->getDirectory(folder, limit, sendFilter(),
+                                                   toSort(state().sortColumnDetails));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self || !isCurrent(generation)) co_return;
+    if (error) {
+        setError(error);
+        co_return;
+    }
+    update([&](FileManagerState& s) {
+        s.directory = std::move(*answer);
+        s.loading = false;
+        s.selectedDirectories = IdList{};
+        s.selectedFiles = IdList{};
+        s.directoryHasMoreItems.reset();
+    });
+    loadTags(generation);
+    if (position && jumpToOffset_) jumpToOffset_(position->offset);
+}
+
+QCoro::Task<void> FileManagerCubit::navigateToRoot(NavigateToRootOptions options) {
+    QPointer<FileManagerCubit> self(this);
+    // Held: the repository must outlive its answer even when this holder is gone.
+    const std::shared_ptr<IFileManagerRepository> repository = repository_;
+    const quint64 generation = startRequest();
+    const std::optional<QString> libraryName =
+        FileManagerServices::instance().libraryName(libraryId());
+    update([&](FileManagerState& s) {
+        s.loading = options.loading;
+        s.hasError = false;
+        s.errorMessage.clear();
+        s.exceptionCode.reset();
+        if (options.clearFilter) s.directoryFilter.reset();
+        if (options.clearHistory) s.navigationHistory = DirectoryList{};
+        s.directoryHasMoreItems.reset();
+    });
+    if (options.updateNavigationHistory)
+        addToNavigationHistory(
+            rootRecord(libraryName.value_or(QStringLiteral("root")), libraryId()));
+    std::exception_ptr error;
+    std::optional<FileManagerDirectory> answer;
+    try {
+        answer = co_await repository->getRoot(sendFilter());
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self || !isCurrent(generation)) co_return;
+    if (error) {
+        setError(error);
+        co_return;
+    }
+    FileManagerDirectory shown = *answer;
+    if (libraryName) shown.name = *libraryName;
+    update([&](FileManagerState& s) {
+        s.directory = std::move(shown);
+        s.loading = false;
+        s.navigation = DirectoryList{std::move(*answer)};
+        s.selectedDirectories = IdList{};
+        s.selectedFiles = IdList{};
+        s.directoryHasMoreItems.reset();
+    });
+    loadTags(generation);
+    if (auto position = getPositionObj(); position && jumpToOffset_)
+        jumpToOffset_(position->offset);
+    positions_.clear();
+}
+
+QCoro::Task<void> FileManagerCubit::navigateToByPath(QStringList components) {
+    QPointer<FileManagerCubit> self(this);
+    // Held: the repository must outlive its answer even when this holder is gone.
+    const std::shared_ptr<IFileManagerRepository> repository = repository_;
+    const quint64 generation = startRequest();
+    update([&](FileManagerState& s) {
+        s.loading = true;
+        s.directoryFilter.reset();
+        s.directoryHasMoreItems.reset();
+    });
+    DirectoryList breadcrumb;
+    for (const auto& entry : *state().navigation)
+        if (entry.isRoot) breadcrumb.push_back(entry);
+    if (breadcrumb.empty()) {
+        const auto& lib = repository_->info().lib;
+        breadcrumb.push_back(rootRecord(lib.name, lib.id));
+    }
+    if (repository_->firstPathComponentIsLibraryId() && !components.isEmpty())
+        components.removeFirst();
+    for (qsizetype k = 1; k <= components.size(); ++k) {
+        // Failures reach the caller; the loading record stays.
+        auto folder = co_await repository->getDirectoryByPath(components.mid(0, k));
+        if (!self || !isCurrent(generation)) co_return;
+        if (!folder)
+            throw std::runtime_error("Folder not found: " + components.at(k - 1).toStdString());
+        breadcrumb.push_back(std::move(*folder));
+    }
+    update([&](FileManagerState& s) {
+        s.directory = breadcrumb.back();
+        s.navigation = std::move(breadcrumb);
+    });
+    co_await reload();
+}
+
+void FileManagerCubit::navigateInHistory(bool forward) {
+    const DirectoryList& history = *state().navigationHistory;
+    const int n = int(history.size());
+    const int index = state().navigationHistoryIndex;
+    const int current = index < n ? index : n - 1;
+    const int target = current + (forward ? 1 : -1);
+    if (target < 0 || target >= n) return;
+    const FileManagerDirectory entry = history.at(std::size_t(target));
+    // Not awaited: each runs up to its first wait and continues later.
+    if (entry.isRoot)
+        navigateToRoot({.updateNavigationHistory = false});
+    else
+        navigateTo(entry, {.updateNavigationHistory = false});
+    update([&](FileManagerState& s) { s.navigationHistoryIndex = target; });
+}
+
+QCoro::Task<void> FileManagerCubit::reload(bool loading) {
+    QPointer<FileManagerCubit> self(this);
+    // Held, so the folder outlives the states emitted below.
+    const auto held = state().directory;
+    const FileManagerDirectory* shown = held ? &held->get() : nullptr;
+    const bool forced = shown && shown->directories.empty() && shown->files.empty() &&
+                        (shown->size != 0 || shown->isRoot);
+    update([&](FileManagerState& s) {
+        s.loadingMore = false;
+        s.hasError = false;
+        s.errorMessage.clear();
+        s.exceptionCode.reset();
+        s.directoryHasMoreItems.reset();
+    });
+    if (shown && !shown->isRoot) {
+        co_await navigateTo(
+            *shown,
+            {.clearFilter = false, .loading = forced || loading, .updateNavigationHistory = false});
+    } else {
+        co_await navigateToRoot({.clearFilter = false,
+                                 .clearHistory = false,
+                                 .loading = forced || loading,
+                                 .updateNavigationHistory = false});
+    }
+    if (!self || self->closed_) co_return;
+    try {
+        FileManagerServices::instance().addStorageConnections(libraryId(), repository_->tenantId());
+    } catch (const std::exception& e) {
+        logger().d(QStringLiteral("Error while connecting user to connection: ") +
+                   QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> FileManagerCubit::handleLoadMoreRows() {
+    const FileManagerDirectory* shown = state().dir();
+    if (!shown || state().directoryHasMoreItems == false || state().loadingMore) co_return;
+    QPointer<FileManagerCubit> self(this);
+    // Held: the repository must outlive its answer even when this holder is gone.
+    const std::shared_ptr<IFileManagerRepository> repository = repository_;
+    const quint64 generation = generation_;
+    const FileManagerDirectory folder = *shown;
+    update([](FileManagerState& s) { s.loadingMore = true; });
+    std::optional<FileManagerDirectory> answer;
+    try {
+        answer = co_await repository->loadMore(folder, toSort(state().sortColumnDetails));
+    } catch (...) {
+    }
+    if (!self || self->closed_) co_return;
+    if (!answer || !isCurrent(generation) || !state().dir()) {
+        // A failed page, or one for a folder that is no longer shown: a later call
+        // tries again.
+        update([](FileManagerState& s) {
+            s.loadingMore = false;
+            s.directoryHasMoreItems.reset();
+        });
+        co_return;
+    }
+    const bool hasMore = state().dir()->totalElemts() != answer->totalElemts();
+    // The repository appended the page behind the entries of the folder it was given.
+    std::vector<QString> pageFileIds;
+    for (std::size_t i = std::min(folder.files.size(), answer->files.size());
+         i < answer->files.size(); ++i)
+        pageFileIds.push_back(answer->files[i].id);
+    dropLocalDuplicates(answer->directories, folder.directories.size());
+    dropLocalDuplicates(answer->files, folder.files.size());
+    update([&](FileManagerState& s) {
+        s.directory = std::move(*answer);
+        s.loadingMore = false;
+        s.directoryHasMoreItems = hasMore;
+    });
+    co_await loadTagsLoadMore(generation, std::move(pageFileIds));
+}
+
+QCoro::Task<void> FileManagerCubit::loadTags(quint64 generation) {
+    QStringList keys;
+    if (const auto* shown = state().dir())
+        for (const auto& file : shown->files) keys << tagKey(file);
+    return mergeTags(generation, std::move(keys), std::nullopt);
+}
+
+QCoro::Task<void> FileManagerCubit::loadTagsLoadMore(quint64 generation,
+                                                     std::vector<QString> pageFileIds) {
+    const std::size_t pageSize = pageFileIds.size();
+    return mergeTags(generation, QStringList(pageFileIds.begin(), pageFileIds.end()), pageSize);
+}
+
+QCoro::Task<void> FileManagerCubit::mergeTags(quint64 generation, QStringList keys,
+                                              std::optional<std::size_t> pageSize) {
+    FileManagerServices& services = FileManagerServices::instance();
+    const QString tenantId = repository_->tenantId();
+    if (keys.isEmpty() || services.isLocalConnection(tenantId)) co_return;
+    QPointer<FileManagerCubit> self(this);
+    TagMap tags;
+    std::exception_ptr error;
+    try {
+        tags = co_await services.getTags(keys, tenantId);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // Tags for a listing that a later request has replaced would wipe the new files' tags.
+    if (!self || !isCurrent(generation) || !state().dir()) co_return;
+    if (error) {
+        setError(error);
+        co_return;
+    }
+    // The listing as it is now: it may have changed during the wait.
+    FileManagerDirectory folder = *state().dir();
+    const std::size_t count = folder.files.size();
+    const std::size_t first = pageSize ? count - std::min(*pageSize, count) : 0;
+    for (std::size_t i = first; i < count; ++i) {
+        auto& file = folder.files[i];
+        auto it = tags.constFind(pageSize ? file.id : tagKey(file));
+        if (it == tags.constEnd())
+            file.tags.reset();
+        else
+            file.tags = *it;
+    }
+    update([&](FileManagerState& s) { s.directory = std::move(folder); });
+}
+
+void FileManagerCubit::setPosition(double offset, int itemCount) {
+    const FileManagerDirectory* shown = state().dir();
+    if (!shown) return;
+    positions_.insert({shown->id, int(state().viewMode)}, PosInfo{itemCount, offset});
+}
+
+std::optional<PosInfo> FileManagerCubit::getPositionObj() const {
+    const FileManagerDirectory* shown = state().dir();
+    if (!shown) return std::nullopt;
+    auto it = positions_.constFind({shown->id, int(state().viewMode)});
+    if (it == positions_.constEnd()) return std::nullopt;
+    return *it;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace corvanta {
+
+class FileManagerCubit;
+class IFileManagerRepository;
+struct LibrarySelectionItem;
+
+// The repository of every connected library (by library id) and the listing holder of every
+// opened tab (by tab id). Entries are replaced but never removed during a run; a replaced
+// object stays alive for whoever still uses it.
+class FileManagerSingleton {
+public:
+    FileManagerSingleton();
+    ~FileManagerSingleton();
+
+    void setRepository(std::shared_ptr<IFileManagerRepository> repository);
+    // With a connection id, a miss falls back to the connection's whole-connection library
+    // ("<connection id>_ALL_") when the connection has one.
+    std::shared_ptr<IFileManagerRepository> getRepository(
+        const QString& libraryId, const std::optional<QString>& tenantId = std::nullopt) const;
+    // A miss falls back to the connection's global library; throws when it has none.
+    std::shared_ptr<IFileManagerRepository> getRepositoryForTenantId(const QString& libraryId,
+                                                                     const QString& tenantId) const;
+    // For a backend search hit: its library id and the connection id of its library, if any.
+    std::shared_ptr<IFileManagerRepository> getRepositoryForExternalFile(
+        const QString& documentLibraryGuid, const std::optional<QString>& tenantId) const;
+    // A new repository that is not registered.
+    QCoro::Task<std::shared_ptr<IFileManagerRepository>> getTempRepository(
+        LibrarySelectionItem choice) const;
+
+    void setCubit(std::shared_ptr<FileManagerCubit> holder);
+    std::shared_ptr<FileManagerCubit> getCubit(const QString& tabId) const;
+    // The first registered holder on the library, else a new unregistered one without tab id
+    // (which is therefore never stored); throws when no repository is found.
+    std::shared_ptr<FileManagerCubit> getCubitByDriveId(const QString& libraryId,
+                                                        const QString& tenantId) const;
+    // The registered tab holders in registration order.
+    std::vector<std::shared_ptr<FileManagerCubit>> cubits() const;
+
+private:
+    struct Maps;
+    std::unique_ptr<Maps> maps_;
+};
+
+}  // namespace corvanta
