@@ -1,5 +1,6 @@
 #include "app/injection.h"
 
+#include "app/connection_services.h"
 #include "app/repository_wiring.h"
 #include "features/app_settings/app_settings_cubit.h"
 #include "features/file_manager/cubit/file_manager_registrations.h"
@@ -22,6 +23,7 @@ void configureDependencies() {
     wireRepositoryServices();
     // How the connection registry and the listing holders reach the rows above.
     registerFileManagerServices();
+    registerConnectionServices();
 }
 
 }  // namespace corvanta

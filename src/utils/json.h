@@ -9,24 +9,32 @@
 
 namespace nlohmann {
 
+// Templates over the JSON type, so that records written with ordered_json (keys in a fixed
+// order) convert the same values.
 template <>
 struct adl_serializer<QString> {
-    static void to_json(json& j, const QString& s) { j = s.toStdString(); }
-    static void from_json(const json& j, QString& s) {
-        s = QString::fromStdString(j.get_ref<const std::string&>());
+    template <class Json>
+    static void to_json(Json& j, const QString& s) {
+        j = s.toStdString();
+    }
+    template <class Json>
+    static void from_json(const Json& j, QString& s) {
+        s = QString::fromStdString(j.template get_ref<const std::string&>());
     }
 };
 
 template <>
 struct adl_serializer<QDateTime> {
-    static void to_json(json& j, const QDateTime& d) {
+    template <class Json>
+    static void to_json(Json& j, const QDateTime& d) {
         if (d.isValid())
             j = d.toString(Qt::ISODateWithMs).toStdString();
         else
             j = nullptr;
     }
-    static void from_json(const json& j, QDateTime& d) {
-        d = QDateTime::fromString(QString::fromStdString(j.get_ref<const std::string&>()),
+    template <class Json>
+    static void from_json(const Json& j, QDateTime& d) {
+        d = QDateTime::fromString(QString::fromStdString(j.template get_ref<const std::string&>()),
                                   Qt::ISODateWithMs);
         if (!d.isValid()) throw std::invalid_argument("not an ISO 8601 date");
     }
@@ -34,17 +42,19 @@ struct adl_serializer<QDateTime> {
 
 template <class T>
 struct adl_serializer<std::optional<T>> {
-    static void to_json(json& j, const std::optional<T>& v) {
+    template <class Json>
+    static void to_json(Json& j, const std::optional<T>& v) {
         if (v)
             j = *v;
         else
             j = nullptr;
     }
-    static void from_json(const json& j, std::optional<T>& v) {
+    template <class Json>
+    static void from_json(const Json& j, std::optional<T>& v) {
         if (j.is_null())
             v.reset();
         else
-            v = j.get<T>();
+            v = j.template get<T>();
     }
 };
 

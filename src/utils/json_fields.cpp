@@ -40,6 +40,25 @@ std::optional<bool> optionalBool(const json& j, const char* key) {
     return value->get<bool>();
 }
 
+bool requiredBool(const json& j, const char* key) {
+    const json* value = member(j, key);
+    if (!value) fail(key, "is missing");
+    if (!value->is_boolean()) fail(key, "is not a boolean");
+    return value->get<bool>();
+}
+
+int requiredInt(const json& j, const char* key) {
+    if (!member(j, key)) fail(key, "is missing");
+    return *optionalInt(j, key);
+}
+
+std::optional<int> optionalInt(const json& j, const char* key) {
+    const json* value = member(j, key);
+    if (!value) return std::nullopt;
+    if (!value->is_number_integer()) fail(key, "is not an integer");
+    return value->get<int>();
+}
+
 QStringList requiredStringList(const json& j, const char* key) {
     const json& array = requiredArray(j, key);
     QStringList out;

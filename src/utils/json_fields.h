@@ -23,6 +23,9 @@ void requireJsonObject(const json& j, const char* what);
 QString requiredString(const json& j, const char* key);
 std::optional<QString> optionalString(const json& j, const char* key);
 std::optional<bool> optionalBool(const json& j, const char* key);
+bool requiredBool(const json& j, const char* key);
+int requiredInt(const json& j, const char* key);
+std::optional<int> optionalInt(const json& j, const char* key);
 // An array whose every element is text.
 QStringList requiredStringList(const json& j, const char* key);
 // The member itself; throws when it is missing or not an object.

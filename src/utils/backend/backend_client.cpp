@@ -1,6 +1,7 @@
 #include "utils/backend/backend_client.h"
 
 #include <QDebug>
+#include <functional>
 
 #include "utils/backend/backend_token_provider.h"
 #include "utils/service_registry.h"
@@ -13,23 +14,29 @@ constexpr const char* kLocalRefused = "Local connections are not supported for b
 constexpr const char* kNoPrimary =
     "Primary client cannot be initalized without a primary connection";
 
-// The token link's hooks for one connection, over the sign-in side's provider.
+// The token link's hooks for one connection. The provider is asked for at every request: sign-in
+// may register it after the client was made.
 class ConnectionAuthorizer : public graphql::RequestAuthorizer {
 public:
-    ConnectionAuthorizer(BackendTokenProvider* tokens, QString tenantId)
-        : tokens_(tokens), tenantId_(std::move(tenantId)) {}
+    ConnectionAuthorizer(std::function<BackendTokenProvider*()> tokens, QString tenantId)
+        : tokens_(std::move(tokens)), tenantId_(std::move(tenantId)) {}
     QCoro::Task<QString> authorization() override {
-        if (!tokens_) co_return QString();
-        co_return co_await tokens_->authorization(tenantId_);
+        QPointer<BackendTokenProvider> tokens = tokens_();
+        if (!tokens) co_return QString();
+        co_return co_await tokens->authorization(tenantId_);
     }
-    bool tokenExpired() override { return tokens_ && tokens_->tokenExpired(tenantId_); }
+    bool tokenExpired() override {
+        BackendTokenProvider* tokens = tokens_();
+        return tokens && tokens->tokenExpired(tenantId_);
+    }
     QCoro::Task<bool> refresh() override {
-        if (!tokens_) co_return false;
-        co_return co_await tokens_->refreshToken(tenantId_);
+        QPointer<BackendTokenProvider> tokens = tokens_();
+        if (!tokens) co_return false;
+        co_return co_await tokens->refreshToken(tenantId_);
     }
 
 private:
-    QPointer<BackendTokenProvider> tokens_;
+    std::function<BackendTokenProvider*()> tokens_;
     QString tenantId_;
 };
 
@@ -43,10 +50,7 @@ BackendClient::BackendClient(BackendConnections* connections, BackendTokenProvid
                              QObject* parent)
     : QObject(parent), connections_(connections), tokens_(tokens) {
     anonymous_ = createAnonymousClient();
-    if (BackendTokenProvider* provider = this->tokens()) {
-        connect(provider, &BackendTokenProvider::signInChanged, this,
-                &BackendClient::forgetConnection);
-    }
+    this->tokens();
 }
 
 BackendClient::~BackendClient() = default;
@@ -55,10 +59,17 @@ BackendConnections& BackendClient::connections() const {
     return connections_ ? *connections_ : BackendConnections::current();
 }
 
-BackendTokenProvider* BackendClient::tokens() const {
-    if (tokens_) return tokens_;
-    if (getIt.isRegistered<BackendTokenProvider>()) return &getIt.get<BackendTokenProvider>();
-    return nullptr;
+BackendTokenProvider* BackendClient::tokens() {
+    BackendTokenProvider* provider = tokens_;
+    // Sign-in may register its provider after this client; it is looked up at every use.
+    if (!provider && getIt.isRegistered<BackendTokenProvider>())
+        provider = &getIt.get<BackendTokenProvider>();
+    if (provider && provider != watched_) {
+        watched_ = provider;
+        connect(provider, &BackendTokenProvider::signInChanged, this,
+                &BackendClient::forgetConnection);
+    }
+    return provider;
 }
 
 QUrl BackendClient::graphQLEndpoint() const {
@@ -120,7 +131,10 @@ std::shared_ptr<graphql::GraphQLClient> BackendClient::createClient(
                        {"MAPPED", primary->login.toUtf8()}};
     if (connection.host && !connection.host->isEmpty())
         options.headers.append({"CORVANTAHOST", connection.host->toUtf8()});
-    options.authorizer = std::make_shared<ConnectionAuthorizer>(tokens(), connection.tenantId);
+    QPointer<BackendClient> self(this);
+    options.authorizer = std::make_shared<ConnectionAuthorizer>(
+        [self]() -> BackendTokenProvider* { return self ? self->tokens() : nullptr; },
+        connection.tenantId);
     return std::make_shared<graphql::GraphQLClient>(std::move(options));
 }
 

@@ -70,14 +70,16 @@ public:
 
 private:
     BackendConnections& connections() const;
-    BackendTokenProvider* tokens() const;
+    // The given provider, else the registered one. The first time a provider is seen its
+    // sign-in changes are connected to `forgetConnection`.
+    BackendTokenProvider* tokens();
     std::shared_ptr<graphql::GraphQLClient> createClient(const BackendConnection& connection);
     std::shared_ptr<graphql::GraphQLClient> createAnonymousClient() const;
     std::chrono::milliseconds timeout() const;
 
     BackendConnections* connections_;
     QPointer<BackendTokenProvider> tokens_;
-    bool ownTokens_ = false;
+    QPointer<BackendTokenProvider> watched_;
     std::map<QString, std::shared_ptr<graphql::GraphQLClient>> clients_;
     std::shared_ptr<graphql::GraphQLClient> anonymous_;
 };

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 
 #include "peers/backend/backend_peer.h"
 #include "support/test_support.h"
 #include "utils/backend/backend_token_provider.h"
+#include "utils/logger.h"
+#include "utils/service_registry.h"
 #include "utils/service_settings.h"
 
 using namespace corvanta;
@@ -268,4 +272,60 @@ TEST_F(BackendClientTest, ASignInChangeDropsTheCachedClientSoTheNewLoginIsSent) 
     runTask(client.getWorkspace());
     tokens.changed(QStringLiteral("T2"));
     EXPECT_EQ(client.cachedClients(), 1);
+}
+
+TEST_F(BackendClientTest, ATokenProviderRegisteredAfterTheClientIsUsedAndWatched) {
+    // Start-up registers the backend client before sign-in registers its provider.
+    BackendClient client(&connections);
+    runTask(client.checkUserTenantAdmin("T2"));
+    auto& registered =
+        getIt.registerSingleton<BackendTokenProvider>(std::make_unique<FakeTokens>());
+    runTask(client.checkUserTenantAdmin("T2"));
+    const json seen = peer.requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_FALSE(seen[0]["headers"].contains("authorization"));
+    EXPECT_EQ(seen[1]["headers"]["authorization"], "Bearer tok-T2") << "the cached client too";
+    static_cast<FakeTokens&>(registered).changed(QStringLiteral("T2"));
+    EXPECT_EQ(client.cachedClients(), 0);
+    getIt.reset();
+}
+
+namespace {
+
+QStringList debugLines;
+
+void keepDebugLine(QtMsgType, const QMessageLogContext&, const QString& message) {
+    debugLines.push_back(message);
+}
+
+bool anyLineStartsWith(const QString& start) {
+    return std::any_of(debugLines.begin(), debugLines.end(),
+                       [&](const QString& line) { return line.startsWith(start); });
+}
+
+}  // namespace
+
+TEST_F(BackendClientTest, FailuresAreLoggedOrPrintedWithTheirTexts) {
+    QTemporaryDir dir;
+    const QString logPath = dir.filePath("log.txt");
+    logger().setOutputPath(logPath);
+    debugLines.clear();
+    const auto previous = qInstallMessageHandler(keepDebugLine);
+
+    BackendClient client(&connections, &tokens);
+    EXPECT_FALSE(runTask(client.checkUserTenantAdmin("local-device")));
+    EXPECT_TRUE(anyLineStartsWith("FATAL: Local connections are not supported for back end"));
+    peer.setScenario({{"fail", "graphql"}});
+    EXPECT_TRUE(runTask(client.checkDrivesOwner({"A"}, "T2")).empty());
+    EXPECT_TRUE(anyLineStartsWith("Running User Owner Check Back-End function..."));
+    EXPECT_TRUE(anyLineStartsWith("Exception while checking owner rights "));
+    connections.list = {connections.list[0]};
+    BackendClient lonely(&connections, &tokens);
+    runTask(lonely.changeWorkspace("{}"));
+
+    qInstallMessageHandler(previous);
+    logger().setOutputPath(QString());
+    const QString log = QString::fromUtf8(corvanta::test::readFile(logPath));
+    EXPECT_TRUE(log.contains("Error getting checking tenant admin")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Error changing workspace")) << log.toStdString();
 }

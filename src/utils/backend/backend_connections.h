@@ -25,7 +25,7 @@ public:
     virtual std::vector<BackendConnection> connections() const = 0;
     // The registry's app mode is sharing.
     virtual bool sharingMode() const = 0;
-    // The connection id that owns the cloud library with this drive id.
+    // The connection id that owns the library with this drive id; none when it is not connected.
     virtual std::optional<QString> tenantForDrive(const QString& driveId) const = 0;
 
     // The first connection whose id equals `tenantId` ignoring case.

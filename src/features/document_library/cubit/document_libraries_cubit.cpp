@@ -1,22 +1,16 @@
 #include "features/document_library/cubit/document_libraries_cubit.h"
 
-#include <QHostInfo>
 #include <QPointer>
 #include <algorithm>
 
 #include "features/document_library/interfaces/document_library_services.h"
+#include "features/document_library/models/not_found_error.h"
 #include "utils/clock.h"
+#include "utils/device_id.h"
 #include "utils/logger.h"
 
 namespace corvanta {
 namespace {
-
-// Without a registered source the device id is this computer's fully qualified host name.
-QString hostDeviceId() {
-    const QString host = QHostInfo::localHostName();
-    const QString domain = QHostInfo::localDomainName();
-    return domain.isEmpty() ? host : host + u'.' + domain;
-}
 
 QCoro::Task<void> ignoreFailure(QCoro::Task<bool> call) {
     try {
@@ -30,6 +24,37 @@ bool sameIgnoringCase(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// The tabs of a connection are stored under this kind followed by the connection's id.
+constexpr const char* kTabsStorageKind = "TabsManagerCubit";
+
+// After a connection's id changed its spelling, its stored tabs move to the new id, and the
+// tabs' libraries name the connection as it is now spelt. Tabs already stored under the new id
+// win.
+void moveStoredTabs(const QString& from, const QString& to) {
+    if (!HydratedStorage::isSet()) return;
+    auto& store = HydratedStorage::get();
+    const std::string oldKey = (QLatin1String(kTabsStorageKind) + from).toStdString();
+    const std::string newKey = (QLatin1String(kTabsStorageKind) + to).toStdString();
+    auto tabs = store.read(oldKey);
+    if (!tabs || store.read(newKey)) return;
+    if (auto panes = tabs->find("tabViews"); panes != tabs->end() && panes->is_array()) {
+        for (json& pane : *panes) {
+            if (!pane.is_array()) continue;
+            for (json& tab : pane) {
+                if (!tab.is_object() || !tab.contains("config")) continue;
+                json& config = tab["config"];
+                if (!config.is_object()) continue;
+                auto id = config.find("tenantId");
+                if (id != config.end() && id->is_string() &&
+                    sameIgnoringCase(QString::fromStdString(id->get<std::string>()), from))
+                    *id = to.toStdString();
+            }
+        }
+    }
+    store.write(newKey, std::move(*tabs));
+    store.remove(oldKey);
+}
+
 }  // namespace
 
 DocumentLibrariesCubit::DocumentLibrariesCubit(QObject* parent)
@@ -39,6 +64,12 @@ DocumentLibrariesCubit::DocumentLibrariesCubit(QObject* parent)
 }
 
 DocumentLibrariesCubit::~DocumentLibrariesCubit() = default;
+
+const DocumentLibrariesState& DocumentLibrariesCubit::registeredState() {
+    if (!getIt.isRegistered<DocumentLibrariesCubit>())
+        throw NotFoundError("no connection registry");
+    return getIt.get<DocumentLibrariesCubit>().state();
+}
 
 std::optional<DocumentLibrariesState> DocumentLibrariesCubit::fromJson(const json& value) const {
     return DocumentLibrariesState::fromJson(value);
@@ -70,7 +101,7 @@ QCoro::Task<void> DocumentLibrariesCubit::requestDeviceId() {
         }
         if (!self) co_return;
     } else {
-        deviceId = hostDeviceId();
+        deviceId = getDeviceId();
     }
     onDeviceId(deviceId);
 }
@@ -133,7 +164,7 @@ std::shared_ptr<IFileManagerRepository> DocumentLibrariesCubit::buildRepository(
     auto* factory = findService<IRepositoryFactory>();
     if (!factory) return nullptr;
     auto repository = factory->fromConfig(library);
-    if (auto* registry = findService<IRepositoryRegistry>())
+    if (auto* registry = findService<IRepositoryRegistry>(); registry && repository)
         registry->setRepository(library, repository);
     return repository;
 }
@@ -360,16 +391,20 @@ void DocumentLibrariesCubit::reInit() {
     const auto follow = [&](std::optional<QString>& id, const QString& from, const QString& to) {
         if (id && sameIgnoringCase(*id, from) && (*id == from || !ownedExactly(*id))) id = to;
     };
+    std::vector<std::pair<QString, QString>> renamed;
     for (TenantInfo& t : *next.connections) {
         if (t.key != QLatin1String(ConnectionKey::dorvik)) continue;
         const QString from = t.tenantId;
         t.tenantId = from.toLower();
+        if (t.tenantId != from) renamed.emplace_back(from, t.tenantId);
         for (DocumentLibraryInfo& library : next.myLibraries)
             follow(library.tenantId, from, t.tenantId);
         follow(next.selectedWorkspaceId, from, t.tenantId);
         follow(next.lastSelectedWorkspaceId, from, t.tenantId);
     }
     store(std::move(next));
+    if (closed_) return;
+    for (const auto& [from, to] : renamed) moveStoredTabs(from, to);
 }
 
 void DocumentLibrariesCubit::updateLastNewsCheck() {

@@ -27,6 +27,9 @@ public:
     explicit DocumentLibrariesCubit(QObject* parent = nullptr);
     ~DocumentLibrariesCubit() override;
 
+    // The registered registry's current state; throws NotFoundError when none is registered.
+    static const DocumentLibrariesState& registeredState();
+
     // True once the device id has arrived and the local-connection check and selection fix ran.
     bool deviceIdHandled() const { return deviceIdHandled_; }
 

@@ -73,6 +73,30 @@ TEST_F(RegistryTest, RestoresAfterRestartOrStartsFreshFromAnUnreadableState) {
     EXPECT_FALSE(noDevice.state().selectedWorkspaceId);
 }
 
+TEST_F(RegistryTest, ClientSecretsOfAStoredConnectionAreDroppedAndNeverWrittenAgain) {
+    TenantInfo google = tenant("G", "GDRIVE");
+    google.authConfig = BaseAuthConfig{};
+    google.authConfig->key = "GDRIVE";
+    json stored = withConnections({google}).toJson();
+    // As an earlier version wrote it, with the secrets of the sign-in configuration.
+    stored["connections"][0]["authConfig"]["clientSecret"] = "gs-8f2a-client-secret";
+    stored["connections"][0]["authConfig"]["secret"] = "gs-other-secret";
+    store->write(DocumentLibrariesCubit::kStorageKey, stored);
+
+    auto& registry = start();
+    ASSERT_TRUE(registry.state().connectionList()[0].authConfig);
+    EXPECT_FALSE(registry.state().connectionList()[0].authConfig->clientSecret);
+    EXPECT_FALSE(registry.state().connectionList()[0].authConfig->secret);
+    // A secret put into the record in memory (the kind's table fills them) is not written.
+    TenantInfo withSecret = registry.state().connectionList()[0];
+    withSecret.authConfig->clientSecret = "in-memory";
+    registry.setCustomConnectionName(withSecret, QStringLiteral("Drive"));
+    const std::string written = store->read(DocumentLibrariesCubit::kStorageKey)->dump();
+    EXPECT_NE(written.find("\"customName\":\"Drive\""), std::string::npos);
+    for (const char* secret : {"gs-8f2a-client-secret", "gs-other-secret", "in-memory"})
+        EXPECT_EQ(written.find(secret), std::string::npos) << secret;
+}
+
 TEST_F(RegistryTest, AddNewConnectionAppendsOrUpdatesTheSameConnection) {
     auto& registry = start();
     TenantInfo a = tenant("Tenant-A", "SP");
@@ -286,9 +310,20 @@ TEST_F(RegistryTest, WorkspaceLoadWithMixedCaseIndividualStorageIdsLosesNoLibrar
                      library("A1", "Tenant-A")};
     s.selectedWorkspaceId = "Store.Example.TEST";
     storeState(s);
+    // Its tabs are stored under its id as spelt there.
+    const json tab = {{"id", "tab-1"}, {"name", "D1"}, {"config", s.myLibraries[0].toJson()}};
+    store->write(
+        "TabsManagerCubitStore.Example.TEST",
+        json{{"tabViews", json::array({json::array({tab})})}, {"openTabs", {{"0", "tab-1"}}}});
 
     auto& registry = start();
     registry.reInit();
+    EXPECT_FALSE(store->read("TabsManagerCubitStore.Example.TEST"));
+    const auto tabs = store->read("TabsManagerCubitstore.example.test");
+    ASSERT_TRUE(tabs) << "the tabs follow the connection's new id";
+    EXPECT_EQ((*tabs)["openTabs"]["0"], "tab-1");
+    EXPECT_EQ((*tabs)["tabViews"][0][0]["config"]["tenantId"], "store.example.test");
+    EXPECT_EQ((*tabs)["tabViews"][0][0]["config"]["lib"]["id"], "D1");
     const auto& after = registry.state();
     EXPECT_EQ(ids(after.connectionList()),
               (std::vector<QString>{"store.example.test", "Tenant-A", kDevice}));

@@ -174,23 +174,23 @@ QString DocumentLibrariesState::toString() const {
         .done();
 }
 
-json DocumentLibrariesState::toJson() const {
-    json j = json::object();
-    json libraries = json::array();
+ordered_json DocumentLibrariesState::toJson() const {
+    ordered_json j = ordered_json::object();
+    ordered_json libraries = ordered_json::array();
     for (const auto& l : myLibraries) libraries.push_back(l.toJson());
     j["myLibraries"] = std::move(libraries);
     if (connections) {
-        json list = json::array();
+        ordered_json list = ordered_json::array();
         for (const auto& t : *connections) list.push_back(t.toJson());
         j["connections"] = std::move(list);
     } else {
         j["connections"] = nullptr;
     }
-    j["lastCheck"] = lastCheck ? json(*lastCheck) : json(nullptr);
+    j["lastCheck"] = lastCheck;
     j["selectedWorkspaceId"] = selectedWorkspaceId;
     j["lastSelectedWorkspaceId"] = lastSelectedWorkspaceId;
     j["deviceId"] = deviceId;
-    j["appMode"] = appMode ? json(appModeName(*appMode)) : json(nullptr);
+    j["appMode"] = appMode ? ordered_json(appModeName(*appMode)) : ordered_json(nullptr);
     return j;
 }
 

@@ -61,7 +61,7 @@ struct DocumentLibrariesState {
                                              const QString& tenantId) const;
 
     QString toString() const;
-    json toJson() const;
+    ordered_json toJson() const;
     // Throws when the stored form cannot be read.
     static DocumentLibrariesState fromJson(const json& j);
 };

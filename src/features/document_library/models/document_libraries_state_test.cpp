@@ -178,15 +178,7 @@ TEST(DocumentLibraryRecords, EqualityCoversTheRawSiteObjectAndEveryOtherRecord) 
     EXPECT_THROW(SharePointTenant::fromJson(json{{"tenantId", "x"}, {"displayName", "y"}}),
                  std::exception);
 
-    const LibrarySelectionItem item{"t", "lib", "", "Title", std::nullopt};
-    EXPECT_EQ(item.toJson(), (json{{"tenantId", "t"},
-                                   {"id1", "lib"},
-                                   {"id2", ""},
-                                   {"title", "Title"},
-                                   {"info", nullptr}}));
     const TenantLibraryInfo whole{true, "t", std::nullopt};
-    EXPECT_EQ(whole.toJson(),
-              (json{{"isTenantItem", true}, {"tenantId", "t"}, {"docLibId", nullptr}}));
     EXPECT_EQ(whole.toString(),
               "TenantLibraryInfo(isTenantItem: true, tenantId: t, docLibId: null)");
 
@@ -197,6 +189,51 @@ TEST(DocumentLibraryRecords, EqualityCoversTheRawSiteObjectAndEveryOtherRecord) 
     EXPECT_EQ(icloud.site.id, "iCloud/pc1");
     EXPECT_EQ(icloud.site.displayName, "iCloud");
     EXPECT_EQ(icloud.tenantId, "iCloud/pc1");
+}
+
+TEST(DocumentLibraryRecords, JsonFormsWriteTheirKeysInTheirFixedOrder) {
+    TenantInfo t = connection("T1", "dorvik", true);
+    t.customName = "Mine";
+    BaseAuthConfig config;
+    config.key = "dorvik";
+    config.clientId = "cid";
+    config.scope = {"openid"};
+    config.clientSecret = "in-memory-secret";
+    config.host = "store.test";
+    t.authConfig = config;
+    EXPECT_EQ(
+        t.toJson().dump(),
+        R"({"tenantId":"T1","displayName":"Name of T1","login":"user@test","isPrimary":true,)"
+        R"("key":"dorvik","customName":"Mine","authConfig":{"key":"dorvik","authType":"oauth2",)"
+        R"("authorizationEndpoint":"","tokenEndpoint":"","clientId":"cid","scope":["openid"],)"
+        R"("userDisplayNameTokenProperty":"","userIdTokenPropertyName":"","iconPath":"",)"
+        R"("clientSecret":null,"isSingleLibrary":null,"secret":null,"host":"store.test",)"
+        R"("isIdTokenSupported":null,"friendlyName":null,"signInImage":null,)"
+        R"("signInProvider":null,"isAiConnection":null},"tenantPrefix":null})");
+
+    DocumentLibraryInfo lib = library("L1", "T1");
+    lib.site.jsonObj = json{{"b", 1}, {"a", 2}};
+    EXPECT_EQ(lib.toJson().dump(),
+              R"({"lib":{"id":"L1","webUrl":"https://host.test/lib","name":"Lib L1",)"
+              R"("description":null,"isGlobalLibrary":null,"rootId":null},)"
+              R"("site":{"id":"site","webUrl":"","displayName":"Site site","description":null,)"
+              R"("jsonObj":{"a":2,"b":1}},"tenantId":"T1"})");
+
+    DocumentLibrariesState s;
+    s.myLibraries = {};
+    s.connections.reset();
+    s.appMode = AppMode::normal;
+    EXPECT_EQ(s.toJson().dump(),
+              R"({"myLibraries":[],"connections":null,"lastCheck":null,"selectedWorkspaceId":null,)"
+              R"("lastSelectedWorkspaceId":null,"deviceId":null,"appMode":"normal"})");
+
+    EXPECT_EQ((LibrarySelectionItem{"t", "lib", "", "Title", std::nullopt}.toJson().dump()),
+              R"({"tenantId":"t","id1":"lib","id2":"","title":"Title","info":null})");
+    EXPECT_EQ((TenantLibraryInfo{true, "t", std::nullopt}.toJson().dump()),
+              R"({"isTenantItem":true,"tenantId":"t","docLibId":null})");
+    EXPECT_EQ((SharePointTenant{"tid", "Guest Org", "guest.test", "me@guest.test"}.toJson().dump()),
+              R"({"tenantId":"tid","displayName":"Guest Org","defaultDomain":"guest.test",)"
+              R"("upn":"me@guest.test"})");
 }
 
 TEST(TenantInfoDerived, ConfigurationIconAndKindName) {

@@ -1,7 +1,6 @@
 #include "features/document_library/models/document_library_info.h"
 
 #include "features/document_library/cubit/document_libraries_cubit.h"
-#include "features/document_library/models/not_found_error.h"
 #include "utils/json_fields.h"
 #include "utils/record_text.h"
 #include "utils/service_registry.h"
@@ -18,8 +17,8 @@ QString SharePointSite::toString() const {
         .done();
 }
 
-json SharePointSite::toJson() const {
-    json j = json::object();
+ordered_json SharePointSite::toJson() const {
+    ordered_json j = ordered_json::object();
     j["id"] = id;
     j["webUrl"] = webUrl;
     j["displayName"] = displayName;
@@ -51,8 +50,8 @@ QString SharePointDocLibrary::toString() const {
         .done();
 }
 
-json SharePointDocLibrary::toJson() const {
-    json j = json::object();
+ordered_json SharePointDocLibrary::toJson() const {
+    ordered_json j = ordered_json::object();
     j["id"] = id;
     j["webUrl"] = webUrl;
     j["name"] = name;
@@ -75,9 +74,7 @@ SharePointDocLibrary SharePointDocLibrary::fromJson(const json& j) {
 }
 
 TenantInfo DocumentLibraryInfo::tenantInfo() const {
-    if (!getIt.isRegistered<DocumentLibrariesCubit>())
-        throw NotFoundError("no connection registry");
-    return getIt.get<DocumentLibrariesCubit>().state().tenantOf(*this);
+    return DocumentLibrariesCubit::registeredState().tenantOf(*this);
 }
 
 std::optional<TenantInfo> DocumentLibraryInfo::tryTenantInfo() const {
@@ -93,8 +90,8 @@ QString DocumentLibraryInfo::toString() const {
         .done();
 }
 
-json DocumentLibraryInfo::toJson() const {
-    json j = json::object();
+ordered_json DocumentLibraryInfo::toJson() const {
+    ordered_json j = ordered_json::object();
     j["lib"] = lib.toJson();
     j["site"] = site.toJson();
     j["tenantId"] = tenantId;

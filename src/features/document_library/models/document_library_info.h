@@ -20,7 +20,7 @@ struct SharePointSite {
 
     bool operator==(const SharePointSite&) const = default;
     QString toString() const;
-    json toJson() const;
+    ordered_json toJson() const;
     static SharePointSite fromJson(const json& j);
 };
 
@@ -37,7 +37,7 @@ struct SharePointDocLibrary {
 
     bool operator==(const SharePointDocLibrary&) const = default;
     QString toString() const;
-    json toJson() const;
+    ordered_json toJson() const;
     static SharePointDocLibrary fromJson(const json& j);
 };
 
@@ -58,7 +58,7 @@ struct DocumentLibraryInfo {
     std::optional<TenantInfo> tryTenantInfo() const;
 
     QString toString() const;
-    json toJson() const;
+    ordered_json toJson() const;
     static DocumentLibraryInfo fromJson(const json& j);
 
     // The one library of an iCloud connection.

@@ -3,19 +3,8 @@
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/models/not_found_error.h"
 #include "utils/record_text.h"
-#include "utils/service_registry.h"
 
 namespace corvanta {
-namespace {
-
-const DocumentLibrariesState& registryState() {
-    if (!getIt.isRegistered<DocumentLibrariesCubit>())
-        throw NotFoundError("no connection registry");
-    return getIt.get<DocumentLibrariesCubit>().state();
-}
-
-}  // namespace
-
 QString LibrarySelectionItem::toString() const {
     return RecordDescription("LibrarySelectionItem")
         .add("tenantId", tenantId)
@@ -26,8 +15,8 @@ QString LibrarySelectionItem::toString() const {
         .done();
 }
 
-json LibrarySelectionItem::toJson() const {
-    json j = json::object();
+ordered_json LibrarySelectionItem::toJson() const {
+    ordered_json j = ordered_json::object();
     j["tenantId"] = tenantId;
     j["id1"] = id1;
     j["id2"] = id2;
@@ -37,14 +26,14 @@ json LibrarySelectionItem::toJson() const {
 }
 
 TenantInfo TenantLibraryInfo::tenant() const {
-    for (const TenantInfo& t : registryState().connectionList())
+    for (const TenantInfo& t : DocumentLibrariesCubit::registeredState().connectionList())
         if (t.tenantId == tenantId) return t;
     throw NotFoundError("no connection with this tenant id");
 }
 
 DocumentLibraryInfo TenantLibraryInfo::docLib() const {
     const QString id = docLibId.value_or(QString());
-    if (auto found = registryState().getLibrary(id)) return *found;
+    if (auto found = DocumentLibrariesCubit::registeredState().getLibrary(id)) return *found;
     throw NotFoundError("no connected library with this id");
 }
 
@@ -56,8 +45,8 @@ QString TenantLibraryInfo::toString() const {
         .done();
 }
 
-json TenantLibraryInfo::toJson() const {
-    json j = json::object();
+ordered_json TenantLibraryInfo::toJson() const {
+    ordered_json j = ordered_json::object();
     j["isTenantItem"] = isTenantItem;
     j["tenantId"] = tenantId;
     j["docLibId"] = docLibId;

@@ -21,7 +21,7 @@ struct LibrarySelectionItem {
 
     bool operator==(const LibrarySelectionItem&) const = default;
     QString toString() const;
-    json toJson() const;
+    ordered_json toJson() const;
 };
 
 // The choice of a whole connection (isTenantItem) or of one of its libraries.
@@ -38,7 +38,7 @@ struct TenantLibraryInfo {
     DocumentLibraryInfo docLib() const;
 
     QString toString() const;
-    json toJson() const;
+    ordered_json toJson() const;
 };
 
 std::size_t qHash(const LibrarySelectionItem& item, std::size_t seed = 0);

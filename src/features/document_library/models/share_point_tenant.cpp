@@ -14,8 +14,8 @@ QString SharePointTenant::toString() const {
         .done();
 }
 
-json SharePointTenant::toJson() const {
-    json j = json::object();
+ordered_json SharePointTenant::toJson() const {
+    ordered_json j = ordered_json::object();
     j["tenantId"] = tenantId;
     j["displayName"] = displayName;
     j["defaultDomain"] = defaultDomain;

@@ -18,7 +18,7 @@ struct SharePointTenant {
 
     bool operator==(const SharePointTenant&) const = default;
     QString toString() const;
-    json toJson() const;
+    ordered_json toJson() const;
     static SharePointTenant fromJson(const json& j);
 };
 

@@ -26,6 +26,35 @@ BuiltIns& builtIns() {
     return configs;
 }
 
+// The configuration's JSON form with its keys in their fixed order; keys it does not know
+// follow at the end.
+ordered_json inPartOrder(const json& config) {
+    static const char* const order[] = {"key",
+                                        "authType",
+                                        "authorizationEndpoint",
+                                        "tokenEndpoint",
+                                        "clientId",
+                                        "scope",
+                                        "userDisplayNameTokenProperty",
+                                        "userIdTokenPropertyName",
+                                        "iconPath",
+                                        "clientSecret",
+                                        "isSingleLibrary",
+                                        "secret",
+                                        "host",
+                                        "isIdTokenSupported",
+                                        "friendlyName",
+                                        "signInImage",
+                                        "signInProvider",
+                                        "isAiConnection"};
+    ordered_json out = ordered_json::object();
+    for (const char* key : order)
+        if (auto it = config.find(key); it != config.end()) out[key] = *it;
+    for (auto it = config.begin(); it != config.end(); ++it)
+        if (!out.contains(it.key())) out[it.key()] = it.value();
+    return out;
+}
+
 }  // namespace
 
 void TenantInfo::setBuiltInAuthConfigs(BaseAuthConfig sharePoint,
@@ -86,15 +115,15 @@ QString TenantInfo::toString() const {
         .done();
 }
 
-json TenantInfo::toJson() const {
-    json j = json::object();
+ordered_json TenantInfo::toJson() const {
+    ordered_json j = ordered_json::object();
     j["tenantId"] = tenantId;
     j["displayName"] = displayName;
     j["login"] = login;
     j["isPrimary"] = isPrimary;
     j["key"] = key;
     j["customName"] = customName;
-    j["authConfig"] = authConfig ? authConfig->toJson() : json(nullptr);
+    j["authConfig"] = authConfig ? inPartOrder(authConfig->toJson()) : ordered_json(nullptr);
     j["tenantPrefix"] = tenantPrefix;
     return j;
 }

@@ -53,7 +53,7 @@ struct TenantInfo {
     QString shownName() const;
 
     QString toString() const;
-    json toJson() const;
+    ordered_json toJson() const;
     // Throws JsonFieldError when the record does not match its JSON form.
     static TenantInfo fromJson(const json& j);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "utils/backend/backend_connections.h"
 #include "utils/backend/models/record_reading.h"
 #include "utils/logger.h"
 
@@ -16,24 +15,24 @@ BackEndCustomFieldSelectionItem BackEndCustomFieldSelectionItem::fromBackEnd(con
 }
 
 BackEndCustomFieldSelectionItem BackEndCustomFieldSelectionItem::fromJson(const json& j) {
-    return {requiredText(j, "text"), optionalText(j, "color"), optionalInt(j, "order"),
-            optionalInt(j, "id"), optionalText(j, "info")};
+    return {requiredString(j, "text"), optionalString(j, "color"), optionalInt(j, "order"),
+            optionalInt(j, "id"), optionalString(j, "info")};
 }
 
 json BackEndCustomFieldSelectionItem::toJson() const {
     return {{"text", text.toStdString()},
-            {"color", record::toJson(color)},
-            {"order", record::toJson(order)},
-            {"id", record::toJson(id)},
-            {"info", record::toJson(info)}};
+            {"color", color},
+            {"order", order},
+            {"id", id},
+            {"info", info}};
 }
 
 json BackEndCustomFieldSelectionItem::toEditorMap() const {
     return {{"text", text.toStdString()},
-            {"color", record::toJson(color)},
+            {"color", color},
             {"order", order.value_or(0)},
-            {"id", record::toJson(id)},
-            {"info", record::toJson(info)}};
+            {"id", id},
+            {"info", info}};
 }
 
 BackEndcustomFieldResult BackEndcustomFieldResult::fromBackEnd(const json& j) {
@@ -58,33 +57,33 @@ BackEndcustomFieldResult BackEndcustomFieldResult::fromBackEnd(const json& j) {
     f.isTemplate = false;
     f.isAiImageLabelingTag = optionalBool(j, "isAiImageLabelingTag").value_or(false);
     f.mailOption = emailOptionFromJson(j.value("mailOption", json()));
-    f.exifKey = optionalText(j, "exifKey");
+    f.exifKey = optionalString(j, "exifKey");
     return f;
 }
 
 BackEndcustomFieldResult BackEndcustomFieldResult::fromJson(const json& j) {
     BackEndcustomFieldResult f;
-    f.customFieldName = requiredText(j, "customFieldName");
+    f.customFieldName = requiredString(j, "customFieldName");
     f.customFieldId = optionalInt(j, "customFieldId");
-    f.type = requiredText(j, "type");
+    f.type = requiredString(j, "type");
     f.typeNumber = requiredInt(j, "typeNumber");
-    f.tenantId = optionalText(j, "tenantId");
-    f.docLibId = optionalText(j, "docLibId");
-    f.info = optionalText(j, "info");
-    if (j.contains("dropdownItems") && !j["dropdownItems"].is_null()) {
+    f.tenantId = optionalString(j, "tenantId");
+    f.docLibId = optionalString(j, "docLibId");
+    f.info = optionalString(j, "info");
+    if (const json* list = optionalArray(j, "dropdownItems")) {
         std::vector<BackEndCustomFieldSelectionItem> items;
-        for (const auto& item : requiredList(j, "dropdownItems"))
+        for (const auto& item : *list)
             items.push_back(BackEndCustomFieldSelectionItem::fromJson(item));
         f.dropdownItems = std::move(items);
     }
     f.numberDisplayFormat = numberDisplayFormatFromJson(j.value("numberDisplayFormat", json()));
-    f.customNumberPattern = optionalText(j, "customNumberPattern");
+    f.customNumberPattern = optionalString(j, "customNumberPattern");
     f.decimalDigits = optionalInt(j, "decimalDigits");
     f.isTemplate = optionalBool(j, "isTemplate");
     f.isAiImageLabelingTag = optionalBool(j, "isAiImageLabelingTag");
     f.mailOption = emailOptionFromJson(j.value("mailOption", json()));
-    f.exifKey = optionalText(j, "exifKey");
-    f.groupGuid = optionalText(j, "groupGuid");
+    f.exifKey = optionalString(j, "exifKey");
+    f.groupGuid = optionalString(j, "groupGuid");
     return f;
 }
 
@@ -96,22 +95,22 @@ json BackEndcustomFieldResult::toJson() const {
     }
     return {
         {"customFieldName", customFieldName.toStdString()},
-        {"customFieldId", record::toJson(customFieldId)},
+        {"customFieldId", customFieldId},
         {"type", type.toStdString()},
         {"typeNumber", typeNumber},
-        {"tenantId", record::toJson(tenantId)},
-        {"docLibId", record::toJson(docLibId)},
-        {"info", record::toJson(info)},
+        {"tenantId", tenantId},
+        {"docLibId", docLibId},
+        {"info", info},
         {"dropdownItems", items},
         {"numberDisplayFormat",
          numberDisplayFormat ? json(static_cast<int>(*numberDisplayFormat)) : json()},
-        {"customNumberPattern", record::toJson(customNumberPattern)},
-        {"decimalDigits", record::toJson(decimalDigits)},
-        {"isTemplate", record::toJson(isTemplate)},
-        {"isAiImageLabelingTag", record::toJson(isAiImageLabelingTag)},
+        {"customNumberPattern", customNumberPattern},
+        {"decimalDigits", decimalDigits},
+        {"isTemplate", isTemplate},
+        {"isAiImageLabelingTag", isAiImageLabelingTag},
         {"mailOption", mailOption ? json(static_cast<int>(*mailOption)) : json()},
-        {"exifKey", record::toJson(exifKey)},
-        {"groupGuid", record::toJson(groupGuid)},
+        {"exifKey", exifKey},
+        {"groupGuid", groupGuid},
     };
 }
 
@@ -123,31 +122,19 @@ json BackEndcustomFieldResult::toEditorMap() const {
     const bool dotThousands = numberDisplayFormat == NumberDisplayFormat::dotThousandsCommaDecimals;
     return {
         {"customFieldName", customFieldName.toStdString()},
-        {"customFieldId", record::toJson(customFieldId)},
+        {"customFieldId", customFieldId},
         {"typeNumber", typeNumber},
-        {"driveId", record::toJson(docLibId)},
-        {"info", record::toJson(info)},
+        {"driveId", docLibId},
+        {"info", info},
         {"dropdownItems", items},
         {"numberInputFormat", dotThousands ? 0 : 1},
-        {"customNumberPattern", record::toJson(customNumberPattern)},
-        {"decimalDigits", record::toJson(decimalDigits)},
-        {"isAiImageLabelingTag", record::toJson(isAiImageLabelingTag)},
+        {"customNumberPattern", customNumberPattern},
+        {"decimalDigits", decimalDigits},
+        {"isAiImageLabelingTag", isAiImageLabelingTag},
         {"mailOption", mailOption ? json(static_cast<int>(*mailOption)) : json()},
-        {"exifKey", record::toJson(exifKey)},
+        {"exifKey", exifKey},
         {"isExifTag", exifKey.has_value()},
     };
-}
-
-BackEndcustomFieldResult BackEndcustomFieldResult::newItem(const std::optional<QString>& driveId,
-                                                           const std::optional<QString>& tenantId) {
-    BackEndcustomFieldResult f;
-    f.type = QStringLiteral("string");
-    f.docLibId = driveId;
-    f.tenantId = tenantId;
-    if (!tenantId && driveId) f.tenantId = BackendConnections::current().tenantForDrive(*driveId);
-    f.isTemplate = false;
-    f.isAiImageLabelingTag = false;
-    return f;
 }
 
 BackEndcustomFieldValueResult BackEndcustomFieldValueResult::fromBackEnd(const json& j) {

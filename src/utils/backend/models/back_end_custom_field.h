@@ -11,6 +11,8 @@
 
 namespace corvanta {
 
+struct TenantInfo;
+
 // A typed custom-field value: none, text, boolean or date-time.
 using TypedValue = std::variant<std::monostate, QString, bool, QDateTime>;
 
@@ -52,9 +54,13 @@ struct BackEndcustomFieldResult {
     static BackEndcustomFieldResult fromJson(const json& j);
     json toJson() const;
     json toEditorMap() const;
-    // A new unsaved field; the connection is the given one, else the owner of the drive.
+    // A new unsaved field; the connection is the given one, else the owner of the drive in the
+    // registered registry (NotFoundError when the drive is not connected).
     static BackEndcustomFieldResult newItem(const std::optional<QString>& driveId = std::nullopt,
                                             const std::optional<QString>& tenantId = std::nullopt);
+    // The connection of the field's library (`docLibId`), else the one whose id equals
+    // `tenantId` ignoring case; throws NotFoundError.
+    TenantInfo tenantInfo() const;
     bool operator==(const BackEndcustomFieldResult&) const = default;
 };
 

@@ -1,29 +1,27 @@
 #include "utils/backend/models/back_end_document_type.h"
 
-#include <QUuid>
-
 #include "utils/backend/models/record_reading.h"
+#include "utils/generate_guid.h"
+#include "utils/localization.h"
 
 namespace corvanta {
 
 using namespace record;
 
 BackEndTagsGroup BackEndTagsGroup::fromBackEnd(const json& j) {
-    return {textForm(j, "name"), requiredText(j, "guid"), requiredInt(j, "order")};
+    return {textForm(j, "name"), requiredString(j, "guid"), requiredInt(j, "order")};
 }
 
 BackEndTagsGroup BackEndTagsGroup::fromJson(const json& j) {
-    return {optionalText(j, "name"), optionalText(j, "guid"), requiredInt(j, "order")};
+    return {optionalString(j, "name"), optionalString(j, "guid"), requiredInt(j, "order")};
 }
 
 json BackEndTagsGroup::toJson() const {
-    return {{"name", record::toJson(name)}, {"guid", record::toJson(guid)}, {"order", order}};
+    return {{"name", name}, {"guid", guid}, {"order", order}};
 }
 
 json BackEndTagsGroup::toEditorMap() const {
-    return {{"name", name.value_or(QString()).toStdString()},
-            {"guid", record::toJson(guid)},
-            {"order", order}};
+    return {{"name", name.value_or(QString()).toStdString()}, {"guid", guid}, {"order", order}};
 }
 
 // ---- field placement ----
@@ -32,13 +30,13 @@ BackEndCustomFieldOrder BackEndCustomFieldOrder::fromBackEnd(const json& j) {
     BackEndCustomFieldOrder o;
     o.order = requiredInt(j, "order");
     o.required = requiredBool(j, "required");
-    o.defaultValue = optionalText(j, "defaultValue");
+    o.defaultValue = optionalString(j, "defaultValue");
     o.customField = BackEndcustomFieldResult::fromBackEnd(requiredObject(j, "customField"));
     o.workflowManaged = requiredBool(j, "workflowManaged");
     o.overAllSearchResults = requiredBool(j, "overallSearch");
     o.saveHistory = optionalBool(j, "saveHistory").value_or(true);
     o.mappedField = optionalInt(j, "mappedField");
-    const auto formats = optionalText(j, "dateFormat");
+    const auto formats = optionalString(j, "dateFormat");
     o.dateFormat = getDateFormat(formats, false);
     o.dateFormatPath = getDateFormat(formats, true);
     o.isAiKeyColumn = requiredBool(j, "isAiKeyColumn");
@@ -46,7 +44,7 @@ BackEndCustomFieldOrder BackEndCustomFieldOrder::fromBackEnd(const json& j) {
     o.isAiContectColumn = requiredBool(j, "isAiContectColumn");
     o.isExifTag = optionalBool(j, "isExifTag").value_or(false);
     o.isAiImageLabelingTag = optionalBool(j, "isAiImageLabelingTag").value_or(false);
-    o.exifKey = optionalText(j, "exifKey");
+    o.exifKey = optionalString(j, "exifKey");
     o.groupGuid = textForm(j, "group");
     o.isTemplate = false;
     return o;
@@ -56,21 +54,21 @@ BackEndCustomFieldOrder BackEndCustomFieldOrder::fromJson(const json& j) {
     BackEndCustomFieldOrder o;
     o.order = requiredInt(j, "order");
     o.required = requiredBool(j, "required");
-    o.defaultValue = optionalText(j, "defaultValue");
+    o.defaultValue = optionalString(j, "defaultValue");
     o.customField = BackEndcustomFieldResult::fromJson(requiredObject(j, "customField"));
     o.workflowManaged = requiredBool(j, "workflowManaged");
     o.overAllSearchResults = requiredBool(j, "overAllSearchResults");
     o.saveHistory = requiredBool(j, "saveHistory");
     o.mappedField = optionalInt(j, "mappedField");
-    o.dateFormat = optionalText(j, "dateFormat");
-    o.dateFormatPath = optionalText(j, "dateFormatPath");
+    o.dateFormat = optionalString(j, "dateFormat");
+    o.dateFormatPath = optionalString(j, "dateFormatPath");
     o.isAiKeyColumn = optionalBool(j, "isAiKeyColumn");
     o.isAiPredictionColumn = requiredBool(j, "isAiPredictionColumn");
     o.isAiContectColumn = requiredBool(j, "isAiContectColumn");
     o.isExifTag = requiredBool(j, "isExifTag");
     o.isAiImageLabelingTag = requiredBool(j, "isAiImageLabelingTag");
-    o.exifKey = optionalText(j, "exifKey");
-    o.groupGuid = optionalText(j, "groupGuid");
+    o.exifKey = optionalString(j, "exifKey");
+    o.groupGuid = optionalString(j, "groupGuid");
     o.isTemplate = requiredBool(j, "isTemplate");
     return o;
 }
@@ -79,21 +77,21 @@ json BackEndCustomFieldOrder::toJson() const {
     return {
         {"order", order},
         {"required", required},
-        {"defaultValue", record::toJson(defaultValue)},
+        {"defaultValue", defaultValue},
         {"customField", customField.toJson()},
         {"workflowManaged", workflowManaged},
         {"overAllSearchResults", overAllSearchResults},
         {"saveHistory", saveHistory},
-        {"mappedField", record::toJson(mappedField)},
-        {"dateFormat", record::toJson(dateFormat)},
-        {"dateFormatPath", record::toJson(dateFormatPath)},
-        {"isAiKeyColumn", record::toJson(isAiKeyColumn)},
+        {"mappedField", mappedField},
+        {"dateFormat", dateFormat},
+        {"dateFormatPath", dateFormatPath},
+        {"isAiKeyColumn", isAiKeyColumn},
         {"isAiPredictionColumn", isAiPredictionColumn},
         {"isAiContectColumn", isAiContectColumn},
         {"isExifTag", isExifTag},
         {"isAiImageLabelingTag", isAiImageLabelingTag},
-        {"exifKey", record::toJson(exifKey)},
-        {"groupGuid", record::toJson(groupGuid)},
+        {"exifKey", exifKey},
+        {"groupGuid", groupGuid},
         {"isTemplate", isTemplate},
     };
 }
@@ -102,20 +100,20 @@ json BackEndCustomFieldOrder::toEditorMap() const {
     return {
         {"order", order},
         {"required", required},
-        {"defaultValue", record::toJson(defaultValue)},
-        {"customFieldId", record::toJson(customField.customFieldId)},
+        {"defaultValue", defaultValue},
+        {"customFieldId", customField.customFieldId},
         {"workflowManaged", workflowManaged},
         {"overallSearch", overAllSearchResults},
         {"saveHistory", saveHistory},
-        {"mappedField", record::toJson(mappedField)},
-        {"dateFormat", record::toJson(getDateFormatString())},
-        {"isAiKeyColumn", record::toJson(isAiKeyColumn)},
+        {"mappedField", mappedField},
+        {"dateFormat", getDateFormatString()},
+        {"isAiKeyColumn", isAiKeyColumn},
         {"isAiPredictionColumn", isAiPredictionColumn},
         {"isAiContectColumn", isAiContectColumn},
         {"isExifTag", isExifTag},
         {"isAiImageLabelingTag", isAiImageLabelingTag},
-        {"exifKey", record::toJson(exifKey)},
-        {"group", record::toJson(groupGuid)},
+        {"exifKey", exifKey},
+        {"group", groupGuid},
     };
 }
 
@@ -160,8 +158,8 @@ BackEndDocumentTypeResult BackEndDocumentTypeResult::fromBackEnd(const json& j) 
     BackEndDocumentTypeResult t;
     t.name = textForm(j, "name").value_or(QString());
     t.description = textForm(j, "description");
-    t.documentLibraryGuid = optionalText(j, "documentLibraryGuid");
-    t.namingTemplate = requiredText(j, "namingTemplate");
+    t.documentLibraryGuid = optionalString(j, "documentLibraryGuid");
+    t.namingTemplate = requiredString(j, "namingTemplate");
     t.pathTemplate = textForm(j, "pathTemplate").value_or(QString());
     t.documentTypeId = requiredInt(j, "documentTypeId");
     const auto library = j.find("documentLibrary");
@@ -172,7 +170,7 @@ BackEndDocumentTypeResult BackEndDocumentTypeResult::fromBackEnd(const json& j) 
     t.isTemplate = false;
     t.isTenantGlobal = optionalBool(j, "isTenantGlobal").value_or(false);
     t.info = t.description;
-    for (const auto& f : requiredList(j, "customFieldDocumentTypes"))
+    for (const auto& f : requiredArray(j, "customFieldDocumentTypes"))
         t.customFields.push_back(BackEndCustomFieldOrder::fromBackEnd(f));
     for (const auto& g : listOrEmpty(j, "tagGroups"))
         t.tagGroups.push_back(BackEndTagsGroup::fromBackEnd(g));
@@ -187,28 +185,28 @@ BackEndDocumentTypeResult BackEndDocumentTypeResult::fromBackEnd(const json& j) 
 
 BackEndDocumentTypeResult BackEndDocumentTypeResult::fromJson(const json& j) {
     BackEndDocumentTypeResult t;
-    t.name = requiredText(j, "name");
-    t.description = optionalText(j, "description");
-    t.documentLibraryGuid = optionalText(j, "documentLibraryGuid");
-    t.namingTemplate = optionalText(j, "namingTemplate");
-    t.pathTemplate = requiredText(j, "pathTemplate");
+    t.name = requiredString(j, "name");
+    t.description = optionalString(j, "description");
+    t.documentLibraryGuid = optionalString(j, "documentLibraryGuid");
+    t.namingTemplate = optionalString(j, "namingTemplate");
+    t.pathTemplate = requiredString(j, "pathTemplate");
     t.documentTypeId = optionalInt(j, "documentTypeId");
-    t.tenantId = optionalText(j, "tenantId");
+    t.tenantId = optionalString(j, "tenantId");
     t.isActive = requiredBool(j, "isActive");
     t.isAiActive = requiredBool(j, "isAiActive");
     t.isTemplate = requiredBool(j, "isTemplate");
     t.isTenantGlobal = requiredBool(j, "isTenantGlobal");
-    t.info = optionalText(j, "info");
-    for (const auto& f : requiredList(j, "customFields"))
+    t.info = optionalString(j, "info");
+    for (const auto& f : requiredArray(j, "customFields"))
         t.customFields.push_back(BackEndCustomFieldOrder::fromJson(f));
-    for (const auto& g : requiredList(j, "tagGroups"))
+    for (const auto& g : requiredArray(j, "tagGroups"))
         t.tagGroups.push_back(BackEndTagsGroup::fromJson(g));
     t.aiScanType = aiScanTypeFromJson(j.value("aiScanType", json()));
     t.aiScanPageNumberFirst = optionalInt(j, "aiScanPageNumberFirst");
     t.aiScanPageNumberLast = optionalInt(j, "aiScanPageNumberLast");
     t.allowSubfolders = requiredBool(j, "allowSubfolders");
     t.isListType = requiredBool(j, "isListType");
-    t.additionalTenants = optionalText(j, "additionalTenants");
+    t.additionalTenants = optionalString(j, "additionalTenants");
     return t;
 }
 
@@ -219,25 +217,25 @@ json BackEndDocumentTypeResult::toJson() const {
     for (const auto& g : tagGroups) groups.push_back(g.toJson());
     return {
         {"name", name.toStdString()},
-        {"description", record::toJson(description)},
-        {"documentLibraryGuid", record::toJson(documentLibraryGuid)},
-        {"namingTemplate", record::toJson(namingTemplate)},
+        {"description", description},
+        {"documentLibraryGuid", documentLibraryGuid},
+        {"namingTemplate", namingTemplate},
         {"pathTemplate", pathTemplate.toStdString()},
-        {"documentTypeId", record::toJson(documentTypeId)},
-        {"tenantId", record::toJson(tenantId)},
+        {"documentTypeId", documentTypeId},
+        {"tenantId", tenantId},
         {"isActive", isActive},
         {"isAiActive", isAiActive},
         {"isTemplate", isTemplate},
         {"isTenantGlobal", isTenantGlobal},
-        {"info", record::toJson(info)},
+        {"info", info},
         {"customFields", fields},
         {"tagGroups", groups},
         {"aiScanType", aiScanType ? json(aiScanTypeText(*aiScanType)) : json()},
-        {"aiScanPageNumberFirst", record::toJson(aiScanPageNumberFirst)},
-        {"aiScanPageNumberLast", record::toJson(aiScanPageNumberLast)},
+        {"aiScanPageNumberFirst", aiScanPageNumberFirst},
+        {"aiScanPageNumberLast", aiScanPageNumberLast},
         {"allowSubfolders", allowSubfolders},
         {"isListType", isListType},
-        {"additionalTenants", record::toJson(additionalTenants)},
+        {"additionalTenants", additionalTenants},
     };
 }
 
@@ -250,12 +248,12 @@ json BackEndDocumentTypeResult::toEditorMap() const {
     }
     return {
         {"documentTypeName", name.toStdString()},
-        {"description", record::toJson(description)},
-        {"driveId", record::toJson(documentLibraryGuid)},
-        {"namingTemplate", record::toJson(namingTemplate)},
+        {"description", description},
+        {"driveId", documentLibraryGuid},
+        {"namingTemplate", namingTemplate},
         {"pathTemplate", pathTemplate.toStdString()},
-        {"documentTypeId", record::toJson(documentTypeId)},
-        {"tenantId", record::toJson(tenantId)},
+        {"documentTypeId", documentTypeId},
+        {"tenantId", tenantId},
         {"isActive", isActive},
         {"isAiActive", isAiActive},
         {"isTenantGlobal", isTenantGlobal},
@@ -263,20 +261,19 @@ json BackEndDocumentTypeResult::toEditorMap() const {
         {"tagGroups", groups},
         {"aIScanType", aiScanType ? json(aiScanTypeText(*aiScanType)) : json()},
         {"aIScanPageNumber",
-         record::toJson(aiScanType == AIScanType::first ? aiScanPageNumberFirst
-                                                        : aiScanPageNumberLast)},
+         aiScanType == AIScanType::first ? aiScanPageNumberFirst : aiScanPageNumberLast},
         {"allowSubfolders", allowSubfolders},
         {"isListType", isListType},
     };
 }
 
-BackEndDocumentTypeResult BackEndDocumentTypeResult::newItem(const QString& groupName) {
+BackEndDocumentTypeResult BackEndDocumentTypeResult::newItem() {
     BackEndDocumentTypeResult t;
     t.description = QString();
     t.namingTemplate = QString();
     t.isActive = true;
     t.isTemplate = true;
-    t.tagGroups.push_back({groupName, QUuid::createUuid().toString(QUuid::WithoutBraces), 0});
+    t.tagGroups.push_back({tr("common.document_tags"), generateGuid(), 0});
     return t;
 }
 
@@ -313,10 +310,11 @@ BackEndDocumentTypeResult templateCopy(const BackEndDocumentTypeResult& source, 
 
 }  // namespace
 
-BackEndDocumentTypeResult BackEndDocumentTypeResult::copyToTemplate(const QString& copyWord,
-                                                                    bool keepName) const {
+BackEndDocumentTypeResult BackEndDocumentTypeResult::copyToTemplate(bool keepName) const {
     BackEndDocumentTypeResult copy = templateCopy(*this, true);
-    if (!keepName) copy.name = name + QStringLiteral(" - ") + copyWord;
+    if (!keepName)
+        copy.name =
+            name + QStringLiteral(" - ") + tr("file_manager.document_types_management.copy");
     copy.isActive = true;
     copy.documentLibraryGuid.reset();
     return copy;
@@ -329,25 +327,25 @@ BackEndDocumentTypeResult BackEndDocumentTypeResult::copyToTemplateExistingTags(
 // ---- short references ----
 
 BackEndDocumentTypeSmallResult BackEndDocumentTypeSmallResult::fromJson(const json& j) {
-    return {requiredText(j, "name"), optionalText(j, "description"),
-            optionalText(j, "documentLibraryGuid"), requiredInt(j, "documentTypeId")};
+    return {requiredString(j, "name"), optionalString(j, "description"),
+            optionalString(j, "documentLibraryGuid"), requiredInt(j, "documentTypeId")};
 }
 
 json BackEndDocumentTypeSmallResult::toJson() const {
     return {{"name", name.toStdString()},
-            {"description", record::toJson(description)},
-            {"documentLibraryGuid", record::toJson(documentLibraryGuid)},
+            {"description", description},
+            {"documentLibraryGuid", documentLibraryGuid},
             {"documentTypeId", documentTypeId}};
 }
 
 BackEndDocumentLibaryResultResult BackEndDocumentLibaryResultResult::fromJson(const json& j) {
-    return {requiredText(j, "documentLibraryGuid"), optionalText(j, "siteName"),
-            requiredText(j, "tenantId")};
+    return {requiredString(j, "documentLibraryGuid"), optionalString(j, "siteName"),
+            requiredString(j, "tenantId")};
 }
 
 json BackEndDocumentLibaryResultResult::toJson() const {
     return {{"documentLibraryGuid", documentLibraryGuid.toStdString()},
-            {"siteName", record::toJson(siteName)},
+            {"siteName", siteName},
             {"tenantId", tenantId.toStdString()}};
 }
 

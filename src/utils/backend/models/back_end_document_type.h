@@ -10,6 +10,10 @@
 
 namespace corvanta {
 
+struct DocumentLibraryInfo;
+struct TenantInfo;
+struct TenantLibraryInfo;
+
 // A group of fields within a document type.
 struct BackEndTagsGroup {
     std::optional<QString> name;
@@ -85,12 +89,20 @@ struct BackEndDocumentTypeResult {
     static BackEndDocumentTypeResult fromJson(const json& j);
     json toJson() const;
     json toEditorMap() const;
-    // A new unsaved type with one tag group named `groupName` (the translated default name).
-    static BackEndDocumentTypeResult newItem(const QString& groupName);
+    // A new unsaved type with one tag group under the translated default name.
+    static BackEndDocumentTypeResult newItem();
 
-    // A template copy; `copyWord` is the translated word appended to the name.
-    BackEndDocumentTypeResult copyToTemplate(const QString& copyWord, bool keepName = false) const;
+    // A template copy, named with the translated word for a copy unless `keepName`.
+    BackEndDocumentTypeResult copyToTemplate(bool keepName = false) const;
     BackEndDocumentTypeResult copyToTemplateExistingTags() const;
+
+    // Look-ups in the registered connection registry (record_lookups.cpp); each throws
+    // NotFoundError when what it needs is not there.
+    // None for a type of a whole connection, else the cloud library of `documentLibraryGuid`.
+    std::optional<DocumentLibraryInfo> drive() const;
+    // The connection whose id equals `tenantId` exactly.
+    TenantInfo tenantInfo() const;
+    TenantLibraryInfo tenantLibraryInfo() const;
     bool operator==(const BackEndDocumentTypeResult&) const = default;
 };
 

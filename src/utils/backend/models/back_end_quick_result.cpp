@@ -9,20 +9,15 @@ using namespace record;
 
 BackEndQuickResult BackEndQuickResult::fromJson(const json& j) {
     BackEndQuickResult q;
-    q.text = requiredText(j, "text");
-    q.value = requiredText(j, "value");
+    q.text = requiredString(j, "text");
+    q.value = requiredString(j, "value");
     q.tagType = tagTypeFromJson(j.value("tagType", json()));
     if (j.contains("customField") && !j["customField"].is_null())
         q.customField = BackEndcustomFieldResult::fromJson(requiredObject(j, "customField"));
-    q.fieldColor = optionalText(j, "fieldColor");
-    if (j.contains("multiTagItems") && !j["multiTagItems"].is_null()) {
-        std::vector<QString> items;
-        for (const auto& item : requiredList(j, "multiTagItems")) {
-            if (!item.is_string())
-                throw RecordTypeError("type error: \"multiTagItems\" must hold texts");
-            items.push_back(QString::fromStdString(item.get<std::string>()));
-        }
-        q.multiTagItems = std::move(items);
+    q.fieldColor = optionalString(j, "fieldColor");
+    if (optionalArray(j, "multiTagItems")) {
+        const QStringList items = requiredStringList(j, "multiTagItems");
+        q.multiTagItems = std::vector<QString>(items.begin(), items.end());
     }
     q.id = optionalInt(j, "id");
     if (j.contains("documentType") && !j["documentType"].is_null())
@@ -41,9 +36,9 @@ json BackEndQuickResult::toJson() const {
         {"value", value.toStdString()},
         {"tagType", tagTypeText(tagType)},
         {"customField", customField ? customField->toJson() : json()},
-        {"fieldColor", record::toJson(fieldColor)},
+        {"fieldColor", fieldColor},
         {"multiTagItems", items},
-        {"id", record::toJson(id)},
+        {"id", id},
         {"documentType", documentType ? documentType->toJson() : json()},
     };
 }

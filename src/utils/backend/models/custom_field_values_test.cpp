@@ -2,10 +2,16 @@
 
 #include <QTemporaryDir>
 
+#include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/document_library/models/library_selection_item.h"
+#include "features/document_library/models/not_found_error.h"
+#include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
 #include "utils/backend/models/back_end_document_type.h"
 #include "utils/backend/models/back_end_quick_result.h"
+#include "utils/localization.h"
 #include "utils/logger.h"
+#include "utils/service_registry.h"
 
 using namespace corvanta;
 
@@ -113,8 +119,12 @@ TEST(CustomFieldValues, TemplateCopiesReplaceTheLibraryFieldAndItsPlaceholder) {
     library.customField.typeNumber = 9;
     type.customFields = {text, library};
 
-    const auto copy = type.copyToTemplate(QStringLiteral("Kopie"));
+    Localization::instance().load(QStringLiteral("de"));
+    const auto copy = type.copyToTemplate();
     EXPECT_EQ(copy.name, QStringLiteral("Invoice - Kopie"));
+    EXPECT_EQ(BackEndDocumentTypeResult::newItem().tagGroups.at(0).name, "Dokumenten-Tags");
+    Localization::instance().load(QStringLiteral("en"));
+    EXPECT_EQ(type.copyToTemplate().name, QStringLiteral("Invoice - Copy"));
     EXPECT_EQ(copy.namingTemplate, QStringLiteral("[[!-1]]_[[!-9999]]_[[!-1]]"));
     EXPECT_EQ(copy.pathTemplate, QStringLiteral("/x/[[!-1]]"));
     EXPECT_EQ(copy.customFields[1].customField.customFieldId, -1);
@@ -124,7 +134,7 @@ TEST(CustomFieldValues, TemplateCopiesReplaceTheLibraryFieldAndItsPlaceholder) {
     EXPECT_TRUE(copy.isActive && copy.isTemplate);
     EXPECT_EQ(copy.documentTypeId, std::nullopt);
     EXPECT_EQ(copy.documentLibraryGuid, std::nullopt);
-    EXPECT_EQ(type.copyToTemplate(QStringLiteral("Kopie"), true).name, QStringLiteral("Invoice"));
+    EXPECT_EQ(type.copyToTemplate(true).name, QStringLiteral("Invoice"));
 
     const auto existing = type.copyToTemplateExistingTags();
     EXPECT_EQ(existing.name, QStringLiteral("Invoice"));
@@ -134,4 +144,63 @@ TEST(CustomFieldValues, TemplateCopiesReplaceTheLibraryFieldAndItsPlaceholder) {
     EXPECT_EQ(existing.customFields[1].customField.customFieldId, -1);
     EXPECT_EQ(existing.namingTemplate, QStringLiteral("[[!-1]]_[[!-9999]]_[[!-1]]"));
     EXPECT_TRUE(existing.isTemplate);
+}
+
+TEST(CustomFieldValues, RecordLookUpsFollowTheCaseRulesOfTheRegistry) {
+    BackEndDocumentTypeResult type;
+    type.tenantId = QStringLiteral("tenant-a");
+    type.documentLibraryGuid = QStringLiteral("D1");
+    BackEndcustomFieldResult field;
+    field.tenantId = QStringLiteral("tenant-a");
+    EXPECT_THROW(type.tenantInfo(), NotFoundError) << "no registry";
+    EXPECT_THROW(field.tenantInfo(), NotFoundError);
+
+    test::TempHydratedStore store;
+    getIt.reset();
+    auto connection = [](const char* id, const char* key) {
+        TenantInfo t;
+        t.tenantId = id;
+        t.displayName = id;
+        t.login = "me";
+        t.key = key;
+        return t;
+    };
+    DocumentLibrariesState s;
+    s.connections =
+        std::vector<TenantInfo>{connection("Tenant-A", "SP"), connection("pc1", "local")};
+    DocumentLibraryInfo d1;
+    d1.lib.id = "D1";
+    d1.tenantId = "Tenant-A";
+    DocumentLibraryInfo onDisk;
+    onDisk.lib.id = "C1";
+    onDisk.tenantId = "pc1";
+    s.myLibraries = {d1, onDisk};
+    store.store->write(DocumentLibrariesCubit::kStorageKey, s.toJson());
+    getIt.registerSingleton(std::make_unique<DocumentLibrariesCubit>());
+
+    // A field finds its connection ignoring case; a document type only exactly.
+    EXPECT_EQ(field.tenantInfo().tenantId, "Tenant-A");
+    EXPECT_THROW(type.tenantInfo(), NotFoundError);
+    type.tenantId = QStringLiteral("Tenant-A");
+    EXPECT_EQ(type.tenantInfo().tenantId, "Tenant-A");
+    field.docLibId = QStringLiteral("D1");
+    field.tenantId.reset();
+    EXPECT_EQ(field.tenantInfo().tenantId, "Tenant-A") << "through the field's library";
+    field.docLibId = QStringLiteral("C1");
+    EXPECT_THROW(field.tenantInfo(), NotFoundError) << "only cloud libraries count";
+
+    EXPECT_EQ(type.drive()->lib.id, "D1");
+    EXPECT_EQ(type.tenantLibraryInfo(), (TenantLibraryInfo{false, "Tenant-A", QString("D1")}));
+    type.tenantId.reset();
+    EXPECT_EQ(type.tenantLibraryInfo().tenantId, "Tenant-A") << "the drive's connection";
+    type.documentLibraryGuid = QStringLiteral("C1");
+    EXPECT_THROW(type.drive(), NotFoundError);
+    type.isTenantGlobal = true;
+    EXPECT_EQ(type.drive(), std::nullopt);
+    EXPECT_THROW(type.tenantLibraryInfo(), NotFoundError) << "no connection and no drive";
+
+    EXPECT_EQ(BackEndcustomFieldResult::newItem(QString("D1")).tenantId, "Tenant-A");
+    EXPECT_EQ(BackEndcustomFieldResult::newItem(QString("D1"), QString("other")).tenantId, "other");
+    EXPECT_THROW(BackEndcustomFieldResult::newItem(QString("nowhere")), NotFoundError);
+    getIt.reset();
 }

@@ -1,0 +1,98 @@
+#include "app/connection_services.h"
+
+#include <QDebug>
+
+#include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/document_library/interfaces/document_library_services.h"
+#include "features/document_library/models/not_found_error.h"
+#include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/file_manager/repositories/repository_errors.h"
+#include "utils/backend/backend_client.h"
+#include "utils/backend/backend_connections.h"
+
+namespace corvanta {
+namespace {
+
+// `IFileManagerRepository.fromConfig`. A kind whose repository is not in this build gets none:
+// its libraries are still listed and kept, they only cannot be opened yet.
+class RepositoryFactory : public IRepositoryFactory {
+public:
+    std::shared_ptr<IFileManagerRepository> fromConfig(
+        const DocumentLibraryInfo& library) override {
+        try {
+            return IFileManagerRepository::fromConfig(library);
+        } catch (const UnsupportedConnectionError& error) {
+            qDebug().noquote() << error.what();
+            return nullptr;
+        }
+    }
+};
+
+BackendClient& backendClient() {
+    if (!getIt.isRegistered<BackendClient>()) throw BackendError("No backend client registered");
+    return getIt.get<BackendClient>();
+}
+
+// The registry announces and withdraws libraries through the registered backend client.
+class BackendStorageRegistration : public IStorageRegistration {
+public:
+    QCoro::Task<bool> addStorageConnections(const QString& libraryId,
+                                            const QString& tenantId) override {
+        co_return co_await backendClient().addStorageConnections(libraryId, tenantId);
+    }
+    QCoro::Task<bool> removeStorageConnections(const QString& libraryId) override {
+        co_return co_await backendClient().removeStorageConnections(libraryId);
+    }
+};
+
+// The backend client's view of the registered connection registry, read at every call: the
+// registry is replaced at sign-out and at a workspace load.
+class RegistryConnections : public BackendConnections {
+public:
+    std::vector<BackendConnection> connections() const override {
+        std::vector<BackendConnection> out;
+        const auto* state = registryState();
+        if (!state) return out;
+        for (const TenantInfo& t : state->connectionList()) {
+            BackendConnection c;
+            c.tenantId = t.tenantId;
+            c.key = t.keyText();
+            c.login = t.login;
+            c.host = t.newAuthConfig().host;
+            c.basicAuth = t.authConfig && t.authConfig->authType == AuthType::basic;
+            c.isPrimary = t.primary();
+            out.push_back(std::move(c));
+        }
+        return out;
+    }
+    bool sharingMode() const override {
+        const auto* state = registryState();
+        return state && state->mode() == AppMode::sharing;
+    }
+    std::optional<QString> tenantForDrive(const QString& driveId) const override {
+        const auto* state = registryState();
+        if (!state) return std::nullopt;
+        try {
+            return state->getTenantForDrive(driveId);
+        } catch (const NotFoundError&) {
+            return std::nullopt;
+        }
+    }
+
+private:
+    static const DocumentLibrariesState* registryState() {
+        if (!getIt.isRegistered<DocumentLibrariesCubit>()) return nullptr;
+        return &getIt.get<DocumentLibrariesCubit>().state();
+    }
+};
+
+}  // namespace
+
+void registerConnectionServices() {
+    getIt.registerSingleton<IRepositoryFactory>(std::make_unique<RepositoryFactory>());
+    getIt.registerSingleton<IStorageRegistration>(std::make_unique<BackendStorageRegistration>());
+    static RegistryConnections registry;
+    BackendConnections::setCurrent(&registry);
+}
+
+}  // namespace corvanta
