@@ -5,6 +5,7 @@
 
 #include "features/document_library/interfaces/document_library_services.h"
 #include "features/document_library/models/not_found_error.h"
+#include "features/file_manager/cubit/tabs_manager_cubit.h"
 #include "utils/clock.h"
 #include "utils/device_id.h"
 #include "utils/logger.h"
@@ -24,17 +25,15 @@ bool sameIgnoringCase(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// The tabs of a connection are stored under this kind followed by the connection's id.
-constexpr const char* kTabsStorageKind = "TabsManagerCubit";
-
 // After a connection's id changed its spelling, its stored tabs move to the new id, and the
 // tabs' libraries name the connection as it is now spelt. Tabs already stored under the new id
 // win.
 void moveStoredTabs(const QString& from, const QString& to) {
     if (!HydratedStorage::isSet()) return;
     auto& store = HydratedStorage::get();
-    const std::string oldKey = (QLatin1String(kTabsStorageKind) + from).toStdString();
-    const std::string newKey = (QLatin1String(kTabsStorageKind) + to).toStdString();
+    const std::string oldKey =
+        (QLatin1String(TabsManagerCubit::kStoragePrefix) + from).toStdString();
+    const std::string newKey = (QLatin1String(TabsManagerCubit::kStoragePrefix) + to).toStdString();
     auto tabs = store.read(oldKey);
     if (!tabs || store.read(newKey)) return;
     if (auto panes = tabs->find("tabViews"); panes != tabs->end() && panes->is_array()) {

@@ -19,7 +19,7 @@ BackEndCustomFieldSelectionItem BackEndCustomFieldSelectionItem::fromJson(const 
             optionalInt(j, "id"), optionalString(j, "info")};
 }
 
-json BackEndCustomFieldSelectionItem::toJson() const {
+ordered_json BackEndCustomFieldSelectionItem::toJson() const {
     return {{"text", text.toStdString()},
             {"color", color},
             {"order", order},
@@ -87,10 +87,10 @@ BackEndcustomFieldResult BackEndcustomFieldResult::fromJson(const json& j) {
     return f;
 }
 
-json BackEndcustomFieldResult::toJson() const {
-    json items;
+ordered_json BackEndcustomFieldResult::toJson() const {
+    ordered_json items;
     if (dropdownItems) {
-        items = json::array();
+        items = ordered_json::array();
         for (const auto& i : *dropdownItems) items.push_back(i.toJson());
     }
     return {
@@ -102,13 +102,14 @@ json BackEndcustomFieldResult::toJson() const {
         {"docLibId", docLibId},
         {"info", info},
         {"dropdownItems", items},
-        {"numberDisplayFormat",
-         numberDisplayFormat ? json(static_cast<int>(*numberDisplayFormat)) : json()},
+        {"numberDisplayFormat", numberDisplayFormat
+                                    ? ordered_json(static_cast<int>(*numberDisplayFormat))
+                                    : ordered_json()},
         {"customNumberPattern", customNumberPattern},
         {"decimalDigits", decimalDigits},
         {"isTemplate", isTemplate},
         {"isAiImageLabelingTag", isAiImageLabelingTag},
-        {"mailOption", mailOption ? json(static_cast<int>(*mailOption)) : json()},
+        {"mailOption", mailOption ? ordered_json(static_cast<int>(*mailOption)) : ordered_json()},
         {"exifKey", exifKey},
         {"groupGuid", groupGuid},
     };
@@ -143,7 +144,7 @@ BackEndcustomFieldValueResult BackEndcustomFieldValueResult::fromBackEnd(const j
             BackEndcustomFieldResult::fromBackEnd(requiredObject(j, "customField"))};
 }
 
-json BackEndcustomFieldValueResult::toJson() const {
+ordered_json BackEndcustomFieldValueResult::toJson() const {
     return {{"value", value.toStdString()},
             {"documentGuid", documentGuid.toStdString()},
             {"field", field.toJson()}};

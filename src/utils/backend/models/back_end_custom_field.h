@@ -26,7 +26,7 @@ struct BackEndCustomFieldSelectionItem {
 
     static BackEndCustomFieldSelectionItem fromBackEnd(const json& j);
     static BackEndCustomFieldSelectionItem fromJson(const json& j);
-    json toJson() const;
+    ordered_json toJson() const;
     json toEditorMap() const;
     bool operator==(const BackEndCustomFieldSelectionItem&) const = default;
 };
@@ -52,7 +52,7 @@ struct BackEndcustomFieldResult {
 
     static BackEndcustomFieldResult fromBackEnd(const json& j);
     static BackEndcustomFieldResult fromJson(const json& j);
-    json toJson() const;
+    ordered_json toJson() const;
     json toEditorMap() const;
     // A new unsaved field; the connection is the given one, else the owner of the drive in the
     // registered registry (NotFoundError when the drive is not connected).
@@ -71,7 +71,7 @@ struct BackEndcustomFieldValueResult {
     BackEndcustomFieldResult field;
 
     static BackEndcustomFieldValueResult fromBackEnd(const json& j);
-    json toJson() const;
+    ordered_json toJson() const;
     // The typed value (dates in local time); a date that does not parse gives none and a log
     // line.
     TypedValue getValue() const;

@@ -16,7 +16,7 @@ BackEndTagsGroup BackEndTagsGroup::fromJson(const json& j) {
     return {optionalString(j, "name"), optionalString(j, "guid"), requiredInt(j, "order")};
 }
 
-json BackEndTagsGroup::toJson() const {
+ordered_json BackEndTagsGroup::toJson() const {
     return {{"name", name}, {"guid", guid}, {"order", order}};
 }
 
@@ -73,7 +73,7 @@ BackEndCustomFieldOrder BackEndCustomFieldOrder::fromJson(const json& j) {
     return o;
 }
 
-json BackEndCustomFieldOrder::toJson() const {
+ordered_json BackEndCustomFieldOrder::toJson() const {
     return {
         {"order", order},
         {"required", required},
@@ -210,10 +210,10 @@ BackEndDocumentTypeResult BackEndDocumentTypeResult::fromJson(const json& j) {
     return t;
 }
 
-json BackEndDocumentTypeResult::toJson() const {
-    json fields = json::array();
+ordered_json BackEndDocumentTypeResult::toJson() const {
+    ordered_json fields = ordered_json::array();
     for (const auto& f : customFields) fields.push_back(f.toJson());
-    json groups = json::array();
+    ordered_json groups = ordered_json::array();
     for (const auto& g : tagGroups) groups.push_back(g.toJson());
     return {
         {"name", name.toStdString()},
@@ -230,7 +230,7 @@ json BackEndDocumentTypeResult::toJson() const {
         {"info", info},
         {"customFields", fields},
         {"tagGroups", groups},
-        {"aiScanType", aiScanType ? json(aiScanTypeText(*aiScanType)) : json()},
+        {"aiScanType", aiScanType ? ordered_json(aiScanTypeText(*aiScanType)) : ordered_json()},
         {"aiScanPageNumberFirst", aiScanPageNumberFirst},
         {"aiScanPageNumberLast", aiScanPageNumberLast},
         {"allowSubfolders", allowSubfolders},
@@ -331,7 +331,7 @@ BackEndDocumentTypeSmallResult BackEndDocumentTypeSmallResult::fromJson(const js
             optionalString(j, "documentLibraryGuid"), requiredInt(j, "documentTypeId")};
 }
 
-json BackEndDocumentTypeSmallResult::toJson() const {
+ordered_json BackEndDocumentTypeSmallResult::toJson() const {
     return {{"name", name.toStdString()},
             {"description", description},
             {"documentLibraryGuid", documentLibraryGuid},
@@ -343,7 +343,7 @@ BackEndDocumentLibaryResultResult BackEndDocumentLibaryResultResult::fromJson(co
             requiredString(j, "tenantId")};
 }
 
-json BackEndDocumentLibaryResultResult::toJson() const {
+ordered_json BackEndDocumentLibaryResultResult::toJson() const {
     return {{"documentLibraryGuid", documentLibraryGuid.toStdString()},
             {"siteName", siteName},
             {"tenantId", tenantId.toStdString()}};

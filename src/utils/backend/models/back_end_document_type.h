@@ -22,7 +22,7 @@ struct BackEndTagsGroup {
 
     static BackEndTagsGroup fromBackEnd(const json& j);
     static BackEndTagsGroup fromJson(const json& j);
-    json toJson() const;
+    ordered_json toJson() const;
     json toEditorMap() const;
     bool operator==(const BackEndTagsGroup&) const = default;
 };
@@ -50,7 +50,7 @@ struct BackEndCustomFieldOrder {
 
     static BackEndCustomFieldOrder fromBackEnd(const json& j);
     static BackEndCustomFieldOrder fromJson(const json& j);
-    json toJson() const;
+    ordered_json toJson() const;
     json toEditorMap() const;
 
     // One half of the stored "value format|path format" text (see the .cpp).
@@ -87,7 +87,7 @@ struct BackEndDocumentTypeResult {
 
     static BackEndDocumentTypeResult fromBackEnd(const json& j);
     static BackEndDocumentTypeResult fromJson(const json& j);
-    json toJson() const;
+    ordered_json toJson() const;
     json toEditorMap() const;
     // A new unsaved type with one tag group under the translated default name.
     static BackEndDocumentTypeResult newItem();
@@ -114,7 +114,7 @@ struct BackEndDocumentTypeSmallResult {
     int documentTypeId = 0;
 
     static BackEndDocumentTypeSmallResult fromJson(const json& j);
-    json toJson() const;
+    ordered_json toJson() const;
     bool operator==(const BackEndDocumentTypeSmallResult&) const = default;
 };
 
@@ -124,7 +124,7 @@ struct BackEndDocumentLibaryResultResult {
     QString tenantId;
 
     static BackEndDocumentLibaryResultResult fromJson(const json& j);
-    json toJson() const;
+    ordered_json toJson() const;
     bool operator==(const BackEndDocumentLibaryResultResult&) const = default;
 };
 

@@ -25,21 +25,21 @@ BackEndQuickResult BackEndQuickResult::fromJson(const json& j) {
     return q;
 }
 
-json BackEndQuickResult::toJson() const {
-    json items;
+ordered_json BackEndQuickResult::toJson() const {
+    ordered_json items;
     if (multiTagItems) {
-        items = json::array();
+        items = ordered_json::array();
         for (const auto& i : *multiTagItems) items.push_back(i.toStdString());
     }
     return {
         {"text", text.toStdString()},
         {"value", value.toStdString()},
         {"tagType", tagTypeText(tagType)},
-        {"customField", customField ? customField->toJson() : json()},
+        {"customField", customField ? customField->toJson() : ordered_json()},
         {"fieldColor", fieldColor},
         {"multiTagItems", items},
         {"id", id},
-        {"documentType", documentType ? documentType->toJson() : json()},
+        {"documentType", documentType ? documentType->toJson() : ordered_json()},
     };
 }
 

@@ -23,7 +23,7 @@ struct BackEndQuickResult {
     std::optional<BackEndDocumentTypeResult> documentType;
 
     static BackEndQuickResult fromJson(const json& j);
-    json toJson() const;
+    ordered_json toJson() const;
     // The chip's colour as 32-bit ARGB. A colour text that is not hexadecimal gives the tag
     // type's colour and a log line, so that one bad chip does not break a list.
     quint32 color() const;

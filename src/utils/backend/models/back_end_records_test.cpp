@@ -97,6 +97,34 @@ TEST(BackEndRecords, ReadServerRecordsWithTheirDefaultsAndRoundTripTheLocalJson)
                             type};
     EXPECT_EQ(BackEndQuickResult::fromJson(chip.toJson()), chip);
 
+    // The local forms keep their keys in the records' field order (the export file shows it).
+    std::vector<std::string> keys;
+    const ordered_json written = type.toJson();
+    for (const auto& item : written.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"name",
+                                              "description",
+                                              "documentLibraryGuid",
+                                              "namingTemplate",
+                                              "pathTemplate",
+                                              "documentTypeId",
+                                              "tenantId",
+                                              "isActive",
+                                              "isAiActive",
+                                              "isTemplate",
+                                              "isTenantGlobal",
+                                              "info",
+                                              "customFields",
+                                              "tagGroups",
+                                              "aiScanType",
+                                              "aiScanPageNumberFirst",
+                                              "aiScanPageNumberLast",
+                                              "allowSubfolders",
+                                              "isListType",
+                                              "additionalTenants"}));
+    EXPECT_EQ(
+        (BackEndCustomFieldSelectionItem{"Paid", "#43A047", 2, 9, std::nullopt}.toJson().dump()),
+        R"({"text":"Paid","color":"#43A047","order":2,"id":9,"info":null})");
+
     // Editor map: the scan page whatever the type, groups only with a guid, "isExifTag".
     auto edited = type;
     edited.tagGroups = {{QStringLiteral("kept"), QStringLiteral("g1"), 0},
