@@ -9,6 +9,7 @@
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "features/file_manager/cubit/toolbar_state.h"
+#include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "utils/hydrated_cubit.h"
 
@@ -51,49 +52,59 @@ struct Store {
 };
 
 void sortFiles(benchmark::State& state, const char* column, SortDirection direction) {
-    const FileManagerDirectory folder = bigFolder(int(state.range(0)));
+    const Frozen<FileManagerDirectory> folder(bigFolder(int(state.range(0))));
     for (auto _ : state) {
-        FileManagerState s;
+        FileManagerState s;  // a new record: nothing cached
         s.directory = folder;
         s.sortColumnDetails = SortColumnDetails{column, direction};
-        benchmark::DoNotOptimize(s.sortedFiles().data());
+        benchmark::DoNotOptimize(s.sortedFiles().position(0));
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// Pages of 1,000 until the folder holds n files; every page brings tags and repeats one file
-// added locally, which the de-duplication removes.
+// 100 pages of 1,000 appended to a folder of n files; each page brings tags for its files and
+// repeats one file added locally, which the de-duplication removes. The store's writes are
+// measured on their own below (a fake clock holds them back here).
 void pagingWithTags(benchmark::State& state) {
     Store store;
+    FakeClock clock;
     FakeServices services;
     const int n = int(state.range(0));
-    for (int i = 0; i < n; ++i) services.tags.insert(benchFile(i).id, {tag("Invoice")});
+    constexpr int kPages = 100, kPageSize = 1000;
+    for (int i = n; i < n + kPages * kPageSize; ++i)
+        services.tags.insert(benchFile(i).id, {tag("Invoice")});
     for (auto _ : state) {
         state.PauseTiming();
         auto repo = std::make_shared<FakeRepository>();
-        FileManagerDirectory first = makeFolder("big");
-        first.files.push_back(benchFile(n + 1));
-        first.files.back().isNew = true;
-        repo->folders["big"] = first;
-        for (int p = 0; p < n / 1000; ++p) {
+        FileManagerDirectory first = bigFolder(n);
+        first.files.front().isNew = true;
+        const FileManagerFile local = first.files.front();
+        repo->folders["big"] = std::move(first);
+        for (int p = 0; p < kPages; ++p) {
             std::vector<FileManagerFile> page;
-            for (int i = p * 1000; i < (p + 1) * 1000; ++i) page.push_back(benchFile(i));
-            if (p == 0) page.back() = benchFile(n + 1);
+            for (int i = 0; i < kPageSize; ++i) page.push_back(benchFile(n + p * kPageSize + i));
+            if (p == 0) {
+                page.back() = local;
+                page.back().isNew = false;
+            }
             repo->pages.push_back(std::move(page));
         }
         FileManagerCubit cubit(repo, "tab");
         runTask(cubit.navigateTo(makeFolder("big")));
         state.ResumeTiming();
-        for (int p = 0; p < n / 1000; ++p) runTask(cubit.handleLoadMoreRows());
-        cubit.flush();
-        if (cubit.state().dir()->files.size() != std::size_t(n)) state.SkipWithError("count");
+        for (int p = 0; p < kPages; ++p) runTask(cubit.handleLoadMoreRows());
+        state.PauseTiming();
+        const auto& files = cubit.state().dir()->files;
+        if (files.size() != std::size_t(n - 1 + kPages * kPageSize) || !files.back().hasAnyTag())
+            state.SkipWithError("paging");
+        state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void addFileToLargeFolder(benchmark::State& state) {
     Store store;
     FakeServices services;
+    FakeClock clock;  // the store's write is measured on its own
     auto repo = std::make_shared<FakeRepository>();
     repo->folders["big"] = bigFolder(int(state.range(0)));
     FileManagerCubit cubit(repo, "tab");
@@ -102,7 +113,6 @@ void addFileToLargeFolder(benchmark::State& state) {
     for (auto _ : state) {
         cubit.addFile(benchFile(1000000 + (i++ % 10)), false);
         QCoreApplication::processEvents();
-        cubit.flush();
     }
 }
 

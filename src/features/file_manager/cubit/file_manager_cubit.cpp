@@ -1,5 +1,8 @@
 #include "features/file_manager/cubit/file_manager_cubit.h"
 
+#include <QElapsedTimer>
+#include <algorithm>
+
 #include "features/file_manager/cubit/listing_error.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
 #include "utils/clock.h"
@@ -51,15 +54,19 @@ void FileManagerCubit::onChange(const FileManagerState& state) {
     // short period (a burst of pages, tag merges and additions) are written once.
     if (!persistTimer_) persistTimer_ = Clock::instance().createTimer();
     if (!persistTimer_->isActive())
-        persistTimer_->start(kPersistDelay, false, [this] { persist(); });
+        persistTimer_->start(persistDelay_, false, [this] { persist(); });
 }
 
 void FileManagerCubit::persist() {
     if (persistTimer_) persistTimer_->stop();
     if (id_.isEmpty() || !HydratedStorage::isSet()) return;
     if (persisted_ && persisted_->samePersistedFields(state())) return;
+    QElapsedTimer took;
+    took.start();
     HydratedStorage::get().write(token_, state().toStoreJson());
     persisted_ = state();
+    persistDelay_ =
+        std::clamp(std::chrono::milliseconds(took.elapsed() * 10), kPersistDelay, kMaxPersistDelay);
 }
 
 void FileManagerCubit::flush() {

@@ -51,6 +51,8 @@ public:
     static constexpr int kHistoryLimit = 20;
     // Changes within this time after the first unwritten one are stored together.
     static constexpr std::chrono::milliseconds kPersistDelay{300};
+    // The longest wait: the stored listing is a cache that the next listing replaces.
+    static constexpr std::chrono::milliseconds kMaxPersistDelay{5000};
 
     FileManagerCubit(std::shared_ptr<IFileManagerRepository> repository, QString id,
                      bool loadOnInit = true, QObject* parent = nullptr);
@@ -103,6 +105,8 @@ public:
     // Writes a pending state change now.
     void flush();
     const std::string& storageToken() const { return token_; }
+    // How long after the first unwritten change the state is written.
+    std::chrono::milliseconds persistDelay() const { return persistDelay_; }
 
     // The stored form; nullopt for a value that cannot be read.
     static std::optional<FileManagerState> fromJson(const json& value);
@@ -157,6 +161,9 @@ private:
     quint64 generation_ = 0;
     bool closed_ = false;
     std::unique_ptr<Timer> persistTimer_;
+    // Ten times the last write, so that writing a large listing takes a small share of the
+    // time however often it changes.
+    std::chrono::milliseconds persistDelay_ = kPersistDelay;
     std::optional<FileManagerState> persisted_;
 };
 

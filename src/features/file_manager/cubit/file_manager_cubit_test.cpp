@@ -343,14 +343,14 @@ TEST_F(FileManagerCubitTest, StoresUnderTheTabIdCoalescedAndNotForSelection) {
         runTask(cubit->navigateTo(makeFolder("A")));
         // the changes of one navigation are written together, after a short while
         EXPECT_FALSE(store->read(key)->value("directory", json()).is_object());
-        clock.advance(FileManagerCubit::kPersistDelay);
+        clock.advance(cubit->persistDelay());
         const json written = *store->read(key);
         EXPECT_EQ(written["directory"]["id"], "A");
         EXPECT_FALSE(written["loading"].get<bool>());
         // selection changes write nothing
         cubit->setSelected({"x"}, {"y"});
         cubit->setSelectMode(true);
-        clock.advance(FileManagerCubit::kPersistDelay);
+        clock.advance(cubit->persistDelay());
         EXPECT_EQ(*store->read(key), written);
         cubit->setViewMode(DirectoryViewMode::tileBig);
         EXPECT_EQ(*store->read(key), written);  // not at once

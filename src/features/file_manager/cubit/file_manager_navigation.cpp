@@ -48,6 +48,18 @@ void dropLocalDuplicates(std::vector<Item>& items, std::size_t pageStart) {
     items.resize(kept);
 }
 
+// A copy of the folder whose lists have room for a further page, so that appending it does not
+// move every loaded entry again.
+FileManagerDirectory withRoomForAPage(const FileManagerDirectory& shown) {
+    FileManagerDirectory folder = shown.withoutChildren();
+    const auto room = [](std::size_t n) { return n + std::max<std::size_t>(n / 4, 1000); };
+    folder.directories.reserve(room(shown.directories.size()));
+    folder.directories.assign(shown.directories.begin(), shown.directories.end());
+    folder.files.reserve(room(shown.files.size()));
+    folder.files.assign(shown.files.begin(), shown.files.end());
+    return folder;
+}
+
 QString tagKey(const FileManagerFile& file) {
     return file.revisionId.value_or(file.id);
 }
@@ -263,11 +275,16 @@ QCoro::Task<void> FileManagerCubit::handleLoadMoreRows() {
     // Held: the repository must outlive its answer even when this holder is gone.
     const std::shared_ptr<IFileManagerRepository> repository = repository_;
     const quint64 generation = generation_;
-    const FileManagerDirectory folder = *shown;
+    // The repository appends the page behind the entries of the folder it is given; the one
+    // copy of the listing goes to it.
+    FileManagerDirectory folder = withRoomForAPage(*shown);
+    const std::size_t foldersBefore = folder.directories.size();
+    const std::size_t filesBefore = folder.files.size();
     update([](FileManagerState& s) { s.loadingMore = true; });
     std::optional<FileManagerDirectory> answer;
     try {
-        answer = co_await repository->loadMore(folder, toSort(state().sortColumnDetails));
+        answer =
+            co_await repository->loadMore(std::move(folder), toSort(state().sortColumnDetails));
     } catch (...) {
     }
     if (!self || self->closed_) co_return;
@@ -281,13 +298,11 @@ QCoro::Task<void> FileManagerCubit::handleLoadMoreRows() {
         co_return;
     }
     const bool hasMore = state().dir()->totalElemts() != answer->totalElemts();
-    // The repository appended the page behind the entries of the folder it was given.
     std::vector<QString> pageFileIds;
-    for (std::size_t i = std::min(folder.files.size(), answer->files.size());
-         i < answer->files.size(); ++i)
+    for (std::size_t i = std::min(filesBefore, answer->files.size()); i < answer->files.size(); ++i)
         pageFileIds.push_back(answer->files[i].id);
-    dropLocalDuplicates(answer->directories, folder.directories.size());
-    dropLocalDuplicates(answer->files, folder.files.size());
+    dropLocalDuplicates(answer->directories, foldersBefore);
+    dropLocalDuplicates(answer->files, filesBefore);
     update([&](FileManagerState& s) {
         s.directory = std::move(*answer);
         s.loadingMore = false;

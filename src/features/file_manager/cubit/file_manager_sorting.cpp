@@ -7,89 +7,112 @@
 namespace corvanta {
 namespace {
 
-int compareUsers(const std::optional<FileUser>& a, const std::optional<FileUser>& b) {
-    if (!a || !b) return 0;
-    return a->compareTo(*b);
+using Order = std::vector<std::uint32_t>;
+
+Order listingOrder(std::size_t count) {
+    Order order(count);
+    std::iota(order.begin(), order.end(), 0u);
+    return order;
 }
 
-// Sorts by a three-way comparison of items; `keys` holds one precomputed sort key per item
-// where the comparison needs one (the lower-cased names), so 100,000 names are folded once.
-template <class Item, class Compare>
-void sortItems(std::vector<Item>& items, bool descending, Compare compare) {
-    std::vector<std::size_t> order(items.size());
-    std::iota(order.begin(), order.end(), 0);
-    // Stable sort: the user columns call a pair with a missing user equal, which is no strict
-    // weak order; a merge sort stays within bounds with such a comparison.
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const int c = compare(a, b);
+// Sorts positions by one compact key per item, so that comparisons read a small array rather
+// than the items themselves. Stable: ties keep the listing order, and the user columns, which
+// call a pair with a missing user equal (no strict weak order), stay within bounds with a merge
+// sort.
+template <class Item, class Key, class MakeKey, class Compare>
+Order orderByKey(const std::vector<Item>& items, bool descending, MakeKey makeKey,
+                 Compare compare) {
+    std::vector<std::pair<Key, std::uint32_t>> keyed;
+    keyed.reserve(items.size());
+    for (std::uint32_t i = 0; i < items.size(); ++i) keyed.emplace_back(makeKey(items[i]), i);
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+        const int c = compare(a.first, b.first);
         return descending ? c > 0 : c < 0;
     });
-    std::vector<Item> sorted;
-    sorted.reserve(items.size());
-    for (std::size_t i : order) sorted.push_back(std::move(items[i]));
-    items = std::move(sorted);
+    Order order;
+    order.reserve(keyed.size());
+    for (const auto& entry : keyed) order.push_back(entry.second);
+    return order;
+}
+
+int compareNumbers(qint64 a, qint64 b) {
+    return a < b ? -1 : a > b;
+}
+
+int compareTexts(QStringView a, QStringView b) {
+    return a.compare(b);
+}
+
+// A user column's key: no user compares equal to every other; an absent e-mail counts as "".
+struct UserKey {
+    bool present = false;
+    QStringView email;
+};
+
+UserKey userKey(const std::optional<FileUser>& user) {
+    if (!user) return {};
+    return {true, user->email ? QStringView(*user->email) : QStringView()};
+}
+
+int compareUsers(const UserKey& a, const UserKey& b) {
+    if (!a.present || !b.present) return 0;
+    return a.email.compare(b.email);
 }
 
 template <class Item>
-void sortBy(std::vector<Item>& items, const std::optional<SortColumnDetails>& by,
-            bool foldNamesAscending) {
-    if (!by || items.size() < 2) return;
+Order orderBy(const std::vector<Item>& items, const std::optional<SortColumnDetails>& by,
+              bool foldNamesAscending) {
+    if (!by || items.size() < 2) return listingOrder(items.size());
     const auto field = gridFieldFromName(by->name);
-    if (!field) return;
+    if (!field) return listingOrder(items.size());
     const bool descending = by->sortDirection == SortDirection::descending;
     switch (*field) {
-        case FileManagerGridFields::name: {
-            std::vector<QString> keys;
-            keys.reserve(items.size());
-            const bool fold = foldNamesAscending && !descending;
-            for (const auto& item : items) keys.push_back(fold ? item.name.toLower() : item.name);
-            sortItems(items, descending,
-                      [&](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]); });
-            return;
-        }
+        case FileManagerGridFields::name:
+            if (foldNamesAscending && !descending)
+                return orderByKey<Item, QString>(
+                    items, false, [](const Item& i) { return i.name.toLower(); },
+                    [](const QString& a, const QString& b) { return compareTexts(a, b); });
+            return orderByKey<Item, QStringView>(
+                items, descending, [](const Item& i) { return QStringView(i.name); }, compareTexts);
         case FileManagerGridFields::size:
-            sortItems(items, descending, [&](std::size_t a, std::size_t b) {
-                return items[a].size < items[b].size ? -1 : items[a].size > items[b].size;
-            });
-            return;
+            return orderByKey<Item, qint64>(
+                items, descending, [](const Item& i) { return i.size; }, compareNumbers);
         case FileManagerGridFields::lastModified:
-            sortItems(items, descending, [&](std::size_t a, std::size_t b) {
-                const auto c = items[a].lastModified.compareInstant(items[b].lastModified);
-                return c < 0 ? -1 : c > 0;
-            });
-            return;
+            return orderByKey<Item, qint64>(
+                items, descending,
+                [](const Item& i) { return i.lastModified.microsecondsSinceEpoch(); },
+                compareNumbers);
         case FileManagerGridFields::modifiedBy:
-            sortItems(items, descending, [&](std::size_t a, std::size_t b) {
-                return compareUsers(items[a].lastModifiedBy, items[b].lastModifiedBy);
-            });
-            return;
+            return orderByKey<Item, UserKey>(
+                items, descending, [](const Item& i) { return userKey(i.lastModifiedBy); },
+                compareUsers);
         case FileManagerGridFields::createdBy:
-            sortItems(items, descending, [&](std::size_t a, std::size_t b) {
-                return compareUsers(items[a].createdBy, items[b].createdBy);
-            });
-            return;
+            return orderByKey<Item, UserKey>(
+                items, descending, [](const Item& i) { return userKey(i.createdBy); },
+                compareUsers);
         default:
-            return;
+            return listingOrder(items.size());
     }
 }
 
 }  // namespace
 
-void sortFiles(std::vector<FileManagerFile>& files, const std::optional<SortColumnDetails>& by) {
-    sortBy(files, by, /*foldNamesAscending=*/true);
+Order sortOrder(const std::vector<FileManagerFile>& files,
+                const std::optional<SortColumnDetails>& by) {
+    return orderBy(files, by, /*foldNamesAscending=*/true);
 }
 
-void sortDirectories(std::vector<FileManagerDirectory>& directories,
-                     const std::optional<SortColumnDetails>& by) {
-    sortBy(directories, by, /*foldNamesAscending=*/false);
+Order sortOrder(const std::vector<FileManagerDirectory>& directories,
+                const std::optional<SortColumnDetails>& by) {
+    return orderBy(directories, by, /*foldNamesAscending=*/false);
 }
 
 struct FileManagerState::SortCache {
     // Held, so that its address cannot be reused by another folder while cached.
     std::optional<Frozen<FileManagerDirectory>> folder;
     std::optional<SortColumnDetails> column;
-    std::vector<FileManagerFile> files;
-    std::vector<FileManagerDirectory> directories;
+    SortedItems<FileManagerFile> files;
+    SortedItems<FileManagerDirectory> directories;
 };
 
 const FileManagerState::SortCache& FileManagerState::sortCache() const {
@@ -102,21 +125,22 @@ const FileManagerState::SortCache& FileManagerState::sortCache() const {
         cache->folder = directory;
         cache->column = sortColumnDetails;
         if (directory) {
-            cache->files = (*directory)->files;
-            cache->directories = (*directory)->directories;
-            sortFiles(cache->files, sortColumnDetails);
-            sortDirectories(cache->directories, sortColumnDetails);
+            // The views point into the folder, which the cache holds.
+            const FileManagerDirectory& shown = directory->get();
+            cache->files = {&shown.files, sortOrder(shown.files, sortColumnDetails)};
+            cache->directories = {&shown.directories,
+                                  sortOrder(shown.directories, sortColumnDetails)};
         }
         sortCache_ = std::move(cache);
     }
     return *sortCache_;
 }
 
-const std::vector<FileManagerFile>& FileManagerState::sortedFiles() const {
+const SortedItems<FileManagerFile>& FileManagerState::sortedFiles() const {
     return sortCache().files;
 }
 
-const std::vector<FileManagerDirectory>& FileManagerState::sortedDirectories() const {
+const SortedItems<FileManagerDirectory>& FileManagerState::sortedDirectories() const {
     return sortCache().directories;
 }
 

@@ -81,6 +81,7 @@ static std::optional<std::vector<Item>> selectedOf(const std::vector<Item>& item
     std::vector<Item> out;
     if (!ids || ids->empty()) return out;
     const QSet<QString> wanted(ids->begin(), ids->end());
+    out.reserve(std::min(items.size(), ids->size()));
     for (const auto& item : items)
         if (wanted.contains(item.id)) out.push_back(item);
     return out;

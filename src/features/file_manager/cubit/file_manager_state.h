@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "features/file_manager/cubit/frozen.h"
+#include "features/file_manager/cubit/sorted_items.h"
 #include "features/file_manager/models/directory_view_mode.h"
 #include "features/file_manager/models/file_manager_directory.h"
 #include "features/file_manager/models/sort_column_details.h"
@@ -60,10 +61,10 @@ struct FileManagerState {
     // The shown folder or nullptr.
     const FileManagerDirectory* dir() const { return directory ? &directory->get() : nullptr; }
 
-    // The shown folder's children in the order of the sort column; cached per folder and
-    // sort column, so repeated reads of one record cost nothing.
-    const std::vector<FileManagerFile>& sortedFiles() const;
-    const std::vector<FileManagerDirectory>& sortedDirectories() const;
+    // The shown folder's children in the order of the sort column, as views that copy no item;
+    // cached per folder and sort column, so repeated reads of one record cost nothing.
+    const SortedItems<FileManagerFile>& sortedFiles() const;
+    const SortedItems<FileManagerDirectory>& sortedDirectories() const;
     // None without a folder; else the listed items whose id is selected, in listing order.
     std::optional<std::vector<FileManagerFile>> selectedFileManagerFiles() const;
     std::optional<std::vector<FileManagerDirectory>> selectedFileManagerDirectories() const;
@@ -86,11 +87,12 @@ private:
     mutable std::shared_ptr<const SortCache> sortCache_;
 };
 
-// Sorts by the rules of the listing's sort column; the list stays as it is for no column, an
-// unknown one or one that is not sortable.
-void sortFiles(std::vector<FileManagerFile>& files, const std::optional<SortColumnDetails>& by);
-void sortDirectories(std::vector<FileManagerDirectory>& directories,
-                     const std::optional<SortColumnDetails>& by);
+// The order of the items by the rules of the listing's sort column, as positions into the list;
+// the listing order for no column, an unknown one or one that is not sortable.
+std::vector<std::uint32_t> sortOrder(const std::vector<FileManagerFile>& files,
+                                     const std::optional<SortColumnDetails>& by);
+std::vector<std::uint32_t> sortOrder(const std::vector<FileManagerDirectory>& directories,
+                                     const std::optional<SortColumnDetails>& by);
 
 std::size_t hashValue(const FileManagerState& state);
 
