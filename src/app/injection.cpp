@@ -3,6 +3,7 @@
 #include "app/connection_services.h"
 #include "app/repository_wiring.h"
 #include "features/app_settings/app_settings_cubit.h"
+#include "features/auth/auth_services.h"
 #include "features/file_manager/cubit/file_manager_registrations.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
@@ -16,6 +17,9 @@ void configureDependencies() {
     // Rows c1 to c34 in table order. No constructor here looks up another service: look-ups
     // happen when the services are used.
     getIt.registerSingleton(std::make_unique<AppSettingsCubit>());         // c3
+    // c4 and c17: AuthCubit, HttpClientUtils, and sign-in's side of the registry's, the backend
+    // client's and the splash page's interfaces.
+    registerAuthServices();
     getIt.registerSingleton(std::make_unique<FileManagerSingleton>());     // c15
     getIt.registerSingleton(std::make_unique<InAppNotificationUtils>());   // c19
     getIt.registerSingleton(std::make_unique<SmartUploadWatcherCubit>());  // c28

@@ -48,7 +48,11 @@ std::optional<WebViewTitleBarArguments> parseWebViewTitleBarArguments(
 
 void registerServices() {
     getIt.registerSingleton(std::make_unique<PreferencesStore>());
-    getIt.registerSingleton(std::make_unique<TokenStorage>());
+    // Tokens of sharing mode are kept apart: the mode is read from the registry at every call.
+    getIt.registerSingleton(std::make_unique<TokenStorage>([] {
+        return getIt.isRegistered<DocumentLibrariesCubit>() &&
+               getIt.get<DocumentLibrariesCubit>().appMode() == AppMode::sharing;
+    }));
     configureDependencies();
     // The connection registry restores itself; the services it calls are looked up when used,
     // so it starts even while some of them are not registered yet.

@@ -11,6 +11,13 @@ void ServiceRegistry::add(std::type_index type, Entry entry) {
     order_.push_back(type);
 }
 
+void ServiceRegistry::remove(std::type_index type) {
+    auto node = entries_.extract(type);
+    if (node.empty()) return;
+    std::erase(order_, type);
+    node.mapped().instance.reset();
+}
+
 void* ServiceRegistry::lookup(std::type_index type) {
     auto it = entries_.find(type);
     if (it == entries_.end())

@@ -37,6 +37,12 @@ public:
         return *static_cast<T*>(lookup(typeid(T)));
     }
 
+    // Removes the registration (and the object it holds), so another can take its place.
+    template <class T>
+    void unregister() {
+        remove(typeid(T));
+    }
+
     template <class T>
     bool isRegistered() const {
         return entries_.count(typeid(T)) != 0;
@@ -51,6 +57,7 @@ private:
         std::function<std::shared_ptr<void>()> factory;
     };
     void add(std::type_index type, Entry entry);
+    void remove(std::type_index type);
     void* lookup(std::type_index type);
 
     std::unordered_map<std::type_index, Entry> entries_;

@@ -17,7 +17,7 @@
 #include "features/file_manager/models/file_manager_file.h"
 #include "features/file_manager/models/permission.h"
 #include "features/file_manager/models/shareable_link.h"
-#include "features/file_manager/repositories/async_lock.h"
+#include "utils/async_lock.h"
 #include "features/file_manager/repositories/repository_file_watch.h"
 #include "features/file_manager/repositories/repository_types.h"
 

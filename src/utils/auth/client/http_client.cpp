@@ -28,6 +28,16 @@ QString addressWithoutQuery(const QUrl& url) {
     return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
 
+// Qt's error text names the whole address; its query may carry a code or a hint. (Outside the
+// coroutine: GCC 12 mishandles braced lists of temporaries inside one.)
+QString withoutQuery(QString message, const QUrl& url) {
+    const QString shown = addressWithoutQuery(url);
+    for (const QString& full :
+         {url.toString(), url.toDisplayString(), QString::fromUtf8(url.toEncoded())})
+        if (!full.isEmpty()) message.replace(full, shown);
+    return message;
+}
+
 }  // namespace
 
 QString requestLogLine(const HttpRequest& request) {
@@ -120,10 +130,10 @@ QCoro::Task<HttpResponse> HttpClient::sendDirect(HttpRequest request) {
         const auto error = reply->error();
         const QString errorType = QString::fromLatin1(
             QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
-        logger().d(errorLogLine(request, errorType, reply->errorString()));
-        throw HttpTransportError(
-            QStringLiteral("%1: %2").arg(errorType, reply->errorString()).toStdString(), error,
-            error == QNetworkReply::HostNotFoundError ? 8 : 0);
+        const QString message = withoutQuery(reply->errorString(), request.url);
+        logger().d(errorLogLine(request, errorType, message));
+        throw HttpTransportError(QStringLiteral("%1: %2").arg(errorType, message).toStdString(),
+                                 error, error == QNetworkReply::HostNotFoundError ? 8 : 0);
     }
     HttpResponse response{status.toInt(), reply->readAll(), {}};
     for (const auto& pair : reply->rawHeaderPairs()) response.headers.append(pair);

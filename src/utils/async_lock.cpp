@@ -1,4 +1,4 @@
-#include "features/file_manager/repositories/async_lock.h"
+#include "utils/async_lock.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

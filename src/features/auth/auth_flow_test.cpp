@@ -1,0 +1,229 @@
+// Sign-in, refresh, start-up check and sign-out against the local OpenID provider, with the
+// tokens in the test session's real Secret Service.
+#include <QNetworkAccessManager>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include "features/auth/auth_test_fixture.h"
+#include "features/auth/config/auth_methods/system_browser_sign_in.h"
+
+using namespace corvanta;
+using corvanta::test::runTask;
+
+namespace {
+
+class AuthFlowTest : public corvanta::test::AuthPeerTest {};
+
+TenantInfo basicConnection(const QString& id) {
+    TenantInfo t;
+    t.tenantId = id;
+    t.displayName = id;
+    t.login = QStringLiteral("user");
+    t.key = QStringLiteral("dorvik");
+    t.authConfig = AuthConfigs::dorvikPassword(QStringLiteral("dms.example.test"));
+    return t;
+}
+
+}  // namespace
+
+TEST_F(AuthFlowTest, SignInStoresTokensRegistersConnectionAndKeepsSecretsOutOfTheLog) {
+    QString code;
+    const TenantInfo connection = signIn(QStringLiteral("alice"), &code);
+    EXPECT_EQ(connection.displayName, QStringLiteral("Alice Example"));
+    EXPECT_EQ(connection.login, QStringLiteral("alice@contoso.test"));
+    EXPECT_TRUE(connection.primary());
+    ASSERT_TRUE(connection.authConfig);
+    EXPECT_FALSE(connection.authConfig->toJson().dump().empty());
+
+    const auto access = runTask(tokens().getToken(key()));
+    const auto refresh = runTask(tokens().getRefreshToken(key()));
+    ASSERT_TRUE(access && refresh);
+    EXPECT_TRUE(auth().isTenantsAuthenticated(connection.tenantId));
+    EXPECT_TRUE(auth().allTenantsAuthenticated());
+    EXPECT_EQ(auth().state().signedIn, true);
+    EXPECT_FALSE(auth().tokenExpiredSync(connection.tenantId));
+    EXPECT_GE(peer->tokenRequests("authorization_code"), 1);
+
+    // A refresh through the state holder, then a request through the connection's client.
+    EXPECT_TRUE(runTask(auth().refreshToken(connection.tenantId)));
+    const auto refreshed = runTask(tokens().getRefreshToken(key()));
+    EXPECT_NE(refreshed, refresh);
+    HttpClient* client = getIt.get<HttpClientUtils>().getDioClient(connection.tenantId);
+    EXPECT_EQ(runTask(postItem(client)).status, 201);
+
+    const QByteArray log = corvanta::test::readFile(logPath);
+    EXPECT_TRUE(log.contains("Refreshing token"));
+    EXPECT_TRUE(log.contains("Expiry of token for"));
+    for (const QString& secret :
+         {*access, *refresh, *refreshed, code, *runTask(tokens().getToken(key()))})
+        EXPECT_FALSE(log.contains(secret.toUtf8())) << "a secret is in the log";
+    EXPECT_FALSE(log.contains("Bearer"));
+    EXPECT_FALSE(log.contains("code_verifier"));
+    EXPECT_FALSE(log.contains("refresh_token="));
+
+    // Sharing mode keeps its own entries: the normal sign-in's token is not found there.
+    registry().setAppMode(AppMode::sharing);
+    EXPECT_FALSE(runTask(tokens().getToken(key())));
+    registry().setAppMode(AppMode::normal);
+    EXPECT_TRUE(runTask(tokens().getToken(key())));
+}
+
+TEST_F(AuthFlowTest, LoginFallsBackToUniqueName) {
+    const TenantInfo connection = signIn(QStringLiteral("bob"));
+    EXPECT_EQ(connection.login, QStringLiteral("bob@contoso.test"));
+}
+
+TEST_F(AuthFlowTest, RefreshOutcomes) {
+    signIn(QStringLiteral("alice"));
+    auto method = getAuthMethodInstance(AuthConfigs::sharePoint());
+    const QString stored = *runTask(tokens().getRefreshToken(key()));
+    struct Case {
+        int forcedStatus;  // 0: the provider answers for itself
+        QString refreshToken;
+        std::optional<AuthLoginStatus> status;  // nothing: the call fails
+    };
+    const Case cases[] = {
+        {0, stored, AuthLoginStatus::ok},
+        {0, QStringLiteral("not-a-refresh-token"), AuthLoginStatus::signOut},
+        {400, stored, AuthLoginStatus::signOut},
+        {401, stored, AuthLoginStatus::signOut},
+        {500, stored, std::nullopt},
+        {201, stored, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.forcedStatus);
+        if (c.forcedStatus)
+            peer->post(QStringLiteral("/test/token-status?status=%1").arg(c.forcedStatus));
+        auto client = getIt.get<HttpClientUtils>().getDioAuthClient();
+        if (c.status) {
+            const RefreshInfo info = runTask(method->refreshToken(client.get(), c.refreshToken));
+            EXPECT_EQ(info.status, *c.status);
+            EXPECT_EQ(info.data.has_value(), *c.status == AuthLoginStatus::ok);
+            if (info.data) {
+                EXPECT_TRUE(info.data->contains("access_token"));
+            }
+        } else {
+            EXPECT_THROW(runTask(method->refreshToken(client.get(), c.refreshToken)),
+                         HttpTransportError);
+        }
+    }
+}
+
+TEST_F(AuthFlowTest, RefreshReportsItsRealOutcomeAndKeepsTokensWhenRefused) {
+    const TenantInfo connection = signIn(QStringLiteral("alice"));
+    runTask(tokens().saveRefreshToken(key(), QStringLiteral("revoked")));
+    EXPECT_FALSE(runTask(auth().refreshToken(connection.tenantId)));
+    EXPECT_TRUE(auth().state().credentials.at(connection.tenantId).signInRequired);
+    EXPECT_FALSE(auth().allTenantsAuthenticated());
+    EXPECT_EQ(runTask(tokens().getRefreshToken(key())), QStringLiteral("revoked"));
+    EXPECT_FALSE(auth().state().netWorkError);
+
+    // A server failure is a network problem, not a success either.
+    peer->post(QStringLiteral("/test/token-status?status=500"));
+    EXPECT_FALSE(runTask(auth().refreshToken(connection.tenantId)));
+    EXPECT_TRUE(auth().state().netWorkError);
+
+    // An unknown connection fails.
+    EXPECT_ANY_THROW(runTask(auth().refreshToken(QStringLiteral("nobody"))));
+}
+
+TEST_F(AuthFlowTest, StartUpCheckExpiryAndAuthenticatedTenants) {
+    // No connections: signed out after the check's second.
+    runTask(auth().checkAuth());
+    EXPECT_EQ(auth().state().signedIn, false);
+    EXPECT_FALSE(auth().allTenantsAuthenticated());
+
+    const TenantInfo connection = signIn(QStringLiteral("alice"));
+    // Never saved in this process: counts as expired; a past expiry too.
+    auth().tokenExpiries.remove(connection.tenantId);
+    EXPECT_TRUE(auth().tokenExpiredSync(connection.tenantId));
+    auth().tokenExpiries.insert(connection.tenantId, QDateTime::currentDateTime().addSecs(-1));
+    EXPECT_TRUE(auth().tokenExpiredSync(connection.tenantId));
+    // The start-up check refreshes and stores the new expiry.
+    runTask(auth().checkAuthOnlyPrimary());
+    EXPECT_FALSE(auth().tokenExpiredSync(connection.tenantId));
+    EXPECT_EQ(auth().state().signedIn, true);
+    EXPECT_THROW(auth().tokenExpiredSync(QStringLiteral("nobody")), std::exception);
+
+    // A basic connection never counts as expired; without stored credentials it needs a new
+    // sign-in, which keeps the whole set from counting as authenticated.
+    registry().addNewConnection(basicConnection(QStringLiteral("dorvik-basic")));
+    EXPECT_FALSE(auth().tokenExpiredSync(QStringLiteral("dorvik-basic")));
+    EXPECT_FALSE(auth().allTenantsAuthenticated());
+    runTask(auth().checkAuthByTenantId(QStringLiteral("dorvik-basic")));
+    EXPECT_TRUE(auth().state().credentials.at(QStringLiteral("dorvik-basic")).signInRequired);
+    EXPECT_FALSE(auth().allTenantsAuthenticated());
+    EXPECT_TRUE(auth().isTenantsAuthenticated(connection.tenantId));
+
+    // Basic credentials for the Authorization header, an empty password included.
+    const QString basicKey = AuthCubit::connectionKey(QStringLiteral("dorvik-basic"));
+    runTask(tokens().saveUsername(basicKey, QStringLiteral("anna")));
+    runTask(tokens().savePassword(basicKey, QString()));
+    EXPECT_EQ(runTask(auth().getToken(QStringLiteral("dorvik-basic"))),
+              QString::fromLatin1(QByteArray("anna:").toBase64()));
+
+    // A primary connection without a refresh token needs a new sign-in but counts as checked.
+    runTask(tokens().deleteConnection(key()));
+    runTask(auth().checkAuthOnlyPrimary());
+    EXPECT_TRUE(auth().state().credentials.at(connection.tenantId).signInRequired);
+    EXPECT_EQ(auth().state().signedIn, true);
+}
+
+TEST_F(AuthFlowTest, SaveLoginRequiresTheDataOfItsKind) {
+    auto method = getAuthMethodInstance(AuthConfigs::sharePoint());
+    try {
+        runTask(auth().saveLogin(method.get(), std::nullopt));
+        FAIL() << "an OAuth sign-in without data was saved";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "When using oauth the param data must not be null");
+    }
+    EXPECT_TRUE(registry().state().cloudConnections().empty());
+}
+
+TEST_F(AuthFlowTest, SignOutEmptiesTheStoreAndTheRegistryAndClientsForgetTheToken) {
+    const TenantInfo connection = signIn(QStringLiteral("alice"));
+    HttpClient* client = getIt.get<HttpClientUtils>().getDioClient(connection.tenantId);
+    EXPECT_EQ(runTask(postItem(client)).status, 201);
+    QSignalSpy changed(&getIt.get<BackendTokenProvider>(), &BackendTokenProvider::signInChanged);
+
+    runTask(auth().signOut());
+    EXPECT_EQ(auth().state().signedIn, false);
+    EXPECT_TRUE(auth().state().credentials.empty());
+    EXPECT_TRUE(registry().state().cloudConnections().empty());
+    EXPECT_FALSE(runTask(tokens().getToken(key())));
+    EXPECT_FALSE(runTask(tokens().getRefreshToken(key())));
+    EXPECT_GE(changed.count(), 1);
+    // The cached client no longer holds the token: the request goes out without one.
+    EXPECT_EQ(runTask(postItem(client)).status, 401);
+}
+
+TEST_F(AuthFlowTest, RemovingAConnectionDeletesItsTokens) {
+    const TenantInfo connection = signIn(QStringLiteral("alice"));
+    HttpClient* client = getIt.get<HttpClientUtils>().getDioClient(connection.tenantId);
+    runTask(registry().deleteConnection(connection));
+    EXPECT_FALSE(runTask(tokens().getToken(key())));
+    EXPECT_FALSE(runTask(tokens().getRefreshToken(key())));
+    // The connection's client holds no token of it any more.
+    EXPECT_EQ(runTask(postItem(client)).status, 401);
+}
+
+TEST_F(AuthFlowTest, BrowserFlowRedeemsTheCodeOfItsOwnRedirect) {
+    SystemBrowserSignIn::setOpener([](const QUrl& address) {
+        QTimer::singleShot(0, [address] {
+            const QUrlQuery query(address);
+            EXPECT_EQ(query.queryItemValue(QStringLiteral("code_challenge_method")),
+                      QStringLiteral("S256"));
+            EXPECT_FALSE(query.queryItemValue(QStringLiteral("state")).isEmpty());
+            const QString listener =
+                query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded);
+            const QUrl redirect = peer->signIn(address, QStringLiteral("alice"), listener);
+            // The browser lands on the listener.
+            static QNetworkAccessManager network;
+            network.get(QNetworkRequest(redirect));
+        });
+    });
+    runTask(auth().runWebFlow(QStringLiteral("alice@contoso.test")));
+    SystemBrowserSignIn::setOpener({});
+    EXPECT_TRUE(runTask(tokens().getToken(key())));
+    EXPECT_EQ(registry().getTenantById(tenantId()).login, QStringLiteral("alice@contoso.test"));
+}

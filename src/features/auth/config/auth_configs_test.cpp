@@ -1,0 +1,163 @@
+#include "features/auth/config/auth_configs.h"
+
+#include <gtest/gtest.h>
+
+#include <QUrlQuery>
+
+#include "features/auth/config/auth_methods/microsoft_auth_methods.h"
+#include "utils/service_settings.h"
+
+using namespace corvanta;
+
+namespace {
+
+class AuthConfigTest : public testing::Test {
+protected:
+    void SetUp() override {
+        auto& s = ServiceSettings::instance();
+        s.setOverride(AuthSetting::microsoftIdentity, QStringLiteral("https://login.example.test"));
+        s.setOverride(AuthSetting::microsoftClientId, QStringLiteral("ms-client"));
+        s.setOverride(AuthSetting::redirectUri, QStringLiteral("http://localhost:8080"));
+        s.setOverride(AuthSetting::zohoClientSecret, QStringLiteral("zoho-secret"));
+        s.setOverride(AuthSetting::dorvikClientId, QStringLiteral("dorvik-client"));
+    }
+    void TearDown() override { ServiceSettings::instance().clearOverrides(); }
+};
+
+TenantInfo connection(const QString& tenantId, const QString& login) {
+    TenantInfo t;
+    t.tenantId = tenantId;
+    t.displayName = QStringLiteral("Contoso");
+    t.login = login;
+    t.key = QStringLiteral("SP");
+    return t;
+}
+
+}  // namespace
+
+TEST_F(AuthConfigTest, MethodTableMatchesKeysExactly) {
+    EXPECT_TRUE(dynamic_cast<SharePointAuthMethod*>(
+        getAuthMethodInstance(AuthConfigs::sharePoint()).get()));
+    BaseAuthConfig business = AuthConfigs::sharePoint();
+    business.key = QStringLiteral("OneDriveB");
+    EXPECT_TRUE(dynamic_cast<SharePointAuthMethod*>(getAuthMethodInstance(business).get()));
+    EXPECT_TRUE(dynamic_cast<OneDrivePersonalAuthMethod*>(
+        getAuthMethodInstance(AuthConfigs::oneDrive()).get()));
+    BaseAuthConfig lower = AuthConfigs::sharePoint();
+    lower.key = QStringLiteral("sp");
+    try {
+        getAuthMethodInstance(lower);
+        FAIL() << "a lower-case key was accepted";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("not recognised"), std::string::npos);
+    }
+}
+
+TEST_F(AuthConfigTest, BuiltInValuesComeFromSettings) {
+    const BaseAuthConfig sp = AuthConfigs::sharePoint();
+    EXPECT_EQ(sp.authorizationEndpoint,
+              QStringLiteral("https://login.example.test/common/oauth2/v2.0/authorize"));
+    EXPECT_EQ(sp.clientId, QStringLiteral("ms-client"));
+    EXPECT_FALSE(sp.secret);
+    EXPECT_EQ(AuthConfigs::teams().key, QStringLiteral("SP"));
+    EXPECT_EQ(AuthConfigs::sharePointAdmin().scope.last(), QStringLiteral("Directory.Read.All"));
+    EXPECT_EQ(AuthConfigs::oneDrive().scope.first(), QStringLiteral("openid"));
+    EXPECT_EQ(AuthConfigs::zoho().clientSecret, QStringLiteral("zoho-secret"));
+    EXPECT_EQ(AuthConfigs::forDialogEntry(QStringLiteral("GDRIVEB")).key, QStringLiteral("GDRIVE"));
+    EXPECT_FALSE(AuthConfigs::dorvik().host);
+
+    const BaseAuthConfig d = AuthConfigs::dorvikWithConfig(
+        QStringLiteral("other"), {QStringLiteral("x")}, QStringLiteral("dms.example.test"), false);
+    EXPECT_EQ(d.clientId, QStringLiteral("dorvik-client"));
+    EXPECT_EQ(d.scope.size(), 4);
+    EXPECT_EQ(d.host, QStringLiteral("dms.example.test"));
+    EXPECT_EQ(AuthConfigs::dorvikWithConfig({}, {}, QStringLiteral("h"), true).authType,
+              AuthType::basic);
+}
+
+TEST_F(AuthConfigTest, SharePointAddressesPerSignInKind) {
+    SharePointTenant guest;
+    guest.tenantId = QStringLiteral("guest-tenant");
+    guest.upn = QStringLiteral("me_guest@fabrikam.test");
+    struct Case {
+        const char* name;
+        std::optional<TenantInfo> connection;
+        std::optional<SharePointTenant> guest;
+        const char* prompt;
+        const char* hint;
+        const char* tenantInPath;
+    };
+    const Case cases[] = {
+        {"new", std::nullopt, std::nullopt, "select_account", nullptr, "common"},
+        {"guest", std::nullopt, guest, "login", "me_guest@fabrikam.test", "guest-tenant"},
+        {"existing", connection(QStringLiteral("t-1"), QStringLiteral("a@contoso.test")), guest,
+         "login", "a@contoso.test", "t-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SharePointAuthMethod method(AuthConfigs::sharePoint());
+        const QString address = QCoro::waitFor(method.authUrl(c.connection, c.guest));
+        const QUrl url(address);
+        EXPECT_EQ(url.path(), QStringLiteral("/%1/oauth2/v2.0/authorize").arg(c.tenantInPath));
+        EXPECT_TRUE(address.contains(QStringLiteral("scope=user.read%20offline_access%20")));
+        const QUrlQuery query(url);
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("prompt")), QString::fromLatin1(c.prompt));
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("login_hint")),
+                  c.hint ? QString::fromLatin1(c.hint) : QString());
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("state")), *method.oauthState());
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("code_challenge_method")),
+                  QStringLiteral("S256"));
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("code_challenge")).size(), 43);
+    }
+    // OneDrive keeps "common" even when signing in again.
+    OneDrivePersonalAuthMethod oneDrive(AuthConfigs::oneDrive());
+    const QUrl again(QCoro::waitFor(
+        oneDrive.authUrl(connection(QStringLiteral("t-2"), QStringLiteral("b@live.test")), guest)));
+    EXPECT_EQ(again.path(), QStringLiteral("/common/oauth2/v2.0/authorize"));
+    EXPECT_EQ(QUrlQuery(again).queryItemValue(QStringLiteral("login_hint")),
+              QStringLiteral("b@live.test"));
+}
+
+TEST_F(AuthConfigTest, RedirectNeedsTheStateOfThisSignIn) {
+    SharePointAuthMethod method(AuthConfigs::sharePoint());
+    EXPECT_FALSE(method.codeFromRedirect(QUrl(QStringLiteral("http://localhost:8080/?code=c"))));
+    (void)QCoro::waitFor(method.authUrl(std::nullopt, std::nullopt));
+    const QString state = *method.oauthState();
+    struct Case {
+        QString query;
+        std::optional<QString> code;
+    };
+    const Case cases[] = {
+        {QStringLiteral("code=abc&state=") + state + QStringLiteral("&iss=x"),
+         QStringLiteral("abc")},
+        {QStringLiteral("code=abc"), std::nullopt},
+        {QStringLiteral("code=abc&state=forged"), std::nullopt},
+        {QStringLiteral("code=abc&state="), std::nullopt},
+        {QStringLiteral("error=access_denied&state=") + state, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            method.codeFromRedirect(QUrl(QStringLiteral("http://localhost:8080/?") + c.query)),
+            c.code)
+            << c.query.toStdString();
+    // A new sign-in draws a new state: the old redirect no longer counts.
+    (void)QCoro::waitFor(method.authUrl(std::nullopt, std::nullopt));
+    EXPECT_FALSE(method.codeFromRedirect(
+        QUrl(QStringLiteral("http://localhost:8080/?code=abc&state=") + state)));
+}
+
+TEST_F(AuthConfigTest, SingleLibraryAndLifetimes) {
+    SharePointAuthMethod method(AuthConfigs::oneDrive());
+    const DocumentLibraryInfo lib =
+        method.getSingleTenantLibrary(connection(QStringLiteral("T"), QStringLiteral("L")));
+    EXPECT_EQ(lib.lib.id, QStringLiteral("T/me/L"));
+    EXPECT_EQ(lib.lib.name, QStringLiteral("My files"));
+    EXPECT_EQ(lib.site.id, QStringLiteral("T"));
+    EXPECT_EQ(lib.site.displayName, QStringLiteral("L"));
+    EXPECT_EQ(lib.tenantId, QStringLiteral("T"));
+
+    EXPECT_EQ(tokenLifetimeSeconds(json::object()), 3600);
+    EXPECT_EQ(tokenLifetimeSeconds(json{{"expires_in", 120}}), 120);
+    EXPECT_EQ(tokenLifetimeSeconds(json{{"expires_in", "3599"}}), 3599);
+    EXPECT_THROW(tokenLifetimeSeconds(json{{"expires_in", 1.5}}), AuthAnswerError);
+}

@@ -1,0 +1,140 @@
+#include "features/auth/config/auth_methods/auth_method.h"
+
+#include <QUrlQuery>
+
+#include "features/auth/config/auth_configs.h"
+#include "features/auth/config/auth_methods/microsoft_auth_methods.h"
+#include "features/document_library/cubit/document_libraries_cubit.h"
+#include "utils/service_registry.h"
+
+namespace corvanta {
+
+QString authLoginStatusText(AuthLoginStatus status) {
+    return status == AuthLoginStatus::ok ? QStringLiteral("AuthLoginStatus.ok")
+                                         : QStringLiteral("AuthLoginStatus.signOut");
+}
+
+AuthMethod::AuthMethod(BaseAuthConfig config) : config_(std::move(config)) {}
+AuthMethod::~AuthMethod() = default;
+
+bool AuthMethod::isPrimary() const {
+    if (!getIt.isRegistered<DocumentLibrariesCubit>()) return true;
+    return getIt.get<DocumentLibrariesCubit>().state().cloudConnections().empty();
+}
+
+QString AuthMethod::scopes() const {
+    return config_.scope.join(QLatin1Char(' '));
+}
+
+void AuthMethod::unsupported(const char* operation) const {
+    throw UnsupportedAuthOperation(std::string(operation) + " is not supported by the sign-in of " +
+                                   config_.key.toStdString());
+}
+
+void AuthMethod::startInteractiveSignIn() {
+    state_ = generateOAuthState();
+    pkce_ = corvanta::generatePkceCodes();
+}
+
+std::optional<QString> AuthMethod::codeFromRedirect(const QUrl& redirect) const {
+    return codeOfRedirect(redirect, state_);
+}
+
+std::optional<QString> codeOfRedirect(const QUrl& redirect, const std::optional<QString>& state) {
+    if (!state || state->isEmpty()) return std::nullopt;
+    const QUrlQuery query(redirect);
+    if (!query.hasQueryItem(QStringLiteral("state")) ||
+        query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) != *state)
+        return std::nullopt;
+    if (!query.hasQueryItem(QStringLiteral("code"))) return std::nullopt;
+    const QString code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+    if (code.isEmpty()) return std::nullopt;
+    return code;
+}
+
+QString encodeWholeAddress(const QString& text) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, "!#$&'()*+,/:;=?@[]~-._"));
+}
+
+QCoro::Task<QString> AuthMethod::authUrl(std::optional<TenantInfo>,
+                                         std::optional<SharePointTenant>) {
+    unsupported("authUrl");
+}
+QCoro::Task<json> AuthMethod::codeLogin(QString, std::optional<SharePointTenant>) {
+    unsupported("codeLogin");
+}
+QCoro::Task<AuthInfo> AuthMethod::saveTokenModel(json) {
+    unsupported("saveTokenModel");
+}
+QCoro::Task<RefreshInfo> AuthMethod::refreshToken(HttpClient*, QString) {
+    unsupported("refreshToken");
+}
+QCoro::Task<json> AuthMethod::runWebFlow(std::optional<QString>, QString) {
+    unsupported("runWebFlow");
+}
+QCoro::Task<QHash<QString, QString>> AuthMethod::exchangeCodeForToken(QString, QString) {
+    unsupported("exchangeCodeForToken");
+}
+QCoro::Task<bool> AuthMethod::basicLogin(QString, QString) {
+    unsupported("basicLogin");
+}
+QCoro::Task<bool> AuthMethod::resetBasicPassword(QString) {
+    unsupported("resetBasicPassword");
+}
+QCoro::Task<TenantInfo> AuthMethod::saveBasicModel(QString) {
+    unsupported("saveBasicModel");
+}
+DocumentLibraryInfo AuthMethod::getSingleTenantLibrary(const TenantInfo&) const {
+    unsupported("getSingleTenantLibrary");
+}
+
+int tokenLifetimeSeconds(const json& answer) {
+    auto it = answer.find("expires_in");
+    if (it == answer.end() || it->is_null()) return 3600;
+    if (it->is_number_integer()) return it->get<int>();
+    if (it->is_string()) {
+        bool ok = false;
+        const int value = QString::fromStdString(it->get<std::string>()).toInt(&ok, 10);
+        if (ok) return value;
+    }
+    throw AuthAnswerError("The token answer's \"expires_in\" is no integer");
+}
+
+QString requiredText(const json& object, const char* field) {
+    if (!object.is_object()) throw AuthAnswerError("The answer is no JSON object");
+    auto it = object.find(field);
+    if (it == object.end() || !it->is_string())
+        throw AuthAnswerError(std::string("The answer has no text \"") + field + "\"");
+    return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<QString> optionalText(const json& object, const char* field) {
+    auto it = object.find(field);
+    if (it == object.end() || it->is_null()) return std::nullopt;
+    if (!it->is_string())
+        throw AuthAnswerError(std::string("The answer's \"") + field + "\" is no text");
+    return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<QString> claimText(const json& claims, const QString& name) {
+    auto it = claims.find(name.toStdString());
+    if (it == claims.end() || it->is_null()) return std::nullopt;
+    if (it->is_string()) return QString::fromStdString(it->get<std::string>());
+    return QString::fromStdString(it->dump());
+}
+
+std::unique_ptr<AuthMethod> getAuthMethodInstance(const BaseAuthConfig& stored) {
+    const BaseAuthConfig config = AuthConfigs::withInstalledSecrets(stored);
+    const QString& key = config.key;
+    if (key == QLatin1String("OneDriveB") || key == QLatin1String("SP"))
+        return std::make_unique<SharePointAuthMethod>(config);
+    if (key == QLatin1String("OneDriveP"))
+        return std::make_unique<OneDrivePersonalAuthMethod>(config);
+    for (const char* other : {"dorvik", "GDRIVE", "DRACOON", "confluence", "zoho", "budibase"})
+        if (key == QLatin1String(other))
+            throw UnsupportedAuthOperation("The sign-in of " + key.toStdString() +
+                                           " is not available in this build");
+    throw std::invalid_argument("The auth key " + key.toStdString() + " is not recognised");
+}
+
+}  // namespace corvanta

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QUrl>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "features/document_library/models/document_library_info.h"
+#include "features/document_library/models/share_point_tenant.h"
+#include "features/document_library/models/tenant_info.h"
+#include "utils/auth/base_auth_config.h"
+#include "utils/auth/pkce.h"
+#include "utils/json.h"
+
+namespace corvanta {
+
+class HttpClient;
+
+// An operation a connection kind does not offer.
+class UnsupportedAuthOperation : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+// A token answer or profile that lacks a field the sign-in needs.
+class AuthAnswerError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class AuthLoginStatus { ok, signOut };
+QString authLoginStatusText(AuthLoginStatus status);
+
+// What a sign-in or refresh produced.
+struct AuthInfo {
+    TenantInfo tenant;
+    QDateTime expiry;
+    QString accessToken;
+    std::optional<QString> refreshToken;
+};
+
+struct RefreshInfo {
+    std::optional<json> data;
+    AuthLoginStatus status = AuthLoginStatus::ok;
+};
+
+// The sign-in method of one connection kind. One object serves one sign-in: `authUrl` draws a
+// fresh `state` and PKCE pair, and the redirect and code exchange of the same object use them.
+class AuthMethod {
+public:
+    explicit AuthMethod(BaseAuthConfig config);
+    virtual ~AuthMethod();
+
+    const BaseAuthConfig& config() const { return config_; }
+    // True while the connection registry holds no cloud connection.
+    bool isPrimary() const;
+
+    virtual QCoro::Task<QString> authUrl(std::optional<TenantInfo> connection,
+                                         std::optional<SharePointTenant> guestTenant);
+    virtual QCoro::Task<json> codeLogin(QString code, std::optional<SharePointTenant> guestTenant);
+    virtual QCoro::Task<AuthInfo> saveTokenModel(json answer);
+    virtual QCoro::Task<RefreshInfo> refreshToken(HttpClient* client, QString refreshToken);
+    virtual QCoro::Task<json> runWebFlow(std::optional<QString> loginHint, QString prompt);
+    virtual QCoro::Task<QHash<QString, QString>> exchangeCodeForToken(QString code,
+                                                                      QString codeVerifier);
+    virtual QCoro::Task<bool> basicLogin(QString user, QString password);
+    virtual QCoro::Task<bool> resetBasicPassword(QString email);
+    virtual QCoro::Task<TenantInfo> saveBasicModel(QString user);
+    virtual DocumentLibraryInfo getSingleTenantLibrary(const TenantInfo& connection) const;
+
+    PkcePair generatePkceCodes() const { return corvanta::generatePkceCodes(); }
+
+    // The code of a redirect to the loopback address, when it carries the `state` that the
+    // last `authUrl` of this object sent; otherwise nothing (a forged or stale redirect).
+    std::optional<QString> codeFromRedirect(const QUrl& redirect) const;
+    const std::optional<QString>& oauthState() const { return state_; }
+
+    QString scopes() const;
+
+protected:
+    [[noreturn]] void unsupported(const char* operation) const;
+    // Draws the `state` and PKCE pair of a new interactive sign-in.
+    void startInteractiveSignIn();
+
+    BaseAuthConfig config_;
+    std::optional<QString> state_;
+    std::optional<PkcePair> pkce_;
+};
+
+// The token lifetime of an answer: "expires_in" as integer or decimal text, 3600 when absent.
+int tokenLifetimeSeconds(const json& answer);
+// A required text field of a JSON object; AuthAnswerError when missing or not text.
+QString requiredText(const json& object, const char* field);
+std::optional<QString> optionalText(const json& object, const char* field);
+// The claim as text: strings unchanged, other values as their JSON text.
+std::optional<QString> claimText(const json& claims, const QString& name);
+
+// Percent-encodes a whole address: RFC 3986's reserved and unreserved characters stay, a blank
+// becomes "%20", everything else its UTF-8 escapes.
+QString encodeWholeAddress(const QString& text);
+// The "code" of a redirect whose "state" equals `state`; nothing without a `state`, with another
+// one, or without a code (a forged or stale redirect, or an error answer).
+std::optional<QString> codeOfRedirect(const QUrl& redirect, const std::optional<QString>& state);
+
+// `getAuthMethodInstance`: a new method object for the configuration's key (exact match).
+std::unique_ptr<AuthMethod> getAuthMethodInstance(const BaseAuthConfig& config);
+
+}  // namespace corvanta

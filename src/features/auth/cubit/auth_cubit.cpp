@@ -1,0 +1,434 @@
+#include "features/auth/cubit/auth_cubit.h"
+
+#include <qcoro/qcorosignal.h>
+#include <QCoreApplication>
+#include <QPointer>
+#include <coroutine>
+
+#include "features/auth/auth_services.h"
+#include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/document_library/interfaces/document_library_services.h"
+#include "utils/auth/client/http_client.h"
+#include "utils/auth/client/http_client_utils.h"
+#include "utils/auth/token_storage.h"
+#include "utils/clock.h"
+#include "utils/hydrated_cubit.h"
+#include "utils/logger.h"
+#include "utils/service_registry.h"
+
+namespace corvanta {
+
+namespace {
+
+// Waits on the process clock, so tests can move time by hand. The coroutine resumes from the
+// event loop, after the timer's callback has returned.
+struct ClockSleep {
+    std::chrono::milliseconds interval;
+    std::unique_ptr<Timer> timer = Clock::instance().createTimer();
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        timer->start(interval, false, [handle] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+        });
+    }
+    void await_resume() const noexcept {}
+};
+
+QCoro::Task<void> clockDelay(std::chrono::milliseconds interval) {
+    // Named: GCC 12 destroys a temporary awaiter of a co_await twice.
+    ClockSleep sleep{interval};
+    co_await sleep;
+}
+
+bool isBasic(const TenantInfo& connection) {
+    return connection.newAuthConfig().authType == AuthType::basic;
+}
+
+}  // namespace
+
+QString AuthCubit::basicCredentials(const std::optional<QString>& user,
+                                    const std::optional<QString>& password) {
+    return QString::fromLatin1(
+        (user.value_or(QString()) + QLatin1Char(':') + password.value_or(QString()))
+            .toUtf8()
+            .toBase64());
+}
+
+AuthCubit::AuthCubit(QObject* parent)
+    : Cubit<AuthState>(AuthState{}, parent),
+      redirectUri(authSetting(AuthSetting::redirectUri)),
+      azure_(redirectUri) {}
+
+AuthCubit::~AuthCubit() = default;
+
+DocumentLibrariesCubit& AuthCubit::registry() const {
+    return getIt.get<DocumentLibrariesCubit>();
+}
+TokenStorage& AuthCubit::tokenStorage() const {
+    return getIt.get<TokenStorage>();
+}
+
+void AuthCubit::emitWith(std::optional<std::optional<bool>> signedIn,
+                         std::optional<bool> netWorkError) {
+    AuthState next = state();
+    if (signedIn) next.signedIn = *signedIn;
+    if (netWorkError) next.netWorkError = *netWorkError;
+    emit(std::move(next));
+}
+
+QCoro::Task<std::optional<TenantInfo>> AuthCubit::primaryAfterDelay() {
+    QPointer<AuthCubit> self(this);
+    co_await clockDelay(std::chrono::seconds(1));
+    if (!self) co_return std::nullopt;
+    auto primary = registry().getPrimaryTenant();
+    if (!primary) emitWith(std::optional<bool>(false), std::nullopt);
+    co_return primary;
+}
+
+QCoro::Task<void> AuthCubit::checkAuth(bool includePrimary) {
+    QPointer<AuthCubit> self(this);
+    const auto primary = co_await primaryAfterDelay();
+    if (!self || !primary) co_return;
+    if (includePrimary) co_await checkConnection(*primary, true);
+    if (!self) co_return;
+    for (const TenantInfo& other : registry().getOtherTenants()) {
+        co_await checkConnection(other, false);
+        if (!self) co_return;
+    }
+}
+
+QCoro::Task<void> AuthCubit::checkAuthOnlyPrimary() {
+    QPointer<AuthCubit> self(this);
+    const auto primary = co_await primaryAfterDelay();
+    if (self && primary) co_await checkConnection(*primary, true);
+}
+
+QCoro::Task<void> AuthCubit::checkAuthByTenantId(QString tenantId) {
+    co_await checkConnection(registry().getTenantById(tenantId), false);
+}
+
+QCoro::Task<bool> AuthCubit::checkConnection(TenantInfo connection, bool isPrimary) {
+    QPointer<AuthCubit> self(this);
+    const QString id = connection.tenantId;
+    if (checking_.contains(id)) {
+        while (true) {
+            const auto [finished, ok] = co_await qCoro(this, &AuthCubit::checkFinished);
+            if (finished == id) co_return ok;
+        }
+    }
+    checking_.insert(id);
+    bool ok = false;
+    try {
+        ok = co_await runCheck(connection, isPrimary);
+    } catch (...) {
+        // runCheck handles its failures; this keeps the connection from staying marked busy.
+    }
+    if (!self) co_return ok;
+    checking_.remove(id);
+    Q_EMIT checkFinished(id, ok);
+    co_return ok;
+}
+
+QCoro::Task<void> AuthCubit::retryCheckLater(QPointer<AuthCubit> self, TenantInfo connection,
+                                             bool isPrimary) {
+    co_await clockDelay(std::chrono::seconds(5));
+    if (self) co_await self->checkConnection(connection, isPrimary);
+}
+
+QCoro::Task<bool> AuthCubit::runCheck(TenantInfo connection, bool isPrimary) {
+    QPointer<AuthCubit> self(this);
+    if (isBasic(connection)) co_return co_await checkAuthBasic(connection, isPrimary);
+    try {
+        const QString key = connectionKey(connection.tenantId);
+        const auto refresh = co_await tokenStorage().getRefreshToken(key);
+        if (!self) co_return false;
+        if (!refresh) {
+            co_await updateCredentials(connection, true);
+            if (self && isPrimary) emitWith(std::optional<bool>(true), std::nullopt);
+            co_return false;
+        }
+        auto method = getAuthMethodInstance(connection.newAuthConfig());
+        logger().d(QStringLiteral("Refreshing token"));
+        std::unique_ptr<HttpClient> client = getIt.get<HttpClientUtils>().getDioAuthClient();
+        const RefreshInfo result = co_await method->refreshToken(client.get(), *refresh);
+        if (!self) co_return false;
+        if (result.status == AuthLoginStatus::signOut) {
+            co_await updateCredentials(connection, true);
+            if (self && isPrimary) emitWith(std::optional<bool>(true), std::nullopt);
+            co_return false;
+        }
+        co_await updateCredentials(connection, false);
+        if (!self) co_return false;
+        co_await saveTokenModel(*result.data, method.get());
+        if (!self) co_return false;
+        emitWith(std::optional<bool>(true), false);
+        co_return true;
+    } catch (const HttpTransportError& error) {
+        if (error.osErrorCode == 8) {
+            // The name service is not ready yet (typical right after wake-up): try again soon.
+            retryCheckLater(self, connection, isPrimary);
+            co_return false;
+        }
+        logger().d(QString::fromUtf8(error.what()));
+    } catch (const std::exception& error) {
+        logger().d(QString::fromUtf8(error.what()));
+    }
+    if (self) emitWith(std::nullopt, true);
+    co_return false;
+}
+
+QCoro::Task<bool> AuthCubit::checkAuthBasic(TenantInfo connection, bool isPrimary) {
+    QPointer<AuthCubit> self(this);
+    const QString key = connectionKey(connection.tenantId);
+    const auto user = co_await tokenStorage().getUsername(key);
+    const auto password = co_await tokenStorage().getPassword(key);
+    if (!self) co_return false;
+    if (!user || !password) {
+        if (!isPrimary) {
+            co_await updateCredentials(connection, true);
+        } else {
+            logger().d(QStringLiteral("sign out primary - ") + key);
+            co_await signOutPrimary();
+        }
+        co_return false;
+    }
+    bool ok = false;
+    try {
+        auto method = getAuthMethodInstance(connection.newAuthConfig());
+        ok = co_await method->basicLogin(*user, *password);
+    } catch (const std::exception& error) {
+        logger().d(QString::fromUtf8(error.what()));
+        if (self) emitWith(std::nullopt, true);
+        co_return false;
+    }
+    if (!self) co_return false;
+    if (ok) {
+        co_await updateCredentials(connection, false);
+    } else if (isPrimary) {
+        logger().d(QStringLiteral("sign out primary - ") + key);
+        co_await signOutPrimary();
+    } else {
+        co_await updateCredentials(connection, true);
+    }
+    if (self) emitWith(std::optional<bool>(true), false);
+    co_return ok;
+}
+
+QCoro::Task<void> AuthCubit::updateCredentials(TenantInfo connection, bool signInRequired) {
+    QPointer<AuthCubit> self(this);
+    const QString key = connectionKey(connection.tenantId);
+    CredentialInfo info;
+    info.tenantId = connection.tenantId;
+    info.signInRequired = signInRequired;
+    if (isBasic(connection)) {
+        info.accessToken = co_await tokenStorage().getPassword(key);
+    } else {
+        info.refreshToken = co_await tokenStorage().getRefreshToken(key);
+        info.accessToken = co_await tokenStorage().getToken(key);
+    }
+    if (!self) co_return;
+    AuthState next = state();
+    next.credentials[connection.tenantId] = info;
+    emit(std::move(next));
+    if (allTenantsAuthenticated()) {
+        emitWith(std::optional<bool>(true), std::nullopt);
+        if (auto* permissions = findService<IPermissionCheck>()) permissions->check();
+    }
+}
+
+bool AuthCubit::allTenantsAuthenticated() const {
+    if (!getIt.isRegistered<DocumentLibrariesCubit>()) return false;
+    const auto clouds = registry().state().cloudConnections();
+    if (clouds.empty()) return false;
+    for (const TenantInfo& c : clouds) {
+        auto it = state().credentials.find(c.tenantId);
+        if (it == state().credentials.end() || it->second.signInRequired) return false;
+    }
+    return true;
+}
+
+bool AuthCubit::isTenantsAuthenticated(const QString& tenantId) const {
+    auto it = state().credentials.find(tenantId);
+    return it != state().credentials.end() && !it->second.signInRequired;
+}
+
+bool AuthCubit::tokenExpiredSync(const QString& tenantId) const {
+    if (isBasic(registry().getTenantById(tenantId))) return false;
+    auto it = tokenExpiries.constFind(tenantId);
+    if (it == tokenExpiries.cend()) return true;
+    return *it < Clock::instance().now();
+}
+
+QCoro::Task<std::optional<QString>> AuthCubit::getToken(QString tenantId) {
+    const TenantInfo connection = registry().getTenantById(tenantId);
+    const QString key = connectionKey(tenantId);
+    if (!isBasic(connection)) co_return co_await tokenStorage().getToken(key);
+    const auto user = co_await tokenStorage().getUsername(key);
+    const auto password = co_await tokenStorage().getPassword(key);
+    co_return basicCredentials(user, password);
+}
+
+QCoro::Task<std::optional<QString>> AuthCubit::getPassword(QString tenantId) {
+    const TenantInfo connection = registry().getTenantById(tenantId);
+    const QString key = connectionKey(tenantId);
+    if (isBasic(connection)) co_return co_await tokenStorage().getPassword(key);
+    co_return co_await tokenStorage().getToken(key);
+}
+
+QCoro::Task<bool> AuthCubit::refreshToken(QString tenantId) {
+    const TenantInfo connection = registry().getTenantById(tenantId);
+    if (isBasic(connection)) co_return co_await checkConnection(connection, connection.primary());
+    logger().d(QStringLiteral("Refresh for ") + tenantId + QStringLiteral(" -> Doing Refresh"));
+    std::optional<TenantInfo> exact;
+    for (const TenantInfo& c : registry().state().connectionList())
+        if (c.tenantId == tenantId) exact = c;
+    if (!exact) co_return false;
+    // The real outcome: true only when a new token was stored.
+    co_return co_await checkConnection(*exact, exact->primary());
+}
+
+QCoro::Task<void> AuthCubit::codeLogin(QString code, AuthMethod* method,
+                                       std::optional<SharePointTenant> guestTenant) {
+    std::optional<json> data;
+    data.emplace(co_await method->codeLogin(code, guestTenant));
+    co_await saveLogin(method, std::move(data));
+}
+
+QCoro::Task<bool> AuthCubit::passwordLogin(QString username, QString password, AuthMethod* method) {
+    if (!co_await method->basicLogin(username, password)) co_return false;
+    co_await saveLogin(method, std::nullopt, username, password);
+    co_return true;
+}
+
+QCoro::Task<bool> AuthCubit::passwordReset(QString username, AuthMethod* method) {
+    co_return co_await method->resetBasicPassword(username);
+}
+
+QCoro::Task<void> AuthCubit::runWebFlow(std::optional<QString> loginHint) {
+    auto method = getAuthMethodInstance(authConfigController.getAuthConfig());
+    std::optional<json> data;
+    data.emplace(co_await method->runWebFlow(loginHint, QStringLiteral("login")));
+    co_await saveLogin(method.get(), std::move(data));
+}
+
+QCoro::Task<TenantInfo> AuthCubit::saveTokenModel(json data, AuthMethod* method) {
+    QPointer<AuthCubit> self(this);
+    const AuthInfo info = co_await method->saveTokenModel(data);
+    const QString id = info.tenant.tenantId;
+    const QString key = connectionKey(id);
+    logger().d(QStringLiteral("Expiry of token for %1 on %2")
+                   .arg(id, info.expiry.toString(Qt::ISODateWithMs)));
+    if (info.refreshToken) co_await tokenStorage().saveRefreshToken(key, info.refreshToken);
+    co_await tokenStorage().saveToken(key, info.accessToken);
+    co_await tokenStorage().saveExpiryDateTime(info.expiry, key);
+    if (!self) co_return info.tenant;
+    tokenExpiries.insert(id, info.expiry);
+    registry().addNewConnection(info.tenant);
+    co_await updateCredentials(info.tenant, false);
+    if (getIt.isRegistered<HttpClientUtils>())
+        getIt.get<HttpClientUtils>().setFreshToken(id, info.accessToken);
+    co_return info.tenant;
+}
+
+QCoro::Task<TenantInfo> AuthCubit::saveBasicModelModel(QString username, QString password,
+                                                       AuthMethod* method) {
+    const TenantInfo connection = co_await method->saveBasicModel(username);
+    const QString key = connectionKey(connection.tenantId);
+    co_await tokenStorage().saveUsername(key, username);
+    co_await tokenStorage().savePassword(key, password);
+    registry().addNewConnection(connection);
+    co_await updateCredentials(connection, false);
+    if (getIt.isRegistered<HttpClientUtils>())
+        getIt.get<HttpClientUtils>().setFreshToken(connection.tenantId,
+                                                   basicCredentials(username, password));
+    co_return connection;
+}
+
+QCoro::Task<TenantInfo> AuthCubit::saveLogin(AuthMethod* method, std::optional<json> data,
+                                             std::optional<QString> username,
+                                             std::optional<QString> password) {
+    QPointer<AuthCubit> self(this);
+    const bool oauth = method->config().authType == AuthType::oauth2;
+    if (oauth && !data)
+        throw std::invalid_argument("When using oauth the param data must not be null");
+    if (!oauth && (!username || !password))
+        throw std::invalid_argument(
+            "When using basic the params username and password must not be null");
+    const auto save = [&]() -> QCoro::Task<TenantInfo> {
+        if (!oauth) return saveBasicModelModel(*username, *password, method);
+        return saveTokenModel(*data, method);
+    };
+    TenantInfo connection = co_await save();
+    co_await clockDelay(std::chrono::seconds(1));
+    if (!self) co_return connection;
+    logger().d(QStringLiteral("----------Save Token----------"));
+    if (registry().state().cloudConnections().size() == 1) {
+        logger().d(QStringLiteral("---------- First Connection -> Loading Worksapce ----------"));
+        if (auto* loader = findService<IWorkspaceLoader>()) co_await loader->loadWorkspace();
+        if (!self) co_return connection;
+        QStringList listed;
+        for (const TenantInfo& c : registry().state().cloudConnections())
+            listed << c.tenantId + QStringLiteral(" - ") + c.displayName;
+        logger().d(QStringLiteral("---------- Connections after loading workspace: [%1] ----------")
+                       .arg(listed.join(QStringLiteral(", "))));
+        logger().d(QStringLiteral("---------- Saving new Connection: %1 - %2 ----------")
+                       .arg(connection.displayName, connection.tenantId));
+        co_await checkAuth(true);
+        if (!self) co_return connection;
+        connection = co_await save();
+        if (!self) co_return connection;
+        logger().d(QStringLiteral("---------- Set up new primary connection: %1 - %2 ----------")
+                       .arg(connection.displayName, connection.tenantId));
+        registry().setPrimary(connection.tenantId);
+    }
+    announceSignInChanged(connection.tenantId);
+    co_return connection;
+}
+
+QCoro::Task<void> AuthCubit::signOutPrimary() {
+    logger().d(QStringLiteral("Signing out primary"));
+    QPointer<AuthCubit> self(this);
+    co_await signOut();
+    if (self) emitWith(std::optional<bool>(false), false);
+}
+
+QCoro::Task<void> AuthCubit::signOut() {
+    QPointer<AuthCubit> self(this);
+    AuthState cleared = state();
+    cleared.signedIn = false;
+    cleared.credentials.clear();
+    emit(std::move(cleared));
+    const auto connections = registry().state().connectionList();
+    registry().clear();
+    if (auto* tabs = findService<ITabsManagerRegistry>())
+        for (const TenantInfo& c : connections) co_await tabs->deleteTabs(c.tenantId);
+    co_await tokenStorage().clearAll();
+    if (!self) co_return;
+    tokenExpiries.clear();
+    // No client keeps a token of the signed-out connections in memory.
+    if (getIt.isRegistered<HttpClientUtils>()) getIt.get<HttpClientUtils>().forgetAll();
+    for (const TenantInfo& c : connections) announceSignInChanged(c.tenantId);
+    getIt.unregister<DocumentLibrariesCubit>();
+    getIt.registerSingleton(std::make_unique<DocumentLibrariesCubit>());
+    // Fails with the store's own error when none is installed.
+    HydratedStorage::get().clear();
+}
+
+QString AuthCubit::impersonationAuthUrl(const TenantInfo& connection) {
+    return azure_.impersonationAuthUrl(connection);
+}
+
+QCoro::Task<QString> AuthCubit::codeOnlyLogin(QString code, BaseAuthConfig config) {
+    co_return co_await azure_.exchange(code, config.tokenEndpoint,
+                                       authSetting(AuthSetting::azureManagementClientId),
+                                       AzureManagementSignIn::impersonationScope());
+}
+
+QCoro::Task<QString> AuthCubit::codeOnlyLoginAdmin(QString code) {
+    const BaseAuthConfig config = authConfigController.getAuthConfig();
+    co_return co_await azure_.exchange(code, config.tokenEndpoint, config.clientId,
+                                       config.scope.join(QLatin1Char(' ')));
+}
+
+}  // namespace corvanta

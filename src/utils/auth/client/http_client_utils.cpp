@@ -1,0 +1,250 @@
+#include "utils/auth/client/http_client_utils.h"
+
+#include <QMetaEnum>
+#include <QNetworkInformation>
+
+#include "features/auth/config/auth_configs.h"
+#include "features/auth/cubit/auth_cubit.h"
+#include "features/document_library/cubit/document_libraries_cubit.h"
+#include "utils/auth/token_storage.h"
+#include "utils/clock.h"
+#include "utils/logger.h"
+#include "utils/service_registry.h"
+#include "utils/service_settings.h"
+
+namespace corvanta {
+
+namespace {
+
+// Service-setting keys whose addresses may receive a connection's token, by connection key.
+std::map<QString, QStringList>& tokenHostSettings() {
+    static std::map<QString, QStringList> keys = [] {
+        const QStringList microsoft{QString::fromLatin1(AuthSetting::microsoftGraph)};
+        return std::map<QString, QStringList>{{QStringLiteral("SP"), microsoft},
+                                              {QStringLiteral("OneDriveB"), microsoft},
+                                              {QStringLiteral("OneDriveP"), microsoft}};
+    }();
+    return keys;
+}
+
+int defaultPort(const QUrl& url) {
+    return url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ? 80 : 443;
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
+bool isBasic(const TenantInfo& connection) {
+    return connection.newAuthConfig().authType == AuthType::basic;
+}
+
+// The token source of one connection: the stored credentials of "auth_" + its id.
+QCoro::Task<std::optional<QString>> readStoredToken(TenantInfo connection) {
+    auto& store = getIt.get<TokenStorage>();
+    const QString key = AuthCubit::connectionKey(connection.tenantId);
+    if (isBasic(connection)) {
+        const auto user = co_await store.getUsername(key);
+        const auto password = co_await store.getPassword(key);
+        co_return AuthCubit::basicCredentials(user, password);
+    }
+    co_return co_await store.getToken(key);
+}
+
+QCoro::Task<void> recheckConnection(QString tenantId) {
+    if (getIt.isRegistered<AuthCubit>())
+        co_await getIt.get<AuthCubit>().checkAuthByTenantId(tenantId);
+}
+
+// The refresh function: AuthCubit refreshes; without a usable token afterwards the
+// connection's state is checked again and the request fails.
+QCoro::Task<QString> refreshConnection(QString tenantId) {
+    auto& auth = getIt.get<AuthCubit>();
+    const bool refreshed = co_await auth.refreshToken(tenantId);
+    std::optional<QString> token;
+    if (refreshed) token = co_await getIt.get<AuthCubit>().getToken(tenantId);
+    if (!token || token->isEmpty()) {
+        recheckConnection(tenantId);
+        throw RevokeTokenError("The sign-in of the connection has to be renewed");
+    }
+    co_return *token;
+}
+
+TokenRefreshHooks hooksFor(const TenantInfo& connection) {
+    const bool basic = isBasic(connection);
+    const QString id = connection.tenantId;
+    TokenRefreshHooks hooks;
+    hooks.readToken = [connection]() { return readStoredToken(connection); };
+    hooks.authorization = [basic](const QString& token) {
+        return (basic ? QByteArray("Basic ") : QByteArray("Bearer ")) + token.toUtf8();
+    };
+    hooks.expired = [id]() {
+        return getIt.isRegistered<AuthCubit>() && getIt.get<AuthCubit>().tokenExpiredSync(id);
+    };
+    hooks.refresh = [id]() { return refreshConnection(id); };
+    hooks.ownsAddress = [connection](const QUrl& url) {
+        return HttpClientUtils::ownsAddress(connection, url);
+    };
+    return hooks;
+}
+
+// Token requests: a name-resolution failure closes the client, dropping its connections.
+class AuthClientInterceptor : public HttpInterceptor {
+public:
+    explicit AuthClientInterceptor(HttpClient* client) : client_(client) {}
+    QCoro::Task<HttpResponse> intercept(HttpRequest request, Next next) override {
+        logger().d(QStringLiteral("Token client request"));
+        QPointer<HttpClient> client = client_;
+        try {
+            co_return co_await next(std::move(request));
+        } catch (const HttpTransportError& error) {
+            if (error.osErrorCode == 8) {
+                logger().d(QStringLiteral("Socket Excption 8 - Force closing connection - ") +
+                           QString::fromUtf8(error.what()));
+                if (client) client->close();
+            }
+            throw;
+        }
+    }
+
+private:
+    QPointer<HttpClient> client_;
+};
+
+}  // namespace
+
+QCoro::Task<QString> FreshGraphQlLink::authorization() {
+    std::optional<QString> token;
+    try {
+        token = co_await tokens_.currentToken();
+    } catch (const RevokeTokenError&) {
+        signedOut_ = true;
+        co_return QString();
+    }
+    lastSent_ = token;
+    co_return QString::fromUtf8(tokens_.authorization(token));
+}
+
+bool FreshGraphQlLink::tokenExpired() const {
+    // Only a known token is refreshed before sending.
+    return tokens_.token() && !tokens_.token()->isEmpty() && tokens_.hooks().expired();
+}
+
+QCoro::Task<bool> FreshGraphQlLink::refresh() {
+    try {
+        co_await tokens_.refreshAfterRefusal(lastSent_);
+        signedOut_ = false;
+        co_return true;
+    } catch (const RevokeTokenError&) {
+        signedOut_ = true;
+        co_return false;
+    }
+}
+
+void FreshGraphQlLink::forget() {
+    tokens_.forget();
+    lastSent_.reset();
+}
+
+void FreshGraphQlLink::setToken(const QString& token) {
+    tokens_.setToken(token);
+    signedOut_ = false;
+}
+
+HttpClientUtils::HttpClientUtils() : lastConnectivityCheck(Clock::instance().now()) {}
+HttpClientUtils::~HttpClientUtils() = default;
+
+void HttpClientUtils::addTokenHostSetting(const QString& connectionKey, const QString& settingKey) {
+    QStringList& keys = tokenHostSettings()[connectionKey];
+    if (!keys.contains(settingKey)) keys.append(settingKey);
+}
+
+bool HttpClientUtils::ownsAddress(const TenantInfo& connection, const QUrl& url) {
+    const BaseAuthConfig config = connection.newAuthConfig();
+    // The identity service's endpoints are not among them: token requests go through the
+    // token client, never with a bearer token.
+    QList<QUrl> own;
+    if (config.host && !config.host->isEmpty()) {
+        const QString host = *config.host;
+        own.append(
+            QUrl(host.contains(QStringLiteral("://")) ? host : QStringLiteral("https://") + host));
+    }
+    const auto kindKeys = tokenHostSettings().find(connection.keyText());
+    if (kindKeys != tokenHostSettings().end()) {
+        for (const QString& key : kindKeys->second) {
+            const QString value = ServiceSettings::instance().value(key);
+            if (!value.isEmpty()) own.append(QUrl(value));
+        }
+    }
+    for (const QUrl& candidate : own)
+        if (candidate.isValid() && !candidate.host().isEmpty() && sameOrigin(candidate, url))
+            return true;
+    return false;
+}
+
+void HttpClientUtils::checkConnectivity() {
+    const QDateTime now = Clock::instance().now();
+    // At most once per 5 whole minutes.
+    if (lastConnectivityCheck.secsTo(now) / 60 <= 5) return;
+    lastConnectivityCheck = now;
+    QString result = QStringLiteral("unknown");
+    if (QNetworkInformation::loadDefaultBackend() && QNetworkInformation::instance()) {
+        const auto reach = QNetworkInformation::instance()->reachability();
+        result = QString::fromLatin1(
+            QMetaEnum::fromType<QNetworkInformation::Reachability>().valueToKey(int(reach)));
+    }
+    logger().d(QStringLiteral("Checked Connectivity: ") + result);
+}
+
+HttpClient* HttpClientUtils::getDioClient(const QString& tenantId) {
+    checkConnectivity();
+    if (auto it = connectionClients_.find(tenantId); it != connectionClients_.end())
+        return it->second.get();
+    const TenantInfo connection = getIt.get<DocumentLibrariesCubit>().getTenantById(tenantId);
+    auto client = std::make_unique<HttpClient>(std::chrono::seconds(10));
+    client->addInterceptor(getFresh(connection));
+    HttpClient* raw = client.get();
+    connectionClients_.emplace(tenantId, std::move(client));
+    return raw;
+}
+
+std::unique_ptr<HttpClient> HttpClientUtils::getDioAuthClient() {
+    auto client = std::make_unique<HttpClient>(std::chrono::seconds(10));
+    client->addInterceptor(std::make_shared<AuthClientInterceptor>(client.get()));
+    return client;
+}
+
+std::shared_ptr<RefreshingInterceptor> HttpClientUtils::getFresh(const TenantInfo& connection) {
+    auto& slot = freshInterceptors_[connection.tenantId];
+    if (!slot) slot = std::make_shared<RefreshingInterceptor>(hooksFor(connection));
+    return slot;
+}
+
+std::shared_ptr<FreshGraphQlLink> HttpClientUtils::getFreshQl(const TenantInfo& connection) {
+    auto& slot = freshLinks_[connection.tenantId];
+    // The link has its own token holder: it refreshes independently of the HTTP client.
+    if (!slot) slot = std::make_shared<FreshGraphQlLink>(hooksFor(connection));
+    return slot;
+}
+
+void HttpClientUtils::forget(const QString& tenantId) {
+    for (auto& [id, interceptor] : freshInterceptors_)
+        if (id.compare(tenantId, Qt::CaseInsensitive) == 0) interceptor->tokens().forget();
+    for (auto& [id, link] : freshLinks_)
+        if (id.compare(tenantId, Qt::CaseInsensitive) == 0) link->forget();
+}
+
+void HttpClientUtils::forgetAll() {
+    for (auto& entry : freshInterceptors_) entry.second->tokens().forget();
+    for (auto& entry : freshLinks_) entry.second->forget();
+}
+
+void HttpClientUtils::setFreshToken(const QString& tenantId, const QString& token) {
+    const TenantInfo connection = getIt.get<DocumentLibrariesCubit>().getTenantById(tenantId);
+    getFresh(connection)->tokens().setToken(token);
+    getFreshQl(connection)->setToken(token);
+}
+
+}  // namespace corvanta

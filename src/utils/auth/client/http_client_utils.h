@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+#include <map>
+#include <memory>
+
+#include "utils/auth/client/http_client.h"
+#include "utils/auth/client/refreshing_interceptor.h"
+
+namespace corvanta {
+
+struct TenantInfo;
+
+// The GraphQL authorisation link of one connection: the token of each operation and, when the
+// answer refuses it ("not authorized", or HTTP 401) or the token is known to be expired, one
+// refresh at a time. The backend client sends the operation once more only after a refusal.
+class FreshGraphQlLink {
+public:
+    explicit FreshGraphQlLink(TokenRefreshHooks hooks) : tokens_(std::move(hooks)) {}
+
+    // The "Authorization" value for the next operation (refreshing first when the token is
+    // known to be expired); empty without a token or when the sign-in was revoked.
+    QCoro::Task<QString> authorization();
+    bool tokenExpired() const;
+    // After a refusal: a new token unless another operation already brought one; false when the
+    // connection cannot be refreshed (the link is then signed out until a new token is set).
+    QCoro::Task<bool> refresh();
+    void setToken(const QString& token);
+    void forget();
+    bool signedOut() const { return signedOut_; }
+
+private:
+    TokenHolder tokens_;
+    std::optional<QString> lastSent_;
+    bool signedOut_ = false;
+};
+
+// Hands out per-connection HTTP clients and GraphQL links that attach the connection's token
+// and keep it fresh, and the plain token client of the sign-in methods.
+class HttpClientUtils {
+public:
+    HttpClientUtils();
+    ~HttpClientUtils();
+
+    // The connection's cached client, by the id exactly as passed. Throws NotFoundError for an
+    // unknown connection.
+    HttpClient* getDioClient(const QString& tenantId);
+    // A new client for token requests; it closes itself on name-resolution errors.
+    std::unique_ptr<HttpClient> getDioAuthClient();
+    std::shared_ptr<FreshGraphQlLink> getFreshQl(const TenantInfo& connection);
+    // Hands a new token to the connection's interceptor and GraphQL link.
+    void setFreshToken(const QString& tenantId, const QString& token);
+    // The connection was signed out or removed: its interceptor and link drop the token they
+    // hold and read the store again at their next request.
+    void forget(const QString& tenantId);
+    void forgetAll();
+
+    // The addresses that may receive a connection's token: its configured service host and the
+    // service addresses of its kind (settings registered with `addTokenHostSetting`).
+    static void addTokenHostSetting(const QString& connectionKey, const QString& settingKey);
+    static bool ownsAddress(const TenantInfo& connection, const QUrl& url);
+
+    QDateTime lastConnectivityCheck;
+
+private:
+    std::shared_ptr<RefreshingInterceptor> getFresh(const TenantInfo& connection);
+    void checkConnectivity();
+
+    std::map<QString, std::shared_ptr<FreshGraphQlLink>> freshLinks_;
+    std::map<QString, std::shared_ptr<RefreshingInterceptor>> freshInterceptors_;
+    std::map<QString, std::unique_ptr<HttpClient>> connectionClients_;
+};
+
+}  // namespace corvanta
