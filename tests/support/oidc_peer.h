@@ -95,7 +95,9 @@ public:
     // Counts of the token requests per grant type so far.
     int tokenRequests(const char* grantType) {
         int count = 0;
-        for (const auto& r : get(QStringLiteral("/test/requests"))["requests"])
+        // Kept in a variable: a range over a member of a temporary would outlive it.
+        const json answer = get(QStringLiteral("/test/requests"));
+        for (const auto& r : jsonValue<json>(answer, "requests", json::array()))
             if (jsonValue<std::string>(r, "grantType") == grantType) ++count;
         return count;
     }

@@ -102,12 +102,6 @@ const provider = new Provider('http://127.0.0.1', {
   },
 });
 provider.proxy = false;
-// Which grant each token request asked for, for the tests' counts.
-for (const event of ['grant.success', 'grant.error']) {
-  provider.on(event, (ctx) => {
-    if (ctx.req.corvantaEntry) ctx.req.corvantaEntry.grantType = ctx.oidc?.params?.grant_type;
-  });
-}
 
 async function readBody(req) {
   const chunks = [];
@@ -148,7 +142,15 @@ const server = http.createServer(async (req, res) => {
           nextTokenStatus = null;
           return sendJson(res, status, status < 300 ? { access_token: 'x', refresh_token: 'y' } : { error: 'server_error' });
         }
-        req.corvantaEntry = entry;
+        // The grant type is read here, and the provider takes the read body from req.body.
+        const form = new URLSearchParams(await readBody(req));
+        entry.grantType = form.get('grant_type');
+        // Microsoft accepts "offline_access" again on a refresh; the provider keeps it out of the
+        // refresh token's scope and would refuse it.
+        if (entry.grantType === 'refresh_token' && form.has('scope')) {
+          form.set('scope', form.get('scope').split(' ').filter((s) => s !== 'offline_access').join(' '));
+        }
+        req.body = form.toString();
       }
       entry.query = Object.fromEntries(url.searchParams);
       // Microsoft's account picker has no counterpart here: it is a login prompt.

@@ -20,11 +20,11 @@ namespace corvanta {
 
 namespace {
 
-// Waits on the process clock, so tests can move time by hand. The coroutine resumes from the
-// event loop, after the timer's callback has returned.
-struct ClockSleep {
+// Resumes the coroutine when the timer fires, from the event loop, after the timer's callback
+// has returned. Holds nothing that needs destroying: GCC 12 may destroy an awaiter twice.
+struct TimerAwaiter {
+    Timer* timer;
     std::chrono::milliseconds interval;
-    std::unique_ptr<Timer> timer = Clock::instance().createTimer();
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) {
         timer->start(interval, false, [handle] {
@@ -35,10 +35,10 @@ struct ClockSleep {
     void await_resume() const noexcept {}
 };
 
+// Waits on the process clock, so tests can move time by hand.
 QCoro::Task<void> clockDelay(std::chrono::milliseconds interval) {
-    // Named: GCC 12 destroys a temporary awaiter of a co_await twice.
-    ClockSleep sleep{interval};
-    co_await sleep;
+    const std::unique_ptr<Timer> timer = Clock::instance().createTimer();
+    co_await TimerAwaiter{timer.get(), interval};
 }
 
 bool isBasic(const TenantInfo& connection) {
@@ -150,7 +150,7 @@ QCoro::Task<bool> AuthCubit::runCheck(TenantInfo connection, bool isPrimary) {
         }
         auto method = getAuthMethodInstance(connection.newAuthConfig());
         logger().d(QStringLiteral("Refreshing token"));
-        std::unique_ptr<HttpClient> client = getIt.get<HttpClientUtils>().getDioAuthClient();
+        const TokenClient client = getIt.get<HttpClientUtils>().getDioAuthClient();
         const RefreshInfo result = co_await method->refreshToken(client.get(), *refresh);
         if (!self) co_return false;
         if (result.status == AuthLoginStatus::signOut) {
@@ -160,7 +160,8 @@ QCoro::Task<bool> AuthCubit::runCheck(TenantInfo connection, bool isPrimary) {
         }
         co_await updateCredentials(connection, false);
         if (!self) co_return false;
-        co_await saveTokenModel(*result.data, method.get());
+        [[maybe_unused]] const TenantInfo saved =
+            co_await saveTokenModel(*result.data, method.get());
         if (!self) co_return false;
         emitWith(std::optional<bool>(true), false);
         co_return true;
@@ -222,10 +223,13 @@ QCoro::Task<void> AuthCubit::updateCredentials(TenantInfo connection, bool signI
     info.tenantId = connection.tenantId;
     info.signInRequired = signInRequired;
     if (isBasic(connection)) {
-        info.accessToken = co_await tokenStorage().getPassword(key);
+        const auto password = co_await tokenStorage().getPassword(key);
+        info.accessToken = password;
     } else {
-        info.refreshToken = co_await tokenStorage().getRefreshToken(key);
-        info.accessToken = co_await tokenStorage().getToken(key);
+        const auto refresh = co_await tokenStorage().getRefreshToken(key);
+        const auto access = co_await tokenStorage().getToken(key);
+        info.refreshToken = refresh;
+        info.accessToken = access;
     }
     if (!self) co_return;
     AuthState next = state();
@@ -291,13 +295,15 @@ QCoro::Task<bool> AuthCubit::refreshToken(QString tenantId) {
 QCoro::Task<void> AuthCubit::codeLogin(QString code, AuthMethod* method,
                                        std::optional<SharePointTenant> guestTenant) {
     std::optional<json> data;
-    data.emplace(co_await method->codeLogin(code, guestTenant));
-    co_await saveLogin(method, std::move(data));
+    const json answer = co_await method->codeLogin(code, guestTenant);
+    data.emplace(answer);
+    [[maybe_unused]] const TenantInfo saved = co_await saveLogin(method, std::move(data));
 }
 
 QCoro::Task<bool> AuthCubit::passwordLogin(QString username, QString password, AuthMethod* method) {
     if (!co_await method->basicLogin(username, password)) co_return false;
-    co_await saveLogin(method, std::nullopt, username, password);
+    [[maybe_unused]] const TenantInfo saved =
+        co_await saveLogin(method, std::nullopt, username, password);
     co_return true;
 }
 
@@ -308,8 +314,9 @@ QCoro::Task<bool> AuthCubit::passwordReset(QString username, AuthMethod* method)
 QCoro::Task<void> AuthCubit::runWebFlow(std::optional<QString> loginHint) {
     auto method = getAuthMethodInstance(authConfigController.getAuthConfig());
     std::optional<json> data;
-    data.emplace(co_await method->runWebFlow(loginHint, QStringLiteral("login")));
-    co_await saveLogin(method.get(), std::move(data));
+    const json answer = co_await method->runWebFlow(loginHint, QStringLiteral("login"));
+    data.emplace(answer);
+    [[maybe_unused]] const TenantInfo saved = co_await saveLogin(method.get(), std::move(data));
 }
 
 QCoro::Task<TenantInfo> AuthCubit::saveTokenModel(json data, AuthMethod* method) {
@@ -355,11 +362,15 @@ QCoro::Task<TenantInfo> AuthCubit::saveLogin(AuthMethod* method, std::optional<j
     if (!oauth && (!username || !password))
         throw std::invalid_argument(
             "When using basic the params username and password must not be null");
-    const auto save = [&]() -> QCoro::Task<TenantInfo> {
-        if (!oauth) return saveBasicModelModel(*username, *password, method);
-        return saveTokenModel(*data, method);
-    };
-    TenantInfo connection = co_await save();
+    std::optional<TenantInfo> saved;
+    if (oauth) {
+        const TenantInfo tenant = co_await saveTokenModel(*data, method);
+        saved = tenant;
+    } else {
+        const TenantInfo tenant = co_await saveBasicModelModel(*username, *password, method);
+        saved = tenant;
+    }
+    const TenantInfo connection = *saved;
     co_await clockDelay(std::chrono::seconds(1));
     if (!self) co_return connection;
     logger().d(QStringLiteral("----------Save Token----------"));
@@ -376,7 +387,10 @@ QCoro::Task<TenantInfo> AuthCubit::saveLogin(AuthMethod* method, std::optional<j
                        .arg(connection.displayName, connection.tenantId));
         co_await checkAuth(true);
         if (!self) co_return connection;
-        connection = co_await save();
+        // The same connection again, into the freshly loaded registry. Its tokens are not
+        // written again: the check may just have rotated the refresh token, and writing back the
+        // used one would make the next refresh fail.
+        co_await registerAgain(connection);
         if (!self) co_return connection;
         logger().d(QStringLiteral("---------- Set up new primary connection: %1 - %2 ----------")
                        .arg(connection.displayName, connection.tenantId));
@@ -384,6 +398,16 @@ QCoro::Task<TenantInfo> AuthCubit::saveLogin(AuthMethod* method, std::optional<j
     }
     announceSignInChanged(connection.tenantId);
     co_return connection;
+}
+
+QCoro::Task<void> AuthCubit::registerAgain(TenantInfo connection) {
+    QPointer<AuthCubit> self(this);
+    registry().addNewConnection(connection);
+    co_await updateCredentials(connection, false);
+    if (!self) co_return;
+    const auto token = co_await getToken(connection.tenantId);
+    if (self && token && getIt.isRegistered<HttpClientUtils>())
+        getIt.get<HttpClientUtils>().setFreshToken(connection.tenantId, *token);
 }
 
 QCoro::Task<void> AuthCubit::signOutPrimary() {

@@ -100,6 +100,7 @@ private:
     QCoro::Task<bool> checkAuthBasic(TenantInfo connection, bool isPrimary);
     QCoro::Task<void> updateCredentials(TenantInfo connection, bool signInRequired);
     QCoro::Task<void> signOutPrimary();
+    QCoro::Task<void> registerAgain(TenantInfo connection);
     void emitWith(std::optional<std::optional<bool>> signedIn, std::optional<bool> netWorkError);
 
     DocumentLibrariesCubit& registry() const;

@@ -97,17 +97,23 @@ QCoro::Task<HttpResponse> HttpClient::postForm(QUrl url, QList<QPair<QString, QS
     co_return co_await send(std::move(request));
 }
 
+HttpInterceptor::Next HttpClient::nextStep(size_t index) {
+    QPointer<HttpClient> self(this);
+    return [self, index](HttpRequest next) -> QCoro::Task<HttpResponse> {
+        if (!self)
+            throw HttpTransportError("The client is gone", QNetworkReply::OperationCanceledError,
+                                     0);
+        return self->sendThrough(index + 1, std::move(next));
+    };
+}
+
 QCoro::Task<HttpResponse> HttpClient::sendThrough(size_t index, HttpRequest request) {
     if (index >= interceptors_.size()) co_return co_await sendDirect(std::move(request));
     auto interceptor = interceptors_[index];
-    QPointer<HttpClient> self(this);
-    co_return co_await interceptor->intercept(
-        std::move(request), [self, index](HttpRequest next) -> QCoro::Task<HttpResponse> {
-            if (!self)
-                throw HttpTransportError("The client is gone",
-                                         QNetworkReply::OperationCanceledError, 0);
-            return self->sendThrough(index + 1, std::move(next));
-        });
+    // The interceptor's task is made in a statement of its own: GCC 12 destroys a temporary
+    // closure or std::function inside a co_await expression twice.
+    QCoro::Task<HttpResponse> pending = interceptor->intercept(std::move(request), nextStep(index));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<HttpResponse> HttpClient::sendDirect(HttpRequest request) {

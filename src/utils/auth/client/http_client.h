@@ -81,6 +81,8 @@ public:
 
 private:
     QCoro::Task<HttpResponse> sendThrough(size_t index, HttpRequest request);
+    // What the interceptor at `index` calls to go on.
+    HttpInterceptor::Next nextStep(size_t index);
 
     QNetworkAccessManager* network_;
     std::chrono::milliseconds timeout_;

@@ -64,7 +64,10 @@ QCoro::Task<QString> refreshConnection(QString tenantId) {
     auto& auth = getIt.get<AuthCubit>();
     const bool refreshed = co_await auth.refreshToken(tenantId);
     std::optional<QString> token;
-    if (refreshed) token = co_await getIt.get<AuthCubit>().getToken(tenantId);
+    if (refreshed) {
+        const std::optional<QString> stored = co_await getIt.get<AuthCubit>().getToken(tenantId);
+        token = stored;
+    }
     if (!token || token->isEmpty()) {
         recheckConnection(tenantId);
         throw RevokeTokenError("The sign-in of the connection has to be renewed");
@@ -116,15 +119,13 @@ private:
 }  // namespace
 
 QCoro::Task<QString> FreshGraphQlLink::authorization() {
-    std::optional<QString> token;
-    try {
-        token = co_await tokens_.currentToken();
-    } catch (const RevokeTokenError&) {
+    const TokenHolder::Outcome current = co_await tokens_.tryCurrentToken();
+    if (current.revoked) {
         signedOut_ = true;
         co_return QString();
     }
-    lastSent_ = token;
-    co_return QString::fromUtf8(tokens_.authorization(token));
+    lastSent_ = current.token;
+    co_return QString::fromUtf8(tokens_.authorization(current.token));
 }
 
 bool FreshGraphQlLink::tokenExpired() const {
@@ -133,14 +134,9 @@ bool FreshGraphQlLink::tokenExpired() const {
 }
 
 QCoro::Task<bool> FreshGraphQlLink::refresh() {
-    try {
-        co_await tokens_.refreshAfterRefusal(lastSent_);
-        signedOut_ = false;
-        co_return true;
-    } catch (const RevokeTokenError&) {
-        signedOut_ = true;
-        co_return false;
-    }
+    const TokenHolder::Outcome fresh = co_await tokens_.tryRefreshAfterRefusal(lastSent_);
+    signedOut_ = fresh.revoked.has_value();
+    co_return !signedOut_;
 }
 
 void FreshGraphQlLink::forget() {
@@ -210,8 +206,8 @@ HttpClient* HttpClientUtils::getDioClient(const QString& tenantId) {
     return raw;
 }
 
-std::unique_ptr<HttpClient> HttpClientUtils::getDioAuthClient() {
-    auto client = std::make_unique<HttpClient>(std::chrono::seconds(10));
+TokenClient HttpClientUtils::getDioAuthClient() {
+    TokenClient client(new HttpClient(std::chrono::seconds(10)));
     client->addInterceptor(std::make_shared<AuthClientInterceptor>(client.get()));
     return client;
 }

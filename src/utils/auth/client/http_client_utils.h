@@ -37,6 +37,15 @@ private:
     bool signedOut_ = false;
 };
 
+// Deletes a client from the event loop: the coroutine frames of its last request may still be
+// unwinding when its owner lets go of it.
+struct DeleteLater {
+    void operator()(QObject* object) const {
+        if (object) object->deleteLater();
+    }
+};
+using TokenClient = std::unique_ptr<HttpClient, DeleteLater>;
+
 // Hands out per-connection HTTP clients and GraphQL links that attach the connection's token
 // and keep it fresh, and the plain token client of the sign-in methods.
 class HttpClientUtils {
@@ -48,7 +57,7 @@ public:
     // unknown connection.
     HttpClient* getDioClient(const QString& tenantId);
     // A new client for token requests; it closes itself on name-resolution errors.
-    std::unique_ptr<HttpClient> getDioAuthClient();
+    TokenClient getDioAuthClient();
     std::shared_ptr<FreshGraphQlLink> getFreshQl(const TenantInfo& connection);
     // Hands a new token to the connection's interceptor and GraphQL link.
     void setFreshToken(const QString& tenantId, const QString& token);

@@ -53,6 +53,13 @@ public:
     QCoro::Task<std::optional<QString>> currentToken();
     // A new token after the service refused `used`, unless another caller already replaced it.
     QCoro::Task<QString> refreshAfterRefusal(std::optional<QString> used);
+    // The same two, with a revoked sign-in reported in `revoked` instead of thrown.
+    struct Outcome {
+        std::optional<QString> token;
+        std::optional<std::string> revoked;
+    };
+    QCoro::Task<Outcome> tryCurrentToken();
+    QCoro::Task<Outcome> tryRefreshAfterRefusal(std::optional<QString> used);
     const TokenRefreshHooks& hooks() const { return hooks_; }
     // Authorization header value for a token; empty for no token.
     QByteArray authorization(const std::optional<QString>& token) const;

@@ -225,7 +225,8 @@ QCoro::Task<RefreshInfo> MicrosoftAuthMethod::refreshToken(HttpClient* client,
 
 QCoro::Task<json> MicrosoftAuthMethod::runWebFlow(std::optional<QString> loginHint, QString) {
     SystemBrowserSignIn browser;
-    webRedirect_ = co_await browser.listen(webRedirectUri);
+    const QString listener = co_await browser.listen(webRedirectUri);
+    webRedirect_ = listener;
     state_ = generateOAuthState();
     pkce_ = corvanta::generatePkceCodes();
     QString base = authSetting(AuthSetting::microsoftIdentity);
