@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "features/file_manager/cubit/file_manager_state.h"
-#include "features/file_manager/repositories/async_lock.h"
+#include "utils/async_lock.h"
 #include "utils/cubit.h"
 
 namespace corvanta {
