@@ -61,7 +61,7 @@ QCoro::Task<QUrl> SystemBrowserSignIn::authenticate(QUrl address,
         const bool matches = requestLine.size() >= 2 && requestLine[0] == "GET" &&
                              QUrl::fromEncoded(requestLine[1]).path() == path_;
         const QByteArray page =
-            matches ? tr("auth.browser_sign_in_done").toUtf8() : QByteArray("Not found");
+            matches ? tr("sign_in.browser_sign_in_done").toUtf8() : QByteArray("Not found");
         socket->write((matches ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +
                       QByteArray("Content-Type: text/plain; charset=utf-8\r\nConnection: close\r\n"
                                  "Content-Length: ") +
