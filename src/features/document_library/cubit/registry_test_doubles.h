@@ -11,6 +11,7 @@
 
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/interfaces/document_library_services.h"
+#include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
 #include "utils/corvanta_hydrated_storage.h"
 #include "utils/service_registry.h"
@@ -187,8 +188,8 @@ inline std::vector<QString> libraryIds(const std::vector<DocumentLibraryInfo>& l
 // and waits until the device id has been handled.
 class RegistryTest : public testing::Test {
 public:
-    QTemporaryDir dir;
-    std::shared_ptr<CorvantaHydratedStorage> store;
+    test::TempHydratedStore temp;
+    std::shared_ptr<CorvantaHydratedStorage>& store = temp.store;
     FakeDeviceId* deviceId = nullptr;
     testing::NiceMock<MockPermissionCheck>* permissions = nullptr;
     testing::NiceMock<MockRepositoryFactory>* factory = nullptr;
@@ -202,9 +203,6 @@ public:
 
     void SetUp() override {
         getIt.reset();
-        CorvantaHydratedStorage::forgetSingleStore();
-        store = CorvantaHydratedStorage::build(dir.path());
-        HydratedStorage::set(store);
         deviceId = add<IDeviceIdSource>(std::make_unique<FakeDeviceId>());
         permissions =
             add<IPermissionCheck>(std::make_unique<testing::NiceMock<MockPermissionCheck>>());
@@ -231,8 +229,6 @@ public:
     void TearDown() override {
         cubit.reset();
         getIt.reset();
-        HydratedStorage::set(nullptr);
-        CorvantaHydratedStorage::forgetSingleStore();
     }
 
     template <class Interface, class Impl>

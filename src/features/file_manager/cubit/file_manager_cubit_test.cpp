@@ -5,6 +5,7 @@
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "support/fake_clock.h"
+#include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
 #include "utils/hydrated_cubit.h"
 
@@ -17,20 +18,11 @@ class FileManagerCubitTest : public testing::Test {
 protected:
     // First, so that it outlives every timer taken from it.
     FakeClock clock;
-    QTemporaryDir dir;
-    std::shared_ptr<CorvantaHydratedStorage> store;
+    test::TempHydratedStore temp;
+    std::shared_ptr<CorvantaHydratedStorage>& store = temp.store;
     FakeServices services;
     std::shared_ptr<FakeRepository> repo = std::make_shared<FakeRepository>();
 
-    void SetUp() override {
-        CorvantaHydratedStorage::forgetSingleStore();
-        store = CorvantaHydratedStorage::build(dir.path());
-        HydratedStorage::set(store);
-    }
-    void TearDown() override {
-        HydratedStorage::set(nullptr);
-        CorvantaHydratedStorage::forgetSingleStore();
-    }
     std::unique_ptr<FileManagerCubit> holder(const QString& id = "tab1") {
         return std::make_unique<FileManagerCubit>(repo, id);
     }

@@ -5,6 +5,7 @@
 
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
+#include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
 #include "utils/hydrated_cubit.h"
 
@@ -15,23 +16,14 @@ namespace {
 
 class ItemOperationsTest : public testing::Test {
 protected:
-    QTemporaryDir dir;
-    std::shared_ptr<CorvantaHydratedStorage> store;
+    test::TempHydratedStore temp;
+    std::shared_ptr<CorvantaHydratedStorage>& store = temp.store;
     FakeServices services;
     std::shared_ptr<FakeRepository> repo = std::make_shared<FakeRepository>();
     std::unique_ptr<FileManagerCubit> cubit;
 
-    void SetUp() override {
-        CorvantaHydratedStorage::forgetSingleStore();
-        store = CorvantaHydratedStorage::build(dir.path());
-        HydratedStorage::set(store);
-        cubit = std::make_unique<FileManagerCubit>(repo, "tab1");
-    }
-    void TearDown() override {
-        cubit.reset();
-        HydratedStorage::set(nullptr);
-        CorvantaHydratedStorage::forgetSingleStore();
-    }
+    void SetUp() override { cubit = std::make_unique<FileManagerCubit>(repo, "tab1"); }
+    void TearDown() override { cubit.reset(); }
     void show(FileManagerDirectory folder) {
         repo->folders[folder.id] = folder;
         runTask(cubit->navigateTo(folder));

@@ -7,6 +7,7 @@
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "features/file_manager/cubit/tabs_manager_cubit.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
+#include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
 #include "utils/hydrated_cubit.h"
 #include "utils/service_registry.h"
@@ -18,21 +19,12 @@ namespace {
 
 class TabsTest : public testing::Test {
 protected:
-    QTemporaryDir dir;
-    std::shared_ptr<CorvantaHydratedStorage> store;
+    test::TempHydratedStore temp;
+    std::shared_ptr<CorvantaHydratedStorage>& store = temp.store;
     FakeServices services;
 
-    void SetUp() override {
-        CorvantaHydratedStorage::forgetSingleStore();
-        store = CorvantaHydratedStorage::build(dir.path());
-        HydratedStorage::set(store);
-        getIt.registerSingleton(std::make_unique<FileManagerSingleton>());
-    }
-    void TearDown() override {
-        getIt.reset();
-        HydratedStorage::set(nullptr);
-        CorvantaHydratedStorage::forgetSingleStore();
-    }
+    void SetUp() override { getIt.registerSingleton(std::make_unique<FileManagerSingleton>()); }
+    void TearDown() override { getIt.reset(); }
 };
 
 FileManagerTab tabNamed(const QString& id) {
