@@ -117,9 +117,9 @@ void CorvantaHydratedStorage::load() {
     while (sqlite3_step(select) == SQLITE_ROW) {
         std::string key(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)),
                         size_t(sqlite3_column_bytes(select, 0)));
-        std::string text(reinterpret_cast<const char*>(sqlite3_column_text(select, 1)),
-                         size_t(sqlite3_column_bytes(select, 1)));
-        if (auto value = parseJson(text)) memory_[key] = std::move(*value);
+        // Parsed when read: a start-up with large listings stored stays quick.
+        memory_[key].assign(reinterpret_cast<const char*>(sqlite3_column_text(select, 1)),
+                            size_t(sqlite3_column_bytes(select, 1)));
     }
     sqlite3_finalize(select);
 }
@@ -143,8 +143,9 @@ void CorvantaHydratedStorage::migrateLegacyFile(const QString& folder, bool requ
                 if (!text.is_string()) continue;
                 auto value = parseJson(text.get<std::string>());
                 if (!value) continue;
-                storeRow(key, value->dump());
-                memory_[key] = std::move(*value);
+                std::string valueText = value->dump();
+                storeRow(key, valueText);
+                memory_[key] = std::move(valueText);
             }
         }
         file.close();
@@ -169,17 +170,21 @@ std::optional<json> CorvantaHydratedStorage::read(const std::string& key) const 
     if (!db_) return std::nullopt;
     auto it = memory_.find(key);
     if (it == memory_.end()) return std::nullopt;
-    return std::optional<json>(std::in_place, it->second);
+    return parseJson(it->second);
 }
 
-void CorvantaHydratedStorage::write(const std::string& key, json value) {
+void CorvantaHydratedStorage::write(const std::string& key, const json& value) {
+    if (!db_) return;
+    writeText(key, value.dump());
+}
+
+void CorvantaHydratedStorage::writeText(const std::string& key, std::string text) {
     if (!db_) return;
     changed_ = true;
     changedThrottle();
-    const std::string text = value.dump();
     std::lock_guard guard(storeLock());
     storeRow(key, text);
-    memory_[key] = std::move(value);
+    memory_[key] = std::move(text);
 }
 
 void CorvantaHydratedStorage::remove(const std::string& key) {

@@ -30,8 +30,8 @@ public:
 };
 
 // The one store of all persisted state holders: a key-value box "hydrated_box" on SQLite in
-// WAL mode. Reads come from memory; writes, deletes and clears are durable and atomic and pass
-// one lock in call order.
+// WAL mode. Each value's JSON text is kept in memory and parsed when read; writes, deletes and
+// clears are durable and atomic and pass one lock in call order.
 class CorvantaHydratedStorage {
 public:
     static constexpr const char* kBoxName = "hydrated_box";
@@ -54,13 +54,17 @@ public:
     bool isOpen() const { return db_ != nullptr; }
     QString folder() const { return folder_; }
 
+    // Nullopt for a missing key or a stored text that is not JSON.
     std::optional<json> read(const std::string& key) const;
-    // Takes the value: holders hand over a fresh record, so nothing is copied.
-    void write(const std::string& key, json value);
+    void write(const std::string& key, const json& value);
+    // For holders that write their JSON text themselves; `text` must be JSON. Takes the text,
+    // so a large state is not copied.
+    void writeText(const std::string& key, std::string text);
     // "delete" of the store; the word is taken in C++.
     void remove(const std::string& key);
     // Empties the box and forgets the single store, so that a later build opens a new one.
     void clear();
+    // Every stored key, one whose text does not parse included.
     std::vector<std::string> keys() const;
 
     bool changed() const { return changed_; }
@@ -82,7 +86,7 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* delete_ = nullptr;
-    std::unordered_map<std::string, json> memory_;
+    std::unordered_map<std::string, std::string> memory_;
     bool changed_ = false;
     std::unique_ptr<Timer> changeTimer_;
     std::shared_ptr<IWorkspaceSync> sync_;

@@ -77,6 +77,38 @@ TEST_F(StoreTest, WritesReadsDeletesAndSurvivesReopening) {
     EXPECT_FALSE(reopened->changed());
 }
 
+TEST_F(StoreTest, KeepsWrittenTextAndParsesItWhenRead) {
+    struct Case {
+        const char* key;
+        std::string text;
+        std::optional<json> expected;  // nullopt: the text does not parse
+    };
+    const std::vector<Case> cases = {
+        {"object", R"({"b":1,"a":[true,null,"\u00e4\n"]})",
+         json{{"b", 1}, {"a", json::array({true, nullptr, "ä\n"})}}},
+        {"number", "42", json(42)},
+        {"cut off", R"({"a":[1,2)", std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    auto store = open();
+    for (const auto& c : cases) store->writeText(c.key, c.text);
+    EXPECT_TRUE(store->changed());
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "as written" : "after reopening");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.key);
+            EXPECT_EQ(store->read(c.key), c.expected);
+        }
+        auto keys = store->keys();
+        EXPECT_EQ(keys.size(), cases.size()) << "an unreadable value is still a stored key";
+        store.reset();
+        store = open();
+    }
+    // A later write replaces an unreadable value.
+    store->write("cut off", json::array({1, 2}));
+    EXPECT_EQ(store->read("cut off"), json::array({1, 2}));
+}
+
 TEST_F(StoreTest, ClearEmptiesTheBoxAndForgetsTheSingleStore) {
     auto store = open();
     store->write("a", json(1));
@@ -151,7 +183,11 @@ TEST_F(StoreTest, ThrottleChecksOnce2SecondsAfterTheLastOfABurst) {
     store->setWorkspaceSync(sync);
     const QDateTime start = clock.now();
     for (int i = 0; i < 10; ++i) {
-        store->write("k", json(i));
+        // Both kinds of write count as a change.
+        if (i % 2)
+            store->writeText("k", std::to_string(i));
+        else
+            store->write("k", json(i));
         clock.advance(std::chrono::milliseconds(500));
     }
     clock.advance(std::chrono::seconds(10));
