@@ -104,16 +104,11 @@ void FileManagerCubit::setSelected(IdList directoryIds, IdList fileIds) {
 
 void FileManagerCubit::toogleSelectItem(bool isFolder, const QString& id) {
     update([&](FileManagerState& s) {
-        IdList folders = s.selectedDirectories.value_or(IdList{});
-        IdList files = s.selectedFiles.value_or(IdList{});
-        IdList& list = isFolder ? folders : files;
-        auto it = std::find(list.begin(), list.end(), id);
-        if (it != list.end())
-            list.erase(it);
-        else
-            list.push_back(id);
-        s.selectedDirectories = std::move(folders);
-        s.selectedFiles = std::move(files);
+        auto& list = isFolder ? s.selectedDirectories : s.selectedFiles;
+        list = list.value_or(SelectedIds{}).toggled(id);
+        // Both lists exist after a toggle, as after any selection.
+        if (!s.selectedDirectories) s.selectedDirectories = SelectedIds{};
+        if (!s.selectedFiles) s.selectedFiles = SelectedIds{};
     });
 }
 
@@ -137,8 +132,8 @@ void FileManagerCubit::setViewMode(DirectoryViewMode mode) {
     update([&](FileManagerState& s) {
         if (isTileLayout(s.viewMode) != isTileLayout(mode)) {
             s.selectMode = false;
-            s.selectedDirectories = IdList{};
-            s.selectedFiles = IdList{};
+            s.selectedDirectories = SelectedIds{};
+            s.selectedFiles = SelectedIds{};
         }
         s.viewMode = mode;
     });

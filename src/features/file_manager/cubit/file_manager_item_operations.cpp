@@ -1,5 +1,6 @@
 #include <QPointer>
 #include <QSet>
+#include <algorithm>
 
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/listing_error.h"
@@ -9,39 +10,54 @@
 namespace corvanta {
 namespace {
 
-// Locally added items first (without the one replaced), then the given item
-// marked new, then the loaded items (without the one replaced).
+// Locally added items first (without the one replaced), then the given item marked new, then
+// the loaded items (without the one replaced). Local additions normally lead the list, so the
+// item goes in behind them and only the chunks it touches are copied.
 template <class Item>
-std::vector<Item> withAddedItem(const std::vector<Item>& items, Item added) {
+void addItem(ItemList<Item>& items, Item added) {
     added.isNew = true;
-    std::vector<Item> out;
-    out.reserve(items.size() + 1);
-    for (const auto& item : items)
-        if (item.isNew && item.id != added.id) out.push_back(item);
     const QString id = added.id;
-    out.push_back(std::move(added));
-    for (const auto& item : items)
-        if (!item.isNew && item.id != id) out.push_back(item);
-    return out;
-}
-
-// Moves the items whose id is in `ids` out of `items`, remembering where they
-// were.
-template <class Item>
-std::vector<Item> takeItems(std::vector<Item>& items, const IdList& ids,
-                            std::vector<qsizetype>& positions) {
-    const QSet<QString> wanted(ids.begin(), ids.end());
-    std::vector<Item> kept, taken;
-    kept.reserve(items.size());
-    for (qsizetype i = 0; i < qsizetype(items.size()); ++i) {
-        if (wanted.contains(items[std::size_t(i)].id)) {
-            taken.push_back(std::move(items[std::size_t(i)]));
-            positions.push_back(i);
+    std::size_t newCount = 0;
+    bool seenLoaded = false, newFirst = true, hasSameId = false;
+    for (const Item& item : items) {
+        if (item.id == id) {
+            hasSameId = true;
+        } else if (!item.isNew) {
+            seenLoaded = true;
         } else {
-            kept.push_back(std::move(items[std::size_t(i)]));
+            newFirst = newFirst && !seenLoaded;
+            ++newCount;
         }
     }
-    items = std::move(kept);
+    if (!newFirst) {
+        // Local additions among loaded items (a stored listing): order the whole list anew.
+        std::vector<Item> out;
+        out.reserve(items.size() + 1);
+        for (const auto& item : items)
+            if (item.isNew && item.id != id) out.push_back(item);
+        out.push_back(std::move(added));
+        for (const auto& item : items)
+            if (!item.isNew && item.id != id) out.push_back(item);
+        items = std::move(out);
+        return;
+    }
+    if (hasSameId) items.eraseIf([&](const Item& item) { return item.id == id; });
+    items.insert(newCount, std::move(added));
+}
+
+// Moves the items whose id is in `ids` out of `items`, remembering where they were.
+template <class Item>
+std::vector<Item> takeItems(ItemList<Item>& items, const IdList& ids,
+                            std::vector<qsizetype>& positions) {
+    const QSet<QString> wanted(ids.begin(), ids.end());
+    std::vector<Item> taken;
+    for (qsizetype i = 0; i < qsizetype(items.size()); ++i) {
+        if (wanted.contains(items[std::size_t(i)].id)) {
+            taken.push_back(items[std::size_t(i)]);
+            positions.push_back(i);
+        }
+    }
+    if (!taken.empty()) items.eraseIf([&](const Item& item) { return wanted.contains(item.id); });
     return taken;
 }
 
@@ -49,7 +65,7 @@ std::vector<Item> takeItems(std::vector<Item>& items, const IdList& ids,
 // unless a reload has listed them again. `taken` are all removed items with their former
 // positions, in listing order.
 template <class Item>
-bool restoreItems(std::vector<Item>& items, const std::vector<Item>& taken,
+bool restoreItems(ItemList<Item>& items, const std::vector<Item>& taken,
                   const std::vector<qsizetype>& positions, const QSet<QString>& failed) {
     QSet<QString> present;
     for (const auto& item : items)
@@ -63,7 +79,7 @@ bool restoreItems(std::vector<Item>& items, const std::vector<Item>& taken,
         }
         if (present.contains(taken[k].id)) continue;
         const auto at = std::clamp<qsizetype>(positions[k] - gone, 0, qsizetype(items.size()));
-        items.insert(items.begin() + at, taken[k]);
+        items.insert(std::size_t(at), taken[k]);
         restored = true;
     }
     return restored;
@@ -91,7 +107,7 @@ QCoro::Task<void> FileManagerCubit::createDirectory(QString name) {
     }
     if (!state().dir()) co_return;
     FileManagerDirectory folder = *state().dir();
-    folder.directories.insert(folder.directories.begin(), std::move(*created));
+    folder.directories.insert(0, std::move(*created));
     update([&](FileManagerState& s) { s.directory = std::move(folder); });
 }
 
@@ -107,13 +123,13 @@ QCoro::Task<void> FileManagerCubit::deleteItems(IdList directoryIds, IdList file
         files = takeItems(folder.files, fileIds, filePositions);
         update([&](FileManagerState& s) {
             s.directory = std::move(folder);
-            s.selectedDirectories = IdList{};
-            s.selectedFiles = IdList{};
+            s.selectedDirectories = SelectedIds{};
+            s.selectedFiles = SelectedIds{};
         });
     } else {
         update([&](FileManagerState& s) {
-            s.selectedDirectories = IdList{};
-            s.selectedFiles = IdList{};
+            s.selectedDirectories = SelectedIds{};
+            s.selectedFiles = SelectedIds{};
         });
     }
     // Ids that are not listed are still deleted; only listed items can come back.
@@ -171,7 +187,7 @@ QCoro::Task<void> FileManagerCubit::addFileLocked(FileManagerFile file, bool rel
     const auto* shown = state().dir();
     if (!shown || shown->id != file.parentId) co_return;
     FileManagerDirectory folder = *shown;
-    folder.files = withAddedItem(shown->files, std::move(file));
+    addItem(folder.files, std::move(file));
     update([&](FileManagerState& s) { s.directory = std::move(folder); });
     if (reloadTags) co_await loadTags(generation_);
 }
@@ -180,7 +196,7 @@ void FileManagerCubit::addDirectory(FileManagerDirectory added) {
     const auto* shown = state().dir();
     if (!shown || !added.parentId || shown->id != *added.parentId) return;
     FileManagerDirectory folder = *shown;
-    folder.directories = withAddedItem(shown->directories, std::move(added));
+    addItem(folder.directories, std::move(added));
     update([&](FileManagerState& s) { s.directory = std::move(folder); });
     loadTags(generation_);
 }
@@ -196,7 +212,7 @@ QCoro::Task<void> FileManagerCubit::refreshItem(bool isFolder, QString id, QStri
             auto it = std::find_if(items.begin(), items.end(),
                                    [&](const auto& item) { return item.id == id; });
             if (it == items.end()) return false;
-            it->name = name;
+            items.edit(it.index()).name = name;
             return true;
         };
         found = isFolder ? rename(folder.directories) : rename(folder.files);

@@ -61,6 +61,14 @@ TEST_F(ItemOperationsTest, AddFileKeepsLocalAdditionsAheadAndReplacesById) {
          {makeFile("Y"), makeFile("Y")},
          {"X*", "Y*", "a", "b"}},
         {"replaces a loaded file", {makeFile("a"), makeFile("b")}, {makeFile("a")}, {"a*", "b"}},
+        {"replaces a new file, behind the other new ones",
+         {makeFile("X", "A", true), makeFile("Y", "A", true), makeFile("a")},
+         {makeFile("X")},
+         {"Y*", "X*", "a"}},
+        {"a stored listing with a new file among loaded ones",
+         {makeFile("a"), makeFile("X", "A", true), makeFile("b")},
+         {makeFile("Y")},
+         {"X*", "Y*", "a", "b"}},
         {"of another folder", {makeFile("a")}, {makeFile("z", "OTHER")}, {"a"}},
     };
     for (const auto& c : cases) {

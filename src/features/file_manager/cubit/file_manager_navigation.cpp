@@ -1,5 +1,7 @@
 #include <QPointer>
 #include <QSet>
+#include <algorithm>
+#include <functional>
 
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/file_manager_services.h"
@@ -27,37 +29,22 @@ FileManagerDirectory rootRecord(const QString& name, const QString& id) {
 // came and local additions replace entries of the same id, so only ids of the page (from
 // `pageStart` on) can repeat a local addition; one pass keeps paging linear.
 template <class Item>
-void dropLocalDuplicates(std::vector<Item>& items, std::size_t pageStart) {
+void dropLocalDuplicates(ItemList<Item>& items, std::size_t pageStart) {
     QHash<QString, std::size_t> localAdditions;
     for (std::size_t i = 0; i < std::min(pageStart, items.size()); ++i)
         if (items[i].isNew && !localAdditions.contains(items[i].id))
             localAdditions.insert(items[i].id, i);
     if (localAdditions.isEmpty()) return;
-    std::vector<bool> drop(items.size(), false);
-    bool any = false;
+    std::vector<std::size_t> drops;
     for (std::size_t i = pageStart; i < items.size(); ++i) {
         auto it = localAdditions.find(items[i].id);
         if (it == localAdditions.end()) continue;
-        drop[*it] = any = true;
+        drops.push_back(*it);
         localAdditions.erase(it);
     }
-    if (!any) return;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (!drop[i]) items[kept++] = std::move(items[i]);
-    items.resize(kept);
-}
-
-// A copy of the folder whose lists have room for a further page, so that appending it does not
-// move every loaded entry again.
-FileManagerDirectory withRoomForAPage(const FileManagerDirectory& shown) {
-    FileManagerDirectory folder = shown.withoutChildren();
-    const auto room = [](std::size_t n) { return n + std::max<std::size_t>(n / 4, 1000); };
-    folder.directories.reserve(room(shown.directories.size()));
-    folder.directories.assign(shown.directories.begin(), shown.directories.end());
-    folder.files.reserve(room(shown.files.size()));
-    folder.files.assign(shown.files.begin(), shown.files.end());
-    return folder;
+    // From the back, so the positions still to drop stay where they are.
+    std::sort(drops.begin(), drops.end(), std::greater<>());
+    for (std::size_t at : drops) items.erase(at);
 }
 
 QString tagKey(const FileManagerFile& file) {
@@ -130,8 +117,8 @@ QCoro::Task<void> FileManagerCubit::navigateTo(FileManagerDirectory folder,
     update([&](FileManagerState& s) {
         s.directory = std::move(*answer);
         s.loading = false;
-        s.selectedDirectories = IdList{};
-        s.selectedFiles = IdList{};
+        s.selectedDirectories = SelectedIds{};
+        s.selectedFiles = SelectedIds{};
         s.directoryHasMoreItems.reset();
     });
     loadTags(generation);
@@ -175,8 +162,8 @@ QCoro::Task<void> FileManagerCubit::navigateToRoot(NavigateToRootOptions options
         s.directory = std::move(shown);
         s.loading = false;
         s.navigation = DirectoryList{std::move(*answer)};
-        s.selectedDirectories = IdList{};
-        s.selectedFiles = IdList{};
+        s.selectedDirectories = SelectedIds{};
+        s.selectedFiles = SelectedIds{};
         s.directoryHasMoreItems.reset();
     });
     loadTags(generation);
@@ -275,9 +262,9 @@ QCoro::Task<void> FileManagerCubit::handleLoadMoreRows() {
     // Held: the repository must outlive its answer even when this holder is gone.
     const std::shared_ptr<IFileManagerRepository> repository = repository_;
     const quint64 generation = generation_;
-    // The repository appends the page behind the entries of the folder it is given; the one
-    // copy of the listing goes to it.
-    FileManagerDirectory folder = withRoomForAPage(*shown);
+    // The repository appends the page behind the entries of the folder it is given; the copy
+    // shares the loaded entries with the state.
+    FileManagerDirectory folder = *shown;
     const std::size_t foldersBefore = folder.directories.size();
     const std::size_t filesBefore = folder.files.size();
     update([](FileManagerState& s) { s.loadingMore = true; });
@@ -348,12 +335,12 @@ QCoro::Task<void> FileManagerCubit::mergeTags(quint64 generation, QStringList ke
     const std::size_t count = folder.files.size();
     const std::size_t first = pageSize ? count - std::min(*pageSize, count) : 0;
     for (std::size_t i = first; i < count; ++i) {
-        auto& file = folder.files[i];
+        const FileManagerFile& file = folder.files[i];
         auto it = tags.constFind(pageSize ? file.id : tagKey(file));
-        if (it == tags.constEnd())
-            file.tags.reset();
-        else
-            file.tags = *it;
+        std::optional<std::vector<FileTag>> merged;
+        if (it != tags.constEnd()) merged = *it;
+        // Unchanged files stay shared with the earlier states.
+        if (file.tags != merged) folder.files.edit(i).tags = std::move(merged);
     }
     update([&](FileManagerState& s) { s.directory = std::move(folder); });
 }

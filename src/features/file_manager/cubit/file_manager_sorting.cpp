@@ -20,11 +20,11 @@ Order listingOrder(std::size_t count) {
 // call a pair with a missing user equal (no strict weak order), stay within bounds with a merge
 // sort.
 template <class Item, class Key, class MakeKey, class Compare>
-Order orderByKey(const std::vector<Item>& items, bool descending, MakeKey makeKey,
-                 Compare compare) {
+Order orderByKey(const ItemList<Item>& items, bool descending, MakeKey makeKey, Compare compare) {
     std::vector<std::pair<Key, std::uint32_t>> keyed;
     keyed.reserve(items.size());
-    for (std::uint32_t i = 0; i < items.size(); ++i) keyed.emplace_back(makeKey(items[i]), i);
+    std::uint32_t i = 0;
+    for (const Item& item : items) keyed.emplace_back(makeKey(item), i++);
     std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
         const int c = compare(a.first, b.first);
         return descending ? c > 0 : c < 0;
@@ -60,7 +60,7 @@ int compareUsers(const UserKey& a, const UserKey& b) {
 }
 
 template <class Item>
-Order orderBy(const std::vector<Item>& items, const std::optional<SortColumnDetails>& by,
+Order orderBy(const ItemList<Item>& items, const std::optional<SortColumnDetails>& by,
               bool foldNamesAscending) {
     if (!by || items.size() < 2) return listingOrder(items.size());
     const auto field = gridFieldFromName(by->name);
@@ -97,22 +97,23 @@ Order orderBy(const std::vector<Item>& items, const std::optional<SortColumnDeta
 
 }  // namespace
 
-Order sortOrder(const std::vector<FileManagerFile>& files,
+Order sortOrder(const ItemList<FileManagerFile>& files,
                 const std::optional<SortColumnDetails>& by) {
     return orderBy(files, by, /*foldNamesAscending=*/true);
 }
 
-Order sortOrder(const std::vector<FileManagerDirectory>& directories,
+Order sortOrder(const ItemList<FileManagerDirectory>& directories,
                 const std::optional<SortColumnDetails>& by) {
     return orderBy(directories, by, /*foldNamesAscending=*/false);
 }
 
 struct FileManagerState::SortCache {
-    // Held, so that its address cannot be reused by another folder while cached.
+    // Held, so that its address cannot be reused by another folder while cached; the views
+    // hold it as well.
     std::optional<Frozen<FileManagerDirectory>> folder;
     std::optional<SortColumnDetails> column;
-    SortedItems<FileManagerFile> files;
-    SortedItems<FileManagerDirectory> directories;
+    ItemsView<FileManagerFile> files;
+    ItemsView<FileManagerDirectory> directories;
 };
 
 const FileManagerState::SortCache& FileManagerState::sortCache() const {
@@ -127,8 +128,9 @@ const FileManagerState::SortCache& FileManagerState::sortCache() const {
         if (directory) {
             // The views point into the folder, which the cache holds.
             const FileManagerDirectory& shown = directory->get();
-            cache->files = {&shown.files, sortOrder(shown.files, sortColumnDetails)};
-            cache->directories = {&shown.directories,
+            const auto owner = directory->share();
+            cache->files = {owner, &shown.files, sortOrder(shown.files, sortColumnDetails)};
+            cache->directories = {owner, &shown.directories,
                                   sortOrder(shown.directories, sortColumnDetails)};
         }
         sortCache_ = std::move(cache);
@@ -136,11 +138,11 @@ const FileManagerState::SortCache& FileManagerState::sortCache() const {
     return *sortCache_;
 }
 
-const SortedItems<FileManagerFile>& FileManagerState::sortedFiles() const {
+const ItemsView<FileManagerFile>& FileManagerState::sortedFiles() const {
     return sortCache().files;
 }
 
-const SortedItems<FileManagerDirectory>& FileManagerState::sortedDirectories() const {
+const ItemsView<FileManagerDirectory>& FileManagerState::sortedDirectories() const {
     return sortCache().directories;
 }
 

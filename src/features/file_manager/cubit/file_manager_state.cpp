@@ -23,7 +23,7 @@ QString boolText(bool v) {
     return v ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-QString idsText(const std::optional<IdList>& ids) {
+QString idsText(const std::optional<SelectedIds>& ids) {
     if (!ids) return QStringLiteral("null");
     QStringList list(ids->begin(), ids->end());
     return '[' + list.join(QStringLiteral(", ")) + ']';
@@ -76,26 +76,29 @@ bool FileManagerState::samePersistedFields(const FileManagerState& o) const {
 }
 
 template <class Item>
-static std::optional<std::vector<Item>> selectedOf(const std::vector<Item>& items,
-                                                   const std::optional<IdList>& ids) {
-    std::vector<Item> out;
-    if (!ids || ids->empty()) return out;
-    const QSet<QString> wanted(ids->begin(), ids->end());
-    out.reserve(std::min(items.size(), ids->size()));
-    for (const auto& item : items)
-        if (wanted.contains(item.id)) out.push_back(item);
-    return out;
+static ItemsView<Item> selectedOf(std::shared_ptr<const void> owner, const ItemList<Item>& items,
+                                  const std::optional<SelectedIds>& ids) {
+    std::vector<std::uint32_t> positions;
+    if (ids && !ids->empty()) {
+        positions.reserve(std::min(items.size(), ids->size()));
+        std::uint32_t at = 0;
+        for (const auto& item : items) {
+            if (ids->contains(item.id)) positions.push_back(at);
+            ++at;
+        }
+    }
+    return {std::move(owner), &items, std::move(positions)};
 }
 
-std::optional<std::vector<FileManagerFile>> FileManagerState::selectedFileManagerFiles() const {
+std::optional<ItemsView<FileManagerFile>> FileManagerState::selectedFileManagerFiles() const {
     if (!directory) return std::nullopt;
-    return selectedOf((*directory)->files, selectedFiles);
+    return selectedOf(directory->share(), (*directory)->files, selectedFiles);
 }
 
-std::optional<std::vector<FileManagerDirectory>> FileManagerState::selectedFileManagerDirectories()
+std::optional<ItemsView<FileManagerDirectory>> FileManagerState::selectedFileManagerDirectories()
     const {
     if (!directory) return std::nullopt;
-    return selectedOf((*directory)->directories, selectedDirectories);
+    return selectedOf(directory->share(), (*directory)->directories, selectedDirectories);
 }
 
 QString FileManagerState::toString() const {

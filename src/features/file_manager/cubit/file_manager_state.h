@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "features/file_manager/cubit/frozen.h"
-#include "features/file_manager/cubit/sorted_items.h"
+#include "features/file_manager/cubit/items_view.h"
+#include "features/file_manager/cubit/selected_ids.h"
 #include "features/file_manager/models/directory_view_mode.h"
 #include "features/file_manager/models/file_manager_directory.h"
 #include "features/file_manager/models/sort_column_details.h"
@@ -16,7 +17,6 @@
 namespace corvanta {
 
 using DirectoryList = std::vector<FileManagerDirectory>;
-using IdList = std::vector<QString>;
 // A custom-field record in its local JSON form; kept and persisted, never changed here.
 using CustomFieldJson = ordered_json;
 
@@ -43,8 +43,8 @@ struct FileManagerState {
     QString errorMessage;
     std::optional<int> exceptionCode;
     std::optional<SortColumnDetails> sortColumnDetails;
-    std::optional<IdList> selectedDirectories;  // not persisted
-    std::optional<IdList> selectedFiles;        // not persisted
+    std::optional<SelectedIds> selectedDirectories;  // not persisted
+    std::optional<SelectedIds> selectedFiles;        // not persisted
     std::optional<QString> directoryFilter;
     // Visited folders without their children, oldest first, at most 20.
     Frozen<DirectoryList> navigationHistory;
@@ -63,11 +63,12 @@ struct FileManagerState {
 
     // The shown folder's children in the order of the sort column, as views that copy no item;
     // cached per folder and sort column, so repeated reads of one record cost nothing.
-    const SortedItems<FileManagerFile>& sortedFiles() const;
-    const SortedItems<FileManagerDirectory>& sortedDirectories() const;
-    // None without a folder; else the listed items whose id is selected, in listing order.
-    std::optional<std::vector<FileManagerFile>> selectedFileManagerFiles() const;
-    std::optional<std::vector<FileManagerDirectory>> selectedFileManagerDirectories() const;
+    const ItemsView<FileManagerFile>& sortedFiles() const;
+    const ItemsView<FileManagerDirectory>& sortedDirectories() const;
+    // None without a folder; else the listed items whose id is selected, in listing order,
+    // as a view that copies no item.
+    std::optional<ItemsView<FileManagerFile>> selectedFileManagerFiles() const;
+    std::optional<ItemsView<FileManagerDirectory>> selectedFileManagerDirectories() const;
 
     // The persisted fields are the same values (cheap: shared lists compare by identity
     // first).
@@ -89,9 +90,9 @@ private:
 
 // The order of the items by the rules of the listing's sort column, as positions into the list;
 // the listing order for no column, an unknown one or one that is not sortable.
-std::vector<std::uint32_t> sortOrder(const std::vector<FileManagerFile>& files,
+std::vector<std::uint32_t> sortOrder(const ItemList<FileManagerFile>& files,
                                      const std::optional<SortColumnDetails>& by);
-std::vector<std::uint32_t> sortOrder(const std::vector<FileManagerDirectory>& directories,
+std::vector<std::uint32_t> sortOrder(const ItemList<FileManagerDirectory>& directories,
                                      const std::optional<SortColumnDetails>& by);
 
 std::size_t hashValue(const FileManagerState& state);

@@ -15,6 +15,8 @@ public:
     const T& operator*() const { return *value_; }
     const T* operator->() const { return value_.get(); }
     const T& get() const { return *value_; }
+    // Keeps the value alive for views into it.
+    std::shared_ptr<const T> share() const { return value_; }
 
     // The very same value, not only an equal one.
     bool sameAs(const Frozen& other) const { return value_ == other.value_; }

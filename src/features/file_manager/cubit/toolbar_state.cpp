@@ -13,8 +13,8 @@ DisplayMode displayModeOf(std::size_t folders, std::size_t files) {
     return DisplayMode::multiple;
 }
 
-DisplayMode displayModeOf(const std::optional<std::vector<QString>>& folderIds,
-                          const std::optional<std::vector<QString>>& fileIds) {
+DisplayMode displayModeOf(const std::optional<SelectedIds>& folderIds,
+                          const std::optional<SelectedIds>& fileIds) {
     return displayModeOf(folderIds ? folderIds->size() : 0, fileIds ? fileIds->size() : 0);
 }
 

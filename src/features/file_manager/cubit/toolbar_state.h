@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "features/file_manager/cubit/selected_ids.h"
 #include "utils/cubit.h"
 
 namespace corvanta {
@@ -30,8 +31,8 @@ enum class DisplayMode {
 
 // From the counts of selected folders and files, first match wins.
 DisplayMode displayModeOf(std::size_t folders, std::size_t files);
-DisplayMode displayModeOf(const std::optional<std::vector<QString>>& folderIds,
-                          const std::optional<std::vector<QString>>& fileIds);
+DisplayMode displayModeOf(const std::optional<SelectedIds>& folderIds,
+                          const std::optional<SelectedIds>& fileIds);
 
 struct ToolbarState {
     // Raised by one by every selection of a listing, so that listeners hear each one.

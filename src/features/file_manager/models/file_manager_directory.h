@@ -7,15 +7,16 @@
 
 #include "features/file_manager/models/file_manager_file.h"
 #include "features/file_manager/models/file_manager_item.h"
+#include "features/file_manager/models/item_list.h"
 #include "utils/json.h"
 
 namespace corvanta {
 
 // A folder with the children loaded so far, held by value: a folder with its listing is one
-// tree of records.
+// tree of records, whose child lists share their unchanged parts between copies.
 struct FileManagerDirectory : FileManagerItem {
-    std::vector<FileManagerDirectory> directories;
-    std::vector<FileManagerFile> files;
+    ItemList<FileManagerDirectory> directories;
+    ItemList<FileManagerFile> files;
     bool isRoot = false;
     // The service's continuation for the next page; none when everything is loaded.
     std::optional<QString> repositoryNextLink;

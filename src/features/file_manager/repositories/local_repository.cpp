@@ -37,11 +37,10 @@ QCoro::Task<bool> isHidden(QString path) {
 void keepMatching(FileManagerDirectory& folder, const std::optional<QString>& filter) {
     if (!filter) return;
     const QString needle = filter->toLower();
-    std::erase_if(folder.directories, [&](const FileManagerDirectory& d) {
-        return !d.name.toLower().contains(needle);
-    });
-    std::erase_if(folder.files,
-                  [&](const FileManagerFile& f) { return !f.name.toLower().contains(needle); });
+    folder.directories.eraseIf(
+        [&](const FileManagerDirectory& d) { return !d.name.toLower().contains(needle); });
+    folder.files.eraseIf(
+        [&](const FileManagerFile& f) { return !f.name.toLower().contains(needle); });
 }
 
 // A name from outside reduced to one entry directly inside the target folder.
@@ -94,7 +93,6 @@ QCoro::Task<FileManagerDirectory> LocalRepository::fillDirectory(FileManagerDire
     const bool showHidden = source ? source() : false;
     folder.directories.clear();
     folder.files.clear();
-    folder.files.reserve(size_t(names.size()));
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString& name = names[i];
         // The name rules are checked first: they skip without asking the plug-in.

@@ -27,16 +27,10 @@ using corvanta::test::writeFile;
 
 namespace {
 
-QStringList names(const std::vector<FileManagerFile>& files) {
+// The items' names in sorted order.
+QStringList names(const auto& items) {
     QStringList out;
-    for (const auto& f : files) out << f.name;
-    out.sort();
-    return out;
-}
-
-QStringList names(const std::vector<FileManagerDirectory>& folders) {
-    QStringList out;
-    for (const auto& f : folders) out << f.name;
+    for (const auto& item : items) out << item.name;
     out.sort();
     return out;
 }

@@ -2,14 +2,18 @@
 
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <vector>
+
+#include "features/file_manager/models/item_list.h"
 
 namespace corvanta {
 
-// A listing's items in another order without copying them: an order of positions into the
-// list, which the owner keeps alive and unchanged while the view is used.
+// Some of a listing's items, or all of them in another order, without copying them: positions
+// into the list. The view holds the list's owner, so it stays valid after the state record
+// that gave it is replaced.
 template <class Item>
-class SortedItems {
+class ItemsView {
 public:
     class const_iterator {
     public:
@@ -20,7 +24,7 @@ public:
         using reference = const Item&;
 
         const_iterator() = default;
-        const_iterator(const SortedItems* view, std::size_t at) : view_(view), at_(at) {}
+        const_iterator(const ItemsView* view, std::size_t at) : view_(view), at_(at) {}
         reference operator*() const { return (*view_)[at_]; }
         pointer operator->() const { return &(*view_)[at_]; }
         const_iterator& operator++() { return ++at_, *this; }
@@ -36,13 +40,14 @@ public:
         auto operator<=>(const const_iterator& o) const { return at_ <=> o.at_; }
 
     private:
-        const SortedItems* view_ = nullptr;
+        const ItemsView* view_ = nullptr;
         std::size_t at_ = 0;
     };
 
-    SortedItems() = default;
-    SortedItems(const std::vector<Item>* items, std::vector<std::uint32_t> order)
-        : items_(items), order_(std::move(order)) {}
+    ItemsView() = default;
+    ItemsView(std::shared_ptr<const void> owner, const ItemList<Item>* items,
+              std::vector<std::uint32_t> order)
+        : owner_(std::move(owner)), items_(items), order_(std::move(order)) {}
 
     std::size_t size() const { return order_.size(); }
     bool empty() const { return order_.empty(); }
@@ -56,7 +61,8 @@ public:
     std::vector<Item> toVector() const { return {begin(), end()}; }
 
 private:
-    const std::vector<Item>* items_ = nullptr;
+    std::shared_ptr<const void> owner_;
+    const ItemList<Item>* items_ = nullptr;
     std::vector<std::uint32_t> order_;
 };
 
