@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <string_view>
 
 #include "utils/clock.h"
 
@@ -32,7 +33,85 @@ DateTime DateTime::nowLocal() {
     return DateTime(Clock::instance().now().toLocalTime());
 }
 
+namespace {
+
+// The common written form, "2024-03-05T13:07:09.120123Z" with an optional fraction of any
+// length and a "Z", a numeric offset or no zone, read without a regular expression: a stored
+// listing holds two dates per item. Nullopt: not of this form, the full grammar decides.
+std::optional<DateTime> parseCommonForm(std::string_view t) {
+    auto digit = [&](std::size_t i) { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
+    auto number = [&](std::size_t at, int width) {
+        int value = 0;
+        for (int i = 0; i < width; ++i) value = value * 10 + (t[at + std::size_t(i)] - '0');
+        return value;
+    };
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
+        if (!digit(i)) return std::nullopt;
+    if (t[4] != '-' || t[7] != '-' || (t[10] != 'T' && t[10] != ' ') || t[13] != ':' ||
+        t[16] != ':')
+        return std::nullopt;
+    std::size_t at = 19;
+    int micro = 0;
+    if (at < t.size() && (t[at] == '.' || t[at] == ',')) {
+        if (!digit(++at)) return std::nullopt;
+        int width = 0;
+        for (; digit(at); ++at, ++width)
+            if (width < 6) micro = micro * 10 + (t[at] - '0');
+        for (; width < 6; ++width) micro *= 10;
+    }
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2), micro / 1000);
+    if (at == t.size()) {
+        if (!date.isValid() || !time.isValid()) return std::nullopt;
+        const QDateTime local(date, time, Qt::LocalTime);
+        return DateTime::fromMicroseconds(local.toMSecsSinceEpoch() * 1000 + micro % 1000, false);
+    }
+    qint64 offsetSeconds = 0;
+    if (t[at] == 'Z' || t[at] == 'z') {
+        ++at;
+    } else if (t[at] == '+' || t[at] == '-') {
+        const bool negative = t[at++] == '-';
+        if (!digit(at) || !digit(at + 1)) return std::nullopt;
+        offsetSeconds = number(at, 2) * 3600;
+        at += 2;
+        if (at < t.size() && t[at] == ':') ++at;
+        if (at < t.size()) {
+            if (!digit(at) || !digit(at + 1)) return std::nullopt;
+            offsetSeconds += number(at, 2) * 60;
+            at += 2;
+        }
+        if (negative) offsetSeconds = -offsetSeconds;
+    }
+    if (at != t.size()) return std::nullopt;
+    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    const qint64 days = date.toJulianDay() - QDate(1970, 1, 1).toJulianDay();
+    const qint64 ms = days * 86400000 + time.msecsSinceStartOfDay() - offsetSeconds * 1000;
+    return DateTime::fromMicroseconds(ms * 1000 + micro % 1000, true);
+}
+
+}  // namespace
+
+std::optional<DateTime> DateTime::parseUtf8(std::string_view text) {
+    if (auto common = parseCommonForm(text)) return common;
+    return parseFull(QString::fromUtf8(text.data(), qsizetype(text.size())));
+}
+
 std::optional<DateTime> DateTime::parse(const QString& text) {
+    if (text.size() < 64) {
+        char latin[64];
+        bool ascii = true;
+        for (qsizetype i = 0; i < text.size() && ascii; ++i) {
+            ascii = text[i].unicode() < 128;
+            latin[i] = char(text[i].unicode());
+        }
+        if (ascii) {
+            if (auto common = parseCommonForm({latin, std::size_t(text.size())})) return common;
+        }
+    }
+    return parseFull(text);
+}
+
+std::optional<DateTime> DateTime::parseFull(const QString& text) {
     static const QRegularExpression re(QStringLiteral(
         R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[T ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
         R"(( ?[zZ]| ?([+-])(\d\d)(?::?(\d\d))?)?)?$)"));

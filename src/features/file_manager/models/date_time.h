@@ -4,6 +4,7 @@
 #include <QString>
 #include <compare>
 #include <optional>
+#include <string_view>
 
 namespace corvanta {
 
@@ -21,6 +22,7 @@ public:
     // ISO 8601: the written form, a Z suffix or a numeric offset (giving UTC), or no zone
     // designator (a local time). Nullopt for any other text.
     static std::optional<DateTime> parse(const QString& text);
+    static std::optional<DateTime> parseUtf8(std::string_view text);
 
     // 2024-03-05T14:07:09.120 (local) or 2024-03-05T13:07:09.120Z (UTC); three more digits
     // follow the milliseconds when the microsecond part is not zero.
@@ -37,6 +39,8 @@ public:
     }
 
 private:
+    static std::optional<DateTime> parseFull(const QString& text);
+
     qint64 micros_ = 0;
     bool utc_ = true;
 };

@@ -59,12 +59,23 @@ TEST(DateTimeTest, WritesMillisecondsMicrosecondsAndZoneAndReadsThemBack) {
         {"2024-03-05T12:07:09.120-0100", base},
         {"2024-03-05T13:07:09.1204567Z", base + 456},
         {"2024-03-05 13:07:09.12Z", base},
+        {"2024-03-05T13:07:09,12z", base},
+        {"2024-03-05T18:37:09.120+05:30", base},
+        {"2024-03-05T15:07:09.120+02", base},
+        {"20240305T130709.120Z", base},
+        {"2024-03-05T13:07:09.120 Z", base},
         {"2024-13-05T13:07:09Z", std::nullopt},
+        {"2023-02-29T13:07:09Z", std::nullopt},
+        {"2024-03-05T13:07:60Z", std::nullopt},
+        {"2024-03-05T13:07:09.Z", std::nullopt},
+        {"2024-03-05T13:07:09.120Zx", std::nullopt},
+        {"2024-03-05T13:07:09.120+2:00", std::nullopt},
         {"yesterday", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         auto parsed = DateTime::parse(QString::fromLatin1(c.text));
+        EXPECT_EQ(DateTime::parseUtf8(c.text), parsed) << "the stored text's reader agrees";
         ASSERT_EQ(parsed.has_value(), c.utcMicros.has_value());
         if (!parsed) continue;
         EXPECT_TRUE(parsed->isUtc());

@@ -82,7 +82,8 @@ std::optional<qint64> optInt(const J& j, const char* key) {
 
 template <class J>
 DateTime date(const J& v, const char* key) {
-    auto parsed = DateTime::parse(text(v, key));
+    if (!v.is_string()) fail(key, "a text");
+    auto parsed = DateTime::parseUtf8(v.template get_ref<const std::string&>());
     if (!parsed) fail(key, "an ISO 8601 date");
     return *parsed;
 }
