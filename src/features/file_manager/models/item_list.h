@@ -134,9 +134,8 @@ public:
 
     void push_back(T item) {
         if (chunks_.empty() || chunks_.back()->size() >= kChunkSize) {
-            auto chunk = std::make_shared<Chunk>();
-            chunk->reserve(kChunkSize);
-            chunks_.push_back(std::move(chunk));
+            // Not reserved: most folders hold a few items.
+            chunks_.push_back(std::make_shared<Chunk>());
             ends_.push_back(size());
         }
         own(chunks_.size() - 1)->push_back(std::move(item));
