@@ -140,15 +140,16 @@ void selectAllAndClassify(benchmark::State& state) {
         state.SkipWithError("mode");
 }
 
+// The holder's own path: the state written as text, handed to the store.
 void persistedWrite(benchmark::State& state) {
     Store store;
     FileManagerState s = FileManagerState::initial();
     s.directory = bigFolder(int(state.range(0)));
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const json value = s.toStoreJson();
-        store.store->write("FileManagerCubittab", value);
-        bytes = value.dump().size();
+        std::string text = s.toStoreText();
+        bytes = text.size();
+        store.store->writeText("FileManagerCubittab", std::move(text));
     }
     state.counters["state_bytes"] = double(bytes);
 }
@@ -157,7 +158,7 @@ void persistedRead(benchmark::State& state) {
     Store store;
     FileManagerState s = FileManagerState::initial();
     s.directory = bigFolder(int(state.range(0)));
-    store.store->write("FileManagerCubittab", s.toStoreJson());
+    store.store->writeText("FileManagerCubittab", s.toStoreText());
     for (auto _ : state) {
         auto restored = FileManagerCubit::fromJson(*store.store->read("FileManagerCubittab"));
         if (!restored || restored->dir()->files.size() != std::size_t(state.range(0)))

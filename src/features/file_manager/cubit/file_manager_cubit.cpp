@@ -63,7 +63,7 @@ void FileManagerCubit::persist() {
     if (persisted_ && persisted_->samePersistedFields(state())) return;
     QElapsedTimer took;
     took.start();
-    HydratedStorage::get().write(token_, state().toStoreJson());
+    HydratedStorage::get().writeText(token_, state().toStoreText());
     persisted_ = state();
     persistDelay_ =
         std::clamp(std::chrono::milliseconds(took.elapsed() * 10), kPersistDelay, kMaxPersistDelay);

@@ -364,6 +364,46 @@ TEST_F(FileManagerCubitTest, StoresUnderTheTabIdCoalescedAndNotForSelection) {
     EXPECT_EQ(anonymous->storageToken(), "FileManagerCubit");
 }
 
+TEST_F(FileManagerCubitTest, StoredTextComesBackThroughAReopenedStoreOrGivesTheInitialState) {
+    const std::string key = "FileManagerCubittab1";
+    repo->folders["A"] = makeFolder("A", {makeFile("Bericht ä \"1\" 😀"), makeFile("b\\c")});
+    ordered_json written;
+    {
+        auto cubit = holder();
+        runTask(cubit->navigateTo(makeFolder("A")));
+        cubit->setViewMode(DirectoryViewMode::tile);
+        cubit->setSelected({}, {"b\\c"});
+        written = cubit->state().toJson();
+    }
+    HydratedStorage::set(nullptr);
+    store.reset();
+    CorvantaHydratedStorage::forgetSingleStore();
+    store = CorvantaHydratedStorage::build(temp.dir.path());
+    HydratedStorage::set(store);
+    {
+        auto restored = holder();
+        EXPECT_EQ(restored->state().toJson(), written);
+        EXPECT_EQ(fileIds(restored->state()), (QStringList{"Bericht ä \"1\" 😀", "b\\c"}));
+        EXPECT_FALSE(restored->state().selectedFiles.has_value());
+    }
+
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case unreadable[] = {
+        {"empty", ""},
+        {"cut off", written.dump().substr(0, 200)},
+        {"not JSON", "FileManagerState(directory: null)"},
+        {"JSON of another form", R"({"loading":"yes"})"},
+    };
+    for (const auto& c : unreadable) {
+        SCOPED_TRACE(c.name);
+        store->writeText(key, c.text);
+        EXPECT_EQ(holder()->state(), FileManagerState::initial());
+    }
+}
+
 TEST_F(FileManagerCubitTest, AClosedHolderEmitsNothing) {
     auto cubit = holder();
     repo->gates.hold("A");

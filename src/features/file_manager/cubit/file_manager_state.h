@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "features/file_manager/cubit/frozen.h"
@@ -78,6 +79,8 @@ struct FileManagerState {
     ordered_json toJson() const;
     // The same for the store, built without the ordered map.
     json toStoreJson() const;
+    // The same form as JSON text, written without a tree: what the store keeps.
+    std::string toStoreText() const;
     // Throws when the stored value cannot be read.
     static FileManagerState fromJson(const json& value);
     QString toString() const;

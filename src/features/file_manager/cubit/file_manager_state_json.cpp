@@ -4,13 +4,6 @@
 namespace corvanta {
 namespace {
 
-template <class J>
-J directoriesJson(const DirectoryList& list) {
-    J out = J::array();
-    for (const auto& d : list) out.push_back(J(d));
-    return out;
-}
-
 DirectoryList readDirectories(const json& value, const char* key) {
     if (!value.is_array()) itemjson::fail(key, "a list");
     DirectoryList out;
@@ -19,36 +12,51 @@ DirectoryList readDirectories(const json& value, const char* key) {
     return out;
 }
 
+template <class Sink>
+void writeState(Sink& o, const FileManagerState& s) {
+    o.field("directory", s.dir());
+    o.field("loading", s.loading);
+    o.field("loadingMore", s.loadingMore);
+    o.field("navigation", *s.navigation);
+    o.field("customFields", *s.customFields);
+    o.field("hasError", s.hasError);
+    o.field("errorMessage", s.errorMessage);
+    o.field("exceptionCode", s.exceptionCode);
+    o.field("sortColumnDetails", SortColumnDetailsConverter::toJson(s.sortColumnDetails));
+    o.field("directoryFilter", s.directoryFilter);
+    o.field("navigationHistory", *s.navigationHistory);
+    o.field("navigationHistoryIndex", s.navigationHistoryIndex);
+    o.field("viewMode", directoryViewModeName(s.viewMode));
+    o.field("directoryHasMoreItems", s.directoryHasMoreItems);
+}
+
 template <class J>
-J stateJson(const FileManagerState& s) {
-    J j = J::object();
-    j["directory"] = s.directory ? J(s.directory->get()) : J(nullptr);
-    j["loading"] = s.loading;
-    j["loadingMore"] = s.loadingMore;
-    j["navigation"] = directoriesJson<J>(*s.navigation);
-    J custom = J::array();
-    for (const auto& field : *s.customFields) custom.push_back(J(field));
-    j["customFields"] = std::move(custom);
-    j["hasError"] = s.hasError;
-    j["errorMessage"] = s.errorMessage.toStdString();
-    j["exceptionCode"] = s.exceptionCode ? J(*s.exceptionCode) : J(nullptr);
-    j["sortColumnDetails"] = J(SortColumnDetailsConverter::toJson(s.sortColumnDetails));
-    j["directoryFilter"] = itemjson::textOrNull<J>(s.directoryFilter);
-    j["navigationHistory"] = directoriesJson<J>(*s.navigationHistory);
-    j["navigationHistoryIndex"] = s.navigationHistoryIndex;
-    j["viewMode"] = directoryViewModeName(s.viewMode).toStdString();
-    j["directoryHasMoreItems"] = s.directoryHasMoreItems ? J(*s.directoryHasMoreItems) : J(nullptr);
+J stateTree(const FileManagerState& s) {
+    J j;
+    itemjson::TreeSink<J> sink(j);
+    writeState(sink, s);
     return j;
 }
+
+// About the length of an item's stored form, so that the text is reserved once.
+constexpr std::size_t kBytesPerItem = 640;
 
 }  // namespace
 
 ordered_json FileManagerState::toJson() const {
-    return stateJson<ordered_json>(*this);
+    return stateTree<ordered_json>(*this);
 }
 
 json FileManagerState::toStoreJson() const {
-    return stateJson<json>(*this);
+    return stateTree<json>(*this);
+}
+
+std::string FileManagerState::toStoreText() const {
+    std::size_t items = navigation->size() + navigationHistory->size();
+    if (const auto* folder = dir()) items += folder->files.size() + folder->directories.size();
+    JsonTextWriter w(4096 + items * kBytesPerItem);
+    itemjson::writeTextObject(w, [&](itemjson::TextSink& sink) { writeState(sink, *this); });
+    return w.take();
 }
 
 FileManagerState FileManagerState::fromJson(const json& j) {

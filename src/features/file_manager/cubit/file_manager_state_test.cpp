@@ -156,6 +156,51 @@ TEST(FileManagerStateTest, PersistsAllButSelectionAndSelectMode) {
         s.toString().startsWith("FileManagerState(directory: FileManagerDirectory(name: docs"));
 }
 
+TEST(FileManagerStateTest, StoredTextReadsBackAsTheOrderedForm) {
+    FileManagerDirectory shown = folderNamed(QStringLiteral("Dossiers \"ä\" 📁"));
+    FileManagerFile tagged = fileNamed(QStringLiteral("a\\b\n.txt"), 3, QStringLiteral("ü@x"));
+    tagged.tags = std::vector<FileTag>{FileTag{{"text", "Rot"}, {"value", "r"}}};
+    FileManagerFile untagged = fileNamed(QString(QChar(char16_t(0xDC00))) + QStringLiteral("z"), 7);
+    untagged.tags = std::vector<FileTag>{};
+    shown.files = {tagged, untagged};
+    shown.directories = {folderNamed(QStringLiteral("中"))};
+    FileManagerState full = FileManagerState::initial();
+    full.directory = shown;
+    full.loading = false;
+    full.navigation = DirectoryList{folderNamed("root"), shown};
+    full.navigationHistory =
+        DirectoryList{folderNamed("root").withoutChildren(), shown.withoutChildren()};
+    full.navigationHistoryIndex = 1;
+    full.customFields = std::vector<CustomFieldJson>{
+        CustomFieldJson{{"id", "cf"}, {"type", 1}, {"options", {"b", "a"}}},
+        CustomFieldJson::object()};
+    full.directoryFilter = QStringLiteral("\t*");
+    full.hasError = true;
+    full.errorMessage = QStringLiteral("Zugriff verweigert: \"x\"");
+    full.exceptionCode = 403;
+    full.viewMode = DirectoryViewMode::tile;
+    full.directoryHasMoreItems = true;
+    full.selectedFiles = IdList{"a"};  // not stored
+    FileManagerState unsorted = full;
+    unsorted.sortColumnDetails.reset();
+    unsorted.directoryHasMoreItems = false;
+    unsorted.directory.reset();
+
+    const std::pair<const char*, FileManagerState> cases[] = {
+        {"initial", FileManagerState::initial()},
+        {"folder, breadcrumb, history and custom fields", full},
+        {"no folder and no sort column", unsorted},
+    };
+    for (const auto& [name, state] : cases) {
+        SCOPED_TRACE(name);
+        const std::string text = state.toStoreText();
+        const auto parsed = ordered_json::parse(text, nullptr, false);
+        ASSERT_FALSE(parsed.is_discarded()) << text;
+        EXPECT_EQ(parsed, state.toJson());
+        EXPECT_EQ(parsed.dump(), state.toJson().dump()) << "same keys in the same order";
+    }
+}
+
 TEST(FileManagerStateTest, SortsByTheColumnRules) {
     struct Case {
         const char* column;

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <cstring>
 #include <string_view>
 
 #include "utils/clock.h"
@@ -150,16 +151,68 @@ QDateTime DateTime::toQDateTime() const {
 }
 
 QString DateTime::toIso() const {
-    const QDateTime value = toQDateTime();
-    const QDate d = value.date();
-    const QTime t = value.time();
-    const qint64 micro = micros_ - floorDiv(micros_, 1000) * 1000;
-    QString out = pad(d.year(), 4) + QLatin1Char('-') + pad(d.month(), 2) + QLatin1Char('-') +
-                  pad(d.day(), 2) + QLatin1Char('T') + pad(t.hour(), 2) + QLatin1Char(':') +
-                  pad(t.minute(), 2) + QLatin1Char(':') + pad(t.second(), 2) + QLatin1Char('.') +
-                  pad(t.msec(), 3);
-    if (micro != 0) out += pad(micro, 3);
-    if (utc_) out += QLatin1Char('Z');
+    const IsoText text = isoText();
+    return QString::fromLatin1(text.data, qsizetype(text.size));
+}
+
+DateTime::IsoText DateTime::isoText() const {
+    const qint64 ms = floorDiv(micros_, 1000);
+    const qint64 micro = micros_ - ms * 1000;
+    // Local times are the UTC fields moved by the zone's offset at that instant.
+    const qint64 offsetMs =
+        utc_ ? 0 : qint64(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc()) * 1000;
+    const qint64 shifted = ms + offsetMs;
+    const qint64 days = floorDiv(shifted, 86400000);
+    const qint64 msOfDay = shifted - days * 86400000;
+    // Civil date from days since 1970-01-01 (proleptic Gregorian).
+    const qint64 z = days + 719468;
+    const qint64 era = floorDiv(z, 146097);
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    const qint64 day = doy - (153 * mp + 2) / 5 + 1;
+    const qint64 month = mp < 10 ? mp + 3 : mp - 9;
+    const qint64 year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+
+    IsoText out;
+    if (year < 1 || year > 9999) {
+        // Outside four-digit years Qt's calendar (which has no year 0) sets the form.
+        const QDateTime value = toQDateTime();
+        const QDate d = value.date();
+        const QTime t = value.time();
+        QString text = pad(d.year(), 4) + QLatin1Char('-') + pad(d.month(), 2) + QLatin1Char('-') +
+                       pad(d.day(), 2) + QLatin1Char('T') + pad(t.hour(), 2) + QLatin1Char(':') +
+                       pad(t.minute(), 2) + QLatin1Char(':') + pad(t.second(), 2) +
+                       QLatin1Char('.') + pad(t.msec(), 3);
+        if (micro != 0) text += pad(micro, 3);
+        if (utc_) text += QLatin1Char('Z');
+        const QByteArray latin = text.toLatin1().left(sizeof out.data);
+        std::memcpy(out.data, latin.constData(), std::size_t(latin.size()));
+        out.size = std::size_t(latin.size());
+        return out;
+    }
+    char* p = out.data;
+    auto digits = [&p](qint64 value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10) p[i] = char('0' + value % 10);
+        p += width;
+    };
+    digits(year, 4);
+    *p++ = '-';
+    digits(month, 2);
+    *p++ = '-';
+    digits(day, 2);
+    *p++ = 'T';
+    digits(msOfDay / 3600000, 2);
+    *p++ = ':';
+    digits(msOfDay / 60000 % 60, 2);
+    *p++ = ':';
+    digits(msOfDay / 1000 % 60, 2);
+    *p++ = '.';
+    digits(msOfDay % 1000, 3);
+    if (micro != 0) digits(micro, 3);
+    if (utc_) *p++ = 'Z';
+    out.size = std::size_t(p - out.data);
     return out;
 }
 

@@ -27,6 +27,14 @@ public:
     // 2024-03-05T14:07:09.120 (local) or 2024-03-05T13:07:09.120Z (UTC); three more digits
     // follow the milliseconds when the microsecond part is not zero.
     QString toIso() const;
+    // The same text in a fixed buffer, written without Qt's date types when it can be: the
+    // stored form of a large listing writes two dates per item.
+    struct IsoText {
+        char data[48];
+        std::size_t size = 0;
+        std::string_view view() const { return {data, size}; }
+    };
+    IsoText isoText() const;
     QDateTime toQDateTime() const;
 
     qint64 microsecondsSinceEpoch() const { return micros_; }

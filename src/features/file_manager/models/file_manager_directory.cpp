@@ -8,34 +8,28 @@
 namespace corvanta {
 namespace {
 
-template <class J>
-void writeDirectory(J& j, const FileManagerDirectory& d) {
-    using namespace itemjson;
-    j = J::object();
-    j["name"] = d.name.toStdString();
-    j["id"] = d.id.toStdString();
-    J directories = J::array();
-    for (const auto& child : d.directories) directories.push_back(J(child));
-    j["directories"] = std::move(directories);
-    J files = J::array();
-    for (const auto& file : d.files) files.push_back(J(file));
-    j["files"] = std::move(files);
-    j["isRoot"] = d.isRoot;
-    j["lastModified"] = d.lastModified.toIso().toStdString();
-    j["creatad"] = d.creatad.toIso().toStdString();
-    j["size"] = d.size;
-    j["canWrite"] = d.canWrite;
-    j["hidden"] = d.hidden;
-    j["isNew"] = d.isNew;
-    j["repositoryNextLink"] = textOrNull<J>(d.repositoryNextLink);
-    j["webUrl"] = textOrNull<J>(d.webUrl);
-    j["path"] = textOrNull<J>(d.path);
-    j["parentId"] = textOrNull<J>(d.parentId);
-    j["createdBy"] = userOrNull<J>(d.createdBy);
-    j["lastModifiedBy"] = userOrNull<J>(d.lastModifiedBy);
-    j["itemsCount"] = d.itemsCount ? J(*d.itemsCount) : J(nullptr);
-    j["recycledBy"] = textOrNull<J>(d.recycledBy);
-    j["recyclingDate"] = dateOrNull<J>(d.recyclingDate);
+template <class Sink>
+void writeDirectory(Sink& o, const FileManagerDirectory& d) {
+    o.field("name", d.name);
+    o.field("id", d.id);
+    o.field("directories", d.directories);
+    o.field("files", d.files);
+    o.field("isRoot", d.isRoot);
+    o.field("lastModified", d.lastModified);
+    o.field("creatad", d.creatad);
+    o.field("size", d.size);
+    o.field("canWrite", d.canWrite);
+    o.field("hidden", d.hidden);
+    o.field("isNew", d.isNew);
+    o.field("repositoryNextLink", d.repositoryNextLink);
+    o.field("webUrl", d.webUrl);
+    o.field("path", d.path);
+    o.field("parentId", d.parentId);
+    o.field("createdBy", d.createdBy);
+    o.field("lastModifiedBy", d.lastModifiedBy);
+    o.field("itemsCount", d.itemsCount);
+    o.field("recycledBy", d.recycledBy);
+    o.field("recyclingDate", d.recyclingDate);
 }
 
 template <class J>

@@ -12,6 +12,8 @@
 
 namespace corvanta {
 
+class JsonTextWriter;
+
 // A folder with the children loaded so far, held by value: a folder with its listing is one
 // tree of records, whose child lists share their unchanged parts between copies.
 struct FileManagerDirectory : FileManagerItem {
@@ -47,6 +49,8 @@ void to_json(json& j, const FileManagerDirectory& directory);
 void to_json(ordered_json& j, const FileManagerDirectory& directory);
 void from_json(const json& j, FileManagerDirectory& directory);
 void from_json(const ordered_json& j, FileManagerDirectory& directory);
+// The same form written as text.
+void writeJsonText(JsonTextWriter& w, const FileManagerDirectory& directory);
 
 }  // namespace corvanta
 

@@ -36,33 +36,25 @@ FileTag readTag(const J& j) {
     return tag;
 }
 
-template <class J>
-void writeFile(J& j, const FileManagerFile& f) {
-    using namespace itemjson;
-    j = J::object();
-    j["name"] = f.name.toStdString();
-    j["id"] = f.id.toStdString();
-    j["lastModified"] = f.lastModified.toIso().toStdString();
-    j["creatad"] = f.creatad.toIso().toStdString();
-    j["size"] = f.size;
-    j["parentId"] = f.parentId.toStdString();
-    j["isNew"] = f.isNew;
-    j["revisionId"] = textOrNull<J>(f.revisionId);
-    j["canWrite"] = f.canWrite;
-    j["hidden"] = f.hidden;
-    if (f.tags) {
-        J tags = J::array();
-        for (const auto& tag : *f.tags) tags.push_back(J(tag));
-        j["tags"] = std::move(tags);
-    } else {
-        j["tags"] = nullptr;
-    }
-    j["createdBy"] = userOrNull<J>(f.createdBy);
-    j["lastModifiedBy"] = userOrNull<J>(f.lastModifiedBy);
-    j["webViewLink"] = textOrNull<J>(f.webViewLink);
-    j["path"] = textOrNull<J>(f.path);
-    j["recycledBy"] = textOrNull<J>(f.recycledBy);
-    j["recyclingDate"] = dateOrNull<J>(f.recyclingDate);
+template <class Sink>
+void writeFile(Sink& o, const FileManagerFile& f) {
+    o.field("name", f.name);
+    o.field("id", f.id);
+    o.field("lastModified", f.lastModified);
+    o.field("creatad", f.creatad);
+    o.field("size", f.size);
+    o.field("parentId", f.parentId);
+    o.field("isNew", f.isNew);
+    o.field("revisionId", f.revisionId);
+    o.field("canWrite", f.canWrite);
+    o.field("hidden", f.hidden);
+    o.field("tags", f.tags);
+    o.field("createdBy", f.createdBy);
+    o.field("lastModifiedBy", f.lastModifiedBy);
+    o.field("webViewLink", f.webViewLink);
+    o.field("path", f.path);
+    o.field("recycledBy", f.recycledBy);
+    o.field("recyclingDate", f.recyclingDate);
 }
 
 template <class J>

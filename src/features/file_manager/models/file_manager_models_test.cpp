@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QTimeZone>
+#include <ctime>
+#include <functional>
+#include <limits>
 
 #include "features/file_manager/models/action_exception.h"
 #include "features/file_manager/models/file_manager_directory.h"
 #include "features/file_manager/models/file_manager_grid_fields.h"
+#include "utils/json_text_writer.h"
 
 using namespace corvanta;
 
@@ -82,6 +86,57 @@ TEST(DateTimeTest, WritesMillisecondsMicrosecondsAndZoneAndReadsThemBack) {
         EXPECT_EQ(parsed->microsecondsSinceEpoch(), *c.utcMicros);
     }
     EXPECT_FALSE(DateTime::parse("2024-03-05T14:07:09")->isUtc());
+}
+
+// The written form is computed without Qt's calendar for four-digit years: it must give
+// Qt's fields, in a zone with daylight saving too.
+TEST(DateTimeTest, WrittenFormMatchesTheCalendarAcrossYearsAndZoneChanges) {
+    const QByteArray oldZone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const qint64 kMs = 1000;
+    const qint64 summer2024 = 1719792000000 * kMs;  // 2024-07-01T00:00:00Z
+    EXPECT_EQ(DateTime::fromMicroseconds(summer2024, false).toIso(), "2024-07-01T02:00:00.000")
+        << "the zone took effect";
+    const qint64 instants[] = {
+        0,
+        -1,
+        1,
+        999,
+        summer2024 + 123456,
+        1709164800000 * kMs,          // 2024-02-29
+        951782400000 * kMs - 1,       // the last microsecond of 2000-02-28
+        -2203891200000 * kMs,         // 1900-03-01
+        1711846800000 * kMs - kMs,    // a millisecond before summer time begins
+        1711846800000 * kMs,          // summer time begins
+        1729990800000 * kMs - 1,      // just before summer time ends
+        1729990800000 * kMs,          // summer time ends
+        253402300799999 * kMs + 999,  // the last microsecond of 9999
+        -62135596800000 * kMs,        // 0001-01-01
+        253402300800000 * kMs,        // 10000-01-01, written by Qt's calendar
+    };
+    for (const qint64 micros : instants) {
+        for (const bool utc : {true, false}) {
+            SCOPED_TRACE(std::to_string(micros) + (utc ? " UTC" : " local"));
+            const DateTime value = DateTime::fromMicroseconds(micros, utc);
+            const QDateTime fields = value.toQDateTime();
+            const qint64 micro = ((micros % 1000) + 1000) % 1000;
+            QString expected = QString::asprintf(
+                "%04d-%02d-%02dT%02d:%02d:%02d.%03d", fields.date().year(), fields.date().month(),
+                fields.date().day(), fields.time().hour(), fields.time().minute(),
+                fields.time().second(), fields.time().msec());
+            if (micro) expected += QString::asprintf("%03d", int(micro));
+            if (utc) expected += 'Z';
+            EXPECT_EQ(value.toIso(), expected);
+            EXPECT_EQ(value.isoText().view(), expected.toStdString());
+            EXPECT_EQ(DateTime::parse(expected), value);
+        }
+    }
+    if (oldZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldZone);
+    tzset();
 }
 
 TEST(FileManagerFileTest, WritesEveryKeyInOrderAndReadsBackEqual) {
@@ -207,6 +262,98 @@ TEST(FileManagerDirectoryTest, CountsPagingOffsetWithoutLocalAdditions) {
     EXPECT_EQ(d.totalElemts(), 5);
     EXPECT_TRUE(d.withoutChildren().files.empty());
     EXPECT_EQ(d.toString(), "FileManagerDirectory(name: , id: , isRoot: false)");
+}
+
+// The text the store keeps and the JSON tree come from one writer per record: the text must
+// read back as exactly the tree, key order included.
+TEST(ItemTextFormTest, ParsesToTheTreeOfEveryRecord) {
+    const QChar loneHigh(char16_t(0xD83D));
+    const QChar loneLow(char16_t(0xDE00));
+    FileTag invoice = FileTag::object();
+    invoice["text"] = "Rechnung ä \"quoted\"";
+    invoice["value"] = "inv";
+    invoice["tagType"] = "customField";
+    invoice["multiTagItems"] = FileTag::array({"a", 1, nullptr, {{"z", 1}, {"a", 2}}});
+    invoice["id"] = 7;
+    invoice["extra"] = 1.25;
+
+    struct Case {
+        const char* name;
+        std::function<void(JsonTextWriter&)> writeText;
+        ordered_json tree;
+    };
+    auto fileCase = [](const char* name, FileManagerFile f) {
+        return Case{name, [f](JsonTextWriter& w) { writeJsonText(w, f); }, ordered_json(f)};
+    };
+    auto userCase = [](const char* name, FileUser u) {
+        return Case{name, [u](JsonTextWriter& w) { writeJsonText(w, u); }, ordered_json(u)};
+    };
+    auto folderCase = [](const char* name, FileManagerDirectory d) {
+        return Case{name, [d](JsonTextWriter& w) { writeJsonText(w, d); }, ordered_json(d)};
+    };
+
+    FileUser fullUser = user("ädä@x.example", "id\\1");
+    fullUser.photoLink = QStringLiteral("https://photos/1?a=\"b\"");
+    fullUser.driveId = QStringLiteral("drive");
+    FileManagerFile tagged = file(QStringLiteral("Invoice 📄.pdf"));
+    tagged.tags = std::vector<FileTag>{invoice, FileTag{{"text", "t"}, {"value", "v"}}};
+    tagged.createdBy = fullUser;
+    tagged.lastModifiedBy = user(nullptr);
+    tagged.revisionId = QStringLiteral("rev\t2");
+    tagged.webViewLink = QStringLiteral("https://view/ä");
+    tagged.path = QStringLiteral("/Docs/中文");
+    tagged.recycledBy = QStringLiteral("Ada");
+    tagged.recyclingDate = DateTime::fromMicroseconds(1709647629120456, false);
+    tagged.canWrite = false;
+    tagged.hidden = true;
+    tagged.isNew = true;
+    tagged.size = std::numeric_limits<qint64>::max();
+    FileManagerFile emptyTags = file(QStringLiteral("e"));
+    emptyTags.tags = std::vector<FileTag>{};
+
+    FileManagerDirectory folder;
+    folder.name = QStringLiteral("Dossiers \"2024\"");
+    folder.id = QStringLiteral("dir\\1");
+    folder.lastModified = DateTime::fromMicroseconds(-1, true);
+    folder.files = {tagged, emptyTags, file(QString(QStringLiteral("a")) + loneHigh)};
+    FileManagerDirectory child;
+    child.name = QStringLiteral("Ünter 😀");
+    child.id = QStringLiteral("c");
+    child.files = {file(QStringLiteral("nested"))};
+    child.itemsCount = 0;
+    child.repositoryNextLink = QStringLiteral("https://next?skip=1&x=\"y\"");
+    folder.directories = {child, FileManagerDirectory()};
+    folder.isRoot = true;
+    folder.createdBy = fullUser;
+    folder.itemsCount = 12;
+    folder.webUrl = QStringLiteral("https://web");
+    folder.path = QStringLiteral("/");
+    folder.parentId = QStringLiteral("");
+
+    const std::vector<Case> cases = {
+        userCase("user with null optionals", user(nullptr)),
+        userCase("user with every member", fullUser),
+        fileCase("plain file, tags absent", file(QStringLiteral("a.txt"))),
+        fileCase("quote, backslash and slash", file(QStringLiteral(R"(a"b\c/d.txt)"))),
+        fileCase("non-ASCII", file(QStringLiteral("Größe Ünïcödé 中文 Ж"))),
+        fileCase("emoji", file(QStringLiteral("😀📄 done ✅"))),
+        fileCase("control characters", file(QString::fromUtf8("tab\there\nnew\x01\x1f\x7f\r"))),
+        fileCase("lone high surrogate", file(QString(QStringLiteral("a")) + loneHigh)),
+        fileCase("lone low surrogate", file(loneLow + QStringLiteral("b"))),
+        fileCase("empty tags", emptyTags),
+        fileCase("tags and every optional", tagged),
+        folderCase("empty folder", FileManagerDirectory()),
+        folderCase("folder with files and folders", folder),
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JsonTextWriter w;
+        c.writeText(w);
+        const auto parsed = ordered_json::parse(w.text(), nullptr, false);
+        ASSERT_FALSE(parsed.is_discarded()) << w.text();
+        EXPECT_EQ(parsed, c.tree);
+        EXPECT_EQ(parsed.dump(), c.tree.dump()) << "same keys in the same order";
+    }
 }
 
 TEST(FileManagerModelsTest, SmallRules) {

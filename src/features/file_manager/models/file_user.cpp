@@ -8,15 +8,13 @@
 namespace corvanta {
 namespace {
 
-template <class J>
-void writeUser(J& j, const FileUser& u) {
-    using namespace itemjson;
-    j = J::object();
-    j["email"] = textOrNull<J>(u.email);
-    j["id"] = u.id.toStdString();
-    j["displayName"] = u.displayName.toStdString();
-    j["photoLink"] = textOrNull<J>(u.photoLink);
-    j["driveId"] = textOrNull<J>(u.driveId);
+template <class Sink>
+void writeUser(Sink& o, const FileUser& u) {
+    o.field("email", u.email);
+    o.field("id", u.id);
+    o.field("displayName", u.displayName);
+    o.field("photoLink", u.photoLink);
+    o.field("driveId", u.driveId);
 }
 
 template <class J>

@@ -8,6 +8,8 @@
 
 namespace corvanta {
 
+class JsonTextWriter;
+
 // The creator or last editor of an item, or a person found by a user search.
 struct FileUser {
     std::optional<QString> email;
@@ -31,6 +33,8 @@ void to_json(ordered_json& j, const FileUser& user);
 // Throw on a missing "id" or "displayName" or a value of the wrong kind.
 void from_json(const json& j, FileUser& user);
 void from_json(const ordered_json& j, FileUser& user);
+// The same form written as text.
+void writeJsonText(JsonTextWriter& w, const FileUser& user);
 
 }  // namespace corvanta
 
