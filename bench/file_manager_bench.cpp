@@ -160,7 +160,8 @@ void persistedRead(benchmark::State& state) {
     s.directory = bigFolder(int(state.range(0)));
     store.store->writeText("FileManagerCubittab", s.toStoreText());
     for (auto _ : state) {
-        auto restored = FileManagerCubit::fromJson(*store.store->read("FileManagerCubittab"));
+        auto restored =
+            FileManagerCubit::fromStoreText(*store.store->readText("FileManagerCubittab"));
         if (!restored || restored->dir()->files.size() != std::size_t(state.range(0)))
             state.SkipWithError("read");
     }

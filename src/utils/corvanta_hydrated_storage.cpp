@@ -118,8 +118,9 @@ void CorvantaHydratedStorage::load() {
         std::string key(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)),
                         size_t(sqlite3_column_bytes(select, 0)));
         // Parsed when read: a start-up with large listings stored stays quick.
-        memory_[key].assign(reinterpret_cast<const char*>(sqlite3_column_text(select, 1)),
-                            size_t(sqlite3_column_bytes(select, 1)));
+        memory_[key] = std::make_shared<const std::string>(
+            reinterpret_cast<const char*>(sqlite3_column_text(select, 1)),
+            size_t(sqlite3_column_bytes(select, 1)));
     }
     sqlite3_finalize(select);
 }
@@ -145,7 +146,7 @@ void CorvantaHydratedStorage::migrateLegacyFile(const QString& folder, bool requ
                 if (!value) continue;
                 std::string valueText = value->dump();
                 storeRow(key, valueText);
-                memory_[key] = std::move(valueText);
+                memory_[key] = std::make_shared<const std::string>(std::move(valueText));
             }
         }
         file.close();
@@ -170,7 +171,13 @@ std::optional<json> CorvantaHydratedStorage::read(const std::string& key) const 
     if (!db_) return std::nullopt;
     auto it = memory_.find(key);
     if (it == memory_.end()) return std::nullopt;
-    return parseJson(it->second);
+    return parseJson(*it->second);
+}
+
+std::shared_ptr<const std::string> CorvantaHydratedStorage::readText(const std::string& key) const {
+    if (!db_) return nullptr;
+    auto it = memory_.find(key);
+    return it == memory_.end() ? nullptr : it->second;
 }
 
 void CorvantaHydratedStorage::write(const std::string& key, const json& value) {
@@ -184,7 +191,7 @@ void CorvantaHydratedStorage::writeText(const std::string& key, std::string text
     changedThrottle();
     std::lock_guard guard(storeLock());
     storeRow(key, text);
-    memory_[key] = std::move(text);
+    memory_[key] = std::make_shared<const std::string>(std::move(text));
 }
 
 void CorvantaHydratedStorage::remove(const std::string& key) {

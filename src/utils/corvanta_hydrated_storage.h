@@ -56,6 +56,9 @@ public:
 
     // Nullopt for a missing key or a stored text that is not JSON.
     std::optional<json> read(const std::string& key) const;
+    // The stored text itself, shared rather than copied, for holders that read it their own
+    // way; null when the key is not stored.
+    std::shared_ptr<const std::string> readText(const std::string& key) const;
     void write(const std::string& key, const json& value);
     // For holders that write their JSON text themselves; `text` must be JSON. Takes the text,
     // so a large state is not copied.
@@ -86,7 +89,7 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* delete_ = nullptr;
-    std::unordered_map<std::string, std::string> memory_;
+    std::unordered_map<std::string, std::shared_ptr<const std::string>> memory_;
     bool changed_ = false;
     std::unique_ptr<Timer> changeTimer_;
     std::shared_ptr<IWorkspaceSync> sync_;

@@ -21,8 +21,8 @@ FileManagerCubit::FileManagerCubit(std::shared_ptr<IFileManagerRepository> repos
     // A holder without a tab id has no entry of its own: restoring or writing the
     // bare "FileManagerCubit" key would mix the folders of different libraries.
     if (id_.isEmpty() || !HydratedStorage::isSet()) return;
-    if (auto stored = HydratedStorage::get().read(token_)) {
-        if (auto restored = fromJson(*stored)) replaceState(std::move(*restored));
+    if (auto stored = HydratedStorage::get().readText(token_)) {
+        if (auto restored = fromStoreText(*stored)) replaceState(std::move(*restored));
     }
     persisted_ = state();
 }
@@ -35,9 +35,9 @@ QString FileManagerCubit::libraryId() const {
     return repository_->info().lib.id;
 }
 
-std::optional<FileManagerState> FileManagerCubit::fromJson(const json& value) {
+std::optional<FileManagerState> FileManagerCubit::fromStoreText(std::string_view text) {
     try {
-        return FileManagerState::fromJson(value);
+        return FileManagerState::fromStoreText(text);
     } catch (const std::exception& e) {
         logger().w(QStringLiteral("Stored listing state not readable"),
                    QString::fromUtf8(e.what()));

@@ -109,7 +109,7 @@ public:
     std::chrono::milliseconds persistDelay() const { return persistDelay_; }
 
     // The stored form; nullopt for a value that cannot be read.
-    static std::optional<FileManagerState> fromJson(const json& value);
+    static std::optional<FileManagerState> fromStoreText(std::string_view text);
     static json toJson(const FileManagerState& state) { return state.toStoreJson(); }
 
 Q_SIGNALS:

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,8 @@ struct FileManagerState {
     std::string toStoreText() const;
     // Throws when the stored value cannot be read.
     static FileManagerState fromJson(const json& value);
+    // The same from the stored text, without building the listing's tree.
+    static FileManagerState fromStoreText(std::string_view text);
     QString toString() const;
 
 private:

@@ -59,6 +59,46 @@ std::string FileManagerState::toStoreText() const {
     return w.take();
 }
 
+FileManagerState FileManagerState::fromStoreText(std::string_view text) {
+    // The shown folder's children are read one by one as the parser completes them and are
+    // left out of the tree: a large listing is never held as a whole tree, and each child's
+    // memory is reused for the next.
+    ItemList<FileManagerFile> files;
+    ItemList<FileManagerDirectory> folders;
+    std::string stateKey, folderKey;
+    const json::parser_callback_t takeChildren = [&](int depth, json::parse_event_t event,
+                                                     json& parsed) {
+        if (event == json::parse_event_t::key) {
+            if (depth == 1) {
+                stateKey = parsed.get<std::string>();
+                if (stateKey == "directory") files.clear(), folders.clear();
+            } else if (depth == 2) {
+                folderKey = parsed.get<std::string>();
+            }
+            return true;
+        }
+        if (depth != 3 || event != json::parse_event_t::object_end || stateKey != "directory")
+            return true;
+        if (folderKey == "files") {
+            files.push_back(parsed.get<FileManagerFile>());
+            return false;
+        }
+        if (folderKey == "directories") {
+            folders.push_back(parsed.get<FileManagerDirectory>());
+            return false;
+        }
+        return true;
+    };
+    FileManagerState s = fromJson(json::parse(text.begin(), text.end(), takeChildren));
+    if (s.directory && (!files.empty() || !folders.empty())) {
+        FileManagerDirectory folder = s.directory->get();
+        folder.files = std::move(files);
+        folder.directories = std::move(folders);
+        s.directory = std::move(folder);
+    }
+    return s;
+}
+
 FileManagerState FileManagerState::fromJson(const json& j) {
     using namespace itemjson;
     if (!j.is_object()) fail("state", "an object");

@@ -105,6 +105,38 @@ TEST(FileManagerStateTest, ReadsStoredStatesOrRejectsThem) {
          },
          nullptr},
         {"sort without name", [](json& j) { j["sortColumnDetails"] = json::object(); }, nullptr},
+        {"folder with children, breadcrumb entries with their own",
+         [](json& j) {
+             FileManagerDirectory shown = folderNamed("shown");
+             shown.files = {fileNamed("a", 1), fileNamed("b", 2)};
+             FileManagerDirectory sub = folderNamed("sub");
+             sub.files = {fileNamed("deep")};
+             shown.directories = {sub};
+             FileManagerDirectory crumb = folderNamed("crumb");
+             crumb.files = {fileNamed("c")};
+             j["directory"] = json(shown);
+             j["navigation"] = json::array({json(crumb)});
+         },
+         [](const FileManagerState& s) {
+             EXPECT_EQ(names(s.dir()->files), (QStringList{"a", "b"}));
+             EXPECT_EQ(names(s.dir()->directories), QStringList{"sub"});
+             EXPECT_EQ(names(s.dir()->directories[0].files), QStringList{"deep"});
+             EXPECT_EQ(names(s.navigation->at(0).files), QStringList{"c"});
+         }},
+        {"a file of the folder without its id",
+         [](json& j) {
+             FileManagerDirectory shown = folderNamed("shown");
+             shown.files = {fileNamed("a")};
+             j["directory"] = json(shown);
+             j["directory"]["files"][0].erase("id");
+         },
+         nullptr},
+        {"folder files not a list",
+         [](json& j) {
+             j["directory"] = json(folderNamed("shown"));
+             j["directory"]["files"] = {{"a", json(fileNamed("a"))}};
+         },
+         nullptr},
         {"not an object", [](json& j) { j = json::array(); }, nullptr},
     };
     for (const auto& c : cases) {
@@ -113,11 +145,14 @@ TEST(FileManagerStateTest, ReadsStoredStatesOrRejectsThem) {
         c.change(j);
         if (!c.check) {
             EXPECT_ANY_THROW(FileManagerState::fromJson(j));
+            EXPECT_ANY_THROW(FileManagerState::fromStoreText(j.dump()));
             continue;
         }
         const FileManagerState s = FileManagerState::fromJson(j);
         c.check(s);
+        EXPECT_EQ(FileManagerState::fromStoreText(j.dump()), s) << "the text reader agrees";
         EXPECT_EQ(FileManagerState::fromJson(s.toStoreJson()), s);
+        EXPECT_EQ(FileManagerState::fromStoreText(s.toStoreText()), s);
     }
 }
 
