@@ -64,8 +64,9 @@ void sortFiles(benchmark::State& state, const char* column, SortDirection direct
 }
 
 // 100 pages of 1,000 appended to a folder of n files; each page brings tags for its files and
-// repeats one file added locally, which the de-duplication removes. The store's writes are
-// measured on their own below (a fake clock holds them back here).
+// repeats one file added locally, which the de-duplication removes; the sorted order is read
+// after each page. The store's writes are measured on their own below (a fake clock holds them
+// back here).
 void pagingWithTags(benchmark::State& state) {
     Store store;
     FakeClock clock;
@@ -93,7 +94,11 @@ void pagingWithTags(benchmark::State& state) {
         auto cubit = std::make_unique<FileManagerCubit>(repo, "tab");
         runTask(cubit->navigateTo(makeFolder("big")));
         state.ResumeTiming();
-        for (int p = 0; p < kPages; ++p) runTask(cubit->handleLoadMoreRows());
+        for (int p = 0; p < kPages; ++p) {
+            runTask(cubit->handleLoadMoreRows());
+            // A screen reads the shown order after each page (sorted by name).
+            benchmark::DoNotOptimize(cubit->state().sortedFiles().size());
+        }
         state.PauseTiming();
         const auto& files = cubit->state().dir()->files;
         if (files.size() != std::size_t(n - 1 + kPages * kPageSize) || !files.back().hasAnyTag())

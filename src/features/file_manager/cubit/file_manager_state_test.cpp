@@ -285,6 +285,55 @@ TEST(FileManagerStateTest, SortsByTheColumnRules) {
     EXPECT_TRUE(none.sortedFiles().empty());
 }
 
+// A new record of the listing builds its order on the previous record's: the result must be
+// the order a full sort gives, ties included, whatever changed in between.
+TEST(FileManagerStateTest, OrderAfterAChangeEqualsAFullSort) {
+    auto file = [](int i) {
+        // Few distinct names, sizes and dates, so ties are everywhere.
+        FileManagerFile f =
+            fileNamed(QStringLiteral("%1name %2").arg(i % 2 ? "N" : "n").arg(i % 37), i % 53,
+                      QStringLiteral("u%1").arg(i % 5));
+        f.id = QString::number(i);
+        return f;
+    };
+    FileManagerDirectory start = folderNamed("big");
+    for (int i = 0; i < 2500; ++i) start.files.push_back(file(i));
+    using Change = std::function<void(FileManagerDirectory&)>;
+    const std::pair<const char*, Change> changes[] = {
+        {"a page appended",
+         [&](FileManagerDirectory& d) {
+             for (int i = 0; i < 1000; ++i) d.files.push_back(file(5000 + i));
+         }},
+        {"the last page renamed",
+         [&](FileManagerDirectory& d) {
+             for (std::size_t i = d.files.size() - 300; i < d.files.size(); ++i)
+                 d.files.edit(i).name = QStringLiteral("n%1").arg(i % 7);
+         }},
+        {"an item added in front", [&](FileManagerDirectory& d) { d.files.insert(0, file(9000)); }},
+        {"an item deleted", [&](FileManagerDirectory& d) { d.files.erase(1500); }},
+    };
+    const std::pair<const char*, SortDirection> columns[] = {
+        {"name", SortDirection::ascending},      {"name", SortDirection::descending},
+        {"size", SortDirection::ascending},      {"lastModified", SortDirection::descending},
+        {"createdBy", SortDirection::ascending},
+    };
+    for (const auto& [column, direction] : columns) {
+        FileManagerState s;
+        s.sortColumnDetails = SortColumnDetails{column, direction};
+        s.directory = start;
+        for (const auto& [name, change] : changes) {
+            SCOPED_TRACE(std::string(column) + ", " + name);
+            s.sortedFiles();  // the previous record's order
+            FileManagerDirectory next = s.directory->get();
+            change(next);
+            s.directory = next;
+            const auto& view = s.sortedFiles();
+            const auto full = sortOrder(next.files, s.sortColumnDetails);
+            ASSERT_EQ(view.order(), full);
+        }
+    }
+}
+
 TEST(FileManagerStateTest, UserColumnsOrderByEmailAndCacheFollowsTheRecord) {
     FileManagerDirectory shown;
     shown.files = {fileNamed("1", 1, "b@x"), fileNamed("2", 2, "c@x"), fileNamed("3", 3, "a@x")};

@@ -58,6 +58,7 @@ public:
     const_iterator end() const { return {this, size()}; }
     // The position of the i-th sorted item in the listing.
     std::uint32_t position(std::size_t i) const { return order_[i]; }
+    const std::vector<std::uint32_t>& order() const { return order_; }
     std::vector<Item> toVector() const { return {begin(), end()}; }
 
 private:

@@ -127,6 +127,18 @@ public:
     const_iterator cend() const { return end(); }
 
     void reserve(std::size_t) {}  // chunks grow on their own
+    // Keeps the first `n` records; the chunks before the cut stay shared.
+    void truncate(std::size_t n) {
+        if (n >= size()) return;
+        if (n == 0) return clear();
+        const std::size_t c = chunkOf(n - 1);
+        chunks_.resize(c + 1);
+        ends_.resize(c + 1);
+        if (ends_[c] != n) {
+            own(c)->resize(n - start(c));
+            ends_[c] = n;
+        }
+    }
     void clear() {
         chunks_.clear();
         ends_.clear();
@@ -190,6 +202,16 @@ public:
     }
 
     std::vector<T> toVector() const { return {begin(), end()}; }
+
+    // How many leading records this list holds in the very chunks `other` holds them in: a
+    // shared chunk is never changed, so those records are the same in both lists.
+    std::size_t sharedPrefix(const ItemList& other) const {
+        std::size_t c = 0;
+        while (c < chunks_.size() && c < other.chunks_.size() && chunks_[c] == other.chunks_[c] &&
+               ends_[c] == other.ends_[c])
+            ++c;
+        return c == 0 ? 0 : ends_[c - 1];
+    }
 
     // The same chunks: one list is an unchanged copy of the other.
     bool sameAs(const ItemList& other) const { return chunks_ == other.chunks_; }

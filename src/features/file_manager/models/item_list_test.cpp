@@ -101,4 +101,15 @@ TEST(ItemListTest, CopiesCompareBySharingOrByValue) {
     EXPECT_EQ(a, b) << "equal values, other chunks";
     EXPECT_EQ(ItemList<int>(), ItemList<int>(std::vector<int>{}));
     EXPECT_THROW(a.at(5000), std::out_of_range);
+
+    // Cutting a copy inside a shared chunk and growing it again leaves the original alone.
+    ItemList<int> cut = a;
+    cut.truncate(1500);
+    cut.push_back(7);
+    EXPECT_EQ(cut.size(), 1501u);
+    EXPECT_EQ(cut[1500], 7);
+    EXPECT_EQ(a.size(), 5000u);
+    EXPECT_EQ(a[1500], 1);
+    cut.truncate(0);
+    EXPECT_TRUE(cut.empty());
 }
