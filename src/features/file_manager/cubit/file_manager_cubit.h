@@ -110,7 +110,6 @@ public:
 
     // The stored form; nullopt for a value that cannot be read.
     static std::optional<FileManagerState> fromStoreText(std::string_view text);
-    static json toJson(const FileManagerState& state) { return state.toStoreJson(); }
 
 Q_SIGNALS:
     // Deletions that failed; the items are listed again when their folder is

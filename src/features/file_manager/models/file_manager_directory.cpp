@@ -47,12 +47,10 @@ void readDirectory(const J& j, FileManagerDirectory& d) {
     d.id = reqText(j, "id");
     const J& directories = array(j, "directories");
     d.directories.clear();
-    d.directories.reserve(directories.size());
     for (const auto& child : directories)
         d.directories.push_back(child.template get<FileManagerDirectory>());
     const J& files = array(j, "files");
     d.files.clear();
-    d.files.reserve(files.size());
     for (const auto& file : files) d.files.push_back(file.template get<FileManagerFile>());
     d.isRoot = reqBool(j, "isRoot");
     d.lastModified = reqDate(j, "lastModified");

@@ -123,10 +123,7 @@ public:
 
     const_iterator begin() const { return {this, 0, 0}; }
     const_iterator end() const { return {this, chunks_.size(), 0}; }
-    const_iterator cbegin() const { return begin(); }
-    const_iterator cend() const { return end(); }
 
-    void reserve(std::size_t) {}  // chunks grow on their own
     // Keeps the first `n` records; the chunks before the cut stay shared.
     void truncate(std::size_t n) {
         if (n >= size()) return;
@@ -153,14 +150,6 @@ public:
         own(chunks_.size() - 1)->push_back(std::move(item));
         ++ends_.back();
     }
-    template <class... Args>
-    void emplace_back(Args&&... args) {
-        push_back(T(std::forward<Args>(args)...));
-    }
-    template <class It>
-    void append(It first, It last) {
-        for (; first != last; ++first) push_back(*first);
-    }
 
     // Inserts before position `i` (0 … size()).
     void insert(std::size_t i, T item) {
@@ -171,7 +160,6 @@ public:
         for (std::size_t k = c; k < ends_.size(); ++k) ++ends_[k];
         if (chunk.size() > 2 * kChunkSize) split(c);
     }
-    void insert(const_iterator pos, T item) { insert(pos.index(), std::move(item)); }
 
     void erase(std::size_t i) {
         const std::size_t c = chunkOf(i);
@@ -195,10 +183,6 @@ public:
         }
         if (removed) dropEmptyChunks();
         return removed;
-    }
-    template <class Pred>
-    friend std::size_t erase_if(ItemList& list, Pred pred) {
-        return list.eraseIf(std::move(pred));
     }
 
     std::vector<T> toVector() const { return {begin(), end()}; }
