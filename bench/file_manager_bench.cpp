@@ -4,15 +4,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <memory>
 
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "features/file_manager/cubit/toolbar_state.h"
 #include "support/fake_clock.h"
+#include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
-#include "utils/hydrated_cubit.h"
 
 using namespace corvanta;
 using namespace corvanta::test;
@@ -33,24 +32,9 @@ FileManagerFile benchFile(int i, const QString& parent = "big") {
 
 FileManagerDirectory bigFolder(int n) {
     FileManagerDirectory d = makeFolder("big");
-    d.files.reserve(std::size_t(n));
     for (int i = 0; i < n; ++i) d.files.push_back(benchFile(i));
     return d;
 }
-
-struct Store {
-    QTemporaryDir dir;
-    std::shared_ptr<CorvantaHydratedStorage> store;
-    Store() {
-        CorvantaHydratedStorage::forgetSingleStore();
-        store = CorvantaHydratedStorage::build(dir.path());
-        HydratedStorage::set(store);
-    }
-    ~Store() {
-        HydratedStorage::set(nullptr);
-        CorvantaHydratedStorage::forgetSingleStore();
-    }
-};
 
 void sortFiles(benchmark::State& state, const char* column, SortDirection direction) {
     const Frozen<FileManagerDirectory> folder(bigFolder(int(state.range(0))));
@@ -68,7 +52,7 @@ void sortFiles(benchmark::State& state, const char* column, SortDirection direct
 // after each page. The store's writes are measured on their own below (a fake clock holds them
 // back here).
 void pagingWithTags(benchmark::State& state) {
-    Store store;
+    TempHydratedStore store;
     FakeClock clock;
     FakeServices services;
     const int n = int(state.range(0));
@@ -109,7 +93,7 @@ void pagingWithTags(benchmark::State& state) {
 }
 
 void addFileToLargeFolder(benchmark::State& state) {
-    Store store;
+    TempHydratedStore store;
     FakeServices services;
     FakeClock clock;  // the store's write is measured on its own
     auto repo = std::make_shared<FakeRepository>();
@@ -124,7 +108,7 @@ void addFileToLargeFolder(benchmark::State& state) {
 }
 
 void selectAllAndClassify(benchmark::State& state) {
-    Store store;
+    TempHydratedStore store;
     FakeServices services;
     auto repo = std::make_shared<FakeRepository>();
     repo->folders["big"] = bigFolder(int(state.range(0)));
@@ -147,7 +131,7 @@ void selectAllAndClassify(benchmark::State& state) {
 
 // The holder's own path: the state written as text, handed to the store.
 void persistedWrite(benchmark::State& state) {
-    Store store;
+    TempHydratedStore store;
     FileManagerState s = FileManagerState::initial();
     s.directory = bigFolder(int(state.range(0)));
     std::size_t bytes = 0;
@@ -160,7 +144,7 @@ void persistedWrite(benchmark::State& state) {
 }
 
 void persistedRead(benchmark::State& state) {
-    Store store;
+    TempHydratedStore store;
     FileManagerState s = FileManagerState::initial();
     s.directory = bigFolder(int(state.range(0)));
     store.store->writeText("FileManagerCubittab", s.toStoreText());
@@ -191,11 +175,3 @@ LISTING_BENCH(addFileToLargeFolder);
 LISTING_BENCH(selectAllAndClassify);
 LISTING_BENCH(persistedWrite);
 LISTING_BENCH(persistedRead);
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

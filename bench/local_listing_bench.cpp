@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <qcoro/qcorotask.h>
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -90,11 +89,3 @@ void FloorReaddirPlusStat(benchmark::State& state) {
 BENCHMARK(FloorReaddirPlusStat)->Unit(benchmark::kMillisecond);
 BENCHMARK(LocalListingShowHidden)->Unit(benchmark::kMillisecond);
 BENCHMARK(LocalListingWithHiddenQuestion)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

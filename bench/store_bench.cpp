@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include "utils/corvanta_hydrated_storage.h"
@@ -105,11 +104,3 @@ BENCHMARK(storeWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(storeRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(jsonDump)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(plainFileFsync)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
