@@ -51,11 +51,13 @@ std::vector<Item> takeItems(ItemList<Item>& items, const IdList& ids,
                             std::vector<qsizetype>& positions) {
     const QSet<QString> wanted(ids.begin(), ids.end());
     std::vector<Item> taken;
-    for (qsizetype i = 0; i < qsizetype(items.size()); ++i) {
-        if (wanted.contains(items[std::size_t(i)].id)) {
-            taken.push_back(items[std::size_t(i)]);
-            positions.push_back(i);
+    qsizetype at = 0;
+    for (const Item& item : items) {
+        if (wanted.contains(item.id)) {
+            taken.push_back(item);
+            positions.push_back(at);
         }
+        ++at;
     }
     if (!taken.empty()) items.eraseIf([&](const Item& item) { return wanted.contains(item.id); });
     return taken;

@@ -31,13 +31,14 @@ FileManagerDirectory rootRecord(const QString& name, const QString& id) {
 template <class Item>
 void dropLocalDuplicates(ItemList<Item>& items, std::size_t pageStart) {
     QHash<QString, std::size_t> localAdditions;
-    for (std::size_t i = 0; i < std::min(pageStart, items.size()); ++i)
-        if (items[i].isNew && !localAdditions.contains(items[i].id))
-            localAdditions.insert(items[i].id, i);
+    // Walked in order, not looked up by index: this runs over the whole listing on every page.
+    std::size_t i = 0;
+    for (auto it = items.begin(); i < pageStart && it != items.end(); ++it, ++i)
+        if (it->isNew && !localAdditions.contains(it->id)) localAdditions.insert(it->id, i);
     if (localAdditions.isEmpty()) return;
     std::vector<std::size_t> drops;
-    for (std::size_t i = pageStart; i < items.size(); ++i) {
-        auto it = localAdditions.find(items[i].id);
+    for (std::size_t k = pageStart; k < items.size(); ++k) {
+        auto it = localAdditions.find(items[k].id);
         if (it == localAdditions.end()) continue;
         drops.push_back(*it);
         localAdditions.erase(it);
