@@ -19,6 +19,7 @@
 
 #include "corvanta_engine/engine_win32.h"
 #include "corvanta_engine/standard_codec.h"
+#include "win32_test_support.h"
 
 using namespace corvanta::engine;
 
@@ -30,35 +31,8 @@ std::wstring variable(const wchar_t* name) {
     return value;
 }
 
-std::string utf8(const std::wstring& wide) {
-    if (wide.empty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string out(size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), out.data(), size, nullptr,
-                        nullptr);
-    return out;
-}
-
 std::string hex(const uint8_t* data, size_t size) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < size; ++i) {
-        out.push_back(digits[data[i] >> 4]);
-        out.push_back(digits[data[i] & 15]);
-    }
-    return out;
-}
-
-std::string hex(const std::string& text) {
-    return hex(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
-
-std::string unhex(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-        out.push_back(char(std::stoi(text.substr(i, 2), nullptr, 16)));
-    return out;
+    return corvanta::test::hex(std::vector<uint8_t>(data, data + size));
 }
 
 void log(const std::string& line) {
@@ -84,7 +58,10 @@ std::vector<std::string> split(const std::string& text, char separator) {
 
 EncodableValue argumentOf(const std::string& kind, const std::string& value) {
     if (kind == "s") return EncodableValue(value);
-    if (kind == "x") return EncodableValue(unhex(value));
+    if (kind == "x") {
+        const auto bytes = corvanta::test::fromHex(value);
+        return EncodableValue(std::string(bytes.begin(), bytes.end()));
+    }
     if (kind == "i") return EncodableValue(int32_t(std::stoi(value)));
     return EncodableValue();
 }
@@ -116,8 +93,8 @@ extern "C" __declspec(dllexport) int corvanta_app_main(AppHost* host) {
     RECT frame{};
     GetWindowRect(run->window, &frame);
     const auto classIcon = reinterpret_cast<HICON>(GetClassLongPtrW(run->window, GCLP_HICON));
-    log("class " + utf8(className));
-    log("title " + utf8(title));
+    log("class " + corvanta::test::narrow(className));
+    log("title " + corvanta::test::narrow(title));
     log("visible " + std::to_string(IsWindowVisible(run->window) ? 1 : 0));
     log("rect " + std::to_string(frame.left) + " " + std::to_string(frame.top) + " " +
         std::to_string(frame.right) + " " + std::to_string(frame.bottom));
@@ -125,7 +102,7 @@ extern "C" __declspec(dllexport) int corvanta_app_main(AppHost* host) {
                                                                           MAKEINTRESOURCEW(101))
                                           ? 1
                                           : 0));
-    for (const auto& argument : host->arguments()) log("arg " + hex(argument));
+    for (const auto& argument : host->arguments()) log("arg " + corvanta::test::hex(argument));
 
     BinaryMessenger* messenger = host->messenger();
     messenger->setMessageHandler(
@@ -133,7 +110,7 @@ extern "C" __declspec(dllexport) int corvanta_app_main(AppHost* host) {
             try {
                 const auto call = StandardMethodCodec::decodeMethodCall(message, size);
                 if (const auto* link = call.arguments.getIf<std::string>())
-                    log("link " + hex(*link));
+                    log("link " + corvanta::test::hex(*link));
             } catch (const CodecError&) {
             }
             const auto ok = StandardMethodCodec::encodeSuccessEnvelope();
@@ -145,7 +122,8 @@ extern "C" __declspec(dllexport) int corvanta_app_main(AppHost* host) {
                                      reply(nullptr, 0);
                                  });
 
-    const std::vector<std::string> calls = split(utf8(variable(L"CORVANTA_TEST_CALLS")), '\n');
+    const std::vector<std::string> calls =
+        split(corvanta::test::narrow(variable(L"CORVANTA_TEST_CALLS")), '\n');
     run->calls = calls.size();
     for (size_t i = 0; i < calls.size(); ++i) {
         auto fields = split(calls[i], '\t');
