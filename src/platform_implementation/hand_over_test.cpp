@@ -172,9 +172,11 @@ protected:
     QTemporaryDir data;
     RecordingReceiver receiver;
     IpcControllerDefault ipc{data.path(), [this] { return &receiver; }};
-    QWidget window;
+    int broughtToFront = 0;
 
-    void SetUp() override { ipc.startSmartUploadListener(&window); }
+    void SetUp() override {
+        ipc.startSmartUploadListener([this] { ++broughtToFront; });
+    }
     void write(const QString& file, const QByteArray& text) { test::writeFile(file, text); }
     QByteArray read(const QString& file) { return test::readFile(file); }
 };
@@ -190,10 +192,12 @@ TEST_F(IpcControllerTest, EventsWithinASecondAreDroppedAndHandledOnesEmptyBothFi
     write(ipc.smartUploadFile(), "/home/u/a%20b.pdf");
     ipc.onFolderEvent("early");  // less than a second after construction
     EXPECT_TRUE(receiver.calls.empty());
+    EXPECT_EQ(broughtToFront, 0);
 
     clock.advance(1000ms);
     ipc.onFolderEvent("change");
     EXPECT_EQ(receiver.calls, std::vector<QString>{"upload /home/u/a%20b.pdf"});  // not decoded
+    EXPECT_EQ(broughtToFront, 1);  // the window comes to the front for the hand-over
     EXPECT_TRUE(read(ipc.smartUploadFile()).isEmpty());
     EXPECT_TRUE(QFile::exists(ipc.deepLinkFile()));
 

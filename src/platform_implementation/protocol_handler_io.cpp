@@ -14,7 +14,7 @@
 namespace corvanta {
 
 namespace {
-const std::string kChannel = "protocol_handler";
+const std::string kProtocolChannel = "protocol_handler";
 
 QString desktopFileName(const QString& scheme) {
     return scheme + QStringLiteral("-url-handler.desktop");
@@ -103,7 +103,7 @@ ProtocolHandlerDefault& ProtocolHandlerDefault::instance() {
 ProtocolHandlerDefault::ProtocolHandlerDefault(engine::BinaryMessenger* messenger, QObject* parent)
     : QObject(parent), messenger_(messenger ? messenger : EngineContext::messenger()) {
     QPointer<ProtocolHandlerDefault> self(this);
-    engine::MethodChannel(messenger_, kChannel)
+    engine::MethodChannel(messenger_, kProtocolChannel)
         .setMethodCallHandler(
             [self](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
                 if (call.method != "onProtocolUrlReceived" || !self) {
@@ -132,7 +132,7 @@ void ProtocolHandlerDefault::dispatch(const QString& url) {
 QCoro::Task<std::optional<QString>> ProtocolHandlerDefault::getInitialUrl() {
     engine::EncodableValue value;
     try {
-        value = co_await invokeChannelMethod(messenger_, kChannel, "getInitialUrl");
+        value = co_await invokeChannelMethod(messenger_, kProtocolChannel, "getInitialUrl");
     } catch (const PlatformChannelError&) {
         co_return std::nullopt;  // no program side (tests, embedding without the runner)
     }
