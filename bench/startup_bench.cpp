@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 // A private home, so that the program neither meets a running instance nor the user's files.
@@ -30,9 +32,22 @@ QProcessEnvironment environmentIn(const QTemporaryDir& home) {
     return env;
 }
 
-// Milliseconds from the start of `program` until it reported its first exposed window; negative
-// when it never did.
-double millisecondsToFirstWindow(const QString& program, const QProcessEnvironment& env) {
+struct Start {
+    double wallMs = -1;  // negative: the window never came
+    double cpuMs = 0;    // user and system time of the whole run
+};
+
+double childCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// From the start of `program` until it reported its first exposed window. The program quits
+// right after; its processor time is taken when it has ended.
+Start startToFirstWindow(const QString& program, const QProcessEnvironment& env) {
+    const double cpuBefore = childCpuMs();
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -40,19 +55,20 @@ double millisecondsToFirstWindow(const QString& program, const QProcessEnvironme
     timer.start();
     process.start(program, {});
     QByteArray output;
-    double elapsed = -1;
+    Start start;
     while (process.waitForReadyRead(30000)) {
         output += process.readAllStandardOutput();
         if (output.contains("first-window")) {
-            elapsed = double(timer.nsecsElapsed()) / 1e6;
+            start.wallMs = double(timer.nsecsElapsed()) / 1e6;
             break;
         }
     }
-    if (!process.waitForFinished(5000)) {
+    if (!process.waitForFinished(10000)) {
         process.kill();
         process.waitForFinished(5000);
     }
-    return elapsed;
+    start.cpuMs = childCpuMs() - cpuBefore;
+    return start;
 }
 
 double median(std::vector<double> values) {
@@ -66,26 +82,32 @@ void StartupToFirstWindow(benchmark::State& state) {
     const QString program = QStringLiteral(CORVANTA_PROGRAM);
     const QString floor = QStringLiteral(CORVANTA_BARE_WINDOW);
     // The first start creates the program's store and settings; the measured ones find them.
-    if (millisecondsToFirstWindow(program, env) < 0 || millisecondsToFirstWindow(floor, env) < 0) {
+    if (startToFirstWindow(program, env).wallMs < 0 || startToFirstWindow(floor, env).wallMs < 0) {
         state.SkipWithError("a program did not show its window");
         return;
     }
-    std::vector<double> programTimes;
-    std::vector<double> floorTimes;
+    std::vector<double> programWall, floorWall, programCpu, floorCpu;
     for (auto _ : state) {
-        const double bare = millisecondsToFirstWindow(floor, env);
-        const double full = millisecondsToFirstWindow(program, env);
-        if (bare < 0 || full < 0) {
+        const Start bare = startToFirstWindow(floor, env);
+        const Start full = startToFirstWindow(program, env);
+        if (bare.wallMs < 0 || full.wallMs < 0) {
             state.SkipWithError("a program did not show its window");
             return;
         }
-        floorTimes.push_back(bare);
-        programTimes.push_back(full);
-        state.SetIterationTime(full / 1000);
+        floorWall.push_back(bare.wallMs);
+        programWall.push_back(full.wallMs);
+        floorCpu.push_back(bare.cpuMs);
+        programCpu.push_back(full.cpuMs);
+        state.SetIterationTime(full.wallMs / 1000);
     }
-    state.counters["program_ms"] = median(programTimes);
-    state.counters["bare_window_ms"] = median(floorTimes);
-    state.counters["ratio"] = median(programTimes) / median(floorTimes);
+    // Medians. The processor time counts the whole run, shutdown included, so its ratio is the
+    // steadier figure on a busy machine while the wall-clock ratio is what a user sees.
+    state.counters["program_ms"] = median(programWall);
+    state.counters["bare_window_ms"] = median(floorWall);
+    state.counters["ratio"] = median(programWall) / median(floorWall);
+    state.counters["program_cpu_ms"] = median(programCpu);
+    state.counters["bare_cpu_ms"] = median(floorCpu);
+    state.counters["cpu_ratio"] = median(programCpu) / median(floorCpu);
 }
 BENCHMARK(StartupToFirstWindow)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <unistd.h>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWindow>
@@ -10,7 +9,7 @@ namespace corvanta::runner {
 
 // For start-up measurements: with CORVANTA_FIRST_WINDOW_PROBE set, the process writes the line
 // "first-window" to its standard output when a window of it is first exposed; with the value
-// "exit" it then ends at once, without shutting down.
+// "exit" it then quits as if its window were closed.
 class FirstWindowProbe : public QObject {
 public:
     static void installIfAsked(QCoreApplication& app) {
@@ -25,8 +24,10 @@ protected:
             static_cast<QWindow*>(watched)->isExposed()) {
             std::fputs("first-window\n", stdout);
             std::fflush(stdout);
-            if (exit_) ::_exit(0);
             QCoreApplication::instance()->removeEventFilter(this);
+            if (exit_)
+                QMetaObject::invokeMethod(
+                    qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         }
         return false;
     }

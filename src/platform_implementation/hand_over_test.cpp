@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QTemporaryDir>
 
 #include "corvanta_engine/engine_messenger.h"
@@ -152,6 +153,24 @@ TEST_F(ProtocolHandlerTest, RegistersTheSchemeForTheCurrentUser) {
     EXPECT_TRUE(mimeapps.contains("text/html=b.desktop\n"));
     EXPECT_TRUE(mimeapps.contains("x-scheme-handler/corvanta=corvanta-url-handler.desktop\n"));
     EXPECT_FALSE(test::runTask(handler.registerScheme("corvanta", "/opt/a\nb")));
+
+    // Registering the same program again writes nothing (a rewrite replaces the file); another
+    // program path is written.
+    const QString entryPath =
+        qEnvironmentVariable("XDG_DATA_HOME") + "/applications/corvanta-url-handler.desktop";
+    const auto fileId = [](const QString& path) {
+        struct stat info {};
+        ::stat(QFile::encodeName(path).constData(), &info);
+        return std::pair(info.st_ino, info.st_mtim.tv_nsec);
+    };
+    const auto entryBefore = fileId(entryPath);
+    const auto mimeappsBefore = fileId(config + "/mimeapps.list");
+    ASSERT_TRUE(test::runTask(handler.registerScheme("corvanta", "/opt/My Apps/corvanta")));
+    EXPECT_EQ(fileId(entryPath), entryBefore);
+    EXPECT_EQ(fileId(config + "/mimeapps.list"), mimeappsBefore);
+    ASSERT_TRUE(test::runTask(handler.registerScheme("corvanta", "/opt/other/corvanta")));
+    EXPECT_NE(fileId(entryPath), entryBefore);
+    EXPECT_TRUE(test::readFile(entryPath).contains("Exec=\"/opt/other/corvanta\" %u"));
 }
 
 class RecordingReceiver : public HandOverReceiver {

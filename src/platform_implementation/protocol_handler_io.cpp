@@ -21,10 +21,18 @@ QString desktopFileName(const QString& scheme) {
 }
 
 bool writeText(const QString& path, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    // Every start registers again; a file that already says the same is left alone, which spares
+    // the start-up a synchronised write.
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.size() == bytes.size() &&
+        current.readAll() == bytes)
+        return true;
+    current.close();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(text.toUtf8());
+    file.write(bytes);
     return file.commit();
 }
 }  // namespace
