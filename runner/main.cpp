@@ -4,6 +4,7 @@
 
 #include "arguments.h"
 #include "engine_host_window.h"
+#include "first_window_probe.h"
 #include "protocol_handler_host.h"
 #include "single_instance.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     if (role == runner::SingleInstance::Role::HandedOver) return 1;
 
     QApplication app(argc, argv);
+    runner::FirstWindowProbe::installIfAsked(app);
     QCoreApplication::setApplicationName(QStringLiteral("Corvanta"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CORVANTA_VERSION));
 

@@ -4,14 +4,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/app_root.h"
 #include "app/app_router.h"
 #include "app/router_view.h"
 #include "app/window_events.h"
+#include "features/splash_screen/pages/splash_screen_page.h"
 #include "features/splash_screen/splash_controller.h"
-#include "features/splash_screen/splash_screen_page.h"
 #include "features/theme/theme_cubit.h"
 #include "support/fake_clock.h"
 #include "support/temp_hydrated_store.h"

@@ -9,6 +9,8 @@
 #include "features/file_manager/repositories/repository_errors.h"
 #include "utils/backend/backend_client.h"
 #include "utils/backend/backend_connections.h"
+#include "utils/service_registry.h"
+#include "utils/user_asker.h"
 
 namespace corvanta {
 namespace {
@@ -20,7 +22,9 @@ public:
     std::shared_ptr<IFileManagerRepository> fromConfig(
         const DocumentLibraryInfo& library) override {
         try {
-            return IFileManagerRepository::fromConfig(library);
+            // The screens register the asker; without it programs are never started.
+            UserAsker* asker = getIt.isRegistered<UserAsker>() ? &getIt.get<UserAsker>() : nullptr;
+            return IFileManagerRepository::fromConfig(library, asker);
         } catch (const UnsupportedConnectionError& error) {
             qDebug().noquote() << error.what();
             return nullptr;

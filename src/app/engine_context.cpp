@@ -28,8 +28,4 @@ engine::BinaryMessenger* EngineContext::messenger() {
     return standalone.get();
 }
 
-QWidget* EngineContext::window() {
-    return currentHost && currentHost->view() ? currentHost->view()->window() : nullptr;
-}
-
 }  // namespace corvanta

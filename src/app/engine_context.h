@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QWidget>
-
+#include "corvanta_engine/app_host.h"
 #include "corvanta_engine/binary_messenger.h"
-#include "corvanta_engine/engine.h"
 
 namespace corvanta {
 
@@ -14,8 +12,6 @@ public:
     static void set(engine::AppHost* host);
     static engine::AppHost* host();
     static engine::BinaryMessenger* messenger();
-    // The application's top-level window, or null without a host.
-    static QWidget* window();
 };
 
 }  // namespace corvanta

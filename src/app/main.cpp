@@ -22,12 +22,15 @@
 #include "platform_implementation/protocol_handler.h"
 #include "utils/corvanta_hydrated_storage.h"
 #include "utils/hydrated_cubit.h"
+#include "utils/in_app_notification_utils.h"
 #include "utils/localization.h"
 #include "utils/logger.h"
 #include "utils/my_http_overrides.h"
 #include "utils/preferences_store.h"
 #include "utils/service_registry.h"
 #include "utils/service_settings.h"
+#include "utils/widgets/dialog_user_asker.h"
+#include "utils/widgets/flushbar_toasts.h"
 
 namespace corvanta {
 
@@ -48,12 +51,17 @@ std::optional<WebViewTitleBarArguments> parseWebViewTitleBarArguments(
 
 void registerServices() {
     getIt.registerSingleton(std::make_unique<PreferencesStore>());
+    // The screens' side of questions and toasts from the services; registered before them so
+    // that it outlives them.
+    getIt.registerSingleton<UserAsker>(std::make_unique<DialogUserAsker>());
+    auto& toasts = getIt.registerSingleton(std::make_unique<FlushbarToasts>());
     // Tokens of sharing mode are kept apart: the mode is read from the registry at every call.
     getIt.registerSingleton(std::make_unique<TokenStorage>([] {
         return getIt.isRegistered<DocumentLibrariesCubit>() &&
                getIt.get<DocumentLibrariesCubit>().appMode() == AppMode::sharing;
     }));
     configureDependencies();
+    getIt.get<InAppNotificationUtils>().setSink(&toasts);
     // The connection registry restores itself; the services it calls are looked up when used,
     // so it starts even while some of them are not registered yet.
     getIt.registerSingleton(std::make_unique<DocumentLibrariesCubit>());
@@ -80,7 +88,13 @@ void onWindowReady(QWidget* window) {
     // The single-instance listener, once the window has a handle.
     if (window->winId()) {
         if (IpcControllerDefault* ipc = IpcControllerDefault::instance())
-            ipc->startSmartUploadListener(window);
+            ipc->startSmartUploadListener([window = QPointer<QWidget>(window)] {
+                if (!window) return;
+                if (window->isMinimized()) window->showNormal();
+                window->show();
+                window->raise();
+                window->activateWindow();
+            });
     }
 }
 

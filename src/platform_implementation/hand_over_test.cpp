@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QTemporaryDir>
 
 #include "corvanta_engine/engine_messenger.h"
@@ -152,6 +153,24 @@ TEST_F(ProtocolHandlerTest, RegistersTheSchemeForTheCurrentUser) {
     EXPECT_TRUE(mimeapps.contains("text/html=b.desktop\n"));
     EXPECT_TRUE(mimeapps.contains("x-scheme-handler/corvanta=corvanta-url-handler.desktop\n"));
     EXPECT_FALSE(test::runTask(handler.registerScheme("corvanta", "/opt/a\nb")));
+
+    // Registering the same program again writes nothing (a rewrite replaces the file); another
+    // program path is written.
+    const QString entryPath =
+        qEnvironmentVariable("XDG_DATA_HOME") + "/applications/corvanta-url-handler.desktop";
+    const auto fileId = [](const QString& path) {
+        struct stat info {};
+        ::stat(QFile::encodeName(path).constData(), &info);
+        return std::pair(info.st_ino, info.st_mtim.tv_nsec);
+    };
+    const auto entryBefore = fileId(entryPath);
+    const auto mimeappsBefore = fileId(config + "/mimeapps.list");
+    ASSERT_TRUE(test::runTask(handler.registerScheme("corvanta", "/opt/My Apps/corvanta")));
+    EXPECT_EQ(fileId(entryPath), entryBefore);
+    EXPECT_EQ(fileId(config + "/mimeapps.list"), mimeappsBefore);
+    ASSERT_TRUE(test::runTask(handler.registerScheme("corvanta", "/opt/other/corvanta")));
+    EXPECT_NE(fileId(entryPath), entryBefore);
+    EXPECT_TRUE(test::readFile(entryPath).contains("Exec=\"/opt/other/corvanta\" %u"));
 }
 
 class RecordingReceiver : public HandOverReceiver {
@@ -172,9 +191,11 @@ protected:
     QTemporaryDir data;
     RecordingReceiver receiver;
     IpcControllerDefault ipc{data.path(), [this] { return &receiver; }};
-    QWidget window;
+    int broughtToFront = 0;
 
-    void SetUp() override { ipc.startSmartUploadListener(&window); }
+    void SetUp() override {
+        ipc.startSmartUploadListener([this] { ++broughtToFront; });
+    }
     void write(const QString& file, const QByteArray& text) { test::writeFile(file, text); }
     QByteArray read(const QString& file) { return test::readFile(file); }
 };
@@ -190,10 +211,12 @@ TEST_F(IpcControllerTest, EventsWithinASecondAreDroppedAndHandledOnesEmptyBothFi
     write(ipc.smartUploadFile(), "/home/u/a%20b.pdf");
     ipc.onFolderEvent("early");  // less than a second after construction
     EXPECT_TRUE(receiver.calls.empty());
+    EXPECT_EQ(broughtToFront, 0);
 
     clock.advance(1000ms);
     ipc.onFolderEvent("change");
     EXPECT_EQ(receiver.calls, std::vector<QString>{"upload /home/u/a%20b.pdf"});  // not decoded
+    EXPECT_EQ(broughtToFront, 1);  // the window comes to the front for the hand-over
     EXPECT_TRUE(read(ipc.smartUploadFile()).isEmpty());
     EXPECT_TRUE(QFile::exists(ipc.deepLinkFile()));
 

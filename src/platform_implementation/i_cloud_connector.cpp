@@ -6,7 +6,7 @@
 namespace corvanta {
 
 namespace {
-const std::string kChannel = "i_cloud_connector";
+const std::string kICloudChannel = "i_cloud_connector";
 
 std::unique_ptr<ICloudConnectorPlatform>& current() {
     static std::unique_ptr<ICloudConnectorPlatform> platform;
@@ -28,7 +28,7 @@ MethodChannelICloudConnector::MethodChannelICloudConnector(engine::BinaryMesseng
 
 QCoro::Task<std::optional<QString>> MethodChannelICloudConnector::loadUrl() {
     const engine::EncodableValue value = co_await invokeChannelMethod(
-        messenger_ ? messenger_ : EngineContext::messenger(), kChannel, "loadBookmark");
+        messenger_ ? messenger_ : EngineContext::messenger(), kICloudChannel, "loadBookmark");
     if (const auto* text = value.getIf<std::string>()) co_return QString::fromStdString(*text);
     co_return std::nullopt;
 }
@@ -36,9 +36,9 @@ QCoro::Task<std::optional<QString>> MethodChannelICloudConnector::loadUrl() {
 QCoro::Task<std::optional<bool>> MethodChannelICloudConnector::saveUrl(QString path) {
     const engine::EncodableMap arguments{
         {engine::EncodableValue("dir"), engine::EncodableValue(path.toStdString())}};
-    const engine::EncodableValue value =
-        co_await invokeChannelMethod(messenger_ ? messenger_ : EngineContext::messenger(), kChannel,
-                                     "saveBookmark", engine::EncodableValue(arguments));
+    const engine::EncodableValue value = co_await invokeChannelMethod(
+        messenger_ ? messenger_ : EngineContext::messenger(), kICloudChannel, "saveBookmark",
+        engine::EncodableValue(arguments));
     if (const auto* saved = value.getIf<bool>()) co_return *saved;
     co_return std::nullopt;
 }

@@ -37,9 +37,9 @@ public:
     QString smartUploadFile() const { return smartUploadFile_; }
     QString deepLinkFile() const { return deepLinkFile_; }
 
-    // Remembers the window to bring to the front; the first call creates the smart-upload file
-    // and starts watching the folder.
-    void startSmartUploadListener(QWidget* window);
+    // Remembers how to bring the window to the front; the first call creates the smart-upload
+    // file and starts watching the folder.
+    void startSmartUploadListener(std::function<void()> bringToFront);
     // A change in the folder arrived (from the watcher, or a test).
     void onFolderEvent(const QString& path);
     // Reads both files, hands their content on and empties them.
@@ -53,7 +53,7 @@ private:
     QString smartUploadFile_;
     QString deepLinkFile_;
     std::function<HandOverReceiver*()> receiver_;
-    QPointer<QWidget> window_;
+    std::function<void()> bringToFront_;
     QDateTime lastHandled_;
     bool started_ = false;
     bool handling_ = false;

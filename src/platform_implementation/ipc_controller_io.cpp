@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QStandardPaths>
-#include <QWidget>
 
 #include "platform_implementation/deep_link.h"
 #include "platform_implementation/ipc_controller.h"
@@ -64,8 +63,8 @@ IpcControllerDefault* IpcControllerDefault::instance() {
     return controller;
 }
 
-void IpcControllerDefault::startSmartUploadListener(QWidget* window) {
-    window_ = window;
+void IpcControllerDefault::startSmartUploadListener(std::function<void()> bringToFront) {
+    bringToFront_ = std::move(bringToFront);
     if (started_) return;
     started_ = true;
     ensureFile(smartUploadFile_, false);
@@ -136,11 +135,7 @@ void IpcControllerDefault::writeEmptyFile() {
 }
 
 void IpcControllerDefault::bringToFront() {
-    if (!window_) return;
-    if (window_->isMinimized()) window_->showNormal();
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    if (bringToFront_) bringToFront_();
 }
 
 }  // namespace corvanta

@@ -14,17 +14,25 @@
 namespace corvanta {
 
 namespace {
-const std::string kChannel = "protocol_handler";
+const std::string kProtocolChannel = "protocol_handler";
 
 QString desktopFileName(const QString& scheme) {
     return scheme + QStringLiteral("-url-handler.desktop");
 }
 
 bool writeText(const QString& path, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    // Every start registers again; a file that already says the same is left alone, which spares
+    // the start-up a synchronised write.
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.size() == bytes.size() &&
+        current.readAll() == bytes)
+        return true;
+    current.close();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(text.toUtf8());
+    file.write(bytes);
     return file.commit();
 }
 }  // namespace
@@ -103,7 +111,7 @@ ProtocolHandlerDefault& ProtocolHandlerDefault::instance() {
 ProtocolHandlerDefault::ProtocolHandlerDefault(engine::BinaryMessenger* messenger, QObject* parent)
     : QObject(parent), messenger_(messenger ? messenger : EngineContext::messenger()) {
     QPointer<ProtocolHandlerDefault> self(this);
-    engine::MethodChannel(messenger_, kChannel)
+    engine::MethodChannel(messenger_, kProtocolChannel)
         .setMethodCallHandler(
             [self](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
                 if (call.method != "onProtocolUrlReceived" || !self) {
@@ -132,7 +140,7 @@ void ProtocolHandlerDefault::dispatch(const QString& url) {
 QCoro::Task<std::optional<QString>> ProtocolHandlerDefault::getInitialUrl() {
     engine::EncodableValue value;
     try {
-        value = co_await invokeChannelMethod(messenger_, kChannel, "getInitialUrl");
+        value = co_await invokeChannelMethod(messenger_, kProtocolChannel, "getInitialUrl");
     } catch (const PlatformChannelError&) {
         co_return std::nullopt;  // no program side (tests, embedding without the runner)
     }

@@ -6,7 +6,7 @@
 namespace corvanta {
 
 namespace {
-const std::string kChannel = "tavix_windows";
+const std::string kTavixChannel = "tavix_windows";
 
 std::unique_ptr<TavixWindowsPlatform>& current() {
     static std::unique_ptr<TavixWindowsPlatform> platform;
@@ -32,7 +32,7 @@ engine::BinaryMessenger* MethodChannelTavixWindows::messenger() const {
 
 QCoro::Task<std::optional<QString>> MethodChannelTavixWindows::getPlatformVersion() {
     const engine::EncodableValue value =
-        co_await invokeChannelMethod(messenger(), kChannel, "getPlatformVersion");
+        co_await invokeChannelMethod(messenger(), kTavixChannel, "getPlatformVersion");
     if (const auto* text = value.getIf<std::string>()) co_return QString::fromStdString(*text);
     co_return std::nullopt;
 }
@@ -40,7 +40,7 @@ QCoro::Task<std::optional<QString>> MethodChannelTavixWindows::getPlatformVersio
 QCoro::Task<bool> MethodChannelTavixWindows::fileAtPathIsHidden(QString path) {
     // The plug-in takes the path itself as the argument, not a map.
     const engine::EncodableValue value = co_await invokeChannelMethod(
-        messenger(), kChannel, "isFileHidden", engine::EncodableValue(path.toStdString()));
+        messenger(), kTavixChannel, "isFileHidden", engine::EncodableValue(path.toStdString()));
     if (const auto* hidden = value.getIf<bool>()) co_return *hidden;
     throw PlatformChannelError("null_result", "isFileHidden gave no answer for a path");
 }

@@ -41,7 +41,8 @@ protected:
     virtual std::optional<json> toJson(const State& state) const = 0;
 
     void hydrate() {
-        if (auto stored = storage_.read(token_)) {
+        const std::optional<json> stored = storage_.read(token_);
+        if (stored) {
             std::optional<State> restored;
             try {
                 restored = fromJson(*stored);
@@ -50,7 +51,10 @@ protected:
             }
             if (restored) this->replaceState(std::move(*restored));
         }
-        persist(this->state());
+        // Written back only when it differs from what is stored: an unchanged start writes
+        // nothing and waits for no disk.
+        if (auto value = toJson(this->state()); value && (!stored || *value != *stored))
+            storage_.write(token_, std::move(*value));
     }
 
     void onChange(const State& state) override { persist(state); }

@@ -1,27 +1,19 @@
 #include "utils/in_app_notification_utils.h"
 
-#include "utils/flushbar.h"
 #include "utils/localization.h"
 
 namespace corvanta {
 
-Flushbar* InAppNotificationUtils::lastShown() const { return last_; }
-
-void InAppNotificationUtils::show(Flushbar* bar) {
-    if (!context_) {
-        delete bar;
-        return;
-    }
-    last_ = bar;
-    bar->show(context_);
+void InAppNotificationUtils::show(Toast toast) {
+    if (sink_) sink_->showToast(toast);
 }
 
 void InAppNotificationUtils::showFlushbar(const QString& text) {
-    show(CorvantaFlushbarHelper::createInformation(text));
+    show({Toast::Kind::information, {}, text, std::nullopt});
 }
 
 void InAppNotificationUtils::showFlushbarError(const QString& text) {
-    show(CorvantaFlushbarHelper::createError(text));
+    show({Toast::Kind::error, {}, text, std::nullopt});
 }
 
 void InAppNotificationUtils::showCopyInfo() {
@@ -63,10 +55,11 @@ void InAppNotificationUtils::showTaskBaordImportNoDrive() {
 void InAppNotificationUtils::showUploadFinishedMessage(const QString& fileName,
                                                        const std::optional<QString>& errorTitle) {
     if (!errorTitle || *errorTitle == tr("file_manager.file_upload.canceled")) return;
-    show(CorvantaFlushbarHelper::createError(
-        tr("in_app_notification.upload_error_1") + QLatin1Char(' ') + fileName +
-            QStringLiteral(". ") + tr("in_app_notification.upload_error_2"),
-        std::chrono::milliseconds(5000)));
+    show({Toast::Kind::error,
+          {},
+          tr("in_app_notification.upload_error_1") + QLatin1Char(' ') + fileName +
+              QStringLiteral(". ") + tr("in_app_notification.upload_error_2"),
+          std::chrono::milliseconds(5000)});
 }
 
 void InAppNotificationUtils::showPasteFinishedMessage(
@@ -76,21 +69,8 @@ void InAppNotificationUtils::showPasteFinishedMessage(
     for (auto it = failedOperations.begin(); it != failedOperations.end(); ++it) {
         description += it.key() + QStringLiteral(": ") + it.value() + QLatin1Char('\n');
     }
-    const bool dark = context_ && context_->palette().color(QPalette::Window).lightness() < 128;
-    QColor background = dark ? QColor(0xFF2F2F2F) : QColor(Qt::white);
-    if (dark) {
-        float h, s, l, a;
-        background.getHslF(&h, &s, &l, &a);
-        background = QColor::fromHslF(h, s, std::min(1.0f, l + 0.1f), a);
-    }
-    Flushbar::Style style{QChar(0xe000),
-                          28,
-                          QColor(0xFFE57373),
-                          background,
-                          dark ? QColor(Qt::white) : QColor(0xFF101A26),
-                          true};
-    show(new Flushbar(tr("in_app_notification.copy_action"), description.trimmed(), style,
-                      std::chrono::milliseconds(4000)));
+    show({Toast::Kind::failureReport, tr("in_app_notification.copy_action"), description.trimmed(),
+          std::chrono::milliseconds(4000)});
 }
 
 }  // namespace corvanta

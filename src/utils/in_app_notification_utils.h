@@ -1,22 +1,21 @@
 #pragma once
 
 #include <QMap>
-#include <QPointer>
 #include <QString>
-#include <QWidget>
-#include <chrono>
 #include <optional>
+
+#include "utils/toast_sink.h"
 
 namespace corvanta {
 
-class Flushbar;
-
 // The registry service through which features show short information, success and error
-// messages over the main window. Nothing is shown before the home page sets the context.
+// messages over the main window. The screens install the sink that shows them; nothing is
+// shown before.
 class InAppNotificationUtils {
 public:
-    void setContext(QWidget* context) { context_ = context; }
-    QWidget* context() const { return context_; }
+    // Not owned; it must outlive this service or be removed (null) first.
+    void setSink(ToastSink* sink) { sink_ = sink; }
+    ToastSink* sink() const { return sink_; }
 
     void showFlushbar(const QString& text);
     void showFlushbarError(const QString& text);
@@ -36,13 +35,9 @@ public:
     // (item name to error text).
     void showPasteFinishedMessage(const QMap<QString, QString>& failedOperations);
 
-    // The toast shown last, while it is on screen (for tests and for dismissing it).
-    Flushbar* lastShown() const;
-
 private:
-    void show(Flushbar* bar);
-    QPointer<QWidget> context_;
-    QPointer<Flushbar> last_;
+    void show(Toast toast);
+    ToastSink* sink_ = nullptr;
 };
 
 }  // namespace corvanta

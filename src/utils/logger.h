@@ -2,7 +2,7 @@
 
 #include <QString>
 #include <mutex>
-#include <nlohmann/json.hpp>
+#include "utils/json.h"
 
 namespace corvanta {
 

@@ -13,9 +13,14 @@ bool isInstalled = false;
 }
 
 void MyHttpOverrides::install() {
+    isInstalled = true;
+    const QString extra = ServiceSettings::instance().value(ServiceSettings::kExtraCaCertificates);
+    // Client connections verify their peer by default (Qt's automatic mode is "verify" for
+    // clients). The default configuration is only changed for added authorities: reading it
+    // loads the TLS library, which start-up should not wait for when nothing is added.
+    if (extra.trimmed().isEmpty()) return;
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    const QString extra = ServiceSettings::instance().value(ServiceSettings::kExtraCaCertificates);
     for (const QString& path : extra.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const auto certificates = QSslCertificate::fromPath(path.trimmed(), QSsl::Pem);
         if (certificates.isEmpty()) {
@@ -25,7 +30,6 @@ void MyHttpOverrides::install() {
         config.addCaCertificates(certificates);
     }
     QSslConfiguration::setDefaultConfiguration(config);
-    isInstalled = true;
 }
 
 bool MyHttpOverrides::installed() {

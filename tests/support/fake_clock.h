@@ -7,14 +7,23 @@
 
 namespace corvanta::test {
 
-// A clock that moves only when the test advances it; timers fire in time order.
+// A clock that moves only when the test advances it; timers fire in time order. While it lives
+// it is the process's clock; a fake clock made inside the life of another hands the process
+// back to it when it goes.
 class FakeClock : public Clock {
 public:
     explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(12, 0)))
-        : now_(std::move(start)) {
+        : now_(std::move(start)), previous_(&Clock::instance()) {
+        live().push_back(this);
         Clock::setInstance(this);
     }
-    ~FakeClock() override { Clock::setInstance(nullptr); }
+    ~FakeClock() override {
+        std::erase(live(), this);
+        if (&Clock::instance() != this) return;
+        const bool previousLives =
+            std::find(live().begin(), live().end(), previous_) != live().end();
+        Clock::setInstance(previousLives ? previous_ : nullptr);
+    }
 
     QDateTime now() const override { return now_; }
     std::unique_ptr<Timer> createTimer() override { return std::make_unique<FakeTimer>(this); }
@@ -26,6 +35,18 @@ public:
             next->fire();
         }
         now_ = target;
+    }
+
+    // Moves the time on to the next one-shot timer and fires it (with the periodic ones that
+    // come due on the way); false when no one-shot timer runs.
+    bool advanceToNextOneShot() {
+        FakeTimer* next = nullptr;
+        for (auto* t : timers_) {
+            if (t->active_ && !t->periodic() && (!next || t->due < next->due)) next = t;
+        }
+        if (!next) return false;
+        advance(std::chrono::milliseconds(std::max<qint64>(0, now_.msecsTo(next->due))));
+        return true;
     }
 
 private:
@@ -43,6 +64,7 @@ private:
         }
         void stop() override { active_ = false; }
         bool isActive() const override { return active_; }
+        bool periodic() const { return periodic_; }
         void fire() {
             if (periodic_)
                 due = due.addMSecs(std::max<qint64>(1, interval_.count()));
@@ -69,7 +91,13 @@ private:
         return best;
     }
 
+    static std::vector<FakeClock*>& live() {
+        static std::vector<FakeClock*> clocks;
+        return clocks;
+    }
+
     QDateTime now_;
+    Clock* previous_;
     std::vector<FakeTimer*> timers_;
 };
 

@@ -1,11 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#ifdef QT_WIDGETS_LIB
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#endif
 
 // Every test program runs with a real application on the offscreen platform and with its own
-// home, configuration and data folders, so that no test reads or writes the user's files.
+// home, configuration and data folders, so that no test reads or writes the user's files. The
+// core's tests run without Qt Widgets, with the application object of Qt Gui.
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
@@ -17,7 +26,7 @@ int main(int argc, char** argv) {
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv(name, path.toUtf8());
     }
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Corvanta"));
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

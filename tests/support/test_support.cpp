@@ -1,9 +1,13 @@
 #include "support/test_support.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
+
+#include "support/fake_clock.h"
 
 namespace corvanta::test {
 
@@ -14,6 +18,25 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
         if (timer.elapsed() > timeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(1);
+    }
+    return true;
+}
+
+bool waitUntilDriving(FakeClock& clock, const std::function<bool()>& done, int timeoutMs) {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    // Wakes the wait below now and then, so that the time limit is seen.
+    QTimer wake;
+    wake.start(10);
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        // Everything that is ready runs first; only an idle loop moves the clock.
+        if (dispatcher->processEvents(QEventLoop::AllEvents)) continue;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (done()) break;
+        if (clock.advanceToNextOneShot()) continue;
+        dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace corvanta::test {
 
@@ -18,14 +19,14 @@ template <class T>
 T runTask(QCoro::Task<T>&& task) {
     std::optional<T> result;
     std::exception_ptr error;
-    QCoro::waitFor([](QCoro::Task<T> t, std::optional<T>& r,
-                      std::exception_ptr& e) -> QCoro::Task<void> {
-        try {
-            r.emplace(co_await std::move(t));
-        } catch (...) {
-            e = std::current_exception();
-        }
-    }(std::move(task), result, error));
+    QCoro::waitFor(
+        [](QCoro::Task<T> t, std::optional<T>& r, std::exception_ptr& e) -> QCoro::Task<void> {
+            try {
+                r.emplace(co_await std::move(t));
+            } catch (...) {
+                e = std::current_exception();
+            }
+        }(std::move(task), result, error));
     if (error) std::rethrow_exception(error);
     return std::move(*result);
 }
@@ -43,6 +44,50 @@ inline void runTask(QCoro::Task<void>&& task) {
 
 // Turns the event loop until `done` holds or the time runs out; true when it held.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+
+class FakeClock;
+
+// Like waitUntil, for code that waits on the process clock while it also waits for real peers:
+// whenever the event loop has nothing left to do, `clock` moves on to its next one-shot timer,
+// so that delays taken from the clock pass at once. Periodic timers only tick on the way.
+bool waitUntilDriving(FakeClock& clock, const std::function<bool()>& done, int timeoutMs = 60000);
+
+// runTask with the clock driven as by waitUntilDriving. Throws when the coroutine has not
+// completed within a minute of real time.
+template <class T>
+T runTaskDriving(FakeClock& clock, QCoro::Task<T>&& task) {
+    std::optional<T> result;
+    std::exception_ptr error;
+    bool finished = false;
+    auto runner = [](QCoro::Task<T> t, std::optional<T>& r, std::exception_ptr& e,
+                     bool& f) -> QCoro::Task<void> {
+        try {
+            r.emplace(co_await std::move(t));
+        } catch (...) {
+            e = std::current_exception();
+        }
+        f = true;
+    }(std::move(task), result, error, finished);
+    if (!waitUntilDriving(clock, [&] { return finished; }))
+        throw std::runtime_error("the coroutine did not complete");
+    if (error) std::rethrow_exception(error);
+    return std::move(*result);
+}
+inline void runTaskDriving(FakeClock& clock, QCoro::Task<void>&& task) {
+    std::exception_ptr error;
+    bool finished = false;
+    auto runner = [](QCoro::Task<void> t, std::exception_ptr& e, bool& f) -> QCoro::Task<void> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            e = std::current_exception();
+        }
+        f = true;
+    }(std::move(task), error, finished);
+    if (!waitUntilDriving(clock, [&] { return finished; }))
+        throw std::runtime_error("the coroutine did not complete");
+    if (error) std::rethrow_exception(error);
+}
 
 // A build product's path ("data/app.so", "corvanta"), taken from the build folder.
 QString buildPath(const QString& relative);

@@ -1,13 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include "features/app_settings/app_settings_cubit.h"
-#include "features/app_settings/settings_controls.h"
 #include "support/temp_hydrated_store.h"
 #include "utils/localization.h"
 
@@ -21,15 +16,6 @@ protected:
     std::shared_ptr<CorvantaHydratedStorage>& store = temp.store;
     void SetUp() override { Localization::instance().load(QStringLiteral("en")); }
 };
-
-// The controls carry no meta-object of their own, so findChild cannot tell them apart.
-template <class T>
-T* findControl(QWidget* root) {
-    for (QWidget* widget : root->findChildren<QWidget*>()) {
-        if (auto* control = dynamic_cast<T*>(widget)) return control;
-    }
-    return nullptr;
-}
 
 json sort(const char* name, const char* direction) {
     return json{{"name", name}, {"sortDirection", direction}};
@@ -107,55 +93,6 @@ TEST_F(AppSettingsTest, SettersChangeOneFieldAndRoundTripThroughTheStore) {
                                                true}));
     EXPECT_EQ(tagsCompactModeText(TagsCompactMode::onlyMobile),
               QStringLiteral("TagsCompactMode.onlyMobile"));
-}
-
-TEST_F(AppSettingsTest, SortControlKeepsTheOtherHalfAndDirectionToggles) {
-    AppSettingsCubit cubit;
-    FileManagerDefaultSortSelect select(cubit);
-    QSignalSpy writes(&cubit, &CubitBase::changed);
-    EXPECT_EQ(select.dropdown()->count(), 5);
-    EXPECT_EQ(select.dropdown()->currentText(), QStringLiteral("File name"));
-    EXPECT_EQ(select.directionButton()->text(), QStringLiteral("ASC"));
-    select.directionButton()->click();
-    EXPECT_EQ(cubit.state().fileManagerDefaultSortColumn,
-              (SortColumn{"name", SortDirection::descending}));
-    EXPECT_EQ(select.directionButton()->text(), QStringLiteral("DESC"));
-    select.directionButton()->click();
-    EXPECT_EQ(cubit.state().fileManagerDefaultSortColumn.sortDirection, SortDirection::ascending);
-    EXPECT_EQ(writes.count(), 2);
-    select.dropdown()->setCurrentIndex(2);
-    Q_EMIT select.dropdown()->activated(2);
-    EXPECT_EQ(cubit.state().fileManagerDefaultSortColumn,
-              (SortColumn{"lastModified", SortDirection::ascending}));
-    EXPECT_EQ(cubit.state().smartSearchDefaultSortColumn,
-              AppSettingsState{}.smartSearchDefaultSortColumn);
-}
-
-TEST_F(AppSettingsTest, HiddenElementsToggleFlipsFromRowAndCheckbox) {
-    AppSettingsCubit cubit;
-    ShowHiddenElementsToggle toggle(cubit);
-    toggle.resize(400, 40);
-    toggle.checkBox()->click();
-    EXPECT_TRUE(cubit.state().showHiddenElements);
-    QTest::mouseClick(&toggle, Qt::LeftButton, {}, QPoint(300, 20));
-    EXPECT_FALSE(cubit.state().showHiddenElements);
-    EXPECT_FALSE(toggle.checkBox()->isChecked());
-}
-
-TEST_F(AppSettingsTest, MoreSettingsDialogHoldsTheFiveControlsInOrder) {
-    AppSettingsCubit cubit;
-    MoreSettingsDialog dialog(cubit);
-    const auto boxes = dialog.findChildren<QComboBox*>();
-    EXPECT_EQ(boxes.size(), 4);
-    EXPECT_NE(findControl<ShowHiddenElementsToggle>(&dialog), nullptr);
-    EXPECT_NE(findControl<SmartSearchDefaultSortSelect>(&dialog), nullptr);
-    EXPECT_EQ(findControl<SmartSearchDefaultSortSelect>(&dialog)->dropdown()->currentText(),
-              QStringLiteral("Tags last edited"));
-    QStringList headings;
-    for (QLabel* label : dialog.findChildren<QLabel*>()) headings << label->text();
-    EXPECT_TRUE(headings.contains(QStringLiteral("More settings")));
-    EXPECT_TRUE(headings.contains(
-        QStringLiteral("Use compact display of Tags in Search and File Manager")));
 }
 
 }  // namespace

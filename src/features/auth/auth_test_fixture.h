@@ -2,7 +2,10 @@
 
 // The fixture of the sign-in tests: the local OpenID provider (started once per test program),
 // a fresh service registry with a token store in the test session's real Secret Service, and
-// the interactive sign-in as the sign-in page runs it.
+// the interactive sign-in as the sign-in page runs it. Sign-in waits on the process clock (a
+// second after saving a login, a second before the start-up check); the fixture's clock starts
+// at the real time and its `runTask` moves it on whenever the program only waits for it, so the
+// tests spend no time in those delays.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -13,6 +16,7 @@
 #include "features/auth/config/auth_methods/auth_method.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
+#include "support/fake_clock.h"
 #include "support/oidc_peer.h"
 #include "support/test_support.h"
 #include "utils/auth/client/http_client_utils.h"
@@ -28,6 +32,7 @@ namespace corvanta::test {
 class AuthPeerTest : public testing::Test {
 protected:
     static inline std::unique_ptr<OidcPeer> peer;
+    FakeClock clock{QDateTime::currentDateTime()};
     QTemporaryDir dir;
     QString logPath;
     QString previousLog;
@@ -67,10 +72,18 @@ protected:
     void TearDown() override {
         if (getIt.isRegistered<TokenStorage>()) runTask(tokens().clearAll());
         getIt.reset();
+        // The store's timers come from the fixture's clock, which goes with the fixture.
+        HydratedStorage::set(nullptr);
         CorvantaHydratedStorage::forgetSingleStore();
         ServiceSettings::instance().clearOverrides();
         logger().setOutputPath(previousLog);
     }
+
+    template <class T>
+    T runTask(QCoro::Task<T>&& task) {
+        return runTaskDriving(clock, std::move(task));
+    }
+    void runTask(QCoro::Task<void>&& task) { runTaskDriving(clock, std::move(task)); }
 
     AuthCubit& auth() { return getIt.get<AuthCubit>(); }
     TokenStorage& tokens() { return getIt.get<TokenStorage>(); }

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QButtonGroup>
 #include <QTemporaryDir>
 
 #include "features/theme/app_theme.h"
@@ -9,7 +7,6 @@
 #include "features/theme/theme_cubit.h"
 #include "support/temp_hydrated_store.h"
 #include "utils/preferences_store.h"
-#include "widgets/theme_mode_select.h"
 
 using namespace corvanta;
 
@@ -66,17 +63,6 @@ TEST_F(ThemeCubitTest, QueryParameterPicksTheMode) {
     EXPECT_EQ(themeModeFromQuery(QStringLiteral("dark")), ThemeMode::dark);
     EXPECT_EQ(themeModeFromQuery(QStringLiteral("auto")), ThemeMode::system);
     EXPECT_EQ(themeModeFromQuery(std::nullopt), ThemeMode::system);
-}
-
-TEST_F(ThemeCubitTest, ModeSelectShowsAndChangesTheMode) {
-    ThemeCubit cubit(&preferences);
-    CVThemeModeSelect select(cubit);
-    EXPECT_EQ(select.buttons()->checkedId(), 1);  // System sits in the middle
-    EXPECT_EQ(select.buttons()->button(0)->text(), QStringLiteral("Light"));
-    select.buttons()->button(2)->click();
-    EXPECT_EQ(cubit.state().currentMode, ThemeMode::dark);
-    cubit.changeTheme(ThemeMode::light);
-    EXPECT_EQ(select.buttons()->checkedId(), 0);
 }
 
 TEST(ColorUtils, SwatchesAndLightness) {

@@ -21,7 +21,7 @@ QCoro::Task<void> ignoreFailure(QCoro::Task<bool> call) {
     }
 }
 
-bool sameIgnoringCase(const QString& a, const QString& b) {
+bool sameTextIgnoringCase(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
@@ -45,7 +45,7 @@ void moveStoredTabs(const QString& from, const QString& to) {
                 if (!config.is_object()) continue;
                 auto id = config.find("tenantId");
                 if (id != config.end() && id->is_string() &&
-                    sameIgnoringCase(QString::fromStdString(id->get<std::string>()), from))
+                    sameTextIgnoringCase(QString::fromStdString(id->get<std::string>()), from))
                     *id = to.toStdString();
             }
         }
@@ -140,7 +140,7 @@ void DocumentLibrariesCubit::fixUnsupportedSelectedConnection() {
     const auto shown = state().connectionsFiltered();
     const auto& selected = state().selectedWorkspaceId;
     if (selected && std::any_of(shown.begin(), shown.end(), [&](const TenantInfo& t) {
-            return sameIgnoringCase(t.tenantId, *selected);
+            return sameTextIgnoringCase(t.tenantId, *selected);
         }))
         return;
     auto next = state();
@@ -177,7 +177,7 @@ void DocumentLibrariesCubit::addNewConnection(const TenantInfo& connection) {
     auto next = state();
     auto& list = *next.connections;
     auto same = std::find_if(list.begin(), list.end(), [&](const TenantInfo& t) {
-        return sameIgnoringCase(t.tenantId, connection.tenantId) &&
+        return sameTextIgnoringCase(t.tenantId, connection.tenantId) &&
                t.keyText() == connection.keyText();
     });
     if (same == list.end())
@@ -192,7 +192,7 @@ void DocumentLibrariesCubit::setPrimary(const QString& tenantId) {
     auto next = state();
     bool any = false;
     for (TenantInfo& t : *next.connections) {
-        t.isPrimary = sameIgnoringCase(t.tenantId, tenantId);
+        t.isPrimary = sameTextIgnoringCase(t.tenantId, tenantId);
         any = any || *t.isPrimary;
     }
     if (!any) {
@@ -388,7 +388,7 @@ void DocumentLibrariesCubit::reInit() {
     // Ids that refer to a connection by its former spelling follow it, so that the exact
     // comparisons between libraries and connections still find each other.
     const auto follow = [&](std::optional<QString>& id, const QString& from, const QString& to) {
-        if (id && sameIgnoringCase(*id, from) && (*id == from || !ownedExactly(*id))) id = to;
+        if (id && sameTextIgnoringCase(*id, from) && (*id == from || !ownedExactly(*id))) id = to;
     };
     std::vector<std::pair<QString, QString>> renamed;
     for (TenantInfo& t : *next.connections) {

@@ -10,8 +10,6 @@ using testing::_;
 
 namespace {
 
-const QString kDevice = QStringLiteral("pc1.corp.test");
-
 DocumentLibrariesState withConnections(std::vector<TenantInfo> list) {
     DocumentLibrariesState s;
     s.connections = std::move(list);

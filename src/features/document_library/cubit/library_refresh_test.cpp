@@ -7,8 +7,6 @@ using namespace corvanta::test;
 
 namespace {
 
-const QString kDevice = QStringLiteral("pc1.corp.test");
-
 TenantInfo singleLibrary(const QString& id) {
     TenantInfo t = tenant(id, "GDRIVE");
     t.authConfig = BaseAuthConfig{};

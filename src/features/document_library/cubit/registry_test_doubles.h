@@ -24,9 +24,12 @@ inline void PrintTo(const DocumentLibrariesState& state, std::ostream* out) {
 
 namespace corvanta::test {
 
+// The id of this machine as the fake device id source answers it.
+inline const QString kDevice = QStringLiteral("pc1.corp.test");
+
 class FakeDeviceId : public IDeviceIdSource {
 public:
-    std::optional<QString> id = QStringLiteral("pc1.corp.test");
+    std::optional<QString> id = kDevice;
     QCoro::Task<std::optional<QString>> getDeviceId() override {
         const auto answer = id;
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));

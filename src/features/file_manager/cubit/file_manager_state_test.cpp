@@ -24,7 +24,7 @@ FileManagerDirectory folderNamed(const QString& name) {
     return d;
 }
 
-QStringList names(const auto& items) {
+QStringList itemNames(const auto& items) {
     QStringList out;
     for (const auto& i : items) out << i.name;
     return out;
@@ -118,10 +118,10 @@ TEST(FileManagerStateTest, ReadsStoredStatesOrRejectsThem) {
              j["navigation"] = json::array({json(crumb)});
          },
          [](const FileManagerState& s) {
-             EXPECT_EQ(names(s.dir()->files), (QStringList{"a", "b"}));
-             EXPECT_EQ(names(s.dir()->directories), QStringList{"sub"});
-             EXPECT_EQ(names(s.dir()->directories[0].files), QStringList{"deep"});
-             EXPECT_EQ(names(s.navigation->at(0).files), QStringList{"c"});
+             EXPECT_EQ(itemNames(s.dir()->files), (QStringList{"a", "b"}));
+             EXPECT_EQ(itemNames(s.dir()->directories), QStringList{"sub"});
+             EXPECT_EQ(itemNames(s.dir()->directories[0].files), QStringList{"deep"});
+             EXPECT_EQ(itemNames(s.navigation->at(0).files), QStringList{"c"});
          }},
         {"a file of the folder without its id",
          [](json& j) {
@@ -277,7 +277,8 @@ TEST(FileManagerStateTest, SortsByTheColumnRules) {
         FileManagerState s;
         s.directory = shown;
         s.sortColumnDetails = SortColumnDetails{c.column, c.direction};
-        EXPECT_EQ(c.folders ? names(s.sortedDirectories()) : names(s.sortedFiles()), c.expected);
+        EXPECT_EQ(c.folders ? itemNames(s.sortedDirectories()) : itemNames(s.sortedFiles()),
+                  c.expected);
     }
 
     FileManagerState none;
@@ -340,14 +341,14 @@ TEST(FileManagerStateTest, UserColumnsOrderByEmailAndCacheFollowsTheRecord) {
     FileManagerState s;
     s.directory = shown;
     s.sortColumnDetails = SortColumnDetails{"createdBy", SortDirection::descending};
-    EXPECT_EQ(names(s.sortedFiles()), (QStringList{"2", "1", "3"}));
+    EXPECT_EQ(itemNames(s.sortedFiles()), (QStringList{"2", "1", "3"}));
     const auto* first = &s.sortedFiles();
     EXPECT_EQ(&s.sortedFiles(), first);  // cached for the same folder and column
 
     FileManagerState copy = s;
     copy.sortColumnDetails->sortDirection = SortDirection::ascending;
-    EXPECT_EQ(names(copy.sortedFiles()), (QStringList{"3", "1", "2"}));
-    EXPECT_EQ(names(s.sortedFiles()), (QStringList{"2", "1", "3"}));
+    EXPECT_EQ(itemNames(copy.sortedFiles()), (QStringList{"3", "1", "2"}));
+    EXPECT_EQ(itemNames(s.sortedFiles()), (QStringList{"2", "1", "3"}));
 
     // an item without a creator compares equal to every other: nothing crashes, all kept
     shown.files.push_back(fileNamed("4", 4));
@@ -365,6 +366,6 @@ TEST(FileManagerStateTest, SelectedViewsFollowListingOrder) {
     EXPECT_TRUE(s.selectedFileManagerFiles()->empty());
     s.selectedFiles = IdList{"c", "zzz", "a"};
     s.selectedDirectories = IdList{"d"};
-    EXPECT_EQ(names(*s.selectedFileManagerFiles()), (QStringList{"a", "c"}));
-    EXPECT_EQ(names(*s.selectedFileManagerDirectories()), (QStringList{"d"}));
+    EXPECT_EQ(itemNames(*s.selectedFileManagerFiles()), (QStringList{"a", "c"}));
+    EXPECT_EQ(itemNames(*s.selectedFileManagerDirectories()), (QStringList{"d"}));
 }

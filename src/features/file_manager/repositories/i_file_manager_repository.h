@@ -24,6 +24,7 @@
 namespace corvanta {
 
 struct BackEndDocumentTypeResult;
+class UserAsker;
 
 // A file or a folder, for the operations that take either.
 using AnyItem = std::variant<FileManagerFile, FileManagerDirectory>;
@@ -57,8 +58,10 @@ public:
     IFileManagerRepository& operator=(const IFileManagerRepository&) = delete;
 
     // The repository of the library's connection kind. Throws when the connection is not in
-    // the registry and UnsupportedConnectionError for a kind not built yet.
-    static std::unique_ptr<IFileManagerRepository> fromConfig(const DocumentLibraryInfo& library);
+    // the registry and UnsupportedConnectionError for a kind not built yet. `asker` puts the
+    // repository's questions to the user; it outlives the repository.
+    static std::unique_ptr<IFileManagerRepository> fromConfig(const DocumentLibraryInfo& library,
+                                                              UserAsker* asker = nullptr);
 
     const DocumentLibraryInfo& info() const { return info_; }
     // The connection id of the library.

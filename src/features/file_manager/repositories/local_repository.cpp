@@ -62,8 +62,8 @@ const QStringList LocalRepository::previewableExtensions = {
     ".DOCX", ".XLSX", ".PPTX", ".DJVU", ".TXT", ".CSV",  ".ODT", ".ODS", ".ODP", ".DOC",
     ".XLS",  ".PPT",  ".PPS",  ".EPUB", ".RTF", ".HTML", ".HTM", ".MHT", ".XPS"};
 
-LocalRepository::LocalRepository(DocumentLibraryInfo info)
-    : IFileManagerRepository(std::move(info)) {}
+LocalRepository::LocalRepository(DocumentLibraryInfo info, UserAsker* asker)
+    : IFileManagerRepository(std::move(info)), asker_(asker) {}
 
 void LocalRepository::setShowHiddenElements(std::function<bool()> source) {
     showHiddenSource() = std::move(source);
@@ -323,8 +323,9 @@ QCoro::Task<void> LocalRepository::openFile(FileManagerFile file, DownloadProgre
                                             std::shared_ptr<CorvantaCancelToken>) {
     if (onProgress) onProgress(100, true, std::nullopt, file.id);
     // Opened in place; local files are not watched.
-    if (!LocalFileOpener::open(file.id))
-        logger().w(QStringLiteral("The file was not opened: %1").arg(file.id));
+    // Awaited in a statement of its own, as in the opener: see there.
+    const bool opened = co_await LocalFileOpener::open(file.id, asker_);
+    if (!opened) logger().w(QStringLiteral("The file was not opened: %1").arg(file.id));
     co_return;
 }
 

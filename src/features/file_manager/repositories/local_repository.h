@@ -6,6 +6,8 @@
 
 namespace corvanta {
 
+class UserAsker;
+
 // The repository of a folder of this machine (connection key "local"). Item ids are absolute
 // paths; every call goes straight to the file system and nothing is cached.
 class LocalRepository : public IFileManagerRepository {
@@ -19,7 +21,9 @@ public:
     // The upper-case extensions with a browser preview.
     static const QStringList previewableExtensions;
 
-    explicit LocalRepository(DocumentLibraryInfo info);
+    // `asker` confirms the start of a program file on open; without one programs are refused.
+    // Not owned: it outlives the repository.
+    explicit LocalRepository(DocumentLibraryInfo info, UserAsker* asker = nullptr);
 
     // Process-wide sources; null restores the default: the app settings' "show hidden
     // elements" (false until settings exist), the native plug-in's hidden test, no preview.
@@ -86,6 +90,7 @@ public:
 private:
     // The folder with all its listed entries.
     QCoro::Task<FileManagerDirectory> fillDirectory(FileManagerDirectory folder);
+    UserAsker* asker_;
 };
 
 }  // namespace corvanta

@@ -13,6 +13,7 @@
 #include "features/file_manager/repositories/file_exists_question.h"
 #include "features/file_manager/repositories/repository_errors.h"
 #include "features/file_manager/utils/open_local_file.h"
+#include "support/recording_asker.h"
 #include "support/test_support.h"
 
 #ifdef Q_OS_UNIX
@@ -39,6 +40,7 @@ class LocalRepositoryTest : public testing::Test {
 protected:
     QTemporaryDir tmp;
     QString root;
+    test::RecordingAsker asker;
     std::unique_ptr<LocalRepository> repo;
     bool showHidden = false;
     QStringList hiddenAsked;
@@ -68,14 +70,13 @@ protected:
         DocumentLibraryInfo info;
         info.lib.id = root;
         info.lib.name = "Bibliothek Ä";
-        repo = std::make_unique<LocalRepository>(info);
+        repo = std::make_unique<LocalRepository>(info, &asker);
     }
     void TearDown() override {
         LocalRepository::setShowHiddenElements(nullptr);
         LocalRepository::setHiddenTest(nullptr);
         LocalRepository::setPreviewAddress(nullptr);
         FileExistsQuestion::setAsker(nullptr);
-        LocalFileOpener::setConfirm(nullptr);
         LocalFileOpener::setOpenUrl(nullptr);
     }
     FileManagerDirectory folder(const QString& relative) {
@@ -353,15 +354,10 @@ TEST_F(LocalRepositoryTest, DownloadsPreviewsAndOpening) {
 
     // Opening hands the file to the system; a program only after the user agreed.
     QList<QUrl> opened;
-    QStringList asked;
-    bool agree = false;
+    asker.answer = false;
     LocalFileOpener::setOpenUrl([&opened](const QUrl& url) {
         opened << url;
         return true;
-    });
-    LocalFileOpener::setConfirm([&](const QString& path) {
-        asked << QFileInfo(path).fileName();
-        return agree;
     });
     writeFile(root + "/setup.exe", "MZ");
     writeFile(root + "/run.sh", "#!/bin/sh");
@@ -369,9 +365,9 @@ TEST_F(LocalRepositoryTest, DownloadsPreviewsAndOpening) {
     const FileManagerFile script = *runTask(repo->getFile(root + "/run.sh"));
     runTask(repo->openFile(notes, {}, nullptr));
     runTask(repo->openFile(exe, {}, nullptr));
-    EXPECT_EQ(asked, QStringList{"setup.exe"});
+    EXPECT_EQ(asker.asked, QStringList{"setup.exe"});
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(notes.id)});
-    agree = true;
+    asker.answer = true;
     runTask(repo->openFile(script, {}, nullptr));
     EXPECT_EQ(opened.size(), 2);
     EXPECT_EQ(opened.last(), QUrl::fromLocalFile(script.id));

@@ -1,31 +1,13 @@
 #include "features/file_manager/utils/open_local_file.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QMimeDatabase>
 
-#include "utils/localization.h"
+#include "utils/user_asker.h"
 
 namespace corvanta {
 namespace {
-
-bool askUser(const QString& path) {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
-    QMessageBox box(QMessageBox::Warning, corvanta::tr("file_manager.open_executable.title"),
-                    corvanta::tr("file_manager.open_executable.message"),
-                    QMessageBox::Yes | QMessageBox::No);
-    box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(QFileInfo(path).fileName());
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
-}
-
-LocalFileOpener::Confirm& confirmHook() {
-    static LocalFileOpener::Confirm hook;
-    return hook;
-}
 
 LocalFileOpener::OpenUrl& openHook() {
     static LocalFileOpener::OpenUrl hook;
@@ -55,14 +37,17 @@ bool LocalFileOpener::isExecutableType(const QString& path) {
     return false;
 }
 
-bool LocalFileOpener::open(const QString& path) {
+QCoro::Task<bool> LocalFileOpener::open(QString path, UserAsker* asker) {
     if (isExecutableType(path)) {
-        const Confirm& confirm = confirmHook();
-        if (!(confirm ? confirm(path) : askUser(path))) return false;
+        // Awaited in a statement of its own: with the await inside the condition, code built by
+        // GCC 12 crashed when the answer came.
+        if (!asker) co_return false;
+        const bool agreed = co_await asker->confirmProgramStart(path);
+        if (!agreed) co_return false;
     }
     const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     const OpenUrl& opener = openHook();
-    return opener ? opener(url) : QDesktopServices::openUrl(url);
+    co_return opener ? opener(url) : QDesktopServices::openUrl(url);
 }
 
 bool LocalFileOpener::openWebAddress(const QUrl& url) {
@@ -72,10 +57,6 @@ bool LocalFileOpener::openWebAddress(const QUrl& url) {
         return false;
     const OpenUrl& opener = openHook();
     return opener ? opener(url) : QDesktopServices::openUrl(url);
-}
-
-void LocalFileOpener::setConfirm(Confirm confirm) {
-    confirmHook() = std::move(confirm);
 }
 
 void LocalFileOpener::setOpenUrl(OpenUrl openUrl) {

@@ -1,21 +1,23 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <QUrl>
 #include <functional>
 
 namespace corvanta {
 
+class UserAsker;
+
 // Hands a local file to the system's opener (no shell, no command line). A file of an
-// executable type is started only after the user confirmed it.
+// executable type is started only after the user confirmed it through `asker`.
 class LocalFileOpener {
 public:
-    // Asks the user whether the program file `path` may be started.
-    using Confirm = std::function<bool(const QString& path)>;
     using OpenUrl = std::function<bool(const QUrl& url)>;
 
-    // False when the user declined or the system could not open the file.
-    static bool open(const QString& path);
+    // False when the user declined, nobody could be asked (no asker) or the system could not
+    // open the file.
+    static QCoro::Task<bool> open(QString path, UserAsker* asker);
 
     // Opens a web address (http or https only) in the default browser.
     static bool openWebAddress(const QUrl& url);
@@ -24,8 +26,7 @@ public:
     // because of their executable bit or type.
     static bool isExecutableType(const QString& path);
 
-    // Tests replace the dialog and the system opener; null restores the defaults.
-    static void setConfirm(Confirm confirm);
+    // Tests replace the system opener; null restores the default.
     static void setOpenUrl(OpenUrl openUrl);
 };
 

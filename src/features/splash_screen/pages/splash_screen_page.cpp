@@ -1,4 +1,4 @@
-#include "features/splash_screen/splash_screen_page.h"
+#include "features/splash_screen/pages/splash_screen_page.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>

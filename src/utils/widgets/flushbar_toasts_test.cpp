@@ -1,4 +1,4 @@
-#include "utils/in_app_notification_utils.h"
+#include "utils/widgets/flushbar_toasts.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,9 @@
 
 #include "support/fake_clock.h"
 #include "support/test_support.h"
-#include "utils/flushbar.h"
+#include "utils/in_app_notification_utils.h"
 #include "utils/localization.h"
+#include "utils/widgets/flushbar.h"
 
 using namespace corvanta;
 using namespace std::chrono_literals;
@@ -19,21 +20,27 @@ class InAppNotificationTest : public testing::Test {
 protected:
     test::FakeClock clock;
     QWidget window;
+    FlushbarToasts toasts;
     InAppNotificationUtils notifications;
 
     void SetUp() override {
         Localization::instance().load(QStringLiteral("en"));
         window.resize(1000, 700);
         window.show();
-        notifications.setContext(&window);
+        toasts.setContext(&window);
+        notifications.setSink(&toasts);
     }
     QList<Flushbar*> shown() const { return window.findChildren<Flushbar*>(); }
 };
 
 TEST_F(InAppNotificationTest, NothingIsShownBeforeAContextIsSet) {
-    InAppNotificationUtils early;
-    early.showCopyInfo();
+    FlushbarToasts early;
+    InAppNotificationUtils withoutContext;
+    withoutContext.setSink(&early);
+    withoutContext.showCopyInfo();
     EXPECT_EQ(early.lastShown(), nullptr);
+    InAppNotificationUtils withoutSink;
+    withoutSink.showCopyInfo();
     EXPECT_TRUE(shown().isEmpty());
 }
 
@@ -59,7 +66,7 @@ TEST_F(InAppNotificationTest, FormsCarryTheirTextAccentAndDuration) {
     };
     for (const auto& c : cases) {
         c.show(notifications);
-        Flushbar* bar = notifications.lastShown();
+        Flushbar* bar = toasts.lastShown();
         ASSERT_NE(bar, nullptr) << c.message;
         EXPECT_EQ(bar->message(), QString::fromUtf8(c.message));
         EXPECT_EQ(bar->style().accent.rgba(), c.accent);
@@ -77,20 +84,20 @@ TEST_F(InAppNotificationTest, CancelledUploadOrCleanPasteShowsNothing) {
     notifications.showUploadFinishedMessage(QStringLiteral("a.pdf"),
                                             tr("file_manager.file_upload.canceled"));
     notifications.showPasteFinishedMessage({});
-    EXPECT_EQ(notifications.lastShown(), nullptr);
+    EXPECT_EQ(toasts.lastShown(), nullptr);
 
     notifications.showPasteFinishedMessage({{QStringLiteral("b.txt"), QStringLiteral("denied")}});
-    ASSERT_NE(notifications.lastShown(), nullptr);
-    EXPECT_EQ(notifications.lastShown()->title(), QStringLiteral("Copy action"));
-    EXPECT_TRUE(notifications.lastShown()->message().startsWith(
+    ASSERT_NE(toasts.lastShown(), nullptr);
+    EXPECT_EQ(toasts.lastShown()->title(), QStringLiteral("Copy action"));
+    EXPECT_TRUE(toasts.lastShown()->message().startsWith(
         QStringLiteral("Error occured while copying following files:\n")));
-    EXPECT_TRUE(notifications.lastShown()->message().contains(QStringLiteral("b.txt: denied")));
-    EXPECT_EQ(notifications.lastShown()->duration(), 4000ms);
+    EXPECT_TRUE(toasts.lastShown()->message().contains(QStringLiteral("b.txt: denied")));
+    EXPECT_EQ(toasts.lastShown()->duration(), 4000ms);
 }
 
 TEST_F(InAppNotificationTest, ToastLeavesAfterItsDurationOrASwipe) {
     notifications.showOpenInfo();
-    QPointer<Flushbar> timed = notifications.lastShown();
+    QPointer<Flushbar> timed = toasts.lastShown();
     QSignalSpy gone(timed.data(), &Flushbar::dismissed);
     clock.advance(2900ms);
     EXPECT_EQ(gone.count(), 0);
@@ -99,7 +106,7 @@ TEST_F(InAppNotificationTest, ToastLeavesAfterItsDurationOrASwipe) {
     EXPECT_EQ(gone.count(), 1);
 
     notifications.showDownloadInfo();
-    QPointer<Flushbar> swiped = notifications.lastShown();
+    QPointer<Flushbar> swiped = toasts.lastShown();
     QTest::mousePress(swiped.data(), Qt::LeftButton, {}, QPoint(50, 10));
     QTest::mouseRelease(swiped.data(), Qt::LeftButton, {}, QPoint(50, 40));
     EXPECT_TRUE(test::waitUntil([&] { return swiped.isNull(); }));

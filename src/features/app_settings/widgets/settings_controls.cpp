@@ -1,4 +1,4 @@
-#include "features/app_settings/settings_controls.h"
+#include "features/app_settings/widgets/settings_controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -66,10 +66,14 @@ private:
 class CorvantaFlushbarHelper {
 public:
     static constexpr std::chrono::milliseconds kErrorDuration{3000};
+    static constexpr std::chrono::milliseconds kSuccessDuration{8000};
+    static constexpr std::chrono::milliseconds kInformationDuration{3000};
     static Flushbar* createError(const QString& message,
                                  std::chrono::milliseconds duration = kErrorDuration);
-    static Flushbar* createSuccess(const QString& message);
-    static Flushbar* createInformation(const QString& message);
+    static Flushbar* createSuccess(const QString& message,
+                                   std::chrono::milliseconds duration = kSuccessDuration);
+    static Flushbar* createInformation(const QString& message,
+                                       std::chrono::milliseconds duration = kInformationDuration);
 };
 
 }  // namespace corvanta

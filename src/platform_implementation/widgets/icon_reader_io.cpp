@@ -1,9 +1,9 @@
-#include <cmath>
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
-#include "platform_implementation/icon_reader.h"
+#include "platform_implementation/widgets/icon_reader.h"
 
 namespace corvanta {
 

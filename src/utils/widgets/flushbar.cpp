@@ -1,4 +1,4 @@
-#include "utils/flushbar.h"
+#include "utils/widgets/flushbar.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -154,14 +154,14 @@ Flushbar* CorvantaFlushbarHelper::createError(const QString& message,
     return new Flushbar({}, message, {QChar(0xe002), 28, QColor(0xFFE57373)}, duration);
 }
 
-Flushbar* CorvantaFlushbarHelper::createSuccess(const QString& message) {
-    return new Flushbar({}, message, {QChar(0xe86c), 24, QColor(0xFF81C784)},
-                        std::chrono::milliseconds(8000));
+Flushbar* CorvantaFlushbarHelper::createSuccess(const QString& message,
+                                                std::chrono::milliseconds duration) {
+    return new Flushbar({}, message, {QChar(0xe86c), 24, QColor(0xFF81C784)}, duration);
 }
 
-Flushbar* CorvantaFlushbarHelper::createInformation(const QString& message) {
-    return new Flushbar({}, message, {QChar(0xe88f), 28, QColor(0xFF64B5F6)},
-                        std::chrono::milliseconds(3000));
+Flushbar* CorvantaFlushbarHelper::createInformation(const QString& message,
+                                                    std::chrono::milliseconds duration) {
+    return new Flushbar({}, message, {QChar(0xe88f), 28, QColor(0xFF64B5F6)}, duration);
 }
 
 }  // namespace corvanta

@@ -1,0 +1,116 @@
+// Start-up to the first exposed window: the program `corvanta` against a bare Qt Widgets window
+// (the floor), both started as new processes on the offscreen platform in the same folders and
+// alternated, so that load on the machine hits both alike. Prints the medians and their ratio.
+// With a display, CORVANTA_BENCH_PLATFORM=xcb measures under X (e.g. inside xvfb-run).
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace {
+
+// A private home, so that the program neither meets a running instance nor the user's files.
+QProcessEnvironment environmentIn(const QTemporaryDir& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name :
+         {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString path = home.filePath(QString::fromLatin1(name));
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QString::fromLatin1(name), path);
+    }
+    env.insert(QStringLiteral("HOME"), home.path());
+    const QString platform = qEnvironmentVariable("CORVANTA_BENCH_PLATFORM", "offscreen");
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    env.insert(QStringLiteral("CORVANTA_FIRST_WINDOW_PROBE"), QStringLiteral("exit"));
+    return env;
+}
+
+struct Start {
+    double wallMs = -1;  // negative: the window never came
+    double cpuMs = 0;    // user and system time of the whole run
+};
+
+double childCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// From the start of `program` until it reported its first exposed window. The program quits
+// right after; its processor time is taken when it has ended.
+Start startToFirstWindow(const QString& program, const QProcessEnvironment& env) {
+    const double cpuBefore = childCpuMs();
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, {});
+    QByteArray output;
+    Start start;
+    while (process.waitForReadyRead(30000)) {
+        output += process.readAllStandardOutput();
+        if (output.contains("first-window")) {
+            start.wallMs = double(timer.nsecsElapsed()) / 1e6;
+            break;
+        }
+    }
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    start.cpuMs = childCpuMs() - cpuBefore;
+    return start;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void StartupToFirstWindow(benchmark::State& state) {
+    QTemporaryDir home;
+    const QProcessEnvironment env = environmentIn(home);
+    const QString program = QStringLiteral(CORVANTA_PROGRAM);
+    const QString floor = QStringLiteral(CORVANTA_BARE_WINDOW);
+    // The first start creates the program's store and settings; the measured ones find them.
+    if (startToFirstWindow(program, env).wallMs < 0 || startToFirstWindow(floor, env).wallMs < 0) {
+        state.SkipWithError("a program did not show its window");
+        return;
+    }
+    std::vector<double> programWall, floorWall, programCpu, floorCpu;
+    for (auto _ : state) {
+        const Start bare = startToFirstWindow(floor, env);
+        const Start full = startToFirstWindow(program, env);
+        if (bare.wallMs < 0 || full.wallMs < 0) {
+            state.SkipWithError("a program did not show its window");
+            return;
+        }
+        floorWall.push_back(bare.wallMs);
+        programWall.push_back(full.wallMs);
+        floorCpu.push_back(bare.cpuMs);
+        programCpu.push_back(full.cpuMs);
+        state.SetIterationTime(full.wallMs / 1000);
+    }
+    // Medians. The processor time counts the whole run, shutdown included, so its ratio is the
+    // steadier figure on a busy machine while the wall-clock ratio is what a user sees.
+    state.counters["program_ms"] = median(programWall);
+    state.counters["bare_window_ms"] = median(floorWall);
+    state.counters["ratio"] = median(programWall) / median(floorWall);
+    state.counters["program_cpu_ms"] = median(programCpu);
+    state.counters["bare_cpu_ms"] = median(floorCpu);
+    state.counters["cpu_ratio"] = median(programCpu) / median(floorCpu);
+}
+BENCHMARK(StartupToFirstWindow)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
