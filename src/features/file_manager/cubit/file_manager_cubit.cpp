@@ -82,6 +82,7 @@ void FileManagerCubit::clear() {
 void FileManagerCubit::close() {
     flush();
     closed_ = true;
+    listing_.cancel();
 }
 
 void FileManagerCubit::setError(std::exception_ptr error) {

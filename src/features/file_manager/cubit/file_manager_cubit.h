@@ -13,6 +13,7 @@
 #include "features/file_manager/cubit/file_manager_state.h"
 #include "utils/async_lock.h"
 #include "utils/cubit.h"
+#include "utils/request_slot.h"
 
 namespace corvanta {
 
@@ -130,17 +131,28 @@ private:
         emit(std::move(next));
     }
     void setError(std::exception_ptr error);
+    // The holder's request guard: awaits `task` for `request`, keeping the repository alive for
+    // its answer. Answers nothing when the request is no longer current (a newer listing
+    // started, the holder was closed or is gone); the failure of a current request becomes the
+    // state's error.
+    template <class T>
+    QCoro::Task<std::optional<T>> whileCurrent(RequestSlot::Request request, QCoro::Task<T> task) {
+        try {
+            co_return co_await request.guard(std::move(task), repository_);
+        } catch (...) {
+            setError(std::current_exception());
+        }
+        co_return std::nullopt;
+    }
     void updateNavigation(const FileManagerDirectory& folder);
     void addToNavigationHistory(const FileManagerDirectory& folder);
-    // Starts a listing request and answers its generation.
-    quint64 startRequest() { return ++generation_; }
-    bool isCurrent(quint64 generation) const { return !closed_ && generation == generation_; }
     std::optional<QString> sendFilter() const;
-    QCoro::Task<void> loadTags(quint64 generation);
-    QCoro::Task<void> loadTagsLoadMore(quint64 generation, std::vector<QString> pageFileIds);
+    QCoro::Task<void> loadTags(RequestSlot::Request listing);
+    QCoro::Task<void> loadTagsLoadMore(RequestSlot::Request listing,
+                                       std::vector<QString> pageFileIds);
     // Asks the backend for the tags of `keys` and gives them to the shown files: to all of
     // them (by revision id, else id) or, after a page, to the last `pageSize` (by id).
-    QCoro::Task<void> mergeTags(quint64 generation, QStringList keys,
+    QCoro::Task<void> mergeTags(RequestSlot::Request listing, QStringList keys,
                                 std::optional<std::size_t> pageSize);
     QCoro::Task<void> addFileLocked(FileManagerFile file, bool reloadTags);
     QCoro::Task<void> runDeletions(QString folderId, IdList directoryIds, IdList fileIds,
@@ -157,7 +169,9 @@ private:
     QHash<QPair<QString, int>, PosInfo> positions_;
     std::function<void(double)> jumpToOffset_;
     AsyncLock lock_;
-    quint64 generation_ = 0;
+    // The listing requests: a navigation replaces the one before; item operations run
+    // alongside. Closing the holder cancels them all.
+    RequestSlot listing_{this};
     bool closed_ = false;
     std::unique_ptr<Timer> persistTimer_;
     // Ten times the last write, so that writing a large listing takes a small share of the

@@ -414,3 +414,27 @@ TEST_F(FileManagerCubitTest, AClosedHolderEmitsNothing) {
     EXPECT_TRUE(cubit->state().loading);
     EXPECT_TRUE(cubit->state().dir()->files.empty());
 }
+
+TEST_F(FileManagerCubitTest, AHolderGoneWhileItsRequestsWaitDropsTheirAnswersAndErrors) {
+    auto cubit = holder();
+    repo->folders["A"] = makeFolder("A", {makeFile("a1", "A")});
+    runTask(cubit->navigateTo(makeFolder("A")));
+    for (const char* key : {"loadMore", "B", "create", "a1"}) {
+        repo->gates.hold(key);
+        repo->failing.insert(key);
+    }
+    std::vector<QCoro::Task<void>> pending;
+    pending.push_back(cubit->handleLoadMoreRows());
+    pending.push_back(cubit->createDirectory("new"));
+    pending.push_back(cubit->deleteItems({}, {"a1"}));
+    pending.push_back(cubit->navigateTo(makeFolder("B")));
+    // Only the waiting requests keep the repository now.
+    FakeRepository* raw = repo.get();
+    const std::weak_ptr<FakeRepository> watch = repo;
+    repo.reset();
+    cubit.reset();
+    ASSERT_FALSE(watch.expired());
+    for (const char* key : {"loadMore", "B", "create", "a1"}) raw->gates.release(key);
+    for (auto& task : pending) EXPECT_NO_THROW(runTask(std::move(task)));
+    EXPECT_TRUE(watch.expired());
+}

@@ -1,4 +1,3 @@
-#include <QPointer>
 #include <QSet>
 #include <algorithm>
 
@@ -90,25 +89,21 @@ bool restoreItems(ItemList<Item>& items, const std::vector<Item>& taken,
 }  // namespace
 
 QCoro::Task<void> FileManagerCubit::createDirectory(QString name) {
-    QPointer<FileManagerCubit> self(this);
-    // Held: the repository must outlive its answer even when this holder is gone.
-    const std::shared_ptr<IFileManagerRepository> repository = repository_;
+    const RequestSlot::Request request = listing_.alongside();
     std::optional<FileManagerDirectory> parent;
     if (const auto* shown = state().dir()) parent = shown->withoutChildren();
-    std::exception_ptr error;
-    std::optional<FileManagerDirectory> created;
-    try {
-        created = co_await repository->createDirectory(name, parent);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self || closed_) co_return;
-    if (error) {
-        setError(error);
+    QCoro::Task<FileManagerDirectory> creation = repository_->createDirectory(name, parent);
+    std::optional<FileManagerDirectory> created =
+        co_await whileCurrent(request, std::move(creation));
+    if (!created || !parent) co_return;
+    // Only into the folder it was made in, and only once: the user may have opened another
+    // folder meanwhile, or a listing made since may hold it already.
+    const auto* shown = state().dir();
+    if (!shown || shown->id != parent->id) co_return;
+    if (std::any_of(shown->directories.begin(), shown->directories.end(),
+                    [&](const FileManagerDirectory& d) { return d.id == created->id; }))
         co_return;
-    }
-    if (!state().dir()) co_return;
-    FileManagerDirectory folder = *state().dir();
+    FileManagerDirectory folder = *shown;
     folder.directories.insert(0, std::move(*created));
     update([&](FileManagerState& s) { s.directory = std::move(folder); });
 }
@@ -146,8 +141,8 @@ QCoro::Task<void> FileManagerCubit::runDeletions(QString folderId, IdList direct
                                                  std::vector<FileManagerFile> files,
                                                  std::vector<qsizetype> folderPositions,
                                                  std::vector<qsizetype> filePositions) {
-    QPointer<FileManagerCubit> self(this);
-    // The repository outlives this holder's interest in the answers.
+    const RequestSlot::Request life = listing_.alongside();
+    // The deletions go on when the holder is closed or gone; the repository stays until then.
     const std::shared_ptr<IFileManagerRepository> repository = repository_;
     QSet<QString> failedFolders, failedFiles;
     QString message;
@@ -164,7 +159,7 @@ QCoro::Task<void> FileManagerCubit::runDeletions(QString folderId, IdList direct
         }
     }
     if (failedFolders.isEmpty() && failedFiles.isEmpty()) co_return;
-    if (!self || closed_) co_return;
+    if (!life.isCurrent()) co_return;
     const auto* shown = state().dir();
     if (shown && shown->id == folderId) {
         FileManagerDirectory folder = *shown;
@@ -182,16 +177,16 @@ void FileManagerCubit::addFile(FileManagerFile file, bool reloadTags) {
 }
 
 QCoro::Task<void> FileManagerCubit::addFileLocked(FileManagerFile file, bool reloadTags) {
-    QPointer<FileManagerCubit> self(this);
+    const RequestSlot::Request life = listing_.alongside();
     // Additions to one holder never interleave and apply in call order.
     auto guard = co_await lock_.lock();
-    if (!self || closed_) co_return;
+    if (!life.isCurrent()) co_return;
     const auto* shown = state().dir();
     if (!shown || shown->id != file.parentId) co_return;
     FileManagerDirectory folder = *shown;
     addItem(folder.files, std::move(file));
     update([&](FileManagerState& s) { s.directory = std::move(folder); });
-    if (reloadTags) co_await loadTags(generation_);
+    if (reloadTags) co_await loadTags(listing_.join());
 }
 
 void FileManagerCubit::addDirectory(FileManagerDirectory added) {
@@ -200,7 +195,7 @@ void FileManagerCubit::addDirectory(FileManagerDirectory added) {
     FileManagerDirectory folder = *shown;
     addItem(folder.directories, std::move(added));
     update([&](FileManagerState& s) { s.directory = std::move(folder); });
-    loadTags(generation_);
+    loadTags(listing_.join());
 }
 
 QCoro::Task<void> FileManagerCubit::refreshItem(bool isFolder, QString id, QString name) {

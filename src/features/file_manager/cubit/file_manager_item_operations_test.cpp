@@ -160,3 +160,41 @@ TEST_F(ItemOperationsTest, RefreshItemRenamesInPlaceOrReportsAMissingId) {
     EXPECT_TRUE(cubit->state().hasError);
     EXPECT_EQ(cubit->state().dir()->files[1].name, "renamed.txt");
 }
+
+TEST_F(ItemOperationsTest, ALateCreatedFolderGoesOnlyIntoTheFolderItWasMadeIn) {
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        QString shown;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"still shown", [] {}, "A", {"new", "a"}},
+        {"another folder opened", [&] { runTask(cubit->navigateTo(makeFolder("B"))); }, "B", {}},
+        {"reopened with a listing that holds it",
+         [&] {
+             repo->folders["A"].directories = {makeFolder("new"), makeFolder("a")};
+             runTask(cubit->navigateTo(makeFolder("B")));
+             runTask(cubit->navigateTo(makeFolder("A")));
+         },
+         "A",
+         {"new", "a"}},
+        {"reloaded without it", [&] { runTask(cubit->reload(false)); }, "A", {"new", "a"}},
+        {"holder closed", [&] { cubit->close(); }, "A", {"a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cubit = std::make_unique<FileManagerCubit>(repo, "tab1");
+        auto folder = makeFolder("A");
+        folder.directories = {makeFolder("a")};
+        show(folder);
+        repo->gates.hold("create");
+        auto pending = cubit->createDirectory("new");
+        c.meanwhile();
+        repo->gates.release("create");
+        runTask(std::move(pending));
+        EXPECT_EQ(cubit->state().dir()->id, c.shown);
+        EXPECT_EQ(folderNames(), c.expected);
+        EXPECT_FALSE(cubit->state().hasError);
+    }
+}

@@ -1,4 +1,3 @@
-#include <QPointer>
 #include <QSet>
 #include <algorithm>
 #include <functional>
@@ -87,10 +86,7 @@ void FileManagerCubit::addToNavigationHistory(const FileManagerDirectory& folder
 
 QCoro::Task<void> FileManagerCubit::navigateTo(FileManagerDirectory folder,
                                                NavigateOptions options) {
-    QPointer<FileManagerCubit> self(this);
-    // Held: the repository must outlive its answer even when this holder is gone.
-    const std::shared_ptr<IFileManagerRepository> repository = repository_;
-    const quint64 generation = startRequest();
+    const RequestSlot::Request request = listing_.start();
     updateNavigation(folder);
     if (options.updateNavigationHistory) addToNavigationHistory(folder);
     update([&](FileManagerState& s) {
@@ -102,19 +98,10 @@ QCoro::Task<void> FileManagerCubit::navigateTo(FileManagerDirectory folder,
     const std::optional<PosInfo> position = getPositionObj();
     std::optional<int> limit;
     if (!options.loading && position) limit = position->itemCount;
-    std::exception_ptr error;
-    std::optional<FileManagerDirectory> answer;
-    try {
-        answer = co_await repository->getDirectory(folder, limit, sendFilter(),
-                                                   toSort(state().sortColumnDetails));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self || !isCurrent(generation)) co_return;
-    if (error) {
-        setError(error);
-        co_return;
-    }
+    QCoro::Task<FileManagerDirectory> listing =
+        repository_->getDirectory(folder, limit, sendFilter(), toSort(state().sortColumnDetails));
+    std::optional<FileManagerDirectory> answer = co_await whileCurrent(request, std::move(listing));
+    if (!answer) co_return;
     update([&](FileManagerState& s) {
         s.directory = std::move(*answer);
         s.loading = false;
@@ -122,15 +109,12 @@ QCoro::Task<void> FileManagerCubit::navigateTo(FileManagerDirectory folder,
         s.selectedFiles = SelectedIds{};
         s.directoryHasMoreItems.reset();
     });
-    loadTags(generation);
+    loadTags(request);
     if (position && jumpToOffset_) jumpToOffset_(position->offset);
 }
 
 QCoro::Task<void> FileManagerCubit::navigateToRoot(NavigateToRootOptions options) {
-    QPointer<FileManagerCubit> self(this);
-    // Held: the repository must outlive its answer even when this holder is gone.
-    const std::shared_ptr<IFileManagerRepository> repository = repository_;
-    const quint64 generation = startRequest();
+    const RequestSlot::Request request = listing_.start();
     const std::optional<QString> libraryName =
         FileManagerServices::instance().libraryName(libraryId());
     update([&](FileManagerState& s) {
@@ -145,18 +129,9 @@ QCoro::Task<void> FileManagerCubit::navigateToRoot(NavigateToRootOptions options
     if (options.updateNavigationHistory)
         addToNavigationHistory(
             rootRecord(libraryName.value_or(QStringLiteral("root")), libraryId()));
-    std::exception_ptr error;
-    std::optional<FileManagerDirectory> answer;
-    try {
-        answer = co_await repository->getRoot(sendFilter());
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self || !isCurrent(generation)) co_return;
-    if (error) {
-        setError(error);
-        co_return;
-    }
+    QCoro::Task<FileManagerDirectory> listing = repository_->getRoot(sendFilter());
+    std::optional<FileManagerDirectory> answer = co_await whileCurrent(request, std::move(listing));
+    if (!answer) co_return;
     FileManagerDirectory shown = *answer;
     if (libraryName) shown.name = *libraryName;
     update([&](FileManagerState& s) {
@@ -167,17 +142,14 @@ QCoro::Task<void> FileManagerCubit::navigateToRoot(NavigateToRootOptions options
         s.selectedFiles = SelectedIds{};
         s.directoryHasMoreItems.reset();
     });
-    loadTags(generation);
+    loadTags(request);
     if (auto position = getPositionObj(); position && jumpToOffset_)
         jumpToOffset_(position->offset);
     positions_.clear();
 }
 
 QCoro::Task<void> FileManagerCubit::navigateToByPath(QStringList components) {
-    QPointer<FileManagerCubit> self(this);
-    // Held: the repository must outlive its answer even when this holder is gone.
-    const std::shared_ptr<IFileManagerRepository> repository = repository_;
-    const quint64 generation = startRequest();
+    const RequestSlot::Request request = listing_.start();
     update([&](FileManagerState& s) {
         s.loading = true;
         s.directoryFilter.reset();
@@ -194,11 +166,13 @@ QCoro::Task<void> FileManagerCubit::navigateToByPath(QStringList components) {
         components.removeFirst();
     for (qsizetype k = 1; k <= components.size(); ++k) {
         // Failures reach the caller; the loading record stays.
-        auto folder = co_await repository->getDirectoryByPath(components.mid(0, k));
-        if (!self || !isCurrent(generation)) co_return;
-        if (!folder)
+        QCoro::Task<std::optional<FileManagerDirectory>> step =
+            repository_->getDirectoryByPath(components.mid(0, k));
+        auto folder = co_await request.guard(std::move(step), repository_);
+        if (!folder) co_return;
+        if (!*folder)
             throw std::runtime_error("Folder not found: " + components.at(k - 1).toStdString());
-        breadcrumb.push_back(std::move(*folder));
+        breadcrumb.push_back(std::move(**folder));
     }
     update([&](FileManagerState& s) {
         s.directory = breadcrumb.back();
@@ -224,7 +198,7 @@ void FileManagerCubit::navigateInHistory(bool forward) {
 }
 
 QCoro::Task<void> FileManagerCubit::reload(bool loading) {
-    QPointer<FileManagerCubit> self(this);
+    const RequestSlot::Request life = listing_.alongside();
     // Held, so the folder outlives the states emitted below.
     const auto held = state().directory;
     const FileManagerDirectory* shown = held ? &held->get() : nullptr;
@@ -247,7 +221,7 @@ QCoro::Task<void> FileManagerCubit::reload(bool loading) {
                                  .loading = forced || loading,
                                  .updateNavigationHistory = false});
     }
-    if (!self || self->closed_) co_return;
+    if (!life.isCurrent()) co_return;
     try {
         FileManagerServices::instance().addStorageConnections(libraryId(), repository_->tenantId());
     } catch (const std::exception& e) {
@@ -259,10 +233,9 @@ QCoro::Task<void> FileManagerCubit::reload(bool loading) {
 QCoro::Task<void> FileManagerCubit::handleLoadMoreRows() {
     const FileManagerDirectory* shown = state().dir();
     if (!shown || state().directoryHasMoreItems == false || state().loadingMore) co_return;
-    QPointer<FileManagerCubit> self(this);
-    // Held: the repository must outlive its answer even when this holder is gone.
-    const std::shared_ptr<IFileManagerRepository> repository = repository_;
-    const quint64 generation = generation_;
+    // The page belongs to the shown listing; the loading flag to the holder as long as it is open.
+    const RequestSlot::Request listing = listing_.join();
+    const RequestSlot::Request life = listing_.alongside();
     // The repository appends the page behind the entries of the folder it is given; the copy
     // shares the loaded entries with the state.
     FileManagerDirectory folder = *shown;
@@ -271,12 +244,13 @@ QCoro::Task<void> FileManagerCubit::handleLoadMoreRows() {
     update([](FileManagerState& s) { s.loadingMore = true; });
     std::optional<FileManagerDirectory> answer;
     try {
-        answer =
-            co_await repository->loadMore(std::move(folder), toSort(state().sortColumnDetails));
+        QCoro::Task<FileManagerDirectory> page =
+            repository_->loadMore(std::move(folder), toSort(state().sortColumnDetails));
+        answer = co_await life.guard(std::move(page), repository_);
+        if (!answer) co_return;
     } catch (...) {
     }
-    if (!self || self->closed_) co_return;
-    if (!answer || !isCurrent(generation) || !state().dir()) {
+    if (!answer || !listing.isCurrent() || !state().dir()) {
         // A failed page, or one for a folder that is no longer shown: a later call
         // tries again.
         update([](FileManagerState& s) {
@@ -296,50 +270,41 @@ QCoro::Task<void> FileManagerCubit::handleLoadMoreRows() {
         s.loadingMore = false;
         s.directoryHasMoreItems = hasMore;
     });
-    co_await loadTagsLoadMore(generation, std::move(pageFileIds));
+    co_await loadTagsLoadMore(listing, std::move(pageFileIds));
 }
 
-QCoro::Task<void> FileManagerCubit::loadTags(quint64 generation) {
+QCoro::Task<void> FileManagerCubit::loadTags(RequestSlot::Request listing) {
     QStringList keys;
     if (const auto* shown = state().dir())
         for (const auto& file : shown->files) keys << tagKey(file);
-    return mergeTags(generation, std::move(keys), std::nullopt);
+    return mergeTags(std::move(listing), std::move(keys), std::nullopt);
 }
 
-QCoro::Task<void> FileManagerCubit::loadTagsLoadMore(quint64 generation,
+QCoro::Task<void> FileManagerCubit::loadTagsLoadMore(RequestSlot::Request listing,
                                                      std::vector<QString> pageFileIds) {
     const std::size_t pageSize = pageFileIds.size();
-    return mergeTags(generation, QStringList(pageFileIds.begin(), pageFileIds.end()), pageSize);
+    return mergeTags(std::move(listing), QStringList(pageFileIds.begin(), pageFileIds.end()),
+                     pageSize);
 }
 
-QCoro::Task<void> FileManagerCubit::mergeTags(quint64 generation, QStringList keys,
+QCoro::Task<void> FileManagerCubit::mergeTags(RequestSlot::Request listing, QStringList keys,
                                               std::optional<std::size_t> pageSize) {
     FileManagerServices& services = FileManagerServices::instance();
     const QString tenantId = repository_->tenantId();
     if (keys.isEmpty() || services.isLocalConnection(tenantId)) co_return;
-    QPointer<FileManagerCubit> self(this);
-    TagMap tags;
-    std::exception_ptr error;
-    try {
-        tags = co_await services.getTags(keys, tenantId);
-    } catch (...) {
-        error = std::current_exception();
-    }
     // Tags for a listing that a later request has replaced would wipe the new files' tags.
-    if (!self || !isCurrent(generation) || !state().dir()) co_return;
-    if (error) {
-        setError(error);
-        co_return;
-    }
+    QCoro::Task<TagMap> lookup = services.getTags(keys, tenantId);
+    const std::optional<TagMap> tags = co_await whileCurrent(listing, std::move(lookup));
+    if (!tags || !state().dir()) co_return;
     // The listing as it is now: it may have changed during the wait.
     FileManagerDirectory folder = *state().dir();
     const std::size_t count = folder.files.size();
     const std::size_t first = pageSize ? count - std::min(*pageSize, count) : 0;
     for (std::size_t i = first; i < count; ++i) {
         const FileManagerFile& file = folder.files[i];
-        auto it = tags.constFind(pageSize ? file.id : tagKey(file));
+        auto it = tags->constFind(pageSize ? file.id : tagKey(file));
         std::optional<std::vector<FileTag>> merged;
-        if (it != tags.constEnd()) merged = *it;
+        if (it != tags->constEnd()) merged = *it;
         // Unchanged files stay shared with the earlier states.
         if (file.tags != merged) folder.files.edit(i).tags = std::move(merged);
     }

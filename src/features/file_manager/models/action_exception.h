@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "utils/cancel_token.h"
+
 namespace corvanta {
 
 // The one error type of file actions: repositories raise it, transfers hand it to their
@@ -44,11 +46,6 @@ private:
     std::optional<QString> cause_;
     std::optional<int> statusCode_;
     std::string what_;
-};
-
-// The cancellation flag handed to uploads: set once by its owner, never reset.
-struct CorvantaCancelToken {
-    bool canceled = false;
 };
 
 }  // namespace corvanta

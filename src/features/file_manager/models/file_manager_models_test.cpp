@@ -395,5 +395,5 @@ TEST(ActionExceptionTest, DerivesMessageAndTextFromCause) {
     EXPECT_TRUE(ActionException::canceled().isCanceled());
     EXPECT_FALSE(ActionException::createCopyError("a.txt").isCanceled());
     CorvantaCancelToken token;
-    EXPECT_FALSE(token.canceled);
+    EXPECT_FALSE(token.isCancelled());
 }

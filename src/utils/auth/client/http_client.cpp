@@ -1,10 +1,14 @@
 #include "utils/auth/client/http_client.h"
 
 #include <qcoro/qcoronetworkreply.h>
+#include <QFile>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSaveFile>
 
+#include "features/file_manager/models/action_exception.h"
+#include "utils/cancel_token.h"
 #include "utils/logger.h"
 #include "utils/my_http_overrides.h"
 
@@ -22,7 +26,153 @@ void HttpRequest::setHeader(const QByteArray& name, const QByteArray& value) {
     headers.append({name, value});
 }
 
+StreamedBody::StreamedBody(std::shared_ptr<QIODevice> device) : device_(std::move(device)) {
+    if (device_->isSequential()) return;
+    start_ = device_->pos();
+    size_ = device_->size() - start_;
+}
+
+std::shared_ptr<StreamedBody> StreamedBody::file(const QString& path) {
+    auto file = std::make_shared<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        throw HttpFileError(
+            QStringLiteral("Cannot read %1: %2").arg(path, file->errorString()).toStdString());
+    auto body = std::make_shared<StreamedBody>(std::move(file));
+    body->path_ = path;
+    return body;
+}
+
+std::shared_ptr<QIODevice> StreamedBody::openForSend() {
+    if (!sent_) {
+        sent_ = true;
+        return device_;
+    }
+    // A new device: the one of the earlier send stays with its reply until that is deleted.
+    if (!path_.isEmpty()) {
+        auto file = std::make_shared<QFile>(path_);
+        if (!file->open(QIODevice::ReadOnly))
+            throw HttpFileError(
+                QStringLiteral("Cannot read %1: %2").arg(path_, file->errorString()).toStdString());
+        size_ = file->size();
+        return file;
+    }
+    if (device_->isSequential() || !device_->seek(start_))
+        throw HttpBodyNotRepeatableError(
+            "The request body was already sent and cannot be read again");
+    return device_;
+}
+
 namespace {
+
+// Connections that live as long as one send; the signals they carry may reach the send's
+// locals only while it runs.
+class ScopedConnections {
+public:
+    ScopedConnections() = default;
+    ScopedConnections(const ScopedConnections&) = delete;
+    ScopedConnections& operator=(const ScopedConnections&) = delete;
+    ~ScopedConnections() {
+        for (const auto& connection : connections_) QObject::disconnect(connection);
+    }
+    void add(QMetaObject::Connection connection) { connections_.push_back(connection); }
+
+private:
+    std::vector<QMetaObject::Connection> connections_;
+};
+
+bool isSuccess(int status) {
+    return status >= 200 && status < 300;
+}
+
+// Reads one reply as it arrives: the body of a 2xx answer into the target file when there is
+// one, any other body into memory. Reports progress that never goes back within the send; Qt
+// throttles its download reports and ends an upload with a report of (0, 0), so the reader
+// counts the answer's bytes itself and ends each direction with its full size.
+class ReplyReader {
+public:
+    ReplyReader(QNetworkReply* reply, QSaveFile* target, const HttpRequest& request,
+                qint64 uploadSize)
+        : reply_(reply),
+          target_(target),
+          onUpload_(request.onUploadProgress),
+          onDownload_(request.onDownloadProgress),
+          uploadSize_(uploadSize) {
+        connections_.add(QObject::connect(reply, &QIODevice::readyRead, [this] { read(); }));
+        if (onUpload_)
+            connections_.add(QObject::connect(
+                reply, &QNetworkReply::uploadProgress,
+                [this](qint64 done, qint64 total) { report(onUpload_, sent_, done, total); }));
+    }
+
+    // Takes what has arrived.
+    void read() {
+        const QByteArray piece = reply_->readAll();
+        if (piece.isEmpty() || writeFailed_) return;
+        const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (!target_ || !isSuccess(status)) {
+            body_ += piece;
+        } else if (target_->write(piece) != piece.size()) {
+            writeFailed_ = true;
+            reply_->abort();
+            return;
+        }
+        const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+        report(onDownload_, received_, received_.done + piece.size(),
+               length.isValid() ? length.toLongLong() : -1);
+    }
+
+    // After a whole answer: both directions at their full size.
+    void finish() {
+        read();
+        if (uploadSize_ > 0) report(onUpload_, sent_, uploadSize_, uploadSize_);
+        report(onDownload_, received_, received_.done, received_.done);
+    }
+
+    bool writeFailed() const { return writeFailed_; }
+    qint64 received() const { return received_.done; }
+    QByteArray takeBody() { return std::move(body_); }
+
+private:
+    struct Reported {
+        qint64 done = 0;
+        qint64 total = -1;
+    };
+    static void report(const HttpProgress& callback, Reported& last, qint64 done, qint64 total) {
+        if (done < last.done || (done == 0 && total == 0) ||
+            (done == last.done && total == last.total))
+            return;
+        last = {done, total};
+        if (callback) callback(done, total);
+    }
+
+    QNetworkReply* reply_;
+    QSaveFile* target_;
+    HttpProgress onUpload_;
+    HttpProgress onDownload_;
+    qint64 uploadSize_;
+    Reported sent_;
+    Reported received_;
+    QByteArray body_;
+    bool writeFailed_ = false;
+    ScopedConnections connections_;
+};
+
+// Whether an answer stopped short of its announced length. Qt at times finishes an answer whose
+// connection closed early without an error. Answers without a body, and compressed ones (whose
+// announced length is not what Qt hands on), are not checked.
+bool endedEarly(const HttpRequest& request, const QNetworkReply& reply, qint64 received) {
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    if (request.method == "HEAD" || status == 204 || status == 304 || !length.isValid() ||
+        reply.hasRawHeader("Content-Encoding"))
+        return false;
+    return received != length.toLongLong();
+}
+
+// Errors of the network layer: with them the answer, if it began, is incomplete.
+bool isTransportError(QNetworkReply::NetworkError error) {
+    return error > QNetworkReply::NoError && error <= QNetworkReply::UnknownNetworkError;
+}
 
 QString addressWithoutQuery(const QUrl& url) {
     return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
@@ -36,6 +186,44 @@ QString withoutQuery(QString message, const QUrl& url) {
          {url.toString(), url.toDisplayString(), QString::fromUtf8(url.toEncoded())})
         if (!full.isEmpty()) message.replace(full, shown);
     return message;
+}
+
+[[noreturn]] void failWriting(const HttpRequest& request, const QString& reason) {
+    logger().d(errorLogLine(request, QStringLiteral("WriteError"), reason));
+    throw HttpFileError(
+        QStringLiteral("Cannot write %1: %2").arg(request.saveTo, reason).toStdString());
+}
+
+// Throws unless the finished reply brought a whole answer: when it was cancelled, got no answer
+// or part of one, or could not be written to its file.
+void requireWholeAnswer(const HttpRequest& request, QNetworkReply& reply, ReplyReader& reader,
+                        const QSaveFile* target) {
+    if (reader.writeFailed()) failWriting(request, target->errorString());
+    const auto error = reply.error();
+    const auto& token = request.cancelToken;
+    if (token && token->isCancelled() && error == QNetworkReply::OperationCanceledError) {
+        logger().d(errorLogLine(request, QStringLiteral("Cancelled"), QStringLiteral("aborted")));
+        throw ActionException::canceled();
+    }
+    if (!reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() ||
+        isTransportError(error)) {
+        const QString errorType = QString::fromLatin1(
+            QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
+        const QString message = withoutQuery(reply.errorString(), request.url);
+        logger().d(errorLogLine(request, errorType, message));
+        throw HttpTransportError(QStringLiteral("%1: %2").arg(errorType, message).toStdString(),
+                                 error, error == QNetworkReply::HostNotFoundError ? 8 : 0);
+    }
+    reader.finish();
+    if (reader.writeFailed()) failWriting(request, target->errorString());
+    if (endedEarly(request, reply, reader.received())) {
+        const QString message =
+            QStringLiteral("The answer ended after %1 of %2 bytes")
+                .arg(reader.received())
+                .arg(reply.header(QNetworkRequest::ContentLengthHeader).toLongLong());
+        logger().d(errorLogLine(request, QStringLiteral("RemoteHostClosedError"), message));
+        throw HttpTransportError(message.toStdString(), QNetworkReply::RemoteHostClosedError, 0);
+    }
 }
 
 }  // namespace
@@ -87,12 +275,19 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
 }
 
 QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpHeaders headers) {
-    co_return co_await send(HttpRequest{"GET", std::move(url), std::move(headers), {}});
+    HttpRequest request;
+    request.url = std::move(url);
+    request.headers = std::move(headers);
+    co_return co_await send(std::move(request));
 }
 
 QCoro::Task<HttpResponse> HttpClient::postForm(QUrl url, QList<QPair<QString, QString>> fields,
                                                HttpHeaders headers) {
-    HttpRequest request{"POST", std::move(url), std::move(headers), formBody(fields)};
+    HttpRequest request;
+    request.method = "POST";
+    request.url = std::move(url);
+    request.headers = std::move(headers);
+    request.body = formBody(fields);
     request.setHeader("Content-Type", "application/x-www-form-urlencoded");
     co_return co_await send(std::move(request));
 }
@@ -122,27 +317,54 @@ QCoro::Task<HttpResponse> HttpClient::sendDirect(HttpRequest request) {
         logger().d(errorLogLine(request, QStringLiteral("ClosedClient"), QStringLiteral("closed")));
         throw HttpTransportError("The client is closed", QNetworkReply::OperationCanceledError, 0);
     }
+    const std::shared_ptr<CorvantaCancelToken> token = request.cancelToken;
+    if (token && token->isCancelled()) {
+        logger().d(errorLogLine(request, QStringLiteral("Cancelled"), QStringLiteral("not sent")));
+        throw ActionException::canceled();
+    }
     QNetworkRequest networkRequest(request.url);
     networkRequest.setTransferTimeout(int(timeout_.count()));
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                 QNetworkRequest::ManualRedirectPolicy);
     for (const auto& [name, value] : request.headers) networkRequest.setRawHeader(name, value);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        network_->sendCustomRequest(networkRequest, request.method, request.body),
-        [](QNetworkReply* r) { r->deleteLater(); });
-    co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        const auto error = reply->error();
-        const QString errorType = QString::fromLatin1(
-            QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
-        const QString message = withoutQuery(reply->errorString(), request.url);
-        logger().d(errorLogLine(request, errorType, message));
-        throw HttpTransportError(QStringLiteral("%1: %2").arg(errorType, message).toStdString(),
-                                 error, error == QNetworkReply::HostNotFoundError ? 8 : 0);
+    std::shared_ptr<QIODevice> upload;
+    if (request.bodyStream) {
+        upload = request.bodyStream->openForSend();
+        const qint64 size = request.bodyStream->size();
+        if (size >= 0 && request.header("Content-Length").isEmpty())
+            networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, size);
+        // Read as it is sent; a sequential device of unknown length is buffered by Qt first.
+        if (size >= 0 || !request.header("Content-Length").isEmpty())
+            networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
     }
-    HttpResponse response{status.toInt(), reply->readAll(), {}};
-    for (const auto& pair : reply->rawHeaderPairs()) response.headers.append(pair);
+    // Written under a temporary name; discarded unless committed.
+    std::unique_ptr<QSaveFile> target;
+    if (!request.saveTo.isEmpty()) {
+        target = std::make_unique<QSaveFile>(request.saveTo);
+        if (!target->open(QIODevice::WriteOnly)) failWriting(request, target->errorString());
+    }
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        upload ? network_->sendCustomRequest(networkRequest, request.method, upload.get())
+               : network_->sendCustomRequest(networkRequest, request.method, request.body),
+        [](QNetworkReply* r) { r->deleteLater(); });
+    QNetworkReply* raw = reply.get();
+    // Qt may read the body until the reply is deleted, after this send has ended.
+    if (upload) QObject::connect(raw, &QObject::destroyed, [upload] {});
+    ScopedConnections connections;
+    if (token)
+        // Queued: the canceller's call returns before the reply finishes and this send goes on.
+        connections.add(token->onCancel(raw, [raw] {
+            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+        }));
+    const qint64 uploadSize = request.bodyStream ? request.bodyStream->size() : request.body.size();
+    ReplyReader reader(raw, target.get(), request, uploadSize);
+    co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(-1));
+    requireWholeAnswer(request, *raw, reader, target.get());
+    HttpResponse response{
+        raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reader.takeBody(), {}};
+    for (const auto& pair : raw->rawHeaderPairs()) response.headers.append(pair);
+    if (target && isSuccess(response.status) && !target->commit())
+        failWriting(request, target->errorString());
     logger().d(responseLogLine(request, response.status));
     co_return response;
 }

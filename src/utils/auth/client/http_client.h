@@ -12,17 +12,70 @@
 #include <memory>
 #include <stdexcept>
 
+class QIODevice;
 class QNetworkAccessManager;
 
 namespace corvanta {
 
+class CorvantaCancelToken;
+
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+// Bytes transferred so far and the total, -1 while the total is unknown.
+using HttpProgress = std::function<void(qint64 done, qint64 total)>;
+
+// A streamed body was already sent once and its device cannot go back to the start.
+class HttpBodyNotRepeatableError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A local file of a request could not be read (a streamed body) or written (an answer).
+class HttpFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A request body that Qt reads as it sends, for bodies too large to hold in memory (a file).
+// Copies of a request share it, and a request can go out once more (after a refused token): a
+// file is opened afresh for every send, another device is sent again from where it stood when
+// the body was made, which a sequential device cannot do.
+class StreamedBody {
+public:
+    // `device` must be open for reading.
+    explicit StreamedBody(std::shared_ptr<QIODevice> device);
+    // The file, opened for reading now; throws HttpFileError naming it when it cannot be.
+    static std::shared_ptr<StreamedBody> file(const QString& path);
+
+    // The bytes a send takes; -1 for a sequential device, which does not know.
+    qint64 size() const { return size_; }
+    // The device for the next send, at the body's start. Throws HttpBodyNotRepeatableError when
+    // a device cannot go back there, HttpFileError when the file cannot be opened again.
+    std::shared_ptr<QIODevice> openForSend();
+
+private:
+    // A file body's path; empty for a given device.
+    QString path_;
+    std::shared_ptr<QIODevice> device_;
+    qint64 start_ = 0;
+    qint64 size_ = -1;
+    bool sent_ = false;
+};
 
 struct HttpRequest {
     QByteArray method = "GET";
     QUrl url;
     HttpHeaders headers;
     QByteArray body;
+    // Sent instead of `body` when set.
+    std::shared_ptr<StreamedBody> bodyStream;
+    // When not empty, the body of a 2xx answer is written to this file as it arrives instead of
+    // into the response: under a temporary name, renamed to this one once complete. A failed,
+    // cancelled or otherwise answered request leaves the file as it was.
+    QString saveTo;
+    // Cancelling aborts the request; it then fails with ActionException::canceled().
+    std::shared_ptr<CorvantaCancelToken> cancelToken;
+    HttpProgress onUploadProgress;
+    HttpProgress onDownloadProgress;
 
     QByteArray header(const QByteArray& name) const;
     void setHeader(const QByteArray& name, const QByteArray& value);
@@ -34,8 +87,9 @@ struct HttpResponse {
     HttpHeaders headers;
 };
 
-// A request that got no answer: no connection, a time-out, a closed client. `osErrorCode` is
-// 8 when the host name could not be resolved (the code the sign-in check waits out).
+// A request that got no answer, or only part of one: no connection, a time-out, a connection
+// lost in the middle of the answer, a closed client. `osErrorCode` is 8 when the host name could
+// not be resolved (the code the sign-in check waits out).
 class HttpTransportError : public std::runtime_error {
 public:
     HttpTransportError(const std::string& message, int networkError, int osErrorCode)
@@ -53,7 +107,9 @@ public:
 };
 
 // An HTTP client with time-outs, a request logger that writes no secrets, and interceptors.
-// Every status is an answer; only requests without one fail (HttpTransportError).
+// Every status is an answer; only requests without a whole one fail (HttpTransportError), and
+// cancelled ones (ActionException::canceled()). Bodies can stream from a device and answers to a
+// file, with progress.
 class HttpClient : public QObject {
     Q_OBJECT
 public:
