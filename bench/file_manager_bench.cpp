@@ -1,9 +1,15 @@
 // The listing state at 10,000 and 100,000 items: each sort, paging in pages of 1,000 with
 // de-duplication and tag merge, addFile into the large folder, select-all with the toolbar
-// classification, and the persisted write and read of the state.
+// classification, and the persisted write and read of the state. The sorts and select-all also
+// time their floor in the same run (std::sort of the same keys made beforehand; a copy of the id
+// list and a hash set built from it) and print the median against it as "x_floor".
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QSet>
+#include <algorithm>
+#include <chrono>
+#include <map>
 #include <memory>
 
 #include "features/file_manager/cubit/file_manager_cubit.h"
@@ -36,15 +42,97 @@ FileManagerDirectory bigFolder(int n) {
     return d;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The median of a set of timings, in seconds.
+class Timings {
+public:
+    void add(Clock::duration d) { seconds_.push_back(std::chrono::duration<double>(d).count()); }
+    double median() {
+        std::sort(seconds_.begin(), seconds_.end());
+        return seconds_.empty() ? 0 : seconds_[seconds_.size() / 2];
+    }
+
+private:
+    std::vector<double> seconds_;
+};
+
+// The median of `runs` timed runs of `work`, each on a fresh copy of `input` made untimed.
+template <class Input, class Work>
+double floorSeconds(const Input& input, Work work, int runs = 15) {
+    Timings timings;
+    for (int i = 0; i < runs; ++i) {
+        Input copy = input;
+        const auto start = Clock::now();
+        work(copy);
+        timings.add(Clock::now() - start);
+        benchmark::DoNotOptimize(copy.data());
+    }
+    return timings.median();
+}
+
+// The benchmark's median set against its floor; the growth from 10,000 items as well, when that
+// size ran before in this process.
+void reportAgainstFloor(benchmark::State& state, const std::string& name, double median,
+                        double floor) {
+    static std::map<std::string, std::pair<double, double>> at10k;
+    state.counters["floor_ms"] = floor * 1e3;
+    state.counters["x_floor"] = median / floor;
+    if (state.range(0) == 10000) at10k[name] = {median, floor};
+    if (auto it = at10k.find(name); state.range(0) == 100000 && it != at10k.end()) {
+        state.counters["growth"] = median / it->second.first;
+        state.counters["floor_growth"] = floor / it->second.second;
+    }
+}
+
+// std::sort of the column's keys, taken from the items beforehand (names lower-cased for an
+// ascending name sort, as the listing compares them).
+double sortFloor(const FileManagerDirectory& folder, const QString& column,
+                 SortDirection direction) {
+    const bool descending = direction == SortDirection::descending;
+    const auto sortTexts = [&](std::vector<QString>& keys) {
+        if (descending)
+            std::sort(keys.begin(), keys.end(), std::greater<>());
+        else
+            std::sort(keys.begin(), keys.end());
+    };
+    const auto sortNumbers = [&](std::vector<qint64>& keys) {
+        if (descending)
+            std::sort(keys.begin(), keys.end(), std::greater<>());
+        else
+            std::sort(keys.begin(), keys.end());
+    };
+    std::vector<QString> texts;
+    std::vector<qint64> numbers;
+    for (const auto& f : folder.files) {
+        if (column == "name") texts.push_back(descending ? f.name : f.name.toLower());
+        if (column == "size") numbers.push_back(f.size);
+        if (column == "lastModified") numbers.push_back(f.lastModified.microsecondsSinceEpoch());
+        if (column == "createdBy") texts.push_back(*f.createdBy->email);
+        if (column == "modifiedBy") texts.push_back(*f.lastModifiedBy->email);
+    }
+    return texts.empty() ? floorSeconds(numbers, sortNumbers) : floorSeconds(texts, sortTexts);
+}
+
 void sortFiles(benchmark::State& state, const char* column, SortDirection direction) {
     const Frozen<FileManagerDirectory> folder(bigFolder(int(state.range(0))));
+    Timings timings;
     for (auto _ : state) {
-        FileManagerState s;  // a new record: nothing cached
-        s.directory = folder;
-        s.sortColumnDetails = SortColumnDetails{column, direction};
-        benchmark::DoNotOptimize(s.sortedFiles().position(0));
+        const auto start = Clock::now();
+        {
+            FileManagerState s;  // a new record: nothing cached
+            s.directory = folder;
+            s.sortColumnDetails = SortColumnDetails{column, direction};
+            benchmark::DoNotOptimize(s.sortedFiles().position(0));
+        }
+        timings.add(Clock::now() - start);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    reportAgainstFloor(state,
+                       std::string("sort ") + column +
+                           (direction == SortDirection::descending ? " descending" : ""),
+                       timings.median(),
+                       sortFloor(folder.get(), QString::fromLatin1(column), direction));
 }
 
 // 100 pages of 1,000 appended to a folder of n files; each page brings tags for its files and
@@ -118,15 +206,25 @@ void selectAllAndClassify(benchmark::State& state) {
     file_manager::ToolbarCubit toolbar;
     IdList all;
     for (const auto& f : cubit.state().dir()->files) all.push_back(f.id);
+    Timings timings;
     for (auto _ : state) {
+        const auto start = Clock::now();
         cubit.setSelected({}, all);
         toolbar.setSelectedFileManager(&cubit, "t1");
         benchmark::DoNotOptimize(cubit.state().selectedFileManagerFiles()->size());
         cubit.setSelected({}, {});
         QCoreApplication::processEvents();  // a pending write would run here
+        timings.add(Clock::now() - start);
     }
     if (toolbar.state().currentMode != file_manager::DisplayMode::multipleFiles)
         state.SkipWithError("mode");
+    // The least any select-all does: take the list of ids and build a set to look rows up in.
+    const double floor = floorSeconds(all, [](IdList& ids) {
+        IdList taken = ids;
+        const QSet<QString> set(taken.begin(), taken.end());
+        benchmark::DoNotOptimize(set.size());
+    });
+    reportAgainstFloor(state, "select all", timings.median(), floor);
 }
 
 // The holder's own path: the state written as text, handed to the store.

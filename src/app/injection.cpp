@@ -8,7 +8,9 @@
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "platform_implementation/smart_upload_watcher_cubit.h"
+#include "utils/backend/backend_client.h"
 #include "utils/in_app_notification_utils.h"
+#include "utils/log_utils.h"
 #include "utils/service_registry.h"
 
 namespace corvanta {
@@ -16,12 +18,17 @@ namespace corvanta {
 void configureDependencies() {
     // Rows c1 to c34 in table order. No constructor here looks up another service: look-ups
     // happen when the services are used.
-    getIt.registerSingleton(std::make_unique<AppSettingsCubit>());         // c3
+    getIt.registerSingleton(std::make_unique<AppSettingsCubit>());  // c3
     // c4 and c17: AuthCubit, HttpClientUtils, and sign-in's side of the registry's, the backend
     // client's and the splash page's interfaces.
     registerAuthServices();
-    getIt.registerSingleton(std::make_unique<FileManagerSingleton>());     // c15
-    getIt.registerSingleton(std::make_unique<InAppNotificationUtils>());   // c19
+    getIt.registerSingleton(std::make_unique<FileManagerSingleton>());    // c15
+    getIt.registerSingleton(std::make_unique<InAppNotificationUtils>());  // c19
+    // Error reports reach the backend client registered after this table, and the one a
+    // workspace reset registers anew.
+    getIt.registerSingleton(std::make_unique<LogUtils>([]() -> BackendClient* {
+        return getIt.isRegistered<BackendClient>() ? &getIt.get<BackendClient>() : nullptr;
+    }));
     getIt.registerSingleton(std::make_unique<SmartUploadWatcherCubit>());  // c28
     getIt.registerSingleton(std::make_unique<TabsManagerSingleton>());     // c29
     wireRepositoryServices();

@@ -3,7 +3,9 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QPdfDocument>
+#include <variant>
 
+#include "utils/log_utils.h"
 #include "utils/logger.h"
 
 namespace corvanta {
@@ -27,28 +29,33 @@ QString pdfErrorText(QPdfDocument::Error error) {
             return QStringLiteral("unknown error");
     }
 }
-}  // namespace
 
-bool PdfUtils::hasText(const QString& path) {
+// Where the failure happened: C++ errors carry no stack trace of their own.
+constexpr const char* kFailureTrace = "PdfUtils::hasText";
+
+// The failure goes to the support team's log when a reporter is given, else to the local one.
+QCoro::Task<void> report(LogUtils* reports, QString error) {
+    if (reports)
+        co_await reports->logErrorInfo(std::move(error), QString::fromLatin1(kFailureTrace));
+    else
+        logger().e(QString::fromLatin1(LogUtils::kEventName), error);
+}
+
+// The text check itself; the failure's text when the file cannot be read as a PDF.
+std::variant<bool, QString> findText(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) return false;
     if (info.size() > kLargeFileBytes) return true;
     if (info.suffix().toLower() != QLatin1String("pdf")) return false;
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        logger().e(QStringLiteral("PDF Extract"), file.errorString());
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly)) return file.errorString();
     QBuffer buffer;
     buffer.setData(file.readAll());
     buffer.open(QIODevice::ReadOnly);
     QPdfDocument document;
     document.load(&buffer);
-    if (document.error() != QPdfDocument::Error::None) {
-        logger().e(QStringLiteral("PDF Extract"), pdfErrorText(document.error()));
-        return false;
-    }
+    if (document.error() != QPdfDocument::Error::None) return pdfErrorText(document.error());
     bool found = false;
     for (int page = 0; page < document.pageCount() && !found; ++page) {
         const QString text = document.getAllText(page).text();
@@ -61,6 +68,15 @@ bool PdfUtils::hasText(const QString& path) {
     }
     document.close();
     return found;
+}
+
+}  // namespace
+
+QCoro::Task<bool> PdfUtils::hasText(QString path, LogUtils* reports) {
+    const auto outcome = findText(path);
+    if (const bool* answer = std::get_if<bool>(&outcome)) co_return *answer;
+    co_await report(reports, std::get<QString>(outcome));
+    co_return false;
 }
 
 }  // namespace corvanta

@@ -101,18 +101,18 @@ TEST_F(PdfUtilsTest, DecidesByExistenceSizeExtensionAndContent) {
     test::writeFile(path("small.txt"), QByteArray(1024 * 1024, 'x'));
     writePdf(path("text.PDF"), QStringLiteral("Invoice 4711"));
     writePdf(path("empty.pdf"), QString());
-    EXPECT_FALSE(PdfUtils::hasText(path("missing.pdf")));
-    EXPECT_TRUE(PdfUtils::hasText(path("big.bin")));
-    EXPECT_FALSE(PdfUtils::hasText(path("small.txt")));
-    EXPECT_TRUE(PdfUtils::hasText(path("text.PDF")));
-    EXPECT_FALSE(PdfUtils::hasText(path("empty.pdf")));
+    EXPECT_FALSE(test::runTask(PdfUtils::hasText(path("missing.pdf"))));
+    EXPECT_TRUE(test::runTask(PdfUtils::hasText(path("big.bin"))));
+    EXPECT_FALSE(test::runTask(PdfUtils::hasText(path("small.txt"))));
+    EXPECT_TRUE(test::runTask(PdfUtils::hasText(path("text.PDF"))));
+    EXPECT_FALSE(test::runTask(PdfUtils::hasText(path("empty.pdf"))));
 }
 
 TEST_F(PdfUtilsTest, DamagedPdfAnswersFalseAndIsReportedOnce) {
     const QString log = path("log.txt");
     logger().setOutputPath(log);
     test::writeFile(path("damaged.pdf"), QByteArray("%PDF-1.4\nthis is not a pdf at all"));
-    EXPECT_FALSE(PdfUtils::hasText(path("damaged.pdf")));
+    EXPECT_FALSE(test::runTask(PdfUtils::hasText(path("damaged.pdf"))));
     const QString written = QString::fromUtf8(test::readFile(log));
     EXPECT_EQ(written.count(QStringLiteral("PDF Extract")), 1) << written.toStdString();
 }

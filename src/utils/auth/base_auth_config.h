@@ -17,9 +17,9 @@ QString authTypeName(AuthType type);
 AuthType authTypeFromName(const QString& name);
 
 // The sign-in configuration of one connection kind, kept by every connection it signed in.
-// Client secrets may be held in memory (the table of connection kinds fills them from the
-// service settings) but never leave it: the JSON form writes them as null and reading drops them,
-// since the record is persisted and uploaded with the workspace.
+// Client secrets may be held in memory (AuthConfigs fills them from the service settings) but
+// never leave it: the JSON form writes them as null and reading drops them, since the record is
+// persisted and uploaded with the workspace.
 struct BaseAuthConfig {
     QString key;
     AuthType authType = AuthType::oauth2;

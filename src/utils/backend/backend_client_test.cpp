@@ -9,7 +9,9 @@
 #include "peers/backend/backend_peer.h"
 #include "support/test_support.h"
 #include "utils/backend/backend_token_provider.h"
+#include "utils/log_utils.h"
 #include "utils/logger.h"
+#include "utils/pdf_utils.h"
 #include "utils/service_registry.h"
 #include "utils/service_settings.h"
 
@@ -328,4 +330,67 @@ TEST_F(BackendClientTest, FailuresAreLoggedOrPrintedWithTheirTexts) {
     const QString log = QString::fromUtf8(corvanta::test::readFile(logPath));
     EXPECT_TRUE(log.contains("Error getting checking tenant admin")) << log.toStdString();
     EXPECT_TRUE(log.contains("Error changing workspace")) << log.toStdString();
+}
+
+// The error reports of the PDF text check reach the backend's log through the primary
+// connection, and a report never fails, whatever the backend answers.
+TEST_F(BackendClientTest, ErrorReportsReachTheBackendLogAndNeverFail) {
+    QTemporaryDir dir;
+    const QString logPath = dir.filePath("log.txt");
+    logger().setOutputPath(logPath);
+    BackendClient client(&connections, &tokens);
+    LogUtils reports([&client] { return &client; });
+
+    runTask(reports.logErrorInfo("invalid file format", "PdfUtils::hasText"));
+    json seen = peer.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0]["validationErrors"].empty()) << seen[0].dump();
+    EXPECT_EQ(seen[0]["headers"]["authorization"], "Bearer tok-T1");
+    EXPECT_EQ(seen[0]["body"]["variables"]["logInput"], json({{"logLevel", "ERROR"},
+                                                              {"platform", "WINDOWS"},
+                                                              {"text", "invalid file format"},
+                                                              {"stacktrace", "PdfUtils::hasText"},
+                                                              {"eventName", "PDF Extract"}}));
+
+    // A damaged PDF answers false only once its report has been sent.
+    peer.reset();
+    corvanta::test::writeFile(dir.filePath("damaged.pdf"), "%PDF-1.4\nthis is not a pdf at all");
+    EXPECT_FALSE(runTask(PdfUtils::hasText(dir.filePath("damaged.pdf"), &reports)));
+    seen = peer.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    const json& sent = seen[0]["body"]["variables"]["logInput"];
+    EXPECT_EQ(sent["eventName"], "PDF Extract");
+    EXPECT_EQ(sent["stacktrace"], "PdfUtils::hasText");
+    EXPECT_FALSE(sent["text"].get<std::string>().empty());
+    // A readable PDF, or no PDF at all, reports nothing.
+    peer.reset();
+    corvanta::test::writeFile(dir.filePath("notes.txt"), "text");
+    EXPECT_FALSE(runTask(PdfUtils::hasText(dir.filePath("notes.txt"), &reports)));
+    EXPECT_TRUE(peer.requests().empty());
+
+    // Refusals, broken answers and time-outs of the backend end the report quietly.
+    for (const char* failure : {"graphql", "http", "timeout", "unauthorized"}) {
+        peer.reset();
+        peer.setScenario({{"fail", failure}});
+        EXPECT_NO_THROW(runTask(reports.logErrorInfo("broken", "trace"))) << failure;
+        EXPECT_EQ(peer.requests().size(), 1u) << failure;
+    }
+    // Without a backend client, or without a primary connection, nothing is sent.
+    peer.reset();
+    EXPECT_NO_THROW(runTask(LogUtils().logErrorInfo("offline", "trace")));
+    EXPECT_NO_THROW(runTask(LogUtils([] { return nullptr; }).logErrorInfo("offline", "trace")));
+    connections.list = {connections.list[0]};
+    BackendClient lonely(&connections, &tokens);
+    EXPECT_NO_THROW(
+        runTask(LogUtils([&lonely] { return &lonely; }).logErrorInfo("offline", "trace")));
+    EXPECT_TRUE(peer.requests().empty());
+
+    // Every report is also one line of the local log, in the logger's error form.
+    logger().setOutputPath(QString());
+    const QString log = QString::fromUtf8(corvanta::test::readFile(logPath));
+    for (const char* text : {"invalid file format", "broken", "offline"})
+        EXPECT_TRUE(log.contains(Logger::formatLine(LogLevel::Error, "PDF Extract", text) + "\n"))
+            << text << "\n"
+            << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("PDF Extract")), 1 + 1 + 4 + 3) << log.toStdString();
 }

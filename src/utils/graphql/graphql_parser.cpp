@@ -5,6 +5,27 @@ namespace corvanta::graphql {
 namespace {
 
 class Parser {
+    // One level per selection set, list or object value and list type. The parser, the printer
+    // and the tree's destructor recurse once per level, so a document nested without bound would
+    // overflow the stack; the program's own documents stay below ten.
+    static constexpr int kMaxDepth = 128;
+
+    // Counts one level for as long as it lives.
+    class Nested {
+    public:
+        explicit Nested(Parser& parser) : parser_(parser) {
+            if (++parser_.depth_ > kMaxDepth)
+                parser_.fail("document nested deeper than " + std::to_string(kMaxDepth) +
+                             " levels");
+        }
+        ~Nested() { --parser_.depth_; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+
+    private:
+        Parser& parser_;
+    };
+
 public:
     explicit Parser(std::string_view source) : lexer_(source) { token_ = lexer_.next(); }
 
@@ -96,7 +117,9 @@ private:
 
     std::string type() {
         std::string out;
-        if (skipPunct('[')) {
+        if (peekPunct('[')) {
+            const Nested level(*this);
+            token_ = lexer_.next();
             out = "[" + type() + "]";
             expectPunct(']');
         } else {
@@ -140,12 +163,14 @@ private:
                     v.text = name();
                     return v;
                 }
-                if (skipPunct('[')) {
-                    v.kind = Value::Kind::List;
-                    while (!skipPunct(']')) v.list.push_back(value(constant));
-                    return v;
-                }
-                if (skipPunct('{')) {
+                if (peekPunct('[') || peekPunct('{')) {
+                    const Nested level(*this);
+                    if (skipPunct('[')) {
+                        v.kind = Value::Kind::List;
+                        while (!skipPunct(']')) v.list.push_back(value(constant));
+                        return v;
+                    }
+                    skipPunct('{');
                     v.kind = Value::Kind::Object;
                     while (!skipPunct('}')) {
                         std::string key = name();
@@ -178,6 +203,7 @@ private:
 
     SelectionSet selectionSet() {
         SelectionSet out;
+        const Nested level(*this);
         expectPunct('{');
         do {
             out.push_back(selection());
@@ -221,6 +247,7 @@ private:
 
     Lexer lexer_;
     Token token_;
+    int depth_ = 0;
 };
 
 }  // namespace

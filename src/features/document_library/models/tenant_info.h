@@ -57,8 +57,8 @@ struct TenantInfo {
     // Throws JsonFieldError when the record does not match its JSON form.
     static TenantInfo fromJson(const json& j);
 
-    // The table of connection kinds installs its complete built-in configurations here; until
-    // then stand-ins with the kind's key, name and icon answer.
+    // AuthConfigs installs the complete built-in configurations here; until then stand-ins with
+    // the kind's key, name and icon answer.
     static void setBuiltInAuthConfigs(BaseAuthConfig sharePoint, BaseAuthConfig individualStorage);
 };
 

@@ -15,8 +15,13 @@ Order listingOrder(std::size_t count) {
     return order;
 }
 
-// The sort key of every item by listing position, an ItemList of the column's key type, so that
-// the next record's keys share the chunks of the records it shares.
+// The sort key of every item by listing position, so that the next record's order can build on
+// them, with the buffers of lower-cased names that text keys point into.
+template <class Key>
+struct KeySet {
+    ItemList<Key> keys;
+    std::vector<std::shared_ptr<const QString>> texts;
+};
 using SortKeys = std::shared_ptr<const void>;
 
 struct Sorted {
@@ -33,32 +38,88 @@ struct EarlierOrder {
     const void* keys = nullptr;
 };
 
+template <class Key>
+using Keyed = std::vector<std::pair<Key, std::uint32_t>>;
+
+// Key makers: give the key of each item from position `from` on, with its position, to `out`;
+// keys that point into new storage keep it in `set`.
+template <class Key, class KeyOf>
+auto keysBy(KeyOf keyOf) {
+    return [keyOf](const auto& items, std::size_t from, Keyed<Key>& out, KeySet<Key>&) {
+        std::uint32_t at = std::uint32_t(from);
+        for (auto it = items.begin() + std::ptrdiff_t(from); it != items.end(); ++it)
+            out.emplace_back(keyOf(*it), at++);
+    };
+}
+
+// Appends `name` lower-cased as QString::toLower does it: ASCII names (nearly all) directly,
+// any other through toLower, whose result may differ in length.
+void appendLowerCased(QString& buffer, QStringView name) {
+    const qsizetype at = buffer.size();
+    buffer.resize(at + name.size());
+    char16_t* out = reinterpret_cast<char16_t*>(buffer.data()) + at;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            buffer.resize(at);
+            buffer.append(name.toString().toLower());
+            return;
+        }
+        *out++ = u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
+    }
+}
+
+// The names lower-cased once per sort into one buffer, each key a view of its part: one
+// allocation for the whole listing rather than one per name at every sort.
+auto lowerCasedNames() {
+    return
+        [](const auto& items, std::size_t from, Keyed<QStringView>& out, KeySet<QStringView>& set) {
+            auto text = std::make_shared<QString>();
+            qsizetype length = 0;
+            for (auto it = items.begin() + std::ptrdiff_t(from); it != items.end(); ++it)
+                length += it->name.size();
+            text->reserve(length);
+            std::vector<std::pair<qsizetype, qsizetype>> parts;
+            parts.reserve(items.size() - from);
+            for (auto it = items.begin() + std::ptrdiff_t(from); it != items.end(); ++it) {
+                const qsizetype start = text->size();
+                appendLowerCased(*text, it->name);
+                parts.emplace_back(start, text->size() - start);
+            }
+            // The views are taken once the buffer no longer moves.
+            std::uint32_t at = std::uint32_t(from);
+            for (const auto& [start, size] : parts)
+                out.emplace_back(QStringView(text->constData() + start, size), at++);
+            set.texts.push_back(std::move(text));
+        };
+}
+
 // Sorts positions by one compact key per item, so that comparisons read a small array rather
 // than the items themselves. Stable: ties keep the listing order, and the user columns, which
 // call a pair with a missing user equal (no strict weak order), stay within bounds with a merge
 // sort. Given the earlier order of a list that shares its leading records (a page appended, the
 // last page tagged), only the records after those are keyed and sorted, then merged into it;
 // that needs a strict weak order, so `incremental` is off for the user columns.
-template <class Item, class Key, class MakeKey, class Compare>
-Sorted orderByKey(const ItemList<Item>& items, bool descending, MakeKey makeKey, Compare compare,
+template <class Item, class Key, class MakeKeys, class Compare>
+Sorted orderByKey(const ItemList<Item>& items, bool descending, MakeKeys makeKeys, Compare compare,
                   EarlierOrder<Item> earlier, bool incremental) {
     const auto less = [&](const Key& a, const Key& b) {
         const int c = compare(a, b);
         return descending ? c > 0 : c < 0;
     };
     const std::size_t kept = incremental && earlier.keys ? items.sharedPrefix(*earlier.items) : 0;
-    auto keys = std::make_shared<ItemList<Key>>();
+    auto set = std::make_shared<KeySet<Key>>();
     if (kept > 0) {
-        *keys = *static_cast<const ItemList<Key>*>(earlier.keys);
-        keys->truncate(kept);
+        const auto& before = *static_cast<const KeySet<Key>*>(earlier.keys);
+        set->keys = before.keys;
+        set->keys.truncate(kept);
+        set->texts = before.texts;
     }
-    std::vector<std::pair<Key, std::uint32_t>> keyed;
+    Keyed<Key> keyed;
     keyed.reserve(items.size() - kept);
-    std::uint32_t i = std::uint32_t(kept);
-    for (auto it = items.begin() + std::ptrdiff_t(kept); it != items.end(); ++it) {
-        keyed.emplace_back(makeKey(*it), i++);
-        if (incremental) keys->push_back(keyed.back().first);
-    }
+    makeKeys(items, kept, keyed, *set);
+    if (incremental)
+        for (const auto& entry : keyed) set->keys.push_back(entry.first);
     std::stable_sort(keyed.begin(), keyed.end(),
                      [&](const auto& a, const auto& b) { return less(a.first, b.first); });
     Sorted out;
@@ -73,7 +134,7 @@ Sorted orderByKey(const ItemList<Item>& items, bool descending, MakeKey makeKey,
         for (const auto& [key, at] : keyed) {
             const auto to = std::upper_bound(
                 from, before.end(), key,
-                [&](const Key& k, std::uint32_t p) { return less(k, (*keys)[p]); });
+                [&](const Key& k, std::uint32_t p) { return less(k, set->keys[p]); });
             out.order.insert(out.order.end(), from, to);
             out.order.push_back(at);
             from = to;
@@ -82,7 +143,7 @@ Sorted orderByKey(const ItemList<Item>& items, bool descending, MakeKey makeKey,
     } else {
         for (const auto& entry : keyed) out.order.push_back(entry.second);
     }
-    if (incremental) out.keys = std::move(keys);
+    if (incremental) out.keys = std::move(set);
     return out;
 }
 
@@ -120,30 +181,31 @@ Sorted orderBy(const ItemList<Item>& items, const std::optional<SortColumnDetail
     switch (*field) {
         case FileManagerGridFields::name:
             if (foldNamesAscending && !descending)
-                return orderByKey<Item, QString>(
-                    items, false, [](const Item& i) { return i.name.toLower(); },
-                    [](const QString& a, const QString& b) { return compareTexts(a, b); }, earlier,
-                    true);
+                return orderByKey<Item, QStringView>(items, false, lowerCasedNames(), compareTexts,
+                                                     earlier, true);
             return orderByKey<Item, QStringView>(
-                items, descending, [](const Item& i) { return QStringView(i.name); }, compareTexts,
-                earlier, true);
-        case FileManagerGridFields::size:
-            return orderByKey<Item, qint64>(
-                items, descending, [](const Item& i) { return i.size; }, compareNumbers, earlier,
-                true);
-        case FileManagerGridFields::lastModified:
-            return orderByKey<Item, qint64>(
                 items, descending,
-                [](const Item& i) { return i.lastModified.microsecondsSinceEpoch(); },
-                compareNumbers, earlier, true);
+                keysBy<QStringView>([](const Item& i) { return QStringView(i.name); }),
+                compareTexts, earlier, true);
+        case FileManagerGridFields::size:
+            return orderByKey<Item, qint64>(items, descending,
+                                            keysBy<qint64>([](const Item& i) { return i.size; }),
+                                            compareNumbers, earlier, true);
+        case FileManagerGridFields::lastModified:
+            return orderByKey<Item, qint64>(items, descending, keysBy<qint64>([](const Item& i) {
+                                                return i.lastModified.microsecondsSinceEpoch();
+                                            }),
+                                            compareNumbers, earlier, true);
         case FileManagerGridFields::modifiedBy:
-            return orderByKey<Item, UserKey>(
-                items, descending, [](const Item& i) { return userKey(i.lastModifiedBy); },
-                compareUsers, earlier, false);
+            return orderByKey<Item, UserKey>(items, descending, keysBy<UserKey>([](const Item& i) {
+                                                 return userKey(i.lastModifiedBy);
+                                             }),
+                                             compareUsers, earlier, false);
         case FileManagerGridFields::createdBy:
-            return orderByKey<Item, UserKey>(
-                items, descending, [](const Item& i) { return userKey(i.createdBy); }, compareUsers,
-                earlier, false);
+            return orderByKey<Item, UserKey>(items, descending, keysBy<UserKey>([](const Item& i) {
+                                                 return userKey(i.createdBy);
+                                             }),
+                                             compareUsers, earlier, false);
         default:
             return {listingOrder(items.size()), nullptr};
     }

@@ -78,16 +78,7 @@ bool FileManagerState::samePersistedFields(const FileManagerState& o) const {
 template <class Item>
 static ItemsView<Item> selectedOf(std::shared_ptr<const void> owner, const ItemList<Item>& items,
                                   const std::optional<SelectedIds>& ids) {
-    std::vector<std::uint32_t> positions;
-    if (ids && !ids->empty()) {
-        positions.reserve(std::min(items.size(), ids->size()));
-        std::uint32_t at = 0;
-        for (const auto& item : items) {
-            if (ids->contains(item.id)) positions.push_back(at);
-            ++at;
-        }
-    }
-    return {std::move(owner), &items, std::move(positions)};
+    return {std::move(owner), &items, ids ? ids->positionsIn(items) : std::vector<std::uint32_t>()};
 }
 
 std::optional<ItemsView<FileManagerFile>> FileManagerState::selectedFileManagerFiles() const {

@@ -1,18 +1,9 @@
 #include "features/file_manager/models/action_exception.h"
 
-#include <QCoreApplication>
-
+#include "utils/localization.h"
 #include "utils/logger.h"
 
 namespace corvanta {
-namespace {
-
-// Translation keys are looked up in the active locale when the error is made.
-QString translated(const char* key) {
-    return QCoreApplication::translate("corvanta", key);
-}
-
-}  // namespace
 
 ActionException::ActionException(QString title, std::optional<QString> cause,
                                  std::optional<int> statusCode)
@@ -26,7 +17,7 @@ ActionException ActionException::noAccess() {
 }
 
 ActionException ActionException::unknow(const QString& error) {
-    return ActionException(translated("common.unknow_error"), error);
+    return ActionException(tr("common.unknow_error"), error);
 }
 
 ActionException ActionException::fromStatusCode(int statusCode, const QString& statusMessage) {
@@ -35,16 +26,13 @@ ActionException ActionException::fromStatusCode(int statusCode, const QString& s
 }
 
 ActionException ActionException::createCopyError(const QString& fileName) {
-    QString description = translated("file_manager.file_upload.copy_file_error_description");
-    description = description.contains(QLatin1String("%1"))
-                      ? description.arg(fileName)
-                      : description + QStringLiteral(": ") + fileName;
-    return ActionException(translated("file_manager.file_upload.copy_file_error"), description);
+    return ActionException(tr("file_manager.file_upload.copy_file_error"),
+                           tr("file_manager.file_upload.copy_file_error_description", {fileName}));
 }
 
 ActionException ActionException::canceled() {
-    return ActionException(translated("file_manager.file_upload.canceled"),
-                           translated("file_manager.file_upload.canceled_description"));
+    return ActionException(tr("file_manager.file_upload.canceled"),
+                           tr("file_manager.file_upload.canceled_description"));
 }
 
 QString ActionException::toString() const {

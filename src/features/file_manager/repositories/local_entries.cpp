@@ -174,11 +174,6 @@ FileManagerFile fileRecord(const QString& path, const EntryStatus& status) {
     return fileRecord(parentPath(path), baseName(path), path, status);
 }
 
-bool isPlainName(const QString& name) {
-    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
-           !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(0));
-}
-
 void copyReplacing(const QString& from, const QString& to) {
     std::error_code ec;
     if (std::filesystem::exists(fsPath(to), ec) &&

@@ -10,6 +10,7 @@
 
 #include "features/file_manager/models/file_manager_directory.h"
 #include "features/file_manager/models/file_manager_file.h"
+#include "features/file_manager/utils/name_cleaners.h"
 
 namespace corvanta::local {
 
@@ -63,8 +64,8 @@ FileManagerDirectory folderRecord(const QString& parent, const QString& name, co
 FileManagerFile fileRecord(const QString& parent, const QString& name, const QString& path,
                            const EntryStatus& status);
 
-// A name that joined to a folder names an entry directly inside it.
-bool isPlainName(const QString& name);
+// A name that joined to a folder names an entry directly inside it (shared with the cleaners).
+using corvanta::isPlainName;
 
 // Copies `from` over `to` through a temporary file beside `to`, so that a failed copy leaves
 // an existing `to` as it was. Throws FileSystemError.

@@ -41,13 +41,17 @@ bool isBasic(const TenantInfo& connection) {
     return connection.newAuthConfig().authType == AuthType::basic;
 }
 
-// The token source of one connection: the stored credentials of "auth_" + its id.
+// The token source of one connection: the stored credentials of "auth_" + its id. A basic
+// connection without a stored user name or password is signed out: its requests fail as such
+// rather than go out with the credentials of an empty user ("Basic Og==").
 QCoro::Task<std::optional<QString>> readStoredToken(TenantInfo connection) {
     auto& store = getIt.get<TokenStorage>();
     const QString key = AuthCubit::connectionKey(connection.tenantId);
     if (isBasic(connection)) {
         const auto user = co_await store.getUsername(key);
         const auto password = co_await store.getPassword(key);
+        if (!user || !password || (user->isEmpty() && password->isEmpty()))
+            throw RevokeTokenError("The connection has no stored credentials");
         co_return AuthCubit::basicCredentials(user, password);
     }
     co_return co_await store.getToken(key);
@@ -142,6 +146,8 @@ QCoro::Task<bool> FreshGraphQlLink::refresh() {
 void FreshGraphQlLink::forget() {
     tokens_.forget();
     lastSent_.reset();
+    // The next operation reads the store again and finds out.
+    signedOut_ = false;
 }
 
 void FreshGraphQlLink::setToken(const QString& token) {

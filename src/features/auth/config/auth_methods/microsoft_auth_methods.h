@@ -25,7 +25,8 @@ public:
     const QString webRedirectUri = QStringLiteral("/auth.html");
 
 protected:
-    // The common address of steps 1 and 2, before any tenant replacement.
+    // The sign-in address that SharePoint and OneDrive share, on the "common" tenant; the
+    // SharePoint kind puts the connection's own tenant in its place.
     QString encodedAuthUrl(const std::optional<TenantInfo>& connection,
                            const std::optional<SharePointTenant>& guestTenant);
     void logExpiry(const QString& id, int lifetime, const QDateTime& expiry) const;
