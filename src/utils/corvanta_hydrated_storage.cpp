@@ -276,7 +276,7 @@ std::shared_ptr<const json> CorvantaHydratedStorage::readShared(const std::strin
 std::optional<json> CorvantaHydratedStorage::read(const std::string& key) const {
     auto tree = readShared(key);
     if (!tree) return std::nullopt;
-    return *tree;
+    return std::optional<json>(std::in_place, *tree);
 }
 
 std::shared_ptr<const std::string> CorvantaHydratedStorage::readText(const std::string& key) const {
