@@ -41,7 +41,7 @@ protected:
     virtual std::optional<json> toJson(const State& state) const = 0;
 
     void hydrate() {
-        if (auto stored = storage_.read(token_)) {
+        if (auto stored = storage_.readShared(token_)) {
             std::optional<State> restored;
             try {
                 restored = fromJson(*stored);
