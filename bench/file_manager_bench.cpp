@@ -15,12 +15,14 @@
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "features/file_manager/cubit/toolbar_state.h"
+#include "floor_ratio.h"
 #include "support/fake_clock.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
 
 using namespace corvanta;
 using namespace corvanta::test;
+using namespace corvanta::bench;
 
 namespace {
 
@@ -140,8 +142,9 @@ void sortFiles(benchmark::State& state, const char* column, SortDirection direct
 // after each page. The store's writes are measured on their own below (a fake clock holds them
 // back here).
 void pagingWithTags(benchmark::State& state) {
-    TempHydratedStore store;
+    // The clock first: the store's timers are the clock's and go before it.
     FakeClock clock;
+    TempHydratedStore store;
     FakeServices services;
     const int n = int(state.range(0));
     constexpr int kPages = 100, kPageSize = 1000;
@@ -181,9 +184,9 @@ void pagingWithTags(benchmark::State& state) {
 }
 
 void addFileToLargeFolder(benchmark::State& state) {
+    FakeClock clock;  // the store's write is measured on its own; its timers go before it
     TempHydratedStore store;
     FakeServices services;
-    FakeClock clock;  // the store's write is measured on its own
     auto repo = std::make_shared<FakeRepository>();
     repo->folders["big"] = bigFolder(int(state.range(0)));
     FileManagerCubit cubit(repo, "tab");
@@ -227,18 +230,21 @@ void selectAllAndClassify(benchmark::State& state) {
     reportAgainstFloor(state, "select all", timings.median(), floor);
 }
 
-// The holder's own path: the state written as text, handed to the store.
+// The holder's own path: the state written as text, handed to the store; its ratio to writing
+// the same bytes to a plain file with fsync is the same at both sizes when it grows linearly.
 void persistedWrite(benchmark::State& state) {
     TempHydratedStore store;
     FileManagerState s = FileManagerState::initial();
     s.directory = bigFolder(int(state.range(0)));
-    std::size_t bytes = 0;
+    const std::string sample = s.toStoreText();
+    IterationTimes times;
     for (auto _ : state) {
-        std::string text = s.toStoreText();
-        bytes = text.size();
-        store.store->writeText("FileManagerCubittab", std::move(text));
+        times.start();
+        store.store->writeText("FileManagerCubittab", s.toStoreText());
+        times.stop(state);
     }
-    state.counters["state_bytes"] = double(bytes);
+    times.reportRatio(state, "x_write_fsync", writeAndSyncSeconds(sample));
+    state.counters["state_bytes"] = double(sample.size());
 }
 
 void persistedRead(benchmark::State& state) {
@@ -271,5 +277,5 @@ SORT_BENCH(modifiedBy, "modifiedBy", SortDirection::ascending);
 LISTING_BENCH(pagingWithTags)->Iterations(1);
 LISTING_BENCH(addFileToLargeFolder);
 LISTING_BENCH(selectAllAndClassify);
-LISTING_BENCH(persistedWrite);
+LISTING_BENCH(persistedWrite)->UseManualTime();
 LISTING_BENCH(persistedRead);

@@ -1,5 +1,6 @@
 // Listing a local folder of 100,000 files into item records, against its floor: reading the
-// folder's entries and one stat per entry (what `ls -f` plus one `stat` per entry do).
+// folder's entries and one stat per entry (what `ls -f` plus one `stat` per entry do). Each
+// listing prints its ratio to that floor, measured in the same run.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,8 +12,10 @@
 #include <QTemporaryDir>
 
 #include "features/file_manager/repositories/local_repository.h"
+#include "floor_ratio.h"
 
 using namespace corvanta;
+using namespace corvanta::bench;
 
 namespace {
 
@@ -34,31 +37,44 @@ const QString& folder() {
     return path;
 }
 
-template <class T>
-T wait(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
+// The floor: every entry read and stat-ed, counting the files.
+size_t readdirPlusStat(const QByteArray& path) {
+    DIR* dir = ::opendir(path.constData());
+    size_t count = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        struct stat info;
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode)) ++count;
+    }
+    ::closedir(dir);
+    return count;
 }
 
+double floorSeconds() {
+    static const double seconds =
+        medianSeconds(7, [] { readdirPlusStat(QFile::encodeName(folder())); });
+    return seconds;
+}
+
+// The listing as the program runs it: with hidden entries shown, and without, when each entry
+// is asked about where the system marks entries hidden (not here: hidden means a leading dot).
 void listing(benchmark::State& state, bool showHidden) {
     DocumentLibraryInfo info;
     info.lib.id = folder();
     LocalRepository repo(info);
     LocalRepository::setShowHiddenElements([showHidden] { return showHidden; });
-    // The per-entry hidden question answered in-process as the plug-in does on Linux.
-    LocalRepository::setHiddenTest([](QString path) -> QCoro::Task<bool> {
-        return [](QString p) -> QCoro::Task<bool> {
-            struct stat info;
-            co_return ::lstat(QFile::encodeName(p).constData(), &info) != 0;
-        }(std::move(path));
-    });
+    IterationTimes times;
     for (auto _ : state) {
-        FileManagerDirectory root = wait(repo.getRoot());
-        if (root.files.size() != size_t(kFiles)) state.SkipWithError("wrong count");
-        benchmark::DoNotOptimize(root);
+        times.start();
+        {
+            FileManagerDirectory root = QCoro::waitFor(repo.getRoot());
+            if (root.files.size() != size_t(kFiles)) state.SkipWithError("wrong count");
+            benchmark::DoNotOptimize(root);
+        }
+        times.stop(state);
     }
+    times.reportRatio(state, "x_readdir_fstatat", floorSeconds());
     state.SetItemsProcessed(int64_t(state.iterations()) * kFiles);
     LocalRepository::setShowHiddenElements(nullptr);
-    LocalRepository::setHiddenTest(nullptr);
 }
 
 void LocalListingShowHidden(benchmark::State& state) {
@@ -71,15 +87,7 @@ void LocalListingWithHiddenQuestion(benchmark::State& state) {
 void FloorReaddirPlusStat(benchmark::State& state) {
     const QByteArray path = QFile::encodeName(folder());
     for (auto _ : state) {
-        DIR* dir = ::opendir(path.constData());
-        size_t count = 0;
-        while (const dirent* entry = ::readdir(dir)) {
-            struct stat info;
-            if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode))
-                ++count;
-        }
-        ::closedir(dir);
-        if (count != size_t(kFiles)) state.SkipWithError("wrong count");
+        if (readdirPlusStat(path) != size_t(kFiles)) state.SkipWithError("wrong count");
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kFiles);
 }
@@ -87,5 +95,5 @@ void FloorReaddirPlusStat(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(FloorReaddirPlusStat)->Unit(benchmark::kMillisecond);
-BENCHMARK(LocalListingShowHidden)->Unit(benchmark::kMillisecond);
-BENCHMARK(LocalListingWithHiddenQuestion)->Unit(benchmark::kMillisecond);
+BENCHMARK(LocalListingShowHidden)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(LocalListingWithHiddenQuestion)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -1,16 +1,16 @@
 // The persisted-state store against its floor: writing and reading back the state of a
-// 10,000-item listing (about 1 MB of JSON), and writing the same bytes to a plain file with
-// fsync.
+// 10,000-item listing (about 1.4 MB of JSON), and writing the same bytes to a plain file with
+// fsync. storeWriteRead prints its ratio to that floor, measured in the same run.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <QTemporaryDir>
 
+#include "floor_ratio.h"
 #include "utils/corvanta_hydrated_storage.h"
 
 using corvanta::CorvantaHydratedStorage;
 using corvanta::json;
+using namespace corvanta::bench;
 
 namespace {
 
@@ -26,43 +26,52 @@ json listingState() {
     return json{{"files", files}, {"folders", json::array()}, {"path", "/Documents"}};
 }
 
+std::shared_ptr<CorvantaHydratedStorage> openStore(const QTemporaryDir& dir) {
+    CorvantaHydratedStorage::forgetSingleStore();
+    return CorvantaHydratedStorage::build(dir.path());
+}
+
 void storeWriteRead(benchmark::State& state) {
     QTemporaryDir dir;
-    CorvantaHydratedStorage::forgetSingleStore();
-    auto store = CorvantaHydratedStorage::build(dir.path());
+    auto store = openStore(dir);
     const json value = listingState();
-    const size_t bytes = value.dump().size();
+    const std::string text = value.dump();
+    IterationTimes times;
     for (auto _ : state) {
         // A holder hands the store a fresh record; making it is the holder's cost.
-        state.PauseTiming();
         json fresh = value;
-        state.ResumeTiming();
+        times.start();
         store->write("FileManagerCubittab", std::move(fresh));
-        auto back = store->read("FileManagerCubittab");
-        benchmark::DoNotOptimize(back);
+        {
+            // Read as a holder reads its state back; released inside the timed part.
+            auto back = store->readShared("FileManagerCubittab");
+            benchmark::DoNotOptimize(back);
+        }
+        times.stop(state);
     }
-    state.SetBytesProcessed(int64_t(state.iterations() * bytes));
-    state.counters["state_bytes"] = double(bytes);
+    times.reportRatio(state, "x_write_fsync", writeAndSyncSeconds(text));
+    state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
+    state.counters["state_bytes"] = double(text.size());
 }
 
 // The two halves of the above, to see where the time goes.
 void storeWrite(benchmark::State& state) {
     QTemporaryDir dir;
-    CorvantaHydratedStorage::forgetSingleStore();
-    auto store = CorvantaHydratedStorage::build(dir.path());
+    auto store = openStore(dir);
     const json value = listingState();
+    IterationTimes times;
     for (auto _ : state) {
-        state.PauseTiming();
         json fresh = value;
-        state.ResumeTiming();
+        times.start();
         store->write("FileManagerCubittab", std::move(fresh));
+        times.stop(state);
     }
 }
 
+// A copy of the value, for callers that change what they read.
 void storeRead(benchmark::State& state) {
     QTemporaryDir dir;
-    CorvantaHydratedStorage::forgetSingleStore();
-    auto store = CorvantaHydratedStorage::build(dir.path());
+    auto store = openStore(dir);
     store->write("FileManagerCubittab", listingState());
     for (auto _ : state) {
         auto back = store->read("FileManagerCubittab");
@@ -70,7 +79,20 @@ void storeRead(benchmark::State& state) {
     }
 }
 
-// The JSON text of the state alone: the part of a write that any JSON store pays.
+// The first read after a start: the stored text parsed.
+void storeFirstRead(benchmark::State& state) {
+    QTemporaryDir dir;
+    openStore(dir)->write("FileManagerCubittab", listingState());
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = openStore(dir);
+        state.ResumeTiming();
+        auto back = store->read("FileManagerCubittab");
+        benchmark::DoNotOptimize(back);
+    }
+}
+
+// The library's JSON text of the state.
 void jsonDump(benchmark::State& state) {
     const json value = listingState();
     for (auto _ : state) {
@@ -83,24 +105,15 @@ void plainFileFsync(benchmark::State& state) {
     QTemporaryDir dir;
     const std::string text = listingState().dump();
     const std::string path = dir.filePath("state.json").toStdString();
-    for (auto _ : state) {
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        size_t done = 0;
-        while (done < text.size()) {
-            ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n <= 0) break;
-            done += size_t(n);
-        }
-        ::fsync(fd);
-        ::close(fd);
-    }
+    for (auto _ : state) writeAndSync(path, text);
     state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
 }
 
 }  // namespace
 
-BENCHMARK(storeWriteRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(storeWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(storeWriteRead)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(storeWrite)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(storeRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(storeFirstRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(jsonDump)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(plainFileFsync)->Unit(benchmark::kMillisecond)->UseRealTime();

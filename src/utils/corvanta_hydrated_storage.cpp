@@ -3,10 +3,12 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <QByteArrayView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include "utils/json_text_writer.h"
 #include "utils/logger.h"
 
 namespace corvanta {
@@ -30,6 +32,54 @@ bool exec(sqlite3* db, const char* sql) {
                QString::fromUtf8(error ? error : "unknown error"));
     sqlite3_free(error);
     return false;
+}
+
+void writeTree(JsonTextWriter& w, const json& value) {
+    switch (value.type()) {
+        case json::value_t::object:
+            w.beginObject();
+            for (auto it = value.begin(); it != value.end(); ++it) {
+                w.key(it.key());
+                writeTree(w, it.value());
+            }
+            w.endObject();
+            break;
+        case json::value_t::array:
+            w.beginArray();
+            for (const json& item : value) writeTree(w, item);
+            w.endArray();
+            break;
+        case json::value_t::string:
+            w.value(std::string_view(value.get_ref<const std::string&>()));
+            break;
+        case json::value_t::boolean:
+            w.value(value.get<bool>());
+            break;
+        case json::value_t::number_integer:
+            w.value(value.get<long long>());
+            break;
+        case json::value_t::number_float:
+            w.value(value.get<double>());
+            break;
+        case json::value_t::null:
+            w.null();
+            break;
+        default:  // unsigned numbers and the rest: the library's own form
+            w.value(value);
+    }
+}
+
+// The JSON text of a value. The tree is walked with the text writer, which copies runs of plain
+// bytes at once where the library's printer decodes every byte; a large state is written
+// several times faster. A text that is not UTF-8 goes to the library's printer, which refuses
+// it as it always did, so no undecodable text is ever stored.
+std::string jsonText(const json& value, std::size_t expectedSize) {
+    // Room for a state that grew a little since its last write.
+    JsonTextWriter w(expectedSize + expectedSize / 8);
+    writeTree(w, value);
+    std::string text = w.take();
+    if (!QByteArrayView(text).isValidUtf8()) return value.dump();
+    return text;
 }
 
 }  // namespace
@@ -56,13 +106,18 @@ std::shared_ptr<CorvantaHydratedStorage> CorvantaHydratedStorage::build(
 }
 
 void CorvantaHydratedStorage::forgetSingleStore() {
+    std::shared_ptr<CorvantaHydratedStorage> forgotten;
     std::lock_guard guard(storeLock());
-    singleStore().reset();
+    // Released after the lock: the store's destructor takes it to write what is unsaved.
+    forgotten = std::move(singleStore());
 }
 
 CorvantaHydratedStorage::CorvantaHydratedStorage(QString folder) : folder_(std::move(folder)) {}
 
 CorvantaHydratedStorage::~CorvantaHydratedStorage() {
+    // A last try, so that a change refused a moment ago is not lost at the end of the process.
+    if (db_ && !unsaved_.empty() && !retryUnsaved())
+        logger().e(QStringLiteral("Persisted state: %1 changes not stored").arg(unsaved_.size()));
     sqlite3_finalize(upsert_);
     sqlite3_finalize(delete_);
     if (db_) sqlite3_close(db_);
@@ -85,7 +140,7 @@ bool CorvantaHydratedStorage::open() {
         sqlite3_close(db);
         return false;
     }
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, int(kBusyTimeout.count()));
     // WAL with full sync: every finished write survives a crash of the process or the machine,
     // and a write cut off half-way leaves the previous value.
     // Large pages: a listing's state is a megabyte or more, and SQLite's cost of a write grows
@@ -118,7 +173,7 @@ void CorvantaHydratedStorage::load() {
         std::string key(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)),
                         size_t(sqlite3_column_bytes(select, 0)));
         // Parsed when read: a start-up with large listings stored stays quick.
-        memory_[key] = std::make_shared<const std::string>(
+        memory_[key].text = std::make_shared<const std::string>(
             reinterpret_cast<const char*>(sqlite3_column_text(select, 1)),
             size_t(sqlite3_column_bytes(select, 1)));
     }
@@ -144,9 +199,9 @@ void CorvantaHydratedStorage::migrateLegacyFile(const QString& folder, bool requ
                 if (!text.is_string()) continue;
                 auto value = parseJson(text.get<std::string>());
                 if (!value) continue;
-                std::string valueText = value->dump();
-                storeRow(key, valueText);
-                memory_[key] = std::make_shared<const std::string>(std::move(valueText));
+                auto valueText = std::make_shared<const std::string>(value->dump());
+                if (!storeRow(key, *valueText)) markUnsaved(key);
+                memory_.insert_or_assign(key, Value{std::move(valueText), nullptr});
             }
         }
         file.close();
@@ -154,68 +209,148 @@ void CorvantaHydratedStorage::migrateLegacyFile(const QString& folder, bool requ
     QFile::remove(path);
 }
 
-void CorvantaHydratedStorage::storeRow(const std::string& key, const std::string& text) {
+bool CorvantaHydratedStorage::storeRow(const std::string& key, const std::string& text) {
     sqlite3_reset(upsert_);
     sqlite3_bind_text(upsert_, 1, key.data(), int(key.size()), SQLITE_STATIC);
     sqlite3_bind_text(upsert_, 2, text.data(), int(text.size()), SQLITE_STATIC);
-    if (sqlite3_step(upsert_) != SQLITE_DONE) {
+    const bool stored = sqlite3_step(upsert_) == SQLITE_DONE;
+    if (!stored) {
         logger().e(
             QStringLiteral("Persisted state: write of %1 failed").arg(QString::fromStdString(key)),
             QString::fromUtf8(sqlite3_errmsg(db_)));
     }
     sqlite3_reset(upsert_);
     sqlite3_clear_bindings(upsert_);
+    return stored;
 }
 
-std::optional<json> CorvantaHydratedStorage::read(const std::string& key) const {
-    if (!db_) return std::nullopt;
-    auto it = memory_.find(key);
-    if (it == memory_.end()) return std::nullopt;
-    return parseJson(*it->second);
-}
-
-std::shared_ptr<const std::string> CorvantaHydratedStorage::readText(const std::string& key) const {
-    if (!db_) return nullptr;
-    auto it = memory_.find(key);
-    return it == memory_.end() ? nullptr : it->second;
-}
-
-void CorvantaHydratedStorage::write(const std::string& key, const json& value) {
-    if (!db_) return;
-    writeText(key, value.dump());
-}
-
-void CorvantaHydratedStorage::writeText(const std::string& key, std::string text) {
-    if (!db_) return;
-    changed_ = true;
-    changedThrottle();
-    std::lock_guard guard(storeLock());
-    storeRow(key, text);
-    memory_[key] = std::make_shared<const std::string>(std::move(text));
-}
-
-void CorvantaHydratedStorage::remove(const std::string& key) {
-    if (!db_) return;
-    std::lock_guard guard(storeLock());
+bool CorvantaHydratedStorage::deleteRow(const std::string& key) {
     sqlite3_reset(delete_);
     sqlite3_bind_text(delete_, 1, key.data(), int(key.size()), SQLITE_STATIC);
-    if (sqlite3_step(delete_) != SQLITE_DONE) {
+    const bool deleted = sqlite3_step(delete_) == SQLITE_DONE;
+    if (!deleted) {
         logger().e(
             QStringLiteral("Persisted state: delete of %1 failed").arg(QString::fromStdString(key)),
             QString::fromUtf8(sqlite3_errmsg(db_)));
     }
     sqlite3_reset(delete_);
-    memory_.erase(key);
+    sqlite3_clear_bindings(delete_);
+    return deleted;
 }
 
-void CorvantaHydratedStorage::clear() {
-    if (!db_) return;
-    {
-        std::lock_guard guard(storeLock());
-        exec(db_, "DELETE FROM box");
-        memory_.clear();
-        if (singleStore().get() == this) singleStore().reset();
+void CorvantaHydratedStorage::markUnsaved(const std::string& key) {
+    unsaved_.insert(key);
+    if (!retryTimer_) retryTimer_ = Clock::instance().createTimer();
+    if (!retryTimer_->isActive())
+        retryTimer_->start(kRetryPeriod, /*periodic=*/true, [this] { retryUnsaved(); });
+}
+
+bool CorvantaHydratedStorage::retryUnsaved() {
+    std::lock_guard guard(storeLock());
+    for (auto it = unsaved_.begin(); it != unsaved_.end();) {
+        const auto value = memory_.find(*it);
+        const bool done =
+            value != memory_.end() ? storeRow(*it, *value->second.text) : deleteRow(*it);
+        // What refused one key (a lock, a full disk) refuses the others too: try again later.
+        if (!done) return false;
+        it = unsaved_.erase(it);
     }
+    if (retryTimer_) retryTimer_->stop();
+    return true;
+}
+
+std::shared_ptr<const json> CorvantaHydratedStorage::readShared(const std::string& key) const {
+    if (!db_) return nullptr;
+    auto it = memory_.find(key);
+    if (it == memory_.end()) return nullptr;
+    const Value& value = it->second;
+    if (!value.tree && !value.unreadable) {
+        if (auto parsed = parseJson(*value.text))
+            value.tree = std::make_shared<const json>(std::move(*parsed));
+        else
+            value.unreadable = true;
+    }
+    return value.tree;
+}
+
+std::optional<json> CorvantaHydratedStorage::read(const std::string& key) const {
+    auto tree = readShared(key);
+    if (!tree) return std::nullopt;
+    return std::optional<json>(std::in_place, *tree);
+}
+
+std::shared_ptr<const std::string> CorvantaHydratedStorage::readText(const std::string& key) const {
+    if (!db_) return nullptr;
+    auto it = memory_.find(key);
+    return it == memory_.end() ? nullptr : it->second.text;
+}
+
+std::size_t CorvantaHydratedStorage::storedSize(const std::string& key) const {
+    auto it = memory_.find(key);
+    return it == memory_.end() ? 0 : it->second.text->size();
+}
+
+bool CorvantaHydratedStorage::write(const std::string& key, const json& value) {
+    if (!db_) return false;
+    auto text = std::make_shared<const std::string>(jsonText(value, storedSize(key)));
+    return store(key, Value{std::move(text), nullptr});
+}
+
+bool CorvantaHydratedStorage::write(const std::string& key, json&& value) {
+    if (!db_) return false;
+    auto text = std::make_shared<const std::string>(jsonText(value, storedSize(key)));
+    return store(key, Value{std::move(text), std::make_shared<const json>(std::move(value))});
+}
+
+bool CorvantaHydratedStorage::writeText(const std::string& key, std::string text) {
+    if (!db_) return false;
+    return store(key, Value{std::make_shared<const std::string>(std::move(text)), nullptr});
+}
+
+bool CorvantaHydratedStorage::store(const std::string& key, Value value) {
+    changed_ = true;
+    changedThrottle();
+    std::lock_guard guard(storeLock());
+    const bool stored = storeRow(key, *value.text);
+    // Reads see the new value either way: it is what the holder holds.
+    memory_.insert_or_assign(key, std::move(value));
+    if (stored)
+        unsaved_.erase(key);
+    else
+        markUnsaved(key);
+    return stored;
+}
+
+bool CorvantaHydratedStorage::remove(const std::string& key) {
+    if (!db_) return false;
+    std::lock_guard guard(storeLock());
+    memory_.erase(key);
+    const bool deleted = deleteRow(key);
+    if (deleted)
+        unsaved_.erase(key);
+    else
+        markUnsaved(key);
+    return deleted;
+}
+
+bool CorvantaHydratedStorage::clear() {
+    if (!db_) return false;
+    std::shared_ptr<CorvantaHydratedStorage> forgotten;
+    std::lock_guard guard(storeLock());
+    const bool cleared = exec(db_, "DELETE FROM box");
+    if (cleared) {
+        unsaved_.clear();
+    } else {
+        // Every row is deleted again later; unsaved keys no longer in memory are deleted too.
+        for (const auto& entry : memory_) markUnsaved(entry.first);
+    }
+    memory_.clear();
+    if (singleStore().get() == this) forgotten = std::move(singleStore());
+    return cleared;
+}
+
+void CorvantaHydratedStorage::setBusyTimeout(std::chrono::milliseconds timeout) {
+    if (db_) sqlite3_busy_timeout(db_, int(timeout.count()));
 }
 
 std::vector<std::string> CorvantaHydratedStorage::keys() const {

@@ -3,11 +3,13 @@
 #include <qcoro/qcorotask.h>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "utils/clock.h"
@@ -30,14 +32,19 @@ public:
 };
 
 // The one store of all persisted state holders: a key-value box "hydrated_box" on SQLite in
-// WAL mode. Each value's JSON text is kept in memory and parsed when read; writes, deletes and
-// clears are durable and atomic and pass one lock in call order.
+// WAL mode. Each value's JSON text is kept in memory, and its tree once it was read or written
+// as one; writes, deletes and clears are durable and atomic and pass one lock in call order.
+// A change the database refuses (locked past the busy time-out, a full disk) is reported to the
+// caller, stays in memory marked unsaved and is written again every `kRetryPeriod`.
 class CorvantaHydratedStorage {
 public:
     static constexpr const char* kBoxName = "hydrated_box";
     // The single JSON file of the earlier storage format.
     static constexpr const char* kLegacyFileName = ".hydrated_bloc.json";
     static constexpr std::chrono::milliseconds kThrottlePeriod{2000};
+    static constexpr std::chrono::milliseconds kRetryPeriod{5000};
+    // How long a change waits for another connection's write lock before it counts as failed.
+    static constexpr std::chrono::milliseconds kBusyTimeout{5000};
 
     // Opens the store in `folder` on the first call and returns the same store afterwards.
     // The earlier format is migrated from `folder` and from each of `legacyFolders`.
@@ -54,21 +61,36 @@ public:
     bool isOpen() const { return db_ != nullptr; }
     QString folder() const { return folder_; }
 
-    // Nullopt for a missing key or a stored text that is not JSON.
+    // A copy of the value; nullopt for a missing key or a stored text that is not JSON.
     std::optional<json> read(const std::string& key) const;
+    // The value itself, shared rather than copied; null for a missing key or a text that is not
+    // JSON. A stored text is parsed on its first read only.
+    std::shared_ptr<const json> readShared(const std::string& key) const;
     // The stored text itself, shared rather than copied, for holders that read it their own
     // way; null when the key is not stored.
     std::shared_ptr<const std::string> readText(const std::string& key) const;
-    void write(const std::string& key, const json& value);
+    // Store the value; the answer is that of writeText. The tree of a moved value is kept, so
+    // reading it back parses nothing.
+    bool write(const std::string& key, const json& value);
+    bool write(const std::string& key, json&& value);
     // For holders that write their JSON text themselves; `text` must be JSON. Takes the text,
-    // so a large state is not copied.
-    void writeText(const std::string& key, std::string text);
-    // "delete" of the store; the word is taken in C++.
-    void remove(const std::string& key);
+    // so a large state is not copied. Reads see the new value at once. True when it is on the
+    // disk; false on a closed box or when the database refused it: the value then stays marked
+    // unsaved and is written again later.
+    bool writeText(const std::string& key, std::string text);
+    // "delete" of the store; the word is taken in C++. False as for writeText, the removal then
+    // being done again later.
+    bool remove(const std::string& key);
     // Empties the box and forgets the single store, so that a later build opens a new one.
-    void clear();
+    bool clear();
     // Every stored key, one whose text does not parse included.
     std::vector<std::string> keys() const;
+    // Keys whose value (or removal) has not reached the disk yet.
+    bool hasUnsaved() const { return !unsaved_.empty(); }
+    bool isUnsaved(const std::string& key) const { return unsaved_.contains(key); }
+
+    // How long a change waits for another connection's write lock (tests shorten it).
+    void setBusyTimeout(std::chrono::milliseconds timeout);
 
     bool changed() const { return changed_; }
     void setChanged(bool changed) { changed_ = changed; }
@@ -76,11 +98,25 @@ public:
     bool throttleRunning() const { return changeTimer_ && changeTimer_->isActive(); }
 
 private:
+    struct Value {
+        std::shared_ptr<const std::string> text;
+        // Parsed on the first read (or kept from the write); null until then.
+        mutable std::shared_ptr<const json> tree;
+        mutable bool unreadable = false;
+    };
+
     explicit CorvantaHydratedStorage(QString folder);
     bool open();
     void load();
     void migrateLegacyFile(const QString& folder, bool requireOwnFile);
-    void storeRow(const std::string& key, const std::string& text);
+    bool store(const std::string& key, Value value);
+    bool storeRow(const std::string& key, const std::string& text);
+    bool deleteRow(const std::string& key);
+    // The length of the key's stored text, the likely length of its next one; 0 without one.
+    std::size_t storedSize(const std::string& key) const;
+    void markUnsaved(const std::string& key);
+    // Writes every unsaved key again; true when none is left.
+    bool retryUnsaved();
     void changedThrottle();
     void onThrottleTick();
     QCoro::Task<void> checkWorkspace(std::shared_ptr<IWorkspaceSync> sync);
@@ -89,9 +125,11 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* delete_ = nullptr;
-    std::unordered_map<std::string, std::shared_ptr<const std::string>> memory_;
+    std::unordered_map<std::string, Value> memory_;
+    std::unordered_set<std::string> unsaved_;
     bool changed_ = false;
     std::unique_ptr<Timer> changeTimer_;
+    std::unique_ptr<Timer> retryTimer_;
     std::shared_ptr<IWorkspaceSync> sync_;
 };
 

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 
 #include "support/fake_clock.h"
 #include "support/test_support.h"
@@ -225,6 +228,117 @@ TEST_F(StoreTest, ThrottleKeepsTickingUntilEveryConnectionIsSignedIn) {
     EXPECT_EQ(sync->checks.size(), 1u);
     store.reset();
     CorvantaHydratedStorage::forgetSingleStore();
+}
+
+namespace {
+
+// A second connection to a store's database, as another process of the program would hold it.
+class SecondConnection {
+public:
+    explicit SecondConnection(const QString& folder) {
+        const QByteArray path =
+            QDir(folder)
+                .filePath(QString::fromLatin1(CorvantaHydratedStorage::kBoxName) + ".sqlite")
+                .toUtf8();
+        EXPECT_EQ(sqlite3_open(path.constData(), &db_), SQLITE_OK);
+    }
+    ~SecondConnection() {
+        unlock();
+        sqlite3_close(db_);
+    }
+    // Takes the write lock and keeps it until `unlock`.
+    void lock() { ASSERT_EQ(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), 0); }
+    void unlock() {
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    // What the disk holds under the key.
+    std::optional<std::string> row(const std::string& key) const {
+        sqlite3_stmt* select = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT value FROM box WHERE key = ?1", -1, &select, nullptr);
+        sqlite3_bind_text(select, 1, key.data(), int(key.size()), SQLITE_STATIC);
+        std::optional<std::string> value;
+        if (sqlite3_step(select) == SQLITE_ROW)
+            value.emplace(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)));
+        sqlite3_finalize(select);
+        return value;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(StoreTest, ChangeRefusedByTheDatabaseIsReportedKeptAndWrittenLater) {
+    struct Case {
+        const char* name;
+        std::function<bool(CorvantaHydratedStorage&)> change;
+        // What "a" reads, and what the disk holds under "a", once the change is done.
+        std::optional<json> after;
+    };
+    const Case cases[] = {
+        {"writeText", [](auto& s) { return s.writeText("a", R"({"n":10})"); }, json{{"n", 10}}},
+        {"write",
+         [](auto& s) {
+             return s.write("a", json::array({1, "zwei"}));
+         },
+         json::array({1, "zwei"})},
+        {"remove", [](auto& s) { return s.remove("a"); }, std::nullopt},
+        {"clear", [](auto& s) { return s.clear(); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        QTemporaryDir folder;
+        CorvantaHydratedStorage::forgetSingleStore();
+        auto store = CorvantaHydratedStorage::build(folder.path());
+        store->setBusyTimeout(std::chrono::milliseconds(20));
+        ASSERT_TRUE(store->write("a", json{{"n", 1}}));
+        ASSERT_TRUE(store->write("b", json(2)));
+        const auto onDisk = [&](const std::string& key) -> std::optional<json> {
+            auto text = SecondConnection(folder.path()).row(key);
+            if (!text) return std::nullopt;
+            return json::parse(*text);
+        };
+
+        SecondConnection other(folder.path());
+        other.lock();
+        EXPECT_FALSE(c.change(*store)) << "the refused change is reported";
+        EXPECT_EQ(store->read("a"), c.after) << "reads see the change at once";
+        EXPECT_TRUE(store->isUnsaved("a"));
+        EXPECT_EQ(onDisk("a"), json({{"n", 1}}));
+
+        // Still locked: the retry fails and keeps the change.
+        clock.advance(CorvantaHydratedStorage::kRetryPeriod);
+        EXPECT_TRUE(store->hasUnsaved());
+        EXPECT_EQ(onDisk("a"), json({{"n", 1}}));
+
+        other.unlock();
+        clock.advance(CorvantaHydratedStorage::kRetryPeriod);
+        EXPECT_FALSE(store->hasUnsaved());
+        EXPECT_EQ(onDisk("a"), c.after);
+        EXPECT_EQ(onDisk("b"),
+                  c.name == std::string("clear") ? std::nullopt : std::optional<json>(json(2)));
+        // A later change goes straight to the disk again.
+        EXPECT_TRUE(store->write("c", json(3)));
+        EXPECT_EQ(onDisk("c"), json(3));
+        // The store's timers belong to the fake clock: the store goes first.
+        store.reset();
+        CorvantaHydratedStorage::forgetSingleStore();
+    }
+}
+
+TEST_F(StoreTest, ChangeStillRefusedAtTheEndIsTriedOnceMoreBeforeTheStoreCloses) {
+    FakeClock clock;
+    auto store = open();
+    store->setBusyTimeout(std::chrono::milliseconds(20));
+    SecondConnection other(dir.path());
+    other.lock();
+    EXPECT_FALSE(store->writeText("k", "[1]"));
+    other.unlock();
+    store.reset();
+    CorvantaHydratedStorage::forgetSingleStore();
+    EXPECT_EQ(other.row("k"), "[1]");
 }
 
 // Run as a separate process by the next test: writes until it is killed.

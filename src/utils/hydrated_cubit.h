@@ -41,7 +41,7 @@ protected:
     virtual std::optional<json> toJson(const State& state) const = 0;
 
     void hydrate() {
-        const std::optional<json> stored = storage_.read(token_);
+        const std::shared_ptr<const json> stored = storage_.readShared(token_);
         if (stored) {
             std::optional<State> restored;
             try {

@@ -151,6 +151,10 @@ public:
         ++ends_.back();
     }
 
+    // Appends the records; a vector of at most kChunkSize records becomes one chunk as it is,
+    // so records built in place are not moved again.
+    void append(std::vector<T> items) { appendChunked(std::move(items)); }
+
     // Inserts before position `i` (0 … size()).
     void insert(std::size_t i, T item) {
         if (i >= size()) return push_back(std::move(item));

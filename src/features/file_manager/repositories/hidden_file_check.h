@@ -5,6 +5,15 @@
 
 namespace corvanta {
 
+// Whether the system marks entries hidden apart from their names. Elsewhere a hidden entry is
+// one whose name begins with a full stop, which listings skip by name before they would ask, so
+// the plug-in is not asked at all there.
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+inline constexpr bool kHiddenByAttribute = true;
+#else
+inline constexpr bool kHiddenByAttribute = false;
+#endif
+
 // Asks the native plug-in (channel "tavix_windows", method "isFileHidden") whether the entry
 // at the path is hidden; unreadable entries count as hidden. Raises when no answer comes.
 QCoro::Task<bool> defaultHiddenTest(QString path);

@@ -10,7 +10,9 @@
 #include <unistd.h>
 #endif
 
+#include "features/file_manager/models/action_exception.h"
 #include "features/file_manager/repositories/repository_errors.h"
+#include "utils/localization.h"
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
@@ -29,6 +31,58 @@ std::filesystem::path fsPath(const QString& path) {
 #else
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 #endif
+}
+
+QString fromFsPath(const std::filesystem::path& path) {
+#ifdef Q_OS_WIN
+    return QString::fromStdU16String(path.generic_u16string());
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+#endif
+}
+
+bool isSeparator(QChar c) {
+#ifdef Q_OS_WIN
+    return c == u'/' || c == u'\\';
+#else
+    return c == u'/';
+#endif
+}
+
+// The path without separators at its end, which would make the system follow a link there;
+// a file-system root ("/", "C:/") keeps its own.
+QString withoutTrailingSeparators(QString path) {
+    while (path.size() > 1 && isSeparator(path.back()) && !(path.size() == 3 && path[1] == u':'))
+        path.chop(1);
+    return path;
+}
+
+// The path with every link and "." or ".." resolved as far as it exists; the rest as written.
+std::optional<std::filesystem::path> resolvedPath(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::path out = std::filesystem::weakly_canonical(path, ec);
+    if (ec) return std::nullopt;
+    if (!out.has_filename() && out != out.root_path()) out = out.parent_path();
+    return out;
+}
+
+// `path` is `root` or lies below it; both resolved.
+bool isWithin(const std::filesystem::path& path, const std::filesystem::path& root) {
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity kCase = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity kCase = Qt::CaseSensitive;
+#endif
+    const QString p = fromFsPath(path);
+    QString r = fromFsPath(root);
+    if (p.compare(r, kCase) == 0) return true;
+    if (!r.endsWith(u'/')) r += u'/';
+    return p.startsWith(r, kCase);
+}
+
+[[noreturn]] void outsideLibrary(const QString& id) {
+    throw ActionException(tr("file_manager.outside_library.title"),
+                          tr("file_manager.outside_library.message", {id}));
 }
 
 [[noreturn]] void fail(const QString& what, const QString& path, const std::error_code& ec) {
@@ -154,15 +208,20 @@ FileManagerDirectory folderRecord(const QString& parent, const QString& name, co
     return folder;
 }
 
-FileManagerFile fileRecord(const QString& parent, const QString& name, const QString& path,
-                           const EntryStatus& status) {
-    FileManagerFile file;
+void fillFileRecord(FileManagerFile& file, const QString& parent, const QString& name,
+                    const QString& path, const EntryStatus& status) {
     file.name = name;
     file.id = path;
     file.parentId = parent;
     file.lastModified = status.modified;
     file.creatad = status.created;
     file.size = status.size;
+}
+
+FileManagerFile fileRecord(const QString& parent, const QString& name, const QString& path,
+                           const EntryStatus& status) {
+    FileManagerFile file;
+    fillFileRecord(file, parent, name, path, status);
     return file;
 }
 
@@ -219,11 +278,13 @@ void renameNoReplace(const QString& from, const QString& to) {
 }
 
 void removeAll(const QString& path) {
+    // "link/" names the folder the link points to: its content must not be what goes.
+    const std::filesystem::path entry = fsPath(withoutTrailingSeparators(path));
     std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(fsPath(path), ec)))
+    if (!std::filesystem::exists(std::filesystem::symlink_status(entry, ec)))
         fail(QStringLiteral("Cannot delete"), path,
              std::make_error_code(std::errc::no_such_file_or_directory));
-    std::filesystem::remove_all(fsPath(path), ec);
+    std::filesystem::remove_all(entry, ec);
     if (ec) fail(QStringLiteral("Cannot delete"), path, ec);
 }
 
@@ -239,6 +300,25 @@ void makeFolder(const QString& path) {
 bool sameEntry(const QString& a, const QString& b) {
     std::error_code ec;
     return std::filesystem::equivalent(fsPath(a), fsPath(b), ec) && !ec;
+}
+
+QString LibraryFolder::entry(const QString& id) const {
+    const std::filesystem::path given = fsPath(withoutTrailingSeparators(id));
+    const std::filesystem::path name = given.filename();
+    if (!given.is_absolute() || name.empty() || name == "." || name == "..") outsideLibrary(id);
+    const auto folder = resolvedPath(given.parent_path());
+    const auto root = resolvedPath(fsPath(root_));
+    if (!folder || !root || !isWithin(*folder, *root)) outsideLibrary(id);
+    return fromFsPath(*folder / name);
+}
+
+QString LibraryFolder::resolved(const QString& id) const {
+    const std::filesystem::path given = fsPath(withoutTrailingSeparators(id));
+    if (!given.is_absolute()) outsideLibrary(id);
+    const auto path = resolvedPath(given);
+    const auto root = resolvedPath(fsPath(root_));
+    if (!path || !root || !isWithin(*path, *root)) outsideLibrary(id);
+    return fromFsPath(*path);
 }
 
 }  // namespace corvanta::local

@@ -63,6 +63,9 @@ FileManagerDirectory folderRecord(const QString& parent, const QString& name, co
                                   const EntryStatus& status);
 FileManagerFile fileRecord(const QString& parent, const QString& name, const QString& path,
                            const EntryStatus& status);
+// The same written into `file`, a new record, so that a listing builds its records in place.
+void fillFileRecord(FileManagerFile& file, const QString& parent, const QString& name,
+                    const QString& path, const EntryStatus& status);
 
 // A name that joined to a folder names an entry directly inside it (shared with the cleaners).
 using corvanta::isPlainName;
@@ -74,11 +77,34 @@ void copyReplacing(const QString& from, const QString& to);
 void moveReplacing(const QString& from, const QString& to);
 // Renames without replacing anything. Throws FileSystemError.
 void renameNoReplace(const QString& from, const QString& to);
-// Deletes a file, a link or a whole folder; throws FileSystemError for a missing entry.
+// Deletes a file, a link or a whole folder; throws FileSystemError for a missing entry. A link
+// is removed as a link, also when `path` ends with a separator.
 void removeAll(const QString& path);
 // Makes one folder; an existing folder is accepted. Throws FileSystemError.
 void makeFolder(const QString& path);
 // Two paths that name the same entry.
 bool sameEntry(const QString& a, const QString& b);
+
+// The folder of one library, against which item ids are checked before anything is changed:
+// an id from a drag, a deep link, a stored tab or another connection names an entry of the
+// library only when it resolves, after symbolic links, inside this folder. Both answers are
+// the resolved path, so the operation acts on what was checked; both throw ActionException for
+// a relative id or one that resolves outside the folder.
+class LibraryFolder {
+public:
+    explicit LibraryFolder(QString root) : root_(std::move(root)) {}
+
+    // The entry itself, for deleting, renaming or moving it: the folders on the way are
+    // resolved, the entry is not, so a link stays a link however its id is spelt (a trailing
+    // separator included). The library folder itself is refused, and so is an id whose last
+    // part is "." or "..", which names a folder by another name than its own.
+    QString entry(const QString& id) const;
+    // The file or folder with every link followed, for reading a file or writing into a
+    // folder; the library folder itself is accepted.
+    QString resolved(const QString& id) const;
+
+private:
+    QString root_;
+};
 
 }  // namespace corvanta::local

@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QUrl>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "features/file_manager/repositories/hidden_file_check.h"
 #include "features/file_manager/repositories/local_entries.h"
@@ -50,6 +53,11 @@ QString safeName(const QString& name) {
     return *safe;
 }
 
+// Ids are checked against the library's folder before anything is changed.
+local::LibraryFolder libraryFolder(const IFileManagerRepository& repository) {
+    return local::LibraryFolder(repository.info().lib.id);
+}
+
 FileManagerFile requireFile(const QString& path) {
     const auto s = local::status(path);
     if (!s || s->isDirectory) throw FileSystemError(QStringLiteral("No file at %1").arg(path));
@@ -91,21 +99,32 @@ QCoro::Task<FileManagerDirectory> LocalRepository::fillDirectory(FileManagerDire
     const QStringList& names = entries.names();
     const auto& source = showHiddenSource();
     const bool showHidden = source ? source() : false;
+    const bool askHidden = !showHidden && (hiddenTest() || kHiddenByAttribute);
     folder.directories.clear();
     folder.files.clear();
+    // File records are built in place, a chunk of the item list at a time: a record is large,
+    // and a vector that grows while it fills would move every one of them again and again.
+    std::vector<FileManagerFile> files;
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString& name = names[i];
         // The name rules are checked first: they skip without asking the plug-in.
         if (name.startsWith(u'.') || name.startsWith(QStringLiteral("~$"))) continue;
         const QString entry = local::join(path, name);
-        if (!showHidden && co_await isHidden(entry)) continue;
+        if (askHidden && co_await isHidden(entry)) continue;
         const auto s = entries.status(i);
         if (!s) continue;
-        if (s->isDirectory)
+        if (s->isDirectory) {
             folder.directories.push_back(local::folderRecord(path, name, entry, *s));
-        else if (s->isFile)
-            folder.files.push_back(local::fileRecord(path, name, entry, *s));
+        } else if (s->isFile) {
+            if (files.size() == files.capacity()) {
+                if (!files.empty()) folder.files.append(std::exchange(files, {}));
+                files.reserve(
+                    std::min(ItemList<FileManagerFile>::kChunkSize, std::size_t(names.size() - i)));
+            }
+            local::fillFileRecord(files.emplace_back(), path, name, entry, *s);
+        }
     }
+    if (!files.empty()) folder.files.append(std::move(files));
     folder.path = path;
     co_return std::move(folder);
 }
@@ -178,42 +197,50 @@ QCoro::Task<FileManagerDirectory> LocalRepository::createDirectory(
     QString name, std::optional<FileManagerDirectory> parent) {
     if (!parent || !parent->path)
         throw FileSystemError(QStringLiteral("A new folder needs a parent folder with a path"));
-    const QString path = local::join(*parent->path, safeName(name));
-    local::makeFolder(path);
-    const auto s = local::status(path);
-    if (!s) throw FileSystemError(QStringLiteral("The new folder %1 is gone").arg(path));
-    FileManagerDirectory folder = local::folderRecord(path, *s);
+    const QString plain = safeName(name);
+    const QString made = local::join(libraryFolder(*this).resolved(*parent->path), plain);
+    local::makeFolder(made);
+    const auto s = local::status(made);
+    if (!s) throw FileSystemError(QStringLiteral("The new folder %1 is gone").arg(made));
+    // The record keeps the parent's spelling of the path, as a listing of the parent would.
+    FileManagerDirectory folder = local::folderRecord(local::join(*parent->path, plain), *s);
     folder.parentId = parent->id;
     co_return std::move(folder);
 }
 
 QCoro::Task<std::optional<AnyItem>> LocalRepository::renameItem(bool, QString itemId,
                                                                 QString newName) {
-    local::renameNoReplace(itemId, local::join(local::parentPath(itemId), safeName(newName)));
+    const QString entry = libraryFolder(*this).entry(itemId);
+    local::renameNoReplace(entry, local::join(local::parentPath(entry), safeName(newName)));
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<FileManagerFile>> LocalRepository::moveFile(QString fileId,
                                                                       QString targetFolderId) {
-    requireFile(fileId);
-    const QString target = local::join(targetFolderId, local::baseName(fileId));
+    const local::LibraryFolder library = libraryFolder(*this);
+    const QString source = library.entry(fileId);
+    const QString folder = library.resolved(targetFolderId);
+    requireFile(source);
+    const QString target = local::join(folder, local::baseName(source));
     // Moving a file onto itself would copy it over itself and then delete it.
-    if (!local::sameEntry(fileId, target)) local::moveReplacing(fileId, target);
-    co_return co_await getFile(target);
+    if (!local::sameEntry(source, target)) local::moveReplacing(source, target);
+    co_return co_await getFile(local::join(targetFolderId, local::baseName(source)));
 }
 
-QCoro::Task<std::optional<FileManagerFile>> LocalRepository::copyFile(IFileManagerRepository*,
-                                                                      FileManagerFile file,
-                                                                      QString targetFolderId,
-                                                                      QString) {
-    requireFile(file.id);
-    const QString target = local::join(targetFolderId, local::baseName(file.id));
-    local::copyReplacing(file.id, target);
-    co_return co_await getFile(target);
+QCoro::Task<std::optional<FileManagerFile>> LocalRepository::copyFile(
+    IFileManagerRepository* target, FileManagerFile file, QString targetFolderId, QString) {
+    const QString source = libraryFolder(*this).resolved(file.id);
+    // A paste within the local connection may copy into another library's folder.
+    const auto* into = dynamic_cast<const LocalRepository*>(target);
+    const QString folder = libraryFolder(into ? *into : *this).resolved(targetFolderId);
+    requireFile(source);
+    const QString name = local::baseName(file.id);
+    local::copyReplacing(source, local::join(folder, name));
+    co_return co_await getFile(local::join(targetFolderId, name));
 }
 
 QCoro::Task<void> LocalRepository::deleteItem(QString itemId, bool) {
-    local::removeAll(itemId);
+    local::removeAll(libraryFolder(*this).entry(itemId));
     co_return;
 }
 
@@ -262,12 +289,15 @@ QCoro::Task<std::optional<FileManagerFile>> LocalRepository::uploadLocalFile(
             if (skip) co_return std::nullopt;
             if (newName) target = safeName(*newName);
         }
-        const QString path = local::join(directory->id, target);
+        const QString folder = libraryFolder(*this).resolved(directory->id);
         requireFile(localPath);
+        const QString path = local::join(folder, target);
         // The copy is already in place when it is the target itself.
         if (!local::sameEntry(localPath, path)) local::copyReplacing(localPath, path);
         progress(100, std::nullopt);
-        co_return co_await getFile(path);
+        co_return co_await getFile(local::join(directory->id, target));
+    } catch (const ActionException& e) {
+        progress(100, e);
     } catch (const std::exception& e) {
         progress(100, ActionException::unknow(QString::fromUtf8(e.what())));
     }

@@ -9,12 +9,18 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
 
 #include "features/file_manager/repositories/file_exists_question.h"
+#include "features/file_manager/repositories/hidden_file_check.h"
+#include "features/file_manager/repositories/local_entries.h"
 #include "features/file_manager/repositories/repository_errors.h"
 #include "features/file_manager/utils/open_local_file.h"
 #include "support/recording_asker.h"
 #include "support/test_support.h"
+#include "utils/localization.h"
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -149,9 +155,16 @@ TEST_F(LocalRepositoryTest, FilterAndListingFailures) {
         co_return false;
     });
     EXPECT_THROW(runTask(repo->getRoot()), std::runtime_error);
-    // Without an installed test the plug-in's channel is asked; no plug-in answers here.
+    // Without an installed test the plug-in's channel is asked where the system marks entries
+    // hidden apart from their names; no plug-in answers here. Elsewhere hidden means a leading
+    // dot, which the name rules skip, and nothing is asked.
     LocalRepository::setHiddenTest(nullptr);
-    EXPECT_THROW(runTask(repo->getRoot()), std::runtime_error);
+    if (kHiddenByAttribute) {
+        EXPECT_THROW(runTask(repo->getRoot()), std::runtime_error);
+    } else {
+        EXPECT_EQ(names(runTask(repo->getRoot()).files),
+                  (QStringList{"Grüße 日本.txt", "notes.txt", "report.pdf", "secret.key"}));
+    }
     showHidden = true;
     EXPECT_NO_THROW(runTask(repo->getRoot()));
 
@@ -384,3 +397,163 @@ TEST_F(LocalRepositoryTest, DownloadsPreviewsAndOpening) {
     runTask(repo->openFileInBrowser(exe));
     EXPECT_EQ(opened, QList<QUrl>{QUrl("https://preview.invalid/view?t=1")});
 }
+
+#ifdef Q_OS_UNIX
+namespace {
+
+// Every entry below `folder` without following links: its path and what it is (a file's
+// content, a link's target).
+std::map<QString, QString> treeOf(const QString& folder) {
+    namespace fs = std::filesystem;
+    std::map<QString, QString> tree;
+    for (const auto& entry :
+         fs::recursive_directory_iterator(QFile::encodeName(folder).toStdString())) {
+        const QString path = QFile::decodeName(entry.path().c_str());
+        if (entry.is_symlink())
+            tree[path] = "link to " + QFile::decodeName(fs::read_symlink(entry.path()).c_str());
+        else if (entry.is_directory())
+            tree[path] = "folder";
+        else if (entry.is_regular_file())
+            tree[path] = QString::fromUtf8(readFile(path));
+        else
+            tree[path] = "other";
+    }
+    return tree;
+}
+
+}  // namespace
+
+// Ids from outside (a drag, a deep link, a stored tab, another connection) are checked against
+// the library's folder before anything changes.
+TEST_F(LocalRepositoryTest, IdsOutsideTheLibraryChangeNothing) {
+    const QString outside = tmp.path() + "/Außen";
+    QDir().mkpath(outside + "/tief");
+    writeFile(outside + "/fremd.txt", "foreign");
+    writeFile(outside + "/tief/innen.txt", "deep");
+    // A sibling whose name starts with the library's name.
+    writeFile(root + "2/prefix.txt", "sibling");
+    QFile::link(outside, root + "/zum Außen");
+    QFile::link(outside + "/fremd.txt", root + "/fremd-link.txt");
+    const FileManagerFile foreign =
+        local::fileRecord(outside + "/fremd.txt", *local::status(outside + "/fremd.txt"));
+    FileManagerFile throughLink = foreign;
+    throughLink.id = root + "/fremd-link.txt";
+    const FileManagerDirectory outsideFolder =
+        local::folderRecord(outside, *local::status(outside));
+    FileManagerDirectory linkedFolder = outsideFolder;
+    linkedFolder.id = root + "/zum Außen";
+    linkedFolder.path = linkedFolder.id;
+    const FileManagerFile notes = *runTask(repo->getFile(root + "/notes.txt"));
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    LocalRepository& r = *repo;
+    const Case cases[] = {
+        {"delete outside", [&] { runTask(r.deleteItem(outside + "/fremd.txt", false)); }},
+        {"delete by ..", [&] { runTask(r.deleteItem(root + "/../Außen/fremd.txt", false)); }},
+        {"delete through a link", [&] { runTask(r.deleteItem(root + "/zum Außen/tief", true)); }},
+        {"delete in a sibling", [&] { runTask(r.deleteItem(root + "2/prefix.txt", false)); }},
+        {"delete relative", [&] { runTask(r.deleteItem("Bibliothek Ä/notes.txt", false)); }},
+        {"delete the library", [&] { runTask(r.deleteItem(root, true)); }},
+        {"delete the library by ..", [&] { runTask(r.deleteItem(root + "/Reports/..", true)); }},
+        {"delete a link's folder by .",
+         [&] { runTask(r.deleteItem(root + "/zum Außen/.", true)); }},
+        {"rename outside", [&] { runTask(r.renameItem(false, outside + "/fremd.txt", "x.txt")); }},
+        {"rename through a link",
+         [&] { runTask(r.renameItem(false, root + "/zum Außen/fremd.txt", "x.txt")); }},
+        {"move out", [&] { runTask(r.moveFile(root + "/notes.txt", outside)); }},
+        {"move out through a link",
+         [&] { runTask(r.moveFile(root + "/notes.txt", root + "/zum Außen")); }},
+        {"move in from outside",
+         [&] { runTask(r.moveFile(outside + "/fremd.txt", root + "/Reports")); }},
+        {"move in by ..",
+         [&] { runTask(r.moveFile(root + "/../Außen/fremd.txt", root + "/Reports")); }},
+        {"copy out", [&] { runTask(r.copyFile(&r, notes, outside, "")); }},
+        {"copy in from outside", [&] { runTask(r.copyFile(&r, foreign, root, "")); }},
+        {"copy a link to an outside file",
+         [&] { runTask(r.copyFile(&r, throughLink, root + "/Reports", "")); }},
+        {"new folder outside", [&] { runTask(r.createDirectory("neu", outsideFolder)); }},
+        {"new folder through a link", [&] { runTask(r.createDirectory("neu", linkedFolder)); }},
+    };
+    const auto before = treeOf(tmp.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(c.change(), ActionException);
+        EXPECT_EQ(treeOf(tmp.path()), before);
+    }
+
+    // Uploads report the refusal instead of raising.
+    std::optional<ActionException> reported;
+    EXPECT_FALSE(runTask(repo->uploadLocalFile(
+        "up.txt", root + "/notes.txt", linkedFolder, {},
+        [&](double, bool, const auto& e) { reported = e; }, nullptr, {}, nullptr, std::nullopt,
+        true)));
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(reported->title(), tr("file_manager.outside_library.title"));
+    EXPECT_TRUE(reported->message().contains(root + "/zum Außen"))
+        << reported->message().toStdString();
+    EXPECT_EQ(treeOf(tmp.path()), before);
+}
+
+TEST_F(LocalRepositoryTest, IdsThatResolveInsideTheLibraryAreServed) {
+    const QString outside = tmp.path() + "/Außen";
+    writeFile(outside + "/fremd.txt", "foreign");
+    QFile::link(outside + "/fremd.txt", root + "/fremd-link.txt");
+    QFile::link(root + "/Reports", root + "/zu Reports");
+
+    // A ".." that stays inside, and a link that leads to a folder of the library.
+    runTask(repo->deleteItem(root + "/Reports/../notes.txt", false));
+    EXPECT_FALSE(QFileInfo::exists(root + "/notes.txt"));
+    const auto moved = runTask(repo->moveFile(root + "/report.pdf", root + "/zu Reports"));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->id, root + "/zu Reports/report.pdf");
+    EXPECT_EQ(readFile(root + "/Reports/report.pdf"), "pdf");
+    const auto made = runTask(repo->createDirectory("Neu", folder("zu Reports")));
+    EXPECT_EQ(made.id, root + "/zu Reports/Neu");
+    EXPECT_TRUE(QFileInfo(root + "/Reports/Neu").isDir());
+
+    // A link inside the library is the library's entry: renamed and deleted as a link.
+    runTask(repo->renameItem(false, root + "/fremd-link.txt", "umbenannt.txt"));
+    EXPECT_TRUE(QFileInfo(root + "/umbenannt.txt").isSymLink());
+    runTask(repo->deleteItem(root + "/umbenannt.txt", false));
+    EXPECT_FALSE(QFileInfo(root + "/umbenannt.txt").isSymLink());
+    EXPECT_EQ(readFile(outside + "/fremd.txt"), "foreign");
+
+    // A copy into another local library is checked against that library's folder.
+    QDir().mkpath(tmp.path() + "/Zweite");
+    DocumentLibraryInfo second;
+    second.lib.id = tmp.path() + "/Zweite";
+    LocalRepository other(second);
+    const FileManagerFile report = *runTask(repo->getFile(root + "/Reports/report.pdf"));
+    EXPECT_EQ(runTask(repo->copyFile(&other, report, second.lib.id, second.lib.id))->id,
+              second.lib.id + "/report.pdf");
+    EXPECT_THROW(runTask(repo->copyFile(&other, report, root, second.lib.id)), ActionException);
+    EXPECT_THROW(runTask(repo->copyFile(repo.get(), report, second.lib.id, "")), ActionException);
+}
+
+// "link/" makes the system follow the link: deleting it must still remove the link alone.
+TEST_F(LocalRepositoryTest, DeletingALinkRemovesTheLinkWhateverItsSpelling) {
+    const QString elsewhere = tmp.path() + "/anderswo";
+    struct Case {
+        const char* spelling;  // appended to the link's path
+        const char* target;    // "out": a folder outside the library, "in": the library's Reports
+    };
+    const Case cases[] = {{"", "out"}, {"/", "out"}, {"//", "out"}, {"/", "in"}, {"//", "in"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " \"" + c.spelling + "\"");
+        QDir().mkpath(elsewhere + "/unter");
+        writeFile(elsewhere + "/bleibt.txt", "kept");
+        writeFile(root + "/Reports/bleibt.txt", "kept");
+        const QString target = std::string(c.target) == "out" ? elsewhere : root + "/Reports";
+        const QString link = root + "/Ordner ü/link-to-elsewhere";
+        ASSERT_TRUE(QFile::link(target, link));
+        const auto before = treeOf(target);
+        runTask(repo->deleteItem(link + c.spelling, true));
+        EXPECT_FALSE(QFileInfo(link).isSymLink());
+        EXPECT_FALSE(QFileInfo::exists(link));
+        EXPECT_EQ(treeOf(target), before) << "the linked folder keeps its content";
+    }
+}
+#endif
