@@ -18,6 +18,8 @@ public:
         Clock::setInstance(this);
     }
     ~FakeClock() override {
+        // A timer that outlives its clock (a store kept past the test's clock) stays inert.
+        for (auto* t : timers_) t->clock_ = nullptr;
         std::erase(live(), this);
         if (&Clock::instance() != this) return;
         const bool previousLives =
@@ -53,12 +55,15 @@ private:
     class FakeTimer : public Timer {
     public:
         explicit FakeTimer(FakeClock* clock) : clock_(clock) { clock_->timers_.push_back(this); }
-        ~FakeTimer() override { std::erase(clock_->timers_, this); }
+        ~FakeTimer() override {
+            if (clock_) std::erase(clock_->timers_, this);
+        }
         void start(std::chrono::milliseconds interval, bool periodic,
                    std::function<void()> onTick) override {
             interval_ = interval;
             periodic_ = periodic;
             onTick_ = std::move(onTick);
+            if (!clock_) return;
             due = clock_->now_.addMSecs(interval.count());
             active_ = true;
         }
@@ -77,6 +82,7 @@ private:
         bool active_ = false;
 
     private:
+        friend class FakeClock;
         FakeClock* clock_;
         std::chrono::milliseconds interval_{0};
         bool periodic_ = false;

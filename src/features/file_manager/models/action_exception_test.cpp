@@ -4,10 +4,11 @@
 
 #include <QRegularExpression>
 #include <functional>
+#include <vector>
 
-#include "utils/flushbar.h"
 #include "utils/in_app_notification_utils.h"
 #include "utils/localization.h"
+#include "utils/toast_sink.h"
 
 using namespace corvanta;
 
@@ -16,6 +17,11 @@ namespace {
 class ActionExceptionTextTest : public testing::Test {
 protected:
     void TearDown() override { Localization::instance().load(QStringLiteral("en")); }
+};
+
+struct RecordingSink : ToastSink {
+    std::vector<Toast> shown;
+    void showToast(const Toast& toast) override { shown.push_back(toast); }
 };
 
 // A dotted lower-case word chain such as "file_manager.file_upload.canceled": a key that the
@@ -74,11 +80,9 @@ TEST_F(ActionExceptionTextTest, EveryNamedErrorReadsAsTextInGermanAndEnglish) {
 }
 
 TEST_F(ActionExceptionTextTest, CancelledUploadShowsNoErrorToastAndAFailedPasteReadsAsASentence) {
-    QWidget window;
-    window.resize(1000, 700);
-    window.show();
+    RecordingSink sink;
     InAppNotificationUtils notifications;
-    notifications.setContext(&window);
+    notifications.setSink(&sink);
     const struct {
         const char* locale;
         const char* cancelled;
@@ -90,18 +94,18 @@ TEST_F(ActionExceptionTextTest, CancelledUploadShowsNoErrorToastAndAFailedPasteR
         Localization::instance().load(QString::fromLatin1(c.locale));
         const ActionException cancelled = ActionException::canceled();
         // The upload notice knows a cancellation by its title and stays silent.
+        sink.shown.clear();
         notifications.showUploadFinishedMessage(QStringLiteral("a.pdf"), cancelled.title());
-        EXPECT_EQ(notifications.lastShown(), nullptr) << c.locale;
+        EXPECT_TRUE(sink.shown.empty()) << c.locale;
 
         // A paste lists each failed item with its error's text.
         notifications.showPasteFinishedMessage({{QStringLiteral("a.pdf"), cancelled.toString()}});
-        ASSERT_NE(notifications.lastShown(), nullptr) << c.locale;
-        const QString message = notifications.lastShown()->message();
+        ASSERT_EQ(sink.shown.size(), 1u) << c.locale;
+        const QString message = sink.shown.front().message;
         EXPECT_TRUE(message.endsWith(QStringLiteral("a.pdf: ") + QString::fromUtf8(c.cancelled)))
             << message.toStdString();
         for (const QString& line : message.split(QLatin1Char('\n')))
             EXPECT_FALSE(looksLikeKey(line.section(QStringLiteral(": "), -1)))
                 << message.toStdString();
-        delete notifications.lastShown();
     }
 }
