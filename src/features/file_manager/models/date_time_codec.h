@@ -15,7 +15,8 @@ struct Codec<DateTime> {
     static void read(const J& v, DateTime& out) {
         if (!v.is_string()) expected("a text", v);
         auto parsed = DateTime::parseUtf8(v.template get_ref<const std::string&>());
-        if (!parsed) throw JsonFieldError("expected an ISO 8601 date with a year from -9999 to 9999");
+        if (!parsed) throw JsonFieldError(
+                "expected an ISO 8601 date-time within the years -290308 to 294247");
         out = *parsed;
     }
     template <class J>
