@@ -114,15 +114,21 @@ struct Codec<QDateTime> {
     template <class J>
     static void read(const J& v, QDateTime& out) {
         if (!v.is_string()) expected("a text", v);
-        out = QDateTime::fromString(QString::fromStdString(v.template get_ref<const std::string&>()),
-                                    Qt::ISODateWithMs);
+        out = QDateTime::fromString(
+            QString::fromStdString(v.template get_ref<const std::string&>()), Qt::ISODateWithMs);
         if (!out.isValid()) expected("an ISO 8601 date", v);
     }
+    // An invalid date-time is written as null.
     template <class J>
     static J tree(const QDateTime& d) {
-        return J(describe(d).toStdString());
+        return d.isValid() ? J(describe(d).toStdString()) : J(nullptr);
     }
-    static void text(JsonTextWriter& w, const QDateTime& d) { w.value(describe(d)); }
+    static void text(JsonTextWriter& w, const QDateTime& d) {
+        if (d.isValid())
+            w.value(describe(d));
+        else
+            w.null();
+    }
     static QString describe(const QDateTime& d) { return d.toString(Qt::ISODateWithMs); }
     static std::size_t hash(const QDateTime& d) { return qHash(d); }
 };
@@ -235,14 +241,17 @@ concept ListType = requires(T list, typename T::value_type item) {
     list.push_back(std::move(item));
     list.begin();
     list.clear();
-} && !std::is_same_v<T, QString> && !std::is_same_v<T, json> && !std::is_same_v<T, ordered_json>;
+}
+&&!std::is_same_v<T, QString> && !std::is_same_v<T, json> && !std::is_same_v<T, ordered_json>;
 
 template <ListType L>
 struct Codec<L> : ListOf<L> {};
 
 // Records declare their functions with CORVANTA_RECORD_FUNCTIONS; their codec calls them.
 template <class R>
-concept RecordType = requires(JsonTextWriter& w, const R& r) { writeJsonText(w, r); };
+concept RecordType = requires(JsonTextWriter& w, const R& r) {
+    writeJsonText(w, r);
+};
 
 template <class R>
 std::size_t recordHash(const R& r) {
@@ -521,26 +530,26 @@ std::size_t hash(const Table<F...>& t, const R& r, std::size_t seed = 0) {
 
 }  // namespace corvanta::fields
 
-#define CORVANTA_RECORD_WRITERS(Type, table)                                      \
-    void to_json(json& j, const Type& value) {                                    \
-        j = fields::tree<json>(table, value);                                     \
-    }                                                                             \
-    void to_json(ordered_json& j, const Type& value) {                            \
-        j = fields::tree<ordered_json>(table, value);                             \
-    }                                                                             \
-    void writeJsonText(JsonTextWriter& w, const Type& value) {                    \
-        fields::text(table, w, value);                                            \
-    }                                                                             \
-    std::size_t hashValue(const Type& value) {                                    \
-        return fields::hash(table, value);                                        \
+#define CORVANTA_RECORD_WRITERS(Type, table)                   \
+    void to_json(json& j, const Type& value) {                 \
+        j = fields::tree<json>(table, value);                  \
+    }                                                          \
+    void to_json(ordered_json& j, const Type& value) {         \
+        j = fields::tree<ordered_json>(table, value);          \
+    }                                                          \
+    void writeJsonText(JsonTextWriter& w, const Type& value) { \
+        fields::text(table, w, value);                         \
+    }                                                          \
+    std::size_t hashValue(const Type& value) {                 \
+        return fields::hash(table, value);                     \
     }
 
 // Defines the functions declared by CORVANTA_RECORD_FUNCTIONS from `table`.
-#define CORVANTA_RECORD_JSON(Type, table)                    \
-    CORVANTA_RECORD_WRITERS(Type, table)                     \
-    void from_json(const json& j, Type& value) {             \
-        fields::read(table, j, value);                       \
-    }                                                        \
-    void from_json(const ordered_json& j, Type& value) {     \
-        fields::read(table, j, value);                       \
+#define CORVANTA_RECORD_JSON(Type, table)                \
+    CORVANTA_RECORD_WRITERS(Type, table)                 \
+    void from_json(const json& j, Type& value) {         \
+        fields::read(table, j, value);                   \
+    }                                                    \
+    void from_json(const ordered_json& j, Type& value) { \
+        fields::read(table, j, value);                   \
     }

@@ -339,9 +339,7 @@ Kind record(R value) {
     kind.readsBackEqual = [value](const std::string& text) {
         return json::parse(text).get<R>() == value;
     };
-    kind.sameHash = [value] {
-        return hashValue(json(value).get<R>()) == hashValue(value);
-    };
+    kind.sameHash = [value] { return hashValue(json(value).get<R>()) == hashValue(value); };
     // The text writer writes the very text of the tree.
     const auto tree = kind.write;
     kind.write = [value, tree] {
@@ -363,8 +361,10 @@ Kind logEntry(BackLogModel value) {
 Kind listingState(FileManagerState value) {
     return {[value] {
                 const std::string tree = value.toJson().dump();
-                if (value.toStoreText() != tree) return "store text differs: " + value.toStoreText();
-                if (json::parse(tree) != value.toStoreJson()) return std::string("store tree differs");
+                if (value.toStoreText() != tree)
+                    return "store text differs: " + value.toStoreText();
+                if (json::parse(tree) != value.toStoreJson())
+                    return std::string("store tree differs");
                 return tree;
             },
             [value](const std::string& text) {
@@ -421,23 +421,21 @@ TEST(RecordRoundTrip, EveryRecordWritesItsFixedFormAndReadsBackEqual) {
          R"({"name":"Docs","id":"dir-1","directories":[{"name":"Sub","id":"dir-2","directories":[],"files":[],"isRoot":false,"lastModified":"1970-01-01T00:00:00.000Z","creatad":"1969-12-31T23:59:59.999999Z","size":0,"canWrite":true,"hidden":false,"isNew":false,"repositoryNextLink":null,"webUrl":null,"path":null,"parentId":null,"createdBy":null,"lastModifiedBy":null,"itemsCount":null,"recycledBy":null,"recyclingDate":null}],"files":[{"name":"Report 😀.pdf","id":"file-1","lastModified":"2024-03-05T14:07:09.120456Z","creatad":"2024-03-05T14:07:09.000Z","size":9007199254740993,"parentId":"dir-1","isNew":true,"revisionId":"rev-2","canWrite":false,"hidden":true,"tags":[{"text":"Invoice","value":"7","tagType":"documentType","id":7}],"createdBy":{"email":"ada@example.test","id":"u-1","displayName":"Ada \"Lovelace\" Ä","photoLink":"https://photos.test/1","driveId":"drive-1"},"lastModifiedBy":{"email":null,"id":"u-2","displayName":"Bob","photoLink":null,"driveId":null},"webViewLink":"https://view.test/1","path":"/Docs/Report.pdf","recycledBy":"Ada","recyclingDate":"0001-01-01T00:00:00.000Z"}],"isRoot":true,"lastModified":"2023-11-14T22:13:20.000Z","creatad":"2020-09-13T12:26:40.000Z","size":12,"canWrite":false,"hidden":true,"isNew":true,"repositoryNextLink":"https://next.test/?skip=1","webUrl":"https://web.test/docs","path":"/Docs","parentId":"root","createdBy":{"email":"ada@example.test","id":"u-1","displayName":"Ada \"Lovelace\" Ä","photoLink":"https://photos.test/1","driveId":"drive-1"},"lastModifiedBy":null,"itemsCount":2,"recycledBy":"Bob","recyclingDate":"2023-11-14T22:13:20.000001Z"})",
          R"(FileManagerDirectory(name: Docs, id: dir-1, isRoot: true))"},
         {"SortColumnDetails", record(SortColumnDetails{"size", SortDirection::descending}),
-         R"({"name":"size","sortDirection":"descending"})",
-         nullptr},
+         R"({"name":"size","sortDirection":"descending"})", nullptr},
         {"FileManagerState", listingState(sampleListing()),
          R"({"directory":{"name":"Docs","id":"dir-1","directories":[{"name":"Sub","id":"dir-2","directories":[],"files":[],"isRoot":false,"lastModified":"1970-01-01T00:00:00.000Z","creatad":"1969-12-31T23:59:59.999999Z","size":0,"canWrite":true,"hidden":false,"isNew":false,"repositoryNextLink":null,"webUrl":null,"path":null,"parentId":null,"createdBy":null,"lastModifiedBy":null,"itemsCount":null,"recycledBy":null,"recyclingDate":null}],"files":[{"name":"Report 😀.pdf","id":"file-1","lastModified":"2024-03-05T14:07:09.120456Z","creatad":"2024-03-05T14:07:09.000Z","size":9007199254740993,"parentId":"dir-1","isNew":true,"revisionId":"rev-2","canWrite":false,"hidden":true,"tags":[{"text":"Invoice","value":"7","tagType":"documentType","id":7}],"createdBy":{"email":"ada@example.test","id":"u-1","displayName":"Ada \"Lovelace\" Ä","photoLink":"https://photos.test/1","driveId":"drive-1"},"lastModifiedBy":{"email":null,"id":"u-2","displayName":"Bob","photoLink":null,"driveId":null},"webViewLink":"https://view.test/1","path":"/Docs/Report.pdf","recycledBy":"Ada","recyclingDate":"0001-01-01T00:00:00.000Z"}],"isRoot":true,"lastModified":"2023-11-14T22:13:20.000Z","creatad":"2020-09-13T12:26:40.000Z","size":12,"canWrite":false,"hidden":true,"isNew":true,"repositoryNextLink":"https://next.test/?skip=1","webUrl":"https://web.test/docs","path":"/Docs","parentId":"root","createdBy":{"email":"ada@example.test","id":"u-1","displayName":"Ada \"Lovelace\" Ä","photoLink":"https://photos.test/1","driveId":"drive-1"},"lastModifiedBy":null,"itemsCount":2,"recycledBy":"Bob","recyclingDate":"2023-11-14T22:13:20.000001Z"},"loading":false,"loadingMore":true,"navigation":[{"name":"Root","id":"root","directories":[],"files":[],"isRoot":true,"lastModified":"1970-01-01T00:00:00.000Z","creatad":"1970-01-01T00:00:00.000Z","size":0,"canWrite":true,"hidden":false,"isNew":false,"repositoryNextLink":null,"webUrl":null,"path":null,"parentId":null,"createdBy":null,"lastModifiedBy":null,"itemsCount":null,"recycledBy":null,"recyclingDate":null}],"customFields":[{"customFieldName":"Amount"}],"hasError":true,"errorMessage":"Not found","exceptionCode":404,"sortColumnDetails":{"name":"size","sortDirection":"descending"},"directoryFilter":"rep","navigationHistory":[{"name":"Root","id":"root","directories":[],"files":[],"isRoot":true,"lastModified":"1970-01-01T00:00:00.000Z","creatad":"1970-01-01T00:00:00.000Z","size":0,"canWrite":true,"hidden":false,"isNew":false,"repositoryNextLink":null,"webUrl":null,"path":null,"parentId":null,"createdBy":null,"lastModifiedBy":null,"itemsCount":null,"recycledBy":null,"recyclingDate":null}],"navigationHistoryIndex":0,"viewMode":"tileBig","directoryHasMoreItems":false})",
          nullptr},
         {"TabsManagerState", tabsState(sampleTabs()),
          R"({"openTabs":{"0":"tab-1","10":"tab-2"},"tabViews":[[{"config":{"lib":{"description":"All documents","id":"L1","isGlobalLibrary":false,"name":"Documents","rootId":"root-7","webUrl":"https://a.test/l1"},"site":{"description":"The site","displayName":"Site","id":"S1","jsonObj":{"a":[true,null],"z":1},"webUrl":"https://a.test"},"tenantId":"T1"},"id":"tab-1","name":"Docs"},{"config":null,"id":"tab-2","name":null}],[]]})",
          nullptr},
-        {"BaseAuthConfig", record(sampleConnection().authConfig.value()),
-         R"({"key":"dorvik","authType":"basic","authorizationEndpoint":"https://auth.test/authorize","tokenEndpoint":"https://auth.test/token","clientId":"client","scope":["openid","offline_access"],"userDisplayNameTokenProperty":"name","userIdTokenPropertyName":"sub","iconPath":"assets/images/provider_icons/dorvik.png","clientSecret":null,"isSingleLibrary":true,"secret":null,"host":"store.test","isIdTokenSupported":false,"friendlyName":"Individual Storage","signInImage":"assets/images/sign_in.png","signInProvider":"dorvik","isAiConnection":false})",
+        {"BaseAuthConfig",
+         record(sampleConnection().authConfig.value()), R"({"key":"dorvik","authType":"basic","authorizationEndpoint":"https://auth.test/authorize","tokenEndpoint":"https://auth.test/token","clientId":"client","scope":["openid","offline_access"],"userDisplayNameTokenProperty":"name","userIdTokenPropertyName":"sub","iconPath":"assets/images/provider_icons/dorvik.png","clientSecret":null,"isSingleLibrary":true,"secret":null,"host":"store.test","isIdTokenSupported":false,"friendlyName":"Individual Storage","signInImage":"assets/images/sign_in.png","signInProvider":"dorvik","isAiConnection":false})",
          nullptr},
         {"TenantInfo", record(sampleConnection()),
          R"({"tenantId":"T1","displayName":"Contoso","login":"ada@contoso.test","isPrimary":true,"key":"dorvik","customName":"Mine","authConfig":{"key":"dorvik","authType":"basic","authorizationEndpoint":"https://auth.test/authorize","tokenEndpoint":"https://auth.test/token","clientId":"client","scope":["openid","offline_access"],"userDisplayNameTokenProperty":"name","userIdTokenPropertyName":"sub","iconPath":"assets/images/provider_icons/dorvik.png","clientSecret":null,"isSingleLibrary":true,"secret":null,"host":"store.test","isIdTokenSupported":false,"friendlyName":"Individual Storage","signInImage":"assets/images/sign_in.png","signInProvider":"dorvik","isAiConnection":false},"tenantPrefix":"pc"})",
          R"(TenantInfo(tenantId: T1, displayName: Contoso, login: ada@contoso.test, isPrimary: true, key: dorvik, customName: Mine, authConfig: BaseAuthConfig(key: dorvik, authType: AuthType.basic, authorizationEndpoint: https://auth.test/authorize, tokenEndpoint: https://auth.test/token, clientId: client, scope: [openid, offline_access], userDisplayNameTokenProperty: name, userIdTokenPropertyName: sub, iconPath: assets/images/provider_icons/dorvik.png, isSingleLibrary: true, host: store.test, isIdTokenSupported: false, friendlyName: Individual Storage, signInImage: assets/images/sign_in.png, signInProvider: dorvik, isAiConnection: false), tenantPrefix: pc))"},
         {"DocumentLibraryInfo", record(sampleLibrary()),
-         R"({"lib":{"id":"L1","webUrl":"https://a.test/l1","name":"Documents","description":"All documents","isGlobalLibrary":false,"rootId":"root-7"},"site":{"id":"S1","webUrl":"https://a.test","displayName":"Site","description":"The site","jsonObj":{"a":[true,null],"z":1}},"tenantId":"T1"})",
-         R"(DocumentLibraryInfo(lib: SharePointDocLibrary(id: L1, webUrl: https://a.test/l1, name: Documents, description: All documents, isGlobalLibrary: false, rootId: root-7), site: SharePointSite(id: S1, webUrl: https://a.test, displayName: Site, description: The site, jsonObj: {"a":[true,null],"z":1}), tenantId: T1))"},
+         R"({"lib":{"id":"L1","webUrl":"https://a.test/l1","name":"Documents","description":"All documents","isGlobalLibrary":false,"rootId":"root-7"},"site":{"id":"S1","webUrl":"https://a.test","displayName":"Site","description":"The site","jsonObj":{"a":[true,null],"z":1}},"tenantId":"T1"})", R"(DocumentLibraryInfo(lib: SharePointDocLibrary(id: L1, webUrl: https://a.test/l1, name: Documents, description: All documents, isGlobalLibrary: false, rootId: root-7), site: SharePointSite(id: S1, webUrl: https://a.test, displayName: Site, description: The site, jsonObj: {"a":[true,null],"z":1}), tenantId: T1))"},
         {"SharePointTenant", record(sampleGuestTenant()),
          R"({"tenantId":"G1","displayName":"Guest Org","defaultDomain":"guest.test","upn":"ada@guest.test"})",
          R"(SharePointTenant(tenantId: G1, displayName: Guest Org, defaultDomain: guest.test, upn: ada@guest.test))"},
@@ -448,35 +446,29 @@ TEST(RecordRoundTrip, EveryRecordWritesItsFixedFormAndReadsBackEqual) {
          R"({"tenantId":"T1","id1":"L1","id2":"S1","title":"Documents","info":"Site"})",
          R"(LibrarySelectionItem(tenantId: T1, id1: L1, id2: S1, title: Documents, info: Site))"},
         {"DocumentLibrariesState", record(sampleRegistry()),
-         R"({"myLibraries":[{"lib":{"id":"L1","webUrl":"https://a.test/l1","name":"Documents","description":"All documents","isGlobalLibrary":false,"rootId":"root-7"},"site":{"id":"S1","webUrl":"https://a.test","displayName":"Site","description":"The site","jsonObj":{"a":[true,null],"z":1}},"tenantId":"T1"}],"connections":[{"tenantId":"T1","displayName":"Contoso","login":"ada@contoso.test","isPrimary":true,"key":"dorvik","customName":"Mine","authConfig":{"key":"dorvik","authType":"basic","authorizationEndpoint":"https://auth.test/authorize","tokenEndpoint":"https://auth.test/token","clientId":"client","scope":["openid","offline_access"],"userDisplayNameTokenProperty":"name","userIdTokenPropertyName":"sub","iconPath":"assets/images/provider_icons/dorvik.png","clientSecret":null,"isSingleLibrary":true,"secret":null,"host":"store.test","isIdTokenSupported":false,"friendlyName":"Individual Storage","signInImage":"assets/images/sign_in.png","signInProvider":"dorvik","isAiConnection":false},"tenantPrefix":"pc"}],"lastCheck":"2026-07-01T23:59:01.005","selectedWorkspaceId":"T1","lastSelectedWorkspaceId":"T0","deviceId":"pc","appMode":"sharing"})",
-         R"(DocumentLibrariesState(myLibraries: [DocumentLibraryInfo(lib: SharePointDocLibrary(id: L1, webUrl: https://a.test/l1, name: Documents, description: All documents, isGlobalLibrary: false, rootId: root-7), site: SharePointSite(id: S1, webUrl: https://a.test, displayName: Site, description: The site, jsonObj: {"a":[true,null],"z":1}), tenantId: T1)], connections: [TenantInfo(tenantId: T1, displayName: Contoso, login: ada@contoso.test, isPrimary: true, key: dorvik, customName: Mine, authConfig: BaseAuthConfig(key: dorvik, authType: AuthType.basic, authorizationEndpoint: https://auth.test/authorize, tokenEndpoint: https://auth.test/token, clientId: client, scope: [openid, offline_access], userDisplayNameTokenProperty: name, userIdTokenPropertyName: sub, iconPath: assets/images/provider_icons/dorvik.png, isSingleLibrary: true, host: store.test, isIdTokenSupported: false, friendlyName: Individual Storage, signInImage: assets/images/sign_in.png, signInProvider: dorvik, isAiConnection: false), tenantPrefix: pc)], lastCheck: 2026-07-01T23:59:01.005, selectedWorkspaceId: T1, lastSelectedWorkspaceId: T0, deviceId: pc, appMode: sharing))"},
+         R"({"myLibraries":[{"lib":{"id":"L1","webUrl":"https://a.test/l1","name":"Documents","description":"All documents","isGlobalLibrary":false,"rootId":"root-7"},"site":{"id":"S1","webUrl":"https://a.test","displayName":"Site","description":"The site","jsonObj":{"a":[true,null],"z":1}},"tenantId":"T1"}],"connections":[{"tenantId":"T1","displayName":"Contoso","login":"ada@contoso.test","isPrimary":true,"key":"dorvik","customName":"Mine","authConfig":{"key":"dorvik","authType":"basic","authorizationEndpoint":"https://auth.test/authorize","tokenEndpoint":"https://auth.test/token","clientId":"client","scope":["openid","offline_access"],"userDisplayNameTokenProperty":"name","userIdTokenPropertyName":"sub","iconPath":"assets/images/provider_icons/dorvik.png","clientSecret":null,"isSingleLibrary":true,"secret":null,"host":"store.test","isIdTokenSupported":false,"friendlyName":"Individual Storage","signInImage":"assets/images/sign_in.png","signInProvider":"dorvik","isAiConnection":false},"tenantPrefix":"pc"}],"lastCheck":"2026-07-01T23:59:01.005","selectedWorkspaceId":"T1","lastSelectedWorkspaceId":"T0","deviceId":"pc","appMode":"sharing"})", R"(DocumentLibrariesState(myLibraries: [DocumentLibraryInfo(lib: SharePointDocLibrary(id: L1, webUrl: https://a.test/l1, name: Documents, description: All documents, isGlobalLibrary: false, rootId: root-7), site: SharePointSite(id: S1, webUrl: https://a.test, displayName: Site, description: The site, jsonObj: {"a":[true,null],"z":1}), tenantId: T1)], connections: [TenantInfo(tenantId: T1, displayName: Contoso, login: ada@contoso.test, isPrimary: true, key: dorvik, customName: Mine, authConfig: BaseAuthConfig(key: dorvik, authType: AuthType.basic, authorizationEndpoint: https://auth.test/authorize, tokenEndpoint: https://auth.test/token, clientId: client, scope: [openid, offline_access], userDisplayNameTokenProperty: name, userIdTokenPropertyName: sub, iconPath: assets/images/provider_icons/dorvik.png, isSingleLibrary: true, host: store.test, isIdTokenSupported: false, friendlyName: Individual Storage, signInImage: assets/images/sign_in.png, signInProvider: dorvik, isAiConnection: false), tenantPrefix: pc)], lastCheck: 2026-07-01T23:59:01.005, selectedWorkspaceId: T1, lastSelectedWorkspaceId: T0, deviceId: pc, appMode: sharing))"},
         {"AppSettingsState", settingsState(sampleSettings()),
          R"({"directoryViewMode":"tile","fileManagerDefaultSortColumn":{"name":"lastModified","sortDirection":"descending"},"showHiddenElements":true,"smartSearchDefaultSortColumn":{"name":"TagsEdited","sortDirection":"descending"},"tagsCompactMode":"never"})",
          nullptr},
-        {"ThemeState", themeState(ThemeState{ThemeMode::dark}),
-         R"({"currentMode":"dark"})",
+        {"ThemeState", themeState(ThemeState{ThemeMode::dark}), R"({"currentMode":"dark"})",
          nullptr},
         {"BackEndCustomFieldSelectionItem", record(sampleOption()),
-         R"({"text":"Paid","color":"#43A047","order":2,"id":9,"info":"settled"})",
-         nullptr},
+         R"({"text":"Paid","color":"#43A047","order":2,"id":9,"info":"settled"})", nullptr},
         {"BackEndcustomFieldResult", record(sampleCustomField()),
          R"({"customFieldName":"Amount","customFieldId":42,"type":"double","typeNumber":3,"tenantId":"T1","docLibId":"L1","info":"Net amount","dropdownItems":[{"text":"Paid","color":"#43A047","order":2,"id":9,"info":"settled"}],"numberDisplayFormat":1,"customNumberPattern":"#,##0.00","decimalDigits":2,"isTemplate":false,"isAiImageLabelingTag":true,"mailOption":3,"exifKey":"Model","groupGuid":"g-1"})",
          nullptr},
         {"BackEndCustomFieldOrder", record(samplePlacement()),
          R"({"order":1,"required":true,"defaultValue":"0","customField":{"customFieldName":"Amount","customFieldId":42,"type":"double","typeNumber":3,"tenantId":"T1","docLibId":"L1","info":"Net amount","dropdownItems":[{"text":"Paid","color":"#43A047","order":2,"id":9,"info":"settled"}],"numberDisplayFormat":1,"customNumberPattern":"#,##0.00","decimalDigits":2,"isTemplate":false,"isAiImageLabelingTag":true,"mailOption":3,"exifKey":"Model","groupGuid":"g-1"},"workflowManaged":true,"overAllSearchResults":true,"saveHistory":false,"mappedField":4,"dateFormat":"dd.MM.yyyy","dateFormatPath":"yyyy","isAiKeyColumn":true,"isAiPredictionColumn":true,"isAiContectColumn":true,"isExifTag":true,"isAiImageLabelingTag":true,"exifKey":"Model","groupGuid":"g-1","isTemplate":true})",
          nullptr},
-        {"BackEndTagsGroup", record(sampleGroup()),
-         R"({"name":"Main","guid":"g-1","order":3})",
+        {"BackEndTagsGroup", record(sampleGroup()), R"({"name":"Main","guid":"g-1","order":3})",
          nullptr},
-        {"BackEndDocumentTypeResult", record(sampleDocumentType()),
-         R"({"name":"Invoice","description":"Incoming invoices","documentLibraryGuid":"L1","namingTemplate":"[[!42]]","pathTemplate":"/Invoices/[[!42]]","documentTypeId":7,"tenantId":"T1","isActive":true,"isAiActive":true,"isTemplate":true,"isTenantGlobal":true,"info":"Incoming invoices","customFields":[{"order":1,"required":true,"defaultValue":"0","customField":{"customFieldName":"Amount","customFieldId":42,"type":"double","typeNumber":3,"tenantId":"T1","docLibId":"L1","info":"Net amount","dropdownItems":[{"text":"Paid","color":"#43A047","order":2,"id":9,"info":"settled"}],"numberDisplayFormat":1,"customNumberPattern":"#,##0.00","decimalDigits":2,"isTemplate":false,"isAiImageLabelingTag":true,"mailOption":3,"exifKey":"Model","groupGuid":"g-1"},"workflowManaged":true,"overAllSearchResults":true,"saveHistory":false,"mappedField":4,"dateFormat":"dd.MM.yyyy","dateFormatPath":"yyyy","isAiKeyColumn":true,"isAiPredictionColumn":true,"isAiContectColumn":true,"isExifTag":true,"isAiImageLabelingTag":true,"exifKey":"Model","groupGuid":"g-1","isTemplate":true}],"tagGroups":[{"name":"Main","guid":"g-1","order":3}],"aiScanType":"LAST","aiScanPageNumberFirst":1,"aiScanPageNumberLast":3,"allowSubfolders":true,"isListType":true,"additionalTenants":"T2"})",
+        {"BackEndDocumentTypeResult", record(sampleDocumentType()), R"({"name":"Invoice","description":"Incoming invoices","documentLibraryGuid":"L1","namingTemplate":"[[!42]]","pathTemplate":"/Invoices/[[!42]]","documentTypeId":7,"tenantId":"T1","isActive":true,"isAiActive":true,"isTemplate":true,"isTenantGlobal":true,"info":"Incoming invoices","customFields":[{"order":1,"required":true,"defaultValue":"0","customField":{"customFieldName":"Amount","customFieldId":42,"type":"double","typeNumber":3,"tenantId":"T1","docLibId":"L1","info":"Net amount","dropdownItems":[{"text":"Paid","color":"#43A047","order":2,"id":9,"info":"settled"}],"numberDisplayFormat":1,"customNumberPattern":"#,##0.00","decimalDigits":2,"isTemplate":false,"isAiImageLabelingTag":true,"mailOption":3,"exifKey":"Model","groupGuid":"g-1"},"workflowManaged":true,"overAllSearchResults":true,"saveHistory":false,"mappedField":4,"dateFormat":"dd.MM.yyyy","dateFormatPath":"yyyy","isAiKeyColumn":true,"isAiPredictionColumn":true,"isAiContectColumn":true,"isExifTag":true,"isAiImageLabelingTag":true,"exifKey":"Model","groupGuid":"g-1","isTemplate":true}],"tagGroups":[{"name":"Main","guid":"g-1","order":3}],"aiScanType":"LAST","aiScanPageNumberFirst":1,"aiScanPageNumberLast":3,"allowSubfolders":true,"isListType":true,"additionalTenants":"T2"})",
          nullptr},
         {"BackEndDocumentTypeSmallResult", record(sampleTypeReference()),
          R"({"name":"Invoice","description":"Incoming invoices","documentLibraryGuid":"L1","documentTypeId":7})",
          nullptr},
         {"BackEndDocumentLibaryResultResult", record(sampleLibraryReference()),
-         R"({"documentLibraryGuid":"L1","siteName":"Site","tenantId":"T1"})",
-         nullptr},
+         R"({"documentLibraryGuid":"L1","siteName":"Site","tenantId":"T1"})", nullptr},
         {"BackEndQuickResult", record(sampleChip()),
          R"({"text":"Amount: 12","value":"12","tagType":"customField","customField":{"customFieldName":"Amount","customFieldId":42,"type":"double","typeNumber":3,"tenantId":"T1","docLibId":"L1","info":"Net amount","dropdownItems":[{"text":"Paid","color":"#43A047","order":2,"id":9,"info":"settled"}],"numberDisplayFormat":1,"customNumberPattern":"#,##0.00","decimalDigits":2,"isTemplate":false,"isAiImageLabelingTag":true,"mailOption":3,"exifKey":"Model","groupGuid":"g-1"},"fieldColor":"#1e88e5","multiTagItems":["1","2"],"id":5,"documentType":{"name":"Invoice","description":"Incoming invoices","documentLibraryGuid":"L1","namingTemplate":"[[!42]]","pathTemplate":"/Invoices/[[!42]]","documentTypeId":7,"tenantId":"T1","isActive":true,"isAiActive":true,"isTemplate":true,"isTenantGlobal":true,"info":"Incoming invoices","customFields":[{"order":1,"required":true,"defaultValue":"0","customField":{"customFieldName":"Amount","customFieldId":42,"type":"double","typeNumber":3,"tenantId":"T1","docLibId":"L1","info":"Net amount","dropdownItems":[{"text":"Paid","color":"#43A047","order":2,"id":9,"info":"settled"}],"numberDisplayFormat":1,"customNumberPattern":"#,##0.00","decimalDigits":2,"isTemplate":false,"isAiImageLabelingTag":true,"mailOption":3,"exifKey":"Model","groupGuid":"g-1"},"workflowManaged":true,"overAllSearchResults":true,"saveHistory":false,"mappedField":4,"dateFormat":"dd.MM.yyyy","dateFormatPath":"yyyy","isAiKeyColumn":true,"isAiPredictionColumn":true,"isAiContectColumn":true,"isExifTag":true,"isAiImageLabelingTag":true,"exifKey":"Model","groupGuid":"g-1","isTemplate":true}],"tagGroups":[{"name":"Main","guid":"g-1","order":3}],"aiScanType":"LAST","aiScanPageNumberFirst":1,"aiScanPageNumberLast":3,"allowSubfolders":true,"isListType":true,"additionalTenants":"T2"}})",
          nullptr},
@@ -491,9 +483,15 @@ TEST(RecordRoundTrip, EveryRecordWritesItsFixedFormAndReadsBackEqual) {
         SCOPED_TRACE(c.name);
         const std::string written = c.kind.write();
         EXPECT_EQ(written, c.json);
-        if (c.kind.readsBackEqual) EXPECT_TRUE(c.kind.readsBackEqual(written));
-        if (c.text) EXPECT_EQ(c.kind.text().toStdString(), c.text);
-        if (c.kind.sameHash) EXPECT_TRUE(c.kind.sameHash());
+        if (c.kind.readsBackEqual) {
+            EXPECT_TRUE(c.kind.readsBackEqual(written));
+        }
+        if (c.text) {
+            EXPECT_EQ(c.kind.text().toStdString(), c.text);
+        }
+        if (c.kind.sameHash) {
+            EXPECT_TRUE(c.kind.sameHash());
+        }
     }
 }
 
@@ -549,14 +547,12 @@ TEST(RecordRoundTrip, MalformedInputNamesTheFieldThatWasWrong) {
          "tags[0].value: expected a text"},
         {"user without id", folder, without(folderJson, "/files/0/createdBy/id"_json_pointer),
          "files[0].createdBy.id: missing"},
-        {"nested folder", folder,
-         with(folderJson, "/directories/0/isRoot"_json_pointer, "yes"),
+        {"nested folder", folder, with(folderJson, "/directories/0/isRoot"_json_pointer, "yes"),
          "directories[0].isRoot: expected a boolean"},
         {"stored listing child", listing,
          with(listingJson, "/directory/files/0/lastModifiedBy/displayName"_json_pointer, 1),
          "directory.files[0].lastModifiedBy.displayName: expected a text"},
-        {"stored listing view mode", listing,
-         with(listingJson, "/viewMode"_json_pointer, "grid"),
+        {"stored listing view mode", listing, with(listingJson, "/viewMode"_json_pointer, "grid"),
          "viewMode: invalid value \"grid\", supported values: list, tile, tileBig", true},
         {"exception code past 32 bits", listing,
          with(listingJson, "/exceptionCode"_json_pointer, 4294967297),
@@ -568,10 +564,9 @@ TEST(RecordRoundTrip, MalformedInputNamesTheFieldThatWasWrong) {
          "appMode: invalid value \"guest\", supported values: normal, sharing", true},
         {"last check", registry, with(registryJson, "/lastCheck"_json_pointer, "later"),
          "lastCheck: expected an ISO 8601 date"},
-        {"pane index", tabs, json{{"tabViews", json::array()}, {"openTabs", {{"x", "t"}}}},
+        {"pane index", tabs, json::parse(R"({"tabViews":[],"openTabs":{"x":"t"}})"),
          "openTabs.x: expected a pane index as the key"},
-        {"tab of a pane", tabs,
-         json{{"tabViews", {{{{"name", "n"}}}}}, {"openTabs", json::object()}},
+        {"tab of a pane", tabs, json::parse(R"({"tabViews":[[{"name":"n"}]],"openTabs":{}})"),
          "tabViews[0][0].id: missing"},
         {"field id past 32 bits", type,
          with(typeJson, "/customFields/0/customField/typeNumber"_json_pointer, 4294967297),
@@ -588,13 +583,11 @@ TEST(RecordRoundTrip, MalformedInputNamesTheFieldThatWasWrong) {
         {"chip item", chip, with(chipJson, "/multiTagItems/1"_json_pointer, 2),
          "multiTagItems[1]: expected a text"},
         {"server field id", serverValue,
-         json{{"value", 1}, {"customField", {{"customFieldTypeENumber", 0}}}},
+         json::parse(R"({"value":1,"customField":{"customFieldTypeENumber":0}})"),
          "customField.customFieldId: missing"},
         {"server option order", serverValue,
-         json{{"customField",
-               {{"customFieldId", 1},
-                {"customFieldTypeENumber", 0},
-                {"customFieldSelectionItems", {{{"order", 1}, {"id", 1}}, {{"id", 2}}}}}}}},
+         json::parse(R"({"customField":{"customFieldId":1,"customFieldTypeENumber":0,
+             "customFieldSelectionItems":[{"order":1,"id":1},{"id":2}]}})"),
          "customField.customFieldSelectionItems[1].order: missing"},
     };
     for (const auto& c : cases) {
@@ -614,7 +607,6 @@ TEST(RecordRoundTrip, MalformedInputNamesTheFieldThatWasWrong) {
 
 // Integers keep their member's range; the edges themselves still read.
 TEST(RecordRoundTrip, IntegersAtTheEdgesOfTheirRange) {
-    json registry = sampleRegistry();
     FileManagerState listing = sampleListing();
     for (const int code : {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
         listing.exceptionCode = code;

@@ -1,5 +1,6 @@
 #include "features/app_settings/app_settings_state.h"
 
+#include "features/file_manager/models/directory_view_mode_names.h"
 #include "utils/record_fields.h"
 
 namespace corvanta {
@@ -14,20 +15,15 @@ constexpr EnumTable<TagsCompactMode, 3> kTagsCompactModes{
       {TagsCompactMode::never, "never"},
       {TagsCompactMode::onlyMobile, "onlyMobile"}}}};
 
-constexpr EnumTable<DirectoryViewMode, 3> kViewModes{"DirectoryViewMode",
-                                                     {{{DirectoryViewMode::list, "list"},
-                                                       {DirectoryViewMode::tile, "tile"},
-                                                       {DirectoryViewMode::tileBig, "tileBig"}}}};
-
-constexpr auto kFields = table(
-    "AppSettingsState",
-    field("fileManagerDefaultSortColumn", &AppSettingsState::fileManagerDefaultSortColumn),
-    field("smartSearchDefaultSortColumn", &AppSettingsState::smartSearchDefaultSortColumn),
-    field<ByName<kTagsCompactModes>>("tagsCompactMode", &AppSettingsState::tagsCompactMode,
-                                     optional),
-    field<ByName<kViewModes>>("directoryViewMode", &AppSettingsState::directoryViewMode,
-                              optional),
-    field("showHiddenElements", &AppSettingsState::showHiddenElements, optional));
+constexpr auto kFields =
+    table("AppSettingsState",
+          field("fileManagerDefaultSortColumn", &AppSettingsState::fileManagerDefaultSortColumn),
+          field("smartSearchDefaultSortColumn", &AppSettingsState::smartSearchDefaultSortColumn),
+          field<ByName<kTagsCompactModes>>("tagsCompactMode", &AppSettingsState::tagsCompactMode,
+                                           optional),
+          field<ByName<kDirectoryViewModes>>("directoryViewMode",
+                                             &AppSettingsState::directoryViewMode, optional),
+          field("showHiddenElements", &AppSettingsState::showHiddenElements, optional));
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "features/file_manager/cubit/file_manager_state.h"
 #include "features/file_manager/models/date_time_codec.h"
+#include "features/file_manager/models/directory_view_mode_names.h"
 #include "utils/record_fields.h"
 
 namespace corvanta {
@@ -30,31 +31,25 @@ namespace {
 
 using namespace fields;
 
-constexpr EnumTable<DirectoryViewMode, 3> kViewModes{"DirectoryViewMode",
-                                                     {{{DirectoryViewMode::list, "list"},
-                                                       {DirectoryViewMode::tile, "tile"},
-                                                       {DirectoryViewMode::tileBig, "tileBig"}}}};
-
-using CustomFields =
-    FrozenOf<std::vector<CustomFieldJson>,
-             ListOf<std::vector<CustomFieldJson>, JsonObject<CustomFieldJson>>>;
+using CustomFields = FrozenOf<std::vector<CustomFieldJson>,
+                              ListOf<std::vector<CustomFieldJson>, JsonObject<CustomFieldJson>>>;
 
 // The persisted fields; the selection and the select mode are not stored.
-constexpr auto kFields = table(
-    "FileManagerState", field("directory", &FileManagerState::directory, optional),
-    field("loading", &FileManagerState::loading),
-    field("loadingMore", &FileManagerState::loadingMore, optional),
-    field("navigation", &FileManagerState::navigation),
-    field<CustomFields>("customFields", &FileManagerState::customFields),
-    field("hasError", &FileManagerState::hasError),
-    field("errorMessage", &FileManagerState::errorMessage),
-    field("exceptionCode", &FileManagerState::exceptionCode, optional),
-    field("sortColumnDetails", &FileManagerState::sortColumnDetails, optional),
-    field("directoryFilter", &FileManagerState::directoryFilter, optional),
-    field("navigationHistory", &FileManagerState::navigationHistory, optional),
-    field("navigationHistoryIndex", &FileManagerState::navigationHistoryIndex, optional),
-    field<ByName<kViewModes>>("viewMode", &FileManagerState::viewMode, optional),
-    field("directoryHasMoreItems", &FileManagerState::directoryHasMoreItems, optional));
+constexpr auto kFields =
+    table("FileManagerState", field("directory", &FileManagerState::directory, optional),
+          field("loading", &FileManagerState::loading),
+          field("loadingMore", &FileManagerState::loadingMore, optional),
+          field("navigation", &FileManagerState::navigation),
+          field<CustomFields>("customFields", &FileManagerState::customFields),
+          field("hasError", &FileManagerState::hasError),
+          field("errorMessage", &FileManagerState::errorMessage),
+          field("exceptionCode", &FileManagerState::exceptionCode, optional),
+          field("sortColumnDetails", &FileManagerState::sortColumnDetails, optional),
+          field("directoryFilter", &FileManagerState::directoryFilter, optional),
+          field("navigationHistory", &FileManagerState::navigationHistory, optional),
+          field("navigationHistoryIndex", &FileManagerState::navigationHistoryIndex, optional),
+          field<ByName<kDirectoryViewModes>>("viewMode", &FileManagerState::viewMode, optional),
+          field("directoryHasMoreItems", &FileManagerState::directoryHasMoreItems, optional));
 
 // About the length of an item's stored form, so that the text is reserved once.
 constexpr std::size_t kBytesPerItem = 640;

@@ -82,9 +82,13 @@ std::optional<DateTime> instantOf(const Parts& p) {
     } else {
         ms -= qint64(p.offsetSign) * (p.offsetHours * 3600 + p.offsetMinutes * 60) * 1000;
     }
+    // Near the lowest instant held, ms * 1000 alone is below the range while the sum with the
+    // sub-millisecond part is not: a negative ms is scaled one millisecond nearer to zero.
+    const qint64 sub = p.micro % 1000;
+    const bool borrow = ms < 0 && sub > 0;
     qint64 micros = 0;
-    if (__builtin_mul_overflow(ms, qint64(1000), &micros) ||
-        __builtin_add_overflow(micros, qint64(p.micro % 1000), &micros))
+    if (__builtin_mul_overflow(borrow ? ms + 1 : ms, qint64(1000), &micros) ||
+        __builtin_add_overflow(micros, borrow ? sub - 1000 : sub, &micros))
         return std::nullopt;
     return DateTime::fromMicroseconds(micros, p.hasZone);
 }

@@ -204,7 +204,9 @@ TEST(DateTimeTest, EveryWrittenFormReadsBackAndBothGrammarsAgree) {
             << "the fast path and the full grammar agree";
         EXPECT_EQ(DateTime::parseUtf8(r.text), parsed);
         ASSERT_EQ(parsed.has_value(), r.utcMicros.has_value());
-        if (parsed) EXPECT_EQ(parsed->microsecondsSinceEpoch(), *r.utcMicros);
+        if (parsed) {
+            EXPECT_EQ(parsed->microsecondsSinceEpoch(), *r.utcMicros);
+        }
     }
 }
 

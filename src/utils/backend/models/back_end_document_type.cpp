@@ -20,9 +20,9 @@ constexpr auto kGroupFields =
     table("BackEndTagsGroup", field("name", &Group::name, optional),
           field("guid", &Group::guid, optional), field("order", &Group::order));
 
-constexpr auto kServerGroupFields = table(
-    "BackEndTagsGroup", field<OptionalTextForm>("name", &Group::name, optional),
-    field("guid", &Group::guid), field("order", &Group::order));
+constexpr auto kServerGroupFields =
+    table("BackEndTagsGroup", field<OptionalTextForm>("name", &Group::name, optional),
+          field("guid", &Group::guid), field("order", &Group::order));
 
 constexpr auto kOrderFields = table(
     "BackEndCustomFieldOrder", field("order", &Order::order), field("required", &Order::required),
@@ -57,41 +57,41 @@ constexpr auto kServerOrderFields = table(
     field("exifKey", &Order::exifKey, optional),
     field<OptionalTextForm>("group", &Order::groupGuid, optional));
 
-constexpr auto kTypeFields = table(
-    "BackEndDocumentTypeResult", field("name", &Type::name),
-    field("description", &Type::description, optional),
-    field("documentLibraryGuid", &Type::documentLibraryGuid, optional),
-    field("namingTemplate", &Type::namingTemplate, optional),
-    field("pathTemplate", &Type::pathTemplate),
-    field("documentTypeId", &Type::documentTypeId, optional),
-    field("tenantId", &Type::tenantId, optional), field("isActive", &Type::isActive),
-    field("isAiActive", &Type::isAiActive), field("isTemplate", &Type::isTemplate),
-    field("isTenantGlobal", &Type::isTenantGlobal), field("info", &Type::info, optional),
-    field("customFields", &Type::customFields), field("tagGroups", &Type::tagGroups),
-    field<ScanType>("aiScanType", &Type::aiScanType, optional),
-    field("aiScanPageNumberFirst", &Type::aiScanPageNumberFirst, optional),
-    field("aiScanPageNumberLast", &Type::aiScanPageNumberLast, optional),
-    field("allowSubfolders", &Type::allowSubfolders), field("isListType", &Type::isListType),
-    field("additionalTenants", &Type::additionalTenants, optional));
+constexpr auto kTypeFields =
+    table("BackEndDocumentTypeResult", field("name", &Type::name),
+          field("description", &Type::description, optional),
+          field("documentLibraryGuid", &Type::documentLibraryGuid, optional),
+          field("namingTemplate", &Type::namingTemplate, optional),
+          field("pathTemplate", &Type::pathTemplate),
+          field("documentTypeId", &Type::documentTypeId, optional),
+          field("tenantId", &Type::tenantId, optional), field("isActive", &Type::isActive),
+          field("isAiActive", &Type::isAiActive), field("isTemplate", &Type::isTemplate),
+          field("isTenantGlobal", &Type::isTenantGlobal), field("info", &Type::info, optional),
+          field("customFields", &Type::customFields), field("tagGroups", &Type::tagGroups),
+          field<ScanType>("aiScanType", &Type::aiScanType, optional),
+          field("aiScanPageNumberFirst", &Type::aiScanPageNumberFirst, optional),
+          field("aiScanPageNumberLast", &Type::aiScanPageNumberLast, optional),
+          field("allowSubfolders", &Type::allowSubfolders), field("isListType", &Type::isListType),
+          field("additionalTenants", &Type::additionalTenants, optional));
 
 // The server's keys; the connection, the info text, the last scan page and the template flag
 // are set afterwards.
-constexpr auto kServerTypeFields = table(
-    "BackEndDocumentTypeResult", field<TextForm>("name", &Type::name, optional),
-    field<OptionalTextForm>("description", &Type::description, optional),
-    field("documentLibraryGuid", &Type::documentLibraryGuid, optional),
-    field("namingTemplate", &Type::namingTemplate),
-    field<TextForm>("pathTemplate", &Type::pathTemplate, optional),
-    field("documentTypeId", &Type::documentTypeId), field("isActive", &Type::isActive),
-    field("isAiDetectionEnabled", &Type::isAiActive),
-    field("isTenantGlobal", &Type::isTenantGlobal, optional, [] { return false; }),
-    field<ServerList<Order>>("customFieldDocumentTypes", &Type::customFields),
-    field<ServerList<Group>>("tagGroups", &Type::tagGroups, optional),
-    field<ScanType>("aIActionType", &Type::aiScanType, optional),
-    field("aIScanPageNumber", &Type::aiScanPageNumberFirst),
-    field("allowSubfolders", &Type::allowSubfolders, optional, [] { return false; }),
-    field("isListType", &Type::isListType),
-    field<OptionalTextForm>("additionalTenants", &Type::additionalTenants, optional));
+constexpr auto kServerTypeFields =
+    table("BackEndDocumentTypeResult", field<TextForm>("name", &Type::name, optional),
+          field<OptionalTextForm>("description", &Type::description, optional),
+          field("documentLibraryGuid", &Type::documentLibraryGuid, optional),
+          field("namingTemplate", &Type::namingTemplate),
+          field<TextForm>("pathTemplate", &Type::pathTemplate, optional),
+          field("documentTypeId", &Type::documentTypeId), field("isActive", &Type::isActive),
+          field("isAiDetectionEnabled", &Type::isAiActive),
+          field("isTenantGlobal", &Type::isTenantGlobal, optional, [] { return false; }),
+          field<ServerList<Order>>("customFieldDocumentTypes", &Type::customFields),
+          field<ServerList<Group>>("tagGroups", &Type::tagGroups, optional),
+          field<ScanType>("aIActionType", &Type::aiScanType, optional),
+          field("aIScanPageNumber", &Type::aiScanPageNumberFirst),
+          field("allowSubfolders", &Type::allowSubfolders, optional, [] { return false; }),
+          field("isListType", &Type::isListType),
+          field<OptionalTextForm>("additionalTenants", &Type::additionalTenants, optional));
 
 // The server and the local form use the same keys.
 constexpr auto kSmallFields =
@@ -257,7 +257,7 @@ json BackEndDocumentTypeResult::toEditorMap() const {
         {"isTenantGlobal", isTenantGlobal},
         {"customFields", fields},
         {"tagGroups", groups},
-        {"aIScanType", aiScanType ? json(aiScanTypeText(*aiScanType)) : json()},
+        {"aIScanType", aiScanType ? json(kAiScanTypes.nameOf(*aiScanType)) : json()},
         {"aIScanPageNumber",
          aiScanType == AIScanType::first ? aiScanPageNumberFirst : aiScanPageNumberLast},
         {"allowSubfolders", allowSubfolders},
