@@ -316,7 +316,7 @@ BackLogModel sampleLogEntry() {
 }
 
 // What the round trip does with one record kind.
-struct Kind {
+struct RecordKind {
     // The JSON written, as text in the record's key order.
     std::function<std::string()> write;
     // Reads the text back and compares with the value written; none for records only written.
@@ -327,15 +327,15 @@ struct Kind {
 };
 
 template <class R>
-Kind writtenRecord(R value) {
+RecordKind writtenRecord(R value) {
     return {[value] { return ordered_json(value).dump(); }, nullptr,
             [value] { return value.toString(); },
             [value] { return hashValue(R(value)) == hashValue(value); }};
 }
 
 template <class R>
-Kind record(R value) {
-    Kind kind = writtenRecord(value);
+RecordKind record(R value) {
+    RecordKind kind = writtenRecord(value);
     kind.readsBackEqual = [value](const std::string& text) {
         return json::parse(text).get<R>() == value;
     };
@@ -352,13 +352,13 @@ Kind record(R value) {
 }
 
 // The log entry goes to the backend as a plain JSON tree.
-Kind logEntry(BackLogModel value) {
-    Kind kind = writtenRecord(value);
+RecordKind logEntry(BackLogModel value) {
+    RecordKind kind = writtenRecord(value);
     kind.write = [value] { return value.toJson().dump(); };
     return kind;
 }
 
-Kind listingState(FileManagerState value) {
+RecordKind listingState(FileManagerState value) {
     return {[value] {
                 const std::string tree = value.toJson().dump();
                 if (value.toStoreText() != tree)
@@ -374,7 +374,7 @@ Kind listingState(FileManagerState value) {
             nullptr, nullptr};
 }
 
-Kind tabsState(TabsManagerState value) {
+RecordKind tabsState(TabsManagerState value) {
     return {[value] { return value.toJson().dump(); },
             [value](const std::string& text) {
                 return TabsManagerState::fromJson(json::parse(text)) == value;
@@ -382,7 +382,7 @@ Kind tabsState(TabsManagerState value) {
             nullptr, nullptr};
 }
 
-Kind settingsState(AppSettingsState value) {
+RecordKind settingsState(AppSettingsState value) {
     return {[value] { return value.toJson().dump(); },
             [value](const std::string& text) {
                 return AppSettingsState::fromJson(json::parse(text)) == value;
@@ -390,7 +390,7 @@ Kind settingsState(AppSettingsState value) {
             nullptr, nullptr};
 }
 
-Kind themeState(ThemeState value) {
+RecordKind themeState(ThemeState value) {
     return {[value] { return value.toJson().dump(); },
             [value](const std::string& text) {
                 return ThemeState::fromJson(json::parse(text)) == value;
@@ -406,7 +406,7 @@ Kind themeState(ThemeState value) {
 TEST(RecordRoundTrip, EveryRecordWritesItsFixedFormAndReadsBackEqual) {
     struct Case {
         const char* name;
-        Kind kind;
+        RecordKind kind;
         const char* json;
         const char* text;  // nullptr: not checked here
     };

@@ -15,7 +15,7 @@ constexpr EnumTable<TagsCompactMode, 3> kTagsCompactModes{
       {TagsCompactMode::never, "never"},
       {TagsCompactMode::onlyMobile, "onlyMobile"}}}};
 
-constexpr auto kFields =
+constexpr auto kAppSettingsStateFields =
     table("AppSettingsState",
           field("fileManagerDefaultSortColumn", &AppSettingsState::fileManagerDefaultSortColumn),
           field("smartSearchDefaultSortColumn", &AppSettingsState::smartSearchDefaultSortColumn),
@@ -36,12 +36,12 @@ QString tagsCompactModeText(TagsCompactMode mode) {
 }
 
 json AppSettingsState::toJson() const {
-    return tree<json>(kFields, *this);
+    return tree<json>(kAppSettingsStateFields, *this);
 }
 
 std::optional<AppSettingsState> AppSettingsState::fromJson(const json& value) {
     try {
-        return read<AppSettingsState>(kFields, value);
+        return read<AppSettingsState>(kAppSettingsStateFields, value);
     } catch (const JsonFieldError&) {
         return std::nullopt;
     }

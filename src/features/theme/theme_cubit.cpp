@@ -11,14 +11,12 @@ const PreferencesStore* registeredPreferences() {
     return getIt.isRegistered<PreferencesStore>() ? &getIt.get<PreferencesStore>() : nullptr;
 }
 
-constexpr fields::EnumTable<ThemeMode, 3> kModes{"ThemeMode",
-                                                 {{{ThemeMode::system, "system"},
-                                                   {ThemeMode::light, "light"},
-                                                   {ThemeMode::dark, "dark"}}}};
+constexpr fields::EnumTable<ThemeMode, 3> kModes{
+    "ThemeMode",
+    {{{ThemeMode::system, "system"}, {ThemeMode::light, "light"}, {ThemeMode::dark, "dark"}}}};
 
-constexpr auto kFields = fields::table(
-    "ThemeState",
-    fields::field<fields::ByName<kModes>>("currentMode", &ThemeState::currentMode));
+constexpr auto kThemeCubitFields = fields::table(
+    "ThemeState", fields::field<fields::ByName<kModes>>("currentMode", &ThemeState::currentMode));
 
 }  // namespace
 
@@ -48,12 +46,12 @@ ThemeState ThemeState::initial(const PreferencesStore* preferences) {
 }
 
 json ThemeState::toJson() const {
-    return fields::tree<json>(kFields, *this);
+    return fields::tree<json>(kThemeCubitFields, *this);
 }
 
 std::optional<ThemeState> ThemeState::fromJson(const json& value) {
     try {
-        return fields::read<ThemeState>(kFields, value);
+        return fields::read<ThemeState>(kThemeCubitFields, value);
     } catch (const JsonFieldError&) {
         return std::nullopt;
     }

@@ -22,9 +22,8 @@ std::optional<TenantInfo> firstIgnoringCase(const std::vector<TenantInfo>& list,
 constexpr fields::EnumTable<AppMode, 2> kAppModes{
     nullptr, {{{AppMode::normal, "normal"}, {AppMode::sharing, "sharing"}}}};
 
-constexpr auto kFields = fields::table(
-    "DocumentLibrariesState",
-    fields::field("myLibraries", &DocumentLibrariesState::myLibraries),
+constexpr auto kDocumentLibrariesStateFields = fields::table(
+    "DocumentLibrariesState", fields::field("myLibraries", &DocumentLibrariesState::myLibraries),
     fields::field("connections", &DocumentLibrariesState::connections, fields::optional),
     fields::field("lastCheck", &DocumentLibrariesState::lastCheck, fields::optional),
     fields::field("selectedWorkspaceId", &DocumentLibrariesState::selectedWorkspaceId,
@@ -167,7 +166,7 @@ DocumentLibraryInfo DocumentLibrariesState::getLibraryWithTenant(const QString& 
 }
 
 QString DocumentLibrariesState::toString() const {
-    return fields::describe(kFields, *this);
+    return fields::describe(kDocumentLibrariesStateFields, *this);
 }
 
 ordered_json DocumentLibrariesState::toJson() const {
@@ -178,6 +177,6 @@ DocumentLibrariesState DocumentLibrariesState::fromJson(const json& j) {
     return j.get<DocumentLibrariesState>();
 }
 
-CORVANTA_RECORD_JSON(DocumentLibrariesState, kFields)
+CORVANTA_RECORD_JSON(DocumentLibrariesState, kDocumentLibrariesStateFields)
 
 }  // namespace corvanta

@@ -9,21 +9,20 @@ namespace {
 
 using namespace fields;
 
-constexpr auto kSiteFields = table(
-    "SharePointSite", field("id", &SharePointSite::id), field("webUrl", &SharePointSite::webUrl),
-    field("displayName", &SharePointSite::displayName),
-    field("description", &SharePointSite::description, optional),
-    field("jsonObj", &SharePointSite::jsonObj, optional));
+constexpr auto kSiteFields = table("SharePointSite", field("id", &SharePointSite::id),
+                                   field("webUrl", &SharePointSite::webUrl),
+                                   field("displayName", &SharePointSite::displayName),
+                                   field("description", &SharePointSite::description, optional),
+                                   field("jsonObj", &SharePointSite::jsonObj, optional));
 
-constexpr auto kLibraryFields =
-    table("SharePointDocLibrary", field("id", &SharePointDocLibrary::id),
-          field("webUrl", &SharePointDocLibrary::webUrl),
-          field("name", &SharePointDocLibrary::name),
-          field("description", &SharePointDocLibrary::description, optional),
-          field("isGlobalLibrary", &SharePointDocLibrary::isGlobalLibrary, optional),
-          field("rootId", &SharePointDocLibrary::rootId, optional));
+constexpr auto kLibraryFields = table(
+    "SharePointDocLibrary", field("id", &SharePointDocLibrary::id),
+    field("webUrl", &SharePointDocLibrary::webUrl), field("name", &SharePointDocLibrary::name),
+    field("description", &SharePointDocLibrary::description, optional),
+    field("isGlobalLibrary", &SharePointDocLibrary::isGlobalLibrary, optional),
+    field("rootId", &SharePointDocLibrary::rootId, optional));
 
-constexpr auto kFields =
+constexpr auto kDocumentLibraryInfoFields =
     table("DocumentLibraryInfo", field("lib", &DocumentLibraryInfo::lib),
           field("site", &DocumentLibraryInfo::site),
           field("tenantId", &DocumentLibraryInfo::tenantId, optional));
@@ -64,7 +63,7 @@ std::optional<TenantInfo> DocumentLibraryInfo::tryTenantInfo() const {
 }
 
 QString DocumentLibraryInfo::toString() const {
-    return describe(kFields, *this);
+    return describe(kDocumentLibraryInfoFields, *this);
 }
 
 ordered_json DocumentLibraryInfo::toJson() const {
@@ -87,7 +86,7 @@ DocumentLibraryInfo DocumentLibraryInfo::createICloud(const TenantInfo& connecti
 
 CORVANTA_RECORD_JSON(SharePointSite, kSiteFields)
 CORVANTA_RECORD_JSON(SharePointDocLibrary, kLibraryFields)
-CORVANTA_RECORD_JSON(DocumentLibraryInfo, kFields)
+CORVANTA_RECORD_JSON(DocumentLibraryInfo, kDocumentLibraryInfoFields)
 
 std::size_t qHash(const SharePointSite& s, std::size_t seed) {
     return hash(kSiteFields, s, seed);
@@ -98,7 +97,7 @@ std::size_t qHash(const SharePointDocLibrary& l, std::size_t seed) {
 }
 
 std::size_t qHash(const DocumentLibraryInfo& d, std::size_t seed) {
-    return hash(kFields, d, seed);
+    return hash(kDocumentLibraryInfoFields, d, seed);
 }
 
 }  // namespace corvanta

@@ -7,7 +7,7 @@ namespace {
 
 using namespace fields;
 
-constexpr auto kFields =
+constexpr auto kSharePointTenantFields =
     table("SharePointTenant", field("tenantId", &SharePointTenant::tenantId),
           field("displayName", &SharePointTenant::displayName),
           field("defaultDomain", &SharePointTenant::defaultDomain),
@@ -16,7 +16,7 @@ constexpr auto kFields =
 }  // namespace
 
 QString SharePointTenant::toString() const {
-    return describe(kFields, *this);
+    return describe(kSharePointTenantFields, *this);
 }
 
 ordered_json SharePointTenant::toJson() const {
@@ -27,10 +27,10 @@ SharePointTenant SharePointTenant::fromJson(const json& j) {
     return j.get<SharePointTenant>();
 }
 
-CORVANTA_RECORD_JSON(SharePointTenant, kFields)
+CORVANTA_RECORD_JSON(SharePointTenant, kSharePointTenantFields)
 
 std::size_t qHash(const SharePointTenant& t, std::size_t seed) {
-    return hash(kFields, t, seed);
+    return hash(kSharePointTenantFields, t, seed);
 }
 
 }  // namespace corvanta

@@ -7,7 +7,7 @@ namespace {
 
 using namespace fields;
 
-constexpr auto kFields = table(
+constexpr auto kTenantInfoFields = table(
     "TenantInfo", field("tenantId", &TenantInfo::tenantId),
     field("displayName", &TenantInfo::displayName), field("login", &TenantInfo::login),
     field("isPrimary", &TenantInfo::isPrimary, optional), field("key", &TenantInfo::key, optional),
@@ -83,7 +83,7 @@ QString TenantInfo::shownName() const {
 }
 
 QString TenantInfo::toString() const {
-    return describe(kFields, *this);
+    return describe(kTenantInfoFields, *this);
 }
 
 ordered_json TenantInfo::toJson() const {
@@ -94,10 +94,10 @@ TenantInfo TenantInfo::fromJson(const json& j) {
     return j.get<TenantInfo>();
 }
 
-CORVANTA_RECORD_JSON(TenantInfo, kFields)
+CORVANTA_RECORD_JSON(TenantInfo, kTenantInfoFields)
 
 std::size_t qHash(const TenantInfo& t, std::size_t seed) {
-    return hash(kFields, t, seed);
+    return hash(kTenantInfoFields, t, seed);
 }
 
 }  // namespace corvanta

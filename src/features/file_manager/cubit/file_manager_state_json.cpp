@@ -35,7 +35,7 @@ using CustomFields = FrozenOf<std::vector<CustomFieldJson>,
                               ListOf<std::vector<CustomFieldJson>, JsonObject<CustomFieldJson>>>;
 
 // The persisted fields; the selection and the select mode are not stored.
-constexpr auto kFields =
+constexpr auto kFileManagerStateJsonFields =
     table("FileManagerState", field("directory", &FileManagerState::directory, optional),
           field("loading", &FileManagerState::loading),
           field("loadingMore", &FileManagerState::loadingMore, optional),
@@ -57,18 +57,18 @@ constexpr std::size_t kBytesPerItem = 640;
 }  // namespace
 
 ordered_json FileManagerState::toJson() const {
-    return tree<ordered_json>(kFields, *this);
+    return tree<ordered_json>(kFileManagerStateJsonFields, *this);
 }
 
 json FileManagerState::toStoreJson() const {
-    return tree<json>(kFields, *this);
+    return tree<json>(kFileManagerStateJsonFields, *this);
 }
 
 std::string FileManagerState::toStoreText() const {
     std::size_t items = navigation->size() + navigationHistory->size();
     if (const auto* folder = dir()) items += folder->files.size() + folder->directories.size();
     JsonTextWriter w(4096 + items * kBytesPerItem);
-    text(kFields, w, *this);
+    text(kFileManagerStateJsonFields, w, *this);
     return w.take();
 }
 
@@ -123,7 +123,7 @@ FileManagerState FileManagerState::fromStoreText(std::string_view text) {
 }
 
 FileManagerState FileManagerState::fromJson(const json& j) {
-    return read<FileManagerState>(kFields, j);
+    return read<FileManagerState>(kFileManagerStateJsonFields, j);
 }
 
 }  // namespace corvanta

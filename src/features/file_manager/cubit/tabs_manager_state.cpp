@@ -9,10 +9,9 @@ namespace {
 
 using namespace fields;
 
-constexpr auto kTabFields =
-    table("FileManagerTab", field("id", &FileManagerTab::id),
-          field("name", &FileManagerTab::name, optional),
-          field("config", &FileManagerTab::config, optional));
+constexpr auto kTabFields = table("FileManagerTab", field("id", &FileManagerTab::id),
+                                  field("name", &FileManagerTab::name, optional),
+                                  field("config", &FileManagerTab::config, optional));
 
 struct TabCodec {
     template <class J>
@@ -55,9 +54,9 @@ struct OpenTabsCodec {
 
 using Panes = ListOf<std::vector<TabPane>, ListOf<TabPane, TabCodec>>;
 
-constexpr auto kFields = table("TabsManagerState",
-                               field<Panes>("tabViews", &TabsManagerState::tabViews),
-                               field<OpenTabsCodec>("openTabs", &TabsManagerState::openTabs));
+constexpr auto kTabsManagerStateFields =
+    table("TabsManagerState", field<Panes>("tabViews", &TabsManagerState::tabViews),
+          field<OpenTabsCodec>("openTabs", &TabsManagerState::openTabs));
 
 }  // namespace
 
@@ -70,11 +69,11 @@ FileManagerTab FileManagerTab::fromJson(const json& j) {
 }
 
 json TabsManagerState::toJson() const {
-    return tree<json>(kFields, *this);
+    return tree<json>(kTabsManagerStateFields, *this);
 }
 
 TabsManagerState TabsManagerState::fromJson(const json& j) {
-    return read<TabsManagerState>(kFields, j);
+    return read<TabsManagerState>(kTabsManagerStateFields, j);
 }
 
 }  // namespace corvanta

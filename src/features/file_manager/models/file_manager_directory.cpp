@@ -8,27 +8,25 @@ namespace {
 
 using namespace fields;
 
-constexpr auto kFields =
-    table("FileManagerDirectory", field("name", &FileManagerDirectory::name),
-          field("id", &FileManagerDirectory::id),
-          field("directories", &FileManagerDirectory::directories),
-          field("files", &FileManagerDirectory::files),
-          field("isRoot", &FileManagerDirectory::isRoot),
-          field("lastModified", &FileManagerDirectory::lastModified),
-          field("creatad", &FileManagerDirectory::creatad),
-          field("size", &FileManagerDirectory::size),
-          field("canWrite", &FileManagerDirectory::canWrite, optional),
-          field("hidden", &FileManagerDirectory::hidden, optional),
-          field("isNew", &FileManagerDirectory::isNew, optional),
-          field("repositoryNextLink", &FileManagerDirectory::repositoryNextLink, optional),
-          field("webUrl", &FileManagerDirectory::webUrl, optional),
-          field("path", &FileManagerDirectory::path, optional),
-          field("parentId", &FileManagerDirectory::parentId, optional),
-          field("createdBy", &FileManagerDirectory::createdBy, optional),
-          field("lastModifiedBy", &FileManagerDirectory::lastModifiedBy, optional),
-          field("itemsCount", &FileManagerDirectory::itemsCount, optional),
-          field("recycledBy", &FileManagerDirectory::recycledBy, optional),
-          field("recyclingDate", &FileManagerDirectory::recyclingDate, optional));
+constexpr auto kFileManagerDirectoryFields = table(
+    "FileManagerDirectory", field("name", &FileManagerDirectory::name),
+    field("id", &FileManagerDirectory::id),
+    field("directories", &FileManagerDirectory::directories),
+    field("files", &FileManagerDirectory::files), field("isRoot", &FileManagerDirectory::isRoot),
+    field("lastModified", &FileManagerDirectory::lastModified),
+    field("creatad", &FileManagerDirectory::creatad), field("size", &FileManagerDirectory::size),
+    field("canWrite", &FileManagerDirectory::canWrite, optional),
+    field("hidden", &FileManagerDirectory::hidden, optional),
+    field("isNew", &FileManagerDirectory::isNew, optional),
+    field("repositoryNextLink", &FileManagerDirectory::repositoryNextLink, optional),
+    field("webUrl", &FileManagerDirectory::webUrl, optional),
+    field("path", &FileManagerDirectory::path, optional),
+    field("parentId", &FileManagerDirectory::parentId, optional),
+    field("createdBy", &FileManagerDirectory::createdBy, optional),
+    field("lastModifiedBy", &FileManagerDirectory::lastModifiedBy, optional),
+    field("itemsCount", &FileManagerDirectory::itemsCount, optional),
+    field("recycledBy", &FileManagerDirectory::recycledBy, optional),
+    field("recyclingDate", &FileManagerDirectory::recyclingDate, optional));
 
 }  // namespace
 
@@ -65,6 +63,6 @@ QString FileManagerDirectory::toString() const {
            (isRoot ? QStringLiteral("true") : QStringLiteral("false")) + ')';
 }
 
-CORVANTA_RECORD_JSON(FileManagerDirectory, kFields)
+CORVANTA_RECORD_JSON(FileManagerDirectory, kFileManagerDirectoryFields)
 
 }  // namespace corvanta

@@ -41,21 +41,21 @@ struct TagCodec : Codec<FileTag> {
 
 using Tags = OptionalOf<std::vector<FileTag>, ListOf<std::vector<FileTag>, TagCodec>>;
 
-constexpr auto kFields = table(
-    "FileManagerFile", field("name", &FileManagerFile::name), field("id", &FileManagerFile::id),
-    field("lastModified", &FileManagerFile::lastModified),
-    field("creatad", &FileManagerFile::creatad), field("size", &FileManagerFile::size),
-    field("parentId", &FileManagerFile::parentId), field("isNew", &FileManagerFile::isNew),
-    field("revisionId", &FileManagerFile::revisionId, optional),
-    field("canWrite", &FileManagerFile::canWrite, optional),
-    field("hidden", &FileManagerFile::hidden, optional),
-    field<Tags>("tags", &FileManagerFile::tags, optional),
-    field("createdBy", &FileManagerFile::createdBy, optional),
-    field("lastModifiedBy", &FileManagerFile::lastModifiedBy, optional),
-    field("webViewLink", &FileManagerFile::webViewLink, optional),
-    field("path", &FileManagerFile::path, optional),
-    field("recycledBy", &FileManagerFile::recycledBy, optional),
-    field("recyclingDate", &FileManagerFile::recyclingDate, optional));
+constexpr auto kFileManagerFileFields =
+    table("FileManagerFile", field("name", &FileManagerFile::name),
+          field("id", &FileManagerFile::id), field("lastModified", &FileManagerFile::lastModified),
+          field("creatad", &FileManagerFile::creatad), field("size", &FileManagerFile::size),
+          field("parentId", &FileManagerFile::parentId), field("isNew", &FileManagerFile::isNew),
+          field("revisionId", &FileManagerFile::revisionId, optional),
+          field("canWrite", &FileManagerFile::canWrite, optional),
+          field("hidden", &FileManagerFile::hidden, optional),
+          field<Tags>("tags", &FileManagerFile::tags, optional),
+          field("createdBy", &FileManagerFile::createdBy, optional),
+          field("lastModifiedBy", &FileManagerFile::lastModifiedBy, optional),
+          field("webViewLink", &FileManagerFile::webViewLink, optional),
+          field("path", &FileManagerFile::path, optional),
+          field("recycledBy", &FileManagerFile::recycledBy, optional),
+          field("recyclingDate", &FileManagerFile::recyclingDate, optional));
 
 }  // namespace
 
@@ -75,9 +75,9 @@ QString FileManagerFile::ext() const {
 }
 
 QString FileManagerFile::toString() const {
-    return describe(kFields, *this);
+    return describe(kFileManagerFileFields, *this);
 }
 
-CORVANTA_RECORD_JSON(FileManagerFile, kFields)
+CORVANTA_RECORD_JSON(FileManagerFile, kFileManagerFileFields)
 
 }  // namespace corvanta

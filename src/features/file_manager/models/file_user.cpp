@@ -7,7 +7,7 @@ namespace {
 
 using namespace fields;
 
-constexpr auto kFields =
+constexpr auto kFileUserFields =
     table("FileUser", field("email", &FileUser::email, optional), field("id", &FileUser::id),
           field("displayName", &FileUser::displayName),
           field("photoLink", &FileUser::photoLink, optional),
@@ -21,9 +21,9 @@ int FileUser::compareTo(const FileUser& other) const {
 }
 
 QString FileUser::toString() const {
-    return describe(kFields, *this);
+    return describe(kFileUserFields, *this);
 }
 
-CORVANTA_RECORD_JSON(FileUser, kFields)
+CORVANTA_RECORD_JSON(FileUser, kFileUserFields)
 
 }  // namespace corvanta

@@ -21,7 +21,7 @@ struct DirectionCodec : ByName<kDirections> {
     }
 };
 
-constexpr auto kFields =
+constexpr auto kSortColumnDetailsFields =
     table("SortColumnDetails", field("name", &SortColumnDetails::name),
           field<DirectionCodec>("sortDirection", &SortColumnDetails::sortDirection, optional,
                                 [] { return SortDirection::descending; }));
@@ -29,10 +29,10 @@ constexpr auto kFields =
 }  // namespace
 
 QString SortColumnDetails::toString() const {
-    return describe(kFields, *this);
+    return describe(kSortColumnDetailsFields, *this);
 }
 
-CORVANTA_RECORD_JSON(SortColumnDetails, kFields)
+CORVANTA_RECORD_JSON(SortColumnDetails, kSortColumnDetailsFields)
 
 ordered_json SortColumnDetailsConverter::toJson(const std::optional<SortColumnDetails>& column) {
     return column ? ordered_json(*column) : ordered_json(nullptr);

@@ -11,13 +11,13 @@ using namespace backend_codecs;
 
 using Chip = BackEndQuickResult;
 
-constexpr auto kFields = table(
-    "BackEndQuickResult", field("text", &Chip::text), field("value", &Chip::value),
-    field<ByName<kTagTypes>>("tagType", &Chip::tagType),
-    field("customField", &Chip::customField, optional),
-    field("fieldColor", &Chip::fieldColor, optional),
-    field("multiTagItems", &Chip::multiTagItems, optional), field("id", &Chip::id, optional),
-    field("documentType", &Chip::documentType, optional));
+constexpr auto kBackEndQuickResultFields =
+    table("BackEndQuickResult", field("text", &Chip::text), field("value", &Chip::value),
+          field<ByName<kTagTypes>>("tagType", &Chip::tagType),
+          field("customField", &Chip::customField, optional),
+          field("fieldColor", &Chip::fieldColor, optional),
+          field("multiTagItems", &Chip::multiTagItems, optional), field("id", &Chip::id, optional),
+          field("documentType", &Chip::documentType, optional));
 
 }  // namespace
 
@@ -30,10 +30,10 @@ ordered_json BackEndQuickResult::toJson() const {
 }
 
 QString BackEndQuickResult::toString() const {
-    return describe(kFields, *this);
+    return describe(kBackEndQuickResultFields, *this);
 }
 
-CORVANTA_RECORD_JSON(BackEndQuickResult, kFields)
+CORVANTA_RECORD_JSON(BackEndQuickResult, kBackEndQuickResultFields)
 
 std::optional<quint32> parseHexColor(const QString& text) {
     QString hex = text.toUpper().remove(QLatin1Char('#'));

@@ -24,12 +24,11 @@ constexpr EnumTable<OS, 8> kPlatforms{"OS",
                                         {OS::macOS, "MAC_OS", "macOS"},
                                         {OS::windows, "WINDOWS", "windows"}}}};
 
-constexpr auto kFields =
-    table("BackLogModel", field<ByName<kLevels>>("logLevel", &BackLogModel::logLevel),
-          field<ByName<kPlatforms>>("platform", &BackLogModel::platform),
-          field("text", &BackLogModel::text),
-          field("stacktrace", &BackLogModel::stacktrace, optional),
-          field("eventName", &BackLogModel::eventName));
+constexpr auto kBackLogModelFields = table(
+    "BackLogModel", field<ByName<kLevels>>("logLevel", &BackLogModel::logLevel),
+    field<ByName<kPlatforms>>("platform", &BackLogModel::platform),
+    field("text", &BackLogModel::text), field("stacktrace", &BackLogModel::stacktrace, optional),
+    field("eventName", &BackLogModel::eventName));
 
 }  // namespace
 
@@ -38,9 +37,9 @@ json BackLogModel::toJson() const {
 }
 
 QString BackLogModel::toString() const {
-    return describe(kFields, *this);
+    return describe(kBackLogModelFields, *this);
 }
 
-CORVANTA_RECORD_WRITERS(BackLogModel, kFields)
+CORVANTA_RECORD_WRITERS(BackLogModel, kBackLogModelFields)
 
 }  // namespace corvanta
