@@ -2,9 +2,9 @@
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QToolButton>
 
+#include "corvanta_ui/icon_cache.h"
 #include "features/theme/theme_cubit.h"
 
 namespace corvanta {
@@ -28,24 +28,15 @@ CVThemeModeSelect::CVThemeModeSelect(ThemeCubit& theme, QWidget* parent)
     row->setSpacing(0);
     const struct {
         const char* label;
-        ushort icon;
+        char16_t icon;
     } items[] = {{"Light", 0xe518}, {"System", 0xe1ab}, {"Dark", 0xe51c}};
-    QFont iconFont(QStringLiteral("Material Icons"));
     for (int i = 0; i < 3; ++i) {
         auto* button = new QToolButton(this);
         button->setCheckable(true);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setText(QString::fromLatin1(items[i].label));
-        QPixmap icon(20, 20);
-        icon.fill(Qt::transparent);
-        {
-            QPainter painter(&icon);
-            iconFont.setPixelSize(18);
-            painter.setFont(iconFont);
-            painter.setPen(palette().color(QPalette::ButtonText));
-            painter.drawText(icon.rect(), Qt::AlignCenter, QString(QChar(items[i].icon)));
-        }
-        button->setIcon(QIcon(icon));
+        button->setIcon(
+            cv::materialQIcon(items[i].icon, 18, palette().color(QPalette::ButtonText)));
         group_->addButton(button, i);
         row->addWidget(button);
     }
