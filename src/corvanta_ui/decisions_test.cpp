@@ -82,7 +82,7 @@ TEST(ColorPickerInput, FilteringAndTheColourSaved) {
         {"80FF0000", "80FF0000", 0x80FF0000},
         {"0", "0", 0x00000000},  // transparent, as the dialog writes it
         {"FFF", "FFF", 0x00000FFF},
-        {"##12", "#", std::nullopt},  // a second "#" goes
+        {"##12", "", std::nullopt},  // a second "#": nothing matches
         {"FG12", "F", 0x0000000F},
         {"123456789", "12345678", 0x12345678},  // a ninth digit goes
         {"#123456789", "#12345678", 0x12345678},
