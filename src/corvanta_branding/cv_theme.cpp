@@ -61,6 +61,25 @@ QColor withOpacity(QColor color, double opacity) {
     return color;
 }
 
+QPalette cvPalette(const CVThemeData& t, bool opaqueBackground) {
+    QPalette p;
+    p.setColor(QPalette::Window,
+               opaqueBackground ? t.colorScheme.background : t.scaffoldBackground);
+    p.setColor(QPalette::WindowText, t.text);
+    p.setColor(QPalette::Base, t.isDark() ? t.popupMenu : QColor(Qt::white));
+    p.setColor(QPalette::AlternateBase, t.card);
+    p.setColor(QPalette::Text, t.text);
+    p.setColor(QPalette::Button, t.card);
+    p.setColor(QPalette::ButtonText, t.text);
+    p.setColor(QPalette::Highlight, t.primaryColor());
+    p.setColor(QPalette::HighlightedText, t.colorScheme.onPrimary);
+    p.setColor(QPalette::ToolTipBase, t.popupMenu);
+    p.setColor(QPalette::ToolTipText, t.text);
+    p.setColor(QPalette::PlaceholderText, t.hint);
+    p.setColor(QPalette::Link, t.primaryColor());
+    return p;
+}
+
 const CVColorScheme& cvColorSchemeLight() {
     static const CVColorScheme s = scheme(false);
     return s;

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QMargins>
+#include <QPalette>
 #include <optional>
 
 #include "corvanta_ui/button_style.h"
@@ -77,6 +78,9 @@ const CVThemeData& cvThemeOf(const QWidget* widget);
 // Sets the theme of a widget and everything below it; null clears it. The theme must outlive
 // the widget.
 void setCvTheme(QWidget* widget, const CVThemeData* theme);
+
+// The widget palette of a theme: window, text, base, button and highlight colours.
+QPalette cvPalette(const CVThemeData& theme, bool opaqueBackground = true);
 
 // A colour with the opacity `opacity` (0 ... 1), keeping its red, green and blue.
 QColor withOpacity(QColor color, double opacity);

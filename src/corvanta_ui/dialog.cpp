@@ -63,7 +63,6 @@ CorvantaDialog::CorvantaDialog(QWidget* title, QWidget* content,
             auto* close = new CVButton(CVButtonVariant::text, header_);
             close->setObjectName(QStringLiteral("dialogClose"));
             close->setChildGlyph(icons::close);
-            close->setColor(cvThemeOf(parent).onSurface());
             close->setAccessibleName(corvanta::tr("common.close"));
             connect(close, &CVButton::clicked, this, &QDialog::reject);
             row->addWidget(close, 0, Qt::AlignTop);
@@ -120,12 +119,22 @@ CorvantaDialog::CorvantaDialog(QWidget* title, QWidget* content,
 }
 
 void CorvantaDialog::showEvent(QShowEvent* event) {
+    if (auto* close = findChild<CVButton*>(QStringLiteral("dialogClose")))
+        close->setColor(cvThemeOf(this).onSurface());
     if (QWidget* window = parentWidget() ? parentWidget()->window() : nullptr) {
         const int margin = dialogWindowMargin(window->width());
         setMaximumSize(std::max(100, window->width() - 2 * margin),
                        std::max(100, window->height() - 2 * margin));
     }
     QDialog::showEvent(event);
+}
+
+void CorvantaDialog::changeEvent(QEvent* event) {
+    // The close button takes the on-surface colour of the theme the dialog is shown in.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
+        if (auto* close = findChild<CVButton*>(QStringLiteral("dialogClose")))
+            close->setColor(cvThemeOf(this).onSurface());
+    QDialog::changeEvent(event);
 }
 
 void CorvantaDialog::paintEvent(QPaintEvent*) {
