@@ -300,8 +300,10 @@ DateTextField::DateTextField(QString pattern, std::optional<QDateTime> initial, 
 void DateTextField::typed(const QString& text) {
     const QString masked = applyDateMask(mask_, text);
     if (masked != text) edit_->setText(masked);
+    // The value stays as it was while the text is incomplete or unreadable.
+    if (!masked.isEmpty() && masked.size() < mask_.size()) return;
     const auto parsed = parseDateTime(pattern_, masked, uiDateLocale());
-    if (!parsed && !masked.isEmpty()) return;  // keep the value while the text is incomplete
+    if (!parsed && !masked.isEmpty()) return;
     error_.clear();
     errorLabel_->hide();
     if (parsed != value_) {
@@ -344,7 +346,7 @@ SharePointAvatar::SharePointAvatar(const QString& displayName, const QString& em
         initials_ = QStringLiteral("NA");
         setToolTip(QStringLiteral("Deleted user"));
     } else {
-        setToolTip(displayName.isEmpty() ? email : displayName);
+        setToolTip(displayName.trimmed().isEmpty() ? email : displayName);
     }
     setAccessibleName(toolTip());
     setFixedSize(sizeHint());

@@ -10,8 +10,8 @@ namespace corvanta {
 // Date-time text by LDML pattern ("dd.MM.yyyy", "EEEE", "hh:mm a") in a locale ("de", "en-US");
 // the empty text for a pattern that cannot be used (an open quote, for example).
 QString formatDateTime(const QString& pattern, const QDateTime& value, const QString& locale);
-// Reads text written with the pattern, strictly: the whole text, no rolled-over days
-// (31.02.2024 is unreadable). Missing date parts take 1 January 1970. None when unreadable.
+// Reads text written with the pattern, strictly: exactly as the pattern writes it, no rolled-over
+// days (31.02.2024 is unreadable). Missing date parts take 1 January 1970. None when unreadable.
 std::optional<QDateTime> parseDateTime(const QString& pattern, const QString& text,
                                        const QString& locale = QStringLiteral("de"));
 // The locale the program's texts use, for names of days and months ("de" or "en-US").

@@ -52,6 +52,8 @@ TEST(DateFormats, StrictReadingAndBadPatterns) {
               QDateTime(QDate(2024, 5, 17), QTime(0, 0)));
     EXPECT_FALSE(parseDateTime("dd.MM.yyyy", "31.02.2024"));  // not rolled over to March
     EXPECT_FALSE(parseDateTime("dd.MM.yyyy", "17.05."));
+    EXPECT_FALSE(parseDateTime("dd.MM.yyyy", "17.05"));
+    EXPECT_FALSE(parseDateTime("dd.MM.yyyy", "1"));
     EXPECT_FALSE(parseDateTime("dd.MM.yyyy", "17.05.2024x"));
     EXPECT_EQ(parseDateTime("HH:mm", "14:30"), QDateTime(QDate(1970, 1, 1), QTime(14, 30)));
     EXPECT_EQ(formatDateTime("'open quote dd", kFriday, "de"), QString());  // no crash, no text
