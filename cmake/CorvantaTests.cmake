@@ -6,6 +6,8 @@ function(corvanta_add_test_area NAME DIR)
   endif()
   cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${DIR}/*_test.cpp)
+  # Tests under win32/ run in the Windows build only.
+  list(FILTER sources EXCLUDE REGEX "/win32/")
   if(NOT sources)
     return()
   endif()

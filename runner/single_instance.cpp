@@ -14,29 +14,17 @@
 #include <cstring>
 #include <thread>
 
-#include "corvanta_engine/standard_codec.h"
+#include "hand_over_frame.h"
 
 namespace corvanta::runner {
 namespace {
 
 constexpr uint8_t kAck = 1;
-// A hand-over is a handful of paths or links; anything bigger is not ours.
-constexpr uint32_t kMaxMessage = 1 << 20;
 
 QString defaultFolder() {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty()) return QString::fromLocal8Bit(runtime);
     return QDir::temp().filePath(QStringLiteral("corvanta-%1").arg(::getuid()));
-}
-
-std::vector<uint8_t> frame(const std::vector<std::string>& arguments) {
-    engine::EncodableList list(arguments.begin(), arguments.end());
-    auto body = engine::StandardMessageCodec::encode(engine::EncodableValue(list));
-    std::vector<uint8_t> out(4);
-    const uint32_t size = uint32_t(body.size());
-    for (int i = 0; i < 4; ++i) out[size_t(i)] = uint8_t(size >> (8 * i));
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
 }
 
 bool waitFd(int fd, short events, int timeoutMs) {
@@ -107,7 +95,7 @@ bool SingleInstance::handOver(const std::vector<std::string>& arguments, int tim
     if (fd < 0) return false;
     bool delivered = false;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        const auto bytes = frame(arguments);
+        const auto bytes = encodeHandOverFrame(arguments);
         size_t sent = 0;
         while (sent < bytes.size() && waitFd(fd, POLLOUT, timeoutMs)) {
             const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -136,33 +124,23 @@ void SingleInstance::onConnection() {
             if (!guard) return;
             QByteArray buffer = guard->peek(guard->bytesAvailable());
             if (buffer.size() < 4) return;
-            uint32_t size = 0;
-            for (int i = 0; i < 4; ++i) size |= uint32_t(uint8_t(buffer[i])) << (8 * i);
-            if (size > kMaxMessage) {
+            const uint32_t size = handOverBodySize(reinterpret_cast<const uint8_t*>(buffer.constData()));
+            if (size > kMaxHandOverBody) {
                 guard->abort();
                 return;
             }
             if (buffer.size() < qsizetype(4 + size)) return;
             guard->read(4 + size);
-            std::vector<std::string> arguments;
-            try {
-                auto value = engine::StandardMessageCodec::decode(
-                    reinterpret_cast<const uint8_t*>(buffer.constData()) + 4, size);
-                const auto* list = value.getIf<engine::EncodableList>();
-                if (!list) throw engine::CodecError("not a list");
-                for (const auto& item : *list) {
-                    const auto* text = item.getIf<std::string>();
-                    if (!text) throw engine::CodecError("not a string");
-                    arguments.push_back(*text);
-                }
-            } catch (const engine::CodecError&) {
+            const auto arguments = decodeHandOverFrame(
+                reinterpret_cast<const uint8_t*>(buffer.constData()), size_t(4 + size));
+            if (!arguments) {
                 guard->abort();
                 return;
             }
             const char ack = char(kAck);
             guard->write(&ack, 1);
             guard->flush();
-            Q_EMIT commandLineReceived(arguments);
+            Q_EMIT commandLineReceived(*arguments);
         });
     }
 }

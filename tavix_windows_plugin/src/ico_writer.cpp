@@ -1,5 +1,6 @@
 #include "ico_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tavix_windows {
@@ -17,6 +18,12 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 }  // namespace
 
 std::vector<uint8_t> buildIcoBytes(int width, int height, const uint8_t* bgraTopRowFirst) {
+    return buildIcoBytes(
+        width, height,
+        std::vector<uint8_t>(bgraTopRowFirst, bgraTopRowFirst + size_t(4) * width * height));
+}
+
+std::vector<uint8_t> buildIcoBytes(int width, int height, const std::vector<uint8_t>& pixelArea) {
     const uint32_t w = uint32_t(width);
     const uint32_t h = uint32_t(height);
     const int32_t headerHeight = -2 * height;
@@ -44,9 +51,10 @@ std::vector<uint8_t> buildIcoBytes(int width, int height, const uint8_t* bgraTop
     put16(out, 1);
     put16(out, 32);
     for (int i = 0; i < 6; ++i) put32(out, 0);
-    // Colour pixels, then the all-zero mask area.
-    out.insert(out.end(), bgraTopRowFirst, bgraTopRowFirst + pixelBytes);
-    out.resize(out.size() + pixelBytes, 0);
+    // Colour pixels, then the mask area, zero where the pixel area ends.
+    const size_t taken = std::min(pixelArea.size(), 2 * pixelBytes);
+    out.insert(out.end(), pixelArea.begin(), pixelArea.begin() + std::ptrdiff_t(taken));
+    out.resize(62 + 2 * pixelBytes, 0);
     return out;
 }
 

@@ -10,7 +10,8 @@ namespace tavix_windows {
 struct IconPixels {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> bgra;  // top row first
+    // Top row first, blue-green-red-alpha; may go on with the mask area as read.
+    std::vector<uint8_t> bgra;
 };
 
 // The operating system's name and version class for "getPlatformVersion".

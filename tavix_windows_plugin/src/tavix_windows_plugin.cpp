@@ -26,8 +26,7 @@ void TavixWindowsPlugin::handleMethodCall(const corvanta::engine::MethodCall& ca
             result->error("ICON_ERROR", "Failed to retrieve the icon for the file type");
             return;
         }
-        result->success(
-            EncodableValue(buildIcoBytes(icon->width, icon->height, icon->bgra.data())));
+        result->success(EncodableValue(buildIcoBytes(icon->width, icon->height, icon->bgra)));
     } else if (call.method == "isFileHidden") {
         // Anything but a path cannot be read, and what cannot be read counts as hidden.
         result->success(EncodableValue(text ? isFileHidden(*text) : true));

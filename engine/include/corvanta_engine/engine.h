@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "corvanta_engine/app_entry.h"
 #include "corvanta_engine/binary_messenger.h"
 #include "corvanta_engine/plugin_registrar.h"
 
@@ -44,13 +45,6 @@ public:
     // The view the application draws into; its top-level window is the program's window.
     virtual QWidget* view() = 0;
 };
-
-inline constexpr const char* kDefaultEntrypoint = "corvanta_app_main";
-inline constexpr const char* kShutdownSymbol = "corvanta_app_shutdown";
-extern "C" {
-using AppEntryPoint = int (*)(AppHost* host);
-using AppShutdown = void (*)();
-}
 
 class EngineMessenger;
 
