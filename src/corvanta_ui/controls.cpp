@@ -201,6 +201,8 @@ TokenTextField::TokenTextField(TokenController& controller, Chips chips, QWidget
     QPalette p = palette();
     p.setColor(QPalette::Text, Qt::transparent);
     setPalette(p);
+    // Room around the chips, so that they neither touch the frame nor each other's outline.
+    setTextMargins(6, 3, 6, 3);
     refresh();
     connect(this, &QLineEdit::textEdited, this, [this](const QString& t) { edited(t); });
     connect(this, &QLineEdit::cursorPositionChanged, this,
@@ -253,7 +255,7 @@ void TokenTextField::paintEvent(QPaintEvent* event) {
                        s.content);
             continue;
         }
-        const QRectF chip(x0 + 1, box.top(), std::max(2.0, x1 - x0 - 2), box.height());
+        const QRectF chip(x0 + 1, box.top() - 1, std::max(2.0, x1 - x0 - 2), box.height() + 2);
         QPainterPath path;
         path.addRoundedRect(chip, 6, 6);
         if (chips_ == Chips::filled) {

@@ -73,6 +73,12 @@ QString filterHexInput(const QString& typed) {
     return m.hasMatch() ? m.captured(0) : QString();
 }
 
+QString hexInputAfterEdit(const QString& previous, const QString& typed) {
+    if (typed == QStringLiteral("#")) return typed;
+    const QString kept = filterHexInput(typed);
+    return kept.isEmpty() && !typed.isEmpty() ? hexInputAfterEdit(QString(), previous) : kept;
+}
+
 std::optional<QColor> colorFromHexInput(const QString& input) {
     QString digits = filterHexInput(input);
     if (digits.startsWith(u'#')) digits.remove(0, 1);

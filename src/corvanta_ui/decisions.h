@@ -42,6 +42,9 @@ MenuLimits menuLimits(const QRectF& button, double availableHeight,
 // empty or unreadable, and Save is unavailable.
 QString filterHexInput(const QString& typed);
 std::optional<QColor> colorFromHexInput(const QString& input);
+// The input after an edit turned `previous` into `typed`: a lone "#" stays so that the digits can
+// follow; an edit of which nothing would stay leaves the input as it was.
+QString hexInputAfterEdit(const QString& previous, const QString& typed);
 // The input text of a colour: its 32-bit ARGB value in upper-case hex without leading zeros.
 QString hexInputOf(const QColor& color);
 

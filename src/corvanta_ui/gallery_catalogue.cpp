@@ -6,6 +6,7 @@
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_branding/logos.h"
+#include "corvanta_ui/color_picker.h"
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/material_icons.h"
@@ -208,6 +209,9 @@ std::vector<GalleryEntry> galleryEntries() {
              dialog->setParent(p);
              return static_cast<QWidget*>(dialog);
          }});
+    entries.push_back({"color_picker", [](QWidget* p) {
+                           return new ColorPickerContent(QColor::fromRgba(0xFF3F7FBF), p);
+                       }});
     return entries;
 }
 
