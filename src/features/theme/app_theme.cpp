@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QStyleHints>
 
-#include "features/theme/color_utils.h"
 
 namespace corvanta {
 
@@ -11,15 +10,10 @@ namespace {
 
 AppTheme build(bool dark) {
     AppTheme theme;
+    static_cast<CVThemeData&>(theme) = dark ? cvThemeDark() : cvThemeLight();
     theme.dark = dark;
-    theme.primary = dark ? QColor(0xFF93B7CD) : QColor(0xFF4682B4);
-    theme.background = dark ? QColor(0xFF101A26) : QColor(0xFFF0F0F0);
-    theme.text = dark ? QColor(0xFFF0F0F0) : QColor(0xFF101A26);
-    theme.scaffoldBackground = theme.background;
-    theme.scaffoldBackground.setAlphaF(dark ? 0.3f : 0.6f);
-    theme.popupMenu = dark ? lighten(QColor(0xFF101A26), 0.05) : QColor(0xFFF0F0F0);
-    theme.card = dark ? darken(QColor(0xFF101A26), 0.05) : darken(QColor(0xFFF0F0F0), 0.02);
-    theme.dialog = theme.background;
+    theme.primary = theme.colorScheme.primary;
+    theme.background = theme.colorScheme.background;
     return theme;
 }
 

@@ -4,20 +4,17 @@
 #include <QPalette>
 #include <QString>
 
+#include "corvanta_branding/cv_theme.h"
 #include "features/theme/theme_cubit.h"
 
 namespace corvanta {
 
-// One of the application's two themes, built on the branding colour scheme.
-struct AppTheme {
+// One of the application's two themes: the branding theme of its brightness plus the widget
+// palette and style sheet of the application's controls.
+struct AppTheme : CVThemeData {
     bool dark = false;
     QColor primary;
     QColor background;  // the scheme's background
-    QColor text;
-    QColor scaffoldBackground;  // translucent over the window's backdrop
-    QColor popupMenu;
-    QColor card;  // also bottom bars and app bars
-    QColor dialog;
 
     // The palette of every widget; `opaqueBackground` makes the page background fully opaque.
     QPalette palette(bool opaqueBackground) const;

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 
 #include "features/theme/app_theme.h"
-#include "features/theme/color_utils.h"
+#include "layout_utils/color_utils.h"
 #include "features/theme/theme_cubit.h"
 #include "support/temp_hydrated_store.h"
 #include "utils/preferences_store.h"

@@ -1,4 +1,4 @@
-#include "features/theme/color_utils.h"
+#include "layout_utils/color_utils.h"
 
 #include <algorithm>
 #include <cmath>
