@@ -1,8 +1,7 @@
-#include "features/theme/app_theme.h"
+#include "corvanta_branding/app_theme.h"
 
 #include <QGuiApplication>
 #include <QStyleHints>
-
 
 namespace corvanta {
 
