@@ -24,14 +24,14 @@ CopyWorkspaceChangedDialog::CopyWorkspaceChangedDialog(QWidget* parent) : QDialo
     bold.setBold(true);
     heading->setFont(bold);
     heading->setAccessibleName(title);
-    auto* text = new QLabel(tr("setup.connection_changed"), this);
+    auto* text = new QLabel(corvanta::tr("setup.connection_changed"), this);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
-    text->setAccessibleName(tr("setup.connection_changed"));
-    auto* apply = new QPushButton(tr("setup.apply_configuration"), this);
+    text->setAccessibleName(corvanta::tr("setup.connection_changed"));
+    auto* apply = new QPushButton(corvanta::tr("setup.apply_configuration"), this);
     apply->setObjectName(QStringLiteral("applyConfiguration"));
     apply->setAccessibleName(apply->text());
-    auto* keep = new QPushButton(tr("setup.keep_current_configuration"), this);
+    auto* keep = new QPushButton(corvanta::tr("setup.keep_current_configuration"), this);
     keep->setObjectName(QStringLiteral("keepCurrentConfiguration"));
     keep->setAccessibleName(keep->text());
     connect(apply, &QPushButton::clicked, this, [this] {
