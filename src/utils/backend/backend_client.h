@@ -58,7 +58,8 @@ public:
     int cachedClients() const { return static_cast<int>(clients_.size()); }
 
     // ---- workspace, storage registration, logging, tenant checks ----
-    QCoro::Task<void> changeWorkspace(QString workspace);
+    // True when the backend stored it; failures are printed or logged, never thrown.
+    QCoro::Task<bool> changeWorkspace(QString workspace);
     QCoro::Task<std::optional<QString>> getWorkspace();
     QCoro::Task<bool> addStorageConnections(QString libraryId, std::optional<QString> tenantId);
     QCoro::Task<bool> removeStorageConnections(QString libraryId);

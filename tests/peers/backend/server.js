@@ -11,8 +11,12 @@
 //   POST /reset                           clears requests and scenario
 //   POST /publish   {"value": N}          pushes N to every "ticks" subscriber
 //   POST /drop                            closes every web socket
+//   GET  /workspace?user=U                the stored workspace of a user (the MAPPED header)
+//   POST /workspace {"user": U, "text": T} replaces it, as another device would
 // Scenario keys: "fail": "graphql" | "http" | "timeout" | "unauthorized"; "failTimes": how
-// many requests fail (default all); "delayMs"; "data": answers of the resolvers.
+// many requests fail (default all); "failOperation": only requests whose document names this
+// root field fail; "delayMs"; "data": answers of the resolvers; "admins" and "owners": answers
+// of checkTenantAdmin and checkForOwnerRights keyed by the request's Authorization.
 
 const fs = require('fs');
 const https = require('https');
@@ -29,6 +33,8 @@ const schema = buildSchema(fs.readFileSync(path.join(__dirname, 'schema.graphql'
 
 let scenario = {};
 let requests = [];
+// The workspace of each user, by the MAPPED header.
+const workspaces = new Map();
 const subscribers = new Set();
 
 function data(key, fallback) {
@@ -58,12 +64,29 @@ function tickStream() {
 }
 
 const root = {
-  me: () => data('me', { uPN: 'user@example.test', workspaceConfiguration: '{"a":1}', externalId: 'x1' }),
-  checkTenantAdmin: () => data('checkTenantAdmin', { isAdmin: true }),
-  checkForOwnerRights: ({ driveIds }) =>
-    data('checkForOwnerRights', driveIds.map((d) => ({ driveId: d, isOwner: true }))),
+  me: (_, ctx) => {
+    const user = ctx.headers.mapped;
+    if (workspaces.has(user)) {
+      return { uPN: user, workspaceConfiguration: workspaces.get(user), externalId: 'x1' };
+    }
+    return data('me', { uPN: 'user@example.test', workspaceConfiguration: '{"a":1}', externalId: 'x1' });
+  },
+  checkTenantAdmin: (_, ctx) => {
+    const admins = scenario.admins || {};
+    const auth = ctx.headers.authorization;
+    if (Object.prototype.hasOwnProperty.call(admins, auth)) return { isAdmin: admins[auth] };
+    return data('checkTenantAdmin', { isAdmin: true });
+  },
+  checkForOwnerRights: ({ driveIds }, ctx) => {
+    const owners = (scenario.owners || {})[ctx.headers.authorization];
+    if (owners) return driveIds.map((d) => ({ driveId: d, isOwner: owners.includes(d) }));
+    return data('checkForOwnerRights', driveIds.map((d) => ({ driveId: d, isOwner: true })));
+  },
   echo: (args) => ({ args: JSON.stringify(args), nested: { value: 'n' } }),
-  changeWorkspace: ({ input }) => ({ workspaceConfiguration: input.jsonWorkspace }),
+  changeWorkspace: ({ input }, ctx) => {
+    if (ctx.headers.mapped !== undefined) workspaces.set(ctx.headers.mapped, input.jsonWorkspace);
+    return { workspaceConfiguration: input.jsonWorkspace };
+  },
   addSharePointStorage: ({ docLibId }) => ({ documentLibraries: [{ documentLibraryGuid: docLibId }] }),
   deleteSharePointStorage: ({ docLibId }) => ({ documentLibraries: [{ documentLibraryGuid: docLibId }] }),
   createLog: ({ input }) => ({
@@ -128,7 +151,9 @@ async function handleGraphQL(req, res, raw) {
   const record = { headers: req.headers, body, validationErrors: [] };
   requests.push(record);
 
-  const failing = scenario.fail && (scenario.failTimes === undefined || scenario.failTimes > 0);
+  const named = !scenario.failOperation || (body.query || '').includes(scenario.failOperation);
+  const failing = named && scenario.fail &&
+    (scenario.failTimes === undefined || scenario.failTimes > 0);
   if (failing && scenario.failTimes !== undefined) scenario.failTimes -= 1;
   if (scenario.delayMs) await new Promise((r) => setTimeout(r, scenario.delayMs));
   if (failing && scenario.fail === 'timeout') return; // never answers
@@ -152,6 +177,7 @@ async function handleGraphQL(req, res, raw) {
   }
   const result = await execute({
     schema, document, rootValue: root, variableValues: body.variables,
+    contextValue: { headers: req.headers },
     operationName: body.operationName || undefined,
   });
   send(res, 200, result);
@@ -176,9 +202,19 @@ const server = https.createServer(
       return send(res, 200, { ok: true });
     }
     if (url === '/requests') return send(res, 200, requests);
+    if (url === '/workspace') {
+      if (req.method === 'GET') {
+        const user = new URL(req.url, 'https://peer').searchParams.get('user');
+        return send(res, 200, { text: workspaces.has(user) ? workspaces.get(user) : null });
+      }
+      const { user, text } = JSON.parse(raw.toString());
+      if (text === null) workspaces.delete(user); else workspaces.set(user, text);
+      return send(res, 200, { ok: true });
+    }
     if (url === '/reset') {
       scenario = {};
       requests = [];
+      workspaces.clear();
       return send(res, 200, { ok: true });
     }
     if (url === '/publish') {
