@@ -5,18 +5,25 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 
 #include "utils/backend/backend_connections.h"
+#include "utils/backend/models/back_end_client_app_registration.h"
 #include "utils/backend/models/back_log_model.h"
 #include "utils/graphql/graphql_client.h"
 
 namespace corvanta {
 
 class BackendTokenProvider;
+class CorvantaCancelToken;
+
+// Upload progress of a preview: percentage 0 to 100, done, and the error text of a failure.
+using PreviewProgress =
+    std::function<void(double percentage, bool done, const std::optional<QString>& error)>;
 
 // A failure before any request: unknown connection, no primary connection, a local one.
 class BackendError : public std::runtime_error {
@@ -68,6 +75,23 @@ public:
     // Drive id to ownership, in the server's order; a later duplicate replaces the value.
     QCoro::Task<std::vector<std::pair<QString, bool>>> checkDrivesOwner(QStringList driveIds,
                                                                         QString tenantId);
+
+    // ---- plain HTTP services ----
+    // Uploads a local file into a preview session of the primary connection; the address of
+    // the page that shows it, or none when the service refused it. Throws when the file cannot
+    // be sent or there is no primary connection or token.
+    QCoro::Task<std::optional<QString>> getPreviewUrl(QString filePath, QString fileName,
+                                                      PreviewProgress onProgress);
+    // The file converted to PDF by the conversion service; none when it could not convert it.
+    // Throws RestServiceError("The file is too large") on 413, and on transport errors and
+    // cancellation.
+    QCoro::Task<std::optional<QByteArray>> convertToPdf(
+        QString filePath, std::shared_ptr<CorvantaCancelToken> cancelToken);
+    // The individual-storage host of a code the user typed: from the table of host codes, else
+    // probed by name; none when it is unknown or is no host name label.
+    QCoro::Task<std::optional<QString>> getHostByCode(QString code);
+    // The OAuth registration of a DRACOON host, asked without any sign-in; none on any error.
+    QCoro::Task<std::optional<BackEndClientAppRegistration>> getClientAppRegistration(QString host);
 
 private:
     BackendConnections& connections() const;

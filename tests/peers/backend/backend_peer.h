@@ -1,8 +1,9 @@
 #pragma once
 
 // Starts the Node.js backend peer of this folder for one test: makes a test CA and a server
-// certificate with openssl, trusts the CA through the setting "tls.extraCaCertificates", runs
-// `node server.js`, waits for its "listening <port>" line and kills it at the end.
+// certificate (for 127.0.0.1, localhost and the test storage domain) with openssl, trusts the CA
+// through the setting "tls.extraCaCertificates", runs `node server.js`, waits for its "listening
+// <port>" line and kills it at the end.
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -41,7 +42,9 @@ public:
         const int at = out.indexOf("listening ");
         if (!listening || at < 0)
             throw std::runtime_error("peer not listening: " + out.toStdString());
-        port_ = out.mid(at + 10).trimmed().toInt();
+        const QList<QByteArray> words = out.mid(at).trimmed().split(' ');
+        port_ = words.value(1).toInt();
+        proxyPort_ = words.value(3).toInt();
     }
 
     ~BackendPeer() {
@@ -53,6 +56,9 @@ public:
     }
 
     int port() const { return port_; }
+    // The CONNECT proxy: names under "storage.example.test" reach the HTTPS port through it
+    // (the server certificate covers them); names starting with "unknown" get 502.
+    int proxyPort() const { return proxyPort_; }
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
     QUrl url(const QString& path = QStringLiteral("/graphql")) const {
         return QUrl(QStringLiteral("https://%1%2").arg(host(), path));
@@ -64,6 +70,8 @@ public:
     void setScenario(const nlohmann::json& scenario) { call("/control", {{"scenario", scenario}}); }
     void reset() { call("/reset", nlohmann::json::object()); }
     nlohmann::json requests() { return call("/requests", nullptr); }
+    nlohmann::json restRequests() { return call("/rest", nullptr); }
+    nlohmann::json tunnels() { return call("/tunnels", nullptr); }
     int publish(int value) { return call("/publish", {{"value", value}}).value("subscribers", 0); }
     int dropSockets() { return call("/drop", nlohmann::json::object()).value("dropped", 0); }
 
@@ -94,7 +102,8 @@ private:
         run({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
              "-subj", "/CN=127.0.0.1"});
         writeFile(dir_.filePath("ext.cnf"),
-                  "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n");
+                  "subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:*.storage.example.test\n"
+                  "basicConstraints=CA:FALSE\n");
         run({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
              "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "ext.cnf"});
     }
@@ -103,6 +112,7 @@ private:
     QProcess process_;
     QNetworkAccessManager network_;
     int port_ = 0;
+    int proxyPort_ = 0;
 };
 
 }  // namespace corvanta::test

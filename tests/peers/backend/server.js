@@ -4,7 +4,8 @@
 // validated against schema.graphql, so a misspelt field or a wrong variable type fails.
 //
 // Usage: node server.js --cert CERT.pem --key KEY.pem
-// Prints "listening <port>" once it accepts connections on 127.0.0.1 (port chosen here).
+// Prints "listening <port> proxy <proxy port>" once both accept connections on 127.0.0.1
+// (ports chosen here).
 // Test control (plain JSON over the same HTTPS port):
 //   POST /control   {"scenario": {...}}   replaces the scenario (see below)
 //   GET  /requests                        every GraphQL request seen so far
@@ -13,13 +14,18 @@
 //   POST /drop                            closes every web socket
 //   GET  /workspace?user=U                the stored workspace of a user (the MAPPED header)
 //   POST /workspace {"user": U, "text": T} replaces it, as another device would
+//   GET  /rest                            every REST request seen so far (see handleRest)
+//   GET  /tunnels                         every CONNECT target the proxy port was asked for
 // Scenario keys: "fail": "graphql" | "http" | "timeout" | "unauthorized"; "failTimes": how
 // many requests fail (default all); "failOperation": only requests whose document names this
 // root field fail; "delayMs"; "data": answers of the resolvers; "admins" and "owners": answers
-// of checkTenantAdmin and checkForOwnerRights keyed by the request's Authorization.
+// of checkTenantAdmin and checkForOwnerRights keyed by the request's Authorization;
+// "registrations": clientAppRegistrationByHost answers by host; "rest": see handleRest.
 
 const fs = require('fs');
+const http = require('http');
 const https = require('https');
+const net = require('net');
 const path = require('path');
 const { buildSchema, parse, validate, execute, subscribe, GraphQLError } = require('graphql');
 const { SubscriptionServer } = require('subscriptions-transport-ws');
@@ -33,6 +39,9 @@ const schema = buildSchema(fs.readFileSync(path.join(__dirname, 'schema.graphql'
 
 let scenario = {};
 let requests = [];
+// REST requests and proxy tunnels seen so far.
+let rest = [];
+let tunnels = [];
 // The workspace of each user, by the MAPPED header.
 const workspaces = new Map();
 const subscribers = new Set();
@@ -93,6 +102,10 @@ const root = {
     id: '1', platform: input.platform, level: input.logLevel, text: input.text,
     stackTrace: input.stacktrace, userId: 'u', createdTime: '2026-01-01T00:00:00Z',
   }),
+  clientAppRegistrationByHost: ({ host }) => {
+    const known = (scenario.registrations || {})[host];
+    return known === undefined ? null : known;
+  },
   upload: ({ file, note }) => ({ fileName: file.fileName, size: file.size, content: file.content, note }),
 };
 
@@ -103,8 +116,8 @@ function send(res, status, body, type) {
   res.end(typeof body === 'string' ? body : JSON.stringify(body));
 }
 
-// GraphQL multipart request: "operations", "map", then one part per file.
-function parseMultipart(buffer, contentType) {
+// The parts of a multipart/form-data body by field name: bytes, file name, content type.
+function parseParts(buffer, contentType) {
   const m = /boundary="?([^";]+)"?/.exec(contentType);
   if (!m) throw new Error('no boundary');
   const boundary = Buffer.from('--' + m[1]);
@@ -117,11 +130,18 @@ function parseMultipart(buffer, contentType) {
     const next = buffer.indexOf(boundary, headerEnd);
     const headers = buffer.slice(start + 2, headerEnd).toString();
     const body = buffer.slice(headerEnd + 4, next - 2);
-    const name = /name="([^"]+)"/.exec(headers)[1];
+    const name = / name="([^"]+)"/.exec(headers)[1];
     const fileName = /filename="([^"]*)"/.exec(headers);
-    parts[name] = { body, fileName: fileName ? fileName[1] : undefined };
+    const type = /content-type: *([^\r\n]+)/i.exec(headers);
+    parts[name] = { body, fileName: fileName ? fileName[1] : undefined, type: type ? type[1] : undefined };
     pos = next;
   }
+  return parts;
+}
+
+// GraphQL multipart request: "operations", "map", then one part per file.
+function parseMultipart(buffer, contentType) {
+  const parts = parseParts(buffer, contentType);
   const operations = JSON.parse(parts.operations.body.toString());
   const map = JSON.parse(parts.map.body.toString());
   for (const [key, paths] of Object.entries(map)) {
@@ -183,6 +203,44 @@ async function handleGraphQL(req, res, raw) {
   send(res, 200, result);
 }
 
+// A small real PDF: what the conversion and OCR paths answer.
+const PDF = Buffer.from(
+  '%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n' +
+  '2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n' +
+  '3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n' +
+  'trailer<</Root 1 0 R>>\n%%EOF\n');
+
+// The REST paths: the preview session on the backend's name, conversion, OCR and the two
+// action services (reached as "localhost"). Each records what arrived; the scenario's "rest"
+// object picks the answer by path: a number is a status, "pdf", "html500", "nopdf", "slow".
+async function handleRest(req, res, raw, url) {
+  const contentType = req.headers['content-type'] || '';
+  const record = { path: url, method: req.method, host: req.headers.host, headers: req.headers, size: raw.length };
+  if (contentType.startsWith('multipart/form-data')) {
+    const parts = parseParts(raw, contentType);
+    record.fields = Object.fromEntries(Object.entries(parts).map(([k, v]) =>
+      [k, { fileName: v.fileName, type: v.type, size: v.body.length, head: v.body.slice(0, 64).toString() }]));
+  } else if (raw.length) {
+    record.body = raw.toString();
+  }
+  rest.push(record);
+  const rule = (scenario.rest || {})[url];
+  if (url === '/OnlyOfficePreview/api/DMS/OnlyOfficePreviewSession') {
+    if (typeof rule === 'number') return send(res, rule, 'refused', 'text/plain');
+    return send(res, 200, rule && rule.body !== undefined ? rule.body : { ticket: (rule && rule.ticket) || '123' });
+  }
+  if (typeof rule === 'number') return send(res, rule, { status: rule });
+  if (rule === 'html500') return send(res, 500, '<html><body>Internal error</body></html>', 'text/html');
+  if (rule === 'nopdf') return send(res, 200, '<html><body>Welcome</body></html>', 'text/html');
+  if (rule === 'slow') await new Promise((r) => setTimeout(r, 30000));
+  if (url === '/stockwise/automate/invoice_csv') return send(res, 200, (scenario.csv || 'a;b\n'), 'text/csv');
+  if (url === '/api/import') return send(res, 200, { ok: true });
+  if (url === '/') return send(res, 200, 'storage', 'text/plain');
+  send(res, 200, PDF.toString('latin1'), 'application/pdf');
+}
+const REST_PATHS = new Set(['/OnlyOfficePreview/api/DMS/OnlyOfficePreviewSession', '/FileUtils/ConvertToPdf',
+  '/ocr/read', '/ocr/readimage', '/api/import', '/stockwise/automate/invoice_csv', '/']);
+
 function readBody(req) {
   return new Promise((resolve) => {
     const chunks = [];
@@ -202,6 +260,9 @@ const server = https.createServer(
       return send(res, 200, { ok: true });
     }
     if (url === '/requests') return send(res, 200, requests);
+    if (url === '/rest') return send(res, 200, rest);
+    if (url === '/tunnels') return send(res, 200, tunnels);
+    if (REST_PATHS.has(url)) return handleRest(req, res, raw, url);
     if (url === '/workspace') {
       if (req.method === 'GET') {
         const user = new URL(req.url, 'https://peer').searchParams.get('user');
@@ -214,6 +275,8 @@ const server = https.createServer(
     if (url === '/reset') {
       scenario = {};
       requests = [];
+      rest = [];
+      tunnels = [];
       workspaces.clear();
       return send(res, 200, { ok: true });
     }
@@ -241,8 +304,31 @@ const subscriptionServer = SubscriptionServer.create(
   },
   { server, path: '/graphql' });
 
+// A CONNECT proxy for the test's application proxy: names under ".test" are tunnelled to the
+// HTTPS port (their certificate covers them); names starting with "unknown" get 502.
+const proxy = http.createServer((req, res) => send(res, 405, 'CONNECT only', 'text/plain'));
+proxy.on('connect', (req, client, head) => {
+  const target = req.url;
+  tunnels.push(target);
+  const name = target.split(':')[0];
+  if (!name.endsWith('.test') || name.startsWith('unknown')) {
+    client.end('HTTP/1.1 502 Bad Gateway\r\n\r\n');
+    return;
+  }
+  const upstream = net.connect(server.address().port, '127.0.0.1', () => {
+    client.write('HTTP/1.1 200 Connection Established\r\n\r\n');
+    if (head && head.length) upstream.write(head);
+    upstream.pipe(client);
+    client.pipe(upstream);
+  });
+  upstream.on('error', () => client.destroy());
+  client.on('error', () => upstream.destroy());
+});
+
 server.listen(0, '127.0.0.1', () => {
-  process.stdout.write(`listening ${server.address().port}\n`);
+  proxy.listen(0, '127.0.0.1', () => {
+    process.stdout.write(`listening ${server.address().port} proxy ${proxy.address().port}\n`);
+  });
 });
 
 // Ends with the test that started it.
