@@ -4,10 +4,12 @@
 #include "app/repository_wiring.h"
 #include "features/app_settings/app_settings_cubit.h"
 #include "features/auth/auth_services.h"
+#include "features/extensions/extensions_controller.h"
 #include "features/file_manager/cubit/file_manager_registrations.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "platform_implementation/smart_upload_watcher_cubit.h"
+#include "utils/auth/client/http_client_utils.h"
 #include "utils/backend/backend_client.h"
 #include "utils/in_app_notification_utils.h"
 #include "utils/log_utils.h"
@@ -29,6 +31,15 @@ void configureDependencies() {
     getIt.registerSingleton(std::make_unique<LogUtils>([]() -> BackendClient* {
         return getIt.isRegistered<BackendClient>() ? &getIt.get<BackendClient>() : nullptr;
     }));
+    // The search-view actions sign with the client of their connection, when there is one.
+    getIt.registerSingleton(
+        std::make_unique<ExtensionsController>([](const QString& tenantId) -> HttpClient* {
+            try {
+                return getIt.get<HttpClientUtils>().getDioClient(tenantId);
+            } catch (const std::exception&) {
+                return nullptr;
+            }
+        }));
     getIt.registerSingleton(std::make_unique<SmartUploadWatcherCubit>());  // c28
     getIt.registerSingleton(std::make_unique<TabsManagerSingleton>());     // c29
     wireRepositoryServices();
