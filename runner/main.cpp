@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     const auto role = instance.claim(arguments);
     if (role == runner::SingleInstance::Role::HandedOver) return 1;
 
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // the document preview's web view
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Corvanta"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CORVANTA_VERSION));

@@ -37,6 +37,8 @@ public:
 
     // The toolbar's action callback.
     void onToolbarAction(const QString& name);
+    // Shows the document now instead of after the start delay (pictures of the viewer).
+    void showNow() { becomeReady(); }
 
     bool isReady() const { return isReady_; }
     PdfViewerController& controller() { return controller_; }
