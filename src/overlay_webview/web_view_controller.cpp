@@ -36,7 +36,10 @@ QCoro::Task<std::shared_ptr<WebViewLoad>> WebViewController::load(QUrl url) {
     const engine::EncodableMap arguments{
         {engine::EncodableValue("url"), text(url.toString(QUrl::FullyEncoded))},
         {engine::EncodableValue("id"), text(id_)}};
-    co_await invokeChannelMethod(messenger_, kChannel, "load", engine::EncodableValue(arguments));
+    // Made in a statement of its own: GCC 12 destroys temporaries of a co_await expression twice.
+    auto call =
+        invokeChannelMethod(messenger_, kChannel, "load", engine::EncodableValue(arguments));
+    co_await std::move(call);
     co_return pending;
 }
 

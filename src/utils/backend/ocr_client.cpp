@@ -18,11 +18,13 @@ OcrClient::OcrClient(QString host, std::chrono::milliseconds timeout)
       timeout_(timeout) {}
 
 QCoro::Task<QString> OcrClient::readPdf(QString path) {
-    co_return co_await read(std::move(path), QStringLiteral("/ocr/read"));
+    auto pending = read(std::move(path), QStringLiteral("/ocr/read"));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<QString> OcrClient::readImage(QString path) {
-    co_return co_await read(std::move(path), QStringLiteral("/ocr/readimage"));
+    auto pending = read(std::move(path), QStringLiteral("/ocr/readimage"));
+    co_return co_await std::move(pending);
 }
 
 bool OcrClient::isPdf(const QByteArray& bytes) {
@@ -61,7 +63,9 @@ QCoro::Task<QString> OcrClient::read(QString path, QString route) {
     const QString target =
         createTemporaryDownloadFile(QFileInfo(path).completeBaseName() + QStringLiteral(".pdf"));
     QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+    // The recognised document is the user's: readable by its owner only.
+    if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        !out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         out.write(response.body) != response.body.size() || !out.flush()) {
         out.close();
         discardTemporaryDownloadFile(target);

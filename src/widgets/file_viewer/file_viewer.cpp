@@ -29,7 +29,13 @@ constexpr auto kReloadPause = std::chrono::seconds(1);
 
 QCoro::Task<QString> recogniseWithService(QString path, bool isImage) {
     OcrClient client;
-    co_return isImage ? co_await client.readImage(path) : co_await client.readPdf(path);
+    // Not a conditional expression of two awaits: the compiler frees its result too early.
+    QString result;
+    if (isImage)
+        result = co_await client.readImage(path);
+    else
+        result = co_await client.readPdf(path);
+    co_return result;
 }
 }  // namespace
 
@@ -186,7 +192,10 @@ QCoro::Task<void> FileViewer::startOcrDetection(bool isImage) {
     QString result;
     bool failed = false;
     try {
-        result = co_await services_.recognise(filePath(), isImage);
+        // Made in a statement of its own: GCC 12 destroys temporaries of a co_await
+        // expression twice.
+        QCoro::Task<QString> pending = services_.recognise(filePath(), isImage);
+        result = co_await std::move(pending);
     } catch (const std::exception& e) {
         logger().e(QStringLiteral("Text recognition failed"), QString::fromUtf8(e.what()));
         failed = true;

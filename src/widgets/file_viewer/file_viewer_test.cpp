@@ -23,6 +23,7 @@
 #include "utils/backend/backend_token_provider.h"
 #include "utils/backend/ocr_client.h"
 #include "utils/flushbar.h"
+#include "utils/localization.h"
 #include "utils/pdf_utils.h"
 #include "widgets/file_viewer/image_viewer.h"
 #include "widgets/file_viewer/mac_os_pdf_viewer.h"
@@ -125,7 +126,9 @@ TEST_F(FileViewerTest, EachKindOfFileGetsItsView) {
                 EXPECT_NE(qobject_cast<QLabel*>(v->view()), nullptr) << c.name;
         }
         EXPECT_EQ(v->ocrButton() != nullptr, c.button) << c.name;
-        if (c.button) EXPECT_TRUE(v->ocrButton()->isEnabled()) << c.name;
+        if (c.button) {
+            EXPECT_TRUE(v->ocrButton()->isEnabled()) << c.name;
+        }
         save((QStringLiteral("view_") + QString::fromLatin1(c.name) +
               (c.previewOnly ? QStringLiteral("_preview_only") : QString()))
                  .toLatin1()
@@ -268,16 +271,16 @@ public:
     QCoro::Task<std::optional<QString>> run(QString, QString, PreviewProgress p) {
         progress = std::move(p);
         started = true;
-        co_await qCoro(gateObject, &QObject::destroyed);
+        co_await qCoro(gateObject, &QObject::objectNameChanged);
         if (fail) throw std::runtime_error("connection reset");
         co_return answer;
     }
     void finish(std::optional<QString> a, bool f = false) {
         answer = std::move(a);
         fail = f;
-        delete gateObject;
-        gateObject = nullptr;
+        gateObject->setObjectName(QStringLiteral("go"));
     }
+    ~ScriptedPreview() { delete gateObject; }
     QObject* gateObject = new QObject;
     std::optional<QString> answer;
     bool fail = false;
@@ -342,11 +345,11 @@ protected:
         ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
                                                 peer.host());
         client = std::make_unique<BackendClient>(&connections, &tokens);
-        test::writeFile(file("Q3 <b>report</b> & co.docx"), QByteArray(5000, 'd'));
+        test::writeFile(file("Q3 <b>report & co.docx"), QByteArray(5000, 'd'));
     }
 
     UploadPreview* openPreview(FileViewer*& viewer) {
-        viewer = make(file("Q3 <b>report</b> & co.docx"), false,
+        viewer = make(file("Q3 <b>report & co.docx"), false,
                       defaultFileViewerServices(clock, client.get()));
         auto* preview = qobject_cast<UploadPreview*>(viewer->view());
         EXPECT_NE(preview, nullptr);
@@ -372,7 +375,7 @@ TEST_F(PreviewPeerTest, ShowsThePeersPageAndRefusesPopUps) {
         QStringLiteral("document.getElementById('name').textContent"),
         [&](const QVariant& v) { shownName = v.toString(); });
     ASSERT_TRUE(test::waitUntil([&] { return !shownName.isEmpty(); }, 10000));
-    EXPECT_EQ(shownName, "Q3 <b>report</b> & co.docx");
+    EXPECT_EQ(shownName, "Q3 <b>report & co.docx");
     save("preview_page");
     delete v;
 }
@@ -435,10 +438,11 @@ TEST_F(PreviewPeerTest, PermissionRequestsAskTheUser) {
         }
         ASSERT_TRUE(test::waitUntil([&] { return answered.size() == 1; }, 5000)) << c.choice;
         EXPECT_EQ(answered[0][1].value<PermissionAnswer>(), c.answer);
-        if (c.pageSees)
+        if (c.pageSees) {
             EXPECT_TRUE(
                 test::waitUntil([&] { return title(preview) == QLatin1String(c.pageSees); }, 10000))
                 << c.choice << " " << title(preview).toStdString();
+        }
         delete v;
     }
 }

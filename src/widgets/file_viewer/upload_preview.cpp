@@ -10,6 +10,7 @@
 #include <QWebEngineCertificateError>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include "corvanta_branding/cv_theme.h"
@@ -35,6 +36,8 @@ public:
     PreviewPage(QUrl home, QObject* parent)
         : QWebEnginePage(new QWebEngineProfile(parent), parent), home_(std::move(home)) {
         profile()->setParent(this);
+        // Scripts open no windows: window.open answers null.
+        settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         connect(this, &QWebEnginePage::certificateError, this,
                 [this](QWebEngineCertificateError error) { checkCertificate(error); });
     }
@@ -150,20 +153,21 @@ UploadPreview::UploadPreview(QString path, QString fileName, PreviewRequest requ
 }
 
 UploadPreview::~UploadPreview() {
-    if (webView_) {
-        // Suspend the page before it goes.
-        webView_->page()->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
-    }
+    // The page stops loading and running before it goes.
+    if (webView_) webView_->page()->triggerAction(QWebEnginePage::Stop);
 }
 
 QCoro::Task<void> UploadPreview::request(QString path, QString fileName, PreviewRequest call) {
     QPointer<UploadPreview> self(this);
     std::optional<QString> url;
     try {
-        url =
-            co_await call(path, fileName, [self](double percentage, bool, std::optional<QString>) {
+        // The task is made in a statement of its own: GCC 12 destroys a temporary closure
+        // inside a co_await expression twice.
+        QCoro::Task<std::optional<QString>> pending =
+            call(path, fileName, [self](double percentage, bool, std::optional<QString>) {
                 if (self) self->setProgress(percentage);
             });
+        url = co_await std::move(pending);
     } catch (const std::exception& e) {
         // A transport failure gives no page either: the upload does not stay "in progress".
         logger().e(QStringLiteral("Preview upload failed"), QString::fromUtf8(e.what()));

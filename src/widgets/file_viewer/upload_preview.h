@@ -7,14 +7,14 @@
 #include <functional>
 #include <optional>
 
+#include "corvanta_ui/dialog.h"
+
 class QStackedLayout;
 class QLabel;
 class QProgressBar;
 class QWebEngineView;
 
 namespace corvanta {
-
-class CorvantaDialog;
 
 // Asks the backend for a preview page of a file: (path, file name, progress) → the page's
 // address, or none when the server refused. Progress: percentage, done, error.

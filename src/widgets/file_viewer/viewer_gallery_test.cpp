@@ -38,11 +38,13 @@ TEST(ViewerGallery, EveryPageDrawsSomethingInBothThemes) {
             EXPECT_GT(distinctColours(image), 8) << entry.name.toStdString() << " " << name;
             for (QWidget* w : page->findChildren<QWidget*>()) {
                 if (!w->isVisible()) continue;
-                if (auto* b = qobject_cast<QAbstractButton*>(w))
+                if (auto* b = qobject_cast<QAbstractButton*>(w)) {
                     EXPECT_FALSE(b->accessibleName().isEmpty() && b->text().isEmpty())
                         << entry.name.toStdString();
-                if (qobject_cast<QLineEdit*>(w))
+                }
+                if (qobject_cast<QLineEdit*>(w)) {
                     EXPECT_FALSE(w->accessibleName().isEmpty()) << entry.name.toStdString();
+                }
             }
         }
     }

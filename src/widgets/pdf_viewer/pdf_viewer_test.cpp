@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPdfBookmarkModel>
+#include <QPdfDocument>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -35,10 +36,13 @@ QString screensDir() {
 void expectNamedControls(QWidget* root) {
     for (QWidget* w : root->findChildren<QWidget*>()) {
         if (!w->isVisible()) continue;
-        if (auto* b = qobject_cast<QAbstractButton*>(w))
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             EXPECT_FALSE(b->accessibleName().isEmpty() && b->text().isEmpty())
                 << b->metaObject()->className() << " " << b->toolTip().toStdString();
-        if (qobject_cast<QLineEdit*>(w)) EXPECT_FALSE(w->accessibleName().isEmpty());
+        }
+        if (qobject_cast<QLineEdit*>(w)) {
+            EXPECT_FALSE(w->accessibleName().isEmpty());
+        }
     }
 }
 
@@ -370,6 +374,7 @@ TEST_F(PdfViewerTest, PanModeBookmarksAndTheCopyMenu) {
     save("bookmarks");
     host->onToolbarAction(QStringLiteral("Zoom In"));
     EXPECT_FALSE(host->viewer()->isBookmarkViewOpen());
+    QApplication::processEvents();  // the pages take the panel's room back
 
     host->onToolbarAction(QStringLiteral("Pan mode"));
     EXPECT_EQ(host->viewer()->interactionMode(), InteractionMode::pan);
@@ -379,9 +384,11 @@ TEST_F(PdfViewerTest, PanModeBookmarksAndTheCopyMenu) {
     // A drag over the first line selects it; the copy menu appears above it.
     QWidget* pages = host->viewer()->pagesView();
     const QRectF page = host->viewer()->pageRect(0);
-    const double s = pages->logicalDpiX() / 72.0;
-    const QPoint from = (page.topLeft() + QPointF(55, 48) * s).toPoint();
-    const QPoint to = (page.topLeft() + QPointF(260, 58) * s).toPoint();
+    // Page points to view pixels at the current zoom (zoomed in above).
+    const double s = page.width() / host->viewer()->document()->pagePointSize(0).width();
+    // Both ends on glyphs of the line: the text layer answers no selection from empty space.
+    const QPoint from = (page.topLeft() + QPointF(65, 58) * s).toPoint();
+    const QPoint to = (page.topLeft() + QPointF(200, 58) * s).toPoint();
     QTest::mousePress(pages, Qt::LeftButton, {}, from);
     QMouseEvent move(QEvent::MouseMove, to, pages->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
                      Qt::NoModifier);
@@ -396,7 +403,8 @@ TEST_F(PdfViewerTest, PanModeBookmarksAndTheCopyMenu) {
     const QPoint menuAt = host->copyMenu()->pos();
     QTest::mouseClick(pages, Qt::RightButton, {}, QPoint(pages->width() - 5, pages->height() - 5));
     EXPECT_EQ(host->copyMenu()->pos(), menuAt);
-    const QPoint inside = (from + to) / 2;
+    // Within the outline of the selected glyphs (a little below the drag's line).
+    const QPoint inside = (page.topLeft() + QPointF(130, 64) * s).toPoint();
     QTest::mouseClick(pages, Qt::RightButton, {}, inside);
     QApplication::processEvents();
     ASSERT_NE(host->copyMenu(), nullptr);

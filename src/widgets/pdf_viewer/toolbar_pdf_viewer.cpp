@@ -89,6 +89,9 @@ ToolbarPdfViewer::ToolbarPdfViewer(QString path, Clock& clock, QWidget* parent)
 
 ToolbarPdfViewer::~ToolbarPdfViewer() {
     closeOverlays();
+    // The viewer, the toolbar and the panels use the controller: they go while it still exists
+    // (children would otherwise outlive this object's members).
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
 void ToolbarPdfViewer::becomeReady() {

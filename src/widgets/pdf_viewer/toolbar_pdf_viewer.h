@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QMap>
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
@@ -8,6 +9,7 @@
 #include <optional>
 
 #include "widgets/pdf_viewer/pdf_viewer.h"
+#include "widgets/pdf_viewer/text_search_overlay.h"
 
 class QLabel;
 class QStackedLayout;
@@ -22,8 +24,6 @@ class Toolbar;
 }  // namespace corvanta
 
 namespace corvanta::pdf {
-
-class TextSearchOverlay;
 
 // One local PDF file under the PDF toolbar. It answers the toolbar's actions: the zoom and
 // view-settings drop-downs and the search panel float over the window below their buttons, a
