@@ -466,8 +466,11 @@ void ToolbarPdfViewer::showWebPasswordDialogue() {
     connect(close, &CVButton::clicked, this, &ToolbarPdfViewer::hidePasswordPanel);
     header->addWidget(close);
     column->addLayout(header);
-    column->addWidget(hostLabel(
-        QStringLiteral("The document is password protected.Please enter a password"), 16, panel));
+    QLabel* message = hostLabel(
+        QStringLiteral("The document is password protected.Please enter a password"), 16, panel);
+    // Wider than the panel in most fonts: it wraps instead of being cut off.
+    message->setWordWrap(true);
+    column->addWidget(message);
     auto* fieldRow = new QHBoxLayout;
     passwordField_ = new QLineEdit(panel);
     auto* style = new StarPasswordStyle;
