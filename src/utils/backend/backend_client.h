@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -68,6 +69,17 @@ public:
     // Drive id to ownership, in the server's order; a later duplicate replaces the value.
     QCoro::Task<std::vector<std::pair<QString, bool>>> checkDrivesOwner(QStringList driveIds,
                                                                         QString tenantId);
+
+    // ---- document preview ----
+    // Upload progress: percentage 0 to 100, whether the upload ended, and its error.
+    using PreviewProgress =
+        std::function<void(double percentage, bool done, std::optional<QString> error)>;
+    // Uploads the file into a preview session with the primary connection's headers and answers
+    // the address of the page that shows it, on the backend's own host; none when the server
+    // refused the file or gave no usable ticket (reported through `progress` as well). Throws
+    // on transport and set-up errors (no primary connection, no token, unreadable file).
+    QCoro::Task<std::optional<QString>> getPreviewUrl(QString path, QString fileName,
+                                                      PreviewProgress progress);
 
 private:
     BackendConnections& connections() const;
