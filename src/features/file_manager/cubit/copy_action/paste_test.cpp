@@ -194,11 +194,11 @@ TEST_F(PasteTest, PastesOnRealFolders) {
         take(sourceTab, c.kind, c.items);
         runTask(clipboard->runPasteAction(targetTab));
 
-        EXPECT_EQ(readTree(targetFolder), c.target);
+        EXPECT_EQ(treeText(readTree(targetFolder)), treeText(c.target));
         Tree left;
         for (const auto& [path, bytes] : readTree(a))
             if (path.startsWith("src/")) left[path.mid(4)] = bytes;
-        EXPECT_EQ(left, c.source);
+        EXPECT_EQ(treeText(left), treeText(c.source));
         const PasteAction entry = lastPaste();
         EXPECT_TRUE(entry.finished());
         EXPECT_EQ(failedNames(entry), c.failed);
@@ -238,7 +238,7 @@ TEST_F(PasteTest, AFolderPastedIntoItselfOrItsSubFolderEndsAtOnceWithAnError) {
         }
         take(sourceTab, c.kind, {"Folder"});
         runTask(clipboard->runPasteAction(targetTab));
-        EXPECT_EQ(readTree(a), kSource);
+        EXPECT_EQ(treeText(readTree(a)), treeText(kSource));
         const PasteAction entry = lastPaste();
         EXPECT_TRUE(entry.finished());
         ASSERT_TRUE(entry.error().has_value());

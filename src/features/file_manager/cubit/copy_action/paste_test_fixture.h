@@ -51,6 +51,13 @@ inline Tree readTree(const QString& root) {
     return out;
 }
 
+// "path=content" per file, for readable failures.
+inline std::string treeText(const Tree& tree) {
+    QStringList out;
+    for (const auto& [path, bytes] : tree) out << path + "=" + QString::fromUtf8(bytes);
+    return out.join(", ").toStdString();
+}
+
 inline void writeTree(const QString& root, const Tree& tree) {
     for (const auto& [relative, bytes] : tree) {
         const QString path = root + QLatin1Char('/') + relative;
@@ -101,13 +108,17 @@ protected:
         info.tenantId = tenant;
         return std::make_shared<LocalRepository>(info);
     }
-    // A tab of the repository that shows the folder with id `folderId`.
+    // A tab of the repository that shows the folder with id `folderId`, with all its pages
+    // when asked.
     std::shared_ptr<FileManagerCubit> tabShowing(std::shared_ptr<IFileManagerRepository> repo,
-                                                 const QString& folderId) {
+                                                 const QString& folderId, bool allPages = false) {
         auto tab = std::make_shared<FileManagerCubit>(repo, QString(), false);
         auto folder = runTask(repo->getEmptyDirectory(folderId));
         EXPECT_TRUE(folder.has_value()) << folderId.toStdString();
         if (folder) runTask(tab->navigateTo(*folder));
+        for (int page = 0;
+             allPages && page < 100 && tab->state().directoryHasMoreItems.value_or(true); ++page)
+            runTask(tab->handleLoadMoreRows());
         return tab;
     }
     // Selects the named items of the tab's folder and puts them into the clipboard.
@@ -126,7 +137,10 @@ protected:
     }
     // The one paste entry of the queue.
     PasteAction lastPaste() const {
-        EXPECT_FALSE(queue.state().currentActions.empty());
+        if (queue.state().currentActions.empty()) {
+            ADD_FAILURE() << "No paste was queued";
+            return PasteAction();
+        }
         auto a = std::dynamic_pointer_cast<const PasteAction>(queue.state().currentActions.back());
         return a ? *a : PasteAction();
     }
