@@ -15,6 +15,7 @@
 #include "app/injection.h"
 #include "app/web_view_title_bar.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/file_manager/widget/file_exists/file_exists_dialog.h"
 #include "utils/auth/token_storage.h"
 #include "utils/backend/backend_client.h"
 #include "app/window_events.h"
@@ -54,6 +55,7 @@ void registerServices() {
     // The screens' side of questions and toasts from the services; registered before them so
     // that it outlives them.
     getIt.registerSingleton<UserAsker>(std::make_unique<DialogUserAsker>());
+    getIt.registerSingleton<FileExistsPrompt>(std::make_unique<FileExistsDialogPrompt>());
     auto& toasts = getIt.registerSingleton(std::make_unique<FlushbarToasts>());
     // Tokens of sharing mode are kept apart: the mode is read from the registry at every call.
     getIt.registerSingleton(std::make_unique<TokenStorage>([] {

@@ -8,6 +8,7 @@
 
 #include "features/file_manager/cubit/copy_action/copy_action_services.h"
 #include "features/file_manager/cubit/copy_action/copy_action_state.h"
+#include "features/file_manager/cubit/file_manager_cubit.h"  // toolbar_state.h needs it whole
 #include "features/file_manager/cubit/toolbar_state.h"
 #include "utils/cubit.h"
 

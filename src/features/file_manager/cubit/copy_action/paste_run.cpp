@@ -86,7 +86,8 @@ void PasteRun::write() {
 void PasteRun::startFolder(const FileManagerDirectory& folder) {
     entry_.currentlyPastingDir = folder.withoutChildren();
     entry_.currentlyPastingFile.reset();
-    write();
+    // Shown with the next progress tick: 10,000 small files must not redraw 10,000 times.
+    services_.queue.updateProgress(std::make_shared<PasteAction>(entry_));
 }
 
 void PasteRun::startFile(const FileManagerFile& file, int phases) {
@@ -94,7 +95,7 @@ void PasteRun::startFile(const FileManagerFile& file, int phases) {
     entry_.currentlyPastingDir.reset();
     fileBytes_ = file.size;
     entry_.progress = TransferProgress(file.size * phases, services_.clock.now());
-    write();
+    services_.queue.updateProgress(std::make_shared<PasteAction>(entry_));
 }
 
 void PasteRun::progress(int phase, double percentage) {
