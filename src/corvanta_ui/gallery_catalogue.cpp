@@ -9,7 +9,9 @@
 #include "corvanta_ui/color_picker.h"
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/dialog.h"
+#include "corvanta_ui/dropdown_form_field.h"
 #include "corvanta_ui/material_icons.h"
+#include "corvanta_ui/scaffold.h"
 #include "corvanta_ui/toggle_buttons.h"
 #include "corvanta_ui/toolbar.h"
 #include "layout_utils/layout_utils.h"
@@ -212,6 +214,41 @@ std::vector<GalleryEntry> galleryEntries() {
     entries.push_back({"color_picker", [](QWidget* p) {
                            return new ColorPickerContent(QColor::fromRgba(0xFF3F7FBF), p);
                        }});
+    entries.push_back({"scaffold", [](QWidget* p) {
+                           auto* bar = new QLabel(QStringLiteral("App bar"));
+                           bar->setContentsMargins(12, 12, 12, 12);
+                           auto* drawer = new QLabel(QStringLiteral("Drawer"));
+                           drawer->setContentsMargins(12, 12, 12, 12);
+                           drawer->setAlignment(Qt::AlignTop);
+                           auto* body = new QLabel(QStringLiteral("Body"));
+                           body->setAlignment(Qt::AlignCenter);
+                           auto* nav = new CVBottomNavigationBar(
+                               {{QStringLiteral("Files"), icons::insertDriveFile, {}, {}, {}},
+                                {QStringLiteral("Search"), icons::search, {}, {}, {}}},
+                               0);
+                           auto* scaffold = new CVScaffold(
+                               {bar, body, drawer, nullptr, nav, std::nullopt, true}, nullptr, p);
+                           scaffold->setMinimumSize(480, 260);
+                           return static_cast<QWidget*>(scaffold);
+                       }});
+    entries.push_back(
+        {"dropdown_form_field", [](QWidget* p) {
+             std::vector<CVDropdownButtonFormField::Item> items = {
+                 {QStringLiteral("a"), QStringLiteral("Invoice"), {}},
+                 {QStringLiteral("b"), QStringLiteral("Contract"), {}}};
+             CVDropdownButtonFormField::Options enabled;
+             enabled.label = QStringLiteral("Document type");
+             auto* open =
+                 new CVDropdownButtonFormField(items, QVariant(QStringLiteral("b")), enabled);
+             CVDropdownButtonFormField::Options disabled = enabled;
+             disabled.disabledHint = QStringLiteral("Invoice");
+             auto* off =
+                 new CVDropdownButtonFormField(items, QVariant(QStringLiteral("a")), disabled);
+             off->setInteractive(false);
+             auto* wrong = new CVDropdownButtonFormField(items, std::nullopt, enabled);
+             wrong->setErrorText(QStringLiteral("Required"));
+             return row(p, {open, off, wrong});
+         }});
     return entries;
 }
 
