@@ -10,6 +10,7 @@
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/dropdown_form_field.h"
+#include "corvanta_ui/form_fields.h"
 #include "corvanta_ui/material_icons.h"
 #include "corvanta_ui/scaffold.h"
 #include "corvanta_ui/toggle_buttons.h"
@@ -249,6 +250,36 @@ std::vector<GalleryEntry> galleryEntries() {
              wrong->setErrorText(QStringLiteral("Required"));
              return row(p, {open, off, wrong});
          }});
+    entries.push_back({"form", [](QWidget* p) {
+                           auto* page = new QWidget(p);
+                           auto* form = new CVForm(page);
+                           auto* grid = new QVBoxLayout(page);
+                           grid->setContentsMargins(0, 0, 0, 0);
+                           grid->addWidget(new CVFormTextField(form, QStringLiteral("cf_1"),
+                                                               QStringLiteral("Title"),
+                                                               QStringLiteral("Annual report")));
+                           grid->addWidget(new CVFormCheckbox(form, QStringLiteral("cf_2"),
+                                                              QStringLiteral("Archived"), true));
+                           grid->addWidget(new CVFormDropdown(
+                               form, QStringLiteral("cf_3"), QStringLiteral("Status"),
+                               {{QStringLiteral("Open"), QStringLiteral("Open"), {}},
+                                {QStringLiteral("Done"), QStringLiteral("Done"), {}}},
+                               QStringLiteral("Open")));
+                           grid->addWidget(new CVFormTagsField(form, QStringLiteral("cf_4"),
+                                                               QStringLiteral("Tags"),
+                                                               QStringLiteral("finance,2024")));
+                           grid->addWidget(new CVFormEmailField(form, QStringLiteral("cf_5"),
+                                                                QStringLiteral("People"),
+                                                                QStringLiteral("ana@example.org")));
+                           grid->addWidget(new CVFormDateField(
+                               form, QStringLiteral("cf_6"), QStringLiteral("dd.MM.yyyy"),
+                               QStringLiteral("2024-05-17 00:00:00.000")));
+                           grid->addWidget(new CVFormNumberField(
+                               form, QStringLiteral("cf_7"), QStringLiteral("Amount"),
+                               NumberFieldFormat{}, QStringLiteral("1234.5")));
+                           page->setMinimumWidth(360);
+                           return page;
+                       }});
     return entries;
 }
 
