@@ -13,6 +13,7 @@
 #include "corvanta_ui/form_fields.h"
 #include "corvanta_ui/material_icons.h"
 #include "corvanta_ui/scaffold.h"
+#include "corvanta_ui/template_text_field.h"
 #include "corvanta_ui/toggle_buttons.h"
 #include "corvanta_ui/toolbar.h"
 #include "layout_utils/layout_utils.h"
@@ -280,6 +281,19 @@ std::vector<GalleryEntry> galleryEntries() {
                            page->setMinimumWidth(360);
                            return page;
                        }});
+    entries.push_back(
+        {"template_field", [](QWidget* p) {
+             TemplateTextField::Options options;
+             options.options = {{QStringLiteral("Invoice no."), QStringLiteral("12")},
+                                {QStringLiteral("Year"), QStringLiteral("13")}};
+             options.fallbackLabel = [](const QString&) { return QStringLiteral("removed"); };
+             options.allowFolders = true;
+             options.initialText = QStringLiteral("Invoices/[[!13]]/INV-[[!12]] [[!99]]");
+             auto* field = new TemplateTextField(options, p);
+             field->setAccessibleName(QStringLiteral("Storage path"));
+             field->setMinimumWidth(380);
+             return static_cast<QWidget*>(field);
+         }});
     return entries;
 }
 
