@@ -9,6 +9,15 @@ namespace corvanta {
 // Keeps a line edit and the text controller every edit and caret move passes through in step.
 // `applying` is set while the edit shows the controller's value, so that the edit's own signals
 // are not fed back.
+// Hides the edit's own text, which its owner draws with chips, and leaves room around the chips
+// so that they neither touch the frame nor each other's outline.
+inline void hideOwnText(QLineEdit& edit) {
+    QPalette p = edit.palette();
+    p.setColor(QPalette::Text, Qt::transparent);
+    edit.setPalette(p);
+    edit.setTextMargins(6, 3, 6, 3);
+}
+
 template <class Controller>
 void showControllerValue(QLineEdit& edit, const Controller& controller, bool& applying) {
     applying = true;

@@ -199,11 +199,7 @@ void CVStepper::setCurrentIndex(int index) {
 
 TokenTextField::TokenTextField(TokenController& controller, Chips chips, QWidget* parent)
     : QLineEdit(parent), controller_(controller), chips_(chips) {
-    QPalette p = palette();
-    p.setColor(QPalette::Text, Qt::transparent);
-    setPalette(p);
-    // Room around the chips, so that they neither touch the frame nor each other's outline.
-    setTextMargins(6, 3, 6, 3);
+    hideOwnText(*this);
     refresh();
     connect(this, &QLineEdit::textEdited, this, [this](const QString& t) { edited(t); });
     connect(this, &QLineEdit::cursorPositionChanged, this,

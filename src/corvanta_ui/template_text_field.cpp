@@ -35,11 +35,7 @@ TemplateTextField::TemplateTextField(Options options, QWidget* parent)
       options_(std::move(options)),
       controller_(options_.initialText, options_.allowFolders) {
     setReadOnly(options_.readOnly);
-    // The raw text is drawn by paintEvent with its chips.
-    QPalette p = palette();
-    p.setColor(QPalette::Text, Qt::transparent);
-    setPalette(p);
-    setTextMargins(6, 3, 6, 3);
+    hideOwnText(*this);
     refresh();
     connect(this, &QLineEdit::textEdited, this, [this](const QString& t) { edited(t); });
     connect(this, &QLineEdit::cursorPositionChanged, this, [this](int, int n) { caretMoved(n); });
