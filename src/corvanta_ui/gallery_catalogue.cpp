@@ -8,6 +8,7 @@
 #include "corvanta_branding/logos.h"
 #include "corvanta_ui/color_picker.h"
 #include "corvanta_ui/controls.h"
+#include "corvanta_ui/date_format_field.h"
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/dropdown_form_field.h"
 #include "corvanta_ui/form_fields.h"
@@ -294,6 +295,12 @@ std::vector<GalleryEntry> galleryEntries() {
              field->setMinimumWidth(380);
              return static_cast<QWidget*>(field);
          }});
+    entries.push_back({"date_format_field", [](QWidget* p) {
+                           auto* field = new DateFormatTextField(
+                               DateFormatType::date, QStringLiteral("dd.MM.yyyy"), true, p);
+                           field->setMinimumWidth(300);
+                           return static_cast<QWidget*>(field);
+                       }});
     return entries;
 }
 
