@@ -20,6 +20,7 @@
 
 #include "file_viewer/pdf_toolbar_rules.h"
 #include "utils/localization.h"
+#include "utils/pdf_utils.h"
 
 namespace corvanta::pdf {
 
@@ -29,21 +30,9 @@ constexpr double kPageGap = 8;
 constexpr int kCachedPages = 24;
 
 QString loadErrorText(QPdfDocument::Error error, bool passwordGiven) {
-    switch (error) {
-        case QPdfDocument::Error::IncorrectPassword:
-            return passwordGiven ? QStringLiteral("incorrect password")
-                                 : QStringLiteral("password required");
-        case QPdfDocument::Error::FileNotFound:
-            return QStringLiteral("file not found");
-        case QPdfDocument::Error::InvalidFileFormat:
-            return QStringLiteral("invalid file format");
-        case QPdfDocument::Error::UnsupportedSecurityScheme:
-            return QStringLiteral("unsupported security scheme");
-        case QPdfDocument::Error::DataNotYetAvailable:
-            return QStringLiteral("data not available");
-        default:
-            return QStringLiteral("unknown error");
-    }
+    if (error == QPdfDocument::Error::IncorrectPassword && !passwordGiven)
+        return QStringLiteral("password required");
+    return PdfUtils::errorText(error);
 }
 }  // namespace
 
