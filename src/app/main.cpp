@@ -17,6 +17,7 @@
 #include "app/window_events.h"
 #include "app/workspace_services.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/file_manager/widget/file_exists/file_exists_dialog.h"
 #include "features/workspace_sync/widget/copy_workspace_changed_dialog.h"
 #include "features/workspace_sync/workspace_sync.h"
 #include "platform_implementation/ipc_controller.h"
@@ -58,6 +59,7 @@ void registerServices() {
     // The screens' side of questions and toasts from the services; registered before them so
     // that it outlives them.
     getIt.registerSingleton<UserAsker>(std::make_unique<DialogUserAsker>());
+    getIt.registerSingleton<FileExistsPrompt>(std::make_unique<FileExistsDialogPrompt>());
     auto& toasts = getIt.registerSingleton(std::make_unique<FlushbarToasts>());
     // Tokens of sharing mode are kept apart: the mode is read from the registry at every call.
     getIt.registerSingleton(std::make_unique<TokenStorage>([] {

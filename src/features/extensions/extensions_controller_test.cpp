@@ -10,7 +10,6 @@
 #include "utils/service_settings.h"
 
 using namespace corvanta;
-using corvanta::test::BackendPeer;
 using corvanta::test::runTask;
 
 namespace {
@@ -45,13 +44,10 @@ SearchView view(const QString& name, std::vector<QString> tenants) {
     return v;
 }
 
-class ExtensionsControllerTest : public ::testing::Test {
+class ExtensionsControllerTest : public test::BackendPeerTest {
 protected:
-    static void SetUpTestSuite() { peer_ = std::make_unique<BackendPeer>(); }
-    static void TearDownTestSuite() { peer_.reset(); }
-
     void SetUp() override {
-        peer.reset();
+        BackendPeerTest::SetUp();
         auto& settings = ServiceSettings::instance();
         const QString host = QStringLiteral("localhost:%1").arg(peer.port());
         settings.setOverride(QLatin1String(DorvikSearchViewActionExtension::kTenantSetting),
@@ -75,16 +71,12 @@ protected:
         return controller.actions().at(size_t(index)).get();
     }
 
-    static std::unique_ptr<BackendPeer> peer_;
-    BackendPeer& peer = *peer_;
     QTemporaryDir downloads;
     QStringList asked;
     std::map<QString, std::unique_ptr<HttpClient>> clients;
     ExtensionsController controller{[this](const QString& t) { return clientOf(t); },
                                     downloads.path()};
 };
-
-std::unique_ptr<BackendPeer> ExtensionsControllerTest::peer_;
 
 }  // namespace
 

@@ -21,10 +21,6 @@ namespace corvanta {
 class BackendTokenProvider;
 class CorvantaCancelToken;
 
-// Upload progress of a preview: percentage 0 to 100, done, and the error text of a failure.
-using PreviewProgress =
-    std::function<void(double percentage, bool done, const std::optional<QString>& error)>;
-
 // A failure before any request: unknown connection, no primary connection, a local one.
 class BackendError : public std::runtime_error {
 public:
@@ -77,11 +73,16 @@ public:
                                                                         QString tenantId);
 
     // ---- plain HTTP services ----
-    // Uploads a local file into a preview session of the primary connection; the address of
-    // the page that shows it, or none when the service refused it. Throws when the file cannot
-    // be sent or there is no primary connection or token.
-    QCoro::Task<std::optional<QString>> getPreviewUrl(QString filePath, QString fileName,
-                                                      PreviewProgress onProgress);
+    // Upload progress: percentage 0 to 100, whether the upload ended, and its error.
+    using PreviewProgress =
+        std::function<void(double percentage, bool done, std::optional<QString> error)>;
+    // Uploads the file, streamed from disk, into a preview session with the primary
+    // connection's headers and answers the address of the page that shows it, on the backend's
+    // own host; none when the server refused the file or gave no usable ticket (reported through
+    // `progress` as well). Throws on transport and set-up errors (no primary connection, no
+    // token, unreadable file).
+    QCoro::Task<std::optional<QString>> getPreviewUrl(QString path, QString fileName,
+                                                      PreviewProgress progress);
     // The file converted to PDF by the conversion service; none when it could not convert it.
     // Throws RestServiceError("The file is too large") on 413, and on transport errors and
     // cancellation.

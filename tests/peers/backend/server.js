@@ -20,7 +20,13 @@
 // many requests fail (default all); "failOperation": only requests whose document names this
 // root field fail; "delayMs"; "data": answers of the resolvers; "admins" and "owners": answers
 // of checkTenantAdmin and checkForOwnerRights keyed by the request's Authorization;
-// "registrations": clientAppRegistrationByHost answers by host; "rest": see handleRest.
+// "registrations": clientAppRegistrationByHost answers by host; "rest": see handleRest;
+// "preview": the preview session's answer ({"status": N}, {"ticket": T}, {"body": TEXT}) and
+// whether its page asks for a permission ({"askPermission": true}).
+// Document preview (multipart field "fileData", read with busboy; the connection headers and
+// "Authorization" are required):
+//   POST /OnlyOfficePreview/api/DMS/OnlyOfficePreviewSession   → {"ticket": ...}
+//   GET  /OnlyOfficePreview/api/DMS/OpenOnlyOfficePreview/<ticket>  → a page naming the file
 
 const fs = require('fs');
 const http = require('http');
@@ -29,6 +35,7 @@ const net = require('net');
 const path = require('path');
 const { buildSchema, parse, validate, execute, subscribe, GraphQLError } = require('graphql');
 const { SubscriptionServer } = require('subscriptions-transport-ws');
+const busboy = require('busboy');
 
 function arg(name) {
   const i = process.argv.indexOf(name);
@@ -203,16 +210,80 @@ async function handleGraphQL(req, res, raw) {
   send(res, 200, result);
 }
 
-// A small real PDF: what the conversion and OCR paths answer.
+// ---- document preview ----
+const previewFiles = new Map();
+let previewCount = 0;
+
+function escapeHtml(text) {
+  return String(text).replace(/[&<>"']/g, (c) => ({
+    '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;',
+  })[c]);
+}
+
+function readPreviewUpload(req, raw) {
+  return new Promise((resolve, reject) => {
+    let upload = null;
+    const bb = busboy({ headers: req.headers });
+    bb.on('file', (field, stream, info) => {
+      let size = 0;
+      stream.on('data', (c) => { size += c.length; });
+      stream.on('end', () => {
+        if (field === 'fileData') upload = { fileName: info.filename, mimeType: info.mimeType, size };
+      });
+    });
+    bb.on('error', reject);
+    bb.on('close', () => resolve(upload));
+    bb.end(raw);
+  });
+}
+
+async function handlePreviewSession(req, res, raw) {
+  const h = req.headers;
+  const record = { preview: true, headers: h, upload: null };
+  requests.push(record);
+  if (!h.corvantaconnection || !h.mapped || !h.authorization) {
+    return send(res, 401, 'missing connection headers', 'text/plain');
+  }
+  try {
+    record.upload = await readPreviewUpload(req, raw);
+  } catch (e) {
+    return send(res, 400, 'bad form: ' + e.message, 'text/plain');
+  }
+  if (!record.upload) return send(res, 400, 'no fileData', 'text/plain');
+  const answer = scenario.preview || {};
+  if (scenario.delayMs) await new Promise((r) => setTimeout(r, scenario.delayMs));
+  if (answer.status && answer.status !== 200) return send(res, answer.status, 'refused', 'text/plain');
+  if (answer.body !== undefined) return send(res, 200, answer.body, 'text/plain');
+  previewCount += 1;
+  const ticket = answer.ticket !== undefined ? answer.ticket : 't' + previewCount;
+  previewFiles.set(String(ticket), record.upload.fileName);
+  send(res, 200, { ticket });
+}
+
+function handlePreviewPage(res, url) {
+  const ticket = decodeURIComponent(url.slice('/OnlyOfficePreview/api/DMS/OpenOnlyOfficePreview/'.length));
+  requests.push({ previewPage: true, ticket });
+  const name = previewFiles.get(ticket);
+  if (name === undefined) return send(res, 404, '<html><body>unknown ticket</body></html>', 'text/html');
+  const ask = (scenario.preview || {}).askPermission;
+  const script = ask
+    ? '<script>Notification.requestPermission().then((r) => { document.title = "permission:" + r; });</script>'
+    : '<script>document.title = "popup:" + (window.open("https://127.0.0.2/") === null);</script>';
+  send(res, 200, `<!doctype html><html><head><meta charset="utf-8"><title>Preview</title></head>` +
+    `<body><h1 id="name">${escapeHtml(name)}</h1>${script}</body></html>`, 'text/html; charset=utf-8');
+}
+
+// A small real PDF: what the conversion path answers.
 const PDF = Buffer.from(
   '%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n' +
   '2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n' +
   '3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n' +
   'trailer<</Root 1 0 R>>\n%%EOF\n');
 
-// The REST paths: the preview session on the backend's name, conversion, OCR and the two
-// action services (reached as "localhost"). Each records what arrived; the scenario's "rest"
-// object picks the answer by path: a number is a status, "pdf", "html500", "nopdf", "slow".
+// The REST paths besides the preview: conversion and the two action services (reached as
+// "localhost"), and the root a probed storage host answers. Each records what arrived; the
+// scenario's "rest" object picks the answer by path: a number is a status, "html500", "nopdf",
+// "slow".
 async function handleRest(req, res, raw, url) {
   const contentType = req.headers['content-type'] || '';
   const record = { path: url, method: req.method, host: req.headers.host, headers: req.headers, size: raw.length };
@@ -225,10 +296,6 @@ async function handleRest(req, res, raw, url) {
   }
   rest.push(record);
   const rule = (scenario.rest || {})[url];
-  if (url === '/OnlyOfficePreview/api/DMS/OnlyOfficePreviewSession') {
-    if (typeof rule === 'number') return send(res, rule, 'refused', 'text/plain');
-    return send(res, 200, rule && rule.body !== undefined ? rule.body : { ticket: (rule && rule.ticket) || '123' });
-  }
   if (typeof rule === 'number') return send(res, rule, { status: rule });
   if (rule === 'html500') return send(res, 500, '<html><body>Internal error</body></html>', 'text/html');
   if (rule === 'nopdf') return send(res, 200, '<html><body>Welcome</body></html>', 'text/html');
@@ -238,8 +305,7 @@ async function handleRest(req, res, raw, url) {
   if (url === '/') return send(res, 200, 'storage', 'text/plain');
   send(res, 200, PDF.toString('latin1'), 'application/pdf');
 }
-const REST_PATHS = new Set(['/OnlyOfficePreview/api/DMS/OnlyOfficePreviewSession', '/FileUtils/ConvertToPdf',
-  '/ocr/read', '/ocr/readimage', '/api/import', '/stockwise/automate/invoice_csv', '/']);
+const REST_PATHS = new Set(['/FileUtils/ConvertToPdf', '/api/import', '/stockwise/automate/invoice_csv', '/']);
 
 function readBody(req) {
   return new Promise((resolve) => {
@@ -255,6 +321,12 @@ const server = https.createServer(
     const raw = await readBody(req);
     const url = req.url.split('?')[0];
     if (url === '/graphql' && req.method === 'POST') return handleGraphQL(req, res, raw);
+    if (url === '/OnlyOfficePreview/api/DMS/OnlyOfficePreviewSession' && req.method === 'POST') {
+      return handlePreviewSession(req, res, raw);
+    }
+    if (url.startsWith('/OnlyOfficePreview/api/DMS/OpenOnlyOfficePreview/') && req.method === 'GET') {
+      return handlePreviewPage(res, url);
+    }
     if (url === '/control') {
       scenario = JSON.parse(raw.toString()).scenario || {};
       return send(res, 200, { ok: true });

@@ -4,13 +4,12 @@
 
 namespace corvanta {
 
-QUrl ocrServiceUrl(const QString& path) {
-    const QString host = ServiceSettings::instance().value(QLatin1String(restSettings::kOcrHost));
-    return QUrl(QStringLiteral("https://%1%2").arg(host, path));
-}
-
-bool looksLikePdf(const QByteArray& bytes) {
-    return bytes.startsWith("%PDF-");
+QUrl ocrServiceUrl(const QString& path, const QString& host) {
+    return QUrl(QStringLiteral("https://%1%2")
+                    .arg(host.isEmpty() ? ServiceSettings::instance().value(
+                                              QLatin1String(restSettings::kOcrHost))
+                                        : host,
+                         path));
 }
 
 bool isHostLabel(const QString& code) {

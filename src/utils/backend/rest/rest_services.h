@@ -24,10 +24,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The address of a path on the OCR service host.
-QUrl ocrServiceUrl(const QString& path);
-// The bytes start like a PDF file.
-bool looksLikePdf(const QByteArray& bytes);
+// The address of a path on the OCR and conversion service's host; `host` empty: the setting's.
+QUrl ocrServiceUrl(const QString& path, const QString& host = {});
 // One DNS label: ASCII letters, digits and hyphens, 1 to 63 characters. Only such a code may
 // become part of a host name.
 bool isHostLabel(const QString& code);

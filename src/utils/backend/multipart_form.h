@@ -16,10 +16,10 @@ class MultipartFileDevice : public QIODevice {
     Q_OBJECT
 public:
     // Throws HttpFileError when the file cannot be opened.
-    MultipartFileDevice(const QString& path, const QString& field, const QString& fileName,
-                        const QByteArray& contentType);
+    MultipartFileDevice(const QString& path, const QString& fieldName, const QString& fileName,
+                        const QByteArray& fileContentType);
 
-    // The value of the request's "Content-Type" header.
+    // The value of the request's "Content-Type" header, with the boundary.
     QByteArray contentTypeHeader() const;
 
     bool isSequential() const override { return false; }
@@ -38,14 +38,15 @@ private:
     qint64 fileSize_ = 0;
 };
 
-struct MultipartFileBody {
+struct MultipartForm {
+    QByteArray contentType;  // the header value, with the boundary
     std::shared_ptr<StreamedBody> body;
-    QByteArray contentType;
 };
 
-// The body and its content type for one file field; throws HttpFileError when the file
-// cannot be read.
-MultipartFileBody multipartFileBody(const QString& path, const QString& field,
-                                    const QString& fileName, const QByteArray& contentType);
+// The file at `path` under `fieldName` with the given file name and content type. The boundary
+// is random and the file name is escaped, so neither can end the part early. Throws
+// HttpFileError when the file cannot be read.
+MultipartForm multipartFileForm(const QString& path, const QString& fieldName,
+                                const QString& fileName, const QByteArray& fileContentType);
 
 }  // namespace corvanta

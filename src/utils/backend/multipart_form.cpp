@@ -1,36 +1,35 @@
-#include "utils/backend/rest/multipart_file_body.h"
+#include "utils/backend/multipart_form.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cstring>
 
 namespace corvanta {
-namespace {
 
-// A quoted-string parameter of the part's head: quotes and line breaks would end it early.
-QByteArray quotedParameter(const QString& value) {
+namespace {
+// Quotes and line breaks would end the header value; they are percent-encoded as browsers do.
+QByteArray headerParameter(const QString& value) {
     QByteArray out = value.toUtf8();
-    out.replace('\\', "\\\\");
-    out.replace('"', "\\\"");
-    out.replace('\r', ' ');
-    out.replace('\n', ' ');
+    out.replace('%', "%25").replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
     return out;
 }
-
 }  // namespace
 
-MultipartFileDevice::MultipartFileDevice(const QString& path, const QString& field,
-                                         const QString& fileName, const QByteArray& contentType)
+MultipartFileDevice::MultipartFileDevice(const QString& path, const QString& fieldName,
+                                         const QString& fileName, const QByteArray& fileContentType)
     : file_(path) {
-    if (!file_.open(QIODevice::ReadOnly))
+    // A folder opens on some systems but has no bytes to send.
+    if (!QFileInfo(path).isFile() || !file_.open(QIODevice::ReadOnly))
         throw HttpFileError(
             QStringLiteral("Cannot read %1: %2").arg(path, file_.errorString()).toStdString());
     fileSize_ = file_.size();
-    boundary_ = "corvanta-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
-                QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    boundary_ = "----CorvantaFormBoundary";
+    for (int i = 0; i < 4; ++i)
+        boundary_ += QByteArray::number(QRandomGenerator::global()->generate(), 16);
     head_ = "--" + boundary_ + "\r\nContent-Disposition: form-data; name=\"" +
-            quotedParameter(field) + "\"; filename=\"" + quotedParameter(fileName) +
-            "\"\r\nContent-Type: " + contentType + "\r\n\r\n";
+            headerParameter(fieldName) + "\"; filename=\"" + headerParameter(fileName) +
+            "\"\r\nContent-Type: " + fileContentType + "\r\n\r\n";
     tail_ = "\r\n--" + boundary_ + "--\r\n";
     open(QIODevice::ReadOnly);
 }
@@ -72,11 +71,11 @@ qint64 MultipartFileDevice::readData(char* data, qint64 maxSize) {
     return written;
 }
 
-MultipartFileBody multipartFileBody(const QString& path, const QString& field,
-                                    const QString& fileName, const QByteArray& contentType) {
-    auto device = std::make_shared<MultipartFileDevice>(path, field, fileName, contentType);
-    const QByteArray header = device->contentTypeHeader();
-    return {std::make_shared<StreamedBody>(std::move(device)), header};
+MultipartForm multipartFileForm(const QString& path, const QString& fieldName,
+                                const QString& fileName, const QByteArray& fileContentType) {
+    auto device = std::make_shared<MultipartFileDevice>(path, fieldName, fileName, fileContentType);
+    QByteArray contentType = device->contentTypeHeader();
+    return {std::move(contentType), std::make_shared<StreamedBody>(std::move(device))};
 }
 
 }  // namespace corvanta
