@@ -11,6 +11,7 @@
 #include "features/file_manager/cubit/toolbar_state.h"
 #include "support/fake_clock.h"
 #include "support/temp_hydrated_store.h"
+#include "utils/clock.h"
 #include "support/test_support.h"
 
 using namespace corvanta;
@@ -75,7 +76,8 @@ void pagingWithTags(benchmark::State& state) {
             }
             repo->pages.push_back(std::move(page));
         }
-        auto cubit = std::make_unique<FileManagerCubit>(repo, "tab");
+        auto cubit = std::make_unique<FileManagerCubit>(
+            repo, "tab", ListingEnvironment{services, clock, store.store.get()});
         runTask(cubit->navigateTo(makeFolder("big")));
         state.ResumeTiming();
         for (int p = 0; p < kPages; ++p) {
@@ -98,7 +100,7 @@ void addFileToLargeFolder(benchmark::State& state) {
     FakeClock clock;  // the store's write is measured on its own
     auto repo = std::make_shared<FakeRepository>();
     repo->folders["big"] = bigFolder(int(state.range(0)));
-    FileManagerCubit cubit(repo, "tab");
+    FileManagerCubit cubit(repo, "tab", ListingEnvironment{services, clock, store.store.get()});
     runTask(cubit.navigateTo(makeFolder("big")));
     int i = 0;
     for (auto _ : state) {
@@ -110,9 +112,10 @@ void addFileToLargeFolder(benchmark::State& state) {
 void selectAllAndClassify(benchmark::State& state) {
     TempHydratedStore store;
     FakeServices services;
+    SystemClock clock;
     auto repo = std::make_shared<FakeRepository>();
     repo->folders["big"] = bigFolder(int(state.range(0)));
-    FileManagerCubit cubit(repo, "tab");
+    FileManagerCubit cubit(repo, "tab", ListingEnvironment{services, clock, store.store.get()});
     runTask(cubit.navigateTo(makeFolder("big")));
     cubit.flush();
     file_manager::ToolbarCubit toolbar;

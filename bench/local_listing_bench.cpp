@@ -42,23 +42,24 @@ T wait(QCoro::Task<T>&& task) {
 void listing(benchmark::State& state, bool showHidden) {
     DocumentLibraryInfo info;
     info.lib.id = folder();
-    LocalRepository repo(info);
-    LocalRepository::setShowHiddenElements([showHidden] { return showHidden; });
+    RepositoryServices services;
+    services.showHiddenElements = [showHidden] { return showHidden; };
     // The per-entry hidden question answered in-process as the plug-in does on Linux.
-    LocalRepository::setHiddenTest([](QString path) -> QCoro::Task<bool> {
+    services.hiddenTest = [](QString path) -> QCoro::Task<bool> {
         return [](QString p) -> QCoro::Task<bool> {
             struct stat info;
             co_return ::lstat(QFile::encodeName(p).constData(), &info) != 0;
         }(std::move(path));
-    });
+    };
+    TenantInfo connection;
+    connection.key = QString(ConnectionKey::local);
+    LocalRepository repo(info, connection, std::move(services));
     for (auto _ : state) {
         FileManagerDirectory root = wait(repo.getRoot());
         if (root.files.size() != size_t(kFiles)) state.SkipWithError("wrong count");
         benchmark::DoNotOptimize(root);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kFiles);
-    LocalRepository::setShowHiddenElements(nullptr);
-    LocalRepository::setHiddenTest(nullptr);
 }
 
 void LocalListingShowHidden(benchmark::State& state) {

@@ -1,10 +1,28 @@
 #pragma once
 
+#include <memory>
+
+#include "features/file_manager/repositories/repository_services.h"
+
 namespace corvanta {
 
-// Hooks the connection registry and the backend client to the services they call: the
-// repository factory, the backend's storage registration, and the backend client's view of the
-// registered connection registry. Part of `configureDependencies`.
-void registerConnectionServices();
+class BackendClient;
+class BackendConnections;
+class IRepositoryFactory;
+class IStorageRegistration;
+class ServiceRegistry;
+
+// The connection registry's and the backend client's sides of each other, part of start-up's
+// registration.
+
+// The backend client's view of the connection registry in `registry`, read at every call (the
+// registry is built after the backend client, and starts afresh at sign-out).
+std::unique_ptr<BackendConnections> registryConnections(ServiceRegistry& registry);
+// The connection registry announces and withdraws libraries through the backend client.
+std::unique_ptr<IStorageRegistration> backendStorageRegistration(BackendClient& backend);
+// `IFileManagerRepository.fromConfig` with the program's repository services. A kind whose
+// repository is not in this build gets none: its libraries are still listed and kept, they only
+// cannot be opened yet.
+std::unique_ptr<IRepositoryFactory> repositoryFactory(RepositoryServices services);
 
 }  // namespace corvanta

@@ -58,7 +58,7 @@ TEST(LinkGrammar, QuickSetupHostAndDeepLinkFile) {
     EXPECT_EQ(parseDeepLinkFile("corvanta://sp/?site/?drive/?tenant"), std::nullopt);
 }
 
-TEST(DesktopEntry, ExecLineIsQuotedAsTheSpecificationAsks) {
+TEST(DesktopEntry, ExecLineIsQuotedAsTheDesktopEntryFormatAsks) {
     EXPECT_EQ(desktopExecArgument("/opt/My Apps/corvanta"),
               std::optional<QString>("\"/opt/My Apps/corvanta\""));
     EXPECT_EQ(desktopExecArgument("/opt/a\"b$c`d\\e%f"),
@@ -97,7 +97,7 @@ protected:
 };
 
 TEST_F(ProtocolHandlerTest, ReceivedLinksReachListenersAndTheWatcher) {
-    ProtocolHandlerDefault handler(&app);
+    ProtocolHandlerDefault handler(app);
     SmartUploadWatcherCubit watcher(&handler);
     std::vector<SmartUploadWatcherState> states;
     QObject::connect(&watcher, &CubitBase::changed, [&] { states.push_back(watcher.state()); });
@@ -118,7 +118,7 @@ TEST_F(ProtocolHandlerTest, ReceivedLinksReachListenersAndTheWatcher) {
 }
 
 TEST_F(ProtocolHandlerTest, InitialUrlComesFromTheProgramAndEmptyCountsAsNone) {
-    ProtocolHandlerDefault handler(&app);
+    ProtocolHandlerDefault handler(app);
     EXPECT_EQ(test::runTask(handler.getInitialUrl()), std::nullopt);  // nobody answers
     std::string initial = "corvanta://sp/?s/?d/?t/?doc";
     engine::MethodChannel(&program, "protocol_handler")
@@ -141,7 +141,7 @@ TEST_F(ProtocolHandlerTest, InitialUrlComesFromTheProgramAndEmptyCountsAsNone) {
 }
 
 TEST_F(ProtocolHandlerTest, RegistersTheSchemeForTheCurrentUser) {
-    ProtocolHandlerDefault handler(&app);
+    ProtocolHandlerDefault handler(app);
     const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     test::writeFile(config + "/mimeapps.list", "[Default Applications]\ntext/html=b.desktop\n");
     ASSERT_TRUE(test::runTask(handler.registerScheme("corvanta", "/opt/My Apps/corvanta")));
@@ -171,7 +171,7 @@ protected:
     test::FakeClock clock;
     QTemporaryDir data;
     RecordingReceiver receiver;
-    IpcControllerDefault ipc{data.path(), [this] { return &receiver; }};
+    IpcControllerDefault ipc{data.path(), [this] { return &receiver; }, clock};
     QWidget window;
 
     void SetUp() override { ipc.startSmartUploadListener(&window); }

@@ -35,12 +35,12 @@ bool exec(sqlite3* db, const char* sql) {
 }  // namespace
 
 std::shared_ptr<CorvantaHydratedStorage> CorvantaHydratedStorage::build(
-    const QString& folder, const QStringList& legacyFolders) {
+    const QString& folder, const QStringList& legacyFolders, Clock* clock) {
     std::shared_ptr<CorvantaHydratedStorage> store;
     {
         std::lock_guard guard(storeLock());
         if (singleStore()) return singleStore();
-        store.reset(new CorvantaHydratedStorage(folder));
+        store.reset(new CorvantaHydratedStorage(folder, clock));
         if (store->open()) {
             store->load();
             // The store's own folder first, then the older places (the temporary folder).
@@ -60,7 +60,10 @@ void CorvantaHydratedStorage::forgetSingleStore() {
     singleStore().reset();
 }
 
-CorvantaHydratedStorage::CorvantaHydratedStorage(QString folder) : folder_(std::move(folder)) {}
+CorvantaHydratedStorage::CorvantaHydratedStorage(QString folder, Clock* clock)
+    : folder_(std::move(folder)),
+      ownClock_(clock ? nullptr : std::make_unique<SystemClock>()),
+      clock_(clock ? clock : ownClock_.get()) {}
 
 CorvantaHydratedStorage::~CorvantaHydratedStorage() {
     sqlite3_finalize(upsert_);
@@ -226,7 +229,7 @@ std::vector<std::string> CorvantaHydratedStorage::keys() const {
 }
 
 void CorvantaHydratedStorage::changedThrottle() {
-    if (!changeTimer_) changeTimer_ = Clock::instance().createTimer();
+    if (!changeTimer_) changeTimer_ = clock_->createTimer();
     changeTimer_->start(kThrottlePeriod, /*periodic=*/true, [this] { onThrottleTick(); });
 }
 

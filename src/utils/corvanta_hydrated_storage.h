@@ -40,9 +40,11 @@ public:
     static constexpr std::chrono::milliseconds kThrottlePeriod{2000};
 
     // Opens the store in `folder` on the first call and returns the same store afterwards.
-    // The earlier format is migrated from `folder` and from each of `legacyFolders`.
+    // The earlier format is migrated from `folder` and from each of `legacyFolders`. The change
+    // throttle takes its timer from `clock` (null: a system clock of the store's own).
     static std::shared_ptr<CorvantaHydratedStorage> build(const QString& folder,
-                                                          const QStringList& legacyFolders = {});
+                                                          const QStringList& legacyFolders = {},
+                                                          Clock* clock = nullptr);
 
     // Lets the next build open a store afresh (tests open stores in several folders).
     static void forgetSingleStore();
@@ -76,7 +78,7 @@ public:
     bool throttleRunning() const { return changeTimer_ && changeTimer_->isActive(); }
 
 private:
-    explicit CorvantaHydratedStorage(QString folder);
+    CorvantaHydratedStorage(QString folder, Clock* clock);
     bool open();
     void load();
     void migrateLegacyFile(const QString& folder, bool requireOwnFile);
@@ -91,6 +93,8 @@ private:
     sqlite3_stmt* delete_ = nullptr;
     std::unordered_map<std::string, std::shared_ptr<const std::string>> memory_;
     bool changed_ = false;
+    std::unique_ptr<Clock> ownClock_;
+    Clock* clock_;
     std::unique_ptr<Timer> changeTimer_;
     std::shared_ptr<IWorkspaceSync> sync_;
 };

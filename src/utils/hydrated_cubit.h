@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -10,26 +9,20 @@
 
 namespace corvanta {
 
-// The store that persisted holders use; `main` sets it before the first holder exists.
-class HydratedStorage {
-public:
-    static void set(std::shared_ptr<CorvantaHydratedStorage> storage);
-    // Throws when no store was set: a holder cannot work without one.
-    static CorvantaHydratedStorage& get();
-    static bool isSet();
-};
-
 // A state holder that keeps its state in the store under its kind plus an instance id.
 // Subclasses call `hydrate()` at the end of their constructor.
 template <class State>
 class HydratedCubit : public Cubit<State> {
 public:
-    HydratedCubit(State initial, QString storagePrefix, QString id = {}, QObject* parent = nullptr)
-        : Cubit<State>(std::move(initial), parent),
-          storage_(HydratedStorage::get()),
+    HydratedCubit(CorvantaHydratedStorage& storage, State initial, QString storagePrefix,
+                  QString id = {}, QObject* parent = nullptr)
+        : Cubit<State>(initial, parent),
+          storage_(storage),
+          initial_(std::move(initial)),
           token_((storagePrefix + id).toStdString()) {}
 
     const std::string& storageToken() const { return token_; }
+    CorvantaHydratedStorage& storage() const { return storage_; }
 
     // Deletes the stored state.
     void clear() { storage_.remove(token_); }
@@ -41,26 +34,35 @@ protected:
     virtual std::optional<json> toJson(const State& state) const = 0;
 
     void hydrate() {
-        if (auto stored = storage_.read(token_)) {
-            std::optional<State> restored;
-            try {
-                restored = fromJson(*stored);
-            } catch (const std::exception&) {
-                restored.reset();
-            }
-            if (restored) this->replaceState(std::move(*restored));
-        }
+        if (auto stored = readStored()) this->replaceState(std::move(*stored));
+        persist(this->state());
+    }
+
+    // Goes back, in place, to what construction would give now: the stored state, else the
+    // initial one. Listeners hear of it like of any change.
+    void restore() {
+        this->emit(readStored().value_or(initial_));
         persist(this->state());
     }
 
     void onChange(const State& state) override { persist(state); }
 
 private:
+    std::optional<State> readStored() const {
+        auto stored = storage_.read(token_);
+        if (!stored) return std::nullopt;
+        try {
+            return fromJson(*stored);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
     void persist(const State& state) {
         if (auto value = toJson(state)) storage_.write(token_, std::move(*value));
     }
 
     CorvantaHydratedStorage& storage_;
+    State initial_;
     std::string token_;
 };
 

@@ -13,7 +13,7 @@ void InAppNotificationUtils::show(Flushbar* bar) {
         return;
     }
     last_ = bar;
-    bar->show(context_);
+    bar->show(context_, clock_);
 }
 
 void InAppNotificationUtils::showFlushbar(const QString& text) {

@@ -9,12 +9,16 @@
 
 namespace corvanta {
 
+class Clock;
 class Flushbar;
 
-// The registry service through which features show short information, success and error
-// messages over the main window. Nothing is shown before the home page sets the context.
+// The service through which features show short information, success and error messages over
+// the main window. Nothing is shown before the home page sets the context.
 class InAppNotificationUtils {
 public:
+    // `clock`: how long each message stays.
+    explicit InAppNotificationUtils(Clock& clock) : clock_(clock) {}
+
     void setContext(QWidget* context) { context_ = context; }
     QWidget* context() const { return context_; }
 
@@ -41,6 +45,7 @@ public:
 
 private:
     void show(Flushbar* bar);
+    Clock& clock_;
     QPointer<QWidget> context_;
     QPointer<Flushbar> last_;
 };

@@ -19,7 +19,7 @@ class InAppNotificationTest : public testing::Test {
 protected:
     test::FakeClock clock;
     QWidget window;
-    InAppNotificationUtils notifications;
+    InAppNotificationUtils notifications{clock};
 
     void SetUp() override {
         Localization::instance().load(QStringLiteral("en"));
@@ -31,7 +31,7 @@ protected:
 };
 
 TEST_F(InAppNotificationTest, NothingIsShownBeforeAContextIsSet) {
-    InAppNotificationUtils early;
+    InAppNotificationUtils early(clock);
     early.showCopyInfo();
     EXPECT_EQ(early.lastShown(), nullptr);
     EXPECT_TRUE(shown().isEmpty());

@@ -11,10 +11,7 @@ namespace corvanta::test {
 class FakeClock : public Clock {
 public:
     explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(12, 0)))
-        : now_(std::move(start)) {
-        Clock::setInstance(this);
-    }
-    ~FakeClock() override { Clock::setInstance(nullptr); }
+        : now_(std::move(start)) {}
 
     QDateTime now() const override { return now_; }
     std::unique_ptr<Timer> createTimer() override { return std::make_unique<FakeTimer>(this); }

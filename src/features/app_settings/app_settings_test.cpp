@@ -81,14 +81,14 @@ TEST_F(AppSettingsTest, ReadsStoredRecordsOrFallsBackToDefaults) {
     };
     for (const Case& c : cases) {
         store->write("AppSettingsCubit", c.stored);
-        AppSettingsCubit cubit;
+        AppSettingsCubit cubit(*store);
         EXPECT_EQ(cubit.state(), c.expected.value_or(defaults)) << c.name;
     }
 }
 
 TEST_F(AppSettingsTest, SettersChangeOneFieldAndRoundTripThroughTheStore) {
     {
-        AppSettingsCubit cubit;
+        AppSettingsCubit cubit(*store);
         EXPECT_EQ(cubit.state(), AppSettingsState{});
         cubit.setFileManagerDefaultSort({"lastModified", SortDirection::descending});
         cubit.setSmartSearchDefaultSort({"FileModified", SortDirection::ascending});
@@ -99,7 +99,7 @@ TEST_F(AppSettingsTest, SettersChangeOneFieldAndRoundTripThroughTheStore) {
         EXPECT_EQ(store->read("AppSettingsCubit")->at("fileManagerDefaultSortColumn"),
                   sort("lastModified", "descending"));
     }
-    AppSettingsCubit again;
+    AppSettingsCubit again(*store);
     EXPECT_EQ(again.state(), (AppSettingsState{{"lastModified", SortDirection::descending},
                                                {"FileModified", SortDirection::ascending},
                                                TagsCompactMode::always,
@@ -110,7 +110,7 @@ TEST_F(AppSettingsTest, SettersChangeOneFieldAndRoundTripThroughTheStore) {
 }
 
 TEST_F(AppSettingsTest, SortControlKeepsTheOtherHalfAndDirectionToggles) {
-    AppSettingsCubit cubit;
+    AppSettingsCubit cubit(*store);
     FileManagerDefaultSortSelect select(cubit);
     QSignalSpy writes(&cubit, &CubitBase::changed);
     EXPECT_EQ(select.dropdown()->count(), 5);
@@ -132,7 +132,7 @@ TEST_F(AppSettingsTest, SortControlKeepsTheOtherHalfAndDirectionToggles) {
 }
 
 TEST_F(AppSettingsTest, HiddenElementsToggleFlipsFromRowAndCheckbox) {
-    AppSettingsCubit cubit;
+    AppSettingsCubit cubit(*store);
     ShowHiddenElementsToggle toggle(cubit);
     toggle.resize(400, 40);
     toggle.checkBox()->click();
@@ -143,7 +143,7 @@ TEST_F(AppSettingsTest, HiddenElementsToggleFlipsFromRowAndCheckbox) {
 }
 
 TEST_F(AppSettingsTest, MoreSettingsDialogHoldsTheFiveControlsInOrder) {
-    AppSettingsCubit cubit;
+    AppSettingsCubit cubit(*store);
     MoreSettingsDialog dialog(cubit);
     const auto boxes = dialog.findChildren<QComboBox*>();
     EXPECT_EQ(boxes.size(), 4);

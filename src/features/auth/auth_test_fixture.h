@@ -1,12 +1,11 @@
 #pragma once
 
 // The fixture of the sign-in tests: the local OpenID provider (started once per test program),
-// a fresh service registry with a token store in the test session's real Secret Service, and
-// the interactive sign-in as the sign-in page runs it.
+// the program's services as start-up wires them with a token store in the test session's real
+// Secret Service, and the interactive sign-in as the sign-in page runs it.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include "features/auth/auth_services.h"
 #include "features/auth/config/auth_configs.h"
@@ -14,13 +13,13 @@
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "support/oidc_peer.h"
+#include "support/test_program.h"
 #include "support/test_support.h"
 #include "utils/auth/client/http_client_utils.h"
 #include "utils/auth/token_storage.h"
-#include "utils/corvanta_hydrated_storage.h"
-#include "utils/hydrated_cubit.h"
+#include "utils/backend/backend_token_provider.h"
+#include "utils/clock.h"
 #include "utils/logger.h"
-#include "utils/service_registry.h"
 #include "utils/service_settings.h"
 
 namespace corvanta::test {
@@ -47,40 +46,33 @@ protected:
         previousLog = logger().outputPath();
         logPath = dir.filePath(QStringLiteral("log.txt"));
         logger().setOutputPath(logPath);
-        CorvantaHydratedStorage::forgetSingleStore();
-        HydratedStorage::set(CorvantaHydratedStorage::build(dir.path(), {}));
-        getIt.reset();
-        AuthConfigs::installFallbacks();
-        getIt.registerSingleton(std::make_unique<TokenStorage>(
-            [] {
-                return getIt.isRegistered<DocumentLibrariesCubit>() &&
-                       getIt.get<DocumentLibrariesCubit>().appMode() == AppMode::sharing;
-            },
-            std::make_unique<SecureStorage>(QStringLiteral("corvanta-test-") +
-                                            QUuid::createUuid().toString(QUuid::WithoutBraces))));
-        getIt.registerSingleton(std::make_unique<AuthCubit>());
-        getIt.registerSingleton(std::make_unique<HttpClientUtils>());
-        getIt.registerSingleton<IConnectionTokenStore>(std::make_unique<ConnectionTokenStore>());
-        getIt.registerSingleton<BackendTokenProvider>(std::make_unique<AuthBackendTokens>());
-        getIt.registerSingleton(std::make_unique<DocumentLibrariesCubit>());
+        program = std::make_unique<TestProgram>(
+            clock, [this](const QUrl& address) { if (browser) browser(address); });
     }
     void TearDown() override {
-        if (getIt.isRegistered<TokenStorage>()) runTask(tokens().clearAll());
-        getIt.reset();
-        CorvantaHydratedStorage::forgetSingleStore();
+        program.reset();
         ServiceSettings::instance().clearOverrides();
         logger().setOutputPath(previousLog);
     }
 
-    AuthCubit& auth() { return getIt.get<AuthCubit>(); }
-    TokenStorage& tokens() { return getIt.get<TokenStorage>(); }
-    DocumentLibrariesCubit& registry() { return getIt.get<DocumentLibrariesCubit>(); }
+    SystemClock clock;
+    std::unique_ptr<TestProgram> program;
+    // Stands in for the system browser of the browser sign-in while set.
+    std::function<void(const QUrl&)> browser;
+
+    AuthCubit& auth() { return program->services.get<AuthCubit>(); }
+    TokenStorage& tokens() { return program->services.get<TokenStorage>(); }
+    DocumentLibrariesCubit& registry() { return program->services.get<DocumentLibrariesCubit>(); }
+    HttpClientUtils& httpClients() { return program->services.get<HttpClientUtils>(); }
+    BackendTokenProvider& backendTokens() {
+        return program->services.get<BackendTokenProvider>();
+    }
     static QString tenantId() { return QString::fromLatin1(OidcPeer::kTenantId); }
     static QString key() { return AuthCubit::connectionKey(tenantId()); }
 
     // Address, login at the provider, redirect with this sign-in's `state`, code, `codeLogin`.
     TenantInfo signIn(const QString& user, QString* codeOut = nullptr) {
-        auto method = getAuthMethodInstance(AuthConfigs::sharePoint());
+        auto method = getAuthMethodInstance(AuthConfigs::sharePoint(), auth().signInContext());
         const QString address = runTask(method->authUrl(std::nullopt, std::nullopt));
         const QUrl redirect =
             peer->signIn(QUrl(address), user, QStringLiteral("http://localhost:8080"));

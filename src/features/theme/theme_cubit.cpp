@@ -1,15 +1,8 @@
 #include "features/theme/theme_cubit.h"
 
 #include "utils/preferences_store.h"
-#include "utils/service_registry.h"
 
 namespace corvanta {
-
-namespace {
-const PreferencesStore* registeredPreferences() {
-    return getIt.isRegistered<PreferencesStore>() ? &getIt.get<PreferencesStore>() : nullptr;
-}
-}  // namespace
 
 QString themeModeName(ThemeMode mode) {
     switch (mode) {
@@ -58,9 +51,10 @@ std::optional<ThemeState> ThemeState::fromJson(const json& value) {
     return ThemeState{*mode};
 }
 
-ThemeCubit::ThemeCubit(const PreferencesStore* preferences, QObject* parent)
-    : HydratedCubit(ThemeState::initial(preferences ? preferences : registeredPreferences()),
-                    QStringLiteral("ThemeCubit"), {}, parent) {
+ThemeCubit::ThemeCubit(CorvantaHydratedStorage& store, const PreferencesStore* preferences,
+                       QObject* parent)
+    : HydratedCubit(store, ThemeState::initial(preferences), QStringLiteral("ThemeCubit"), {},
+                    parent) {
     hydrate();
 }
 

@@ -45,18 +45,18 @@ TEST_F(ThemeCubitTest, StoredRecordWinsOverThePreferenceUnlessUnreadable) {
         if (c.preference) preferences.setInt(QStringLiteral("theme_mode"), *c.preference);
         store->remove("ThemeCubit");
         if (c.stored) store->write("ThemeCubit", *c.stored);
-        ThemeCubit cubit(&preferences);
+        ThemeCubit cubit(*store, &preferences);
         EXPECT_EQ(cubit.state().currentMode, c.expected) << c.name;
     }
 }
 
 TEST_F(ThemeCubitTest, ChangesAreStoredAndSurviveARestart) {
     {
-        ThemeCubit cubit(&preferences);
+        ThemeCubit cubit(*store, &preferences);
         cubit.changeTheme(ThemeMode::dark);
         EXPECT_EQ(store->read("ThemeCubit"), json({{"currentMode", "dark"}}));
     }
-    ThemeCubit again(&preferences);
+    ThemeCubit again(*store, &preferences);
     EXPECT_EQ(again.state().currentMode, ThemeMode::dark);
     EXPECT_FALSE(preferences.containsKey(QStringLiteral("theme_mode")));  // never written
 }
@@ -69,7 +69,7 @@ TEST_F(ThemeCubitTest, QueryParameterPicksTheMode) {
 }
 
 TEST_F(ThemeCubitTest, ModeSelectShowsAndChangesTheMode) {
-    ThemeCubit cubit(&preferences);
+    ThemeCubit cubit(*store, &preferences);
     CVThemeModeSelect select(cubit);
     EXPECT_EQ(select.buttons()->checkedId(), 1);  // System sits in the middle
     EXPECT_EQ(select.buttons()->button(0)->text(), QStringLiteral("Light"));

@@ -5,6 +5,7 @@
 #include <QUrlQuery>
 
 #include "features/auth/config/auth_methods/microsoft_auth_methods.h"
+#include "utils/clock.h"
 #include "utils/service_settings.h"
 
 using namespace corvanta;
@@ -22,6 +23,8 @@ protected:
         s.setOverride(AuthSetting::dorvikClientId, QStringLiteral("dorvik-client"));
     }
     void TearDown() override { ServiceSettings::instance().clearOverrides(); }
+    SignInContext context() { return SignInContext{clock, {}, {}}; }
+    SystemClock clock;
 };
 
 TenantInfo connection(const QString& tenantId, const QString& login) {
@@ -37,16 +40,16 @@ TenantInfo connection(const QString& tenantId, const QString& login) {
 
 TEST_F(AuthConfigTest, MethodTableMatchesKeysExactly) {
     EXPECT_TRUE(dynamic_cast<SharePointAuthMethod*>(
-        getAuthMethodInstance(AuthConfigs::sharePoint()).get()));
+        getAuthMethodInstance(AuthConfigs::sharePoint(), context()).get()));
     BaseAuthConfig business = AuthConfigs::sharePoint();
     business.key = QStringLiteral("OneDriveB");
-    EXPECT_TRUE(dynamic_cast<SharePointAuthMethod*>(getAuthMethodInstance(business).get()));
+    EXPECT_TRUE(dynamic_cast<SharePointAuthMethod*>(getAuthMethodInstance(business, context()).get()));
     EXPECT_TRUE(dynamic_cast<OneDrivePersonalAuthMethod*>(
-        getAuthMethodInstance(AuthConfigs::oneDrive()).get()));
+        getAuthMethodInstance(AuthConfigs::oneDrive(), context()).get()));
     BaseAuthConfig lower = AuthConfigs::sharePoint();
     lower.key = QStringLiteral("sp");
     try {
-        getAuthMethodInstance(lower);
+        getAuthMethodInstance(lower, context());
         FAIL() << "a lower-case key was accepted";
     } catch (const std::invalid_argument& e) {
         EXPECT_NE(std::string(e.what()).find("not recognised"), std::string::npos);

@@ -1,9 +1,7 @@
 #include "features/document_library/models/document_library_info.h"
 
-#include "features/document_library/cubit/document_libraries_cubit.h"
 #include "utils/json_fields.h"
 #include "utils/record_text.h"
-#include "utils/service_registry.h"
 
 namespace corvanta {
 
@@ -71,15 +69,6 @@ SharePointDocLibrary SharePointDocLibrary::fromJson(const json& j) {
     l.isGlobalLibrary = optionalBool(j, "isGlobalLibrary");
     l.rootId = optionalString(j, "rootId");
     return l;
-}
-
-TenantInfo DocumentLibraryInfo::tenantInfo() const {
-    return DocumentLibrariesCubit::registeredState().tenantOf(*this);
-}
-
-std::optional<TenantInfo> DocumentLibraryInfo::tryTenantInfo() const {
-    if (!getIt.isRegistered<DocumentLibrariesCubit>()) return std::nullopt;
-    return getIt.get<DocumentLibrariesCubit>().state().tryTenantOf(*this);
 }
 
 QString DocumentLibraryInfo::toString() const {

@@ -18,8 +18,8 @@ std::optional<SortDescription> toSort(const std::optional<SortColumnDetails>& co
 
 // A root record for the history or the breadcrumb when the service gave none
 // yet.
-FileManagerDirectory rootRecord(const QString& name, const QString& id) {
-    FileManagerDirectory root = FileManagerDirectory::temp(name, id);
+FileManagerDirectory rootRecord(const QString& name, const QString& id, const Clock& clock) {
+    FileManagerDirectory root = FileManagerDirectory::temp(name, id, DateTime::nowLocal(clock));
     root.isRoot = true;
     return root;
 }
@@ -131,8 +131,7 @@ QCoro::Task<void> FileManagerCubit::navigateToRoot(NavigateToRootOptions options
     // Held: the repository must outlive its answer even when this holder is gone.
     const std::shared_ptr<IFileManagerRepository> repository = repository_;
     const quint64 generation = startRequest();
-    const std::optional<QString> libraryName =
-        FileManagerServices::instance().libraryName(libraryId());
+    const std::optional<QString> libraryName = services_.libraryName(libraryId());
     update([&](FileManagerState& s) {
         s.loading = options.loading;
         s.hasError = false;
@@ -144,7 +143,7 @@ QCoro::Task<void> FileManagerCubit::navigateToRoot(NavigateToRootOptions options
     });
     if (options.updateNavigationHistory)
         addToNavigationHistory(
-            rootRecord(libraryName.value_or(QStringLiteral("root")), libraryId()));
+            rootRecord(libraryName.value_or(QStringLiteral("root")), libraryId(), clock_));
     std::exception_ptr error;
     std::optional<FileManagerDirectory> answer;
     try {
@@ -188,7 +187,7 @@ QCoro::Task<void> FileManagerCubit::navigateToByPath(QStringList components) {
         if (entry.isRoot) breadcrumb.push_back(entry);
     if (breadcrumb.empty()) {
         const auto& lib = repository_->info().lib;
-        breadcrumb.push_back(rootRecord(lib.name, lib.id));
+        breadcrumb.push_back(rootRecord(lib.name, lib.id, clock_));
     }
     if (repository_->firstPathComponentIsLibraryId() && !components.isEmpty())
         components.removeFirst();
@@ -249,7 +248,7 @@ QCoro::Task<void> FileManagerCubit::reload(bool loading) {
     }
     if (!self || self->closed_) co_return;
     try {
-        FileManagerServices::instance().addStorageConnections(libraryId(), repository_->tenantId());
+        services_.addStorageConnections(libraryId(), repository_->tenantId());
     } catch (const std::exception& e) {
         logger().d(QStringLiteral("Error while connecting user to connection: ") +
                    QString::fromUtf8(e.what()));
@@ -314,7 +313,7 @@ QCoro::Task<void> FileManagerCubit::loadTagsLoadMore(quint64 generation,
 
 QCoro::Task<void> FileManagerCubit::mergeTags(quint64 generation, QStringList keys,
                                               std::optional<std::size_t> pageSize) {
-    FileManagerServices& services = FileManagerServices::instance();
+    FileManagerServices& services = services_;
     const QString tenantId = repository_->tenantId();
     if (keys.isEmpty() || services.isLocalConnection(tenantId)) co_return;
     QPointer<FileManagerCubit> self(this);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "utils/clock.h"
 
 namespace corvanta {
 namespace {
@@ -30,8 +29,8 @@ DateTime DateTime::fromMicroseconds(qint64 microsecondsSinceEpoch, bool isUtc) {
     return d;
 }
 
-DateTime DateTime::nowLocal() {
-    return DateTime(Clock::instance().now().toLocalTime());
+DateTime DateTime::nowLocal(const Clock& clock) {
+    return DateTime(clock.now().toLocalTime());
 }
 
 namespace {

@@ -89,12 +89,13 @@ void readFile(const J& j, FileManagerFile& f) {
 
 }  // namespace
 
-FileManagerFile FileManagerFile::temp(const QString& name, const QString& id) {
+FileManagerFile FileManagerFile::temp(const QString& name, const QString& id,
+                                      const DateTime& now) {
     FileManagerFile f;
     f.name = name;
     f.id = id;
     f.isNew = true;
-    f.lastModified = f.creatad = DateTime::nowLocal();
+    f.lastModified = f.creatad = now;
     return f;
 }
 

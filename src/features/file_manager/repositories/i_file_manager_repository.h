@@ -19,6 +19,7 @@
 #include "features/file_manager/models/shareable_link.h"
 #include "utils/async_lock.h"
 #include "features/file_manager/repositories/repository_file_watch.h"
+#include "features/file_manager/repositories/repository_services.h"
 #include "features/file_manager/repositories/repository_types.h"
 
 namespace corvanta {
@@ -51,14 +52,17 @@ struct AutoUploadRequest {
 class IFileManagerRepository {
 public:
     // Starts the watch of opened local copies, which ends with the repository.
-    explicit IFileManagerRepository(DocumentLibraryInfo info);
+    explicit IFileManagerRepository(DocumentLibraryInfo info, RepositoryServices services = {});
     virtual ~IFileManagerRepository();
     IFileManagerRepository(const IFileManagerRepository&) = delete;
     IFileManagerRepository& operator=(const IFileManagerRepository&) = delete;
 
-    // The repository of the library's connection kind. Throws when the connection is not in
-    // the registry and UnsupportedConnectionError for a kind not built yet.
-    static std::unique_ptr<IFileManagerRepository> fromConfig(const DocumentLibraryInfo& library);
+    // The repository of the library's connection (`connection`, found by the caller in the
+    // connection registry) by its kind. Throws UnsupportedConnectionError for a kind not built
+    // yet.
+    static std::unique_ptr<IFileManagerRepository> fromConfig(const DocumentLibraryInfo& library,
+                                                              const TenantInfo& connection,
+                                                              RepositoryServices services = {});
 
     const DocumentLibraryInfo& info() const { return info_; }
     // The connection id of the library.
@@ -177,8 +181,13 @@ public:
     void addFileToWatch(const CorvantaLocalFile& localFile, const FileManagerFile& item);
     RepositoryFileWatch& fileWatch() { return *watch_; }
 
+protected:
+    const RepositoryServices& services() const { return services_; }
+
 private:
     DocumentLibraryInfo info_;
+    RepositoryServices services_;
+    std::unique_ptr<Clock> ownClock_;
     AsyncLock lock_;
     std::unique_ptr<RepositoryFileWatch> watch_;
 };

@@ -13,25 +13,10 @@
 namespace corvanta {
 namespace {
 
-std::function<bool()>& showHiddenSource() {
-    static std::function<bool()> source;
-    return source;
-}
-
-LocalRepository::HiddenTest& hiddenTest() {
-    static LocalRepository::HiddenTest test;
-    return test;
-}
-
-LocalRepository::PreviewAddress& previewAddress() {
-    static LocalRepository::PreviewAddress source;
-    return source;
-}
-
-QCoro::Task<bool> isHidden(QString path) {
-    const LocalRepository::HiddenTest test = hiddenTest();
-    if (test) co_return co_await test(std::move(path));
-    co_return co_await defaultHiddenTest(std::move(path));
+// `services` are the repository's own, which outlive the question.
+QCoro::Task<bool> isHidden(const RepositoryServices& services, QString path) {
+    if (services.hiddenTest) co_return co_await services.hiddenTest(std::move(path));
+    co_return co_await defaultHiddenTest(services.messenger, std::move(path));
 }
 
 void keepMatching(FileManagerDirectory& folder, const std::optional<QString>& filter) {
@@ -62,23 +47,13 @@ const QStringList LocalRepository::previewableExtensions = {
     ".DOCX", ".XLSX", ".PPTX", ".DJVU", ".TXT", ".CSV",  ".ODT", ".ODS", ".ODP", ".DOC",
     ".XLS",  ".PPT",  ".PPS",  ".EPUB", ".RTF", ".HTML", ".HTM", ".MHT", ".XPS"};
 
-LocalRepository::LocalRepository(DocumentLibraryInfo info)
-    : IFileManagerRepository(std::move(info)) {}
-
-void LocalRepository::setShowHiddenElements(std::function<bool()> source) {
-    showHiddenSource() = std::move(source);
-}
-
-void LocalRepository::setHiddenTest(HiddenTest test) {
-    hiddenTest() = std::move(test);
-}
-
-void LocalRepository::setPreviewAddress(PreviewAddress source) {
-    previewAddress() = std::move(source);
-}
+LocalRepository::LocalRepository(DocumentLibraryInfo info, TenantInfo connection,
+                                 RepositoryServices services)
+    : IFileManagerRepository(std::move(info), std::move(services)),
+      connection_(std::move(connection)) {}
 
 QString LocalRepository::tenantId() const {
-    return info().tenantInfo().tenantId;
+    return connection_.tenantId;
 }
 
 QString LocalRepository::driveId() const {
@@ -89,7 +64,7 @@ QCoro::Task<FileManagerDirectory> LocalRepository::fillDirectory(FileManagerDire
     const QString path = folder.path.value_or(folder.id);
     const local::FolderEntries entries(path);
     const QStringList& names = entries.names();
-    const auto& source = showHiddenSource();
+    const auto& source = services().showHiddenElements;
     const bool showHidden = source ? source() : false;
     folder.directories.clear();
     folder.files.clear();
@@ -98,7 +73,7 @@ QCoro::Task<FileManagerDirectory> LocalRepository::fillDirectory(FileManagerDire
         // The name rules are checked first: they skip without asking the plug-in.
         if (name.startsWith(u'.') || name.startsWith(QStringLiteral("~$"))) continue;
         const QString entry = local::join(path, name);
-        if (!showHidden && co_await isHidden(entry)) continue;
+        if (!showHidden && co_await isHidden(services(), entry)) continue;
         const auto s = entries.status(i);
         if (!s) continue;
         if (s->isDirectory)
@@ -305,7 +280,7 @@ QCoro::Task<std::optional<PreviewImage>> LocalRepository::loadPreviewImage(QStri
 }
 
 QCoro::Task<std::optional<QString>> LocalRepository::loadPreviewUri(QString fileId) {
-    const PreviewAddress source = previewAddress();
+    const PreviewAddress source = services().previewAddress;
     if (!source) co_return std::nullopt;
     co_return co_await source(fileId, local::baseName(fileId));
 }

@@ -19,13 +19,10 @@ public:
     // The upper-case extensions with a browser preview.
     static const QStringList previewableExtensions;
 
-    explicit LocalRepository(DocumentLibraryInfo info);
-
-    // Process-wide sources; null restores the default: the app settings' "show hidden
-    // elements" (false until settings exist), the native plug-in's hidden test, no preview.
-    static void setShowHiddenElements(std::function<bool()> source);
-    static void setHiddenTest(HiddenTest test);
-    static void setPreviewAddress(PreviewAddress source);
+    // `connection`: the library's connection in the registry. The hidden-entry setting and
+    // test and the preview address come with `services`.
+    LocalRepository(DocumentLibraryInfo info, TenantInfo connection,
+                    RepositoryServices services = {});
 
     QString tenantId() const override;
     QString driveId() const override;
@@ -86,6 +83,7 @@ public:
 private:
     // The folder with all its listed entries.
     QCoro::Task<FileManagerDirectory> fillDirectory(FileManagerDirectory folder);
+    TenantInfo connection_;
 };
 
 }  // namespace corvanta

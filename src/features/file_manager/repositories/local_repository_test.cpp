@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
+#include "corvanta_engine/engine_messenger.h"
 #include "features/file_manager/repositories/file_exists_question.h"
 #include "features/file_manager/repositories/repository_errors.h"
 #include "features/file_manager/utils/open_local_file.h"
@@ -59,24 +60,30 @@ protected:
         QFile::link(root + "/gone", root + "/broken link");
         ::mkfifo(QFile::encodeName(root + "/pipe").constData(), 0600);
 #endif
-        LocalRepository::setShowHiddenElements([this] { return showHidden; });
+        rebuild();
+    }
+    void TearDown() override {
+        LocalFileOpener::setConfirm(nullptr);
+        LocalFileOpener::setOpenUrl(nullptr);
+    }
+
+    // The repository of the tree with the test's services, as `change` alters them.
+    void rebuild(const std::function<void(RepositoryServices&)>& change = {}) {
+        RepositoryServices services;
+        services.showHiddenElements = [this] { return showHidden; };
         // The system's hidden test, as the plug-in answers it for this tree.
-        LocalRepository::setHiddenTest([this](QString path) -> QCoro::Task<bool> {
+        services.hiddenTest = [this](QString path) -> QCoro::Task<bool> {
             hiddenAsked << QFileInfo(path).fileName();
             return [](QString p) -> QCoro::Task<bool> { co_return p.endsWith("secret.key"); }(path);
-        });
+        };
+        if (change) change(services);
         DocumentLibraryInfo info;
         info.lib.id = root;
         info.lib.name = "Bibliothek Ä";
-        repo = std::make_unique<LocalRepository>(info);
-    }
-    void TearDown() override {
-        LocalRepository::setShowHiddenElements(nullptr);
-        LocalRepository::setHiddenTest(nullptr);
-        LocalRepository::setPreviewAddress(nullptr);
-        FileExistsQuestion::setAsker(nullptr);
-        LocalFileOpener::setConfirm(nullptr);
-        LocalFileOpener::setOpenUrl(nullptr);
+        TenantInfo connection;
+        connection.tenantId = "pc1";
+        connection.key = QString(ConnectionKey::local);
+        repo = std::make_unique<LocalRepository>(info, connection, std::move(services));
     }
     FileManagerDirectory folder(const QString& relative) {
         return *runTask(repo->getEmptyDirectory(root + "/" + relative));
@@ -143,13 +150,20 @@ TEST_F(LocalRepositoryTest, FilterAndListingFailures) {
     missing.id = root + "/nowhere";
     missing.path = missing.id;
     EXPECT_THROW(runTask(repo->getDirectory(missing)), FileSystemError);
-    LocalRepository::setHiddenTest([](QString) -> QCoro::Task<bool> {
-        throw std::runtime_error("no answer");
-        co_return false;
+    rebuild([](RepositoryServices& s) {
+        s.hiddenTest = [](QString) -> QCoro::Task<bool> {
+            throw std::runtime_error("no answer");
+            co_return false;
+        };
     });
     EXPECT_THROW(runTask(repo->getRoot()), std::runtime_error);
-    // Without an installed test the plug-in's channel is asked; no plug-in answers here.
-    LocalRepository::setHiddenTest(nullptr);
+    // Without a test of its own the plug-in's channel is asked; no plug-in answers here.
+    QObject context;
+    engine::EngineMessenger unanswered(&context);
+    rebuild([&unanswered](RepositoryServices& s) {
+        s.hiddenTest = nullptr;
+        s.messenger = &unanswered;
+    });
     EXPECT_THROW(runTask(repo->getRoot()), std::runtime_error);
     showHidden = true;
     EXPECT_NO_THROW(runTask(repo->getRoot()));
@@ -288,11 +302,15 @@ TEST_F(LocalRepositoryTest, UploadsIntoTheFolderOnly) {
     writeFile(source, "second version");
     EXPECT_FALSE(upload("Bericht ä.txt", target));
     EXPECT_EQ(readFile(root + "/Reports/Bericht ä.txt"), "uploaded");
-    FileExistsQuestion::setAsker([](std::optional<QString> batch, QString,
-                                    QString folderName) -> QCoro::Task<FileExistsOption> {
-        EXPECT_EQ(batch, QString("batch"));
-        EXPECT_EQ(folderName, "Reports");
-        return []() -> QCoro::Task<FileExistsOption> { co_return FileExistsOption::keepAsCopy; }();
+    rebuild([](RepositoryServices& s) {
+        s.askFileExists = [](std::optional<QString> batch, QString,
+                             QString folderName) -> QCoro::Task<FileExistsOption> {
+            EXPECT_EQ(batch, QString("batch"));
+            EXPECT_EQ(folderName, "Reports");
+            return []() -> QCoro::Task<FileExistsOption> {
+                co_return FileExistsOption::keepAsCopy;
+            }();
+        };
     });
     stored = upload("Bericht ä.txt", target);
     ASSERT_TRUE(stored);
@@ -378,11 +396,13 @@ TEST_F(LocalRepositoryTest, DownloadsPreviewsAndOpening) {
 
     // Browser previews open only web addresses.
     opened.clear();
-    LocalRepository::setPreviewAddress([](QString, QString name) {
-        return [](QString n) -> QCoro::Task<std::optional<QString>> {
-            if (n == "notes.txt") co_return QString("https://preview.invalid/view?t=1");
-            co_return QString("file:///etc/passwd");
-        }(name);
+    rebuild([](RepositoryServices& s) {
+        s.previewAddress = [](QString, QString name) {
+            return [](QString n) -> QCoro::Task<std::optional<QString>> {
+                if (n == "notes.txt") co_return QString("https://preview.invalid/view?t=1");
+                co_return QString("file:///etc/passwd");
+            }(name);
+        };
     });
     runTask(repo->openFileInBrowser(notes));
     runTask(repo->openFileInBrowser(exe));
