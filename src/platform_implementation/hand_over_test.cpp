@@ -98,7 +98,7 @@ protected:
 
 TEST_F(ProtocolHandlerTest, ReceivedLinksReachListenersAndTheWatcher) {
     ProtocolHandlerDefault handler(app);
-    SmartUploadWatcherCubit watcher(&handler);
+    SmartUploadWatcherCubit watcher(handler);
     std::vector<SmartUploadWatcherState> states;
     QObject::connect(&watcher, &CubitBase::changed, [&] { states.push_back(watcher.state()); });
     std::vector<QString> heard;
@@ -129,7 +129,7 @@ TEST_F(ProtocolHandlerTest, InitialUrlComesFromTheProgramAndEmptyCountsAsNone) {
             });
     EXPECT_EQ(test::runTask(handler.getInitialUrl()),
               std::optional<QString>("corvanta://sp/?s/?d/?t/?doc"));
-    SmartUploadWatcherCubit watcher(&handler);
+    SmartUploadWatcherCubit watcher(handler);
     std::optional<DeepLinkStart> seen;
     QObject::connect(&watcher, &CubitBase::changed, [&] {
         if (watcher.state().deepLinkStart) seen = watcher.state().deepLinkStart;

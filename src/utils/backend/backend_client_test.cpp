@@ -9,8 +9,8 @@
 #include "peers/backend/backend_peer.h"
 #include "support/test_support.h"
 #include "utils/backend/backend_token_provider.h"
-#include "utils/logger.h"
 #include "utils/clock.h"
+#include "utils/logger.h"
 #include "utils/service_settings.h"
 
 using namespace corvanta;
@@ -371,17 +371,18 @@ std::string chipsText(const std::vector<BackEndQuickResult>& chips) {
 
 TEST_F(BackendClientTest, TagChipsOfAListingPageComeInOneRequest) {
     BackendClient client(connections, tokens, clock);
-    peer.setScenario(
-        {{"data",
-          {{"documentTypes", {{"D1", "Invoice"}, {"D9", "Never asked"}}},
-           {"customFieldValues",
-            {{"D1",
-              {valueOf("D1", "Red", 7, "Colour",
-                       {{{"text", "Blue"}, {"color", "#0000ff"}, {"id", 1}, {"order", 1}},
-                        {{"text", "Red"}, {"color", "#ff0000"}, {"id", 2}, {"order", 2}}}),
-               valueOf("D1", "Green", 7, "Colour")})},
-             {"D2", {valueOf("D2", "a,,b", 8, "Tags")}},
-             {"D3", {valueOf("D3", "lib-7", 9, "Library")}}}}}}});
+    const json options =
+        json::array({{{"text", "Blue"}, {"color", "#0000ff"}, {"id", 1}, {"order", 1}},
+                     {{"text", "Red"}, {"color", "#ff0000"}, {"id", 2}, {"order", 2}}});
+    json values = json::object();
+    values["D1"] = json::array(
+        {valueOf("D1", "Red", 7, "Colour", options), valueOf("D1", "Green", 7, "Colour", options)});
+    values["D2"] = json::array({valueOf("D2", "a,,b", 8, "Tags")});
+    values["D3"] = json::array({valueOf("D3", "lib-7", 9, "Library")});
+    json data = json::object();
+    data["documentTypes"] = {{"D1", "Invoice"}, {"D9", "Never asked"}};
+    data["customFieldValues"] = std::move(values);
+    peer.setScenario({{"data", std::move(data)}});
     const auto tags = runTask(client.getTags({"D1", "D2", "D3", "D4"}, QString("T2")));
     struct Row {
         const char* document;
@@ -400,7 +401,9 @@ TEST_F(BackendClientTest, TagChipsOfAListingPageComeInOneRequest) {
     for (const Row& row : rows) {
         const auto it = tags.find(QString::fromLatin1(row.document));
         ASSERT_EQ(it != tags.end(), row.chips.has_value()) << row.document;
-        if (row.chips) EXPECT_EQ(chipsText(it->second), *row.chips) << row.document;
+        if (row.chips) {
+            EXPECT_EQ(chipsText(it->second), *row.chips) << row.document;
+        }
     }
     EXPECT_EQ(tags.at("D1")[0].tagType, TagType::documentType);
     EXPECT_EQ(tags.at("D1")[1].tagType, TagType::customField);
@@ -408,8 +411,7 @@ TEST_F(BackendClientTest, TagChipsOfAListingPageComeInOneRequest) {
 
     const json seen = peer.requests();
     ASSERT_EQ(seen.size(), 1u) << "one request for the whole page";
-    EXPECT_EQ(seen[0]["body"]["variables"]["documentGuids"],
-              json::array({"D1", "D2", "D3", "D4"}));
+    EXPECT_EQ(seen[0]["body"]["variables"]["documentGuids"], json::array({"D1", "D2", "D3", "D4"}));
     EXPECT_EQ(seen[0]["body"]["operationName"], nullptr);
     EXPECT_NE(seen[0]["body"]["query"].get<std::string>().find("query getFileTags"),
               std::string::npos);

@@ -43,7 +43,8 @@ TEST_F(AuthConfigTest, MethodTableMatchesKeysExactly) {
         getAuthMethodInstance(AuthConfigs::sharePoint(), context()).get()));
     BaseAuthConfig business = AuthConfigs::sharePoint();
     business.key = QStringLiteral("OneDriveB");
-    EXPECT_TRUE(dynamic_cast<SharePointAuthMethod*>(getAuthMethodInstance(business, context()).get()));
+    EXPECT_TRUE(
+        dynamic_cast<SharePointAuthMethod*>(getAuthMethodInstance(business, context()).get()));
     EXPECT_TRUE(dynamic_cast<OneDrivePersonalAuthMethod*>(
         getAuthMethodInstance(AuthConfigs::oneDrive(), context()).get()));
     BaseAuthConfig lower = AuthConfigs::sharePoint();
@@ -98,7 +99,7 @@ TEST_F(AuthConfigTest, SharePointAddressesPerSignInKind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SharePointAuthMethod method(AuthConfigs::sharePoint());
+        SharePointAuthMethod method(AuthConfigs::sharePoint(), context());
         const QString address = QCoro::waitFor(method.authUrl(c.connection, c.guest));
         const QUrl url(address);
         EXPECT_EQ(url.path(), QStringLiteral("/%1/oauth2/v2.0/authorize").arg(c.tenantInPath));
@@ -113,7 +114,7 @@ TEST_F(AuthConfigTest, SharePointAddressesPerSignInKind) {
         EXPECT_EQ(query.queryItemValue(QStringLiteral("code_challenge")).size(), 43);
     }
     // OneDrive keeps "common" even when signing in again.
-    OneDrivePersonalAuthMethod oneDrive(AuthConfigs::oneDrive());
+    OneDrivePersonalAuthMethod oneDrive(AuthConfigs::oneDrive(), context());
     const QUrl again(QCoro::waitFor(
         oneDrive.authUrl(connection(QStringLiteral("t-2"), QStringLiteral("b@live.test")), guest)));
     EXPECT_EQ(again.path(), QStringLiteral("/common/oauth2/v2.0/authorize"));
@@ -122,7 +123,7 @@ TEST_F(AuthConfigTest, SharePointAddressesPerSignInKind) {
 }
 
 TEST_F(AuthConfigTest, RedirectNeedsTheStateOfThisSignIn) {
-    SharePointAuthMethod method(AuthConfigs::sharePoint());
+    SharePointAuthMethod method(AuthConfigs::sharePoint(), context());
     EXPECT_FALSE(method.codeFromRedirect(QUrl(QStringLiteral("http://localhost:8080/?code=c"))));
     (void)QCoro::waitFor(method.authUrl(std::nullopt, std::nullopt));
     const QString state = *method.oauthState();
@@ -150,7 +151,7 @@ TEST_F(AuthConfigTest, RedirectNeedsTheStateOfThisSignIn) {
 }
 
 TEST_F(AuthConfigTest, SingleLibraryAndLifetimes) {
-    SharePointAuthMethod method(AuthConfigs::oneDrive());
+    SharePointAuthMethod method(AuthConfigs::oneDrive(), context());
     const DocumentLibraryInfo lib =
         method.getSingleTenantLibrary(connection(QStringLiteral("T"), QStringLiteral("L")));
     EXPECT_EQ(lib.lib.id, QStringLiteral("T/me/L"));

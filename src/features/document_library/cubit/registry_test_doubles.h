@@ -196,24 +196,28 @@ public:
     test::FakeClock clock;
     test::TempHydratedStore temp;
     std::shared_ptr<CorvantaHydratedStorage>& store = temp.store;
-    FakeDeviceId deviceIdSource;
-    testing::NiceMock<MockPermissionCheck> permissionCheck;
-    testing::NiceMock<MockRepositoryFactory> repositoryFactory;
-    testing::NiceMock<MockRepositoryRegistry> repositoryRegistry;
-    testing::NiceMock<MockSingleLibrarySource> singleLibrary;
-    FakeConnectorApi connectorApi;
-    FakeStorageRegistration storageRegistration;
-    FakeTabs tabsRegistry;
-    FakeTokens tokenStore;
-    FakeDeviceId* deviceId = &deviceIdSource;
-    testing::NiceMock<MockPermissionCheck>* permissions = &permissionCheck;
-    testing::NiceMock<MockRepositoryFactory>* factory = &repositoryFactory;
-    testing::NiceMock<MockRepositoryRegistry>* repositories = &repositoryRegistry;
-    testing::NiceMock<MockSingleLibrarySource>* signIn = &singleLibrary;
-    FakeConnectorApi* api = &connectorApi;
-    FakeStorageRegistration* backend = &storageRegistration;
-    FakeTabs* tabs = &tabsRegistry;
-    FakeTokens* tokens = &tokenStore;
+    // Every double, made afresh by each SetUp so that no case inherits another's failures.
+    struct Doubles {
+        FakeDeviceId deviceId;
+        testing::NiceMock<MockPermissionCheck> permissions;
+        testing::NiceMock<MockRepositoryFactory> factory;
+        testing::NiceMock<MockRepositoryRegistry> repositories;
+        testing::NiceMock<MockSingleLibrarySource> signIn;
+        FakeConnectorApi api;
+        FakeStorageRegistration backend;
+        FakeTabs tabs;
+        FakeTokens tokens;
+    };
+    std::unique_ptr<Doubles> doubles;
+    FakeDeviceId* deviceId = nullptr;
+    testing::NiceMock<MockPermissionCheck>* permissions = nullptr;
+    testing::NiceMock<MockRepositoryFactory>* factory = nullptr;
+    testing::NiceMock<MockRepositoryRegistry>* repositories = nullptr;
+    testing::NiceMock<MockSingleLibrarySource>* signIn = nullptr;
+    FakeConnectorApi* api = nullptr;
+    FakeStorageRegistration* backend = nullptr;
+    FakeTabs* tabs = nullptr;
+    FakeTokens* tokens = nullptr;
     std::vector<QString> registered;  // library ids given to the repository registry
 
     // Every double, as start-up hands the program's services.
@@ -223,6 +227,18 @@ public:
     }
 
     void SetUp() override {
+        cubit.reset();
+        registered.clear();
+        doubles = std::make_unique<Doubles>();
+        deviceId = &doubles->deviceId;
+        permissions = &doubles->permissions;
+        factory = &doubles->factory;
+        repositories = &doubles->repositories;
+        signIn = &doubles->signIn;
+        api = &doubles->api;
+        backend = &doubles->backend;
+        tabs = &doubles->tabs;
+        tokens = &doubles->tokens;
         ON_CALL(*factory, fromConfig)
             .WillByDefault([](const DocumentLibraryInfo& l, const TenantInfo&) {
                 return fakeRepository(l.lib.id);
