@@ -10,7 +10,6 @@
 #include "features/file_manager/repositories/repository_errors.h"
 #include "utils/backend/backend_client.h"
 #include "utils/backend/backend_connections.h"
-#include "utils/service_registry.h"
 
 namespace corvanta {
 namespace {
@@ -49,7 +48,7 @@ private:
 
 class RegistryConnections : public BackendConnections {
 public:
-    explicit RegistryConnections(ServiceRegistry& registry) : registry_(registry) {}
+    explicit RegistryConnections(ConnectionRegistryRef registry) : registry_(std::move(registry)) {}
     std::vector<BackendConnection> connections() const override {
         std::vector<BackendConnection> out;
         const auto* state = registryState();
@@ -83,16 +82,16 @@ public:
 private:
     // None while the connection registry is not built yet.
     const DocumentLibrariesState* registryState() const {
-        if (!registry_.isRegistered<DocumentLibrariesCubit>()) return nullptr;
-        return &registry_.get<DocumentLibrariesCubit>().state();
+        const DocumentLibrariesCubit* libraries = registry_();
+        return libraries ? &libraries->state() : nullptr;
     }
-    ServiceRegistry& registry_;
+    ConnectionRegistryRef registry_;
 };
 
 }  // namespace
 
-std::unique_ptr<BackendConnections> registryConnections(ServiceRegistry& registry) {
-    return std::make_unique<RegistryConnections>(registry);
+std::unique_ptr<BackendConnections> registryConnections(ConnectionRegistryRef registry) {
+    return std::make_unique<RegistryConnections>(std::move(registry));
 }
 
 std::unique_ptr<IStorageRegistration> backendStorageRegistration(BackendClient& backend) {

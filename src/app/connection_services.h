@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "features/file_manager/repositories/repository_services.h"
@@ -9,15 +10,19 @@ namespace corvanta {
 class BackendClient;
 class BackendConnections;
 class IRepositoryFactory;
+class DocumentLibrariesCubit;
 class IStorageRegistration;
-class ServiceRegistry;
 
 // The connection registry's and the backend client's sides of each other, part of start-up's
 // registration.
 
-// The backend client's view of the connection registry in `registry`, read at every call (the
-// registry is built after the backend client, and starts afresh at sign-out).
-std::unique_ptr<BackendConnections> registryConnections(ServiceRegistry& registry);
+// The connection registry once start-up has built it; null before. The services it calls are
+// built before it and ask for it at each call.
+using ConnectionRegistryRef = std::function<DocumentLibrariesCubit*()>;
+
+// The backend client's view of the connection registry, read at every call (the registry is
+// built after the backend client, and starts afresh at sign-out).
+std::unique_ptr<BackendConnections> registryConnections(ConnectionRegistryRef registry);
 // The connection registry announces and withdraws libraries through the backend client.
 std::unique_ptr<IStorageRegistration> backendStorageRegistration(BackendClient& backend);
 // `IFileManagerRepository.fromConfig` with the program's repository services. A kind whose

@@ -78,9 +78,9 @@ private:
 // The long-lived services and holders, each built once: the app settings, the listing and tab
 // registries, the per-connection HTTP clients and the backend client with sign-in's token link.
 // Sign-in itself is built by `registerServices` after the connection registry it uses.
-void configureDependencies(ServiceRegistry& registry, Clock& clock,
-                           CorvantaHydratedStorage& store, engine::BinaryMessenger& messenger,
-                           TokenStorage& tokens, const QString& applicationDataFolder) {
+void configureDependencies(ServiceRegistry& registry, Clock& clock, CorvantaHydratedStorage& store,
+                           engine::BinaryMessenger& messenger, TokenStorage& tokens,
+                           const QString& applicationDataFolder) {
     auto& settings = registry.registerSingleton(std::make_unique<AppSettingsCubit>(store));
     auto& notifications =
         registry.registerSingleton(std::make_unique<InAppNotificationUtils>(clock));
@@ -101,11 +101,14 @@ void configureDependencies(ServiceRegistry& registry, Clock& clock,
         registry.registerSingleton<ConnectionSignIn>(std::make_unique<SignInOfRegistry>(registry));
     auto& httpClients =
         registry.registerSingleton(std::make_unique<HttpClientUtils>(tokens, signIn, clock));
-    auto& backendTokens =
-        registry.registerSingleton<BackendTokenProvider>(std::make_unique<AuthBackendTokens>(
-            httpClients,
-            [&registry](const QString& id) { return registeredConnection(registry, id); }));
-    auto& connections = registry.registerSingleton(registryConnections(registry));
+    auto& backendTokens = registry.registerSingleton<BackendTokenProvider>(
+        std::make_unique<AuthBackendTokens>(httpClients, [&registry](const QString& id) {
+            return registeredConnection(registry, id);
+        }));
+    const ConnectionRegistryRef connectionRegistryRef = [&registry] {
+        return connectionRegistry(registry);
+    };
+    auto& connections = registry.registerSingleton(registryConnections(connectionRegistryRef));
     auto& backend = registry.registerSingleton(
         std::make_unique<BackendClient>(connections, backendTokens, clock));
 
@@ -113,8 +116,8 @@ void configureDependencies(ServiceRegistry& registry, Clock& clock,
     RepositoryServices repositories = repositoryServices(settings, notifications, clock);
     repositories.messenger = &messenger;
     auto& factory = registry.registerSingleton(repositoryFactory(std::move(repositories)));
-    auto& listingServicesOfApp =
-        registry.registerSingleton(listingServices(registry, backend, settings, factory));
+    auto& listingServicesOfApp = registry.registerSingleton(
+        listingServices(connectionRegistryRef, backend, settings, factory));
     auto& listings = registry.registerSingleton(std::make_unique<FileManagerSingleton>(
         ListingEnvironment{listingServicesOfApp, clock, &store}));
     registry.registerSingleton(std::make_unique<TabsManagerSingleton>(store, &listings));
@@ -142,13 +145,14 @@ void registerServices(ServiceRegistry& registry, ProcessServices process) {
     auto& httpClients = registry.get<HttpClientUtils>();
     auto& backendTokens = registry.get<BackendTokenProvider>();
     auto& tabs = registry.get<TabsManagerSingleton>();
-    auto& storage = registry.registerSingleton(
-        backendStorageRegistration(registry.get<BackendClient>()));
+    auto& storage =
+        registry.registerSingleton(backendStorageRegistration(registry.get<BackendClient>()));
     auto& tokenStore = registry.registerSingleton<IConnectionTokenStore>(
         std::make_unique<ConnectionTokenStore>(tokens, httpClients, backendTokens));
     auto& singleLibrary = registry.registerSingleton<ISingleLibrarySource>(
         std::make_unique<SingleLibrarySource>([&registry, &clock] {
-            return SignInContext{clock, [&registry] {
+            return SignInContext{clock,
+                                 [&registry] {
                                      auto* libraries = connectionRegistry(registry);
                                      return !libraries ||
                                             libraries->state().cloudConnections().empty();
@@ -162,8 +166,8 @@ void registerServices(ServiceRegistry& registry, ProcessServices process) {
     services.storageRegistration = &storage;
     services.tabs = &tabs;
     services.tokens = &tokenStore;
-    auto& libraries =
-        registry.registerSingleton(std::make_unique<DocumentLibrariesCubit>(store, clock, services));
+    auto& libraries = registry.registerSingleton(
+        std::make_unique<DocumentLibrariesCubit>(store, clock, services));
 
     // Sign-in and the splash page's side of it.
     auto& auth = registry.registerSingleton(std::make_unique<AuthCubit>(

@@ -8,16 +8,18 @@
 #include "features/file_manager/cubit/file_manager_services.h"
 #include "utils/backend/backend_client.h"
 #include "utils/logger.h"
-#include "utils/service_registry.h"
 
 namespace corvanta {
 namespace {
 
 class ListingServices : public FileManagerServices {
 public:
-    ListingServices(ServiceRegistry& registry, BackendClient& backend, AppSettingsCubit& settings,
-                    IRepositoryFactory& repositories)
-        : registry_(registry), backend_(backend), settings_(settings), repositories_(repositories) {}
+    ListingServices(ConnectionRegistryRef registry, BackendClient& backend,
+                    AppSettingsCubit& settings, IRepositoryFactory& repositories)
+        : registry_(std::move(registry)),
+          backend_(backend),
+          settings_(settings),
+          repositories_(repositories) {}
 
     std::optional<QString> libraryName(const QString& libraryId) override {
         auto* libraries = connections();
@@ -77,11 +79,7 @@ public:
 
 private:
     // None while the connection registry is not built yet.
-    DocumentLibrariesCubit* connections() const {
-        return registry_.isRegistered<DocumentLibrariesCubit>()
-                   ? &registry_.get<DocumentLibrariesCubit>()
-                   : nullptr;
-    }
+    DocumentLibrariesCubit* connections() const { return registry_(); }
     // The backend client lives as long as the program.
     static QCoro::Task<void> start(BackendClient* backend, QString libraryId, QString tenantId) {
         try {
@@ -92,7 +90,7 @@ private:
         }
     }
 
-    ServiceRegistry& registry_;
+    ConnectionRegistryRef registry_;
     BackendClient& backend_;
     AppSettingsCubit& settings_;
     IRepositoryFactory& repositories_;
@@ -100,11 +98,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FileManagerServices> listingServices(ServiceRegistry& registry,
+std::unique_ptr<FileManagerServices> listingServices(ConnectionRegistryRef registry,
                                                      BackendClient& backend,
                                                      AppSettingsCubit& settings,
                                                      IRepositoryFactory& repositories) {
-    return std::make_unique<ListingServices>(registry, backend, settings, repositories);
+    return std::make_unique<ListingServices>(std::move(registry), backend, settings, repositories);
 }
 
 }  // namespace corvanta

@@ -78,12 +78,12 @@ protected:
             });
         // The native plug-in marks files ending in ".key" hidden.
         engine::MethodChannel(&program->plugins, "tavix_windows")
-            .setMethodCallHandler([](const engine::MethodCall& call,
-                                     std::unique_ptr<engine::MethodResult> result) {
-                const auto* path = call.arguments.getIf<std::string>();
-                result->success(engine::EncodableValue(
-                    path && QString::fromStdString(*path).endsWith(QStringLiteral(".key"))));
-            });
+            .setMethodCallHandler(
+                [](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+                    const auto* path = call.arguments.getIf<std::string>();
+                    result->success(engine::EncodableValue(
+                        path && QString::fromStdString(*path).endsWith(QStringLiteral(".key"))));
+                });
     }
     ServiceRegistry& services() { return program->services; }
     CorvantaHydratedStorage& store() { return program->store(); }
@@ -92,9 +92,9 @@ protected:
 
 }  // namespace
 
-TEST_F(WiringTest, TheBackendClientSeesTheConnectionRegistryOfItsRegistry) {
-    ServiceRegistry empty;
-    const auto backend = registryConnections(empty);
+TEST_F(WiringTest, TheBackendClientSeesTheConnectionRegistryOnceBuilt) {
+    std::unique_ptr<DocumentLibrariesCubit> built;
+    const auto backend = registryConnections([&built] { return built.get(); });
     EXPECT_TRUE(backend->connections().empty()) << "no registry yet";
 
     TenantInfo dracoon = connection("DR.Host", "DRACOON");
@@ -106,8 +106,8 @@ TEST_F(WiringTest, TheBackendClientSeesTheConnectionRegistryOfItsRegistry) {
                                             connection("SP1", "SP", true)};
     s.myLibraries = {library("D1", "DR.Host"), library("C1", "pc1")};
     temp.store->write(DocumentLibrariesCubit::kStorageKey, s.toJson());
-    auto& cubit = empty.registerSingleton(
-        std::make_unique<DocumentLibrariesCubit>(*temp.store, clock, DocumentLibraryServices{}));
+    built = std::make_unique<DocumentLibrariesCubit>(*temp.store, clock, DocumentLibraryServices{});
+    auto& cubit = *built;
 
     const auto all = backend->connections();
     ASSERT_GE(all.size(), 3u);
@@ -174,7 +174,8 @@ TEST_F(WiringTest, HiddenEntriesFollowTheAppSettingAndThePlugInsAnswer) {
         DocumentLibraryInfo info;
         info.lib.id = folder.path();
         info.lib.name = QStringLiteral("Lokal");
-        auto repo = services().get<IRepositoryFactory>().fromConfig(info, connection("pc", "local"));
+        auto repo =
+            services().get<IRepositoryFactory>().fromConfig(info, connection("pc", "local"));
         return runTask(repo->getRoot()).files.size();
     };
     auto& settings = services().get<AppSettingsCubit>();
@@ -222,7 +223,8 @@ TEST_F(WiringTest, SignOutStopsEveryHolderBeforeClearingSoNothingOfTheAccountCom
     EXPECT_TRUE(holder->isClosed());
     EXPECT_EQ(&libraries(), registryBefore) << "reset in place: whoever held it keeps a live one";
     EXPECT_TRUE(libraries().state().cloudConnections().empty());
-    EXPECT_TRUE(services().get<TabsManagerSingleton>()
+    EXPECT_TRUE(services()
+                    .get<TabsManagerSingleton>()
                     .getTabsManagerCubit("Tenant-A")
                     .state()
                     .tabViews.empty());
@@ -253,8 +255,8 @@ TEST_F(WiringTest, AWorkspaceResetTakesUpTheStoreInTheSameHolders) {
     ASSERT_TRUE(test::waitUntil([&] { return libraries().deviceIdHandled(); }));
     EXPECT_EQ(libraries().state().cloudConnections().size(), 1u);
     EXPECT_TRUE(oldTabs.isClosed());
-    EXPECT_TRUE(services().get<TabsManagerSingleton>().getTabsManagerCubit("T1").state()
-                    .tabViews.empty())
+    EXPECT_TRUE(
+        services().get<TabsManagerSingleton>().getTabsManagerCubit("T1").state().tabViews.empty())
         << "made again from the store";
 }
 
@@ -265,18 +267,16 @@ TEST_F(WiringTest, AListingOfACloudLibraryShowsTheBackendsTagChips) {
     DocumentLibrariesState s;
     s.connections = std::vector<TenantInfo>{connection("T1", "SP", true)};
     start(s);
-    peer.setScenario(
-        {{"data",
-          {{"documentTypes", {{"f1", "Invoice"}}},
-           {"customFieldValues",
-            {{"f2",
-              json::array({{{"value", "2024"},
-                            {"customFieldId", 3},
-                            {"documentGuid", "f2"},
-                            {"customField",
-                             {{"customFieldName", "Year"},
-                              {"customFieldId", 3},
-                              {"customFieldTypeENumber", 0}}}}})}}}}}});
+    peer.setScenario({{"data",
+                       {{"documentTypes", {{"f1", "Invoice"}}},
+                        {"customFieldValues",
+                         {{"f2", json::array({{{"value", "2024"},
+                                               {"customFieldId", 3},
+                                               {"documentGuid", "f2"},
+                                               {"customField",
+                                                {{"customFieldName", "Year"},
+                                                 {"customFieldId", 3},
+                                                 {"customFieldTypeENumber", 0}}}}})}}}}}});
     auto repo = std::make_shared<test::FakeRepository>("lib1", "T1");
     repo->folders["A"] = test::makeFolder(
         "A", {test::makeFile("f1", "A"), test::makeFile("f2", "A"), test::makeFile("f3", "A")});
