@@ -52,6 +52,10 @@ LocalRepository::LocalRepository(DocumentLibraryInfo info, TenantInfo connection
     : IFileManagerRepository(std::move(info), std::move(services)),
       connection_(std::move(connection)) {}
 
+LocalFileOpener LocalRepository::opener() const {
+    return LocalFileOpener(services().confirmOpenProgram, services().openUrl);
+}
+
 QString LocalRepository::tenantId() const {
     return connection_.tenantId;
 }
@@ -298,7 +302,7 @@ QCoro::Task<void> LocalRepository::openFile(FileManagerFile file, DownloadProgre
                                             std::shared_ptr<CorvantaCancelToken>) {
     if (onProgress) onProgress(100, true, std::nullopt, file.id);
     // Opened in place; local files are not watched.
-    if (!LocalFileOpener::open(file.id))
+    if (!opener().open(file.id))
         logger().w(QStringLiteral("The file was not opened: %1").arg(file.id));
     co_return;
 }
@@ -306,7 +310,7 @@ QCoro::Task<void> LocalRepository::openFile(FileManagerFile file, DownloadProgre
 QCoro::Task<void> LocalRepository::openFileInBrowser(AnyItem item) {
     const QString id = std::visit([](const auto& i) { return i.id; }, item);
     const auto address = co_await loadPreviewUri(id);
-    if (address) LocalFileOpener::openWebAddress(QUrl(*address));
+    if (address) opener().openWebAddress(QUrl(*address));
 }
 
 QCoro::Task<void> LocalRepository::deleteSharingLink(QString, QString) {

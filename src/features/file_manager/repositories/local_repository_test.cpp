@@ -13,7 +13,6 @@
 #include "corvanta_engine/engine_messenger.h"
 #include "features/file_manager/repositories/file_exists_question.h"
 #include "features/file_manager/repositories/repository_errors.h"
-#include "features/file_manager/utils/open_local_file.h"
 #include "support/test_support.h"
 
 #ifdef Q_OS_UNIX
@@ -62,11 +61,6 @@ protected:
 #endif
         rebuild();
     }
-    void TearDown() override {
-        LocalFileOpener::setConfirm(nullptr);
-        LocalFileOpener::setOpenUrl(nullptr);
-    }
-
     // The repository of the tree with the test's services, as `change` alters them.
     void rebuild(const std::function<void(RepositoryServices&)>& change = {}) {
         RepositoryServices services;
@@ -307,9 +301,8 @@ TEST_F(LocalRepositoryTest, UploadsIntoTheFolderOnly) {
                              QString folderName) -> QCoro::Task<FileExistsOption> {
             EXPECT_EQ(batch, QString("batch"));
             EXPECT_EQ(folderName, "Reports");
-            return []() -> QCoro::Task<FileExistsOption> {
-                co_return FileExistsOption::keepAsCopy;
-            }();
+            return
+                []() -> QCoro::Task<FileExistsOption> { co_return FileExistsOption::keepAsCopy; }();
         };
     });
     stored = upload("Bericht ä.txt", target);
@@ -373,14 +366,17 @@ TEST_F(LocalRepositoryTest, DownloadsPreviewsAndOpening) {
     QList<QUrl> opened;
     QStringList asked;
     bool agree = false;
-    LocalFileOpener::setOpenUrl([&opened](const QUrl& url) {
-        opened << url;
-        return true;
-    });
-    LocalFileOpener::setConfirm([&](const QString& path) {
-        asked << QFileInfo(path).fileName();
-        return agree;
-    });
+    const auto openers = [&](RepositoryServices& s) {
+        s.openUrl = [&opened](const QUrl& url) {
+            opened << url;
+            return true;
+        };
+        s.confirmOpenProgram = [&](const QString& path) {
+            asked << QFileInfo(path).fileName();
+            return agree;
+        };
+    };
+    rebuild(openers);
     writeFile(root + "/setup.exe", "MZ");
     writeFile(root + "/run.sh", "#!/bin/sh");
     const FileManagerFile exe = *runTask(repo->getFile(root + "/setup.exe"));
@@ -396,7 +392,8 @@ TEST_F(LocalRepositoryTest, DownloadsPreviewsAndOpening) {
 
     // Browser previews open only web addresses.
     opened.clear();
-    rebuild([](RepositoryServices& s) {
+    rebuild([&](RepositoryServices& s) {
+        openers(s);
         s.previewAddress = [](QString, QString name) {
             return [](QString n) -> QCoro::Task<std::optional<QString>> {
                 if (n == "notes.txt") co_return QString("https://preview.invalid/view?t=1");

@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 #include <QString>
+#include <QUrl>
 #include <functional>
 #include <optional>
 
@@ -34,6 +35,10 @@ struct RepositoryServices {
     // Local disk: the address of a browser preview of a local file, handed to the backend's
     // preview service; none: no preview.
     std::function<QCoro::Task<std::optional<QString>>(QString path, QString name)> previewAddress;
+    // Local disk: asks the user whether a program file may be started; none: a warning dialog.
+    std::function<bool(const QString& path)> confirmOpenProgram;
+    // Local disk: hands a file or web address to the system's opener; none: the desktop's.
+    std::function<bool(const QUrl& url)> openUrl;
 };
 
 }  // namespace corvanta

@@ -22,17 +22,15 @@ bool askUser(const QString& path) {
     return box.exec() == QMessageBox::Yes;
 }
 
-LocalFileOpener::Confirm& confirmHook() {
-    static LocalFileOpener::Confirm hook;
-    return hook;
-}
-
-LocalFileOpener::OpenUrl& openHook() {
-    static LocalFileOpener::OpenUrl hook;
-    return hook;
+bool openWithSystem(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
 }
 
 }  // namespace
+
+LocalFileOpener::LocalFileOpener(Confirm confirm, OpenUrl openUrl)
+    : confirm_(confirm ? std::move(confirm) : Confirm(askUser)),
+      openUrl_(openUrl ? std::move(openUrl) : OpenUrl(openWithSystem)) {}
 
 bool LocalFileOpener::isExecutableType(const QString& path) {
     static const QStringList extensions = {
@@ -55,31 +53,17 @@ bool LocalFileOpener::isExecutableType(const QString& path) {
     return false;
 }
 
-bool LocalFileOpener::open(const QString& path) {
-    if (isExecutableType(path)) {
-        const Confirm& confirm = confirmHook();
-        if (!(confirm ? confirm(path) : askUser(path))) return false;
-    }
-    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    const OpenUrl& opener = openHook();
-    return opener ? opener(url) : QDesktopServices::openUrl(url);
+bool LocalFileOpener::open(const QString& path) const {
+    if (isExecutableType(path) && !confirm_(path)) return false;
+    return openUrl_(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
-bool LocalFileOpener::openWebAddress(const QUrl& url) {
+bool LocalFileOpener::openWebAddress(const QUrl& url) const {
     // An address from a server never opens a local file or another scheme's handler.
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QStringLiteral("https") && scheme != QStringLiteral("http")))
         return false;
-    const OpenUrl& opener = openHook();
-    return opener ? opener(url) : QDesktopServices::openUrl(url);
-}
-
-void LocalFileOpener::setConfirm(Confirm confirm) {
-    confirmHook() = std::move(confirm);
-}
-
-void LocalFileOpener::setOpenUrl(OpenUrl openUrl) {
-    openHook() = std::move(openUrl);
+    return openUrl_(url);
 }
 
 }  // namespace corvanta

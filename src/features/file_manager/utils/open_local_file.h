@@ -14,19 +14,23 @@ public:
     using Confirm = std::function<bool(const QString& path)>;
     using OpenUrl = std::function<bool(const QUrl& url)>;
 
+    // `confirm` none: a warning dialog (declined without a widget application); `openUrl` none:
+    // the system's opener.
+    explicit LocalFileOpener(Confirm confirm = {}, OpenUrl openUrl = {});
+
     // False when the user declined or the system could not open the file.
-    static bool open(const QString& path);
+    bool open(const QString& path) const;
 
     // Opens a web address (http or https only) in the default browser.
-    static bool openWebAddress(const QUrl& url);
+    bool openWebAddress(const QUrl& url) const;
 
     // True for programs, scripts, installers and shortcuts, and for files the system may run
     // because of their executable bit or type.
     static bool isExecutableType(const QString& path);
 
-    // Tests replace the dialog and the system opener; null restores the defaults.
-    static void setConfirm(Confirm confirm);
-    static void setOpenUrl(OpenUrl openUrl);
+private:
+    Confirm confirm_;
+    OpenUrl openUrl_;
 };
 
 }  // namespace corvanta
