@@ -16,10 +16,8 @@ namespace corvanta {
 // as received-URL events over the channel "protocol_handler".
 class ProtocolHandlerDefault : public QObject {
 public:
-    // The process's one instance, on the engine's messenger.
-    static ProtocolHandlerDefault& instance();
-    explicit ProtocolHandlerDefault(engine::BinaryMessenger* messenger = nullptr,
-                                    QObject* parent = nullptr);
+    // `messenger`: the engine's. Start-up makes the program's one.
+    explicit ProtocolHandlerDefault(engine::BinaryMessenger& messenger, QObject* parent = nullptr);
 
     // Makes this program the handler of `scheme` for the current user. Linux: a desktop entry
     // in the user's applications folder and the default in mimeapps.list; Windows: the
@@ -43,8 +41,8 @@ private:
 
 // The command the Windows registry runs for a link: the quoted executable, a blank, "%1" quoted.
 QString windowsOpenCommand(const QString& executablePath);
-// One argument of a desktop entry's Exec line, quoted and escaped as the Desktop Entry
-// specification requires; none for a path that cannot stand in one (a line break).
+// One argument of a desktop entry's Exec line, quoted and escaped as the Desktop Entry format
+// requires; none for a path that cannot stand in one (a line break).
 std::optional<QString> desktopExecArgument(const QString& argument);
 // The desktop entry that opens links of `scheme` with the executable.
 std::optional<QString> desktopEntryFor(const QString& scheme, const QString& executablePath);

@@ -12,7 +12,9 @@
 //   POST /publish   {"value": N}          pushes N to every "ticks" subscriber
 //   POST /drop                            closes every web socket
 // Scenario keys: "fail": "graphql" | "http" | "timeout" | "unauthorized"; "failTimes": how
-// many requests fail (default all); "delayMs"; "data": answers of the resolvers.
+// many requests fail (default all); "delayMs"; "data": answers of the resolvers. The tag
+// look-ups answer from "data": "customFieldValues" (document id to its list of values) and
+// "documentTypes" (document id to the name of its document type), for the requested ids only.
 
 const fs = require('fs');
 const https = require('https');
@@ -62,6 +64,15 @@ const root = {
   checkTenantAdmin: () => data('checkTenantAdmin', { isAdmin: true }),
   checkForOwnerRights: ({ driveIds }) =>
     data('checkForOwnerRights', driveIds.map((d) => ({ driveId: d, isOwner: true }))),
+  customFieldValuesByDocuementGuid: ({ docGuids }) => {
+    const values = data('customFieldValues', {});
+    return docGuids.map((g) => values[g] || []);
+  },
+  documentTypesByDocIds: ({ docIds }) => {
+    const types = data('documentTypes', {});
+    return docIds.filter((d) => types[d] !== undefined)
+      .map((d) => ({ documentGuid: d, documentType: { name: types[d] } }));
+  },
   echo: (args) => ({ args: JSON.stringify(args), nested: { value: 'n' } }),
   changeWorkspace: ({ input }) => ({ workspaceConfiguration: input.jsonWorkspace }),
   addSharePointStorage: ({ docLibId }) => ({ documentLibraries: [{ documentLibraryGuid: docLibId }] }),
