@@ -291,7 +291,7 @@ TEST_F(StoreTest, ChangeRefusedByTheDatabaseIsReportedKeptAndWrittenLater) {
         FakeClock clock;
         QTemporaryDir folder;
         CorvantaHydratedStorage::forgetSingleStore();
-        auto store = CorvantaHydratedStorage::build(folder.path());
+        auto store = CorvantaHydratedStorage::build(folder.path(), {}, &clock);
         store->setBusyTimeout(std::chrono::milliseconds(20));
         ASSERT_TRUE(store->write("a", json{{"n", 1}}));
         ASSERT_TRUE(store->write("b", json(2)));

@@ -188,7 +188,8 @@ TEST_F(ItemOperationsTest, ALateCreatedFolderGoesOnlyIntoTheFolderItWasMadeIn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        cubit = std::make_unique<FileManagerCubit>(repo, "tab1");
+        cubit = std::make_unique<FileManagerCubit>(
+            repo, "tab1", ListingEnvironment{services, clock, store.get()});
         auto folder = makeFolder("A");
         folder.directories = {makeFolder("a")};
         show(folder);

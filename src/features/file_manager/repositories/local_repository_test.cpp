@@ -544,7 +544,7 @@ TEST_F(LocalRepositoryTest, IdsThatResolveInsideTheLibraryAreServed) {
     QDir().mkpath(tmp.path() + "/Zweite");
     DocumentLibraryInfo second;
     second.lib.id = tmp.path() + "/Zweite";
-    LocalRepository other(second);
+    LocalRepository other(second, TenantInfo{});
     const FileManagerFile report = *runTask(repo->getFile(root + "/Reports/report.pdf"));
     EXPECT_EQ(runTask(repo->copyFile(&other, report, second.lib.id, second.lib.id))->id,
               second.lib.id + "/report.pdf");
