@@ -4,14 +4,19 @@
 #include "app/connection_services.h"
 #include "app/listing_services.h"
 #include "app/repository_wiring.h"
+#include "app/workspace_services.h"
 #include "features/app_settings/app_settings_cubit.h"
 #include "features/auth/auth_services.h"
 #include "features/auth/auth_splash_services.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/models/not_found_error.h"
+#include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
+#include "features/file_manager/cubit/copy_action/copy_action_cubit.h"
+#include "features/file_manager/cubit/file_exists/file_exists_cubit.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
+#include "features/workspace_sync/workspace_sync.h"
 #include "platform_implementation/ipc_controller.h"
 #include "platform_implementation/protocol_handler.h"
 #include "platform_implementation/smart_upload_watcher_cubit.h"
@@ -115,16 +120,32 @@ void configureDependencies(ServiceRegistry& registry, Clock& clock, CorvantaHydr
     // Error reports reach the backend's log through the backend client.
     registry.registerSingleton(std::make_unique<LogUtils>([&backend] { return &backend; }));
 
+    // The actions queue and the name-conflict questions, which the repositories ask.
+    auto& queue = registry.registerSingleton(std::make_unique<ActionsQueueCubit>(clock));
+    auto& fileExists =
+        registry.registerSingleton(std::make_unique<FileExistsCubit>(process.fileExistsPrompt));
+
     // Repositories and the listing and tab holders.
     RepositoryServices repositories = repositoryServices(settings, notifications, clock);
     repositories.messenger = &messenger;
     repositories.asker = process.asker;
+    repositories.askFileExists = fileExists.asker();
     auto& factory = registry.registerSingleton(repositoryFactory(std::move(repositories)));
     auto& listingServicesOfApp = registry.registerSingleton(
         listingServices(connectionRegistryRef, backend, settings, factory));
     auto& listings = registry.registerSingleton(std::make_unique<FileManagerSingleton>(
         ListingEnvironment{listingServicesOfApp, clock, &store}));
     registry.registerSingleton(std::make_unique<TabsManagerSingleton>(store, &listings));
+
+    // The clipboard with its paste engine; a connection's kind comes from the registry.
+    registry.registerSingleton(std::make_unique<CopyActionCubit>(CopyActionServices{
+        queue, fileExists, clock, &notifications, [&registry](const QString& tenantId) {
+            auto* libraries = connectionRegistry(registry);
+            if (!libraries) return QString();
+            for (const auto& c : libraries->state().connectionList())
+                if (c.tenantId.compare(tenantId, Qt::CaseInsensitive) == 0) return c.keyText();
+            return QString();
+        }}));
 }
 
 }  // namespace
@@ -172,12 +193,21 @@ void registerServices(ServiceRegistry& registry, ProcessServices process) {
     auto& libraries = registry.registerSingleton(
         std::make_unique<DocumentLibrariesCubit>(store, clock, services));
 
+    // The workspace synchronisation, which lives as long as the store (the store keeps it);
+    // sign-in loads the workspace through it.
+    IWorkspaceLoader* workspace = nullptr;
+    if (process.workspaceAdoption) {
+        workspace =
+            &installWorkspaceSync(registry, store, clock, std::move(process.workspaceAdoption))
+                 ->loader();
+    }
+
     // Sign-in and the splash page's side of it.
     auto& auth = registry.registerSingleton(std::make_unique<AuthCubit>(
         SignInServices{libraries, tokens, httpClients, store, clock, &backendTokens, &tabs, nullptr,
-                       nullptr, std::move(process.openBrowser)}));
+                       workspace, std::move(process.openBrowser)}));
     registry.registerSingleton<SplashServices>(
-        std::make_unique<AuthSplashServices>(auth, nullptr, nullptr));
+        std::make_unique<AuthSplashServices>(auth, workspace, nullptr));
 
     registry.registerSingleton(std::make_unique<AppRouter>(
         std::make_unique<AuthGuard>(), std::make_unique<SmartUploadOnlyGuard>()));

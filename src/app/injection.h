@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "corvanta_engine/binary_messenger.h"
+#include "features/workspace_sync/workspace_adoption.h"
 #include "utils/auth/secure_storage.h"
 #include "utils/preferences_store.h"
 
@@ -13,6 +14,7 @@ namespace corvanta {
 
 class Clock;
 class CorvantaHydratedStorage;
+class FileExistsPrompt;
 class ServiceRegistry;
 class ToastSink;
 class UserAsker;
@@ -39,6 +41,11 @@ struct ProcessServices {
     // services. Null: programs are never started, and toasts are not shown.
     UserAsker* asker = nullptr;
     ToastSink* toasts = nullptr;
+    // The screens' name-conflict question; null: every conflict is answered "cancel".
+    FileExistsPrompt* fileExistsPrompt = nullptr;
+    // The screens' side of the workspace synchronisation; null: the workspace is not
+    // synchronised with other devices.
+    std::unique_ptr<IWorkspaceAdoption> workspaceAdoption = nullptr;
 };
 
 // Builds every service and state holder once and registers it in `registry`: the process's

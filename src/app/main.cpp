@@ -14,8 +14,12 @@
 #include "app/injection.h"
 #include "app/web_view_title_bar.h"
 #include "app/window_events.h"
+#include "app/workspace_services.h"
 #include "corvanta_engine/engine_messenger.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/file_manager/widget/file_exists/file_exists_dialog.h"
+#include "features/workspace_sync/widget/copy_workspace_changed_dialog.h"
+#include "features/workspace_sync/workspace_sync.h"
 #include "platform_implementation/ipc_controller.h"
 #include "platform_implementation/protocol_handler.h"
 #include "utils/clock.h"
@@ -90,6 +94,31 @@ Clock& processClock() {
     return clock;
 }
 
+// The screens' side of the workspace synchronisation: the question, and the reset that makes
+// every holder take up the loaded workspace and rebuilds the application below the restart
+// holder.
+class ScreenWorkspaceAdoption : public IWorkspaceAdoption {
+public:
+    ScreenWorkspaceAdoption(QWidget* view, ServiceRegistry& registry)
+        : view_(view), registry_(registry) {}
+    QCoro::Task<std::optional<bool>> askAdoptOtherWorkspace() override {
+        QCoro::Task<std::optional<bool>> asking =
+            CopyWorkspaceChangedDialog::ask(view_ ? view_->window() : nullptr);
+        co_return co_await std::move(asking);
+    }
+    void resetAndRestart() override {
+        resetWorkspace(registry_);
+        if (!view_) return;
+        for (QWidget* child : view_->findChildren<QWidget*>()) {
+            if (auto* restart = dynamic_cast<AppRestart*>(child)) restart->restartApp();
+        }
+    }
+
+private:
+    QPointer<QWidget> view_;
+    ServiceRegistry& registry_;
+};
+
 AutoUpdater& processUpdater() {
     static AppcastUpdater updater(processClock());
     return updater;
@@ -154,6 +183,9 @@ QCoro::Task<void> main(std::vector<QString> arguments, StartupOptions options) {
     // that it outlives them.
     process.asker = &registry.registerSingleton<UserAsker>(std::make_unique<DialogUserAsker>());
     process.toasts = &registry.registerSingleton(std::make_unique<FlushbarToasts>(clock));
+    process.fileExistsPrompt =
+        &registry.registerSingleton<FileExistsPrompt>(std::make_unique<FileExistsDialogPrompt>());
+    process.workspaceAdoption = std::make_unique<ScreenWorkspaceAdoption>(view, registry);
     registerServices(registry, std::move(process));
     // The desktop program always runs in normal mode; a workspace reset keeps the mode it finds.
     registry.get<DocumentLibrariesCubit>().setAppMode(AppMode::normal);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "corvanta_branding/cv_theme.h"
+#include "corvanta_ui/controlled_edit.h"
 #include "corvanta_ui/decisions.h"
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
@@ -198,11 +199,7 @@ void CVStepper::setCurrentIndex(int index) {
 
 TokenTextField::TokenTextField(TokenController& controller, Chips chips, QWidget* parent)
     : QLineEdit(parent), controller_(controller), chips_(chips) {
-    QPalette p = palette();
-    p.setColor(QPalette::Text, Qt::transparent);
-    setPalette(p);
-    // Room around the chips, so that they neither touch the frame nor each other's outline.
-    setTextMargins(6, 3, 6, 3);
+    hideOwnText(*this);
     refresh();
     connect(this, &QLineEdit::textEdited, this, [this](const QString& t) { edited(t); });
     connect(this, &QLineEdit::cursorPositionChanged, this,
@@ -210,24 +207,15 @@ TokenTextField::TokenTextField(TokenController& controller, Chips chips, QWidget
 }
 
 void TokenTextField::refresh() {
-    applying_ = true;
-    const TextValue& v = controller_.value();
-    if (text() != v.text) setText(v.text);
-    if (v.base >= 0) setCursorPosition(std::min<int>(v.base, int(v.text.size())));
-    applying_ = false;
-    update();
+    showControllerValue(*this, controller_, applying_);
 }
 
 void TokenTextField::edited(const QString& text) {
-    if (applying_) return;
-    controller_.setValue(TextValue::collapsed(text, cursorPosition()));
-    refresh();
+    passEdit(*this, controller_, applying_, text);
 }
 
 void TokenTextField::caretMoved(int, int pos) {
-    if (applying_ || text() != controller_.text()) return;
-    controller_.setValue(TextValue::collapsed(text(), pos));
-    if (controller_.value().base != pos) refresh();
+    passCaretMove(*this, controller_, applying_, pos);
 }
 
 void TokenTextField::focusOutEvent(QFocusEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <numeric>
 
@@ -94,12 +95,19 @@ QString hexInputOf(const QColor& color) {
     return QString::number(color.rgba(), 16).toUpper();
 }
 
+// The first character the user sees: a whole surrogate pair or grapheme, not one UTF-16 unit.
+static QString initialCharacterOf(const QString& word) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
+    const qsizetype end = finder.toNextBoundary();
+    return word.left(end <= 0 ? word.size() : end);
+}
+
 QString initialsOf(const QString& name) {
     const QStringList parts = name.split(u' ');
     if (parts.isEmpty() || name.isEmpty()) return {};
     if (parts.size() >= 2 && !parts[0].isEmpty() && !parts[1].isEmpty())
-        return QString(parts[0].front()) + parts[1].front();
-    return parts[0].isEmpty() ? QString() : QString(parts[0].front());
+        return initialCharacterOf(parts[0]) + initialCharacterOf(parts[1]);
+    return parts[0].isEmpty() ? QString() : initialCharacterOf(parts[0]);
 }
 
 QStringList searchWords(const QString& query) {

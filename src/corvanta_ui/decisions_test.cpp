@@ -107,6 +107,10 @@ TEST(SmallDecisions, InitialsSearchAndAddresses) {
     EXPECT_EQ(initialsOf("Ada  Lovelace"), QStringLiteral("A"));
     EXPECT_EQ(initialsOf(""), QString());
     EXPECT_EQ(initialsOf(" Ada"), QString());
+    // Names that start outside the basic plane keep their first character whole.
+    EXPECT_EQ(initialsOf(QStringLiteral("\U0001D49Cda \U0001F600mile")),
+              QStringLiteral("\U0001D49C\U0001F600"));
+    EXPECT_EQ(initialsOf(QStringLiteral("\U00020BB7")), QStringLiteral("\U00020BB7"));
     EXPECT_TRUE(searchMatches("", "Alpha"));
     EXPECT_TRUE(searchMatches("al", "Sales"));
     EXPECT_TRUE(searchMatches("zzz al", "Alpha"));

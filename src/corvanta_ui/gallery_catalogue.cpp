@@ -8,8 +8,13 @@
 #include "corvanta_branding/logos.h"
 #include "corvanta_ui/color_picker.h"
 #include "corvanta_ui/controls.h"
+#include "corvanta_ui/date_format_field.h"
 #include "corvanta_ui/dialog.h"
+#include "corvanta_ui/dropdown_form_field.h"
+#include "corvanta_ui/form_fields.h"
 #include "corvanta_ui/material_icons.h"
+#include "corvanta_ui/scaffold.h"
+#include "corvanta_ui/template_text_field.h"
 #include "corvanta_ui/toggle_buttons.h"
 #include "corvanta_ui/toolbar.h"
 #include "layout_utils/layout_utils.h"
@@ -211,6 +216,90 @@ std::vector<GalleryEntry> galleryEntries() {
          }});
     entries.push_back({"color_picker", [](QWidget* p) {
                            return new ColorPickerContent(QColor::fromRgba(0xFF3F7FBF), p);
+                       }});
+    entries.push_back({"scaffold", [](QWidget* p) {
+                           auto* bar = new QLabel(QStringLiteral("App bar"));
+                           bar->setContentsMargins(12, 12, 12, 12);
+                           auto* drawer = new QLabel(QStringLiteral("Drawer"));
+                           drawer->setContentsMargins(12, 12, 12, 12);
+                           drawer->setAlignment(Qt::AlignTop);
+                           auto* body = new QLabel(QStringLiteral("Body"));
+                           body->setAlignment(Qt::AlignCenter);
+                           auto* nav = new CVBottomNavigationBar(
+                               {{QStringLiteral("Files"), icons::insertDriveFile, {}, {}, {}},
+                                {QStringLiteral("Search"), icons::search, {}, {}, {}}},
+                               0);
+                           auto* scaffold = new CVScaffold(
+                               {bar, body, drawer, nullptr, nav, std::nullopt, true}, nullptr, p);
+                           scaffold->setMinimumSize(480, 260);
+                           return static_cast<QWidget*>(scaffold);
+                       }});
+    entries.push_back(
+        {"dropdown_form_field", [](QWidget* p) {
+             std::vector<CVDropdownButtonFormField::Item> items = {
+                 {QStringLiteral("a"), QStringLiteral("Invoice"), {}},
+                 {QStringLiteral("b"), QStringLiteral("Contract"), {}}};
+             CVDropdownButtonFormField::Options enabled;
+             enabled.label = QStringLiteral("Document type");
+             auto* open =
+                 new CVDropdownButtonFormField(items, QVariant(QStringLiteral("b")), enabled);
+             CVDropdownButtonFormField::Options disabled = enabled;
+             disabled.disabledHint = QStringLiteral("Invoice");
+             auto* off =
+                 new CVDropdownButtonFormField(items, QVariant(QStringLiteral("a")), disabled);
+             off->setInteractive(false);
+             auto* wrong = new CVDropdownButtonFormField(items, std::nullopt, enabled);
+             wrong->setErrorText(QStringLiteral("Required"));
+             return row(p, {open, off, wrong});
+         }});
+    entries.push_back({"form", [](QWidget* p) {
+                           auto* page = new QWidget(p);
+                           auto* form = new CVForm(page);
+                           auto* grid = new QVBoxLayout(page);
+                           grid->setContentsMargins(0, 0, 0, 0);
+                           grid->addWidget(new CVFormTextField(form, QStringLiteral("cf_1"),
+                                                               QStringLiteral("Title"),
+                                                               QStringLiteral("Annual report")));
+                           grid->addWidget(new CVFormCheckbox(form, QStringLiteral("cf_2"),
+                                                              QStringLiteral("Archived"), true));
+                           grid->addWidget(new CVFormDropdown(
+                               form, QStringLiteral("cf_3"), QStringLiteral("Status"),
+                               {{QStringLiteral("Open"), QStringLiteral("Open"), {}},
+                                {QStringLiteral("Done"), QStringLiteral("Done"), {}}},
+                               QStringLiteral("Open")));
+                           grid->addWidget(new CVFormTagsField(form, QStringLiteral("cf_4"),
+                                                               QStringLiteral("Tags"),
+                                                               QStringLiteral("finance,2024")));
+                           grid->addWidget(new CVFormEmailField(form, QStringLiteral("cf_5"),
+                                                                QStringLiteral("People"),
+                                                                QStringLiteral("ana@example.org")));
+                           grid->addWidget(new CVFormDateField(
+                               form, QStringLiteral("cf_6"), QStringLiteral("dd.MM.yyyy"),
+                               QStringLiteral("2024-05-17 00:00:00.000")));
+                           grid->addWidget(new CVFormNumberField(
+                               form, QStringLiteral("cf_7"), QStringLiteral("Amount"),
+                               NumberFieldFormat{}, QStringLiteral("1234.5")));
+                           page->setMinimumWidth(360);
+                           return page;
+                       }});
+    entries.push_back(
+        {"template_field", [](QWidget* p) {
+             TemplateTextField::Options options;
+             options.options = {{QStringLiteral("Invoice no."), QStringLiteral("12")},
+                                {QStringLiteral("Year"), QStringLiteral("13")}};
+             options.fallbackLabel = [](const QString&) { return QStringLiteral("removed"); };
+             options.allowFolders = true;
+             options.initialText = QStringLiteral("Invoices/[[!13]]/INV-[[!12]] [[!99]]");
+             auto* field = new TemplateTextField(options, p);
+             field->setAccessibleName(QStringLiteral("Storage path"));
+             field->setMinimumWidth(380);
+             return static_cast<QWidget*>(field);
+         }});
+    entries.push_back({"date_format_field", [](QWidget* p) {
+                           auto* field = new DateFormatTextField(
+                               DateFormatType::date, QStringLiteral("dd.MM.yyyy"), true, p);
+                           field->setMinimumWidth(300);
+                           return static_cast<QWidget*>(field);
                        }});
     return entries;
 }

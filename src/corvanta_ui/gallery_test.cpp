@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QLineEdit>
 #include <QSet>
 
 #include "corvanta_branding/cv_theme.h"

@@ -40,12 +40,9 @@ QString TemplateEditingController::removeBadFormattedTags(const QString& text) {
 
 void TemplateEditingController::setValue(const TextValue& next) {
     if (next.text == value_.text) {
-        TextValue stored = next;
-        if (next.base != value_.base) {
-            const int moved = calcNewCursorPosition(next.text, next.base, next.base > value_.base);
-            if (moved != next.base) stored = TextValue::collapsed(next.text, moved);
-        }
-        value_ = stored;
+        value_ = withCaretSnapped(value_, next, [this](const QString& text, int at, bool forward) {
+            return calcNewCursorPosition(text, at, forward);
+        });
         return;
     }
     if (!allowFolders_ && (next.text.contains(u'/') || next.text.contains(u'\\'))) return;

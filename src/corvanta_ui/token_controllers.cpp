@@ -85,12 +85,9 @@ int TokenController::calcNewCursorPosition(const QString& text, int p, bool forw
 
 void TokenController::setValue(const TextValue& next) {
     if (next.text == value_.text) {
-        TextValue stored = next;
-        if (next.base != value_.base) {
-            const int moved = calcNewCursorPosition(next.text, next.base, next.base > value_.base);
-            if (moved != next.base) stored = TextValue::collapsed(next.text, moved);
-        }
-        value_ = stored;
+        value_ = withCaretSnapped(value_, next, [this](const QString& text, int at, bool forward) {
+            return calcNewCursorPosition(text, at, forward);
+        });
         return;
     }
     const QString normalised = transformStringToTag(next.text);

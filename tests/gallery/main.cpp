@@ -8,10 +8,13 @@
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/gallery_catalogue.h"
+#include "utils/clock.h"
+#include "widgets/file_viewer/viewer_gallery.h"
 
 using namespace corvanta;
 
 int main(int argc, char** argv) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // for Qt WebEngine
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -19,14 +22,30 @@ int main(int argc, char** argv) {
                             QStringLiteral("Write one PNG per control and theme into DIR."),
                             QStringLiteral("DIR"));
     parser.addOption(save);
+    QCommandLineOption viewer(QStringLiteral("viewer"),
+                              QStringLiteral("Show FILE in the file viewer."),
+                              QStringLiteral("FILE"));
+    parser.addOption(viewer);
     parser.process(app);
+    SystemClock clock;
+    std::vector<GalleryEntry> entries = galleryEntries();
+    for (GalleryEntry& e : viewerGalleryEntries(clock)) entries.push_back(std::move(e));
+    if (parser.isSet(viewer)) {
+        QWidget window;
+        window.setWindowTitle(parser.value(viewer));
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(viewerForFile(parser.value(viewer), clock, &window));
+        window.resize(1200, 850);
+        window.show();
+        return app.exec();
+    }
     const std::pair<const char*, const CVThemeData*> themes[] = {{"light", &cvThemeLight()},
                                                                  {"dark", &cvThemeDark()}};
     if (parser.isSet(save)) {
         QDir dir(parser.value(save));
         dir.mkpath(QStringLiteral("."));
         int written = 0;
-        for (const GalleryEntry& entry : galleryEntries()) {
+        for (const GalleryEntry& entry : entries) {
             for (const auto& [name, theme] : themes) {
                 std::unique_ptr<QWidget> page(galleryPage(entry, *theme));
                 const QImage image = renderGalleryPage(page.get());
@@ -54,7 +73,7 @@ int main(int argc, char** argv) {
         column->setPalette(cvPalette(*theme));
         column->setAutoFillBackground(true);
         auto* layout = new QVBoxLayout(column);
-        for (const GalleryEntry& entry : galleryEntries()) {
+        for (const GalleryEntry& entry : entries) {
             auto* caption = new QLabel(entry.name, column);
             caption->setTextFormat(Qt::PlainText);
             layout->addWidget(caption);

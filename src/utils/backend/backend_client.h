@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,7 +63,8 @@ public:
     int cachedClients() const { return static_cast<int>(clients_.size()); }
 
     // ---- workspace, storage registration, logging, tenant checks ----
-    QCoro::Task<void> changeWorkspace(QString workspace);
+    // True when the backend stored it; failures are printed or logged, never thrown.
+    QCoro::Task<bool> changeWorkspace(QString workspace);
     QCoro::Task<std::optional<QString>> getWorkspace();
     QCoro::Task<bool> addStorageConnections(QString libraryId, std::optional<QString> tenantId);
     QCoro::Task<bool> removeStorageConnections(QString libraryId);
@@ -80,6 +82,17 @@ public:
     // connection, an answer of another form) is logged and what was built so far is returned.
     QCoro::Task<std::map<QString, std::vector<BackEndQuickResult>>> getTags(
         QStringList documentIds, std::optional<QString> tenantId);
+
+    // ---- document preview ----
+    // Upload progress: percentage 0 to 100, whether the upload ended, and its error.
+    using PreviewProgress =
+        std::function<void(double percentage, bool done, std::optional<QString> error)>;
+    // Uploads the file into a preview session with the primary connection's headers and answers
+    // the address of the page that shows it, on the backend's own host; none when the server
+    // refused the file or gave no usable ticket (reported through `progress` as well). Throws
+    // on transport and set-up errors (no primary connection, no token, unreadable file).
+    QCoro::Task<std::optional<QString>> getPreviewUrl(QString path, QString fileName,
+                                                      PreviewProgress progress);
 
 private:
     BackendConnections& connections() const { return connections_; }
