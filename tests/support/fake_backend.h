@@ -38,12 +38,15 @@ public:
     bool sharing = false;
 };
 
-// "Bearer tok-<connection id>" for every connection but "NOTOKEN", which has none; never
-// expired.
+// "Bearer tok-<connection id>" for every connection but "NOTOKEN", which has none, until
+// `none` is set; never expired.
 class FakeBackendTokens : public BackendTokenProvider {
 public:
+    // No token is stored yet for any connection.
+    bool none = false;
     QCoro::Task<QString> authorization(const QString& tenantId) override {
-        co_return tenantId == QLatin1String("NOTOKEN") ? QString() : "Bearer tok-" + tenantId;
+        co_return none || tenantId == QLatin1String("NOTOKEN") ? QString()
+                                                               : "Bearer tok-" + tenantId;
     }
     bool tokenExpired(const QString&) override { return false; }
     QCoro::Task<bool> refreshToken(const QString&) override { co_return false; }

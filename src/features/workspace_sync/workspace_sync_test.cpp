@@ -117,6 +117,7 @@ json listingJson(int files) {
 struct Device {
     Device(const char* name, FakeClock& clock, BackendClient& backendClient)
         : id(QString::fromLatin1(name)),
+          temp(&clock),
           holders((seed(), *temp.store)),
           backend([&backendClient] { return &backendClient; }) {
         sync = std::make_shared<WorkspaceSync>(WorkspaceSyncServices{
@@ -182,7 +183,7 @@ protected:
     test::FakeBackendConnections connections{
         {test::backendConnection("T1", "SP", "user@x.test", true)}};
     test::FakeBackendTokens tokens;
-    BackendClient client{&connections, &tokens};
+    BackendClient client{connections, tokens, clock};
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "support/pdf_fixtures.h"
 #include "support/test_support.h"
 #include "utils/backend/backend_client.h"
+#include "utils/clock.h"
 #include "utils/pdf_utils.h"
 
 using namespace corvanta;
@@ -134,7 +135,8 @@ TEST(BackendPreview, UploadsTheFileAndAnswersThePageOnTheBackendsHost) {
     test::FakeBackendConnections connections(
         {test::backendConnection("t1", "SP", "ada@example.test", true, "contoso.example")});
     test::FakeBackendTokens tokens;
-    BackendClient client(&connections, &tokens);
+    SystemClock clock;
+    BackendClient client(connections, tokens, clock);
     const QString page =
         QStringLiteral("https://%1/OnlyOfficePreview/api/DMS/OpenOnlyOfficePreview/")
             .arg(peer.host());

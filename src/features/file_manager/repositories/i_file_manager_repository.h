@@ -17,9 +17,10 @@
 #include "features/file_manager/models/file_manager_file.h"
 #include "features/file_manager/models/permission.h"
 #include "features/file_manager/models/shareable_link.h"
-#include "utils/async_lock.h"
 #include "features/file_manager/repositories/repository_file_watch.h"
+#include "features/file_manager/repositories/repository_services.h"
 #include "features/file_manager/repositories/repository_types.h"
+#include "utils/async_lock.h"
 
 namespace corvanta {
 
@@ -52,16 +53,17 @@ struct AutoUploadRequest {
 class IFileManagerRepository {
 public:
     // Starts the watch of opened local copies, which ends with the repository.
-    explicit IFileManagerRepository(DocumentLibraryInfo info);
+    explicit IFileManagerRepository(DocumentLibraryInfo info, RepositoryServices services = {});
     virtual ~IFileManagerRepository();
     IFileManagerRepository(const IFileManagerRepository&) = delete;
     IFileManagerRepository& operator=(const IFileManagerRepository&) = delete;
 
-    // The repository of the library's connection kind. Throws when the connection is not in
-    // the registry and UnsupportedConnectionError for a kind not built yet. `asker` puts the
-    // repository's questions to the user; it outlives the repository.
+    // The repository of the library's connection (`connection`, found by the caller in the
+    // connection registry) by its kind. Throws UnsupportedConnectionError for a kind not built
+    // yet.
     static std::unique_ptr<IFileManagerRepository> fromConfig(const DocumentLibraryInfo& library,
-                                                              UserAsker* asker = nullptr);
+                                                              const TenantInfo& connection,
+                                                              RepositoryServices services = {});
 
     const DocumentLibraryInfo& info() const { return info_; }
     // The connection id of the library.
@@ -180,8 +182,13 @@ public:
     void addFileToWatch(const CorvantaLocalFile& localFile, const FileManagerFile& item);
     RepositoryFileWatch& fileWatch() { return *watch_; }
 
+protected:
+    const RepositoryServices& services() const { return services_; }
+
 private:
     DocumentLibraryInfo info_;
+    RepositoryServices services_;
+    std::unique_ptr<Clock> ownClock_;
     AsyncLock lock_;
     std::unique_ptr<RepositoryFileWatch> watch_;
 };

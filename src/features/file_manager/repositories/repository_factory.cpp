@@ -7,11 +7,10 @@
 namespace corvanta {
 
 std::unique_ptr<IFileManagerRepository> IFileManagerRepository::fromConfig(
-    const DocumentLibraryInfo& library, UserAsker* asker) {
-    // Raises when the library's connection is not in the registry.
-    const QString key = library.tenantInfo().keyText();
+    const DocumentLibraryInfo& library, const TenantInfo& connection, RepositoryServices services) {
+    const QString key = connection.keyText();
     if (key == QLatin1String(ConnectionKey::local))
-        return std::make_unique<LocalRepository>(library, asker);
+        return std::make_unique<LocalRepository>(library, connection, std::move(services));
     // "dorvik", "GDRIVE", "iCloud", "DRACOON" and every other key (Microsoft Graph: "SP",
     // "OneDriveB", "OneDriveP", ...) get their repositories with their own issues.
     throw UnsupportedConnectionError(key);

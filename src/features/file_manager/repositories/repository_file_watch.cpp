@@ -13,34 +13,24 @@
 namespace corvanta {
 namespace {
 
-RepositoryFileWatch::FailureListener& failureListener() {
-    static RepositoryFileWatch::FailureListener listener;
-    return listener;
-}
-
-void reportFailure(const FileManagerFile& file, const QString& error) {
-    logger().e(QStringLiteral("Upload of the changed local copy of %1 failed").arg(file.id), error);
-    if (auto& listener = failureListener()) listener(file, error);
-}
-
 // The folder the watched file lives in, as the upload needs it.
-FileManagerDirectory parentFolderOf(const FileManagerFile& file) {
+FileManagerDirectory parentFolderOf(const FileManagerFile& file, const Clock& clock) {
     FileManagerDirectory folder;
     folder.id = file.parentId;
     folder.isRoot = false;
-    folder.lastModified = DateTime(Clock::instance().now());
+    folder.lastModified = DateTime(clock.now());
     folder.creatad = folder.lastModified;
     return folder;
 }
 
 }  // namespace
 
-void RepositoryFileWatch::setFailureListener(FailureListener listener) {
-    failureListener() = std::move(listener);
-}
-
-RepositoryFileWatch::RepositoryFileWatch(IFileManagerRepository* repository)
-    : repository_(repository), timer_(Clock::instance().createTimer()) {
+RepositoryFileWatch::RepositoryFileWatch(IFileManagerRepository* repository, Clock& clock,
+                                         FailureListener onFailure)
+    : repository_(repository),
+      clock_(clock),
+      onFailure_(std::move(onFailure)),
+      timer_(clock.createTimer()) {
     schedule();
 }
 
@@ -92,7 +82,7 @@ QCoro::Task<void> RepositoryFileWatch::watchFile(FileWatcherInfo entry) {
     QString failure;
     try {
         uploaded = co_await repository_->uploadLocalFile(
-            item.name, entry.localPath, parentFolderOf(item), {},
+            item.name, entry.localPath, parentFolderOf(item, clock_), {},
             [&reported](double, bool, const std::optional<ActionException>& error) {
                 if (error) reported = error;
             },
@@ -109,7 +99,11 @@ QCoro::Task<void> RepositoryFileWatch::watchFile(FileWatcherInfo entry) {
     stored = entries_.find(item.id);
     if (!failure.isEmpty()) {
         auto& last = reportedFailures_[item.id];
-        if (last != *hash) reportFailure(item, failure);
+        if (last != *hash) {
+            logger().e(QStringLiteral("Upload of the changed local copy of %1 failed").arg(item.id),
+                       failure);
+            if (onFailure_) onFailure_(item, failure);
+        }
         last = *hash;
         co_return;
     }

@@ -13,6 +13,7 @@
 #include "utils/backend/ocr_client.h"
 #include "utils/backend/rest/rest_services.h"
 #include "utils/cancel_token.h"
+#include "utils/clock.h"
 #include "utils/service_settings.h"
 
 using namespace corvanta;
@@ -44,7 +45,8 @@ protected:
 
     test::FakeBackendConnections connections;
     test::FakeBackendTokens tokens;
-    BackendClient client{&connections, &tokens};
+    SystemClock clock;
+    BackendClient client{connections, tokens, clock};
     QTemporaryDir dir;
 };
 
