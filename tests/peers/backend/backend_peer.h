@@ -20,6 +20,8 @@ public:
     void setScenario(const nlohmann::json& scenario) { call("/control", {{"scenario", scenario}}); }
     void reset() { call("/reset", nlohmann::json::object()); }
     nlohmann::json requests() { return call("/requests", nullptr); }
+    // The inputs of setDocumentTypeByDocId stored so far.
+    nlohmann::json assignments() { return call("/assignments", nullptr); }
     int publish(int value) { return call("/publish", {{"value", value}}).value("subscribers", 0); }
     int dropSockets() { return call("/drop", nlohmann::json::object()).value("dropped", 0); }
 };
