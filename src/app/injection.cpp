@@ -148,14 +148,21 @@ void configureDependencies(ServiceRegistry& registry, Clock& clock, CorvantaHydr
     registry.registerSingleton(std::make_unique<TabsManagerSingleton>(store, &listings));
 
     // The clipboard with its paste engine; a connection's kind comes from the registry.
-    registry.registerSingleton(std::make_unique<CopyActionCubit>(CopyActionServices{
+    CopyActionServices clipboardServices{
         queue, fileExists, clock, &notifications, [&registry](const QString& tenantId) {
             auto* libraries = connectionRegistry(registry);
             if (!libraries) return QString();
             for (const auto& c : libraries->state().connectionList())
                 if (c.tenantId.compare(tenantId, Qt::CaseInsensitive) == 0) return c.keyText();
             return QString();
-        }}));
+        }};
+    // Metadata carried over by copies, and the repositories of search hits.
+    clipboardServices.backend = &backend;
+    clipboardServices.repositoryForExternalFile =
+        [&listings](const QString& libraryId, const std::optional<QString>& tenantId) {
+            return listings.getRepositoryForExternalFile(libraryId, tenantId);
+        };
+    registry.registerSingleton(std::make_unique<CopyActionCubit>(std::move(clipboardServices)));
 }
 
 }  // namespace

@@ -32,9 +32,15 @@ public:
 
     std::vector<BackendConnection> connections() const override { return list; }
     bool sharingMode() const override { return sharing; }
-    std::optional<QString> tenantForDrive(const QString&) const override { return std::nullopt; }
+    // Drive id to connection id; a drive not listed has none.
+    std::optional<QString> tenantForDrive(const QString& driveId) const override {
+        for (const auto& [drive, tenant] : drives)
+            if (drive == driveId) return tenant;
+        return std::nullopt;
+    }
 
     std::vector<BackendConnection> list;
+    std::vector<std::pair<QString, QString>> drives;
     bool sharing = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -13,6 +14,8 @@
 
 #include "utils/backend/backend_connections.h"
 #include "utils/backend/models/back_end_client_app_registration.h"
+#include "utils/backend/models/back_end_document_type.h"
+#include "utils/backend/models/back_end_external_document.h"
 #include "utils/backend/models/back_end_quick_result.h"
 #include "utils/backend/models/back_log_model.h"
 #include "utils/graphql/graphql_client.h"
@@ -27,6 +30,22 @@ class CorvantaCancelToken;
 class BackendError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A document type and its values, assigned to one stored document.
+struct DocumentTypeAssignment {
+    BackEndDocumentTypeResult documentType;
+    // Custom-field id to value; empty values and the text "null" are not sent.
+    QMap<int, QString> values;
+    QStringList tags;
+    QString documentId;
+    QString tenantId;
+    QString fileName;
+    std::optional<QStringList> changedPredictionGuids;
+    std::optional<QStringList> correctPredictionGuids;
+    QString libraryId;
+    // The name of the file the document came from.
+    std::optional<QString> originalFilename;
 };
 
 // The one gateway to the backend: one GraphQL client per connection (cached by the id the
@@ -84,6 +103,19 @@ public:
     // connection, an answer of another form) is logged and what was built so far is returned.
     QCoro::Task<std::map<QString, std::vector<BackEndQuickResult>>> getTags(
         QStringList documentIds, std::optional<QString> tenantId);
+
+    // ---- document types and records of single documents ----
+    // The document's type on the client of `tenantId`; none when it has none or the answer
+    // carries an error. Raises when no client can be had or the record cannot be read.
+    QCoro::Task<std::optional<BackEndDocumentTypeResult>> getDocumentTypeByDocId(
+        QString documentId, std::optional<QString> tenantId);
+    // The records of documents of one library, on the library's connection (else the one of
+    // `tenantId`), in the server's order; an empty list when the answer carries an error.
+    // Raises when no client can be had or the answer cannot be read.
+    QCoro::Task<std::vector<BackEndExternalDocumentResult>> getExternalDocumentsByIds(
+        QString libraryId, QStringList documentIds, std::optional<QString> tenantId);
+    // True once stored; any failure is raised with the server's message.
+    QCoro::Task<bool> setDocumentTypByDocId(DocumentTypeAssignment assignment);
 
     // ---- plain HTTP services ----
     // Upload progress: percentage 0 to 100, whether the upload ended, and its error.

@@ -31,6 +31,8 @@ public:
     nlohmann::json requests() { return call("/requests", nullptr); }
     nlohmann::json restRequests() { return call("/rest", nullptr); }
     nlohmann::json tunnels() { return call("/tunnels", nullptr); }
+    // The inputs of setDocumentTypeByDocId stored so far.
+    nlohmann::json assignments() { return call("/assignments", nullptr); }
     int publish(int value) { return call("/publish", {{"value", value}}).value("subscribers", 0); }
     int dropSockets() { return call("/drop", nlohmann::json::object()).value("dropped", 0); }
 };

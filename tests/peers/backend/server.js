@@ -9,6 +9,7 @@
 // Test control (plain JSON over the same HTTPS port):
 //   POST /control   {"scenario": {...}}   replaces the scenario (see below)
 //   GET  /requests                        every GraphQL request seen so far
+//   GET  /assignments                     every setDocumentTypeByDocId input stored so far
 //   POST /reset                           clears requests and scenario
 //   POST /publish   {"value": N}          pushes N to every "ticks" subscriber
 //   POST /drop                            closes every web socket
@@ -51,6 +52,8 @@ let requests = [];
 // REST requests and proxy tunnels seen so far.
 let rest = [];
 let tunnels = [];
+// Document types assigned with setDocumentTypeByDocId, in order.
+let assignments = [];
 // The workspace of each user, by the MAPPED header.
 const workspaces = new Map();
 const subscribers = new Set();
@@ -108,6 +111,27 @@ const root = {
     const types = data('documentTypes', {});
     return docIds.filter((d) => types[d] !== undefined)
       .map((d) => ({ documentGuid: d, documentType: { name: types[d] } }));
+  },
+  // ---- document types and records of single documents ----
+  // "completeDocumentTypes": document id to its type (missing keys get a plain type's values);
+  // "documents": document id to its record. The mutation keeps every assignment in
+  // "assignments" (GET /assignments) unless the scenario fails it.
+  documentTypeByDocIdComplete: ({ docId }) => {
+    const type = data('completeDocumentTypes', {})[docId];
+    if (!type || typeof type !== 'object') return null;
+    return {
+      namingTemplate: '', pathTemplate: '', isAiDetectionEnabled: false, isActive: true,
+      aIScanPageNumber: 0, isListType: false, customFieldDocumentTypes: [], tagGroups: [],
+      ...type,
+    };
+  },
+  externalDocument: ({ documentIds }) => {
+    const documents = data('documents', {});
+    return documentIds.filter((d) => documents[d] !== undefined).map((d) => documents[d]);
+  },
+  setDocumentTypeByDocId: ({ input }) => {
+    assignments.push(input);
+    return true;
   },
   echo: (args) => ({ args: JSON.stringify(args), nested: { value: 'n' } }),
   changeWorkspace: ({ input }, ctx) => {
@@ -346,6 +370,7 @@ const server = https.createServer(
     if (url === '/rest') return send(res, 200, rest);
     if (url === '/tunnels') return send(res, 200, tunnels);
     if (REST_PATHS.has(url)) return handleRest(req, res, raw, url);
+    if (url === '/assignments') return send(res, 200, assignments);
     if (url === '/workspace') {
       if (req.method === 'GET') {
         const user = new URL(req.url, 'https://peer').searchParams.get('user');
@@ -360,6 +385,7 @@ const server = https.createServer(
       requests = [];
       rest = [];
       tunnels = [];
+      assignments = [];
       workspaces.clear();
       return send(res, 200, { ok: true });
     }

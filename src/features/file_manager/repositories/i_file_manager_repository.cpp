@@ -226,11 +226,20 @@ QCoro::Task<int> IFileManagerRepository::restoreObject(QString) {
     return unsupported<int>("restoreObject");
 }
 
+std::optional<QString> IFileManagerRepository::localPathOf(const FileManagerFile&) const {
+    return std::nullopt;
+}
+
 // Shared operations.
 
 QCoro::Task<CorvantaLocalFile> IFileManagerRepository::downloadFileTemp(
     FileManagerFile file, DownloadProgress onProgress,
     std::shared_ptr<CorvantaCancelToken> cancelToken) {
+    // A file of this computer is its own download.
+    if (auto own = localPathOf(file)) {
+        if (onProgress) onProgress(100, true, std::nullopt, *own);
+        co_return CorvantaLocalFile::io(*own);
+    }
     // A fresh private path per download: never another file's, never another open's.
     const QString target = createTemporaryDownloadFile(file.name);
     QString written;

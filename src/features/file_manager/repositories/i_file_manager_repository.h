@@ -163,6 +163,10 @@ public:
     // HTTP status: 200 restored, 409 name conflict.
     virtual QCoro::Task<int> restoreObject(QString objectId);
 
+    // The file's own path on this computer, when it already is a file here and needs no
+    // download; none for a file of a remote service.
+    virtual std::optional<QString> localPathOf(const FileManagerFile& file) const;
+
     // Shared operations of every kind.
 
     // Downloads the file into a fresh private temporary path named after it.

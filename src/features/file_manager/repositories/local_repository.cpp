@@ -290,6 +290,10 @@ QCoro::Task<std::optional<FileManagerFile>> LocalRepository::autoUploadLocalFile
                            nullptr, request.uploadBatchId, false);
 }
 
+std::optional<QString> LocalRepository::localPathOf(const FileManagerFile& file) const {
+    return file.id;
+}
+
 QCoro::Task<QString> LocalRepository::downloadFile(FileManagerFile file, QString,
                                                    DownloadProgress onProgress,
                                                    std::shared_ptr<CorvantaCancelToken>) {

@@ -68,6 +68,7 @@ public:
         std::optional<QString> uploadBatchId, bool skipExists) override;
     QCoro::Task<std::optional<FileManagerFile>> autoUploadLocalFile(
         AutoUploadRequest request) override;
+    std::optional<QString> localPathOf(const FileManagerFile& file) const override;
     QCoro::Task<QString> downloadFile(FileManagerFile file, QString targetPath,
                                       DownloadProgress onProgress,
                                       std::shared_ptr<CorvantaCancelToken> cancelToken) override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "features/file_manager/cubit/copy_action/paste_test_fixture.h"
+#include "utils/backend/models/back_end_external_document.h"
 
 using namespace corvanta;
 using namespace corvanta::test;
@@ -283,4 +284,54 @@ TEST_F(PasteTest, ClipboardKeepsCopiesSkipsClosedSourceTabsAndNamesTheFirstSixIt
                                                            QString("missing"), targetTab),
                  ActionException);
     EXPECT_EQ(clipboard->state().kind(), CopyActionType::copy);
+}
+
+TEST_F(PasteTest, ASearchHitIsCopiedAsItsFileAndAnUnknownHitChangesNothing) {
+    QTemporaryDir dir;
+    const QString a = dir.path() + "/A";
+    writeTree(a, {{"src/hit.txt", "found"}, {"src/other.txt", "other"}});
+    QDir().mkpath(a + "/dst");
+    auto lib = localLibrary(a, "pc1");
+    searchLibraries[a] = lib;
+    // An earlier cut from a tab: its tab stays the source to reload.
+    auto sourceTab = tabShowing(lib, a + "/src");
+    take(sourceTab, CopyActionType::cut, {"other.txt"});
+
+    struct Case {
+        const char* name;
+        QString library;
+        QString document;
+    };
+    const Case unknown[] = {
+        {"a library without repository", dir.path() + "/nowhere", a + "/src/hit.txt"},
+        {"a file that is gone", a, a + "/src/gone.txt"},
+    };
+    for (const auto& c : unknown) {
+        SCOPED_TRACE(c.name);
+        const CopyActionState before = clipboard->state();
+        BackEndExternalDocumentResult hit;
+        hit.documentLibraryGuid = c.library;
+        hit.documentGuid = c.document;
+        runTask(clipboard->copyToClipboardFromSearch(hit));
+        EXPECT_TRUE(clipboard->state() == before);
+    }
+
+    BackEndExternalDocumentResult hit;
+    hit.documentLibraryGuid = a;
+    hit.documentGuid = a + "/src/hit.txt";
+    hit.documentName = "hit.txt";
+    runTask(clipboard->copyToClipboardFromSearch(hit));
+    const CopyActionState& clip = clipboard->state();
+    ASSERT_EQ(clip.files2Copy.size(), 1u);
+    EXPECT_EQ(clip.files2Copy[0].name, "hit.txt");
+    EXPECT_TRUE(clip.directories2Copy.empty());
+    EXPECT_EQ(clip.kind(), CopyActionType::copy);
+    EXPECT_EQ(clip.sourceRepository, lib);
+    EXPECT_EQ(clip.sourceCubit.lock(), sourceTab);
+
+    // A hit is only ever copied: its file stays where it is.
+    auto targetTab = tabShowing(lib, a + "/dst");
+    runTask(clipboard->runPasteAction(targetTab));
+    EXPECT_EQ(treeText(readTree(a + "/dst")), treeText({{"hit.txt", "found"}}));
+    EXPECT_TRUE(QFile::exists(a + "/src/hit.txt"));
 }
