@@ -16,6 +16,7 @@
 #include "features/file_manager/cubit/copy_action/copy_action_cubit.h"
 #include "features/file_manager/cubit/file_exists/file_exists_cubit.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
+#include "features/file_manager/cubit/notifications/backend_notifications.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "features/workspace_sync/workspace_sync.h"
 #include "platform_implementation/ipc_controller.h"
@@ -228,6 +229,13 @@ void registerServices(ServiceRegistry& registry, ProcessServices process) {
 
     registry.registerSingleton(std::make_unique<AppRouter>(
         std::make_unique<AuthGuard>(), std::make_unique<SmartUploadOnlyGuard>()));
+
+    // The backend's notifications, news counter and document notices.
+    registry.registerSingleton(
+        std::make_unique<BackendNotifications>(BackendNotifications::Services{
+            &registry.get<BackendClient>(), &registry.get<BackendConnections>(),
+            [&libraries] { return libraries.state().lastCheck; },
+            [&auth](const QString& tenantId) { return auth.isTenantsAuthenticated(tenantId); }}));
 }
 
 void resetWorkspace(ServiceRegistry& registry) {

@@ -149,6 +149,25 @@ const root = {
     return known === undefined ? null : known;
   },
   upload: ({ file, note }) => ({ fileName: file.fileName, size: file.size, content: file.content, note }),
+  // Notifications: "notifications" holds each Authorization's list, served in pages of
+  // "notificationPage" (default 25) from the skip-th entry on; "newsCounters" each one's count.
+  userNotifications: ({ skip }, ctx) => {
+    const all = (scenario.notifications || {})[ctx.headers.authorization] || [];
+    const size = scenario.notificationPage || 25;
+    return all.slice(skip, skip + size);
+  },
+  newsCounter: (_, ctx) => (scenario.newsCounters || {})[ctx.headers.authorization] || 0,
+  setUserNotificationsToRead: ({ userNotificationIds }, ctx) => {
+    const all = (scenario.notifications || {})[ctx.headers.authorization] || [];
+    for (const n of all) if (userNotificationIds.includes(n.id)) n.read = true;
+    return true;
+  },
+  setAllUserNotificationsToRead: (_, ctx) => {
+    for (const n of (scenario.notifications || {})[ctx.headers.authorization] || []) n.read = true;
+    return true;
+  },
+  notifyExternalDocumentDeleted: () => true,
+  notifyExternalDocumentRenamed: () => true,
 };
 
 const subscriptionRoot = { ticks: () => tickStream() };
