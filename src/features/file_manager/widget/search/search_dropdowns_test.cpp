@@ -25,7 +25,7 @@ QStringList shownTexts(const SearchListModel& model) {
     return out;
 }
 
-void saveScreen(QWidget* w, const QString& name) {
+void saveDropdownScreen(QWidget* w, const QString& name) {
     w->resize(w->sizeHint().expandedTo(QSize(320, 200)));
     EXPECT_TRUE(w->grab().save(screensDir("search_dropdowns") + "/" + name + ".png"));
 }
@@ -68,7 +68,7 @@ TEST(SearchCorvantaList, FiltersOnEveryKeystrokeAndReportsTheItemIndex) {
     Q_EMIT list.list()->clicked(list.model().index(1));
     ASSERT_EQ(activated.size(), 1);
     EXPECT_EQ(activated[0][0].toInt(), 5);
-    saveScreen(&list, "search-list");
+    saveDropdownScreen(&list, "search-list");
 }
 
 TEST(CorvantaSearchDropdown, MenuSearchFieldDebounceAndChoice) {
@@ -100,7 +100,7 @@ TEST(CorvantaSearchDropdown, MenuSearchFieldDebounceAndChoice) {
     EXPECT_EQ(menu->model().rowCount(), 0);
     EXPECT_FALSE(menu->emptyLabel()->isHidden());
     EXPECT_EQ(menu->emptyLabel()->text(), "No data found");
-    saveScreen(menu, "dropdown-empty");
+    saveDropdownScreen(menu, "dropdown-empty");
     menu->searchField()->setText("mega");
     clock.advance(std::chrono::milliseconds(500));
     EXPECT_EQ(shownTexts(menu->model()), (QStringList{"Omega"}));
@@ -120,7 +120,7 @@ TEST(CorvantaSearchDropdown, MenuSearchFieldDebounceAndChoice) {
     EXPECT_EQ(own.field()->label(), "Own");
     own.setEnabled(false);
     EXPECT_EQ(own.openMenu(), nullptr);
-    saveScreen(&box, "dropdown-field");
+    saveDropdownScreen(&box, "dropdown-field");
 }
 
 TEST(CorvantaSearchMultiDropdown, OkReportsThePendingChoiceOtherClosesDropIt) {
@@ -147,7 +147,7 @@ TEST(CorvantaSearchMultiDropdown, OkReportsThePendingChoiceOtherClosesDropIt) {
     EXPECT_EQ(box.selected(), (std::vector<int>{0, 1, 4}));
     ASSERT_EQ(box.chipRemoveButtons().size(), 3);
     for (CVButton* chip : box.chipRemoveButtons()) EXPECT_FALSE(chip->accessibleName().isEmpty());
-    saveScreen(&box, "multi-dropdown");
+    saveDropdownScreen(&box, "multi-dropdown");
     box.chipRemoveButtons()[1]->click();
     EXPECT_EQ(box.selected(), (std::vector<int>{0, 4}));
     ASSERT_TRUE(box.clearButton());
