@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "peers/test_authority.h"
 #include "support/test_support.h"
 #include "utils/my_http_overrides.h"
 #include "utils/service_settings.h"
@@ -20,16 +21,15 @@ namespace corvanta::test {
 class BackendPeer {
 public:
     BackendPeer() {
-        makeCertificates();
         ServiceSettings::instance().setOverride(ServiceSettings::kExtraCaCertificates,
-                                                dir_.filePath("ca.pem"));
+                                                authority_.caFile());
         MyHttpOverrides::install();
         process_.setWorkingDirectory(sourcePath("tests/peers/backend"));
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(
             QStringLiteral("node"),
-            {QStringLiteral("server.js"), QStringLiteral("--cert"), dir_.filePath("server.pem"),
-             QStringLiteral("--key"), dir_.filePath("server.key")});
+            {QStringLiteral("server.js"), QStringLiteral("--cert"), authority_.certificateFile(),
+             QStringLiteral("--key"), authority_.keyFile()});
         if (!process_.waitForStarted(10000)) throw std::runtime_error("node did not start");
         QByteArray out;
         const bool listening = waitUntil(
@@ -80,26 +80,7 @@ public:
     }
 
 private:
-    void run(const QStringList& args) {
-        QProcess p;
-        p.setWorkingDirectory(dir_.path());
-        p.start(QStringLiteral("openssl"), args);
-        if (!p.waitForFinished(30000) || p.exitCode() != 0)
-            throw std::runtime_error("openssl failed: " + p.readAllStandardError().toStdString());
-    }
-
-    void makeCertificates() {
-        run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
-             "-days", "2", "-subj", "/CN=Corvanta Test CA"});
-        run({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
-             "-subj", "/CN=127.0.0.1"});
-        writeFile(dir_.filePath("ext.cnf"),
-                  "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n");
-        run({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-             "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "ext.cnf"});
-    }
-
-    QTemporaryDir dir_;
+    TestAuthority authority_;
     QProcess process_;
     QNetworkAccessManager network_;
     int port_ = 0;

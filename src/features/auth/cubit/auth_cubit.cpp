@@ -9,6 +9,7 @@
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/interfaces/document_library_services.h"
 #include "utils/auth/client/http_client.h"
+#include "utils/auth/client/http_client_steps.h"
 #include "utils/auth/client/http_client_utils.h"
 #include "utils/auth/token_storage.h"
 #include "utils/clock.h"
@@ -20,25 +21,9 @@ namespace corvanta {
 
 namespace {
 
-// Resumes the coroutine when the timer fires, from the event loop, after the timer's callback
-// has returned. Holds nothing that needs destroying: GCC 12 may destroy an awaiter twice.
-struct TimerAwaiter {
-    Timer* timer;
-    std::chrono::milliseconds interval;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) {
-        timer->start(interval, false, [handle] {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
-        });
-    }
-    void await_resume() const noexcept {}
-};
-
 // Waits on the process clock, so tests can move time by hand.
 QCoro::Task<void> clockDelay(std::chrono::milliseconds interval) {
-    const std::unique_ptr<Timer> timer = Clock::instance().createTimer();
-    co_await TimerAwaiter{timer.get(), interval};
+    co_await delayOn(Clock::instance(), interval);
 }
 
 bool isBasic(const TenantInfo& connection) {
