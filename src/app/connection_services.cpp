@@ -1,14 +1,20 @@
 #include "app/connection_services.h"
 
 #include <QDebug>
+#include <QDesktopServices>
 
+#include "features/auth/config/auth_configs.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/interfaces/document_library_services.h"
 #include "features/document_library/models/not_found_error.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
 #include "features/file_manager/repositories/repository_errors.h"
+#include "features/file_manager/repositories/sharepoint_repository.h"
+#include "features/file_manager/utils/open_local_file.h"
+#include "utils/auth/client/http_client_utils.h"
 #include "utils/backend/backend_client.h"
 #include "utils/backend/backend_connections.h"
+#include "utils/clock.h"
 #include "utils/service_registry.h"
 #include "utils/user_asker.h"
 
@@ -24,12 +30,44 @@ public:
         try {
             // The screens register the asker; without it programs are never started.
             UserAsker* asker = getIt.isRegistered<UserAsker>() ? &getIt.get<UserAsker>() : nullptr;
-            return IFileManagerRepository::fromConfig(library, asker);
+            const GraphRepositoryServices graph = graphServices(library, asker);
+            return IFileManagerRepository::fromConfig(library, asker, &graph);
         } catch (const UnsupportedConnectionError& error) {
             qDebug().noquote() << error.what();
             return nullptr;
         }
     }
+
+private:
+    // What a Microsoft Graph drive is handed: its connection's authorised client, the shared
+    // client of pre-authorised addresses, the clock, the service root and the openers.
+    GraphRepositoryServices graphServices(const DocumentLibraryInfo& library, UserAsker* asker) {
+        if (!plain_) plain_ = makePlainClient(Clock::instance());
+        GraphRepositoryServices services;
+        HttpClientUtils* clients =
+            getIt.isRegistered<HttpClientUtils>() ? &getIt.get<HttpClientUtils>() : nullptr;
+        const QString tenantId = library.tenantIdText();
+        services.client = [clients, tenantId]() -> HttpClient* {
+            if (!clients || tenantId.isEmpty())
+                throw std::runtime_error("The library has no connection");
+            return clients->getDioClient(tenantId);
+        };
+        services.plainClient = plain_.get();
+        services.clock = &Clock::instance();
+        services.baseUrl = QUrl(authSetting(AuthSetting::microsoftGraph));
+        services.openLocalFile = [asker](QString path) {
+            return LocalFileOpener::open(std::move(path), asker);
+        };
+        services.openWebAddress = [](const QUrl& url) {
+            return LocalFileOpener::openWebAddress(url);
+        };
+        services.startOfficeUri = [](const QString& uri) {
+            return QDesktopServices::openUrl(QUrl(uri));
+        };
+        return services;
+    }
+
+    std::unique_ptr<HttpClient> plain_;
 };
 
 BackendClient& backendClient() {

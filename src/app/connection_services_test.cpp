@@ -6,6 +6,7 @@
 #include "features/document_library/interfaces/document_library_services.h"
 #include "features/document_library/models/not_found_error.h"
 #include "features/file_manager/repositories/local_repository.h"
+#include "features/file_manager/repositories/sharepoint_repository.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
 #include "utils/backend/backend_client.h"
@@ -98,14 +99,17 @@ TEST_F(ConnectionServicesTest, TheBackendClientSeesTheRegisteredRegistry) {
 
 TEST_F(ConnectionServicesTest, RepositoryFactoryBuildsWhatThisBuildHas) {
     DocumentLibrariesState s;
-    s.connections = std::vector<TenantInfo>{connection("pc1", "local"), connection("SP1", "SP")};
+    s.connections = std::vector<TenantInfo>{connection("pc1", "local"), connection("SP1", "SP"),
+                                            connection("DR1", "DRACOON")};
     registry(s);
     auto& factory = getIt.get<IRepositoryFactory>();
 
     auto local = factory.fromConfig(library("C:", "PC1"));
     EXPECT_NE(dynamic_cast<LocalRepository*>(local.get()), nullptr)
         << "the connection is found ignoring case";
-    EXPECT_EQ(factory.fromConfig(library("L1", "SP1")), nullptr) << "no SharePoint repository yet";
+    auto graph = factory.fromConfig(library("L1", "SP1"));
+    EXPECT_NE(dynamic_cast<SharePointRepository*>(graph.get()), nullptr);
+    EXPECT_EQ(factory.fromConfig(library("L3", "DR1")), nullptr) << "no DRACOON repository yet";
     EXPECT_THROW(factory.fromConfig(library("L2", "nobody")), NotFoundError);
 }
 

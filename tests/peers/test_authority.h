@@ -1,7 +1,7 @@
 #pragma once
 
 // A throw-away certificate authority and a server certificate for 127.0.0.1, made with openssl
-// in a temporary folder, for the HTTPS peers of the tests.
+// in a temporary folder, for the HTTPS peers of the tests, and the start of a Node.js peer.
 #include <QProcess>
 #include <QTemporaryDir>
 #include <stdexcept>
@@ -26,6 +26,29 @@ public:
     QString caFile() const { return dir_.filePath("ca.pem"); }
     QString certificateFile() const { return dir_.filePath("server.pem"); }
     QString keyFile() const { return dir_.filePath("server.key"); }
+
+    // Starts `node server.js --cert … --key …` in the peer's folder below tests/peers/ and
+    // waits for its line "listening …"; answers what follows that word.
+    QByteArray startNodePeer(QProcess& process, const QString& folder) const {
+        process.setWorkingDirectory(sourcePath(QStringLiteral("tests/peers/") + folder));
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral("node"),
+                      {QStringLiteral("server.js"), QStringLiteral("--cert"), certificateFile(),
+                       QStringLiteral("--key"), keyFile()});
+        if (!process.waitForStarted(10000)) throw std::runtime_error("node did not start");
+        QByteArray out;
+        const bool listening = waitUntil(
+            [&] {
+                out += process.readAllStandardOutput();
+                return out.contains('\n') || process.state() == QProcess::NotRunning;
+            },
+            20000);
+        const int at = out.indexOf("listening ");
+        if (!listening || at < 0)
+            throw std::runtime_error(folder.toStdString() +
+                                     " peer not listening: " + out.toStdString());
+        return out.mid(at + 10).trimmed();
+    }
 
 private:
     void run(const QStringList& args) {

@@ -24,24 +24,7 @@ public:
         ServiceSettings::instance().setOverride(ServiceSettings::kExtraCaCertificates,
                                                 authority_.caFile());
         MyHttpOverrides::install();
-        process_.setWorkingDirectory(sourcePath("tests/peers/backend"));
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(
-            QStringLiteral("node"),
-            {QStringLiteral("server.js"), QStringLiteral("--cert"), authority_.certificateFile(),
-             QStringLiteral("--key"), authority_.keyFile()});
-        if (!process_.waitForStarted(10000)) throw std::runtime_error("node did not start");
-        QByteArray out;
-        const bool listening = waitUntil(
-            [&] {
-                out += process_.readAllStandardOutput();
-                return out.contains('\n') || process_.state() == QProcess::NotRunning;
-            },
-            20000);
-        const int at = out.indexOf("listening ");
-        if (!listening || at < 0)
-            throw std::runtime_error("peer not listening: " + out.toStdString());
-        port_ = out.mid(at + 10).trimmed().toInt();
+        port_ = authority_.startNodePeer(process_, QStringLiteral("backend")).toInt();
     }
 
     ~BackendPeer() {

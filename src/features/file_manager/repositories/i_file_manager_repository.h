@@ -17,13 +17,14 @@
 #include "features/file_manager/models/file_manager_file.h"
 #include "features/file_manager/models/permission.h"
 #include "features/file_manager/models/shareable_link.h"
-#include "utils/async_lock.h"
 #include "features/file_manager/repositories/repository_file_watch.h"
 #include "features/file_manager/repositories/repository_types.h"
+#include "utils/async_lock.h"
 
 namespace corvanta {
 
 struct BackEndDocumentTypeResult;
+struct GraphRepositoryServices;
 class UserAsker;
 
 // A file or a folder, for the operations that take either.
@@ -59,9 +60,11 @@ public:
 
     // The repository of the library's connection kind. Throws when the connection is not in
     // the registry and UnsupportedConnectionError for a kind not built yet. `asker` puts the
-    // repository's questions to the user; it outlives the repository.
-    static std::unique_ptr<IFileManagerRepository> fromConfig(const DocumentLibraryInfo& library,
-                                                              UserAsker* asker = nullptr);
+    // repository's questions to the user; it outlives the repository. `graph`: what a
+    // Microsoft Graph drive needs (without it such a drive is not built).
+    static std::unique_ptr<IFileManagerRepository> fromConfig(
+        const DocumentLibraryInfo& library, UserAsker* asker = nullptr,
+        const GraphRepositoryServices* graph = nullptr);
 
     const DocumentLibraryInfo& info() const { return info_; }
     // The connection id of the library.

@@ -89,8 +89,17 @@ public:
             if (entry.folderId == folderId && entry.link == link && entry.count == count)
                 return touch(entry).ids;
         Entry& entry = fresh(folderId);
+        entry.link = link;
+        entry.count = count;
         collect(entry.ids);
         return entry.ids;
+    }
+    // A listing's first page: its ids replace whatever was remembered of the folder.
+    void start(const QString& folderId, const QString& link, qint64 count, QSet<QString> ids) {
+        Entry& entry = fresh(folderId);
+        entry.link = link;
+        entry.count = count;
+        entry.ids = std::move(ids);
     }
     // After a page: the listing now has `count` entries and continues at `link` (none: done).
     void advance(const QString& folderId, const std::optional<QString>& link, qint64 count);
