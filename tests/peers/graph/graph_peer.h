@@ -23,7 +23,12 @@ namespace corvanta::test {
 class GraphPeer {
 public:
     static GraphPeer& shared() {
-        static std::unique_ptr<GraphPeer> peer(new GraphPeer());
+        static std::unique_ptr<GraphPeer> peer;
+        if (!peer) {
+            peer.reset(new GraphPeer());
+            // Stopped while the application object still lives.
+            qAddPostRoutine([] { peer.reset(); });
+        }
         return *peer;
     }
 

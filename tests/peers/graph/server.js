@@ -220,7 +220,9 @@ function logRequest(origin, req, res) {
 function listChildren(req, res, d, folder) {
   const sw = state.switches;
   if (sw.dropValue) return res.json({ note: 'no value' });
-  let entries = folder.children.map((id) => d.items.get(id));
+  // Without a filter or an order only the page's entries are looked up.
+  const whole = req.query.$filter !== undefined || req.query.$orderby;
+  let entries = whole ? folder.children.map((id) => d.items.get(id)) : folder.children;
   if (req.query.$filter !== undefined) {
     const clauses = parseFilter(String(req.query.$filter));
     if (!clauses) return fail(res, 400, 'invalidRequest', 'Invalid filter clause');
@@ -237,6 +239,7 @@ function listChildren(req, res, d, folder) {
   const page = Math.floor(skip / size) + 1;
   let slice = entries.slice(skip, skip + size);
   if (sw.knownItemsAtPage === page && skip >= size) slice = entries.slice(skip - size, skip);
+  if (!whole) slice = slice.map((id) => d.items.get(id));
   const body = { value: slice.map((e) => select(itemJson(d, e), req.query)) };
   if (skip + size < entries.length) {
     const url = new URL(apiOrigin + req.originalUrl);

@@ -213,6 +213,10 @@ QCoro::Task<QString> graphErrorOf(QCoro::Task<T> task) {
     co_return QStringLiteral("done");
 }
 
+QCoro::Task<FileExistsOption> answerWith(FileExistsOption option) {
+    co_return option;
+}
+
 }  // namespace
 
 TEST_F(GraphRepositoryTest, EachConnectionKindAddressesItsDriveInTheRightForm) {
@@ -861,4 +865,93 @@ TEST(GraphReaders, PermissionsAndVersionsReadAsTheServiceWritesThem) {
     EXPECT_EQ(SharePointRepository::graphPathComponents("/drives/x/root:/A/B"),
               (QStringList{"A", "B"}));
     EXPECT_TRUE(SharePointRepository::graphPathComponents("/drives/x/root:").isEmpty());
+}
+
+TEST_F(GraphRepositoryTest, NavigationByPathFilterAndSort) {
+    auto repo = repository();
+    const QString a = peer.seed(kGraphDrive, json::array({{{"name", "A b"}, {"folder", true}}}))[0];
+    const QString c =
+        peer.seed(kGraphDrive, json::array({{{"name", "C"}, {"folder", true}}}), a)[0];
+    peer.seed(kGraphDrive,
+              json::array({{{"name", "Report.pdf"}},
+                           {{"name", "invoice.pdf"}},
+                           {{"name", "Sub"}, {"folder", true}}}),
+              c);
+    const std::size_t before = peer.log().size();
+    const auto found =
+        runTask(repo->getDirectoryByPath({QStringLiteral("A b"), QStringLiteral("C")}));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->id, c);
+    EXPECT_EQ(found->parentId, a);
+    EXPECT_EQ(found->files.size(), 2u);
+    const json log = peer.log();
+    EXPECT_EQ(log[before].value("url", ""),
+              "/v1.0/drives/lib-1/root:/A%20b/C:?select=parentReference,name,id");
+    // The drive's root is no folder of a path.
+    EXPECT_FALSE(runTask(repo->getDirectoryByPath({})));
+    // A name filter keeps folders and the files whose names hold it.
+    const FileManagerDirectory filtered =
+        runTask(repo->getDirectory(*found, std::nullopt, QStringLiteral("rep")));
+    ASSERT_EQ(filtered.files.size(), 1u);
+    EXPECT_EQ(filtered.files[0].name, "Report.pdf");
+    EXPECT_EQ(filtered.directories.size(), 1u);
+    // Only the name column is sorted by the service.
+    runTask(repo->getDirectory(*found, 3, std::nullopt, SortDescription{"name", false}));
+    EXPECT_THAT(apiRequests().back(), testing::EndsWith("&top=1500&$orderby=name desc"));
+    runTask(repo->getDirectory(*found, std::nullopt, std::nullopt, SortDescription{"size", true}));
+    EXPECT_THAT(apiRequests().back(), testing::Not(testing::HasSubstr("orderby")));
+    // Sub-folders by path, escaped, and by id; none on an error.
+    const auto byPath = runTask(repo->listFolderByPath(QStringLiteral("A b/C")));
+    ASSERT_EQ(byPath.size(), 1u);
+    EXPECT_EQ(byPath[0].name, "Sub");
+    EXPECT_EQ(runTask(repo->listFolderByPath(QString(), c)).size(), 1u);
+    EXPECT_TRUE(runTask(repo->listFolderByPath(QStringLiteral("missing #1"))).empty());
+}
+
+TEST_F(GraphRepositoryTest, SmartUploadStoresItsDocumentTypeAndConflictsAreAsked) {
+    auto repo = repository();
+    const QString local = writeLocal(QStringLiteral("scan 1.pdf"), "pdf!");
+    auto type = std::make_shared<BackEndDocumentTypeResult>();
+    type->name = QStringLiteral("Invoice");
+    AutoUploadRequest request;
+    request.documentType = type;
+    request.filename = QStringLiteral("Invoice: 42.pdf");
+    request.localPath = local;
+    request.smartPathComponents = QStringList{QStringLiteral("2026"), QStringLiteral("Invoices")};
+    request.customFieldValues = {{7, QStringLiteral("42")}};
+    request.changedPredictions = {QStringLiteral("p1")};
+    int created = 0;
+    request.onDirectoryCreated = [&created] { ++created; };
+    GraphReports reports;
+    request.onProgress = reports.upload();
+    const auto file = runTask(repo->autoUploadLocalFile(request));
+    ASSERT_TRUE(file);
+    // The smart path also folds the blank left by the colon into one.
+    EXPECT_EQ(file->name, "Invoice 42.pdf");
+    EXPECT_EQ(created, 1);
+    ASSERT_EQ(backend.types.size(), 1u);
+    EXPECT_EQ(backend.types[0].documentType, type);
+    EXPECT_EQ(backend.types[0].customFieldValues.value(7), "42");
+    EXPECT_EQ(backend.types[0].sourceFileName, "scan 1.pdf");
+    EXPECT_TRUE(test::waitUntil([&] { return backend.trained.size() == 1; }));
+    EXPECT_FALSE(reports.lastError());
+
+    // The same name again: the user's answer decides.
+    const auto folder = runTask(repo->getEmptyDirectory(file->parentId));
+    for (const FileExistsOption option : {FileExistsOption::keepAsCopy, FileExistsOption::cancel}) {
+        FileExistsQuestion::setAsker(
+            [option](std::optional<QString>, QString, QString) { return answerWith(option); });
+        GraphReports again;
+        const auto second =
+            runTask(repo->uploadLocalFile(file->name, local, folder, {}, again.upload(), nullptr,
+                                          {}, nullptr, std::nullopt, false));
+        if (option == FileExistsOption::keepAsCopy) {
+            ASSERT_TRUE(second);
+            EXPECT_EQ(second->name, "Invoice 42_1.pdf");
+        } else {
+            EXPECT_FALSE(second);
+            ASSERT_TRUE(again.lastError());
+            EXPECT_TRUE(again.lastError()->isCanceled());
+        }
+    }
 }
