@@ -20,8 +20,9 @@
 // number, 1-based, whose next link repeats itself, leads to another host, or whose entries
 // repeat the page before); throttle {count, status, retryAfter}; lockedIds [ids] (423);
 // keepPartOfChunk (bytes kept of the next chunk); openRanges (202 names "start-" only);
-// misreportRangeBy (202 names a start off by that many bytes); dropChunks (the connections
-// of that many chunk requests break); sessionLifetimeMs; copyStatuses ["inProgress", ..., "completed" | "failed"];
+// keepNothing (every chunk is answered 202 and dropped); misreportRangeBy (202 names a start
+// off by that many bytes); dropChunks (the connections of that many chunk requests break);
+// sessionLifetimeMs; copyStatuses ["inProgress", ..., "completed" | "failed"];
 // permissions [..]; versions [..]; users [..]; linkForbidden; grantFails; notObject
 // (answers a JSON array instead of an object), dropValue (collections without "value").
 
@@ -508,7 +509,7 @@ async function upload(req, res) {
     return fail(res, 400, 'invalidRange', 'Fragments must be multiples of 320 KiB');
   }
   session.total = total;
-  let keep = length;
+  let keep = state.switches.keepNothing ? 0 : length;
   if (state.switches.keepPartOfChunk) {
     keep = Math.min(length, state.switches.keepPartOfChunk);
     state.switches.keepPartOfChunk = 0;

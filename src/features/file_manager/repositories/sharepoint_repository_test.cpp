@@ -440,6 +440,7 @@ TEST_F(GraphRepositoryTest, AnUploadFollowsTheServicesRangesAndEndsCleanlyOnEver
         {"a wrong start gets 416", {{"misreportRangeBy", 7}}, false, false, "overlaps or skips"},
         {"an expired session", {{"sessionLifetimeMs", 1}}, false, false, "has expired"},
         {"a dropped connection", {{"dropChunks", 5}}, false, false, "unknow"},
+        {"a service that takes nothing", {{"keepNothing", true}}, false, false, "takes no more"},
         {"cancelled between chunks", json::object(), true, false, "canceled"},
         {"the smart path cancelled", json::object(), true, true, "canceled"},
     };

@@ -213,6 +213,7 @@ QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::uploadChunked(
         const qint64 chunk = chunkSize(length);
         qint64 position = 0;
         qint64 next = std::min(chunk, length);
+        int stalled = 0;
         while (position < length) {
             if (cancelled()) {
                 report(0, true, ActionException::canceled());
@@ -249,9 +250,13 @@ QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::uploadChunked(
             const auto body = parseJson(answer.body.toStdString());
             const std::optional<ExpectedRange> range =
                 body ? firstExpectedRange(*body) : std::nullopt;
+            const qint64 sentFrom = position;
             position = range ? range->start : end + 1;
             if (position < 0 || position > length)
                 throw GraphAnswerError("The service expects bytes outside the file");
+            // A service that keeps asking for the same bytes would hold the upload forever.
+            stalled = position <= sentFrom ? stalled + 1 : 0;
+            if (stalled >= 3) throw GraphAnswerError("The service takes no more of the file");
             const qint64 rangeEnd =
                 range && range->end ? std::min(*range->end + 1, length) : length;
             next = std::min(chunk, rangeEnd - position);
