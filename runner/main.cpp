@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     const auto role = instance.claim(arguments);
     if (role == runner::SingleInstance::Role::HandedOver) return 1;
 
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // the document preview's web view
     QApplication app(argc, argv);
     runner::FirstWindowProbe::installIfAsked(app);
     QCoreApplication::setApplicationName(QStringLiteral("Corvanta"));

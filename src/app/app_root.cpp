@@ -15,9 +15,9 @@
 
 #include "app/app_router.h"
 #include "app/router_view.h"
+#include "corvanta_branding/app_theme.h"
 #include "features/splash_screen/pages/splash_screen_page.h"
 #include "features/splash_screen/splash_controller.h"
-#include "features/theme/app_theme.h"
 #include "features/theme/theme_cubit.h"
 #include "utils/localization.h"
 #include "utils/preferences_store.h"

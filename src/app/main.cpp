@@ -14,12 +14,17 @@
 #include "app/engine_context.h"
 #include "app/injection.h"
 #include "app/web_view_title_bar.h"
-#include "features/document_library/cubit/document_libraries_cubit.h"
-#include "utils/auth/token_storage.h"
-#include "utils/backend/backend_client.h"
 #include "app/window_events.h"
+#include "app/workspace_services.h"
+#include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/file_manager/widget/file_exists/file_exists_dialog.h"
+#include "features/workspace_sync/widget/copy_workspace_changed_dialog.h"
+#include "features/workspace_sync/workspace_sync.h"
 #include "platform_implementation/ipc_controller.h"
 #include "platform_implementation/protocol_handler.h"
+#include "utils/auth/token_storage.h"
+#include "utils/backend/backend_client.h"
+#include "utils/clock.h"
 #include "utils/corvanta_hydrated_storage.h"
 #include "utils/hydrated_cubit.h"
 #include "utils/in_app_notification_utils.h"
@@ -54,6 +59,7 @@ void registerServices() {
     // The screens' side of questions and toasts from the services; registered before them so
     // that it outlives them.
     getIt.registerSingleton<UserAsker>(std::make_unique<DialogUserAsker>());
+    getIt.registerSingleton<FileExistsPrompt>(std::make_unique<FileExistsDialogPrompt>());
     auto& toasts = getIt.registerSingleton(std::make_unique<FlushbarToasts>());
     // Tokens of sharing mode are kept apart: the mode is read from the registry at every call.
     getIt.registerSingleton(std::make_unique<TokenStorage>([] {
@@ -110,6 +116,32 @@ void putIntoView(QWidget* view, QWidget* content) {
     layout->addWidget(content);
 }
 
+// The screens' side of the workspace synchronisation: the question, and the reset that refills
+// the registry and rebuilds the application below the restart holder.
+class ScreenWorkspaceAdoption : public IWorkspaceAdoption {
+public:
+    explicit ScreenWorkspaceAdoption(QWidget* view) : view_(view) {}
+    QCoro::Task<std::optional<bool>> askAdoptOtherWorkspace() override {
+        QCoro::Task<std::optional<bool>> asking =
+            CopyWorkspaceChangedDialog::ask(view_ ? view_->window() : nullptr);
+        co_return co_await std::move(asking);
+    }
+    void resetAndRestart() override {
+        getIt.reset();
+        registerServices();
+        if (auto program = program_.lock()) registerWorkspaceLoader(program);
+        if (!view_) return;
+        for (QWidget* child : view_->findChildren<QWidget*>()) {
+            if (auto* restart = dynamic_cast<AppRestart*>(child)) restart->restartApp();
+        }
+    }
+    void setProgram(std::weak_ptr<ProgramWorkspaceSync> program) { program_ = std::move(program); }
+
+private:
+    QPointer<QWidget> view_;
+    std::weak_ptr<ProgramWorkspaceSync> program_;
+};
+
 AutoUpdater& processUpdater() {
     static AppcastUpdater updater;
     return updater;
@@ -147,11 +179,17 @@ QCoro::Task<void> main(std::vector<QString> arguments, StartupOptions options) {
             : options.storeFolder;
     const QStringList legacy = options.legacyStoreFolders.isEmpty() ? QStringList{QDir::tempPath()}
                                                                     : options.legacyStoreFolders;
-    HydratedStorage::set(CorvantaHydratedStorage::build(storeFolder, legacy));
+    auto store = CorvantaHydratedStorage::build(storeFolder, legacy);
+    HydratedStorage::set(store);
     logger().i(QStringLiteral("Corvanta %1 started").arg(QCoreApplication::applicationVersion()));
 
-    // 7. Services.
+    // 7. Services, and the workspace synchronisation, which lives as long as the store.
     registerServices();
+    auto adoption = std::make_unique<ScreenWorkspaceAdoption>(view);
+    ScreenWorkspaceAdoption& screens = *adoption;
+    const auto workspace = installWorkspaceSync(*store, Clock::instance(), std::move(adoption));
+    screens.setProgram(workspace);
+    registerWorkspaceLoader(workspace);
 
     // 8. The URL scheme.
     co_await ProtocolHandlerDefault::instance().registerScheme(QStringLiteral("corvanta"),

@@ -59,7 +59,7 @@ TEST(LinkGrammar, QuickSetupHostAndDeepLinkFile) {
     EXPECT_EQ(parseDeepLinkFile("corvanta://sp/?site/?drive/?tenant"), std::nullopt);
 }
 
-TEST(DesktopEntry, ExecLineIsQuotedAsTheSpecificationAsks) {
+TEST(DesktopEntry, ExecLineIsQuotedAsTheDesktopEntryFormatAsks) {
     EXPECT_EQ(desktopExecArgument("/opt/My Apps/corvanta"),
               std::optional<QString>("\"/opt/My Apps/corvanta\""));
     EXPECT_EQ(desktopExecArgument("/opt/a\"b$c`d\\e%f"),

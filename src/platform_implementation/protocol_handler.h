@@ -43,8 +43,8 @@ private:
 
 // The command the Windows registry runs for a link: the quoted executable, a blank, "%1" quoted.
 QString windowsOpenCommand(const QString& executablePath);
-// One argument of a desktop entry's Exec line, quoted and escaped as the Desktop Entry
-// specification requires; none for a path that cannot stand in one (a line break).
+// One argument of a desktop entry's Exec line, quoted and escaped as the Desktop Entry format
+// requires; none for a path that cannot stand in one (a line break).
 std::optional<QString> desktopExecArgument(const QString& argument);
 // The desktop entry that opens links of `scheme` with the executable.
 std::optional<QString> desktopEntryFor(const QString& scheme, const QString& executablePath);

@@ -8,19 +8,19 @@ namespace corvanta {
 namespace {
 const std::string kTavixChannel = "tavix_windows";
 
-std::unique_ptr<TavixWindowsPlatform>& current() {
+std::unique_ptr<TavixWindowsPlatform>& currentTavixPlatform() {
     static std::unique_ptr<TavixWindowsPlatform> platform;
     return platform;
 }
 }  // namespace
 
 TavixWindowsPlatform& TavixWindowsPlatform::instance() {
-    if (!current()) current() = std::make_unique<MethodChannelTavixWindows>();
-    return *current();
+    if (!currentTavixPlatform()) currentTavixPlatform() = std::make_unique<MethodChannelTavixWindows>();
+    return *currentTavixPlatform();
 }
 
 void TavixWindowsPlatform::setInstance(std::unique_ptr<TavixWindowsPlatform> platform) {
-    current() = std::move(platform);
+    currentTavixPlatform() = std::move(platform);
 }
 
 MethodChannelTavixWindows::MethodChannelTavixWindows(engine::BinaryMessenger* messenger)

@@ -378,7 +378,13 @@ void CorvantaHydratedStorage::onThrottleTick() {
 }
 
 QCoro::Task<void> CorvantaHydratedStorage::checkWorkspace(std::shared_ptr<IWorkspaceSync> sync) {
-    if (co_await sync->checkForWorkspaceChanged()) co_await sync->saveWorkspace();
+    // Each task is made in a statement of its own: GCC 12 destroys temporaries inside a
+    // co_await expression too early when the awaited work really suspends.
+    QCoro::Task<bool> checking = sync->checkForWorkspaceChanged();
+    const bool changed = co_await std::move(checking);
+    if (!changed) co_return;
+    QCoro::Task<void> saving = sync->saveWorkspace();
+    co_await std::move(saving);
 }
 
 }  // namespace corvanta

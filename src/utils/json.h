@@ -66,7 +66,8 @@ using json = nlohmann::json;
 using ordered_json = nlohmann::ordered_json;
 
 // The member `key` of `j` as T, or `fallback` when `j` is no object, the member is missing,
-// null or of another type.
+// null or of another type: for peeking into protocol messages, which are dropped when they do
+// not fit. Records are read by their field tables (record_fields.h).
 template <class T, class Json>
 T jsonValue(const Json& j, const char* key, T fallback = T()) {
     if (!j.is_object()) return fallback;

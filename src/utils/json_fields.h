@@ -1,37 +1,53 @@
 #pragma once
 
-// Strict reading of record fields from JSON: a required key that is missing or holds a value of
-// another type, or an optional key of another type, throws JsonFieldError naming the key. An
-// absent or null optional key reads as empty.
-#include <QString>
-#include <QStringList>
-#include <optional>
+// The one error of reading records from JSON: names the field that was wrong by its path from
+// the value read ("files[3].size") and what was wrong with it ("expected an integer").
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
-
-#include "utils/json.h"
+#include <string>
+#include <string_view>
 
 namespace corvanta {
 
 class JsonFieldError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // `problem` of the value read itself; enclosing readers add their keys with `within`.
+    explicit JsonFieldError(std::string problem);
+    JsonFieldError(std::string_view key, std::string problem);
+
+    // The value read was the member `key` (or element `index`) of an enclosing value.
+    void within(std::string_view key);
+    void within(std::size_t index);
+
+    const std::string& path() const { return path_; }
+    const std::string& problem() const { return problem_; }
+    // "path: problem", or the problem alone for the value read itself.
+    const char* what() const noexcept override { return text_.c_str(); }
+
+private:
+    void prefix(std::string step);
+
+    std::string path_;
+    std::string problem_;
+    std::string text_;
 };
 
-// Throws unless `j` is an object; `what` names the record in the message.
-void requireJsonObject(const json& j, const char* what);
+// A required value missing or of another type (the backend records' name for it).
+using RecordTypeError = JsonFieldError;
 
-QString requiredString(const json& j, const char* key);
-std::optional<QString> optionalString(const json& j, const char* key);
-std::optional<bool> optionalBool(const json& j, const char* key);
-bool requiredBool(const json& j, const char* key);
-int requiredInt(const json& j, const char* key);
-std::optional<int> optionalInt(const json& j, const char* key);
-// An array whose every element is text.
-QStringList requiredStringList(const json& j, const char* key);
-// The member itself; throws when it is missing or not an object.
-const json& requiredObject(const json& j, const char* key);
-const json& requiredArray(const json& j, const char* key);
-// Null when absent or null, else the member, which must be an array.
-const json* optionalArray(const json& j, const char* key);
+// A value outside its enumeration's table; the problem names the value and the supported ones.
+class RecordArgumentError : public JsonFieldError {
+public:
+    using JsonFieldError::JsonFieldError;
+};
 
+namespace fields {
+
+// Range checks of JSON integers: nlohmann keeps non-negative numbers unsigned, so both halves
+// are checked before a value is narrowed. Throw JsonFieldError outside [min, max].
+std::int64_t checkedInteger(std::int64_t value, std::int64_t min, std::int64_t max);
+std::int64_t checkedInteger(std::uint64_t value, std::int64_t min, std::int64_t max);
+
+}  // namespace fields
 }  // namespace corvanta

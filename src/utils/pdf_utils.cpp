@@ -13,23 +13,6 @@ namespace corvanta {
 namespace {
 constexpr qint64 kLargeFileBytes = 5 * 1024 * 1024;
 
-QString pdfErrorText(QPdfDocument::Error error) {
-    switch (error) {
-        case QPdfDocument::Error::FileNotFound:
-            return QStringLiteral("file not found");
-        case QPdfDocument::Error::InvalidFileFormat:
-            return QStringLiteral("invalid file format");
-        case QPdfDocument::Error::IncorrectPassword:
-            return QStringLiteral("incorrect password");
-        case QPdfDocument::Error::UnsupportedSecurityScheme:
-            return QStringLiteral("unsupported security scheme");
-        case QPdfDocument::Error::DataNotYetAvailable:
-            return QStringLiteral("data not available");
-        default:
-            return QStringLiteral("unknown error");
-    }
-}
-
 // Where the failure happened: C++ errors carry no stack trace of their own.
 constexpr const char* kFailureTrace = "PdfUtils::hasText";
 
@@ -55,7 +38,7 @@ std::variant<bool, QString> findText(const QString& path) {
     buffer.open(QIODevice::ReadOnly);
     QPdfDocument document;
     document.load(&buffer);
-    if (document.error() != QPdfDocument::Error::None) return pdfErrorText(document.error());
+    if (document.error() != QPdfDocument::Error::None) return PdfUtils::errorText(document.error());
     bool found = false;
     for (int page = 0; page < document.pageCount() && !found; ++page) {
         const QString text = document.getAllText(page).text();
@@ -71,6 +54,23 @@ std::variant<bool, QString> findText(const QString& path) {
 }
 
 }  // namespace
+
+QString PdfUtils::errorText(QPdfDocument::Error error) {
+    switch (error) {
+        case QPdfDocument::Error::FileNotFound:
+            return QStringLiteral("file not found");
+        case QPdfDocument::Error::InvalidFileFormat:
+            return QStringLiteral("invalid file format");
+        case QPdfDocument::Error::IncorrectPassword:
+            return QStringLiteral("incorrect password");
+        case QPdfDocument::Error::UnsupportedSecurityScheme:
+            return QStringLiteral("unsupported security scheme");
+        case QPdfDocument::Error::DataNotYetAvailable:
+            return QStringLiteral("data not available");
+        default:
+            return QStringLiteral("unknown error");
+    }
+}
 
 QCoro::Task<bool> PdfUtils::hasText(QString path, LogUtils* reports) {
     const auto outcome = findText(path);

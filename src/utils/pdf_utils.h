@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QPdfDocument>
 #include <QString>
 
 namespace corvanta {
@@ -9,6 +10,9 @@ class LogUtils;
 
 class PdfUtils {
 public:
+    // A short English text of a PDF loading error, for logs and messages.
+    static QString errorText(QPdfDocument::Error error);
+
     // Whether a local file is worth treating as a document with text: files over 5 MiB count
     // without a look inside; otherwise only PDF files with at least one line of text. Never
     // fails: a file that cannot be read as a PDF answers false and is reported through

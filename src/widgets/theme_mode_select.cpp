@@ -1,10 +1,10 @@
 #include "widgets/theme_mode_select.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QToolButton>
 
+#include "corvanta_ui/bind.h"
+#include "corvanta_ui/material_icons.h"
+#include "corvanta_ui/toggle_buttons.h"
 #include "features/theme/theme_cubit.h"
 
 namespace corvanta {
@@ -13,51 +13,28 @@ namespace {
 // Position in the row to mode: light, system, dark.
 constexpr ThemeMode kModes[] = {ThemeMode::light, ThemeMode::system, ThemeMode::dark};
 
-int positionOf(ThemeMode mode) {
-    for (int i = 0; i < 3; ++i) {
-        if (kModes[i] == mode) return i;
-    }
-    return 1;
+std::vector<bool> selectedFor(ThemeMode mode) {
+    return {mode == kModes[0], mode == kModes[1], mode == kModes[2]};
 }
 }  // namespace
 
-CVThemeModeSelect::CVThemeModeSelect(ThemeCubit& theme, QWidget* parent)
-    : QWidget(parent), group_(new QButtonGroup(this)) {
+CVThemeModeSelect::CVThemeModeSelect(ThemeCubit& theme, QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    const struct {
-        const char* label;
-        ushort icon;
-    } items[] = {{"Light", 0xe518}, {"System", 0xe1ab}, {"Dark", 0xe51c}};
-    QFont iconFont(QStringLiteral("Material Icons"));
-    for (int i = 0; i < 3; ++i) {
-        auto* button = new QToolButton(this);
-        button->setCheckable(true);
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->setText(QString::fromLatin1(items[i].label));
-        QPixmap icon(20, 20);
-        icon.fill(Qt::transparent);
-        {
-            QPainter painter(&icon);
-            iconFont.setPixelSize(18);
-            painter.setFont(iconFont);
-            painter.setPen(palette().color(QPalette::ButtonText));
-            painter.drawText(icon.rect(), Qt::AlignCenter, QString(QChar(items[i].icon)));
-        }
-        button->setIcon(QIcon(icon));
-        group_->addButton(button, i);
-        row->addWidget(button);
-    }
-    group_->setExclusive(true);
-    auto refresh = [this, &theme] {
-        const int position = positionOf(theme.state().currentMode);
-        if (group_->checkedId() != position) group_->button(position)->setChecked(true);
-    };
-    refresh();
-    connect(&theme, &CubitBase::changed, this, refresh);
-    connect(group_, &QButtonGroup::idClicked, this,
-            [&theme](int id) { theme.changeTheme(kModes[id]); });
+    toggles_ = new CVToggleButtons({{QStringLiteral("Light"), icons::lightMode},
+                                    {QStringLiteral("System"), icons::brightnessAuto},
+                                    {QStringLiteral("Dark"), icons::darkMode}},
+                                   selectedFor(theme.state().currentMode), this);
+    toggles_->setAccessibleName(QStringLiteral("Theme"));
+    row->addWidget(toggles_);
+    cv::bindField(theme, this, &ThemeState::currentMode,
+                  [this](ThemeMode mode) { toggles_->setSelected(selectedFor(mode)); });
+    connect(toggles_, &CVToggleButtons::pressed, this,
+            [&theme](int index) { theme.changeTheme(kModes[index]); });
+}
+
+QButtonGroup* CVThemeModeSelect::buttons() const {
+    return toggles_->buttons();
 }
 
 }  // namespace corvanta

@@ -6,17 +6,19 @@ class QButtonGroup;
 
 namespace corvanta {
 
+class CVToggleButtons;
 class ThemeCubit;
 
-// Three toggle buttons "Light", "System", "Dark"; the current mode's is checked and a press
-// changes the mode.
+// The light, system and dark segments bound to the theme holder: the current mode is selected
+// and a press changes the mode.
 class CVThemeModeSelect : public QWidget {
 public:
     explicit CVThemeModeSelect(ThemeCubit& theme, QWidget* parent = nullptr);
-    QButtonGroup* buttons() const { return group_; }
+    QButtonGroup* buttons() const;
+    CVToggleButtons* toggles() const { return toggles_; }
 
 private:
-    QButtonGroup* group_;
+    CVToggleButtons* toggles_;
 };
 
 }  // namespace corvanta

@@ -4,23 +4,31 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
+#include "corvanta_ui/icon_cache.h"
+#include "corvanta_ui/material_icons.h"
+#include "utils/localization.h"
+
 namespace corvanta {
 
 namespace {
 
 // Brand blue icons; hover and press fill the button, white icon on top.
-QToolButton* makeButton(QWidget* parent, ushort glyph, const char* name, const char* hover,
-                        const char* pressed) {
+QToolButton* makeButton(QWidget* parent, char16_t glyph, const char* name, const char* nameKey,
+                        const char* hover, const char* pressed) {
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setText(QString(QChar(glyph)));
+    button->setAccessibleName(corvanta::tr(nameKey));
+    QIcon icon;
+    icon.addPixmap(cv::materialIcon(glyph, 18, QColor(0xFF2C86C7)), QIcon::Normal);
+    icon.addPixmap(cv::materialIcon(glyph, 18, Qt::white), QIcon::Active);
+    button->setIcon(icon);
+    button->setIconSize(QSize(18, 18));
     button->setAutoRaise(true);
     button->setFixedSize(46, 32);
     button->setStyleSheet(
-        QStringLiteral("QToolButton { font-family: 'Material Icons'; font-size: 18px;"
-                       " color: #2c86c7; border: none; border-radius: 0; background: transparent; }"
-                       "QToolButton:hover { color: white; background: %1; }"
-                       "QToolButton:pressed { color: white; background: %2; }")
+        QStringLiteral("QToolButton { border: none; border-radius: 0; background: transparent; }"
+                       "QToolButton:hover { background: %1; }"
+                       "QToolButton:pressed { background: %2; }")
             .arg(QLatin1String(hover), QLatin1String(pressed)));
     return button;
 }
@@ -29,9 +37,11 @@ QToolButton* makeButton(QWidget* parent, ushort glyph, const char* name, const c
 
 WindowButtons::WindowButtons(QWidget* parent)
     : QWidget(parent),
-      minimize_(makeButton(this, 0xe931, "minimizeButton", "#2c86c7", "#2c86c7")),
-      maximize_(makeButton(this, 0xe3c6, "maximizeButton", "#2c86c7", "#2c86c7")),
-      close_(makeButton(this, 0xe5cd, "closeButton", "#D32F2F", "#B71C1C")) {
+      minimize_(makeButton(this, icons::minimize, "minimizeButton", "common.minimize", "#2c86c7",
+                           "#2c86c7")),
+      maximize_(makeButton(this, icons::cropSquare, "maximizeButton", "common.maximize", "#2c86c7",
+                           "#2c86c7")),
+      close_(makeButton(this, icons::close, "closeButton", "common.close", "#D32F2F", "#B71C1C")) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

@@ -61,4 +61,11 @@ void writeFile(const QString& path, const QByteArray& content) {
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(content);
 }
 
+QString screensDir(const QString& name) {
+    const QString dir = qEnvironmentVariable("CORVANTA_BUILD_DIR", QStringLiteral(".")) +
+                        QStringLiteral("/screens/") + name;
+    QDir().mkpath(dir);
+    return dir;
+}
+
 }  // namespace corvanta::test

@@ -97,4 +97,7 @@ QString sourcePath(const QString& relative);
 QByteArray readFile(const QString& path);
 void writeFile(const QString& path, const QByteArray& content);
 
+// The folder under build/screens/ where screen tests save what they drew; made when missing.
+QString screensDir(const QString& name);
+
 }  // namespace corvanta::test

@@ -1,55 +1,34 @@
 #include "features/app_settings/app_settings_state.h"
 
-#include <stdexcept>
+#include "features/file_manager/models/directory_view_mode_names.h"
+#include "utils/record_fields.h"
 
 namespace corvanta {
 
 namespace {
 
-json sortColumnToJson(const SortColumn& column) {
-    return json{{"name", column.name.toStdString()},
-                {"sortDirection",
-                 column.sortDirection == SortDirection::ascending ? "ascending" : "descending"}};
-}
+using namespace fields;
 
-// The sort object must be there with a text "name"; only "ascending" reads as ascending.
-std::optional<SortColumn> sortColumnFromJson(const json& value, const char* key) {
-    const auto it = value.find(key);
-    if (it == value.end() || !it->is_object()) return std::nullopt;
-    const auto name = it->find("name");
-    if (name == it->end() || !name->is_string()) return std::nullopt;
-    const auto direction = it->find("sortDirection");
-    const bool ascending = direction != it->end() && direction->is_string() &&
-                           direction->get<std::string>() == "ascending";
-    return SortColumn{QString::fromStdString(name->get<std::string>()),
-                      ascending ? SortDirection::ascending : SortDirection::descending};
-}
+constexpr EnumTable<TagsCompactMode, 3> kTagsCompactModes{
+    "TagsCompactMode",
+    {{{TagsCompactMode::always, "always"},
+      {TagsCompactMode::never, "never"},
+      {TagsCompactMode::onlyMobile, "onlyMobile"}}}};
 
-template <class Enum>
-std::optional<Enum> enumFromJson(const json& value, const char* key, Enum fallback,
-                                 std::initializer_list<Enum> all, QString (*nameOf)(Enum)) {
-    const auto it = value.find(key);
-    if (it == value.end()) return fallback;
-    if (!it->is_string()) return std::nullopt;
-    const QString text = QString::fromStdString(it->get<std::string>());
-    for (Enum e : all) {
-        if (nameOf(e) == text) return e;
-    }
-    return std::nullopt;
-}
+constexpr auto kAppSettingsStateFields =
+    table("AppSettingsState",
+          field("fileManagerDefaultSortColumn", &AppSettingsState::fileManagerDefaultSortColumn),
+          field("smartSearchDefaultSortColumn", &AppSettingsState::smartSearchDefaultSortColumn),
+          field<ByName<kTagsCompactModes>>("tagsCompactMode", &AppSettingsState::tagsCompactMode,
+                                           optional),
+          field<ByName<kDirectoryViewModes>>("directoryViewMode",
+                                             &AppSettingsState::directoryViewMode, optional),
+          field("showHiddenElements", &AppSettingsState::showHiddenElements, optional));
 
 }  // namespace
 
 QString tagsCompactModeName(TagsCompactMode mode) {
-    switch (mode) {
-        case TagsCompactMode::always:
-            return QStringLiteral("always");
-        case TagsCompactMode::never:
-            return QStringLiteral("never");
-        case TagsCompactMode::onlyMobile:
-            break;
-    }
-    return QStringLiteral("onlyMobile");
+    return QString::fromLatin1(kTagsCompactModes.nameOf(mode));
 }
 
 QString tagsCompactModeText(TagsCompactMode mode) {
@@ -57,33 +36,15 @@ QString tagsCompactModeText(TagsCompactMode mode) {
 }
 
 json AppSettingsState::toJson() const {
-    return json{{"fileManagerDefaultSortColumn", sortColumnToJson(fileManagerDefaultSortColumn)},
-                {"smartSearchDefaultSortColumn", sortColumnToJson(smartSearchDefaultSortColumn)},
-                {"tagsCompactMode", tagsCompactModeName(tagsCompactMode).toStdString()},
-                {"directoryViewMode", directoryViewModeName(directoryViewMode).toStdString()},
-                {"showHiddenElements", showHiddenElements}};
+    return tree<json>(kAppSettingsStateFields, *this);
 }
 
 std::optional<AppSettingsState> AppSettingsState::fromJson(const json& value) {
-    if (!value.is_object()) return std::nullopt;
-    AppSettingsState state;
-    const auto fileManager = sortColumnFromJson(value, "fileManagerDefaultSortColumn");
-    const auto smartSearch = sortColumnFromJson(value, "smartSearchDefaultSortColumn");
-    const auto tags =
-        enumFromJson(value, "tagsCompactMode", TagsCompactMode::onlyMobile,
-                     {TagsCompactMode::always, TagsCompactMode::never, TagsCompactMode::onlyMobile},
-                     &tagsCompactModeName);
-    const auto view =
-        enumFromJson(value, "directoryViewMode", DirectoryViewMode::list,
-                     {DirectoryViewMode::list, DirectoryViewMode::tile, DirectoryViewMode::tileBig},
-                     &directoryViewModeName);
-    if (!fileManager || !smartSearch || !tags || !view) return std::nullopt;
-    bool hidden = false;
-    if (const auto it = value.find("showHiddenElements"); it != value.end()) {
-        if (!it->is_boolean()) return std::nullopt;
-        hidden = it->get<bool>();
+    try {
+        return read<AppSettingsState>(kAppSettingsStateFields, value);
+    } catch (const JsonFieldError&) {
+        return std::nullopt;
     }
-    return AppSettingsState{*fileManager, *smartSearch, *tags, *view, hidden};
 }
 
 const std::vector<SortableColumn>& fileManagerSortableColumns() {

@@ -1,6 +1,7 @@
 #include "features/theme/theme_cubit.h"
 
 #include "utils/preferences_store.h"
+#include "utils/record_fields.h"
 #include "utils/service_registry.h"
 
 namespace corvanta {
@@ -9,24 +10,23 @@ namespace {
 const PreferencesStore* registeredPreferences() {
     return getIt.isRegistered<PreferencesStore>() ? &getIt.get<PreferencesStore>() : nullptr;
 }
+
+constexpr fields::EnumTable<ThemeMode, 3> kModes{
+    "ThemeMode",
+    {{{ThemeMode::system, "system"}, {ThemeMode::light, "light"}, {ThemeMode::dark, "dark"}}}};
+
+constexpr auto kThemeCubitFields = fields::table(
+    "ThemeState", fields::field<fields::ByName<kModes>>("currentMode", &ThemeState::currentMode));
+
 }  // namespace
 
 QString themeModeName(ThemeMode mode) {
-    switch (mode) {
-        case ThemeMode::light:
-            return QStringLiteral("light");
-        case ThemeMode::dark:
-            return QStringLiteral("dark");
-        case ThemeMode::system:
-            break;
-    }
-    return QStringLiteral("system");
+    return QString::fromLatin1(kModes.nameOf(mode));
 }
 
 std::optional<ThemeMode> themeModeFromName(const QString& name) {
-    for (ThemeMode mode : {ThemeMode::system, ThemeMode::light, ThemeMode::dark}) {
-        if (themeModeName(mode) == name) return mode;
-    }
+    for (const auto& entry : kModes.names)
+        if (name == QLatin1String(entry.name)) return entry.value;
     return std::nullopt;
 }
 
@@ -46,16 +46,15 @@ ThemeState ThemeState::initial(const PreferencesStore* preferences) {
 }
 
 json ThemeState::toJson() const {
-    return json{{"currentMode", themeModeName(currentMode).toStdString()}};
+    return fields::tree<json>(kThemeCubitFields, *this);
 }
 
 std::optional<ThemeState> ThemeState::fromJson(const json& value) {
-    if (!value.is_object()) return std::nullopt;
-    const auto it = value.find("currentMode");
-    if (it == value.end() || !it->is_string()) return std::nullopt;
-    const auto mode = themeModeFromName(QString::fromStdString(it->get<std::string>()));
-    if (!mode) return std::nullopt;
-    return ThemeState{*mode};
+    try {
+        return fields::read<ThemeState>(kThemeCubitFields, value);
+    } catch (const JsonFieldError&) {
+        return std::nullopt;
+    }
 }
 
 ThemeCubit::ThemeCubit(const PreferencesStore* preferences, QObject* parent)

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "utils/json.h"
+#include "utils/record_declarations.h"
 
 namespace corvanta {
 
@@ -52,6 +53,7 @@ struct BaseAuthConfig {
     static BaseAuthConfig fromJson(const json& j);
 };
 
+CORVANTA_RECORD_FUNCTIONS(BaseAuthConfig)
 std::size_t qHash(const BaseAuthConfig& config, std::size_t seed = 0);
 
 }  // namespace corvanta

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,7 +59,8 @@ public:
     int cachedClients() const { return static_cast<int>(clients_.size()); }
 
     // ---- workspace, storage registration, logging, tenant checks ----
-    QCoro::Task<void> changeWorkspace(QString workspace);
+    // True when the backend stored it; failures are printed or logged, never thrown.
+    QCoro::Task<bool> changeWorkspace(QString workspace);
     QCoro::Task<std::optional<QString>> getWorkspace();
     QCoro::Task<bool> addStorageConnections(QString libraryId, std::optional<QString> tenantId);
     QCoro::Task<bool> removeStorageConnections(QString libraryId);
@@ -67,6 +69,17 @@ public:
     // Drive id to ownership, in the server's order; a later duplicate replaces the value.
     QCoro::Task<std::vector<std::pair<QString, bool>>> checkDrivesOwner(QStringList driveIds,
                                                                         QString tenantId);
+
+    // ---- document preview ----
+    // Upload progress: percentage 0 to 100, whether the upload ended, and its error.
+    using PreviewProgress =
+        std::function<void(double percentage, bool done, std::optional<QString> error)>;
+    // Uploads the file into a preview session with the primary connection's headers and answers
+    // the address of the page that shows it, on the backend's own host; none when the server
+    // refused the file or gave no usable ticket (reported through `progress` as well). Throws
+    // on transport and set-up errors (no primary connection, no token, unreadable file).
+    QCoro::Task<std::optional<QString>> getPreviewUrl(QString path, QString fileName,
+                                                      PreviewProgress progress);
 
 private:
     BackendConnections& connections() const;

@@ -113,16 +113,16 @@ TEST_F(BackendClientTest, EveryOperationFollowsItsFailureRule) {
     const Row rows[] = {
         {"changeWorkspace",
          [](BackendClient& c) {
-             runTask(c.changeWorkspace("{}"));
-             return std::string("done");
+             return std::string(runTask(c.changeWorkspace("{}")) ? "stored" : "not stored");
          },
-         {"done", "done", "done", "done", "done"}},
+         {"stored", "not stored", "not stored", "not stored", "not stored"}},
         {"getWorkspace",
          [](BackendClient& c) {
              auto w = runTask(c.getWorkspace());
              return w ? "'" + w->toStdString() + "'" : std::string("none");
          },
-         {"'{\"a\":1}'", "''", "''", "''", "none"}},
+         // The workspace stored by the row before is read back.
+         {"'{}'", "''", "''", "''", "none"}},
         {"addStorageConnections",
          [](BackendClient& c) { return flag(c.addStorageConnections("L1", QString("T1"))); },
          {"false", "true", "true", "true", "throws"}},
@@ -323,7 +323,7 @@ TEST_F(BackendClientTest, FailuresAreLoggedOrPrintedWithTheirTexts) {
     EXPECT_TRUE(anyLineStartsWith("Exception while checking owner rights "));
     connections.list = {connections.list[0]};
     BackendClient lonely(&connections, &tokens);
-    runTask(lonely.changeWorkspace("{}"));
+    EXPECT_FALSE(runTask(lonely.changeWorkspace("{}")));
 
     qInstallMessageHandler(previous);
     logger().setOutputPath(QString());

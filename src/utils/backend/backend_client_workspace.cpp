@@ -15,7 +15,7 @@ QString errorText(const std::exception& e) {
 
 }  // namespace
 
-QCoro::Task<void> BackendClient::changeWorkspace(QString workspace) {
+QCoro::Task<bool> BackendClient::changeWorkspace(QString workspace) {
     try {
         // GCC 12 mishandles temporaries and throwing calls inside a co_await expression: the
         // client and variables are made first, here and below.
@@ -23,10 +23,12 @@ QCoro::Task<void> BackendClient::changeWorkspace(QString workspace) {
         json variables = {{"workspace", workspace.toStdString()}};
         const auto result = co_await runDocument(std::move(client), documents::kChangeWorkspace,
                                                  std::move(variables));
-        if (result.hasException()) qDebug().noquote() << result.exception->toString();
+        if (!result.hasException()) co_return true;
+        qDebug().noquote() << result.exception->toString();
     } catch (const std::exception& e) {
         logger().e(QStringLiteral("Error changing workspace"), errorText(e));
     }
+    co_return false;
 }
 
 QCoro::Task<std::optional<QString>> BackendClient::getWorkspace() {

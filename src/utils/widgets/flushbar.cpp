@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 
+#include "corvanta_ui/icon_cache.h"
 #include "utils/clock.h"
 
 namespace corvanta {
@@ -32,11 +33,9 @@ Flushbar::Flushbar(QString title, QString message, Style style, std::chrono::mil
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(12);
-    auto* icon = new QLabel(QString(style_.icon), this);
-    QFont iconFont(QStringLiteral("Material Icons"));
-    iconFont.setPixelSize(style_.iconSize);
-    icon->setFont(iconFont);
-    icon->setStyleSheet(QStringLiteral("color: %1;").arg(style_.accent.name()));
+    auto* icon = new QLabel(this);
+    icon->setPixmap(cv::materialIcon(style_.icon.unicode(), style_.iconSize, style_.accent,
+                                     devicePixelRatioF()));
     layout->addWidget(icon, 0, Qt::AlignTop);
     // The icon pulses while the toast is up, to draw the eye without blocking anything.
     auto* fade = new QGraphicsOpacityEffect(icon);

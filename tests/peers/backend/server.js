@@ -11,14 +11,25 @@
 //   POST /reset                           clears requests and scenario
 //   POST /publish   {"value": N}          pushes N to every "ticks" subscriber
 //   POST /drop                            closes every web socket
+//   GET  /workspace?user=U                the stored workspace of a user (the MAPPED header)
+//   POST /workspace {"user": U, "text": T} replaces it, as another device would
 // Scenario keys: "fail": "graphql" | "http" | "timeout" | "unauthorized"; "failTimes": how
-// many requests fail (default all); "delayMs"; "data": answers of the resolvers.
+// many requests fail (default all); "failOperation": only requests whose document names this
+// root field fail; "delayMs"; "data": answers of the resolvers; "admins" and "owners": answers
+// of checkTenantAdmin and checkForOwnerRights keyed by the request's Authorization; "preview":
+// the preview session's answer ({"status": N}, {"ticket": T}, {"body": TEXT}) and whether its
+// page asks for a permission ({"askPermission": true}).
+// Document preview (multipart field "fileData", read with busboy; the connection headers and
+// "Authorization" are required):
+//   POST /OnlyOfficePreview/api/DMS/OnlyOfficePreviewSession   → {"ticket": ...}
+//   GET  /OnlyOfficePreview/api/DMS/OpenOnlyOfficePreview/<ticket>  → a page naming the file
 
 const fs = require('fs');
 const https = require('https');
 const path = require('path');
 const { buildSchema, parse, validate, execute, subscribe, GraphQLError } = require('graphql');
 const { SubscriptionServer } = require('subscriptions-transport-ws');
+const busboy = require('busboy');
 
 function arg(name) {
   const i = process.argv.indexOf(name);
@@ -29,6 +40,8 @@ const schema = buildSchema(fs.readFileSync(path.join(__dirname, 'schema.graphql'
 
 let scenario = {};
 let requests = [];
+// The workspace of each user, by the MAPPED header.
+const workspaces = new Map();
 const subscribers = new Set();
 
 function data(key, fallback) {
@@ -58,12 +71,29 @@ function tickStream() {
 }
 
 const root = {
-  me: () => data('me', { uPN: 'user@example.test', workspaceConfiguration: '{"a":1}', externalId: 'x1' }),
-  checkTenantAdmin: () => data('checkTenantAdmin', { isAdmin: true }),
-  checkForOwnerRights: ({ driveIds }) =>
-    data('checkForOwnerRights', driveIds.map((d) => ({ driveId: d, isOwner: true }))),
+  me: (_, ctx) => {
+    const user = ctx.headers.mapped;
+    if (workspaces.has(user)) {
+      return { uPN: user, workspaceConfiguration: workspaces.get(user), externalId: 'x1' };
+    }
+    return data('me', { uPN: 'user@example.test', workspaceConfiguration: '{"a":1}', externalId: 'x1' });
+  },
+  checkTenantAdmin: (_, ctx) => {
+    const admins = scenario.admins || {};
+    const auth = ctx.headers.authorization;
+    if (Object.prototype.hasOwnProperty.call(admins, auth)) return { isAdmin: admins[auth] };
+    return data('checkTenantAdmin', { isAdmin: true });
+  },
+  checkForOwnerRights: ({ driveIds }, ctx) => {
+    const owners = (scenario.owners || {})[ctx.headers.authorization];
+    if (owners) return driveIds.map((d) => ({ driveId: d, isOwner: owners.includes(d) }));
+    return data('checkForOwnerRights', driveIds.map((d) => ({ driveId: d, isOwner: true })));
+  },
   echo: (args) => ({ args: JSON.stringify(args), nested: { value: 'n' } }),
-  changeWorkspace: ({ input }) => ({ workspaceConfiguration: input.jsonWorkspace }),
+  changeWorkspace: ({ input }, ctx) => {
+    if (ctx.headers.mapped !== undefined) workspaces.set(ctx.headers.mapped, input.jsonWorkspace);
+    return { workspaceConfiguration: input.jsonWorkspace };
+  },
   addSharePointStorage: ({ docLibId }) => ({ documentLibraries: [{ documentLibraryGuid: docLibId }] }),
   deleteSharePointStorage: ({ docLibId }) => ({ documentLibraries: [{ documentLibraryGuid: docLibId }] }),
   createLog: ({ input }) => ({
@@ -128,7 +158,9 @@ async function handleGraphQL(req, res, raw) {
   const record = { headers: req.headers, body, validationErrors: [] };
   requests.push(record);
 
-  const failing = scenario.fail && (scenario.failTimes === undefined || scenario.failTimes > 0);
+  const named = !scenario.failOperation || (body.query || '').includes(scenario.failOperation);
+  const failing = named && scenario.fail &&
+    (scenario.failTimes === undefined || scenario.failTimes > 0);
   if (failing && scenario.failTimes !== undefined) scenario.failTimes -= 1;
   if (scenario.delayMs) await new Promise((r) => setTimeout(r, scenario.delayMs));
   if (failing && scenario.fail === 'timeout') return; // never answers
@@ -152,9 +184,73 @@ async function handleGraphQL(req, res, raw) {
   }
   const result = await execute({
     schema, document, rootValue: root, variableValues: body.variables,
+    contextValue: { headers: req.headers },
     operationName: body.operationName || undefined,
   });
   send(res, 200, result);
+}
+
+// ---- document preview ----
+const previewFiles = new Map();
+let previewCount = 0;
+
+function escapeHtml(text) {
+  return String(text).replace(/[&<>"']/g, (c) => ({
+    '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;',
+  })[c]);
+}
+
+function readPreviewUpload(req, raw) {
+  return new Promise((resolve, reject) => {
+    let upload = null;
+    const bb = busboy({ headers: req.headers });
+    bb.on('file', (field, stream, info) => {
+      let size = 0;
+      stream.on('data', (c) => { size += c.length; });
+      stream.on('end', () => {
+        if (field === 'fileData') upload = { fileName: info.filename, mimeType: info.mimeType, size };
+      });
+    });
+    bb.on('error', reject);
+    bb.on('close', () => resolve(upload));
+    bb.end(raw);
+  });
+}
+
+async function handlePreviewSession(req, res, raw) {
+  const h = req.headers;
+  const record = { preview: true, headers: h, upload: null };
+  requests.push(record);
+  if (!h.corvantaconnection || !h.mapped || !h.authorization) {
+    return send(res, 401, 'missing connection headers', 'text/plain');
+  }
+  try {
+    record.upload = await readPreviewUpload(req, raw);
+  } catch (e) {
+    return send(res, 400, 'bad form: ' + e.message, 'text/plain');
+  }
+  if (!record.upload) return send(res, 400, 'no fileData', 'text/plain');
+  const answer = scenario.preview || {};
+  if (scenario.delayMs) await new Promise((r) => setTimeout(r, scenario.delayMs));
+  if (answer.status && answer.status !== 200) return send(res, answer.status, 'refused', 'text/plain');
+  if (answer.body !== undefined) return send(res, 200, answer.body, 'text/plain');
+  previewCount += 1;
+  const ticket = answer.ticket !== undefined ? answer.ticket : 't' + previewCount;
+  previewFiles.set(String(ticket), record.upload.fileName);
+  send(res, 200, { ticket });
+}
+
+function handlePreviewPage(res, url) {
+  const ticket = decodeURIComponent(url.slice('/OnlyOfficePreview/api/DMS/OpenOnlyOfficePreview/'.length));
+  requests.push({ previewPage: true, ticket });
+  const name = previewFiles.get(ticket);
+  if (name === undefined) return send(res, 404, '<html><body>unknown ticket</body></html>', 'text/html');
+  const ask = (scenario.preview || {}).askPermission;
+  const script = ask
+    ? '<script>Notification.requestPermission().then((r) => { document.title = "permission:" + r; });</script>'
+    : '<script>document.title = "popup:" + (window.open("https://127.0.0.2/") === null);</script>';
+  send(res, 200, `<!doctype html><html><head><meta charset="utf-8"><title>Preview</title></head>` +
+    `<body><h1 id="name">${escapeHtml(name)}</h1>${script}</body></html>`, 'text/html; charset=utf-8');
 }
 
 function readBody(req) {
@@ -171,14 +267,30 @@ const server = https.createServer(
     const raw = await readBody(req);
     const url = req.url.split('?')[0];
     if (url === '/graphql' && req.method === 'POST') return handleGraphQL(req, res, raw);
+    if (url === '/OnlyOfficePreview/api/DMS/OnlyOfficePreviewSession' && req.method === 'POST') {
+      return handlePreviewSession(req, res, raw);
+    }
+    if (url.startsWith('/OnlyOfficePreview/api/DMS/OpenOnlyOfficePreview/') && req.method === 'GET') {
+      return handlePreviewPage(res, url);
+    }
     if (url === '/control') {
       scenario = JSON.parse(raw.toString()).scenario || {};
       return send(res, 200, { ok: true });
     }
     if (url === '/requests') return send(res, 200, requests);
+    if (url === '/workspace') {
+      if (req.method === 'GET') {
+        const user = new URL(req.url, 'https://peer').searchParams.get('user');
+        return send(res, 200, { text: workspaces.has(user) ? workspaces.get(user) : null });
+      }
+      const { user, text } = JSON.parse(raw.toString());
+      if (text === null) workspaces.delete(user); else workspaces.set(user, text);
+      return send(res, 200, { ok: true });
+    }
     if (url === '/reset') {
       scenario = {};
       requests = [];
+      workspaces.clear();
       return send(res, 200, { ok: true });
     }
     if (url === '/publish') {

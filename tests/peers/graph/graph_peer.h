@@ -1,26 +1,19 @@
 #pragma once
 
 // Starts the Node.js Graph peer of this folder once per test program (the first `shared()`
-// call) and stops it when the program ends: a test authority and a server certificate made with
-// openssl, `node server.js`, and its "listening <api> <storage>" line. Tests trust the authority
-// with `trust()` (the setting "tls.extraCaCertificates") and reset the peer between cases.
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QProcess>
-#include <QTemporaryDir>
+// call; see peers/node_peer.h) and stops it when the program ends. It listens on two ports: the
+// API origin and the storage origin of pre-authorised addresses. Tests trust its authority with
+// `trust()` and reset the peer between cases.
 #include <QUrl>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
+#include <vector>
 
-#include "peers/test_authority.h"
-#include "support/test_support.h"
-#include "utils/my_http_overrides.h"
-#include "utils/service_settings.h"
+#include "peers/node_peer.h"
 
 namespace corvanta::test {
 
-class GraphPeer {
+class GraphPeer : public NodePeer {
 public:
     static GraphPeer& shared() {
         static std::unique_ptr<GraphPeer> peer;
@@ -32,30 +25,18 @@ public:
         return *peer;
     }
 
-    ~GraphPeer() {
-        // Closing its input lets the peer remove its files before it ends.
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(3000)) {
-            process_.kill();
-            process_.waitForFinished(3000);
-        }
-    }
-
-    // Makes the process's clients trust the peer's certificate.
-    void trust() const {
-        ServiceSettings::instance().setOverride(ServiceSettings::kExtraCaCertificates,
-                                                authority_.caFile());
-        MyHttpOverrides::install();
-    }
-    QString caFile() const { return authority_.caFile(); }
-
     // The Graph root, ending in "/".
-    QString base() const { return QStringLiteral("https://127.0.0.1:%1/").arg(apiPort_); }
+    QString base() const { return QStringLiteral("https://127.0.0.1:%1/").arg(apiPort()); }
     QString storageOrigin() const {
-        return QStringLiteral("https://127.0.0.1:%1").arg(storagePort_);
+        return QStringLiteral("https://127.0.0.1:%1").arg(storagePort());
     }
-    int apiPort() const { return apiPort_; }
-    int storagePort() const { return storagePort_; }
+    int apiPort() const { return port(); }
+    int storagePort() const { return ports().value(1); }
+
+    // Seeding a large listing takes a while.
+    nlohmann::json call(const QString& path, const nlohmann::json& body) {
+        return NodePeer::call(path, body, 30000);
+    }
 
     void reset() { call("/_control/reset", nlohmann::json::object()); }
     void acceptToken(const QString& token, int expiresInMs = 0) {
@@ -92,30 +73,8 @@ public:
                     nullptr);
     }
 
-    nlohmann::json call(const QString& path, const nlohmann::json& body) {
-        trust();
-        QNetworkRequest request(
-            QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(apiPort_).arg(path)));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.addCaCertificates(caFile());
-        request.setSslConfiguration(tls);
-        QNetworkReply* reply = body.is_null()
-                                   ? network_.get(request)
-                                   : network_.post(request, QByteArray::fromStdString(body.dump()));
-        waitUntil([reply] { return reply->isFinished(); }, 30000);
-        const QByteArray answer = reply->readAll();
-        reply->deleteLater();
-        return nlohmann::json::parse(answer.toStdString(), nullptr, false);
-    }
-
 private:
-    GraphPeer() {
-        const QByteArray out = authority_.startNodePeer(process_, QStringLiteral("graph"));
-        const QList<QByteArray> ports = out.split(' ');
-        apiPort_ = ports.value(0).toInt();
-        storagePort_ = ports.value(1).toInt();
-    }
+    GraphPeer() : NodePeer(QStringLiteral("tests/peers/graph"), QStringLiteral("server.js")) {}
 
     static std::vector<QString> ids(const nlohmann::json& answer) {
         std::vector<QString> out;
@@ -123,12 +82,6 @@ private:
             out.push_back(QString::fromStdString(id.get<std::string>()));
         return out;
     }
-
-    TestAuthority authority_;
-    QProcess process_;
-    QNetworkAccessManager network_;
-    int apiPort_ = 0;
-    int storagePort_ = 0;
 };
 
 }  // namespace corvanta::test

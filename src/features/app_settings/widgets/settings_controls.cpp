@@ -5,10 +5,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "corvanta_ui/icon_cache.h"
+#include "corvanta_ui/material_icons.h"
 #include "features/app_settings/app_settings_cubit.h"
 #include "utils/localization.h"
 #include "utils/service_registry.h"
@@ -26,16 +27,8 @@ QComboBox* dropdownWithEntries(QWidget* parent) {
     return box;
 }
 
-QIcon materialIcon(ushort codePoint, const QColor& color) {
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    QFont font(QStringLiteral("Material Icons"));
-    font.setPixelSize(22);
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, QString(QChar(codePoint)));
-    return QIcon(pixmap);
+QIcon materialIcon(char16_t codePoint, const QColor& color) {
+    return cv::materialQIcon(codePoint, 22, color);
 }
 
 // Keeps a dropdown on the entry with `value` without reporting a choice.
@@ -60,7 +53,8 @@ SortDirectionSelect::SortDirectionSelect(SortDirection direction, QWidget* paren
 void SortDirectionSelect::setDirection(SortDirection direction) {
     direction_ = direction;
     const bool up = direction == SortDirection::ascending;
-    setIcon(materialIcon(up ? 0xe5d8 : 0xe5db, palette().color(QPalette::ButtonText)));
+    setIcon(materialIcon(up ? icons::arrowUpward : icons::arrowDownward,
+                         palette().color(QPalette::ButtonText)));
     setText(corvanta::tr(up ? "common.asc" : "common.desc"));
 }
 
@@ -78,11 +72,13 @@ FileManagerDefaultViewSelect::FileManagerDefaultViewSelect(AppSettingsCubit& set
                                                            QWidget* parent)
     : SettingSection("file_manager.default_view", parent), dropdown_(dropdownWithEntries(this)) {
     const QColor color = palette().color(QPalette::WindowText);
-    dropdown_->addItem(materialIcon(0xe896, color), corvanta::tr("file_manager.views.list"),
+    dropdown_->addItem(materialIcon(icons::list, color), corvanta::tr("file_manager.views.list"),
                        static_cast<int>(DirectoryViewMode::list));
-    dropdown_->addItem(materialIcon(0xe42a, color), corvanta::tr("file_manager.views.tile"),
+    dropdown_->addItem(materialIcon(icons::viewQuilt, color),
+                       corvanta::tr("file_manager.views.tile"),
                        static_cast<int>(DirectoryViewMode::tile));
-    dropdown_->addItem(materialIcon(0xe8f0, color), corvanta::tr("file_manager.views.tile_big"),
+    dropdown_->addItem(materialIcon(icons::viewModule, color),
+                       corvanta::tr("file_manager.views.tile_big"),
                        static_cast<int>(DirectoryViewMode::tileBig));
     layout()->addWidget(dropdown_);
     auto refresh = [this, &settings] {
@@ -204,7 +200,7 @@ MoreSettingsDialog::MoreSettingsDialog(AppSettingsCubit& settings, QWidget* pare
     title->setFont(titleFont);
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("closeButton"));
-    close->setIcon(materialIcon(0xe5cd, palette().color(QPalette::WindowText)));
+    close->setIcon(materialIcon(icons::close, palette().color(QPalette::WindowText)));
     close->setToolTip(corvanta::tr("common.close"));
     connect(close, &QToolButton::clicked, this, &QDialog::accept);
     titleRow->addWidget(title, 1);

@@ -1,6 +1,19 @@
 #include "features/auth/cubit/auth_state.h"
 
+#include "utils/record_fields.h"
+
 namespace corvanta {
+namespace {
+
+using namespace fields;
+
+constexpr auto kCredentialFields =
+    table("CredentialInfo", field("accessToken", &CredentialInfo::accessToken, optional),
+          field("refreshToken", &CredentialInfo::refreshToken, optional),
+          field("tenantId", &CredentialInfo::tenantId),
+          field("signInRequired", &CredentialInfo::signInRequired));
+
+}  // namespace
 
 QString CredentialInfo::toString() const {
     return QStringLiteral(
@@ -12,19 +25,11 @@ QString CredentialInfo::toString() const {
 }
 
 json CredentialInfo::toJson() const {
-    return json{{"accessToken", accessToken},
-                {"refreshToken", refreshToken},
-                {"tenantId", tenantId},
-                {"signInRequired", signInRequired}};
+    return tree<json>(kCredentialFields, *this);
 }
 
 CredentialInfo CredentialInfo::fromJson(const json& j) {
-    CredentialInfo info;
-    info.accessToken = jsonValue<std::optional<QString>>(j, "accessToken");
-    info.refreshToken = jsonValue<std::optional<QString>>(j, "refreshToken");
-    info.tenantId = j.at("tenantId").get<QString>();
-    info.signInRequired = j.at("signInRequired").get<bool>();
-    return info;
+    return read<CredentialInfo>(kCredentialFields, j);
 }
 
 QString AuthState::toString() const {

@@ -1,8 +1,7 @@
 #include "features/document_library/models/document_libraries_state.h"
 
 #include "features/document_library/models/not_found_error.h"
-#include "utils/json_fields.h"
-#include "utils/record_text.h"
+#include "utils/record_fields.h"
 
 namespace corvanta {
 namespace {
@@ -19,16 +18,26 @@ std::optional<TenantInfo> firstIgnoringCase(const std::vector<TenantInfo>& list,
     return std::nullopt;
 }
 
-AppMode appModeFromName(const QString& name) {
-    if (name == QLatin1String("normal")) return AppMode::normal;
-    if (name == QLatin1String("sharing")) return AppMode::sharing;
-    throw JsonFieldError("\"appMode\" holds an unknown name");
-}
+// The text form shows the bare name.
+constexpr fields::EnumTable<AppMode, 2> kAppModes{
+    nullptr, {{{AppMode::normal, "normal"}, {AppMode::sharing, "sharing"}}}};
+
+constexpr auto kDocumentLibrariesStateFields = fields::table(
+    "DocumentLibrariesState", fields::field("myLibraries", &DocumentLibrariesState::myLibraries),
+    fields::field("connections", &DocumentLibrariesState::connections, fields::optional),
+    fields::field("lastCheck", &DocumentLibrariesState::lastCheck, fields::optional),
+    fields::field("selectedWorkspaceId", &DocumentLibrariesState::selectedWorkspaceId,
+                  fields::optional),
+    fields::field("lastSelectedWorkspaceId", &DocumentLibrariesState::lastSelectedWorkspaceId,
+                  fields::optional),
+    fields::field("deviceId", &DocumentLibrariesState::deviceId, fields::optional),
+    fields::field<fields::OptionalOf<AppMode, fields::ByName<kAppModes>>>(
+        "appMode", &DocumentLibrariesState::appMode, fields::optional));
 
 }  // namespace
 
 QString appModeName(AppMode mode) {
-    return mode == AppMode::sharing ? QStringLiteral("sharing") : QStringLiteral("normal");
+    return QString::fromLatin1(kAppModes.nameOf(mode));
 }
 
 const std::vector<TenantInfo>& DocumentLibrariesState::connectionList() const {
@@ -157,65 +166,17 @@ DocumentLibraryInfo DocumentLibrariesState::getLibraryWithTenant(const QString& 
 }
 
 QString DocumentLibrariesState::toString() const {
-    QStringList libraries;
-    for (const auto& l : myLibraries) libraries.push_back(l.toString());
-    QStringList tenants;
-    for (const auto& t : connectionList()) tenants.push_back(t.toString());
-    return RecordDescription("DocumentLibrariesState")
-        .add("myLibraries", libraries)
-        .add("connections", connections ? u'[' + tenants.join(QStringLiteral(", ")) + u']'
-                                        : QStringLiteral("null"))
-        .add("lastCheck",
-             lastCheck ? lastCheck->toString(Qt::ISODateWithMs) : QStringLiteral("null"))
-        .add("selectedWorkspaceId", selectedWorkspaceId)
-        .add("lastSelectedWorkspaceId", lastSelectedWorkspaceId)
-        .add("deviceId", deviceId)
-        .add("appMode", appMode ? appModeName(*appMode) : QStringLiteral("null"))
-        .done();
+    return fields::describe(kDocumentLibrariesStateFields, *this);
 }
 
 ordered_json DocumentLibrariesState::toJson() const {
-    ordered_json j = ordered_json::object();
-    ordered_json libraries = ordered_json::array();
-    for (const auto& l : myLibraries) libraries.push_back(l.toJson());
-    j["myLibraries"] = std::move(libraries);
-    if (connections) {
-        ordered_json list = ordered_json::array();
-        for (const auto& t : *connections) list.push_back(t.toJson());
-        j["connections"] = std::move(list);
-    } else {
-        j["connections"] = nullptr;
-    }
-    j["lastCheck"] = lastCheck;
-    j["selectedWorkspaceId"] = selectedWorkspaceId;
-    j["lastSelectedWorkspaceId"] = lastSelectedWorkspaceId;
-    j["deviceId"] = deviceId;
-    j["appMode"] = appMode ? ordered_json(appModeName(*appMode)) : ordered_json(nullptr);
-    return j;
+    return *this;
 }
 
 DocumentLibrariesState DocumentLibrariesState::fromJson(const json& j) {
-    requireJsonObject(j, "connection registry state");
-    DocumentLibrariesState s;
-    for (const json& item : requiredArray(j, "myLibraries"))
-        s.myLibraries.push_back(DocumentLibraryInfo::fromJson(item));
-    if (const json* list = optionalArray(j, "connections")) {
-        std::vector<TenantInfo> tenants;
-        for (const json& item : *list) tenants.push_back(TenantInfo::fromJson(item));
-        s.connections = std::move(tenants);
-    } else {
-        s.connections.reset();
-    }
-    if (auto text = optionalString(j, "lastCheck")) {
-        QDateTime when = QDateTime::fromString(*text, Qt::ISODateWithMs);
-        if (!when.isValid()) throw JsonFieldError("\"lastCheck\" is not a date");
-        s.lastCheck = when;
-    }
-    s.selectedWorkspaceId = optionalString(j, "selectedWorkspaceId");
-    s.lastSelectedWorkspaceId = optionalString(j, "lastSelectedWorkspaceId");
-    s.deviceId = optionalString(j, "deviceId");
-    if (auto mode = optionalString(j, "appMode")) s.appMode = appModeFromName(*mode);
-    return s;
+    return j.get<DocumentLibrariesState>();
 }
+
+CORVANTA_RECORD_JSON(DocumentLibrariesState, kDocumentLibrariesStateFields)
 
 }  // namespace corvanta

@@ -8,6 +8,7 @@
 #include "features/document_library/models/document_library_info.h"
 #include "features/document_library/models/tenant_info.h"
 #include "utils/json.h"
+#include "utils/record_declarations.h"
 
 namespace corvanta {
 
@@ -65,5 +66,7 @@ struct DocumentLibrariesState {
     // Throws when the stored form cannot be read.
     static DocumentLibrariesState fromJson(const json& j);
 };
+
+CORVANTA_RECORD_FUNCTIONS(DocumentLibrariesState)
 
 }  // namespace corvanta

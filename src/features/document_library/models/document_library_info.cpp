@@ -1,76 +1,56 @@
 #include "features/document_library/models/document_library_info.h"
 
 #include "features/document_library/cubit/document_libraries_cubit.h"
-#include "utils/json_fields.h"
-#include "utils/record_text.h"
+#include "utils/record_fields.h"
 #include "utils/service_registry.h"
 
 namespace corvanta {
+namespace {
+
+using namespace fields;
+
+constexpr auto kSiteFields = table("SharePointSite", field("id", &SharePointSite::id),
+                                   field("webUrl", &SharePointSite::webUrl),
+                                   field("displayName", &SharePointSite::displayName),
+                                   field("description", &SharePointSite::description, optional),
+                                   field("jsonObj", &SharePointSite::jsonObj, optional));
+
+constexpr auto kLibraryFields = table(
+    "SharePointDocLibrary", field("id", &SharePointDocLibrary::id),
+    field("webUrl", &SharePointDocLibrary::webUrl), field("name", &SharePointDocLibrary::name),
+    field("description", &SharePointDocLibrary::description, optional),
+    field("isGlobalLibrary", &SharePointDocLibrary::isGlobalLibrary, optional),
+    field("rootId", &SharePointDocLibrary::rootId, optional));
+
+constexpr auto kDocumentLibraryInfoFields =
+    table("DocumentLibraryInfo", field("lib", &DocumentLibraryInfo::lib),
+          field("site", &DocumentLibraryInfo::site),
+          field("tenantId", &DocumentLibraryInfo::tenantId, optional));
+
+}  // namespace
 
 QString SharePointSite::toString() const {
-    return RecordDescription("SharePointSite")
-        .add("id", id)
-        .add("webUrl", webUrl)
-        .add("displayName", displayName)
-        .add("description", description)
-        .add("jsonObj", QString::fromStdString(jsonObj.dump()))
-        .done();
+    return describe(kSiteFields, *this);
 }
 
 ordered_json SharePointSite::toJson() const {
-    ordered_json j = ordered_json::object();
-    j["id"] = id;
-    j["webUrl"] = webUrl;
-    j["displayName"] = displayName;
-    j["description"] = description;
-    j["jsonObj"] = jsonObj;
-    return j;
+    return *this;
 }
 
 SharePointSite SharePointSite::fromJson(const json& j) {
-    requireJsonObject(j, "site");
-    SharePointSite s;
-    s.id = requiredString(j, "id");
-    s.webUrl = requiredString(j, "webUrl");
-    s.displayName = requiredString(j, "displayName");
-    s.description = optionalString(j, "description");
-    auto raw = j.find("jsonObj");
-    if (raw != j.end()) s.jsonObj = *raw;
-    return s;
+    return j.get<SharePointSite>();
 }
 
 QString SharePointDocLibrary::toString() const {
-    return RecordDescription("SharePointDocLibrary")
-        .add("id", id)
-        .add("webUrl", webUrl)
-        .add("name", name)
-        .add("description", description)
-        .add("isGlobalLibrary", isGlobalLibrary)
-        .add("rootId", rootId)
-        .done();
+    return describe(kLibraryFields, *this);
 }
 
 ordered_json SharePointDocLibrary::toJson() const {
-    ordered_json j = ordered_json::object();
-    j["id"] = id;
-    j["webUrl"] = webUrl;
-    j["name"] = name;
-    j["description"] = description;
-    j["isGlobalLibrary"] = isGlobalLibrary;
-    j["rootId"] = rootId;
-    return j;
+    return *this;
 }
 
 SharePointDocLibrary SharePointDocLibrary::fromJson(const json& j) {
-    requireJsonObject(j, "lib");
-    SharePointDocLibrary l;
-    l.id = requiredString(j, "id");
-    l.webUrl = requiredString(j, "webUrl");
-    l.name = requiredString(j, "name");
-    l.description = optionalString(j, "description");
-    l.isGlobalLibrary = optionalBool(j, "isGlobalLibrary");
-    l.rootId = optionalString(j, "rootId");
-    return l;
+    return j.get<SharePointDocLibrary>();
 }
 
 TenantInfo DocumentLibraryInfo::tenantInfo() const {
@@ -83,28 +63,15 @@ std::optional<TenantInfo> DocumentLibraryInfo::tryTenantInfo() const {
 }
 
 QString DocumentLibraryInfo::toString() const {
-    return RecordDescription("DocumentLibraryInfo")
-        .add("lib", lib.toString())
-        .add("site", site.toString())
-        .add("tenantId", tenantId)
-        .done();
+    return describe(kDocumentLibraryInfoFields, *this);
 }
 
 ordered_json DocumentLibraryInfo::toJson() const {
-    ordered_json j = ordered_json::object();
-    j["lib"] = lib.toJson();
-    j["site"] = site.toJson();
-    j["tenantId"] = tenantId;
-    return j;
+    return *this;
 }
 
 DocumentLibraryInfo DocumentLibraryInfo::fromJson(const json& j) {
-    requireJsonObject(j, "library");
-    DocumentLibraryInfo d;
-    d.lib = SharePointDocLibrary::fromJson(requiredObject(j, "lib"));
-    d.site = SharePointSite::fromJson(requiredObject(j, "site"));
-    d.tenantId = optionalString(j, "tenantId");
-    return d;
+    return j.get<DocumentLibraryInfo>();
 }
 
 DocumentLibraryInfo DocumentLibraryInfo::createICloud(const TenantInfo& connection) {
@@ -117,29 +84,20 @@ DocumentLibraryInfo DocumentLibraryInfo::createICloud(const TenantInfo& connecti
     return d;
 }
 
+CORVANTA_RECORD_JSON(SharePointSite, kSiteFields)
+CORVANTA_RECORD_JSON(SharePointDocLibrary, kLibraryFields)
+CORVANTA_RECORD_JSON(DocumentLibraryInfo, kDocumentLibraryInfoFields)
+
 std::size_t qHash(const SharePointSite& s, std::size_t seed) {
-    return RecordHash(seed)
-        .add(s.id)
-        .add(s.webUrl)
-        .add(s.displayName)
-        .add(s.description)
-        .add(std::hash<json>{}(s.jsonObj))
-        .value();
+    return hash(kSiteFields, s, seed);
 }
 
 std::size_t qHash(const SharePointDocLibrary& l, std::size_t seed) {
-    return RecordHash(seed)
-        .add(l.id)
-        .add(l.webUrl)
-        .add(l.name)
-        .add(l.description)
-        .add(l.isGlobalLibrary)
-        .add(l.rootId)
-        .value();
+    return hash(kLibraryFields, l, seed);
 }
 
 std::size_t qHash(const DocumentLibraryInfo& d, std::size_t seed) {
-    return RecordHash(seed).add(qHash(d.lib)).add(qHash(d.site)).add(d.tenantId).value();
+    return hash(kDocumentLibraryInfoFields, d, seed);
 }
 
 }  // namespace corvanta

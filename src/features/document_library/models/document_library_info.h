@@ -6,6 +6,7 @@
 
 #include "features/document_library/models/tenant_info.h"
 #include "utils/json.h"
+#include "utils/record_declarations.h"
 
 namespace corvanta {
 
@@ -65,6 +66,9 @@ struct DocumentLibraryInfo {
     static DocumentLibraryInfo createICloud(const TenantInfo& connection);
 };
 
+CORVANTA_RECORD_FUNCTIONS(SharePointSite)
+CORVANTA_RECORD_FUNCTIONS(SharePointDocLibrary)
+CORVANTA_RECORD_FUNCTIONS(DocumentLibraryInfo)
 std::size_t qHash(const SharePointSite& site, std::size_t seed = 0);
 std::size_t qHash(const SharePointDocLibrary& lib, std::size_t seed = 0);
 std::size_t qHash(const DocumentLibraryInfo& library, std::size_t seed = 0);

@@ -2,27 +2,32 @@
 
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/models/not_found_error.h"
-#include "utils/record_text.h"
+#include "utils/record_fields.h"
 
 namespace corvanta {
+namespace {
+
+using namespace fields;
+
+constexpr auto kItemFields =
+    table("LibrarySelectionItem", field("tenantId", &LibrarySelectionItem::tenantId),
+          field("id1", &LibrarySelectionItem::id1), field("id2", &LibrarySelectionItem::id2),
+          field("title", &LibrarySelectionItem::title),
+          field("info", &LibrarySelectionItem::info, optional));
+
+constexpr auto kChoiceFields =
+    table("TenantLibraryInfo", field("isTenantItem", &TenantLibraryInfo::isTenantItem),
+          field("tenantId", &TenantLibraryInfo::tenantId),
+          field("docLibId", &TenantLibraryInfo::docLibId, optional));
+
+}  // namespace
+
 QString LibrarySelectionItem::toString() const {
-    return RecordDescription("LibrarySelectionItem")
-        .add("tenantId", tenantId)
-        .add("id1", id1)
-        .add("id2", id2)
-        .add("title", title)
-        .add("info", info)
-        .done();
+    return describe(kItemFields, *this);
 }
 
 ordered_json LibrarySelectionItem::toJson() const {
-    ordered_json j = ordered_json::object();
-    j["tenantId"] = tenantId;
-    j["id1"] = id1;
-    j["id2"] = id2;
-    j["title"] = title;
-    j["info"] = info;
-    return j;
+    return *this;
 }
 
 TenantInfo TenantLibraryInfo::tenant() const {
@@ -38,27 +43,22 @@ DocumentLibraryInfo TenantLibraryInfo::docLib() const {
 }
 
 QString TenantLibraryInfo::toString() const {
-    return RecordDescription("TenantLibraryInfo")
-        .add("isTenantItem", isTenantItem)
-        .add("tenantId", tenantId)
-        .add("docLibId", docLibId)
-        .done();
+    return describe(kChoiceFields, *this);
 }
 
 ordered_json TenantLibraryInfo::toJson() const {
-    ordered_json j = ordered_json::object();
-    j["isTenantItem"] = isTenantItem;
-    j["tenantId"] = tenantId;
-    j["docLibId"] = docLibId;
-    return j;
+    return *this;
 }
 
+CORVANTA_RECORD_WRITERS(LibrarySelectionItem, kItemFields)
+CORVANTA_RECORD_WRITERS(TenantLibraryInfo, kChoiceFields)
+
 std::size_t qHash(const LibrarySelectionItem& i, std::size_t seed) {
-    return RecordHash(seed).add(i.tenantId).add(i.id1).add(i.id2).add(i.title).add(i.info).value();
+    return hash(kItemFields, i, seed);
 }
 
 std::size_t qHash(const TenantLibraryInfo& i, std::size_t seed) {
-    return RecordHash(seed).add(i.isTenantItem).add(i.tenantId).add(i.docLibId).value();
+    return hash(kChoiceFields, i, seed);
 }
 
 }  // namespace corvanta

@@ -7,6 +7,7 @@
 #include "features/document_library/models/document_library_info.h"
 #include "features/document_library/models/tenant_info.h"
 #include "utils/json.h"
+#include "utils/record_declarations.h"
 
 namespace corvanta {
 
@@ -41,6 +42,8 @@ struct TenantLibraryInfo {
     ordered_json toJson() const;
 };
 
+CORVANTA_WRITTEN_RECORD_FUNCTIONS(LibrarySelectionItem)
+CORVANTA_WRITTEN_RECORD_FUNCTIONS(TenantLibraryInfo)
 std::size_t qHash(const LibrarySelectionItem& item, std::size_t seed = 0);
 std::size_t qHash(const TenantLibraryInfo& item, std::size_t seed = 0);
 

@@ -1,41 +1,36 @@
 #include "features/document_library/models/share_point_tenant.h"
 
-#include "utils/json_fields.h"
-#include "utils/record_text.h"
+#include "utils/record_fields.h"
 
 namespace corvanta {
+namespace {
+
+using namespace fields;
+
+constexpr auto kSharePointTenantFields =
+    table("SharePointTenant", field("tenantId", &SharePointTenant::tenantId),
+          field("displayName", &SharePointTenant::displayName),
+          field("defaultDomain", &SharePointTenant::defaultDomain),
+          field("upn", &SharePointTenant::upn, optional));
+
+}  // namespace
 
 QString SharePointTenant::toString() const {
-    return RecordDescription("SharePointTenant")
-        .add("tenantId", tenantId)
-        .add("displayName", displayName)
-        .add("defaultDomain", defaultDomain)
-        .add("upn", upn)
-        .done();
+    return describe(kSharePointTenantFields, *this);
 }
 
 ordered_json SharePointTenant::toJson() const {
-    ordered_json j = ordered_json::object();
-    j["tenantId"] = tenantId;
-    j["displayName"] = displayName;
-    j["defaultDomain"] = defaultDomain;
-    j["upn"] = upn;
-    return j;
+    return *this;
 }
 
 SharePointTenant SharePointTenant::fromJson(const json& j) {
-    requireJsonObject(j, "guest tenant");
-    return {requiredString(j, "tenantId"), requiredString(j, "displayName"),
-            requiredString(j, "defaultDomain"), optionalString(j, "upn")};
+    return j.get<SharePointTenant>();
 }
 
+CORVANTA_RECORD_JSON(SharePointTenant, kSharePointTenantFields)
+
 std::size_t qHash(const SharePointTenant& t, std::size_t seed) {
-    return RecordHash(seed)
-        .add(t.tenantId)
-        .add(t.displayName)
-        .add(t.defaultDomain)
-        .add(t.upn)
-        .value();
+    return hash(kSharePointTenantFields, t, seed);
 }
 
 }  // namespace corvanta

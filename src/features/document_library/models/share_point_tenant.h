@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "utils/json.h"
+#include "utils/record_declarations.h"
 
 namespace corvanta {
 
@@ -22,6 +23,7 @@ struct SharePointTenant {
     static SharePointTenant fromJson(const json& j);
 };
 
+CORVANTA_RECORD_FUNCTIONS(SharePointTenant)
 std::size_t qHash(const SharePointTenant& tenant, std::size_t seed = 0);
 
 }  // namespace corvanta

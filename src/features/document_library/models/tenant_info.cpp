@@ -1,10 +1,19 @@
 #include "features/document_library/models/tenant_info.h"
 
-#include "utils/json_fields.h"
-#include "utils/record_text.h"
+#include "utils/record_fields.h"
 
 namespace corvanta {
 namespace {
+
+using namespace fields;
+
+constexpr auto kTenantInfoFields = table(
+    "TenantInfo", field("tenantId", &TenantInfo::tenantId),
+    field("displayName", &TenantInfo::displayName), field("login", &TenantInfo::login),
+    field("isPrimary", &TenantInfo::isPrimary, optional), field("key", &TenantInfo::key, optional),
+    field("customName", &TenantInfo::customName, optional),
+    field("authConfig", &TenantInfo::authConfig, optional),
+    field("tenantPrefix", &TenantInfo::tenantPrefix, optional));
 
 BaseAuthConfig standIn(const char* key, const char* friendlyName, const char* icon) {
     BaseAuthConfig config;
@@ -24,35 +33,6 @@ struct BuiltIns {
 BuiltIns& builtIns() {
     static BuiltIns configs;
     return configs;
-}
-
-// The configuration's JSON form with its keys in their fixed order; keys it does not know
-// follow at the end.
-ordered_json inPartOrder(const json& config) {
-    static const char* const order[] = {"key",
-                                        "authType",
-                                        "authorizationEndpoint",
-                                        "tokenEndpoint",
-                                        "clientId",
-                                        "scope",
-                                        "userDisplayNameTokenProperty",
-                                        "userIdTokenPropertyName",
-                                        "iconPath",
-                                        "clientSecret",
-                                        "isSingleLibrary",
-                                        "secret",
-                                        "host",
-                                        "isIdTokenSupported",
-                                        "friendlyName",
-                                        "signInImage",
-                                        "signInProvider",
-                                        "isAiConnection"};
-    ordered_json out = ordered_json::object();
-    for (const char* key : order)
-        if (auto it = config.find(key); it != config.end()) out[key] = *it;
-    for (auto it = config.begin(); it != config.end(); ++it)
-        if (!out.contains(it.key())) out[it.key()] = it.value();
-    return out;
 }
 
 }  // namespace
@@ -103,57 +83,21 @@ QString TenantInfo::shownName() const {
 }
 
 QString TenantInfo::toString() const {
-    return RecordDescription("TenantInfo")
-        .add("tenantId", tenantId)
-        .add("displayName", displayName)
-        .add("login", login)
-        .add("isPrimary", isPrimary)
-        .add("key", key)
-        .add("customName", customName)
-        .add("authConfig", authConfig ? authConfig->toString() : QStringLiteral("null"))
-        .add("tenantPrefix", tenantPrefix)
-        .done();
+    return describe(kTenantInfoFields, *this);
 }
 
 ordered_json TenantInfo::toJson() const {
-    ordered_json j = ordered_json::object();
-    j["tenantId"] = tenantId;
-    j["displayName"] = displayName;
-    j["login"] = login;
-    j["isPrimary"] = isPrimary;
-    j["key"] = key;
-    j["customName"] = customName;
-    j["authConfig"] = authConfig ? inPartOrder(authConfig->toJson()) : ordered_json(nullptr);
-    j["tenantPrefix"] = tenantPrefix;
-    return j;
+    return *this;
 }
 
 TenantInfo TenantInfo::fromJson(const json& j) {
-    requireJsonObject(j, "connection");
-    TenantInfo t;
-    t.tenantId = requiredString(j, "tenantId");
-    t.displayName = requiredString(j, "displayName");
-    t.login = requiredString(j, "login");
-    t.isPrimary = optionalBool(j, "isPrimary");
-    t.key = optionalString(j, "key");
-    t.customName = optionalString(j, "customName");
-    auto config = j.find("authConfig");
-    if (config != j.end() && !config->is_null()) t.authConfig = BaseAuthConfig::fromJson(*config);
-    t.tenantPrefix = optionalString(j, "tenantPrefix");
-    return t;
+    return j.get<TenantInfo>();
 }
 
+CORVANTA_RECORD_JSON(TenantInfo, kTenantInfoFields)
+
 std::size_t qHash(const TenantInfo& t, std::size_t seed) {
-    return RecordHash(seed)
-        .add(t.tenantId)
-        .add(t.displayName)
-        .add(t.login)
-        .add(t.isPrimary)
-        .add(t.key)
-        .add(t.customName)
-        .add(t.authConfig ? qHash(*t.authConfig) + 1 : 0)
-        .add(t.tenantPrefix)
-        .value();
+    return hash(kTenantInfoFields, t, seed);
 }
 
 }  // namespace corvanta

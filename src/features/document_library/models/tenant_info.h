@@ -6,6 +6,7 @@
 
 #include "utils/auth/base_auth_config.h"
 #include "utils/json.h"
+#include "utils/record_declarations.h"
 
 namespace corvanta {
 
@@ -62,6 +63,7 @@ struct TenantInfo {
     static void setBuiltInAuthConfigs(BaseAuthConfig sharePoint, BaseAuthConfig individualStorage);
 };
 
+CORVANTA_RECORD_FUNCTIONS(TenantInfo)
 std::size_t qHash(const TenantInfo& tenant, std::size_t seed = 0);
 
 }  // namespace corvanta

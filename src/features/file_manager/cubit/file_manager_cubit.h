@@ -20,6 +20,14 @@ namespace corvanta {
 class IFileManagerRepository;
 class Timer;
 
+// How a deletion through the holder ended: the ids deleted, those that failed and the last
+// failure's text.
+struct DeletionReport {
+    QStringList deletedDirectories, deletedFiles;
+    QStringList failedDirectories, failedFiles;
+    QString message;
+};
+
 // A remembered scroll position of one folder in one view mode.
 struct PosInfo {
     int itemCount = 0;
@@ -93,6 +101,8 @@ public:
     // deletion fails come back into the listing and are reported through
     // `deleteFailed`.
     QCoro::Task<void> deleteItems(IdList directoryIds, IdList fileIds);
+    // The same, completing when every deletion has ended, with what was deleted.
+    QCoro::Task<DeletionReport> deleteItemsReported(IdList directoryIds, IdList fileIds);
     // Runs later, under the holder's lock, in call order.
     void addFile(FileManagerFile file, bool reloadTags);
     void addDirectory(FileManagerDirectory folder);
@@ -154,12 +164,14 @@ private:
     // them (by revision id, else id) or, after a page, to the last `pageSize` (by id).
     QCoro::Task<void> mergeTags(RequestSlot::Request listing, QStringList keys,
                                 std::optional<std::size_t> pageSize);
+    // Takes the listed items out of the shown folder and starts their deletion.
+    QCoro::Task<DeletionReport> startDeletions(IdList directoryIds, IdList fileIds);
     QCoro::Task<void> addFileLocked(FileManagerFile file, bool reloadTags);
-    QCoro::Task<void> runDeletions(QString folderId, IdList directoryIds, IdList fileIds,
-                                   std::vector<FileManagerDirectory> folders,
-                                   std::vector<FileManagerFile> files,
-                                   std::vector<qsizetype> folderPositions,
-                                   std::vector<qsizetype> filePositions);
+    QCoro::Task<DeletionReport> runDeletions(QString folderId, IdList directoryIds, IdList fileIds,
+                                             std::vector<FileManagerDirectory> folders,
+                                             std::vector<FileManagerFile> files,
+                                             std::vector<qsizetype> folderPositions,
+                                             std::vector<qsizetype> filePositions);
     void persist();
 
     std::shared_ptr<IFileManagerRepository> repository_;

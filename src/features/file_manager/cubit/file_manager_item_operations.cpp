@@ -109,6 +109,16 @@ QCoro::Task<void> FileManagerCubit::createDirectory(QString name) {
 }
 
 QCoro::Task<void> FileManagerCubit::deleteItems(IdList directoryIds, IdList fileIds) {
+    startDeletions(std::move(directoryIds), std::move(fileIds));
+    co_return;
+}
+
+QCoro::Task<DeletionReport> FileManagerCubit::deleteItemsReported(IdList directoryIds,
+                                                                  IdList fileIds) {
+    co_return co_await startDeletions(std::move(directoryIds), std::move(fileIds));
+}
+
+QCoro::Task<DeletionReport> FileManagerCubit::startDeletions(IdList directoryIds, IdList fileIds) {
     std::vector<FileManagerDirectory> folders;
     std::vector<FileManagerFile> files;
     std::vector<qsizetype> folderPositions, filePositions;
@@ -130,27 +140,26 @@ QCoro::Task<void> FileManagerCubit::deleteItems(IdList directoryIds, IdList file
         });
     }
     // Ids that are not listed are still deleted; only listed items can come back.
-    runDeletions(folderId, directoryIds, fileIds, std::move(folders), std::move(files),
-                 std::move(folderPositions), std::move(filePositions));
-    co_return;
+    return runDeletions(folderId, directoryIds, fileIds, std::move(folders), std::move(files),
+                        std::move(folderPositions), std::move(filePositions));
 }
 
-QCoro::Task<void> FileManagerCubit::runDeletions(QString folderId, IdList directoryIds,
-                                                 IdList fileIds,
-                                                 std::vector<FileManagerDirectory> folders,
-                                                 std::vector<FileManagerFile> files,
-                                                 std::vector<qsizetype> folderPositions,
-                                                 std::vector<qsizetype> filePositions) {
+QCoro::Task<DeletionReport> FileManagerCubit::runDeletions(
+    QString folderId, IdList directoryIds, IdList fileIds,
+    std::vector<FileManagerDirectory> folders, std::vector<FileManagerFile> files,
+    std::vector<qsizetype> folderPositions, std::vector<qsizetype> filePositions) {
     const RequestSlot::Request life = listing_.alongside();
     // The deletions go on when the holder is closed or gone; the repository stays until then.
     const std::shared_ptr<IFileManagerRepository> repository = repository_;
     QSet<QString> failedFolders, failedFiles;
     QString message;
+    DeletionReport report;
     for (const auto& [ids, isFolder] :
          {std::pair{&fileIds, false}, std::pair{&directoryIds, true}}) {
         for (const QString& id : *ids) {
             try {
                 co_await repository->deleteItem(id, isFolder);
+                (isFolder ? report.deletedDirectories : report.deletedFiles) << id;
             } catch (...) {
                 message = describeListingError(std::current_exception()).message;
                 (isFolder ? failedFolders : failedFiles).insert(id);
@@ -158,8 +167,11 @@ QCoro::Task<void> FileManagerCubit::runDeletions(QString folderId, IdList direct
             }
         }
     }
-    if (failedFolders.isEmpty() && failedFiles.isEmpty()) co_return;
-    if (!life.isCurrent()) co_return;
+    report.failedDirectories = QStringList(failedFolders.begin(), failedFolders.end());
+    report.failedFiles = QStringList(failedFiles.begin(), failedFiles.end());
+    report.message = message;
+    if (failedFolders.isEmpty() && failedFiles.isEmpty()) co_return report;
+    if (!life.isCurrent()) co_return report;
     const auto* shown = state().dir();
     if (shown && shown->id == folderId) {
         FileManagerDirectory folder = *shown;
@@ -168,8 +180,8 @@ QCoro::Task<void> FileManagerCubit::runDeletions(QString folderId, IdList direct
         if (restoreItems(folder.files, files, filePositions, failedFiles) || foldersBack)
             update([&](FileManagerState& s) { s.directory = std::move(folder); });
     }
-    Q_EMIT deleteFailed(QStringList(failedFolders.begin(), failedFolders.end()),
-                        QStringList(failedFiles.begin(), failedFiles.end()), message);
+    Q_EMIT deleteFailed(report.failedDirectories, report.failedFiles, message);
+    co_return report;
 }
 
 void FileManagerCubit::addFile(FileManagerFile file, bool reloadTags) {

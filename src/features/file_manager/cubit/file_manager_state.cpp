@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QStringList>
 
-#include "features/file_manager/models/item_json.h"
 
 namespace corvanta {
 namespace {

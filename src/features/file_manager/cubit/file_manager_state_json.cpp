@@ -1,42 +1,55 @@
 #include "features/file_manager/cubit/file_manager_state.h"
-#include "features/file_manager/models/item_json.h"
+#include "features/file_manager/models/date_time_codec.h"
+#include "features/file_manager/models/directory_view_mode_names.h"
+#include "utils/record_fields.h"
 
 namespace corvanta {
+namespace fields {
+
+// A shared immutable value is coded as the value it holds.
+template <class T, class Inner = Codec<T>>
+struct FrozenOf {
+    template <class J>
+    static void read(const J& v, Frozen<T>& out) {
+        T value = T();
+        Inner::read(v, value);
+        out = Frozen<T>(std::move(value));
+    }
+    template <class J>
+    static J tree(const Frozen<T>& value) {
+        return Inner::template tree<J>(*value);
+    }
+    static void text(JsonTextWriter& w, const Frozen<T>& value) { Inner::text(w, *value); }
+    static QString describe(const Frozen<T>& value) { return Inner::describe(*value); }
+    static std::size_t hash(const Frozen<T>& value) { return Inner::hash(*value); }
+};
+template <class T>
+struct Codec<Frozen<T>> : FrozenOf<T> {};
+
+}  // namespace fields
 namespace {
 
-DirectoryList readDirectories(const json& value, const char* key) {
-    if (!value.is_array()) itemjson::fail(key, "a list");
-    DirectoryList out;
-    out.reserve(value.size());
-    for (const auto& d : value) out.push_back(d.get<FileManagerDirectory>());
-    return out;
-}
+using namespace fields;
 
-template <class Sink>
-void writeState(Sink& o, const FileManagerState& s) {
-    o.field("directory", s.dir());
-    o.field("loading", s.loading);
-    o.field("loadingMore", s.loadingMore);
-    o.field("navigation", *s.navigation);
-    o.field("customFields", *s.customFields);
-    o.field("hasError", s.hasError);
-    o.field("errorMessage", s.errorMessage);
-    o.field("exceptionCode", s.exceptionCode);
-    o.field("sortColumnDetails", SortColumnDetailsConverter::toJson(s.sortColumnDetails));
-    o.field("directoryFilter", s.directoryFilter);
-    o.field("navigationHistory", *s.navigationHistory);
-    o.field("navigationHistoryIndex", s.navigationHistoryIndex);
-    o.field("viewMode", directoryViewModeName(s.viewMode));
-    o.field("directoryHasMoreItems", s.directoryHasMoreItems);
-}
+using CustomFields = FrozenOf<std::vector<CustomFieldJson>,
+                              ListOf<std::vector<CustomFieldJson>, JsonObject<CustomFieldJson>>>;
 
-template <class J>
-J stateTree(const FileManagerState& s) {
-    J j;
-    itemjson::TreeSink<J> sink(j);
-    writeState(sink, s);
-    return j;
-}
+// The persisted fields; the selection and the select mode are not stored.
+constexpr auto kFileManagerStateJsonFields =
+    table("FileManagerState", field("directory", &FileManagerState::directory, optional),
+          field("loading", &FileManagerState::loading),
+          field("loadingMore", &FileManagerState::loadingMore, optional),
+          field("navigation", &FileManagerState::navigation),
+          field<CustomFields>("customFields", &FileManagerState::customFields),
+          field("hasError", &FileManagerState::hasError),
+          field("errorMessage", &FileManagerState::errorMessage),
+          field("exceptionCode", &FileManagerState::exceptionCode, optional),
+          field("sortColumnDetails", &FileManagerState::sortColumnDetails, optional),
+          field("directoryFilter", &FileManagerState::directoryFilter, optional),
+          field("navigationHistory", &FileManagerState::navigationHistory, optional),
+          field("navigationHistoryIndex", &FileManagerState::navigationHistoryIndex, optional),
+          field<ByName<kDirectoryViewModes>>("viewMode", &FileManagerState::viewMode, optional),
+          field("directoryHasMoreItems", &FileManagerState::directoryHasMoreItems, optional));
 
 // About the length of an item's stored form, so that the text is reserved once.
 constexpr std::size_t kBytesPerItem = 640;
@@ -44,18 +57,18 @@ constexpr std::size_t kBytesPerItem = 640;
 }  // namespace
 
 ordered_json FileManagerState::toJson() const {
-    return stateTree<ordered_json>(*this);
+    return tree<ordered_json>(kFileManagerStateJsonFields, *this);
 }
 
 json FileManagerState::toStoreJson() const {
-    return stateTree<json>(*this);
+    return tree<json>(kFileManagerStateJsonFields, *this);
 }
 
 std::string FileManagerState::toStoreText() const {
     std::size_t items = navigation->size() + navigationHistory->size();
     if (const auto* folder = dir()) items += folder->files.size() + folder->directories.size();
     JsonTextWriter w(4096 + items * kBytesPerItem);
-    itemjson::writeTextObject(w, [&](itemjson::TextSink& sink) { writeState(sink, *this); });
+    text(kFileManagerStateJsonFields, w, *this);
     return w.take();
 }
 
@@ -66,6 +79,16 @@ FileManagerState FileManagerState::fromStoreText(std::string_view text) {
     ItemList<FileManagerFile> files;
     ItemList<FileManagerDirectory> folders;
     std::string stateKey, folderKey;
+    auto take = [&](auto& list, const json& parsed) {
+        try {
+            list.push_back(parsed.get<typename std::decay_t<decltype(list)>::value_type>());
+        } catch (JsonFieldError& e) {
+            e.within(list.size());
+            e.within(folderKey);
+            e.within(stateKey);
+            throw;
+        }
+    };
     const json::parser_callback_t takeChildren = [&](int depth, json::parse_event_t event,
                                                      json& parsed) {
         if (event == json::parse_event_t::key) {
@@ -80,11 +103,11 @@ FileManagerState FileManagerState::fromStoreText(std::string_view text) {
         if (depth != 3 || event != json::parse_event_t::object_end || stateKey != "directory")
             return true;
         if (folderKey == "files") {
-            files.push_back(parsed.get<FileManagerFile>());
+            take(files, parsed);
             return false;
         }
         if (folderKey == "directories") {
-            folders.push_back(parsed.get<FileManagerDirectory>());
+            take(folders, parsed);
             return false;
         }
         return true;
@@ -100,41 +123,7 @@ FileManagerState FileManagerState::fromStoreText(std::string_view text) {
 }
 
 FileManagerState FileManagerState::fromJson(const json& j) {
-    using namespace itemjson;
-    if (!j.is_object()) fail("state", "an object");
-    FileManagerState s;
-    if (const json* d = member(j, "directory")) s.directory = d->get<FileManagerDirectory>();
-    s.loading = reqBool(j, "loading");
-    s.loadingMore = optBool(j, "loadingMore", false);
-    s.navigation = readDirectories(required(j, "navigation"), "navigation");
-    const json& custom = required(j, "customFields");
-    if (!custom.is_array()) fail("customFields", "a list");
-    std::vector<CustomFieldJson> fields;
-    for (const auto& f : custom) {
-        if (!f.is_object()) fail("customFields", "a list of objects");
-        fields.emplace_back(f);
-    }
-    s.customFields = std::move(fields);
-    s.hasError = reqBool(j, "hasError");
-    s.errorMessage = reqText(j, "errorMessage");
-    if (auto code = optInt(j, "exceptionCode")) s.exceptionCode = int(*code);
-    auto sort = j.find("sortColumnDetails");
-    s.sortColumnDetails =
-        sort == j.end() ? std::nullopt : SortColumnDetailsConverter::fromJson(*sort);
-    s.directoryFilter = optText(j, "directoryFilter");
-    if (const json* h = member(j, "navigationHistory"))
-        s.navigationHistory = readDirectories(*h, "navigationHistory");
-    s.navigationHistoryIndex = int(optInt(j, "navigationHistoryIndex").value_or(-1));
-    if (auto mode = optText(j, "viewMode")) {
-        auto parsed = directoryViewModeFromName(*mode);
-        if (!parsed) fail("viewMode", "list, tile or tileBig");
-        s.viewMode = *parsed;
-    }
-    if (const json* more = member(j, "directoryHasMoreItems")) {
-        if (!more->is_boolean()) fail("directoryHasMoreItems", "a boolean");
-        s.directoryHasMoreItems = more->get<bool>();
-    }
-    return s;
+    return read<FileManagerState>(kFileManagerStateJsonFields, j);
 }
 
 }  // namespace corvanta

@@ -1,59 +1,79 @@
 #include "features/file_manager/cubit/tabs_manager_state.h"
 
-#include "features/file_manager/models/item_json.h"
+#include <charconv>
+
+#include "utils/record_fields.h"
 
 namespace corvanta {
+namespace {
+
+using namespace fields;
+
+constexpr auto kTabFields = table("FileManagerTab", field("id", &FileManagerTab::id),
+                                  field("name", &FileManagerTab::name, optional),
+                                  field("config", &FileManagerTab::config, optional));
+
+struct TabCodec {
+    template <class J>
+    static void read(const J& v, FileManagerTab& out) {
+        fields::read(kTabFields, v, out);
+    }
+    template <class J>
+    static J tree(const FileManagerTab& tab) {
+        return fields::tree<J>(kTabFields, tab);
+    }
+};
+
+// Pane index to tab id, as an object whose keys are the indexes in decimal.
+struct OpenTabsCodec {
+    template <class J>
+    static void read(const J& v, std::map<int, QString>& out) {
+        if (!v.is_object()) expected("an object", v);
+        out.clear();
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            const std::string& key = it.key();
+            int index = 0;
+            const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), index);
+            if (error != std::errc() || end != key.data() + key.size())
+                throw JsonFieldError(key, "expected a pane index as the key");
+            try {
+                Codec<QString>::read(it.value(), out[index]);
+            } catch (JsonFieldError& e) {
+                e.within(key);
+                throw;
+            }
+        }
+    }
+    template <class J>
+    static J tree(const std::map<int, QString>& open) {
+        J out = J::object();
+        for (const auto& [index, id] : open) out[std::to_string(index)] = utf8Text(id);
+        return out;
+    }
+};
+
+using Panes = ListOf<std::vector<TabPane>, ListOf<TabPane, TabCodec>>;
+
+constexpr auto kTabsManagerStateFields =
+    table("TabsManagerState", field<Panes>("tabViews", &TabsManagerState::tabViews),
+          field<OpenTabsCodec>("openTabs", &TabsManagerState::openTabs));
+
+}  // namespace
 
 ordered_json FileManagerTab::toJson() const {
-    ordered_json j = ordered_json::object();
-    j["id"] = id.toStdString();
-    j["name"] = itemjson::textOrNull<ordered_json>(name);
-    j["config"] = config ? ordered_json(config->toJson()) : ordered_json(nullptr);
-    return j;
+    return tree<ordered_json>(kTabFields, *this);
 }
 
 FileManagerTab FileManagerTab::fromJson(const json& j) {
-    if (!j.is_object()) itemjson::fail("tab", "an object");
-    FileManagerTab tab;
-    tab.id = itemjson::reqText(j, "id");
-    tab.name = itemjson::optText(j, "name");
-    if (const json* config = itemjson::member(j, "config"))
-        tab.config = DocumentLibraryInfo::fromJson(*config);
-    return tab;
+    return read<FileManagerTab>(kTabFields, j);
 }
 
 json TabsManagerState::toJson() const {
-    json panes = json::array();
-    for (const auto& pane : tabViews) {
-        json tabs = json::array();
-        for (const auto& tab : pane) tabs.push_back(json(tab.toJson()));
-        panes.push_back(std::move(tabs));
-    }
-    json open = json::object();
-    for (const auto& [index, id] : openTabs) open[std::to_string(index)] = id.toStdString();
-    return json{{"tabViews", std::move(panes)}, {"openTabs", std::move(open)}};
+    return tree<json>(kTabsManagerStateFields, *this);
 }
 
 TabsManagerState TabsManagerState::fromJson(const json& j) {
-    if (!j.is_object()) itemjson::fail("tabs", "an object");
-    TabsManagerState state;
-    const json& panes = itemjson::required(j, "tabViews");
-    if (!panes.is_array()) itemjson::fail("tabViews", "a list");
-    for (const auto& pane : panes) {
-        if (!pane.is_array()) itemjson::fail("tabViews", "a list of lists");
-        TabPane tabs;
-        for (const auto& tab : pane) tabs.push_back(FileManagerTab::fromJson(tab));
-        state.tabViews.push_back(std::move(tabs));
-    }
-    const json& open = itemjson::required(j, "openTabs");
-    if (!open.is_object()) itemjson::fail("openTabs", "an object");
-    for (auto it = open.begin(); it != open.end(); ++it) {
-        std::size_t used = 0;
-        const int index = std::stoi(it.key(), &used);
-        if (used != it.key().size()) itemjson::fail("openTabs", "pane indexes as keys");
-        state.openTabs[index] = itemjson::text(it.value(), "openTabs");
-    }
-    return state;
+    return read<TabsManagerState>(kTabsManagerStateFields, j);
 }
 
 }  // namespace corvanta

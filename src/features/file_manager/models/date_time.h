@@ -19,13 +19,18 @@ public:
     // The current local time of the process clock.
     static DateTime nowLocal();
 
-    // ISO 8601: the written form, a Z suffix or a numeric offset (giving UTC), or no zone
-    // designator (a local time). Nullopt for any other text.
+    // ISO 8601: the written form, a Z suffix or a numeric offset up to 23:59 (giving UTC), or
+    // no zone designator (a local time); years of four to six digits with an optional sign,
+    // counted as ISO 8601 counts them (0 is 1 BC). Nullopt for any other text and for instants
+    // outside the range held (about the years -290000 to 290000).
     static std::optional<DateTime> parse(const QString& text);
     static std::optional<DateTime> parseUtf8(std::string_view text);
+    // The same by the full grammar alone, without the fast path of the common form.
+    static std::optional<DateTime> parseFull(const QString& text);
 
     // 2024-03-05T14:07:09.120 (local) or 2024-03-05T13:07:09.120Z (UTC); three more digits
-    // follow the milliseconds when the microsecond part is not zero.
+    // follow the milliseconds when the microsecond part is not zero. Years past 9999 take as
+    // many digits as they need, years before 0 a minus sign and at least four digits.
     QString toIso() const;
     // The same text in a fixed buffer, written without Qt's date types when it can be: the
     // stored form of a large listing writes two dates per item.
@@ -47,8 +52,6 @@ public:
     }
 
 private:
-    static std::optional<DateTime> parseFull(const QString& text);
-
     qint64 micros_ = 0;
     bool utc_ = true;
 };

@@ -8,11 +8,9 @@
 #include "features/file_manager/models/file_manager_file.h"
 #include "features/file_manager/models/file_manager_item.h"
 #include "features/file_manager/models/item_list.h"
-#include "utils/json.h"
+#include "utils/record_declarations.h"
 
 namespace corvanta {
-
-class JsonTextWriter;
 
 // A folder with the children loaded so far, held by value: a folder with its listing is one
 // tree of records, whose child lists share their unchanged parts between copies.
@@ -43,14 +41,7 @@ struct FileManagerDirectory : FileManagerItem {
     QString toString() const;
 };
 
-std::size_t hashValue(const FileManagerDirectory& directory);
-
-void to_json(json& j, const FileManagerDirectory& directory);
-void to_json(ordered_json& j, const FileManagerDirectory& directory);
-void from_json(const json& j, FileManagerDirectory& directory);
-void from_json(const ordered_json& j, FileManagerDirectory& directory);
-// The same form written as text.
-void writeJsonText(JsonTextWriter& w, const FileManagerDirectory& directory);
+CORVANTA_RECORD_FUNCTIONS(FileManagerDirectory)
 
 }  // namespace corvanta
 

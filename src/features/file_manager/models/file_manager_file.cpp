@@ -1,91 +1,61 @@
 #include "features/file_manager/models/file_manager_file.h"
 
-#include <QFileInfo>
-#include <QHash>
 #include <array>
 
-#include "features/file_manager/models/item_hash.h"
-#include "features/file_manager/models/item_json.h"
-#include "features/file_manager/models/record_text.h"
+#include "features/file_manager/models/date_time_codec.h"
+#include "utils/record_fields.h"
 
 namespace corvanta {
 namespace {
 
+using namespace fields;
+
 constexpr std::array<const char*, 8> kTagKeys = {
     "text", "value", "tagType", "customField", "fieldColor", "multiTagItems", "id", "documentType"};
 
-// Reads one tag object and puts its keys in the tag record's order (others after them).
-template <class J>
-FileTag readTag(const J& j) {
-    using namespace itemjson;
-    if (!j.is_object()) fail("tags", "a list of objects");
-    reqText(j, "text");
-    reqText(j, "value");
-    if (auto type = optText(j, "tagType")) {
-        if (*type != QLatin1String("documentType") && *type != QLatin1String("customField") &&
-            *type != QLatin1String("tag"))
-            fail("tagType", "documentType, customField or tag");
+// A tag chip: the tag record's own object, checked for its required members and kept with its
+// keys in the tag record's order (others after them).
+struct TagCodec : Codec<FileTag> {
+    template <class J>
+    static void read(const J& j, FileTag& tag) {
+        if (!j.is_object()) expected("an object", j);
+        for (const char* key : {"text", "value"}) {
+            const auto it = j.find(key);
+            if (it == j.end() || !it->is_string()) throw JsonFieldError(key, "expected a text");
+        }
+        if (const auto type = j.find("tagType"); type != j.end() && !type->is_null()) {
+            if (*type != "documentType" && *type != "customField" && *type != "tag")
+                throw RecordArgumentError("tagType", "invalid value " + type->dump() +
+                                                         ", supported values: documentType, "
+                                                         "customField, tag");
+        }
+        tag = FileTag::object();
+        for (const char* key : kTagKeys) {
+            auto it = j.find(key);
+            if (it != j.end()) tag[key] = FileTag(*it);
+        }
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (!tag.contains(it.key())) tag[it.key()] = FileTag(it.value());
     }
-    FileTag tag = FileTag::object();
-    for (const char* key : kTagKeys) {
-        auto it = j.find(key);
-        if (it != j.end()) tag[key] = FileTag(*it);
-    }
-    for (auto it = j.begin(); it != j.end(); ++it)
-        if (!tag.contains(it.key())) tag[it.key()] = FileTag(it.value());
-    return tag;
-}
+};
 
-template <class Sink>
-void writeFile(Sink& o, const FileManagerFile& f) {
-    o.field("name", f.name);
-    o.field("id", f.id);
-    o.field("lastModified", f.lastModified);
-    o.field("creatad", f.creatad);
-    o.field("size", f.size);
-    o.field("parentId", f.parentId);
-    o.field("isNew", f.isNew);
-    o.field("revisionId", f.revisionId);
-    o.field("canWrite", f.canWrite);
-    o.field("hidden", f.hidden);
-    o.field("tags", f.tags);
-    o.field("createdBy", f.createdBy);
-    o.field("lastModifiedBy", f.lastModifiedBy);
-    o.field("webViewLink", f.webViewLink);
-    o.field("path", f.path);
-    o.field("recycledBy", f.recycledBy);
-    o.field("recyclingDate", f.recyclingDate);
-}
+using Tags = OptionalOf<std::vector<FileTag>, ListOf<std::vector<FileTag>, TagCodec>>;
 
-template <class J>
-void readFile(const J& j, FileManagerFile& f) {
-    using namespace itemjson;
-    if (!j.is_object()) fail("file", "an object");
-    f.name = reqText(j, "name");
-    f.id = reqText(j, "id");
-    f.lastModified = reqDate(j, "lastModified");
-    f.creatad = reqDate(j, "creatad");
-    f.size = reqInt(j, "size");
-    f.parentId = reqText(j, "parentId");
-    f.isNew = reqBool(j, "isNew");
-    f.revisionId = optText(j, "revisionId");
-    f.canWrite = optBool(j, "canWrite", true);
-    f.hidden = optBool(j, "hidden", false);
-    f.tags.reset();
-    if (const J* tags = member(j, "tags")) {
-        if (!tags->is_array()) fail("tags", "a list");
-        std::vector<FileTag> list;
-        list.reserve(tags->size());
-        for (const auto& tag : *tags) list.push_back(readTag(tag));
-        f.tags = std::move(list);
-    }
-    f.createdBy = optUser(j, "createdBy");
-    f.lastModifiedBy = optUser(j, "lastModifiedBy");
-    f.webViewLink = optText(j, "webViewLink");
-    f.path = optText(j, "path");
-    f.recycledBy = optText(j, "recycledBy");
-    f.recyclingDate = optDate(j, "recyclingDate");
-}
+constexpr auto kFileManagerFileFields =
+    table("FileManagerFile", field("name", &FileManagerFile::name),
+          field("id", &FileManagerFile::id), field("lastModified", &FileManagerFile::lastModified),
+          field("creatad", &FileManagerFile::creatad), field("size", &FileManagerFile::size),
+          field("parentId", &FileManagerFile::parentId), field("isNew", &FileManagerFile::isNew),
+          field("revisionId", &FileManagerFile::revisionId, optional),
+          field("canWrite", &FileManagerFile::canWrite, optional),
+          field("hidden", &FileManagerFile::hidden, optional),
+          field<Tags>("tags", &FileManagerFile::tags, optional),
+          field("createdBy", &FileManagerFile::createdBy, optional),
+          field("lastModifiedBy", &FileManagerFile::lastModifiedBy, optional),
+          field("webViewLink", &FileManagerFile::webViewLink, optional),
+          field("path", &FileManagerFile::path, optional),
+          field("recycledBy", &FileManagerFile::recycledBy, optional),
+          field("recyclingDate", &FileManagerFile::recyclingDate, optional));
 
 }  // namespace
 
@@ -105,33 +75,9 @@ QString FileManagerFile::ext() const {
 }
 
 QString FileManagerFile::toString() const {
-    RecordText t("FileManagerFile");
-    t.add("name", name).add("id", id).add("lastModified", lastModified).add("creatad", creatad);
-    t.add("size", size).add("parentId", parentId).add("isNew", isNew);
-    t.add("revisionId", revisionId).add("canWrite", canWrite).add("hidden", hidden);
-    if (tags) {
-        QStringList texts;
-        for (const auto& tag : *tags) texts << QString::fromStdString(tag.dump());
-        t.raw("tags", '[' + texts.join(QStringLiteral(", ")) + ']');
-    } else {
-        t.raw("tags", QStringLiteral("null"));
-    }
-    t.raw("createdBy", createdBy ? createdBy->toString() : QStringLiteral("null"));
-    t.raw("lastModifiedBy", lastModifiedBy ? lastModifiedBy->toString() : QStringLiteral("null"));
-    t.add("webViewLink", webViewLink).add("path", path).add("recycledBy", recycledBy);
-    t.add("recyclingDate", recyclingDate);
-    return t.done();
+    return describe(kFileManagerFileFields, *this);
 }
 
-std::size_t hashValue(const FileManagerFile& f) {
-    std::size_t seed = hashItem(f);
-    seed = qHashMulti(seed, f.parentId, hashOptional(f.revisionId), hashOptional(f.webViewLink),
-                      hashOptional(f.path), f.tags.has_value());
-    if (f.tags)
-        for (const auto& tag : *f.tags) seed = qHashMulti(seed, std::hash<FileTag>()(tag));
-    return seed;
-}
-
-CORVANTA_RECORD_JSON(FileManagerFile, writeFile, readFile)
+CORVANTA_RECORD_JSON(FileManagerFile, kFileManagerFileFields)
 
 }  // namespace corvanta

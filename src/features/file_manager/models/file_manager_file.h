@@ -10,8 +10,6 @@
 
 namespace corvanta {
 
-class JsonTextWriter;
-
 // A tag chip of a file, kept as the tag record's own JSON object with its keys in their fixed
 // order ("text", "value", "tagType", "customField", "fieldColor", "multiTagItems", "id",
 // "documentType").
@@ -38,15 +36,8 @@ struct FileManagerFile : FileManagerItem {
     QString toString() const;
 };
 
-std::size_t hashValue(const FileManagerFile& file);
-
-void to_json(json& j, const FileManagerFile& file);
-void to_json(ordered_json& j, const FileManagerFile& file);
-// Throw when a required key is missing or a value is of the wrong kind.
-void from_json(const json& j, FileManagerFile& file);
-void from_json(const ordered_json& j, FileManagerFile& file);
-// The same form written as text.
-void writeJsonText(JsonTextWriter& w, const FileManagerFile& file);
+// Reading throws JsonFieldError when a required key is missing or a value is of the wrong kind.
+CORVANTA_RECORD_FUNCTIONS(FileManagerFile)
 
 }  // namespace corvanta
 

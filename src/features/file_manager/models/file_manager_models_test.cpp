@@ -139,6 +139,77 @@ TEST(DateTimeTest, WrittenFormMatchesTheCalendarAcrossYearsAndZoneChanges) {
     tzset();
 }
 
+// Every instant the record can hold is written in a form that reads back equal, years before 0
+// and past 9999 included; the fast path of the common form and the full grammar read every text
+// alike; texts naming an instant outside the range held are refused, never wrapped.
+TEST(DateTimeTest, EveryWrittenFormReadsBackAndBothGrammarsAgree) {
+    const qint64 kMax = std::numeric_limits<qint64>::max();
+    const qint64 kMin = std::numeric_limits<qint64>::min();
+    struct Written {
+        qint64 micros;
+        const char* utcText;
+    };
+    const Written written[] = {
+        {kMax, "294247-01-10T04:00:54.775807Z"},
+        {kMin, "-290308-12-21T19:59:05.224192Z"},
+        {253402300800000000, "10000-01-01T00:00:00.000Z"},
+        {-62162035200000000, "0000-03-01T00:00:00.000Z"},
+        {-62167305600000000, "-0001-12-31T00:00:00.000Z"},
+        {-62167305600000000 + 1, "-0001-12-31T00:00:00.000001Z"},
+        {-377705116800000000, "-9999-01-01T00:00:00.000Z"},
+        {1709647629120456, "2024-03-05T14:07:09.120456Z"},
+    };
+    for (const auto& w : written) {
+        SCOPED_TRACE(w.utcText);
+        const DateTime utc = DateTime::fromMicroseconds(w.micros, true);
+        EXPECT_EQ(utc.toIso(), w.utcText);
+        EXPECT_EQ(DateTime::parse(utc.toIso()), utc);
+        EXPECT_EQ(DateTime::parseFull(utc.toIso()), utc);
+        EXPECT_EQ(DateTime::parseUtf8(utc.isoText().view()), utc);
+        // Local times away from the very ends of the range, whose local fields would overflow.
+        if (w.micros == kMax || w.micros == kMin) continue;
+        const DateTime local = DateTime::fromMicroseconds(w.micros, false);
+        EXPECT_EQ(DateTime::parse(local.toIso()), local) << local.toIso().toStdString();
+        EXPECT_EQ(DateTime::parseFull(local.toIso()), local);
+    }
+
+    struct Read {
+        const char* text;
+        std::optional<qint64> utcMicros;  // nullopt: refused
+    };
+    const Read reads[] = {
+        {"+10000-01-01T00:00:00Z", 253402300800000000},
+        {"-000001-12-31T00:00:00Z", -62167305600000000},
+        {"0000-03-01T00:00:00.000Z", -62162035200000000},
+        {"0000-02-29T00:00:00Z", -62162035200000000 - 86400000000},
+        {"294247-01-10T04:00:54.775808Z", std::nullopt},
+        {"-290308-12-21T19:59:05.224191Z", std::nullopt},
+        {"999999-12-31T23:59:59Z", std::nullopt},
+        {"-999999-01-01T00:00:00Z", std::nullopt},
+        {"2024-03-05T14:07:09.120+00:00", 1709647629120000},
+        {"2024-03-05T16:07:09.120+0200", 1709647629120000},
+        {"2024-03-05T16:07:09.120+02", 1709647629120000},
+        {"2024-03-05T16:07:09.120+02:", std::nullopt},
+        {"2024-03-05T16:07:09.120+2", std::nullopt},
+        {"2024-03-05T16:07:09.120+24:00", std::nullopt},
+        {"2024-03-05T16:07:09.120+02:60", std::nullopt},
+        {"2024-03-05T16:07:09.120+02:00:00", std::nullopt},
+        {"2024-03-05T24:00:00Z", std::nullopt},
+        {"2023-02-29T00:00:00Z", std::nullopt},
+    };
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.text);
+        const auto parsed = DateTime::parse(QString::fromLatin1(r.text));
+        EXPECT_EQ(DateTime::parseFull(QString::fromLatin1(r.text)), parsed)
+            << "the fast path and the full grammar agree";
+        EXPECT_EQ(DateTime::parseUtf8(r.text), parsed);
+        ASSERT_EQ(parsed.has_value(), r.utcMicros.has_value());
+        if (parsed) {
+            EXPECT_EQ(parsed->microsecondsSinceEpoch(), *r.utcMicros);
+        }
+    }
+}
+
 TEST(FileManagerFileTest, WritesEveryKeyInOrderAndReadsBackEqual) {
     FileManagerFile f = file("Report.PDF");
     f.createdBy = user("a@x");

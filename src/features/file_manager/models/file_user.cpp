@@ -1,32 +1,17 @@
 #include "features/file_manager/models/file_user.h"
 
-#include <QHash>
-
-#include "features/file_manager/models/item_json.h"
-#include "features/file_manager/models/record_text.h"
+#include "utils/record_fields.h"
 
 namespace corvanta {
 namespace {
 
-template <class Sink>
-void writeUser(Sink& o, const FileUser& u) {
-    o.field("email", u.email);
-    o.field("id", u.id);
-    o.field("displayName", u.displayName);
-    o.field("photoLink", u.photoLink);
-    o.field("driveId", u.driveId);
-}
+using namespace fields;
 
-template <class J>
-void readUser(const J& j, FileUser& u) {
-    using namespace itemjson;
-    if (!j.is_object()) fail("user", "an object");
-    u.email = optText(j, "email");
-    u.id = reqText(j, "id");
-    u.displayName = reqText(j, "displayName");
-    u.photoLink = optText(j, "photoLink");
-    u.driveId = optText(j, "driveId");
-}
+constexpr auto kFileUserFields =
+    table("FileUser", field("email", &FileUser::email, optional), field("id", &FileUser::id),
+          field("displayName", &FileUser::displayName),
+          field("photoLink", &FileUser::photoLink, optional),
+          field("driveId", &FileUser::driveId, optional));
 
 }  // namespace
 
@@ -36,20 +21,9 @@ int FileUser::compareTo(const FileUser& other) const {
 }
 
 QString FileUser::toString() const {
-    RecordText t("FileUser");
-    t.add("email", email).add("id", id).add("displayName", displayName);
-    t.add("photoLink", photoLink).add("driveId", driveId);
-    return t.done();
+    return describe(kFileUserFields, *this);
 }
 
-std::size_t hashValue(const FileUser& u) {
-    std::size_t seed = 0;
-    seed = qHashMulti(seed, u.email.value_or(QString()), u.email.has_value(), u.id, u.displayName,
-                      u.photoLink.value_or(QString()), u.photoLink.has_value(),
-                      u.driveId.value_or(QString()), u.driveId.has_value());
-    return seed;
-}
-
-CORVANTA_RECORD_JSON(FileUser, writeUser, readUser)
+CORVANTA_RECORD_JSON(FileUser, kFileUserFields)
 
 }  // namespace corvanta

@@ -4,11 +4,9 @@
 #include <functional>
 #include <optional>
 
-#include "utils/json.h"
+#include "utils/record_declarations.h"
 
 namespace corvanta {
-
-class JsonTextWriter;
 
 // The creator or last editor of an item, or a person found by a user search.
 struct FileUser {
@@ -26,15 +24,9 @@ struct FileUser {
     QString toString() const;
 };
 
-std::size_t hashValue(const FileUser& user);
-
-void to_json(json& j, const FileUser& user);
-void to_json(ordered_json& j, const FileUser& user);
-// Throw on a missing "id" or "displayName" or a value of the wrong kind.
-void from_json(const json& j, FileUser& user);
-void from_json(const ordered_json& j, FileUser& user);
-// The same form written as text.
-void writeJsonText(JsonTextWriter& w, const FileUser& user);
+// JSON keys are the field names; reading throws JsonFieldError on a missing "id" or
+// "displayName" or a value of the wrong kind.
+CORVANTA_RECORD_FUNCTIONS(FileUser)
 
 }  // namespace corvanta
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "utils/json.h"
+#include "utils/record_declarations.h"
 
 namespace corvanta {
 
@@ -14,14 +15,18 @@ struct SortColumnDetails {
     QString name;
     SortDirection sortDirection = SortDirection::ascending;
     bool operator==(const SortColumnDetails&) const = default;
+    QString toString() const;
 };
+
+// {"name": text, "sortDirection": "ascending" | "descending"}: "name" must be a text; a
+// "sortDirection" other than exactly "ascending", a missing one included, reads as descending.
+CORVANTA_RECORD_FUNCTIONS(SortColumnDetails)
 
 // The stored form {"name": text, "sortDirection": "ascending" | "descending"}, shared by the
 // listing state and the app settings.
 struct SortColumnDetailsConverter {
     static ordered_json toJson(const std::optional<SortColumnDetails>& column);
-    // Null or missing gives none; "name" must be a text (throws otherwise); a "sortDirection"
-    // other than exactly "ascending", a missing one included, gives descending.
+    // Null gives none; otherwise the record's form (throws JsonFieldError when "name" is no text).
     static std::optional<SortColumnDetails> fromJson(const json& value);
 };
 

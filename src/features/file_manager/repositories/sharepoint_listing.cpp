@@ -5,7 +5,7 @@
 #include "features/file_manager/repositories/sharepoint_mapping.h"
 #include "features/file_manager/repositories/sharepoint_repository.h"
 #include "utils/auth/client/http_status_error.h"
-#include "utils/json_fields.h"
+#include "utils/record_fields.h"
 
 namespace corvanta {
 namespace {
@@ -39,12 +39,21 @@ QString cleanFolderName(QString name) {
 }
 
 QString serviceMessage(const HttpResponse& answer) {
-    const auto body = parseJson(answer.body.toStdString());
-    if (body && body->is_object() && body->contains("error") && body->at("error").is_object()) {
-        if (const auto message = optionalString(body->at("error"), "message")) return *message;
-    }
-    return {};
+    return graph::errorMessage(answer.body).value_or(QString());
 }
+
+// The id and name of item answers, read as each answer needs them.
+struct SharepointListingItem {
+    QString id, name;
+    std::optional<QString> webUrl;
+};
+constexpr auto kSharepointListingIdFields =
+    fields::table("GraphItemId", fields::field("id", &SharepointListingItem::id));
+constexpr auto kSharepointListingNamedFields =
+    fields::table("GraphItemName", fields::field("name", &SharepointListingItem::name),
+                  fields::field("id", &SharepointListingItem::id));
+constexpr auto kSharepointListingWebFields = fields::table(
+    "GraphItemWeb", fields::field("webUrl", &SharepointListingItem::webUrl, fields::optional));
 
 json objectOf(const HttpResponse& answer) {
     const auto body = parseJson(answer.body.toStdString());
@@ -179,7 +188,7 @@ QCoro::Task<FileManagerDirectory> SharePointRepository::getRoot(std::optional<QS
     const json root = co_await getObject(api(drivePrefix() + "root?select=id,size"));
     FileManagerDirectory folder;
     folder.name = info().lib.name;
-    folder.id = requiredString(root, "id");
+    folder.id = fields::read<SharepointListingItem>(kSharepointListingIdFields, root).id;
     folder.isRoot = true;
     folder.lastModified = DateTime::nowLocal();
     folder.creatad = folder.lastModified;
@@ -234,12 +243,12 @@ QCoro::Task<std::optional<FileManagerDirectory>> SharePointRepository::getDirect
     for (const QString& name : names) parts.append(component(name));
     const json answer = co_await getObject(
         api(drivePrefix() + "root:/" + parts.join('/') + ":?select=parentReference,name,id"));
-    const json& parent = requiredObject(answer, "parentReference");
-    const std::optional<QString> parentId = optionalString(parent, "id");
+    const std::optional<QString> parentId = graph::parentReference(answer).id;
     if (!parentId) co_return std::nullopt;
+    auto named = fields::read<SharepointListingItem>(kSharepointListingNamedFields, answer);
     FileManagerDirectory folder;
-    folder.name = requiredString(answer, "name");
-    folder.id = requiredString(answer, "id");
+    folder.name = std::move(named.name);
+    folder.id = std::move(named.id);
     folder.parentId = parentId;
     folder.lastModified = DateTime::nowLocal();
     folder.creatad = folder.lastModified;
@@ -293,14 +302,13 @@ QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::getFileById(QS
 QCoro::Task<std::optional<FileManagerDirectory>> SharePointRepository::getParent(QString itemId) {
     const json answer =
         co_await getObject(api(itemPath(itemId) + "?select=parentReference,webUrl"));
-    const json& parent = requiredObject(answer, "parentReference");
-    const std::optional<QString> parentId = optionalString(parent, "id");
-    if (!parentId) co_return std::nullopt;
+    const graph::ParentReference parent = graph::parentReference(answer);
+    if (!parent.id) co_return std::nullopt;
     FileManagerDirectory folder;
     folder.name = QStringLiteral("name");
-    folder.id = *parentId;
-    folder.path = optionalString(parent, "path").value_or(QString());
-    folder.webUrl = optionalString(answer, "webUrl");
+    folder.id = *parent.id;
+    folder.path = parent.path.value_or(QString());
+    folder.webUrl = fields::read<SharepointListingItem>(kSharepointListingWebFields, answer).webUrl;
     folder.lastModified = DateTime::nowLocal();
     folder.creatad = folder.lastModified;
     co_return co_await getDirectory(std::move(folder));
@@ -325,9 +333,9 @@ QCoro::Task<std::optional<json>> SharePointRepository::firstNamed(std::optional<
     const HttpResponse answer = co_await send(std::move(request));
     if (answer.status != 200) co_return std::nullopt;
     const json body = objectOf(answer);
-    const json& entries = requiredArray(body, "value");
+    std::vector<json> entries = graph::entries(body);
     if (entries.empty()) co_return std::nullopt;
-    co_return std::optional<json>(entries.at(0));
+    co_return std::optional<json>(std::move(entries.front()));
 }
 
 QCoro::Task<std::optional<FileManagerDirectory>> SharePointRepository::checkIfFolderWithNameExists(

@@ -1,7 +1,8 @@
 #pragma once
 
-// Readers of Microsoft Graph's JSON into the shared records. A value that a reader requires and
-// does not find, or finds of another type, raises JsonFieldError naming it.
+// Readers of Microsoft Graph's JSON into the shared records, by field tables. A value that a
+// reader requires and does not find, or finds of another type, raises JsonFieldError naming its
+// path.
 #include <QSet>
 #include <vector>
 
@@ -11,8 +12,18 @@
 #include "features/file_manager/models/file_user.h"
 #include "features/file_manager/models/permission.h"
 #include "utils/json.h"
+#include "utils/record_fields.h"
 
 namespace corvanta::graph {
+
+// A nested object of a plain struct, read by its own table.
+template <auto& T>
+struct ByTable {
+    template <class J, class R>
+    static void read(const J& v, R& out) {
+        fields::read(T, v, out);
+    }
+};
 
 FileUser fileUser(const json& user);
 FileManagerDirectory directory(const json& item);
@@ -37,5 +48,22 @@ PermissionInherited permissionInherited(const json& inheritedFrom);
 PermissionLink permissionLink(const json& link);
 PermissionTypeSharePoint permissionType(const json& entry);
 FileHistory fileHistory(const json& version, const QString& fileId);
+
+// The entries of an answer's list `value` (required), as they are or read as the records.
+std::vector<json> entries(const json& answer);
+std::vector<FileUser> fileUsers(const json& answer);
+std::vector<Permission> permissions(const json& answer);
+std::vector<FileHistory> fileHistories(const json& answer, const QString& fileId);
+
+// The `message` of an error answer `{"error": {"message": ...}}`; none when it has none (or,
+// for a body of text, when it is no JSON).
+std::optional<QString> errorMessage(const json& body);
+std::optional<QString> errorMessage(const QByteArray& body);
+
+// The `parentReference` (required) of an item answer.
+struct ParentReference {
+    std::optional<QString> id, path;
+};
+ParentReference parentReference(const json& item);
 
 }  // namespace corvanta::graph

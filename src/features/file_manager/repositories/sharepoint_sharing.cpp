@@ -4,14 +4,36 @@
 #include "features/file_manager/repositories/sharepoint_mapping.h"
 #include "features/file_manager/repositories/sharepoint_repository.h"
 #include "utils/auth/client/http_status_error.h"
-#include "utils/json_fields.h"
 #include "utils/logger.h"
+#include "utils/record_fields.h"
 
 namespace corvanta {
 namespace {
 
+// Answers whose texts the sharing reads: links, thumbnails and previews.
+struct SharepointSharingText {
+    QString text;
+};
+struct SharepointSharingLink {
+    SharepointSharingText link;
+    QString shareId;
+};
+constexpr auto kSharepointSharingAddressFields =
+    fields::table("GraphLinkAddress", fields::field("webUrl", &SharepointSharingText::text));
+constexpr auto kSharepointSharingLinkFields =
+    fields::table("GraphLink", fields::field<graph::ByTable<kSharepointSharingAddressFields>>(
+                                   "link", &SharepointSharingLink::link));
+constexpr auto kSharepointSharingShareFields =
+    fields::table("GraphShare", fields::field("shareId", &SharepointSharingLink::shareId),
+                  fields::field<graph::ByTable<kSharepointSharingAddressFields>>(
+                      "link", &SharepointSharingLink::link));
+constexpr auto kSharepointSharingThumbnailFields =
+    fields::table("GraphThumbnail", fields::field("url", &SharepointSharingText::text));
+constexpr auto kSharepointSharingPreviewFields =
+    fields::table("GraphPreview", fields::field("getUrl", &SharepointSharingText::text));
+
 QString linkAddress(const json& answer) {
-    return requiredString(requiredObject(answer, "link"), "webUrl");
+    return fields::read<SharepointSharingLink>(kSharepointSharingLinkFields, answer).link.text;
 }
 
 // "dd.MM.yyyy" as the start of that day in UTC, written with milliseconds.
@@ -23,10 +45,8 @@ QString expiryDateTime(const QString& expiry) {
     return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T00:00:00.000Z");
 }
 
-QString errorMessage(const json& answer) {
-    if (answer.contains("error") && answer.at("error").is_object())
-        if (auto message = optionalString(answer.at("error"), "message")) return *message;
-    return QStringLiteral("The service refused the request");
+QString refusal(const json& answer) {
+    return graph::errorMessage(answer).value_or(QStringLiteral("The service refused the request"));
 }
 
 // Statuses taken as answers (GCC 12 mishandles braced lists inside coroutines).
@@ -78,10 +98,10 @@ QCoro::Task<QString> SharePointRepository::createCustomSharableLink(
     const json body = customLinkBody(expiry, password, accessibility, role);
     const json answer =
         co_await sendJson("POST", api(itemPath(itemId, true) + "/createLink"), body, kLinkAnswers);
-    if (answer.value("@status", 0) == 403)
-        throw std::runtime_error(errorMessage(answer).toStdString());
-    const QString shareId = requiredString(answer, "shareId");
-    const QString address = linkAddress(answer);
+    if (answer.value("@status", 0) == 403) throw std::runtime_error(refusal(answer).toStdString());
+    const auto share = fields::read<SharepointSharingLink>(kSharepointSharingShareFields, answer);
+    const QString& shareId = share.shareId;
+    const QString& address = share.link.text;
     if (accessibility == AccessibilityOption::specificPeople && !emails.isEmpty()) {
         // A failed invitation fails the operation: the dialog must not report people invited
         // who are not. The link itself stays.
@@ -118,10 +138,7 @@ QCoro::Task<std::optional<std::vector<Permission>>> SharePointRepository::listPe
     const auto body = parseJson(answer.body.toStdString());
     if (!body || !body->is_object())
         throw GraphAnswerError("The permissions are not a JSON object");
-    std::vector<Permission> permissions;
-    for (const json& entry : requiredArray(*body, "value"))
-        permissions.push_back(graph::permission(entry));
-    co_return permissions;
+    co_return graph::permissions(*body);
 }
 
 QCoro::Task<std::vector<FileUser>> SharePointRepository::searchUsers(
@@ -134,18 +151,12 @@ QCoro::Task<std::vector<FileUser>> SharePointRepository::searchUsers(
     const json answer = co_await getObject(
         api("users?$filter=" + QUrl::toPercentEncoding(clauses.join(QStringLiteral(" or "))) +
             "&$count=true&$top=10"));
-    std::vector<FileUser> users;
-    for (const json& entry : requiredArray(answer, "value"))
-        users.push_back(graph::fileUser(entry));
-    co_return users;
+    co_return graph::fileUsers(answer);
 }
 
 QCoro::Task<std::vector<FileHistory>> SharePointRepository::loadHistory(QString fileId) {
     const json answer = co_await getObject(api(itemPath(fileId) + "/versions"));
-    std::vector<FileHistory> versions;
-    for (const json& entry : requiredArray(answer, "value"))
-        versions.push_back(graph::fileHistory(entry, fileId));
-    co_return versions;
+    co_return graph::fileHistories(answer, fileId);
 }
 
 QCoro::Task<std::optional<PreviewImage>> SharePointRepository::loadPreviewImage(QString fileId) {
@@ -158,7 +169,8 @@ QCoro::Task<std::optional<PreviewImage>> SharePointRepository::loadPreviewImage(
         if (!body || !body->is_object())
             throw GraphAnswerError("The thumbnail answer is not an object");
         PreviewImage image;
-        image.url = requiredString(*body, "url");
+        image.url =
+            fields::read<SharepointSharingText>(kSharepointSharingThumbnailFields, *body).text;
         // The image lies on another host: it is fetched here without the connection's token.
         HttpRequest fetch;
         fetch.url = QUrl(*image.url, QUrl::StrictMode);
@@ -176,7 +188,7 @@ QCoro::Task<std::optional<QString>> SharePointRepository::loadPreviewUri(QString
     const json answer =
         co_await sendJson("POST", api(itemPath(fileId) + "/preview"), previewBody());
     if (answer.value("@status", 0) != 200) co_return std::nullopt;
-    co_return requiredString(answer, "getUrl");
+    co_return fields::read<SharepointSharingText>(kSharepointSharingPreviewFields, answer).text;
 }
 
 QCoro::Task<void> SharePointRepository::openFileInBrowser(AnyItem item) {

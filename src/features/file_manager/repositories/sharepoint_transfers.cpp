@@ -9,8 +9,8 @@
 #include "utils/auth/client/http_status_error.h"
 #include "utils/cancel_token.h"
 #include "utils/clock.h"
-#include "utils/json_fields.h"
 #include "utils/logger.h"
+#include "utils/record_fields.h"
 
 namespace corvanta {
 namespace {
@@ -24,11 +24,25 @@ ActionException transferError(const std::exception& error) {
 }
 
 QString messageOf(const HttpResponse& answer) {
-    const auto body = parseJson(answer.body.toStdString());
-    if (body && body->is_object() && body->contains("error") && body->at("error").is_object())
-        return optionalString(body->at("error"), "message").value_or(QString());
-    return {};
+    return graph::errorMessage(answer.body).value_or(QString());
 }
+
+// The texts of upload session and copy monitor answers.
+struct SharepointTransfersAnswer {
+    std::optional<std::vector<json>> ranges;
+    QString text;
+    std::optional<QString> status;
+};
+constexpr auto kSharepointTransfersRangeFields = fields::table(
+    "GraphUploadStatus",
+    fields::field("nextExpectedRanges", &SharepointTransfersAnswer::ranges, fields::optional));
+constexpr auto kSharepointTransfersSessionFields = fields::table(
+    "GraphUploadSession", fields::field("uploadUrl", &SharepointTransfersAnswer::text));
+constexpr auto kSharepointTransfersMonitorFields =
+    fields::table("GraphCopyMonitor",
+                  fields::field("status", &SharepointTransfersAnswer::status, fields::optional));
+constexpr auto kSharepointTransfersCopiedFields =
+    fields::table("GraphCopied", fields::field("resourceId", &SharepointTransfersAnswer::text));
 
 // Where the service expects the next chunk: the start of the first range and, when the range
 // names it, its end.
@@ -37,9 +51,11 @@ struct ExpectedRange {
     std::optional<qint64> end;
 };
 std::optional<ExpectedRange> firstExpectedRange(const json& answer) {
-    const json* ranges = answer.is_object() ? optionalArray(answer, "nextExpectedRanges") : nullptr;
-    if (!ranges || ranges->empty() || !ranges->at(0).is_string()) return std::nullopt;
-    const QStringList parts = ranges->at(0).get<QString>().split(QLatin1Char('-'));
+    if (!answer.is_object()) return std::nullopt;
+    const auto ranges =
+        fields::read<SharepointTransfersAnswer>(kSharepointTransfersRangeFields, answer).ranges;
+    if (!ranges || ranges->empty() || !ranges->front().is_string()) return std::nullopt;
+    const QStringList parts = ranges->front().get<QString>().split(QLatin1Char('-'));
     bool ok = false;
     ExpectedRange range;
     range.start = parts.value(0).toLongLong(&ok);
@@ -52,9 +68,8 @@ std::optional<ExpectedRange> firstExpectedRange(const json& answer) {
 }
 
 QString monitorStatusMessage(const json& answer) {
-    if (answer.contains("error") && answer.at("error").is_object())
-        if (auto message = optionalString(answer.at("error"), "message")) return *message;
-    return QStringLiteral("The service could not copy the item");
+    return graph::errorMessage(answer).value_or(
+        QStringLiteral("The service could not copy the item"));
 }
 
 // Statuses taken as answers (GCC 12 mishandles braced lists inside coroutines).
@@ -208,7 +223,10 @@ QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::uploadChunked(
         const auto sessionBody = parseJson(opened.body.toStdString());
         if (!sessionBody || !sessionBody->is_object())
             throw GraphAnswerError("The upload session answer is not a JSON object");
-        const QUrl uploadUrl(requiredString(*sessionBody, "uploadUrl"), QUrl::StrictMode);
+        const QUrl uploadUrl(
+            fields::read<SharepointTransfersAnswer>(kSharepointTransfersSessionFields, *sessionBody)
+                .text,
+            QUrl::StrictMode);
 
         const qint64 chunk = chunkSize(length);
         qint64 position = 0;
@@ -486,10 +504,15 @@ QCoro::Task<QString> SharePointRepository::waitForCopy(QUrl monitor) {
         poll.url = monitor;
         const HttpResponse answer = co_await plain().send(std::move(poll));
         const auto body = parseJson(answer.body.toStdString());
-        const QString status = body && body->is_object()
-                                   ? optionalString(*body, "status").value_or(QString())
-                                   : QString();
-        if (status == QLatin1String("completed")) co_return requiredString(*body, "resourceId");
+        const QString status =
+            body && body->is_object()
+                ? fields::read<SharepointTransfersAnswer>(kSharepointTransfersMonitorFields, *body)
+                      .status.value_or(QString())
+                : QString();
+        if (status == QLatin1String("completed"))
+            co_return fields::read<SharepointTransfersAnswer>(kSharepointTransfersCopiedFields,
+                                                              *body)
+                .text;
         if (status == QLatin1String("failed"))
             throw std::runtime_error(monitorStatusMessage(*body).toStdString());
         if (answer.status >= 400)

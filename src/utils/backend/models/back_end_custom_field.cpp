@@ -2,29 +2,87 @@
 
 #include <algorithm>
 
-#include "utils/backend/models/record_reading.h"
+#include "utils/backend/models/backend_codecs.h"
 #include "utils/logger.h"
 
 namespace corvanta {
 
-using namespace record;
+namespace {
+
+using namespace backend_codecs;
+
+using Item = BackEndCustomFieldSelectionItem;
+using CustomField = BackEndcustomFieldResult;
+using Value = BackEndcustomFieldValueResult;
+
+constexpr auto kItemFields =
+    table("BackEndCustomFieldSelectionItem", field("text", &Item::text),
+          field("color", &Item::color, optional), field("order", &Item::order, optional),
+          field("id", &Item::id, optional), field("info", &Item::info, optional));
+
+constexpr auto kServerItemFields = table(
+    "BackEndCustomFieldSelectionItem", field<TextForm>("text", &Item::text, optional),
+    field<OptionalTextForm>("color", &Item::color, optional), field("order", &Item::order),
+    field("id", &Item::id), field<OptionalTextForm>("info", &Item::info, optional));
+
+constexpr auto kFieldFields = table(
+    "BackEndcustomFieldResult", field("customFieldName", &CustomField::customFieldName),
+    field("customFieldId", &CustomField::customFieldId, optional), field("type", &CustomField::type),
+    field("typeNumber", &CustomField::typeNumber), field("tenantId", &CustomField::tenantId, optional),
+    field("docLibId", &CustomField::docLibId, optional), field("info", &CustomField::info, optional),
+    field("dropdownItems", &CustomField::dropdownItems, optional),
+    field<NumberFormatByIndex>("numberDisplayFormat", &CustomField::numberDisplayFormat, optional),
+    field("customNumberPattern", &CustomField::customNumberPattern, optional),
+    field("decimalDigits", &CustomField::decimalDigits, optional),
+    field("isTemplate", &CustomField::isTemplate, optional),
+    field("isAiImageLabelingTag", &CustomField::isAiImageLabelingTag, optional),
+    field<MailOption>("mailOption", &CustomField::mailOption, optional),
+    field("exifKey", &CustomField::exifKey, optional), field("groupGuid", &CustomField::groupGuid, optional));
+
+// The server's keys; the options are sorted by their order afterwards, and a field read from
+// the server is never a template.
+constexpr auto kServerFieldFields = table(
+    "BackEndcustomFieldResult",
+    field<TextForm>("customFieldName", &CustomField::customFieldName, optional),
+    field("customFieldId", &CustomField::customFieldId), field<TextForm>("type", &CustomField::type, optional),
+    field("customFieldTypeENumber", &CustomField::typeNumber),
+    field<OptionalTextForm>("tenantId", &CustomField::tenantId, optional),
+    field<OptionalTextForm>("driveId", &CustomField::docLibId, optional),
+    field<OptionalTextForm>("info", &CustomField::info, optional),
+    field<OptionalOf<std::vector<Item>, ServerList<Item>>>(
+        "customFieldSelectionItems", &CustomField::dropdownItems, optional,
+        [] { return std::optional<std::vector<Item>>(std::in_place); }),
+    field<OptionalOf<NumberDisplayFormat, ServerNumberFormat>>(
+        "numberDisplayFormat", &CustomField::numberDisplayFormat, optional),
+    field<OptionalTextForm>("customNumberPattern", &CustomField::customNumberPattern, optional),
+    field("decimalDigits", &CustomField::decimalDigits, optional),
+    field("isAiImageLabelingTag", &CustomField::isAiImageLabelingTag, optional,
+          [] { return std::optional<bool>(false); }),
+    field<MailOption>("mailOption", &CustomField::mailOption, optional),
+    field("exifKey", &CustomField::exifKey, optional));
+
+// The local form is only written.
+constexpr auto kValueFields =
+    table("BackEndcustomFieldValueResult", field("value", &Value::value),
+          field("documentGuid", &Value::documentGuid), field("field", &Value::field));
+
+constexpr auto kServerValueFields = table(
+    "BackEndcustomFieldValueResult", field<TextForm>("value", &Value::value, optional),
+    field<TextForm>("documentGuid", &Value::documentGuid, optional),
+    field<Server<CustomField>>("customField", &Value::field));
+
+}  // namespace
 
 BackEndCustomFieldSelectionItem BackEndCustomFieldSelectionItem::fromBackEnd(const json& j) {
-    return {textForm(j, "text").value_or(QString()), textForm(j, "color"), requiredInt(j, "order"),
-            requiredInt(j, "id"), textForm(j, "info")};
+    return read<Item>(kServerItemFields, j);
 }
 
 BackEndCustomFieldSelectionItem BackEndCustomFieldSelectionItem::fromJson(const json& j) {
-    return {requiredString(j, "text"), optionalString(j, "color"), optionalInt(j, "order"),
-            optionalInt(j, "id"), optionalString(j, "info")};
+    return j.get<Item>();
 }
 
 ordered_json BackEndCustomFieldSelectionItem::toJson() const {
-    return {{"text", text.toStdString()},
-            {"color", color},
-            {"order", order},
-            {"id", id},
-            {"info", info}};
+    return *this;
 }
 
 json BackEndCustomFieldSelectionItem::toEditorMap() const {
@@ -35,84 +93,26 @@ json BackEndCustomFieldSelectionItem::toEditorMap() const {
             {"info", info}};
 }
 
+QString BackEndCustomFieldSelectionItem::toString() const {
+    return describe(kItemFields, *this);
+}
+
 BackEndcustomFieldResult BackEndcustomFieldResult::fromBackEnd(const json& j) {
-    BackEndcustomFieldResult f;
-    f.customFieldName = textForm(j, "customFieldName").value_or(QString());
-    f.customFieldId = requiredInt(j, "customFieldId");
-    f.type = textForm(j, "type").value_or(QString());
-    f.typeNumber = requiredInt(j, "customFieldTypeENumber");
-    f.tenantId = textForm(j, "tenantId");
-    f.docLibId = textForm(j, "driveId");
-    f.info = textForm(j, "info");
-    std::vector<BackEndCustomFieldSelectionItem> items;
-    for (const auto& item : listOrEmpty(j, "customFieldSelectionItems"))
-        items.push_back(BackEndCustomFieldSelectionItem::fromBackEnd(item));
-    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
-        return a.order.value_or(0) < b.order.value_or(0);
-    });
-    f.dropdownItems = std::move(items);
-    f.numberDisplayFormat = numberDisplayFormatFromServer(textForm(j, "numberDisplayFormat"));
-    f.customNumberPattern = textForm(j, "customNumberPattern");
-    f.decimalDigits = optionalInt(j, "decimalDigits");
+    BackEndcustomFieldResult f = read<CustomField>(kServerFieldFields, j);
+    std::stable_sort(f.dropdownItems->begin(), f.dropdownItems->end(),
+                     [](const auto& a, const auto& b) {
+                         return a.order.value_or(0) < b.order.value_or(0);
+                     });
     f.isTemplate = false;
-    f.isAiImageLabelingTag = optionalBool(j, "isAiImageLabelingTag").value_or(false);
-    f.mailOption = emailOptionFromJson(j.value("mailOption", json()));
-    f.exifKey = optionalString(j, "exifKey");
     return f;
 }
 
 BackEndcustomFieldResult BackEndcustomFieldResult::fromJson(const json& j) {
-    BackEndcustomFieldResult f;
-    f.customFieldName = requiredString(j, "customFieldName");
-    f.customFieldId = optionalInt(j, "customFieldId");
-    f.type = requiredString(j, "type");
-    f.typeNumber = requiredInt(j, "typeNumber");
-    f.tenantId = optionalString(j, "tenantId");
-    f.docLibId = optionalString(j, "docLibId");
-    f.info = optionalString(j, "info");
-    if (const json* list = optionalArray(j, "dropdownItems")) {
-        std::vector<BackEndCustomFieldSelectionItem> items;
-        for (const auto& item : *list)
-            items.push_back(BackEndCustomFieldSelectionItem::fromJson(item));
-        f.dropdownItems = std::move(items);
-    }
-    f.numberDisplayFormat = numberDisplayFormatFromJson(j.value("numberDisplayFormat", json()));
-    f.customNumberPattern = optionalString(j, "customNumberPattern");
-    f.decimalDigits = optionalInt(j, "decimalDigits");
-    f.isTemplate = optionalBool(j, "isTemplate");
-    f.isAiImageLabelingTag = optionalBool(j, "isAiImageLabelingTag");
-    f.mailOption = emailOptionFromJson(j.value("mailOption", json()));
-    f.exifKey = optionalString(j, "exifKey");
-    f.groupGuid = optionalString(j, "groupGuid");
-    return f;
+    return j.get<CustomField>();
 }
 
 ordered_json BackEndcustomFieldResult::toJson() const {
-    ordered_json items;
-    if (dropdownItems) {
-        items = ordered_json::array();
-        for (const auto& i : *dropdownItems) items.push_back(i.toJson());
-    }
-    return {
-        {"customFieldName", customFieldName.toStdString()},
-        {"customFieldId", customFieldId},
-        {"type", type.toStdString()},
-        {"typeNumber", typeNumber},
-        {"tenantId", tenantId},
-        {"docLibId", docLibId},
-        {"info", info},
-        {"dropdownItems", items},
-        {"numberDisplayFormat", numberDisplayFormat
-                                    ? ordered_json(static_cast<int>(*numberDisplayFormat))
-                                    : ordered_json()},
-        {"customNumberPattern", customNumberPattern},
-        {"decimalDigits", decimalDigits},
-        {"isTemplate", isTemplate},
-        {"isAiImageLabelingTag", isAiImageLabelingTag},
-        {"mailOption", mailOption ? ordered_json(static_cast<int>(*mailOption)) : ordered_json()},
-        {"exifKey", exifKey},
-        {"groupGuid", groupGuid},
-    };
+    return *this;
 }
 
 json BackEndcustomFieldResult::toEditorMap() const {
@@ -138,17 +138,25 @@ json BackEndcustomFieldResult::toEditorMap() const {
     };
 }
 
+QString BackEndcustomFieldResult::toString() const {
+    return describe(kFieldFields, *this);
+}
+
 BackEndcustomFieldValueResult BackEndcustomFieldValueResult::fromBackEnd(const json& j) {
-    return {textForm(j, "value").value_or(QString()),
-            textForm(j, "documentGuid").value_or(QString()),
-            BackEndcustomFieldResult::fromBackEnd(requiredObject(j, "customField"))};
+    return read<Value>(kServerValueFields, j);
 }
 
 ordered_json BackEndcustomFieldValueResult::toJson() const {
-    return {{"value", value.toStdString()},
-            {"documentGuid", documentGuid.toStdString()},
-            {"field", field.toJson()}};
+    return *this;
 }
+
+QString BackEndcustomFieldValueResult::toString() const {
+    return describe(kValueFields, *this);
+}
+
+CORVANTA_RECORD_JSON(BackEndCustomFieldSelectionItem, kItemFields)
+CORVANTA_RECORD_JSON(BackEndcustomFieldResult, kFieldFields)
+CORVANTA_RECORD_WRITERS(BackEndcustomFieldValueResult, kValueFields)
 
 TypedValue BackEndcustomFieldValueResult::getValue() const {
     return custom_field_value::typedValue(field.typeNumber, value);

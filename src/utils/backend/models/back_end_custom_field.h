@@ -8,6 +8,7 @@
 
 #include "utils/backend/models/backend_enums.h"
 #include "utils/json.h"
+#include "utils/record_declarations.h"
 
 namespace corvanta {
 
@@ -28,8 +29,10 @@ struct BackEndCustomFieldSelectionItem {
     static BackEndCustomFieldSelectionItem fromJson(const json& j);
     ordered_json toJson() const;
     json toEditorMap() const;
+    QString toString() const;
     bool operator==(const BackEndCustomFieldSelectionItem&) const = default;
 };
+CORVANTA_RECORD_FUNCTIONS(BackEndCustomFieldSelectionItem)
 
 // A custom field (a tag in the screens).
 struct BackEndcustomFieldResult {
@@ -61,8 +64,10 @@ struct BackEndcustomFieldResult {
     // The connection of the field's library (`docLibId`), else the one whose id equals
     // `tenantId` ignoring case; throws NotFoundError.
     TenantInfo tenantInfo() const;
+    QString toString() const;
     bool operator==(const BackEndcustomFieldResult&) const = default;
 };
+CORVANTA_RECORD_FUNCTIONS(BackEndcustomFieldResult)
 
 // The value of one custom field on one document.
 struct BackEndcustomFieldValueResult {
@@ -77,8 +82,10 @@ struct BackEndcustomFieldValueResult {
     TypedValue getValue() const;
     // The display text; a date that does not parse gives the empty text and a log line.
     QString getValueString() const;
+    QString toString() const;
     bool operator==(const BackEndcustomFieldValueResult&) const = default;
 };
+CORVANTA_WRITTEN_RECORD_FUNCTIONS(BackEndcustomFieldValueResult)
 
 // Value rules by type number, shared with the field placement's default.
 namespace custom_field_value {

@@ -1,99 +1,157 @@
 #include "utils/backend/models/back_end_document_type.h"
 
-#include "utils/backend/models/record_reading.h"
+#include "utils/backend/models/backend_codecs.h"
 #include "utils/generate_guid.h"
 #include "utils/localization.h"
 
 namespace corvanta {
 
-using namespace record;
+namespace {
+
+using namespace backend_codecs;
+
+using Group = BackEndTagsGroup;
+using Order = BackEndCustomFieldOrder;
+using Type = BackEndDocumentTypeResult;
+using Small = BackEndDocumentTypeSmallResult;
+using Library = BackEndDocumentLibaryResultResult;
+
+constexpr auto kGroupFields =
+    table("BackEndTagsGroup", field("name", &Group::name, optional),
+          field("guid", &Group::guid, optional), field("order", &Group::order));
+
+constexpr auto kServerGroupFields =
+    table("BackEndTagsGroup", field<OptionalTextForm>("name", &Group::name, optional),
+          field("guid", &Group::guid), field("order", &Group::order));
+
+constexpr auto kOrderFields = table(
+    "BackEndCustomFieldOrder", field("order", &Order::order), field("required", &Order::required),
+    field("defaultValue", &Order::defaultValue, optional),
+    field("customField", &Order::customField), field("workflowManaged", &Order::workflowManaged),
+    field("overAllSearchResults", &Order::overAllSearchResults),
+    field("saveHistory", &Order::saveHistory), field("mappedField", &Order::mappedField, optional),
+    field("dateFormat", &Order::dateFormat, optional),
+    field("dateFormatPath", &Order::dateFormatPath, optional),
+    field("isAiKeyColumn", &Order::isAiKeyColumn, optional),
+    field("isAiPredictionColumn", &Order::isAiPredictionColumn),
+    field("isAiContectColumn", &Order::isAiContectColumn), field("isExifTag", &Order::isExifTag),
+    field("isAiImageLabelingTag", &Order::isAiImageLabelingTag),
+    field("exifKey", &Order::exifKey, optional), field("groupGuid", &Order::groupGuid, optional),
+    field("isTemplate", &Order::isTemplate));
+
+// The server's keys; its one "dateFormat" text holds both formats and is split afterwards,
+// and a placement read from the server is never a template.
+constexpr auto kServerOrderFields = table(
+    "BackEndCustomFieldOrder", field("order", &Order::order), field("required", &Order::required),
+    field("defaultValue", &Order::defaultValue, optional),
+    field<Server<BackEndcustomFieldResult>>("customField", &Order::customField),
+    field("workflowManaged", &Order::workflowManaged),
+    field("overallSearch", &Order::overAllSearchResults),
+    field("saveHistory", &Order::saveHistory, optional, [] { return true; }),
+    field("mappedField", &Order::mappedField, optional),
+    field("isAiKeyColumn", &Order::isAiKeyColumn),
+    field("isAiPredictionColumn", &Order::isAiPredictionColumn),
+    field("isAiContectColumn", &Order::isAiContectColumn),
+    field("isExifTag", &Order::isExifTag, optional, [] { return false; }),
+    field("isAiImageLabelingTag", &Order::isAiImageLabelingTag, optional, [] { return false; }),
+    field("exifKey", &Order::exifKey, optional),
+    field<OptionalTextForm>("group", &Order::groupGuid, optional));
+
+constexpr auto kTypeFields =
+    table("BackEndDocumentTypeResult", field("name", &Type::name),
+          field("description", &Type::description, optional),
+          field("documentLibraryGuid", &Type::documentLibraryGuid, optional),
+          field("namingTemplate", &Type::namingTemplate, optional),
+          field("pathTemplate", &Type::pathTemplate),
+          field("documentTypeId", &Type::documentTypeId, optional),
+          field("tenantId", &Type::tenantId, optional), field("isActive", &Type::isActive),
+          field("isAiActive", &Type::isAiActive), field("isTemplate", &Type::isTemplate),
+          field("isTenantGlobal", &Type::isTenantGlobal), field("info", &Type::info, optional),
+          field("customFields", &Type::customFields), field("tagGroups", &Type::tagGroups),
+          field<ScanType>("aiScanType", &Type::aiScanType, optional),
+          field("aiScanPageNumberFirst", &Type::aiScanPageNumberFirst, optional),
+          field("aiScanPageNumberLast", &Type::aiScanPageNumberLast, optional),
+          field("allowSubfolders", &Type::allowSubfolders), field("isListType", &Type::isListType),
+          field("additionalTenants", &Type::additionalTenants, optional));
+
+// The server's keys; the connection, the info text, the last scan page and the template flag
+// are set afterwards.
+constexpr auto kServerTypeFields =
+    table("BackEndDocumentTypeResult", field<TextForm>("name", &Type::name, optional),
+          field<OptionalTextForm>("description", &Type::description, optional),
+          field("documentLibraryGuid", &Type::documentLibraryGuid, optional),
+          field("namingTemplate", &Type::namingTemplate),
+          field<TextForm>("pathTemplate", &Type::pathTemplate, optional),
+          field("documentTypeId", &Type::documentTypeId), field("isActive", &Type::isActive),
+          field("isAiDetectionEnabled", &Type::isAiActive),
+          field("isTenantGlobal", &Type::isTenantGlobal, optional, [] { return false; }),
+          field<ServerList<Order>>("customFieldDocumentTypes", &Type::customFields),
+          field<ServerList<Group>>("tagGroups", &Type::tagGroups, optional),
+          field<ScanType>("aIActionType", &Type::aiScanType, optional),
+          field("aIScanPageNumber", &Type::aiScanPageNumberFirst),
+          field("allowSubfolders", &Type::allowSubfolders, optional, [] { return false; }),
+          field("isListType", &Type::isListType),
+          field<OptionalTextForm>("additionalTenants", &Type::additionalTenants, optional));
+
+// The server and the local form use the same keys.
+constexpr auto kSmallFields =
+    table("BackEndDocumentTypeSmallResult", field("name", &Small::name),
+          field("description", &Small::description, optional),
+          field("documentLibraryGuid", &Small::documentLibraryGuid, optional),
+          field("documentTypeId", &Small::documentTypeId));
+
+constexpr auto kLibraryFields =
+    table("BackEndDocumentLibaryResultResult",
+          field("documentLibraryGuid", &Library::documentLibraryGuid),
+          field("siteName", &Library::siteName, optional), field("tenantId", &Library::tenantId));
+
+}  // namespace
 
 BackEndTagsGroup BackEndTagsGroup::fromBackEnd(const json& j) {
-    return {textForm(j, "name"), requiredString(j, "guid"), requiredInt(j, "order")};
+    return read<Group>(kServerGroupFields, j);
 }
 
 BackEndTagsGroup BackEndTagsGroup::fromJson(const json& j) {
-    return {optionalString(j, "name"), optionalString(j, "guid"), requiredInt(j, "order")};
+    return j.get<Group>();
 }
 
 ordered_json BackEndTagsGroup::toJson() const {
-    return {{"name", name}, {"guid", guid}, {"order", order}};
+    return *this;
 }
 
 json BackEndTagsGroup::toEditorMap() const {
     return {{"name", name.value_or(QString()).toStdString()}, {"guid", guid}, {"order", order}};
 }
 
+QString BackEndTagsGroup::toString() const {
+    return describe(kGroupFields, *this);
+}
+
 // ---- field placement ----
 
 BackEndCustomFieldOrder BackEndCustomFieldOrder::fromBackEnd(const json& j) {
-    BackEndCustomFieldOrder o;
-    o.order = requiredInt(j, "order");
-    o.required = requiredBool(j, "required");
-    o.defaultValue = optionalString(j, "defaultValue");
-    o.customField = BackEndcustomFieldResult::fromBackEnd(requiredObject(j, "customField"));
-    o.workflowManaged = requiredBool(j, "workflowManaged");
-    o.overAllSearchResults = requiredBool(j, "overallSearch");
-    o.saveHistory = optionalBool(j, "saveHistory").value_or(true);
-    o.mappedField = optionalInt(j, "mappedField");
-    const auto formats = optionalString(j, "dateFormat");
-    o.dateFormat = getDateFormat(formats, false);
-    o.dateFormatPath = getDateFormat(formats, true);
-    o.isAiKeyColumn = requiredBool(j, "isAiKeyColumn");
-    o.isAiPredictionColumn = requiredBool(j, "isAiPredictionColumn");
-    o.isAiContectColumn = requiredBool(j, "isAiContectColumn");
-    o.isExifTag = optionalBool(j, "isExifTag").value_or(false);
-    o.isAiImageLabelingTag = optionalBool(j, "isAiImageLabelingTag").value_or(false);
-    o.exifKey = optionalString(j, "exifKey");
-    o.groupGuid = textForm(j, "group");
+    Order o = read<Order>(kServerOrderFields, j);
+    const json* formats = nullptr;
+    if (const auto it = j.find("dateFormat"); it != j.end()) formats = &*it;
+    std::optional<QString> text;
+    try {
+        if (formats && !formats->is_null()) Codec<QString>::read(*formats, text.emplace());
+    } catch (JsonFieldError& e) {
+        e.within("dateFormat");
+        throw;
+    }
+    o.dateFormat = getDateFormat(text, false);
+    o.dateFormatPath = getDateFormat(text, true);
     o.isTemplate = false;
     return o;
 }
 
 BackEndCustomFieldOrder BackEndCustomFieldOrder::fromJson(const json& j) {
-    BackEndCustomFieldOrder o;
-    o.order = requiredInt(j, "order");
-    o.required = requiredBool(j, "required");
-    o.defaultValue = optionalString(j, "defaultValue");
-    o.customField = BackEndcustomFieldResult::fromJson(requiredObject(j, "customField"));
-    o.workflowManaged = requiredBool(j, "workflowManaged");
-    o.overAllSearchResults = requiredBool(j, "overAllSearchResults");
-    o.saveHistory = requiredBool(j, "saveHistory");
-    o.mappedField = optionalInt(j, "mappedField");
-    o.dateFormat = optionalString(j, "dateFormat");
-    o.dateFormatPath = optionalString(j, "dateFormatPath");
-    o.isAiKeyColumn = optionalBool(j, "isAiKeyColumn");
-    o.isAiPredictionColumn = requiredBool(j, "isAiPredictionColumn");
-    o.isAiContectColumn = requiredBool(j, "isAiContectColumn");
-    o.isExifTag = requiredBool(j, "isExifTag");
-    o.isAiImageLabelingTag = requiredBool(j, "isAiImageLabelingTag");
-    o.exifKey = optionalString(j, "exifKey");
-    o.groupGuid = optionalString(j, "groupGuid");
-    o.isTemplate = requiredBool(j, "isTemplate");
-    return o;
+    return j.get<Order>();
 }
 
 ordered_json BackEndCustomFieldOrder::toJson() const {
-    return {
-        {"order", order},
-        {"required", required},
-        {"defaultValue", defaultValue},
-        {"customField", customField.toJson()},
-        {"workflowManaged", workflowManaged},
-        {"overAllSearchResults", overAllSearchResults},
-        {"saveHistory", saveHistory},
-        {"mappedField", mappedField},
-        {"dateFormat", dateFormat},
-        {"dateFormatPath", dateFormatPath},
-        {"isAiKeyColumn", isAiKeyColumn},
-        {"isAiPredictionColumn", isAiPredictionColumn},
-        {"isAiContectColumn", isAiContectColumn},
-        {"isExifTag", isExifTag},
-        {"isAiImageLabelingTag", isAiImageLabelingTag},
-        {"exifKey", exifKey},
-        {"groupGuid", groupGuid},
-        {"isTemplate", isTemplate},
-    };
+    return *this;
 }
 
 json BackEndCustomFieldOrder::toEditorMap() const {
@@ -115,6 +173,10 @@ json BackEndCustomFieldOrder::toEditorMap() const {
         {"exifKey", exifKey},
         {"group", groupGuid},
     };
+}
+
+QString BackEndCustomFieldOrder::toString() const {
+    return describe(kOrderFields, *this);
 }
 
 // The server keeps "value format|path format" in one text.
@@ -155,88 +217,24 @@ TypedValue BackEndCustomFieldOrder::getDefaultValue() const {
 // ---- document type ----
 
 BackEndDocumentTypeResult BackEndDocumentTypeResult::fromBackEnd(const json& j) {
-    BackEndDocumentTypeResult t;
-    t.name = textForm(j, "name").value_or(QString());
-    t.description = textForm(j, "description");
-    t.documentLibraryGuid = optionalString(j, "documentLibraryGuid");
-    t.namingTemplate = requiredString(j, "namingTemplate");
-    t.pathTemplate = textForm(j, "pathTemplate").value_or(QString());
-    t.documentTypeId = requiredInt(j, "documentTypeId");
+    Type t = read<Type>(kServerTypeFields, j);
+    // The connection of the nested library record wins over the type's own.
     const auto library = j.find("documentLibrary");
-    t.tenantId = library != j.end() && library->is_object() ? textForm(*library, "tenantId")
-                                                            : textForm(j, "tenantId");
-    t.isActive = requiredBool(j, "isActive");
-    t.isAiActive = requiredBool(j, "isAiDetectionEnabled");
+    const json& owner = library != j.end() && library->is_object() ? *library : j;
+    if (const auto tenant = owner.find("tenantId"); tenant != owner.end() && !tenant->is_null())
+        TextForm::read(*tenant, t.tenantId.emplace());
     t.isTemplate = false;
-    t.isTenantGlobal = optionalBool(j, "isTenantGlobal").value_or(false);
     t.info = t.description;
-    for (const auto& f : requiredArray(j, "customFieldDocumentTypes"))
-        t.customFields.push_back(BackEndCustomFieldOrder::fromBackEnd(f));
-    for (const auto& g : listOrEmpty(j, "tagGroups"))
-        t.tagGroups.push_back(BackEndTagsGroup::fromBackEnd(g));
-    t.aiScanType = aiScanTypeFromJson(j.value("aIActionType", json()));
-    t.aiScanPageNumberFirst = requiredInt(j, "aIScanPageNumber");
     t.aiScanPageNumberLast = t.aiScanPageNumberFirst;
-    t.allowSubfolders = optionalBool(j, "allowSubfolders").value_or(false);
-    t.isListType = requiredBool(j, "isListType");
-    t.additionalTenants = textForm(j, "additionalTenants");
     return t;
 }
 
 BackEndDocumentTypeResult BackEndDocumentTypeResult::fromJson(const json& j) {
-    BackEndDocumentTypeResult t;
-    t.name = requiredString(j, "name");
-    t.description = optionalString(j, "description");
-    t.documentLibraryGuid = optionalString(j, "documentLibraryGuid");
-    t.namingTemplate = optionalString(j, "namingTemplate");
-    t.pathTemplate = requiredString(j, "pathTemplate");
-    t.documentTypeId = optionalInt(j, "documentTypeId");
-    t.tenantId = optionalString(j, "tenantId");
-    t.isActive = requiredBool(j, "isActive");
-    t.isAiActive = requiredBool(j, "isAiActive");
-    t.isTemplate = requiredBool(j, "isTemplate");
-    t.isTenantGlobal = requiredBool(j, "isTenantGlobal");
-    t.info = optionalString(j, "info");
-    for (const auto& f : requiredArray(j, "customFields"))
-        t.customFields.push_back(BackEndCustomFieldOrder::fromJson(f));
-    for (const auto& g : requiredArray(j, "tagGroups"))
-        t.tagGroups.push_back(BackEndTagsGroup::fromJson(g));
-    t.aiScanType = aiScanTypeFromJson(j.value("aiScanType", json()));
-    t.aiScanPageNumberFirst = optionalInt(j, "aiScanPageNumberFirst");
-    t.aiScanPageNumberLast = optionalInt(j, "aiScanPageNumberLast");
-    t.allowSubfolders = requiredBool(j, "allowSubfolders");
-    t.isListType = requiredBool(j, "isListType");
-    t.additionalTenants = optionalString(j, "additionalTenants");
-    return t;
+    return j.get<Type>();
 }
 
 ordered_json BackEndDocumentTypeResult::toJson() const {
-    ordered_json fields = ordered_json::array();
-    for (const auto& f : customFields) fields.push_back(f.toJson());
-    ordered_json groups = ordered_json::array();
-    for (const auto& g : tagGroups) groups.push_back(g.toJson());
-    return {
-        {"name", name.toStdString()},
-        {"description", description},
-        {"documentLibraryGuid", documentLibraryGuid},
-        {"namingTemplate", namingTemplate},
-        {"pathTemplate", pathTemplate.toStdString()},
-        {"documentTypeId", documentTypeId},
-        {"tenantId", tenantId},
-        {"isActive", isActive},
-        {"isAiActive", isAiActive},
-        {"isTemplate", isTemplate},
-        {"isTenantGlobal", isTenantGlobal},
-        {"info", info},
-        {"customFields", fields},
-        {"tagGroups", groups},
-        {"aiScanType", aiScanType ? ordered_json(aiScanTypeText(*aiScanType)) : ordered_json()},
-        {"aiScanPageNumberFirst", aiScanPageNumberFirst},
-        {"aiScanPageNumberLast", aiScanPageNumberLast},
-        {"allowSubfolders", allowSubfolders},
-        {"isListType", isListType},
-        {"additionalTenants", additionalTenants},
-    };
+    return *this;
 }
 
 json BackEndDocumentTypeResult::toEditorMap() const {
@@ -259,12 +257,16 @@ json BackEndDocumentTypeResult::toEditorMap() const {
         {"isTenantGlobal", isTenantGlobal},
         {"customFields", fields},
         {"tagGroups", groups},
-        {"aIScanType", aiScanType ? json(aiScanTypeText(*aiScanType)) : json()},
+        {"aIScanType", aiScanType ? json(kAiScanTypes.nameOf(*aiScanType)) : json()},
         {"aIScanPageNumber",
          aiScanType == AIScanType::first ? aiScanPageNumberFirst : aiScanPageNumberLast},
         {"allowSubfolders", allowSubfolders},
         {"isListType", isListType},
     };
+}
+
+QString BackEndDocumentTypeResult::toString() const {
+    return describe(kTypeFields, *this);
 }
 
 BackEndDocumentTypeResult BackEndDocumentTypeResult::newItem() {
@@ -327,26 +329,33 @@ BackEndDocumentTypeResult BackEndDocumentTypeResult::copyToTemplateExistingTags(
 // ---- short references ----
 
 BackEndDocumentTypeSmallResult BackEndDocumentTypeSmallResult::fromJson(const json& j) {
-    return {requiredString(j, "name"), optionalString(j, "description"),
-            optionalString(j, "documentLibraryGuid"), requiredInt(j, "documentTypeId")};
+    return j.get<Small>();
 }
 
 ordered_json BackEndDocumentTypeSmallResult::toJson() const {
-    return {{"name", name.toStdString()},
-            {"description", description},
-            {"documentLibraryGuid", documentLibraryGuid},
-            {"documentTypeId", documentTypeId}};
+    return *this;
+}
+
+QString BackEndDocumentTypeSmallResult::toString() const {
+    return describe(kSmallFields, *this);
 }
 
 BackEndDocumentLibaryResultResult BackEndDocumentLibaryResultResult::fromJson(const json& j) {
-    return {requiredString(j, "documentLibraryGuid"), optionalString(j, "siteName"),
-            requiredString(j, "tenantId")};
+    return j.get<Library>();
 }
 
 ordered_json BackEndDocumentLibaryResultResult::toJson() const {
-    return {{"documentLibraryGuid", documentLibraryGuid.toStdString()},
-            {"siteName", siteName},
-            {"tenantId", tenantId.toStdString()}};
+    return *this;
 }
+
+QString BackEndDocumentLibaryResultResult::toString() const {
+    return describe(kLibraryFields, *this);
+}
+
+CORVANTA_RECORD_JSON(BackEndTagsGroup, kGroupFields)
+CORVANTA_RECORD_JSON(BackEndCustomFieldOrder, kOrderFields)
+CORVANTA_RECORD_JSON(BackEndDocumentTypeResult, kTypeFields)
+CORVANTA_RECORD_JSON(BackEndDocumentTypeSmallResult, kSmallFields)
+CORVANTA_RECORD_JSON(BackEndDocumentLibaryResultResult, kLibraryFields)
 
 }  // namespace corvanta

@@ -7,6 +7,7 @@
 #include "utils/backend/models/back_end_custom_field.h"
 #include "utils/backend/models/backend_enums.h"
 #include "utils/json.h"
+#include "utils/record_declarations.h"
 
 namespace corvanta {
 
@@ -24,8 +25,10 @@ struct BackEndTagsGroup {
     static BackEndTagsGroup fromJson(const json& j);
     ordered_json toJson() const;
     json toEditorMap() const;
+    QString toString() const;
     bool operator==(const BackEndTagsGroup&) const = default;
 };
+CORVANTA_RECORD_FUNCTIONS(BackEndTagsGroup)
 
 // One custom field placed in a document type.
 struct BackEndCustomFieldOrder {
@@ -59,8 +62,10 @@ struct BackEndCustomFieldOrder {
     std::optional<QString> getDateFormatString() const;
     // The typed default value.
     TypedValue getDefaultValue() const;
+    QString toString() const;
     bool operator==(const BackEndCustomFieldOrder&) const = default;
 };
+CORVANTA_RECORD_FUNCTIONS(BackEndCustomFieldOrder)
 
 // A document type.
 struct BackEndDocumentTypeResult {
@@ -103,8 +108,10 @@ struct BackEndDocumentTypeResult {
     // The connection whose id equals `tenantId` exactly.
     TenantInfo tenantInfo() const;
     TenantLibraryInfo tenantLibraryInfo() const;
+    QString toString() const;
     bool operator==(const BackEndDocumentTypeResult&) const = default;
 };
+CORVANTA_RECORD_FUNCTIONS(BackEndDocumentTypeResult)
 
 // Short references carried by backend documents.
 struct BackEndDocumentTypeSmallResult {
@@ -115,8 +122,10 @@ struct BackEndDocumentTypeSmallResult {
 
     static BackEndDocumentTypeSmallResult fromJson(const json& j);
     ordered_json toJson() const;
+    QString toString() const;
     bool operator==(const BackEndDocumentTypeSmallResult&) const = default;
 };
+CORVANTA_RECORD_FUNCTIONS(BackEndDocumentTypeSmallResult)
 
 struct BackEndDocumentLibaryResultResult {
     QString documentLibraryGuid;
@@ -125,7 +134,9 @@ struct BackEndDocumentLibaryResultResult {
 
     static BackEndDocumentLibaryResultResult fromJson(const json& j);
     ordered_json toJson() const;
+    QString toString() const;
     bool operator==(const BackEndDocumentLibaryResultResult&) const = default;
 };
+CORVANTA_RECORD_FUNCTIONS(BackEndDocumentLibaryResultResult)
 
 }  // namespace corvanta

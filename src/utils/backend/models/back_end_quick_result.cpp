@@ -1,47 +1,39 @@
 #include "utils/backend/models/back_end_quick_result.h"
 
-#include "utils/backend/models/record_reading.h"
+#include "utils/backend/models/backend_codecs.h"
 #include "utils/logger.h"
 
 namespace corvanta {
 
-using namespace record;
+namespace {
+
+using namespace backend_codecs;
+
+using Chip = BackEndQuickResult;
+
+constexpr auto kBackEndQuickResultFields =
+    table("BackEndQuickResult", field("text", &Chip::text), field("value", &Chip::value),
+          field<ByName<kTagTypes>>("tagType", &Chip::tagType),
+          field("customField", &Chip::customField, optional),
+          field("fieldColor", &Chip::fieldColor, optional),
+          field("multiTagItems", &Chip::multiTagItems, optional), field("id", &Chip::id, optional),
+          field("documentType", &Chip::documentType, optional));
+
+}  // namespace
 
 BackEndQuickResult BackEndQuickResult::fromJson(const json& j) {
-    BackEndQuickResult q;
-    q.text = requiredString(j, "text");
-    q.value = requiredString(j, "value");
-    q.tagType = tagTypeFromJson(j.value("tagType", json()));
-    if (j.contains("customField") && !j["customField"].is_null())
-        q.customField = BackEndcustomFieldResult::fromJson(requiredObject(j, "customField"));
-    q.fieldColor = optionalString(j, "fieldColor");
-    if (optionalArray(j, "multiTagItems")) {
-        const QStringList items = requiredStringList(j, "multiTagItems");
-        q.multiTagItems = std::vector<QString>(items.begin(), items.end());
-    }
-    q.id = optionalInt(j, "id");
-    if (j.contains("documentType") && !j["documentType"].is_null())
-        q.documentType = BackEndDocumentTypeResult::fromJson(requiredObject(j, "documentType"));
-    return q;
+    return j.get<Chip>();
 }
 
 ordered_json BackEndQuickResult::toJson() const {
-    ordered_json items;
-    if (multiTagItems) {
-        items = ordered_json::array();
-        for (const auto& i : *multiTagItems) items.push_back(i.toStdString());
-    }
-    return {
-        {"text", text.toStdString()},
-        {"value", value.toStdString()},
-        {"tagType", tagTypeText(tagType)},
-        {"customField", customField ? customField->toJson() : ordered_json()},
-        {"fieldColor", fieldColor},
-        {"multiTagItems", items},
-        {"id", id},
-        {"documentType", documentType ? documentType->toJson() : ordered_json()},
-    };
+    return *this;
 }
+
+QString BackEndQuickResult::toString() const {
+    return describe(kBackEndQuickResultFields, *this);
+}
+
+CORVANTA_RECORD_JSON(BackEndQuickResult, kBackEndQuickResultFields)
 
 std::optional<quint32> parseHexColor(const QString& text) {
     QString hex = text.toUpper().remove(QLatin1Char('#'));

@@ -8,6 +8,7 @@
 #include "utils/backend/models/back_end_custom_field.h"
 #include "utils/backend/models/back_end_document_type.h"
 #include "utils/backend/models/backend_enums.h"
+#include "utils/record_declarations.h"
 
 namespace corvanta {
 
@@ -27,8 +28,10 @@ struct BackEndQuickResult {
     // The chip's colour as 32-bit ARGB. A colour text that is not hexadecimal gives the tag
     // type's colour and a log line, so that one bad chip does not break a list.
     quint32 color() const;
+    QString toString() const;
     bool operator==(const BackEndQuickResult&) const = default;
 };
+CORVANTA_RECORD_FUNCTIONS(BackEndQuickResult)
 
 // Chip colours by tag type.
 inline constexpr quint32 kDocumentTypeChipColor = 0xFF4682B4;  // the light scheme's primary

@@ -2,7 +2,7 @@
 
 #include "utils/backend/models/back_end_document_type.h"
 #include "utils/backend/models/back_end_quick_result.h"
-#include "utils/backend/models/record_reading.h"
+#include "utils/json_fields.h"
 
 using namespace corvanta;
 

@@ -1,38 +1,45 @@
 #include "utils/backend/models/back_log_model.h"
 
+#include "utils/record_fields.h"
+
 namespace corvanta {
 namespace {
-const char* const kLevelNames[] = {"fatal", "error", "warning", "info", "debug"};
-const char* const kLevelTexts[] = {"FATAL", "ERROR", "WARNING", "INFO", "DEBUG"};
-const char* const kOsNames[] = {"unknown", "web",   "android", "fuchsia",
-                                "iOS",     "linux", "macOS",   "windows"};
-const char* const kOsTexts[] = {"UNKOWN", "WEB",   "ANDROID", "FUCHSIA",
-                                "I_OS",   "LINUX", "MAC_OS",  "WINDOWS"};
+
+using namespace fields;
+
+constexpr EnumTable<BackEndLogLevel, 5> kLevels{"BackEndLogLevel",
+                                                {{{BackEndLogLevel::fatal, "FATAL", "fatal"},
+                                                  {BackEndLogLevel::error, "ERROR", "error"},
+                                                  {BackEndLogLevel::warning, "WARNING", "warning"},
+                                                  {BackEndLogLevel::info, "INFO", "info"},
+                                                  {BackEndLogLevel::debug, "DEBUG", "debug"}}}};
+
+constexpr EnumTable<OS, 8> kPlatforms{"OS",
+                                      {{{OS::unknown, "UNKOWN", "unknown"},
+                                        {OS::web, "WEB", "web"},
+                                        {OS::android, "ANDROID", "android"},
+                                        {OS::fuchsia, "FUCHSIA", "fuchsia"},
+                                        {OS::iOS, "I_OS", "iOS"},
+                                        {OS::linux, "LINUX", "linux"},
+                                        {OS::macOS, "MAC_OS", "macOS"},
+                                        {OS::windows, "WINDOWS", "windows"}}}};
+
+constexpr auto kBackLogModelFields = table(
+    "BackLogModel", field<ByName<kLevels>>("logLevel", &BackLogModel::logLevel),
+    field<ByName<kPlatforms>>("platform", &BackLogModel::platform),
+    field("text", &BackLogModel::text), field("stacktrace", &BackLogModel::stacktrace, optional),
+    field("eventName", &BackLogModel::eventName));
+
 }  // namespace
 
-std::string backEndLogLevelServerText(BackEndLogLevel level) {
-    return kLevelTexts[static_cast<int>(level)];
-}
-
-std::string osServerText(OS os) {
-    return kOsTexts[static_cast<int>(os)];
-}
-
 json BackLogModel::toJson() const {
-    return {{"logLevel", backEndLogLevelServerText(logLevel)},
-            {"platform", osServerText(platform)},
-            {"text", text.toStdString()},
-            {"stacktrace", stacktrace ? json(stacktrace->toStdString()) : json()},
-            {"eventName", eventName.toStdString()}};
+    return *this;
 }
 
 QString BackLogModel::toString() const {
-    return QStringLiteral(
-               "BackLogModel(logLevel: BackEndLogLevel.%1, platform: OS.%2, text: %3, "
-               "stacktrace: %4, eventName: %5)")
-        .arg(QLatin1String(kLevelNames[static_cast<int>(logLevel)]),
-             QLatin1String(kOsNames[static_cast<int>(platform)]), text,
-             stacktrace.value_or(QStringLiteral("null")), eventName);
+    return describe(kBackLogModelFields, *this);
 }
+
+CORVANTA_RECORD_WRITERS(BackLogModel, kBackLogModelFields)
 
 }  // namespace corvanta

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "utils/json.h"
+#include "utils/record_declarations.h"
 
 // Some preprocessors (moc, GNU modes) predefine `linux`, which is a platform name here.
 #ifdef linux
@@ -15,9 +16,6 @@ namespace corvanta {
 enum class BackEndLogLevel { fatal, error, warning, info, debug };
 enum class OS { unknown, web, android, fuchsia, iOS, linux, macOS, windows };
 
-std::string backEndLogLevelServerText(BackEndLogLevel level);
-std::string osServerText(OS os);
-
 // One log entry for the backend; written only.
 struct BackLogModel {
     BackEndLogLevel logLevel = BackEndLogLevel::error;
@@ -26,9 +24,11 @@ struct BackLogModel {
     std::optional<QString> stacktrace;
     QString eventName;
 
+    // Keys "logLevel", "platform" (their server texts), "text", "stacktrace", "eventName".
     json toJson() const;
     QString toString() const;
     bool operator==(const BackLogModel&) const = default;
 };
+CORVANTA_WRITTEN_RECORD_FUNCTIONS(BackLogModel)
 
 }  // namespace corvanta

@@ -23,9 +23,9 @@ json decodeObject(const QByteArray& body) {
     return *parsed;
 }
 
-using Fields = QList<QPair<QString, QString>>;
+using FormFields = QList<QPair<QString, QString>>;
 
-Fields field(Fields fields, const char* name, const QString& value) {
+FormFields formField(FormFields fields, const char* name, const QString& value) {
     fields.append({QString::fromLatin1(name), value});
     return fields;
 }
@@ -49,52 +49,52 @@ json tokenAnswer(const QHash<QString, QString>& tokens) {
 // The form fields are built outside the coroutines: GCC 12 miscompiles braced lists of string
 // literals inside a coroutine.
 QList<QPair<QString, QString>> MicrosoftAuthMethod::codeFields(const QString& code) const {
-    Fields f;
-    f = field(f, "client_id", config_.clientId);
-    f = field(f, "scope", scopes());
-    f = field(f, "code", code);
-    f = field(f, "redirect_uri", redirectUri);
-    f = field(f, "grant_type", QStringLiteral("authorization_code"));
-    if (pkce_) f = field(f, "code_verifier", pkce_->codeVerifier);
-    if (config_.secret) f = field(f, "client_secret", *config_.secret);
+    FormFields f;
+    f = formField(f, "client_id", config_.clientId);
+    f = formField(f, "scope", scopes());
+    f = formField(f, "code", code);
+    f = formField(f, "redirect_uri", redirectUri);
+    f = formField(f, "grant_type", QStringLiteral("authorization_code"));
+    if (pkce_) f = formField(f, "code_verifier", pkce_->codeVerifier);
+    if (config_.secret) f = formField(f, "client_secret", *config_.secret);
     return f;
 }
 
 QList<QPair<QString, QString>> MicrosoftAuthMethod::refreshFields(const QString& token) const {
-    Fields f;
-    f = field(f, "client_id", config_.clientId);
-    f = field(f, "scope", scopes());
-    f = field(f, "refresh_token", token);
-    f = field(f, "redirect_uri", redirectUri);
-    f = field(f, "grant_type", QStringLiteral("refresh_token"));
+    FormFields f;
+    f = formField(f, "client_id", config_.clientId);
+    f = formField(f, "scope", scopes());
+    f = formField(f, "refresh_token", token);
+    f = formField(f, "redirect_uri", redirectUri);
+    f = formField(f, "grant_type", QStringLiteral("refresh_token"));
     return f;
 }
 
 QList<QPair<QString, QString>> MicrosoftAuthMethod::webFlowQuery(
     const std::optional<QString>& loginHint) const {
-    Fields f;
-    f = field(f, "response_type", QStringLiteral("code"));
-    f = field(f, "client_id", config_.clientId);
-    f = field(f, "redirect_uri", webRedirect_);
-    f = field(f, "scope", scopes());
-    f = field(f, "login_hint", loginHint.value_or(QString()));
-    f = field(f, "response_mode", QStringLiteral("query"));
-    f = field(f, "prompt", QStringLiteral("login"));
-    f = field(f, "state", *state_);
-    f = field(f, "code_challenge", pkce_->codeChallenge);
-    f = field(f, "code_challenge_method", QStringLiteral("S256"));
+    FormFields f;
+    f = formField(f, "response_type", QStringLiteral("code"));
+    f = formField(f, "client_id", config_.clientId);
+    f = formField(f, "redirect_uri", webRedirect_);
+    f = formField(f, "scope", scopes());
+    f = formField(f, "login_hint", loginHint.value_or(QString()));
+    f = formField(f, "response_mode", QStringLiteral("query"));
+    f = formField(f, "prompt", QStringLiteral("login"));
+    f = formField(f, "state", *state_);
+    f = formField(f, "code_challenge", pkce_->codeChallenge);
+    f = formField(f, "code_challenge_method", QStringLiteral("S256"));
     return f;
 }
 
 QList<QPair<QString, QString>> MicrosoftAuthMethod::exchangeFields(const QString& code,
                                                                    const QString& verifier) const {
-    Fields f;
-    f = field(f, "grant_type", QStringLiteral("authorization_code"));
-    f = field(f, "client_id", config_.clientId);
-    f = field(f, "code", code);
-    f = field(f, "redirect_uri", webRedirect_.isEmpty() ? webRedirectUri : webRedirect_);
-    f = field(f, "code_verifier", verifier);
-    f = field(f, "scope", scopes());
+    FormFields f;
+    f = formField(f, "grant_type", QStringLiteral("authorization_code"));
+    f = formField(f, "client_id", config_.clientId);
+    f = formField(f, "code", code);
+    f = formField(f, "redirect_uri", webRedirect_.isEmpty() ? webRedirectUri : webRedirect_);
+    f = formField(f, "code_verifier", verifier);
+    f = formField(f, "scope", scopes());
     return f;
 }
 

@@ -1,0 +1,95 @@
+// A form of 200 fields of mixed kinds built from the kit's field controls and laid out, against
+// 200 plain line edits (the floor).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <memory>
+#include <vector>
+
+#include "corvanta_ui/controls.h"
+#include "corvanta_ui/toggle_buttons.h"
+
+using namespace corvanta;
+
+namespace {
+
+constexpr int kFields = 200;
+
+void layOut(QWidget& form) {
+    form.setAttribute(Qt::WA_DontShowOnScreen);
+    form.show();
+    form.layout()->activate();
+    form.adjustSize();
+}
+
+void BM_PlainLineEdits(benchmark::State& state) {
+    for (auto _ : state) {
+        QWidget form;
+        auto* column = new QVBoxLayout(&form);
+        for (int i = 0; i < kFields; ++i)
+            column->addWidget(new QLineEdit(QStringLiteral("value %1").arg(i)));
+        layOut(form);
+        benchmark::DoNotOptimize(form.sizeHint());
+    }
+}
+
+void BM_MixedKitFields(benchmark::State& state) {
+    for (auto _ : state) {
+        QWidget form;
+        auto* column = new QVBoxLayout(&form);
+        std::vector<std::unique_ptr<TokenController>> controllers;
+        for (int i = 0; i < kFields; ++i) {
+            switch (i % 5) {
+                case 0: {
+                    auto tags = std::make_unique<TagsEditingController>();
+                    tags->setText(QStringLiteral("<a><b>c"));
+                    column->addWidget(new TokenTextField(*tags, TokenTextField::Chips::filled));
+                    controllers.push_back(std::move(tags));
+                    break;
+                }
+                case 1:
+                    column->addWidget(new DateTextField(
+                        QStringLiteral("dd.MM.yyyy"), QDateTime(QDate(2024, 5, 17), QTime(0, 0))));
+                    break;
+                case 2:
+                    column->addWidget(new CVDropdownButton(
+                        {{0, QStringLiteral("one"), {}}, {1, QStringLiteral("two"), {}}}, 0,
+                        CVButtonVariant::soft));
+                    break;
+                case 3:
+                    column->addWidget(new CVToggleButtons(
+                        {{QStringLiteral("Yes"), {}}, {QStringLiteral("No"), {}}}, {true, false}));
+                    break;
+                default:
+                    column->addWidget(new QLineEdit(QStringLiteral("text %1").arg(i)));
+            }
+        }
+        layOut(form);
+        benchmark::DoNotOptimize(form.sizeHint());
+    }
+}
+
+BENCHMARK(BM_PlainLineEdits)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixedKitFields)->Unit(benchmark::kMillisecond);
+
+// The offscreen platform warns on every shown top-level window that it cannot pass size hints on;
+// that line says nothing about the figures.
+void dropSizeHintWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.contains(QLatin1String("propagateSizeHints"))) return;
+    qt_message_output(type, context, text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qInstallMessageHandler(dropSizeHintWarnings);
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

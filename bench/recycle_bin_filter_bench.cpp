@@ -1,0 +1,53 @@
+// Filtering a recycle bin of 10,000 entries for one debounced keystroke, against its floor: a
+// plain loop of QString::contains over the same names. Run both and compare their times.
+#include <benchmark/benchmark.h>
+
+#include "features/file_manager/cubit/item_actions.h"
+
+using namespace corvanta;
+
+namespace {
+
+constexpr int kEntries = 10000;
+
+const FileManagerDirectory& bin() {
+    static const FileManagerDirectory b = [] {
+        FileManagerDirectory d;
+        std::vector<FileManagerFile> files;
+        files.reserve(kEntries);
+        for (int i = 0; i < kEntries; ++i) {
+            FileManagerFile f;
+            f.name = QStringLiteral("Rechnung %1 Übersicht %2.pdf").arg(i).arg(i % 7 ? "Q" : "REP");
+            f.id = QString::number(i);
+            files.push_back(std::move(f));
+        }
+        d.files.append(std::move(files));
+        return d;
+    }();
+    return b;
+}
+
+void BM_FilterRecycleBin(benchmark::State& state) {
+    const QString text = QStringLiteral("rep");
+    for (auto _ : state) {
+        FileManagerDirectory shown = filterRecycleBin(bin(), text);
+        benchmark::DoNotOptimize(shown.files.size());
+    }
+}
+BENCHMARK(BM_FilterRecycleBin)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainContainsFloor(benchmark::State& state) {
+    QStringList names;
+    for (const auto& f : bin().files) names << f.name;
+    const QString text = QStringLiteral("rep");
+    for (auto _ : state) {
+        std::size_t hits = 0;
+        for (const QString& name : names) hits += name.contains(text, Qt::CaseInsensitive);
+        benchmark::DoNotOptimize(hits);
+    }
+}
+BENCHMARK(BM_PlainContainsFloor)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

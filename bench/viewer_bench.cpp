@@ -1,0 +1,107 @@
+// The PDF viewer against Qt PDF's own parts on a 500-page text document: the first page shown at
+// 100 % against QPdfDocument::load plus render of that page at that size, and a whole search with
+// both options against QPdfSearchModel on the same word.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPdfDocument>
+#include <QPdfSearchModel>
+#include <QTemporaryDir>
+
+#include "support/pdf_fixtures.h"
+#include "widgets/pdf_viewer/pdf_viewer.h"
+
+using namespace corvanta;
+
+namespace {
+
+constexpr int kPages = 500;
+
+const QString& document() {
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString p = dir.filePath(QStringLiteral("long.pdf"));
+        test::writeTextPdf(p, kPages, [](int page) {
+            QStringList lines;
+            for (int i = 0; i < 30; ++i)
+                lines << QStringLiteral("Line %1 of page %2: Invoice invoice invoices total")
+                             .arg(i + 1)
+                             .arg(page + 1);
+            return lines;
+        });
+        return p;
+    }();
+    return path;
+}
+
+void BM_ViewerFirstPageAt100(benchmark::State& state) {
+    const QString path = document();
+    for (auto _ : state) {
+        pdf::PdfViewerController controller;
+        pdf::PdfViewer viewer(controller);
+        viewer.resize(1000, 1200);
+        viewer.open(path);
+        const QPixmap shown = viewer.grab();
+        benchmark::DoNotOptimize(shown.cacheKey());
+    }
+}
+BENCHMARK(BM_ViewerFirstPageAt100)->Unit(benchmark::kMillisecond);
+
+void BM_QPdfDocumentLoadAndRenderFirstPage(benchmark::State& state) {
+    const QString path = document();
+    for (auto _ : state) {
+        QPdfDocument doc;
+        doc.load(path);
+        const QSize size = (doc.pagePointSize(0) * 96.0 / 72.0).toSize();
+        const QImage image = doc.render(0, size);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_QPdfDocumentLoadAndRenderFirstPage)->Unit(benchmark::kMillisecond);
+
+void BM_ViewerSearchBothOptions(benchmark::State& state) {
+    const QString path = document();
+    int found = 0;
+    for (auto _ : state) {
+        pdf::PdfViewerController controller;
+        pdf::PdfViewer viewer(controller);
+        viewer.open(path);
+        found = viewer.searchText(QStringLiteral("invoice"), pdf::TextSearchOption::both)
+                    ->totalInstanceCount();
+    }
+    state.counters["matches"] = found;
+}
+BENCHMARK(BM_ViewerSearchBothOptions)->Unit(benchmark::kMillisecond);
+
+void BM_QPdfSearchModel(benchmark::State& state) {
+    const QString path = document();
+    int found = 0;
+    for (auto _ : state) {
+        QPdfDocument doc;
+        doc.load(path);
+        QPdfSearchModel model;
+        model.setDocument(&doc);
+        model.setSearchString(QStringLiteral("invoice"));
+        // The model searches page by page on its timer; it is done when every page's three
+        // (case-insensitive) matches are in.
+        QElapsedTimer guard;
+        guard.start();
+        while (model.rowCount({}) < kPages * 30 * 3 && guard.elapsed() < 300000)
+            QCoreApplication::processEvents();
+        found = model.rowCount({});
+    }
+    state.counters["matches"] = found;
+}
+BENCHMARK(BM_QPdfSearchModel)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

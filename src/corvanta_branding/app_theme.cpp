@@ -1,0 +1,87 @@
+#include "corvanta_branding/app_theme.h"
+
+#include <QGuiApplication>
+#include <QStyleHints>
+
+namespace corvanta {
+
+namespace {
+
+AppTheme build(bool dark) {
+    AppTheme theme;
+    static_cast<CVThemeData&>(theme) = dark ? cvThemeDark() : cvThemeLight();
+    theme.dark = dark;
+    theme.primary = theme.colorScheme.primary;
+    theme.background = theme.colorScheme.background;
+    return theme;
+}
+
+QString rgba(const QColor& c) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alpha());
+}
+
+}  // namespace
+
+QPalette AppTheme::palette(bool opaqueBackground) const {
+    QPalette p;
+    QColor window = scaffoldBackground;
+    if (opaqueBackground) window.setAlphaF(1.0f);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, dark ? popupMenu : QColor(Qt::white));
+    p.setColor(QPalette::AlternateBase, card);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, card);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Highlight, primary);
+    p.setColor(QPalette::HighlightedText, dark ? QColor(0xFF101A26) : QColor(Qt::white));
+    p.setColor(QPalette::ToolTipBase, popupMenu);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, dark ? text.darker(150) : text.lighter(250));
+    p.setColor(QPalette::Link, primary);
+    return p;
+}
+
+QString AppTheme::styleSheet(bool opaqueBackground) const {
+    QColor page = scaffoldBackground;
+    if (opaqueBackground) page.setAlphaF(1.0f);
+    return QStringLiteral(
+               "QWidget#appRoot { background: %1; }"
+               "QPushButton, QToolButton { border-radius: 10px; padding: 6px 12px; }"
+               "QDialog { background: %2; border-radius: 10px; }"
+               "QMenu { background: %3; border-radius: 10px; }"
+               "QFrame[card=\"true\"] { background: %4; border-radius: 10px; }"
+               "QCheckBox::indicator { border-radius: 5px; width: 16px; height: 16px;"
+               " border: 2px solid %5; }"
+               "QCheckBox::indicator:checked { background: %6; border-color: %6; }")
+        .arg(rgba(page), rgba(dialog), rgba(popupMenu), rgba(card), rgba(text), rgba(primary));
+}
+
+const AppTheme& lightTheme() {
+    static const AppTheme theme = build(false);
+    return theme;
+}
+
+const AppTheme& darkTheme() {
+    static const AppTheme theme = build(true);
+    return theme;
+}
+
+const AppTheme& themeFor(ThemeMode mode) {
+    switch (mode) {
+        case ThemeMode::light:
+            return lightTheme();
+        case ThemeMode::dark:
+            return darkTheme();
+        case ThemeMode::system:
+            break;
+    }
+    const QPalette platform = QGuiApplication::palette();
+    return platform.color(QPalette::Window).lightness() < 128 ? darkTheme() : lightTheme();
+}
+
+}  // namespace corvanta

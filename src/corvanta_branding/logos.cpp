@@ -1,0 +1,76 @@
+#include "corvanta_branding/logos.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+
+#include "corvanta_branding/cv_theme.h"
+
+namespace corvanta {
+
+QString logoAssetName(LogoKind kind, bool dark, bool partner) {
+    switch (kind) {
+        case LogoKind::product:
+            if (partner) return QStringLiteral("quessa_logo");
+            return dark ? QStringLiteral("dorvik_white") : QStringLiteral("dorvik_dark");
+        case LogoKind::cloud:
+            return dark ? QStringLiteral("clound_white") : QStringLiteral("clound_black");
+        case LogoKind::clouds:
+            return dark ? QStringLiteral("dorvik_basic_white")
+                        : QStringLiteral("dorvik_basic_dark");
+        case LogoKind::blackWhite:
+            return dark ? QStringLiteral("dorvik_basic_white")
+                        : QStringLiteral("dorvik_basic_black");
+    }
+    return {};
+}
+
+QPixmap brandingImage(const QString& name) {
+    return QPixmap(QStringLiteral(":/assets/images/") + name + QStringLiteral(".png"));
+}
+
+QString partnerMarkerPath(const QString& programDir) {
+    return QDir(programDir).filePath(QStringLiteral("quessa.conf"));
+}
+
+LogoImage::LogoImage(LogoKind kind, QWidget* parent) : QWidget(parent), kind_(kind) {
+    setAccessibleName(QStringLiteral("Corvanta"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+QString LogoImage::assetName() const {
+    return logoAssetName(kind_, cvThemeOf(this).isDark(), partner_);
+}
+
+QSize LogoImage::sizeHint() const {
+    const QPixmap image = brandingImage(assetName());
+    return image.isNull() ? QSize(100, 100) : image.size() / 4;
+}
+
+void LogoImage::paintEvent(QPaintEvent*) {
+    const QPixmap image = brandingImage(assetName());
+    if (image.isNull()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSize scaled = image.size().scaled(size(), mode_);
+    const QRect box(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2),
+                    scaled);
+    p.drawPixmap(box, image);
+}
+
+CorvantaLogo::CorvantaLogo(QWidget* parent, QString programDir)
+    : LogoImage(LogoKind::product, parent) {
+    if (programDir.isEmpty()) programDir = QCoreApplication::applicationDirPath();
+    QPointer<CorvantaLogo> self(this);
+    QTimer::singleShot(0, this, [self, programDir] {
+        if (self && QFileInfo::exists(partnerMarkerPath(programDir))) {
+            self->partner_ = true;
+            self->update();
+        }
+    });
+}
+
+}  // namespace corvanta

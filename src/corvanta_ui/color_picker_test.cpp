@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorotask.h>
+#include <QLineEdit>
+#include <QTest>
+
+#include "corvanta_ui/button.h"
+#include "corvanta_ui/color_picker.h"
+#include "corvanta_ui/dialog.h"
+
+namespace corvanta {
+namespace {
+
+// The dialog opened over a window, worked by `steps`, then closed with `button` (empty: closed
+// without a choice); what it returned and whether Save was enabled at the end.
+struct Outcome {
+    std::optional<QColor> result;
+    bool saveEnabled = false;
+    QString shown;  // the hexadecimal input before closing
+};
+Outcome runDialog(QColor start, const std::function<void(ColorPickerContent&)>& steps,
+                  const QString& button) {
+    QWidget window;
+    window.resize(800, 700);
+    window.show();
+    auto task = showColorPicker(&window, start);
+    auto* dialog = window.findChild<CorvantaDialog*>();
+    EXPECT_TRUE(dialog);
+    auto* content = dialog->findChild<ColorPickerContent*>();
+    steps(*content);
+    Outcome out;
+    out.shown = content->input()->text();
+    auto* save = dialog->findChild<CVButton*>(QStringLiteral("colorSave"));
+    out.saveEnabled = save->isEnabled();
+    if (button.isEmpty())
+        dialog->reject();
+    else
+        dialog->findChild<CVButton*>(button)->click();
+    out.result = QCoro::waitFor(std::move(task));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return out;
+}
+
+void type(ColorPickerContent& c, const QString& keys) {
+    QTest::keyClicks(c.input(), keys);
+}
+void clearInput(ColorPickerContent& c) {
+    c.input()->selectAll();
+    QTest::keyClick(c.input(), Qt::Key_Backspace);
+}
+
+TEST(ColorPickerDialog, InputQuickChoicesAndAnswers) {
+    const QColor red = QColor::fromRgba(0xFFF54242);
+    const QColor transparent = QColor::fromRgba(0);
+    const QColor start = QColor::fromRgba(0xFF57F542);
+    struct Case {
+        const char* what;
+        QColor start;
+        std::function<void(ColorPickerContent&)> steps;
+        QString button;
+        QString shown;
+        bool saveEnabled;
+        std::optional<QColor> result;
+    };
+    const auto none = [](ColorPickerContent&) {};
+    const std::vector<Case> cases = {
+        {"transparent opens as 0", transparent, none, "colorSave", "0", true, transparent},
+        {"red quick choice saved", start,
+         [](ColorPickerContent& c) { c.quickChoices()[3]->click(); }, "colorSave", "FFF54242", true,
+         red},
+        {"remove after picking red", start,
+         [](ColorPickerContent& c) { c.quickChoices()[3]->click(); }, "colorRemove", "FFF54242",
+         true, transparent},
+        {"cancel", start, [](ColorPickerContent& c) { c.quickChoices()[3]->click(); },
+         "colorCancel", "FFF54242", true, std::nullopt},
+        {"closed otherwise", start, none, "", "FF57F542", true, std::nullopt},
+        {"typed lower case shows upper case", start,
+         [](ColorPickerContent& c) {
+             clearInput(c);
+             type(c, "#ff0000ff");
+         },
+         "colorSave", "#FF0000FF", true, QColor::fromRgba(0xFF0000FF)},
+        {"a ninth digit without # is dropped", start,
+         [](ColorPickerContent& c) {
+             clearInput(c);
+             type(c, "80F542429");
+         },
+         "colorSave", "80F54242", true, QColor::fromRgba(0x80F54242)},
+        {"letters past F and a second # are dropped", start,
+         [](ColorPickerContent& c) {
+             clearInput(c);
+             type(c, "#F5#G4242");
+         },
+         "colorSave", "#F54242", true, red},
+        // Six digits are the opaque colour the input shows, not an older colour.
+        {"six digits are opaque RGB", start,
+         [](ColorPickerContent& c) {
+             clearInput(c);
+             type(c, "f54242");
+         },
+         "colorSave", "F54242", true, red},
+        {"a lone # can be typed, a second one is dropped", start,
+         [](ColorPickerContent& c) {
+             clearInput(c);
+             type(c, "##");
+         },
+         "", "#", false, std::nullopt},
+        {"an edit of which nothing stays keeps the input", start,
+         [](ColorPickerContent& c) {
+             c.input()->selectAll();
+             type(c, "x");
+         },
+         "colorSave", "FF57F542", true, start},
+        {"an empty input disables Save", start, clearInput, "", "", false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome out = runDialog(c.start, c.steps, c.button);
+        EXPECT_EQ(out.shown, c.shown);
+        EXPECT_EQ(out.saveEnabled, c.saveEnabled);
+        ASSERT_EQ(out.result.has_value(), c.result.has_value());
+        if (c.result) {
+            EXPECT_EQ(out.result->rgba(), c.result->rgba());
+        }
+    }
+}
+
+TEST(ColorPickerDialog, PaletteAndInputFollowEachOther) {
+    ColorPickerContent content(QColor::fromRgba(0xFFF54242));
+    content.show();
+    auto* palette = content.findChild<ColorPalette*>();
+    // The palette's top-right corner is the full colour of its hue; what it picks is opaque.
+    QTest::mouseClick(palette, Qt::LeftButton, {}, QPoint(palette->width() - 1, 0));
+    const QColor picked = *content.color();
+    EXPECT_EQ(picked.alpha(), 255);
+    EXPECT_EQ(picked.hsvHue(), 0);
+    EXPECT_EQ(content.input()->text(), QStringLiteral("FF") + picked.name().mid(1).toUpper());
+    ASSERT_EQ(content.history().size(), 1u);
+    // The bottom row is black whatever the hue.
+    QTest::mouseClick(palette, Qt::LeftButton, {}, QPoint(10, palette->height() - 1));
+    EXPECT_EQ(content.input()->text(), QStringLiteral("FF000000"));
+}
+
+}  // namespace
+}  // namespace corvanta

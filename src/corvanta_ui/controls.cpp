@@ -1,0 +1,462 @@
+#include "corvanta_ui/controls.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "corvanta_branding/cv_theme.h"
+#include "corvanta_ui/controlled_edit.h"
+#include "corvanta_ui/decisions.h"
+#include "corvanta_ui/icon_cache.h"
+#include "corvanta_ui/material_icons.h"
+#include "utils/localization.h"
+
+namespace corvanta {
+
+// Pagination
+
+Pagination::Pagination(int currentPage, int pageCount, QWidget* parent)
+    : QWidget(parent), current_(currentPage), count_(pageCount) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    rebuild();
+}
+
+void Pagination::setPages(int currentPage, int pageCount) {
+    current_ = currentPage;
+    count_ = pageCount;
+    rebuild();
+}
+
+QList<CVButton*> Pagination::pageButtons() const {
+    return findChildren<CVButton*>();
+}
+
+void Pagination::rebuild() {
+    QLayout* row = layout();
+    while (QLayoutItem* item = row->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    const CVThemeData& theme = cvThemeOf(this);
+    CVButtonStyle style;
+    style.padding = QMarginsF(12, 0, 12, 0);
+    style.maxZoomEffect = 1.2;
+    for (const PageRowEntry& e : paginationRow(current_, count_)) {
+        if (e.kind == PageRowEntry::Kind::ellipsis) {
+            auto* gap = new QLabel(QStringLiteral("..."), this);
+            gap->setContentsMargins(8, 0, 8, 0);
+            row->addWidget(gap);
+            continue;
+        }
+        auto* button = new CVButton(e.marked ? CVButtonVariant::soft : CVButtonVariant::text, this);
+        button->setButtonStyle(style);
+        if (!e.marked) button->setColor(theme.onSurface());
+        if (e.kind == PageRowEntry::Kind::previous) {
+            button->setChildGlyph(icons::arrowBackIos);
+            button->setGlyphSize(16);
+            button->setAccessibleName(corvanta::tr("common.previous_page"));
+        } else if (e.kind == PageRowEntry::Kind::next) {
+            button->setChildGlyph(icons::arrowForwardIos);
+            button->setGlyphSize(16);
+            button->setAccessibleName(corvanta::tr("common.next_page"));
+        } else {
+            button->setText(QString::number(e.page + 1));
+        }
+        button->setEnabled(e.page >= 0);
+        const int page = e.page;
+        connect(button, &CVButton::clicked, this, [this, page] { Q_EMIT pageChanged(page); });
+        row->addWidget(button);
+    }
+}
+
+// CVDropdownButton
+
+CVDropdownButton::CVDropdownButton(std::vector<Entry> entries, QVariant value,
+                                   CVButtonVariant variant, QWidget* parent)
+    : CVButton(variant, parent), entries_(std::move(entries)), value_(std::move(value)) {
+    setTrailingGlyph(icons::arrowDropDown);
+    showLabel();
+    connect(this, &CVButton::clicked, this, [this] {
+        menu_ = new QMenu(this);
+        menu_->setAttribute(Qt::WA_DeleteOnClose);
+        menu_->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
+        for (const Entry& e : entries_) {
+            QAction* a = menu_->addAction(e.label);
+            if (e.icon) a->setIcon(cv::materialQIcon(*e.icon, 20, cvThemeOf(this).onSurface()));
+            const QVariant v = e.value;
+            connect(a, &QAction::triggered, this, [this, v] { Q_EMIT valueChosen(v); });
+        }
+        connect(menu_, &QMenu::aboutToHide, this, [this] { menu_ = nullptr; });
+        menu_->popup(mapToGlobal(QPoint(0, 0)));
+    });
+}
+
+void CVDropdownButton::setValue(const QVariant& value) {
+    value_ = value;
+    showLabel();
+}
+
+void CVDropdownButton::showLabel() {
+    for (const Entry& e : entries_) {
+        if (e.value == value_) {
+            setText(e.label);
+            setLeadingGlyph(e.icon);
+            return;
+        }
+    }
+    setText(value_.toString());
+}
+
+// CVBottomNavigationBar
+
+CVBottomNavigationBar::CVBottomNavigationBar(std::vector<Item> items, int currentIndex,
+                                             QWidget* parent)
+    : QWidget(parent), items_(std::move(items)), current_(currentIndex) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(5, 5, 5, 5);
+    row->setSpacing(0);
+    row->addStretch(1);
+    CVButtonStyle style;
+    style.padding = QMarginsF(5, 0, 5, 0);
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const Item& item = items_[i];
+        auto* b = new CVButton(CVButtonVariant::text, this);
+        b->setButtonStyle(style);
+        if (item.label.isEmpty()) {
+            b->setChildGlyph(item.icon);
+        } else {
+            b->setLeadingGlyph(item.icon);
+            b->setText(item.label);
+            b->setToolTip(item.label);
+        }
+        b->setAccessibleName(item.label.isEmpty() ? item.accessibleName : item.label);
+        b->setTrailingGlyph(item.trailingIcon);
+        if (i > 0) row->addSpacing(5);
+        row->addWidget(b);
+        buttons_.push_back(b);
+        connect(b, &CVButton::clicked, this, [this, i] {
+            if (items_[i].onPressed) items_[i].onPressed();
+            if (int(i) != current_) Q_EMIT tapped(int(i));
+        });
+    }
+    row->addStretch(1);
+    setCurrentIndex(currentIndex);
+}
+
+void CVBottomNavigationBar::setCurrentIndex(int index) {
+    current_ = index;
+    const CVThemeData& theme = cvThemeOf(this);
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+        const bool selected = int(i) == index;
+        buttons_[i]->setVariant(selected ? CVButtonVariant::soft : CVButtonVariant::text);
+        buttons_[i]->setColor(selected ? theme.primaryColor() : theme.onSurface());
+    }
+}
+
+CVButton* CVBottomNavigationBar::button(int index) const {
+    return buttons_.at(std::size_t(index));
+}
+
+// CVStepper
+
+CVStepper::CVStepper(std::vector<Item> items, int currentIndex, QWidget* parent)
+    : QWidget(parent), items_(std::move(items)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 32, 0, 0);
+    column->setSpacing(0);
+    setCurrentIndex(currentIndex);
+}
+
+void CVStepper::setCurrentIndex(int index) {
+    if (title_) title_->deleteLater();
+    if (content_) content_->deleteLater();
+    title_ = content_ = nullptr;
+    if (index < 0 || index >= int(items_.size())) return;
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    const Item& item = items_[std::size_t(index)];
+    if (!item.title.isEmpty()) {
+        auto* title = new QLabel(item.title, this);
+        title->setTextFormat(Qt::PlainText);
+        title->setAlignment(Qt::AlignCenter);
+        title->setFont(cvFont(CVTextStyle::mediumTitle));
+        title->setContentsMargins(16, 0, 16, 16);
+        column->addWidget(title);
+        title_ = title;
+    }
+    content_ = item.builder ? item.builder(this) : new QWidget(this);
+    column->addWidget(content_, 1);
+}
+
+// TokenTextField
+
+TokenTextField::TokenTextField(TokenController& controller, Chips chips, QWidget* parent)
+    : QLineEdit(parent), controller_(controller), chips_(chips) {
+    hideOwnText(*this);
+    refresh();
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& t) { edited(t); });
+    connect(this, &QLineEdit::cursorPositionChanged, this,
+            [this](int o, int n) { caretMoved(o, n); });
+}
+
+void TokenTextField::refresh() {
+    showControllerValue(*this, controller_, applying_);
+}
+
+void TokenTextField::edited(const QString& text) {
+    passEdit(*this, controller_, applying_, text);
+}
+
+void TokenTextField::caretMoved(int, int pos) {
+    passCaretMove(*this, controller_, applying_, pos);
+}
+
+void TokenTextField::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    update();
+}
+
+void TokenTextField::paintEvent(QPaintEvent* event) {
+    QLineEdit::paintEvent(event);
+    const CVThemeData& theme = cvThemeOf(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFontMetricsF metrics(font());
+    // Text x positions follow the line edit's own scrolling: anchor on the caret's rectangle.
+    const double caretX = cursorRect().center().x();
+    const double origin = caretX - metrics.horizontalAdvance(text().left(cursorPosition()));
+    auto xAt = [&](int i) { return origin + metrics.horizontalAdvance(text().left(i)); };
+    const QRect box = cursorRect();
+    for (const TokenSpan& s : tokenSpans(text())) {
+        const double x0 = xAt(s.start);
+        const double x1 = xAt(s.end);
+        if (!s.token) {
+            p.setPen(theme.text);
+            p.drawText(QRectF(x0, box.top(), x1 - x0 + 1, box.height()), Qt::AlignVCenter,
+                       s.content);
+            continue;
+        }
+        const QRectF chip(x0 + 1, box.top() - 1, std::max(2.0, x1 - x0 - 2), box.height() + 2);
+        QPainterPath path;
+        path.addRoundedRect(chip, 6, 6);
+        if (chips_ == Chips::filled) {
+            p.fillPath(path, theme.primaryColor());
+            p.setPen(theme.colorScheme.onPrimary);
+        } else {
+            p.setPen(theme.primaryColor());
+            p.drawPath(path);
+            p.setPen(theme.text);
+        }
+        p.drawText(chip, Qt::AlignCenter,
+                   metrics.elidedText(s.content, Qt::ElideRight, chip.width() - 2));
+    }
+}
+
+// DateTextField
+
+DateTextField::DateTextField(QString pattern, std::optional<QDateTime> initial, QWidget* parent)
+    : QWidget(parent),
+      pattern_(std::move(pattern)),
+      mask_(dateMask(pattern_)),
+      value_(initial),
+      edit_(new QLineEdit(this)),
+      errorLabel_(new QLabel(this)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout;
+    edit_->setPlaceholderText(pattern_);
+    edit_->setAccessibleName(pattern_);
+    if (initial) edit_->setText(formatDateTime(pattern_, *initial, uiDateLocale()));
+    row->addWidget(edit_, 1);
+    auto* calendar = new CVButton(CVButtonVariant::text, this);
+    calendar->setChildGlyph(icons::calendarToday);
+    calendar->setAccessibleName(corvanta::tr("common.date_today"));
+    row->addWidget(calendar);
+    column->addLayout(row);
+    errorLabel_->setTextFormat(Qt::PlainText);
+    errorLabel_->hide();
+    column->addWidget(errorLabel_);
+    connect(edit_, &QLineEdit::textEdited, this, [this](const QString& t) { typed(t); });
+    connect(edit_, &QLineEdit::editingFinished, this, [this] { checkText(); });
+}
+
+void DateTextField::typed(const QString& text) {
+    const QString masked = applyDateMask(mask_, text);
+    if (masked != text) edit_->setText(masked);
+    // The value stays as it was while the text is incomplete or unreadable.
+    if (!masked.isEmpty() && masked.size() < mask_.size()) return;
+    const auto parsed = parseDateTime(pattern_, masked, uiDateLocale());
+    if (!parsed && !masked.isEmpty()) return;
+    error_.clear();
+    errorLabel_->hide();
+    if (parsed != value_) {
+        value_ = parsed;
+        Q_EMIT changed(value_);
+    }
+}
+
+void DateTextField::checkText() {
+    const QString text = edit_->text();
+    if (text.isEmpty() || parseDateTime(pattern_, text, uiDateLocale())) {
+        error_.clear();
+        errorLabel_->hide();
+        return;
+    }
+    // Unreadable text stays for the user to mend; the value is none and the field is invalid.
+    error_ = corvanta::tr("common.date_unreadable", {pattern_});
+    errorLabel_->setText(error_);
+    errorLabel_->show();
+    if (value_) {
+        value_.reset();
+        Q_EMIT changed(value_);
+    }
+}
+
+void DateTextField::setValue(std::optional<QDateTime> value) {
+    value_ = value;
+    if (!edit_->hasFocus())
+        edit_->setText(value ? formatDateTime(pattern_, *value, uiDateLocale()) : QString());
+}
+
+// SharePointAvatar
+
+SharePointAvatar::SharePointAvatar(const QString& displayName, const QString& email, double radius,
+                                   QWidget* parent)
+    : QWidget(parent), radius_(radius) {
+    const QString name = displayName.trimmed().isEmpty() ? email : displayName;
+    initials_ = initialsOf(name);
+    if (name.isEmpty() || initials_.isEmpty()) {
+        initials_ = QStringLiteral("NA");
+        setToolTip(QStringLiteral("Deleted user"));
+    } else {
+        setToolTip(displayName.trimmed().isEmpty() ? email : displayName);
+    }
+    setAccessibleName(toolTip());
+    setFixedSize(sizeHint());
+}
+
+void SharePointAvatar::setPhoto(const QPixmap& photo) {
+    photo_ = photo;
+    update();
+}
+
+QSize SharePointAvatar::sizeHint() const {
+    const int side = int(std::ceil(radius_ * 2));
+    return {side, side};
+}
+
+void SharePointAvatar::paintEvent(QPaintEvent*) {
+    const CVThemeData& theme = cvThemeOf(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(rect()));
+    p.fillPath(circle, theme.primaryColor());
+    if (!photo_.isNull()) {
+        p.setClipPath(circle);
+        p.drawPixmap(rect(), photo_);
+        return;
+    }
+    QFont f = cvFont(CVTextStyle::mediumBody);
+    f.setPixelSize(std::max(1, int(radius_ / 1.3)));
+    p.setFont(f);
+    p.setPen(theme.colorScheme.onPrimary);
+    p.drawText(rect(), Qt::AlignCenter, initials_);
+}
+
+// ListTileDriveIcon
+
+ListTileDriveIcon::ListTileDriveIcon(bool isTenantItem, const QString& iconPath, int size,
+                                     int padding, QWidget* parent)
+    : QWidget(parent), tenant_(isTenantItem), iconPath_(iconPath), size_(size), padding_(padding) {
+    setFixedSize(size, size);
+}
+
+QPixmap ListTileDriveIcon::bundledIcon(const QString& iconPath) {
+    // Only bundled images: a path is looked up among the program's resources, never on disk.
+    QString name = iconPath;
+    if (!name.startsWith(QStringLiteral("assets/images/"))) name.clear();
+    QPixmap image(QStringLiteral(":/") + name);
+    if (name.isEmpty() || name.contains(QStringLiteral("..")) || image.isNull())
+        image = QPixmap(QStringLiteral(":/assets/images/provider_icons/share_point.png"));
+    return image;
+}
+
+void ListTileDriveIcon::paintEvent(QPaintEvent*) {
+    const CVThemeData& theme = cvThemeOf(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath square;
+    square.addRoundedRect(QRectF(rect()), 10, 10);
+    p.fillPath(square, theme.primaryColor());
+    if (tenant_) {
+        const int side = int(size_ / 1.2);
+        p.drawPixmap((width() - side) / 2, (height() - side) / 2,
+                     cv::materialIcon(icons::publicGlobe, side, theme.colorScheme.onPrimary,
+                                      devicePixelRatioF()));
+        return;
+    }
+    p.drawPixmap(rect().adjusted(padding_, padding_, -padding_, -padding_), bundledIcon(iconPath_));
+}
+
+// DocLibListTile
+
+DocLibListTile::DocLibListTile(Options o, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->addWidget(
+        new ListTileDriveIcon(o.isTenantItem, o.iconPath, o.iconSize, o.iconPadding, this), 0,
+        Qt::AlignTop);
+    row->addSpacing(8);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto line = [&](const QString& text, CVTextStyle style, bool bold, bool hint) {
+        if (text.isEmpty()) return;
+        auto* label = new QLabel(text, this);
+        label->setTextFormat(Qt::PlainText);
+        QFont f = cvFont(style);
+        f.setBold(bold);
+        label->setFont(f);
+        if (hint) {
+            QPalette p = label->palette();
+            p.setColor(QPalette::WindowText, cvThemeOf(this).hint);
+            label->setPalette(p);
+        }
+        texts->addWidget(label);
+    };
+    line(o.title, CVTextStyle::mediumTitle, true, false);
+    line(o.subtitle, CVTextStyle::smallTitle, false, false);
+    line(o.info, CVTextStyle::smallBody, false, true);
+    if (!o.hideDescription) {
+        texts->addSpacing(4);
+        line(o.description.isEmpty()
+                 ? (o.libraryLine.isEmpty() ? QStringLiteral("Global") : o.libraryLine)
+                 : o.description,
+             CVTextStyle::smallBody, false, false);
+    }
+    row->addLayout(texts, 1);
+    if (o.selected) {
+        auto* check = new QLabel(this);
+        check->setPixmap(cv::materialIcon(icons::checkCircle, 24, cvThemeOf(this).primaryColor()));
+        row->addWidget(check, 0, Qt::AlignVCenter);
+    }
+    if (o.removable) {
+        auto* remove = new CVButton(CVButtonVariant::text, this);
+        remove->setChildGlyph(icons::close);
+        remove->setGlyphSize(28);
+        remove->setAccessibleName(corvanta::tr("common.delete"));
+        connect(remove, &CVButton::clicked, this, &DocLibListTile::removeRequested);
+        row->addWidget(remove);
+    }
+    setAccessibleName(o.title);
+}
+
+}  // namespace corvanta

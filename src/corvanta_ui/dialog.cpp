@@ -1,0 +1,267 @@
+#include "corvanta_ui/dialog.h"
+
+#include <qcoro/qcorosignal.h>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "corvanta_branding/cv_theme.h"
+#include "corvanta_branding/logos.h"
+#include "corvanta_ui/material_icons.h"
+#include "layout_utils/layout_utils.h"
+#include "utils/localization.h"
+
+namespace corvanta {
+
+namespace {
+
+QLabel* plainLabel(const QString& text, CVTextStyle style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(cvFont(style));
+    return label;
+}
+
+}  // namespace
+
+int dialogWindowMargin(int windowWidth) {
+    return checkIsMobileWidth(windowWidth) ? 10 : 20;
+}
+
+CorvantaDialog::CorvantaDialog(QWidget* title, QWidget* content,
+                               std::vector<CorvantaDialogAction> actions,
+                               CorvantaDialogOptions options, QWidget* parent)
+    : QDialog(parent), background_(options.backgroundColor) {
+    setObjectName(QStringLiteral("corvantaDialog"));
+    const double spacing = options.spacing;
+    auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetMinimumSize);
+    const QMarginsF padding =
+        options.padding.value_or(QMarginsF(spacing, spacing, spacing, spacing));
+    column->setContentsMargins(padding.toMargins());
+    column->setSpacing(0);
+    if (title || options.showClose) {
+        header_ = new QWidget(this);
+        header_->setObjectName(QStringLiteral("dialogHeader"));
+        auto* row = new QHBoxLayout(header_);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(int(spacing));
+        if (title) {
+            title->setParent(header_);
+            title->setFont(cvFont(CVTextStyle::largeTitle));
+            row->addWidget(title, 1);
+        } else {
+            row->addStretch(1);
+        }
+        if (options.showClose) {
+            auto* close = new CVButton(CVButtonVariant::text, header_);
+            close->setObjectName(QStringLiteral("dialogClose"));
+            close->setChildGlyph(icons::close);
+            close->setAccessibleName(corvanta::tr("common.close"));
+            connect(close, &CVButton::clicked, this, &QDialog::reject);
+            row->addWidget(close, 0, Qt::AlignTop);
+        }
+        column->addWidget(header_);
+        column->addSpacing(int(spacing));
+    }
+    content->setParent(this);
+    if (content->font() == QFont()) content->setFont(cvFont(CVTextStyle::mediumTitle));
+    column->addWidget(content, 1);
+    if (!actions.empty()) {
+        column->addSpacing(int(spacing));
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("dialogActions"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroll->viewport()->setAutoFillBackground(false);
+        auto* holder = new QWidget(scroll);
+        holder->setAutoFillBackground(false);
+        auto* row = new QHBoxLayout(holder);
+        row->setContentsMargins(options.actionsPadding.toMargins());
+        row->setSpacing(0);
+        row->addStretch(1);
+        bool first = true;
+        for (const CorvantaDialogAction& action : actions) {
+            QWidget* widget = nullptr;
+            if (action.customWidget) {
+                widget = action.customWidget(holder);
+            } else {
+                auto* button = new CVButton(variantFor(action.type), action.title, holder);
+                if (action.icon) button->setLeadingGlyph(*action.icon);
+                button->setColor(action.color);
+                button->setToolTip(action.tooltip);
+                if (!action.key.isEmpty()) button->setObjectName(action.key);
+                if (action.onPressed)
+                    connect(button, &CVButton::clicked, this, action.onPressed);
+                else
+                    button->setEnabled(false);
+                widget = button;
+            }
+            if (!first) row->addSpacing(int(spacing / 2));
+            first = false;
+            row->addWidget(widget);
+            actionWidgets_ << widget;
+        }
+        scroll->setWidget(holder);
+        scroll->setFixedHeight(holder->sizeHint().height());
+        connect(scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, scroll,
+                [scroll](int, int max) { scroll->horizontalScrollBar()->setValue(max); });
+        column->addWidget(scroll);
+    }
+}
+
+void CorvantaDialog::showEvent(QShowEvent* event) {
+    if (auto* close = findChild<CVButton*>(QStringLiteral("dialogClose")))
+        close->setColor(cvThemeOf(this).onSurface());
+    if (QWidget* window = parentWidget() ? parentWidget()->window() : nullptr) {
+        const int margin = dialogWindowMargin(window->width());
+        setMaximumSize(std::max(100, window->width() - 2 * margin),
+                       std::max(100, window->height() - 2 * margin));
+    }
+    QDialog::showEvent(event);
+}
+
+void CorvantaDialog::changeEvent(QEvent* event) {
+    // The close button takes the on-surface colour of the theme the dialog is shown in.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
+        if (auto* close = findChild<CVButton*>(QStringLiteral("dialogClose")))
+            close->setColor(cvThemeOf(this).onSurface());
+    QDialog::changeEvent(event);
+}
+
+void CorvantaDialog::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), background_.value_or(cvThemeOf(this).dialog));
+}
+
+QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString message, QString title,
+                                                   ConfirmOptions options) {
+    QWidget* window = context ? context->window() : nullptr;
+    auto* body = plainLabel(message, CVTextStyle::mediumTitle, nullptr);
+    body->setObjectName(QStringLiteral("dialogMessage"));
+    if (options.width) body->setFixedWidth(*options.width);
+    auto* heading = plainLabel(title, CVTextStyle::largeTitle, nullptr);
+    QPointer<CorvantaDialog> dialog;
+    std::vector<CorvantaDialogAction> actions;
+    actions.push_back(
+        {options.cancelText.isEmpty() ? corvanta::tr("common.cancel") : options.cancelText,
+         options.cancelIcon,
+         ButtonType::outlined,
+         [&dialog] {
+             if (dialog) dialog->done(CorvantaDialog::declined);
+         },
+         {},
+         std::nullopt,
+         QString(),
+         QStringLiteral("dialogCancel")});
+    actions.push_back(
+        {options.confirmText.isEmpty() ? corvanta::tr("common.confirm") : options.confirmText,
+         options.confirmIcon,
+         ButtonType::elevated,
+         [&dialog] {
+             if (dialog) dialog->done(CorvantaDialog::confirmed);
+         },
+         {},
+         std::nullopt,
+         QString(),
+         QStringLiteral("dialogConfirm")});
+    CorvantaDialogOptions frame;
+    frame.showClose = options.showClose;
+    dialog = new CorvantaDialog(heading, body, std::move(actions), frame, window);
+    dialog->setWindowTitle(title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->open();
+    const int code = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (code == CorvantaDialog::confirmed) {
+        if (options.onConfirm) options.onConfirm();
+        co_return true;
+    }
+    if (code == CorvantaDialog::declined) co_return false;
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> showAlertDialog(QWidget* context, QString message, QString title,
+                                  std::optional<int> width) {
+    QWidget* window = context ? context->window() : nullptr;
+    auto* body = plainLabel(message, CVTextStyle::mediumTitle, nullptr);
+    body->setObjectName(QStringLiteral("dialogMessage"));
+    if (width) body->setFixedWidth(*width);
+    QPointer<CorvantaDialog> dialog;
+    std::vector<CorvantaDialogAction> actions;
+    actions.push_back({QStringLiteral("Ok"),
+                       std::nullopt,
+                       ButtonType::elevated,
+                       [&dialog] {
+                           if (dialog) dialog->done(QDialog::Rejected);
+                       },
+                       {},
+                       std::nullopt,
+                       QString(),
+                       QStringLiteral("dialogOk")});
+    dialog = new CorvantaDialog(plainLabel(title, CVTextStyle::largeTitle, nullptr), body,
+                                std::move(actions), {}, window);
+    dialog->setWindowTitle(title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->open();
+    co_await qCoro(dialog.data(), &QDialog::finished);
+}
+
+CorvantaLoading::CorvantaLoading(int height, QWidget* parent) : QWidget(parent), height_(height) {
+    setAccessibleName(corvanta::tr("common.loading"));
+    auto* shimmer = new QVariantAnimation(this);
+    shimmer->setStartValue(0.0);
+    shimmer->setEndValue(1.0);
+    shimmer->setDuration(1500);
+    shimmer->setLoopCount(-1);
+    connect(shimmer, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        phase_ = v.toDouble();
+        update();
+    });
+    shimmer->start();
+}
+
+QSize CorvantaLoading::sizeHint() const {
+    return {height_ * 2, height_};
+}
+
+void CorvantaLoading::paintEvent(QPaintEvent*) {
+    const QPixmap logo =
+        brandingImage(logoAssetName(LogoKind::clouds, cvThemeOf(this).isDark(), false));
+    if (logo.isNull()) return;
+    const QSize scaled = logo.size().scaled(size(), Qt::KeepAspectRatio);
+    const QRect box(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2),
+                    scaled);
+    // The logo's shape filled with a gradient band that sweeps across it.
+    QImage mask(box.size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    mask.setDevicePixelRatio(devicePixelRatioF());
+    mask.fill(Qt::transparent);
+    {
+        QPainter m(&mask);
+        m.setRenderHint(QPainter::SmoothPixmapTransform);
+        m.drawPixmap(QRect(QPoint(), box.size()), logo);
+        m.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        const CVThemeData& theme = cvThemeOf(this);
+        QLinearGradient band(0, 0, box.width(), 0);
+        const double at = phase_;
+        band.setColorAt(0, theme.onSurface());
+        band.setColorAt(std::clamp(at - 0.15, 0.0, 1.0), theme.onSurface());
+        band.setColorAt(at, theme.highlight);
+        band.setColorAt(std::clamp(at + 0.15, 0.0, 1.0), theme.onSurface());
+        band.setColorAt(1, theme.onSurface());
+        m.fillRect(QRect(QPoint(), box.size()), band);
+    }
+    QPainter p(this);
+    p.drawImage(box.topLeft(), mask);
+}
+
+}  // namespace corvanta

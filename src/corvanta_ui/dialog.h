@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QDialog>
+#include <QMargins>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "corvanta_ui/button.h"
+
+namespace corvanta {
+
+// One button of a CorvantaDialog; without `onPressed` it is shown disabled.
+struct CorvantaDialogAction {
+    QString title;
+    std::optional<char16_t> icon;
+    ButtonType type = ButtonType::outlined;
+    std::function<void()> onPressed;
+    // Drawn instead of the standard button when given (made with the row as parent).
+    std::function<QWidget*(QWidget* parent)> customWidget;
+    std::optional<QColor> color;
+    QString tooltip;
+    QString key;  // object name of the button, so its owner can find it
+};
+
+struct CorvantaDialogOptions {
+    double spacing = 14;
+    std::optional<QMarginsF> padding;  // none: `spacing` on every side
+    QMarginsF actionsPadding;
+    bool showClose = false;
+    std::optional<QColor> backgroundColor;
+};
+
+// The one modal dialog frame: an optional header (title and close button), the body and a
+// right-aligned row of action buttons that scrolls sideways when narrow.
+class CorvantaDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Result codes besides QDialog's Rejected (closed without a choice).
+    enum Code { confirmed = 1, declined = 2 };
+
+    CorvantaDialog(QWidget* title, QWidget* content, std::vector<CorvantaDialogAction> actions,
+                   CorvantaDialogOptions options, QWidget* parent);
+
+    // The button row (buttons and custom controls in action order).
+    QList<QWidget*> actionWidgets() const { return actionWidgets_; }
+    QWidget* header() const { return header_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QWidget* header_ = nullptr;
+    QList<QWidget*> actionWidgets_;
+    std::optional<QColor> background_;
+};
+
+// The margin between a dialog's surface and the window edge: 10 on narrow windows, else 20.
+int dialogWindowMargin(int windowWidth);
+
+struct ConfirmOptions {
+    std::optional<char16_t> cancelIcon;
+    QString cancelText;  // empty: "common.cancel"
+    std::optional<char16_t> confirmIcon;
+    QString confirmText;              // empty: "common.confirm"
+    std::function<void()> onConfirm;  // runs after the dialog has closed
+    bool showClose = false;
+    std::optional<int> width;
+};
+
+// Asks a yes/no question in a window-modal dialog over `context`'s window: true when
+// confirmed, false when cancelled, none when closed otherwise. Message and title are shown as
+// plain text.
+QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString message, QString title,
+                                                   ConfirmOptions options = {});
+// Shows a message with one "Ok" button; completes when the dialog is closed.
+QCoro::Task<void> showAlertDialog(QWidget* context, QString message, QString title,
+                                  std::optional<int> width = std::nullopt);
+
+// The loading placeholder: the cloud logo under a sweeping shimmer, `height` pixels high.
+class CorvantaLoading : public QWidget {
+public:
+    explicit CorvantaLoading(int height = 100, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int height_;
+    double phase_ = 0;
+};
+
+}  // namespace corvanta

@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorotask.h>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "corvanta_branding/cv_theme.h"
+#include "corvanta_branding/logos.h"
+#include "corvanta_ui/button.h"
+#include "corvanta_ui/child_size_listener.h"
+#include "corvanta_ui/controls.h"
+#include "corvanta_ui/dialog.h"
+#include "corvanta_ui/toggle_buttons.h"
+#include "corvanta_ui/toolbar.h"
+#include "layout_utils/layout_utils.h"
+#include "support/fake_clock.h"
+
+namespace corvanta {
+namespace {
+
+using namespace std::chrono_literals;
+
+CVButtonLookInput input(CVButtonVariant v, std::optional<QColor> color = {}, bool disabled = false,
+                        bool noFeedback = false, bool inactive = false, bool hovered = false,
+                        bool pressed = false) {
+    return {v, color, disabled, noFeedback, inactive, hovered, pressed};
+}
+
+TEST(CVButtonLook, ColoursAndScaleByVariantAndFlags) {
+    const CVThemeData& light = cvThemeLight();
+    const CVThemeData& dark = cvThemeDark();
+    const ResolvedButtonStyle style = resolveButtonStyle(std::nullopt, std::nullopt);
+    const QColor red(Qt::red);
+    struct Case {
+        const char* what;
+        const CVThemeData& theme;
+        CVButtonLookInput in;
+        QColor fg;
+        QColor bg;
+        QColor tint;
+        bool border;
+        double scale;
+        Qt::CursorShape cursor;
+    };
+    const QColor primary = light.primaryColor();
+    const std::vector<Case> cases = {
+        {"solid light", light, input(CVButtonVariant::solid), Qt::white, primary, Qt::transparent,
+         false, 1.0, Qt::PointingHandCursor},
+        {"solid dark", dark, input(CVButtonVariant::solid), Qt::black, dark.primaryColor(),
+         Qt::transparent, false, 1.0, Qt::PointingHandCursor},
+        {"soft", light, input(CVButtonVariant::soft, red), red, withOpacity(red, 0.12),
+         Qt::transparent, false, 1.0, Qt::PointingHandCursor},
+        {"outlined", light, input(CVButtonVariant::outlined, red), red, Qt::transparent,
+         Qt::transparent, true, 1.0, Qt::PointingHandCursor},
+        {"text hovered", light, input(CVButtonVariant::text, red, false, false, false, true), red,
+         Qt::transparent, withOpacity(red, 0.10), false, 1.04, Qt::PointingHandCursor},
+        {"pressed", light, input(CVButtonVariant::text, red, false, false, false, true, true), red,
+         Qt::transparent, withOpacity(red, 0.15), false, 0.97, Qt::PointingHandCursor},
+        {"disabled solid", light,
+         input(CVButtonVariant::solid, red, true, false, false, true, false), light.disabled,
+         withOpacity(light.disabled, 0.10), Qt::transparent, false, 1.0, Qt::ArrowCursor},
+        {"disabled outlined", light, input(CVButtonVariant::outlined, red, true), light.disabled,
+         Qt::transparent, Qt::transparent, true, 1.0, Qt::ArrowCursor},
+        {"inactive hovered", light, input(CVButtonVariant::text, red, false, false, true, true),
+         red, Qt::transparent, withOpacity(red, 0.10), false, 1.0, Qt::ArrowCursor},
+    };
+    for (const Case& c : cases) {
+        const CVButtonLook look = cvButtonLook(c.in, c.theme, style);
+        EXPECT_EQ(look.foreground.rgba(), c.fg.rgba()) << c.what;
+        EXPECT_EQ(look.background.rgba(), c.bg.rgba()) << c.what;
+        EXPECT_EQ(look.tint.rgba(), c.tint.rgba()) << c.what;
+        EXPECT_EQ(look.border.isValid(), c.border) << c.what;
+        if (c.border) {
+            EXPECT_EQ(look.border.rgba(), c.fg.rgba()) << c.what;
+        }
+        EXPECT_DOUBLE_EQ(look.scale, c.scale) << c.what;
+        EXPECT_EQ(look.cursor, c.cursor) << c.what;
+    }
+    EXPECT_EQ(cvButtonVariantText(CVButtonVariant::outlined),
+              QStringLiteral("CVButtonVariant.outlined"));
+}
+
+TEST(CVButtonStyle, DefaultsThemeFallbackAndInterpolation) {
+    EXPECT_EQ(resolveButtonStyle(std::nullopt, std::nullopt).padding, QMarginsF(12, 0, 12, 0));
+    CVButtonStyle theme;
+    theme.padding = QMarginsF(4, 4, 4, 4);
+    theme.borderRadius = CornerRadii::all(3);
+    theme.maxZoomEffect = 2.0;  // read from a button's own style only
+    const ResolvedButtonStyle r = resolveButtonStyle(std::nullopt, theme);
+    EXPECT_EQ(r.padding, QMarginsF(4, 4, 4, 4));
+    EXPECT_EQ(r.borderRadius, CornerRadii::all(3));
+    EXPECT_DOUBLE_EQ(r.maxZoomEffect, 1.04);
+    CVButtonStyle a;
+    a.mainAxisAlignment = MainAxisAlignment::start;
+    a.maxZoomEffect = 1.0;
+    CVButtonStyle b;
+    b.mainAxisAlignment = MainAxisAlignment::end;
+    EXPECT_EQ(a.lerp(nullptr, 0.7), a);
+    EXPECT_EQ(a.lerp(&b, 0.5).mainAxisAlignment, MainAxisAlignment::end);
+    EXPECT_DOUBLE_EQ(*a.lerp(&b, 0.5).maxZoomEffect, 0.5);  // absent counts as 0
+    EXPECT_FALSE(a.lerp(&b, 0.5).minHeight.has_value());
+    EXPECT_DOUBLE_EQ(*CVButtonStyle::icon().maxZoomEffect, 1.15);
+}
+
+TEST(CVButton, PressStatesHoldAndAThirdChangeIsDropped) {
+    test::FakeClock clock;
+    CVButton button(CVButtonVariant::solid, QStringLiteral("Go"));
+    int runs = 0;
+    QObject::connect(&button, &CVButton::clicked, [&] { ++runs; });
+    button.resize(100, 40);
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);  // press and release at once
+    EXPECT_EQ(runs, 1);                          // the action does not wait
+    EXPECT_TRUE(button.pressedShown());
+    EXPECT_EQ(button.pendingPressChanges(), 2);
+    clock.advance(299ms);
+    EXPECT_TRUE(button.pressedShown());  // shown for at least 300 ms
+    clock.advance(1ms);
+    EXPECT_FALSE(button.pressedShown());
+    clock.advance(300ms);
+    EXPECT_EQ(button.pendingPressChanges(), 0);
+
+    QTest::mousePress(&button, Qt::LeftButton);
+    QTest::mouseRelease(&button, Qt::LeftButton);
+    QTest::mousePress(&button, Qt::LeftButton);  // a third change while two wait: dropped
+    clock.advance(1000ms);
+    EXPECT_FALSE(button.pressedShown());  // settled on the second change
+
+    button.setEnabled(false);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(runs, 2);
+    EXPECT_FALSE(button.pressedShown());
+    EXPECT_DOUBLE_EQ(button.look().scale, 1.0);
+}
+
+TEST(CVToolbar, FitAndMoreMenu) {
+    const std::vector<double> five{100, 100, 100, 100, 100};
+    const struct {
+        const char* what;
+        double width;
+        bool dividers;
+        int previousHidden;
+        ToolbarFit fit;
+    } cases[] = {
+        {"all fit", 600, false, 0, {5, 0}},
+        {"two fit", 250, false, 0, {2, 3}},
+        {"room for More kept", 480, false, 2, {4, 1}},
+        {"last may use the More room", 500, false, 1, {5, 0}},
+        {"dividers take a pixel each", 503, true, 0, {4, 1}},
+        {"zero width", 0, false, 0, {0, 5}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(toolbarFit(five, 50, c.width, c.dividers, c.previousHidden), c.fit) << c.what;
+    EXPECT_EQ(toolbarFit({100, std::nan("")}, 50, 500, false, 0), (ToolbarFit{1, 1}));
+
+    std::vector<CVToolbarItem> items(5);
+    for (int i = 0; i < 5; ++i) items[i].label = QString::number(i + 1);
+    items[3].subItems = {{{}, QStringLiteral("4a"), {}, {}, {}, {}},
+                         {{}, QStringLiteral("4b"), {}, {}, {}, {}}};
+    QStringList menu;
+    for (const ToolbarMenuRow& row : moreMenuRows(items, 2))
+        menu << (row.item ? row.item->label : QStringLiteral("-"));
+    EXPECT_EQ(menu, (QStringList{"3", "-", "4a", "-", "4b", "-", "5"}));
+
+    CVToolbar bar;
+    bar.setItems(items);
+    bar.resize(0, 40);  // a toolbar of width 0 shows the More button only
+    bar.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar.fit().visible, 0);
+    EXPECT_TRUE(bar.moreButton()->isVisible());
+}
+
+TEST(CVToggleButtons, CornersAndPressesLeaveTheSelectionToTheCaller) {
+    const CornerRadii r = CornerRadii::all(10);
+    EXPECT_EQ(toggleSegmentCorners(1, 0, false, r), r);
+    EXPECT_EQ(toggleSegmentCorners(3, 0, false, r), (CornerRadii{10, 0, 0, 10}));
+    EXPECT_EQ(toggleSegmentCorners(3, 1, false, r), CornerRadii{});
+    EXPECT_EQ(toggleSegmentCorners(3, 2, false, r), (CornerRadii{0, 10, 10, 0}));
+    EXPECT_EQ(toggleSegmentCorners(3, 0, true, r), (CornerRadii{0, 10, 10, 0}));  // right-most
+    CVToggleButtons toggles({{QStringLiteral("a"), {}}, {QStringLiteral("b"), {}}}, {true, false});
+    QList<int> pressed;
+    QObject::connect(&toggles, &CVToggleButtons::pressed, [&](int i) { pressed << i; });
+    toggles.segment(1)->click();
+    toggles.segment(0)->click();  // already selected: still reported
+    EXPECT_EQ(pressed, (QList<int>{1, 0}));
+    EXPECT_EQ(toggles.isSelected(), (std::vector<bool>{true, false}));
+    EXPECT_TRUE(toggles.segment(0)->isChecked());
+    EXPECT_FALSE(toggles.segment(1)->isChecked());
+}
+
+TEST(DateTextField, TypedDigitsUnreadableTextAndNoDoubleReport) {
+    DateTextField field(QStringLiteral("dd.MM.yyyy"), std::nullopt);
+    QList<std::optional<QDateTime>> reports;
+    QObject::connect(&field, &DateTextField::changed, [&](auto v) { reports << v; });
+    field.show();
+    field.edit()->setFocus();
+    QTest::keyClicks(field.edit(), QStringLiteral("17052024"));
+    EXPECT_EQ(field.edit()->text(), QStringLiteral("17.05.2024"));
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports.last(), QDateTime(QDate(2024, 5, 17), QTime(0, 0)));
+
+    field.edit()->clear();
+    QTest::keyClicks(field.edit(), QStringLiteral("31022024"));
+    Q_EMIT field.edit()->editingFinished();
+    EXPECT_EQ(field.edit()->text(), QStringLiteral("31.02.2024"));  // kept for the user
+    EXPECT_FALSE(field.value().has_value());
+    EXPECT_FALSE(field.isValid());
+    EXPECT_TRUE(field.errorText().contains(QStringLiteral("dd.MM.yyyy")));
+}
+
+TEST(ConfirmDialog, ConfirmCancelAndCloseComplete) {
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    auto answer = [&](const QString& button) {
+        int confirmed = 0;
+        auto task =
+            showConfirmDialog(&window, QStringLiteral("<b>sure?</b>"), QStringLiteral("Title"),
+                              ConfirmOptions{{}, {}, {}, {}, [&] { ++confirmed; }, false, {}});
+        auto* dialog = window.findChild<CorvantaDialog*>();
+        EXPECT_TRUE(dialog);
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("dialogMessage"))->textFormat(),
+                  Qt::PlainText);
+        if (button.isEmpty())
+            dialog->reject();
+        else
+            dialog->findChild<CVButton*>(button)->click();
+        const std::optional<bool> result = QCoro::waitFor(std::move(task));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return std::pair(result, confirmed);
+    };
+    EXPECT_EQ(answer(QStringLiteral("dialogConfirm")), std::pair(std::optional(true), 1));
+    EXPECT_EQ(answer(QStringLiteral("dialogCancel")), std::pair(std::optional(false), 0));
+    EXPECT_EQ(answer(QString()), std::pair(std::optional<bool>(), 0));
+}
+
+TEST(Branding, PartnerMarkerBesideTheProgram) {
+    QTemporaryDir program;
+    CorvantaLogo before(nullptr, program.path());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(before.isPartner());
+    EXPECT_EQ(before.assetName(), QStringLiteral("dorvik_dark"));
+    QFile marker(partnerMarkerPath(program.path()));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    EXPECT_EQ(partnerMarkerPath(program.path()), program.path() + QStringLiteral("/quessa.conf"));
+    CorvantaLogo after(nullptr, program.path());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(after.isPartner());
+    EXPECT_EQ(after.assetName(), QStringLiteral("quessa_logo"));
+    EXPECT_EQ(logoAssetName(LogoKind::cloud, true, true), QStringLiteral("clound_white"));
+    for (LogoKind k : {LogoKind::product, LogoKind::cloud, LogoKind::clouds, LogoKind::blackWhite})
+        for (bool dark : {false, true})
+            EXPECT_FALSE(brandingImage(logoAssetName(k, dark, false)).isNull());
+    EXPECT_FALSE(brandingImage(QStringLiteral("quessa_logo")).isNull());
+}
+
+TEST(LayoutUtils, BreakpointsPlatformWavesAndSizes) {
+    EXPECT_TRUE(checkIsMobileWidth(768));
+    EXPECT_FALSE(breakpointIsMobile(768));
+    EXPECT_FALSE(checkIsMobileWidth(std::nan("")));
+#ifdef Q_OS_LINUX
+    EXPECT_EQ(currentOs(), OS::linux);  // the real platform, not always windows
+#endif
+    EXPECT_EQ(osBackendText(OS::iOS), QStringLiteral("I_OS"));
+    EXPECT_EQ(wavePeriod(0.4), 12500ms);
+    EXPECT_EQ(wavePeriod(0.5), 10000ms);
+    EXPECT_EQ(corvantaScrollTarget(10, -1, 0, 500), 0);
+
+    QWidget child;
+    QList<QSize> reported;
+    ChildSizeChangedListener listener(&child, [&](QSize s) { reported << s; });
+    listener.childLaidOut({100, 30});  // the first layout is not told
+    listener.childLaidOut({100, 30});
+    listener.childLaidOut({120, 30});
+    listener.childLaidOut({120, 30});
+    EXPECT_EQ(reported, (QList<QSize>{{120, 30}}));
+    QList<QSize> second;
+    listener.setOnChildSizeChanged([&](QSize s) { second << s; });
+    listener.childLaidOut({90, 30});
+    EXPECT_EQ(reported.size(), 1);
+    EXPECT_EQ(second, (QList<QSize>{{90, 30}}));
+}
+
+TEST(LayoutUtils, SectionsAndSpinnerFollowTheClock) {
+    test::FakeClock clock;
+    auto* label = new QLabel(QStringLiteral("x"));
+    ExpandedSection section(label, false, {});
+    EXPECT_DOUBLE_EQ(section.factor(), 0.0);
+    section.setExpand(true);
+    clock.advance(250ms);
+    EXPECT_GT(section.factor(), 0.0);
+    EXPECT_LT(section.factor(), 1.0);
+    clock.advance(270ms);
+    EXPECT_DOUBLE_EQ(section.factor(), 1.0);
+
+    SpinningIcon icon(0xe5d5, true);
+    clock.advance(1000ms);
+    EXPECT_NEAR(icon.angle(), 180, 10);
+    icon.setSpinning(false);  // half-way: it finishes the turn
+    clock.advance(500ms);
+    EXPECT_TRUE(icon.isTurning());
+    clock.advance(600ms);
+    EXPECT_FALSE(icon.isTurning());
+}
+
+TEST(SmallControls, ProviderIconsComeFromBundledImagesOnly) {
+    const QPixmap fallback = ListTileDriveIcon::bundledIcon(QString());
+    EXPECT_FALSE(fallback.isNull());
+    const QPixmap dorvik =
+        ListTileDriveIcon::bundledIcon(QStringLiteral("assets/images/provider_icons/dorvik.png"));
+    EXPECT_NE(dorvik.cacheKey(), fallback.cacheKey());
+    for (const QString& outside :
+         {QStringLiteral("/etc/passwd"), QStringLiteral("https://example.org/x.png"),
+          QStringLiteral("assets/images/../../x.png"), QStringLiteral("assets/images/none.png")})
+        EXPECT_EQ(ListTileDriveIcon::bundledIcon(outside).toImage(), fallback.toImage())
+            << outside.toStdString();
+    SharePointAvatar none(QString(), QString(), 15);
+    EXPECT_EQ(none.initials(), QStringLiteral("NA"));
+    EXPECT_EQ(none.toolTip(), QStringLiteral("Deleted user"));
+    SharePointAvatar mailOnly(QStringLiteral("   "), QStringLiteral("mara@x.de"), 15);
+    EXPECT_EQ(mailOnly.initials(), QStringLiteral("m"));
+    EXPECT_EQ(mailOnly.toolTip(), QStringLiteral("mara@x.de"));
+}
+
+TEST(SmallControls, PaginationAndBottomBarReportPresses) {
+    Pagination pages(0, 0);  // no pages: two disabled arrows, no crash
+    for (CVButton* b : pages.pageButtons()) EXPECT_FALSE(b->isEnabled());
+    int own = 0;
+    QList<int> taps;
+    CVBottomNavigationBar bar({{QStringLiteral("a"), 0xe145, {}, [&] { ++own; }, {}},
+                               {QStringLiteral("b"), 0xe145, {}, [&] { ++own; }, {}}},
+                              0);
+    QObject::connect(&bar, &CVBottomNavigationBar::tapped, [&](int i) { taps << i; });
+    bar.button(0)->click();
+    bar.button(1)->click();
+    EXPECT_EQ(own, 2);
+    EXPECT_EQ(taps, (QList<int>{1}));
+}
+
+}  // namespace
+}  // namespace corvanta

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "features/file_manager/cubit/copy_action/copy_action_services.h"
+#include "features/file_manager/cubit/copy_action/copy_action_state.h"
+#include "features/file_manager/cubit/file_manager_cubit.h"  // toolbar_state.h needs it whole
+#include "features/file_manager/cubit/toolbar_state.h"
+#include "utils/cubit.h"
+
+namespace corvanta {
+
+class FileManagerCubit;
+
+// The app-wide clipboard and the paste engine. Not persisted: empty at every start.
+class CopyActionCubit : public Cubit<CopyActionState> {
+    Q_OBJECT
+public:
+    // `services` outlive the holder.
+    explicit CopyActionCubit(CopyActionServices services, QObject* parent = nullptr);
+
+    void copyToClipboard(CopyActionType kind, std::vector<FileManagerFile> files,
+                         const std::shared_ptr<FileManagerCubit>& source);
+    // The tab's selection, plus the item the menu was opened on for the single modes. Throws
+    // ActionException for an item id the listing does not hold; the clipboard is unchanged.
+    void copyToClipboardFromFileManager(CopyActionType kind, file_manager::DisplayMode mode,
+                                        std::optional<QString> itemId,
+                                        const std::shared_ptr<FileManagerCubit>& source);
+    // Empties a cut (a copy can be pasted any number of times); source and kind stay.
+    void clearClipboard();
+    // Pastes the clipboard into the folder the tab shows; completes when the paste has ended.
+    QCoro::Task<void> runPasteAction(std::shared_ptr<FileManagerCubit> target);
+    // Uploads a local folder tree into the tab's library under the folder `parentId`; a call
+    // without `actionId` queues the entry and ends it.
+    QCoro::Task<void> copyLocalDirectory(std::shared_ptr<FileManagerCubit> target,
+                                         QString localPath, QString parentId,
+                                         std::optional<QString> actionId = std::nullopt);
+
+private:
+    CopyActionServices services_;
+};
+
+}  // namespace corvanta

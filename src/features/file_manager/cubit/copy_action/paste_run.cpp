@@ -1,0 +1,376 @@
+#include "features/file_manager/cubit/copy_action/paste_run.h"
+
+#include <QSet>
+
+#include "features/document_library/models/tenant_info.h"
+#include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
+#include "features/file_manager/cubit/file_manager_cubit.h"
+#include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/file_manager/utils/temporary_downloads.h"
+#include "utils/cancel_token.h"
+#include "utils/clock.h"
+#include "utils/logger.h"
+
+namespace corvanta {
+namespace {
+
+const QString kUploadFailed =
+    QStringLiteral("An error occured while uploading the file. Please try again later.");
+
+// A temporary download of ours, not the source file itself (a local source is its own
+// download).
+void removeDownload(const CorvantaLocalFile& local, const FileManagerFile& file) {
+    if (local.path.isEmpty() || local.path == file.id) return;
+    try {
+        if (!local.path.startsWith(temporaryDownloadFolder() + QLatin1Char('/'))) return;
+    } catch (const std::exception&) {
+        return;
+    }
+    discardTemporaryDownloadFile(local.path);
+}
+
+}  // namespace
+
+ActionException actionErrorOf(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ActionException& e) {
+        return e;
+    } catch (const std::exception& e) {
+        return ActionException::unknow(QString::fromUtf8(e.what()));
+    } catch (...) {
+        return ActionException::unknow(QStringLiteral("Unknown error"));
+    }
+}
+
+PasteRun::PasteRun(CopyActionServices services, PasteAction entry,
+                   std::shared_ptr<IFileManagerRepository> source,
+                   std::shared_ptr<IFileManagerRepository> target,
+                   std::weak_ptr<FileManagerCubit> targetTab, QString batchId)
+    : services_(services),
+      entry_(std::move(entry)),
+      source_(std::move(source)),
+      target_(std::move(target)),
+      targetTab_(std::move(targetTab)),
+      batchId_(std::move(batchId)) {}
+
+QString PasteRun::connectionKind(const QString& tenantId) const {
+    return services_.connectionKind ? services_.connectionKind(tenantId) : QString();
+}
+
+QCoro::Task<FileManagerDirectory> PasteRun::listCompletely(IFileManagerRepository& repository,
+                                                           FileManagerDirectory folder) {
+    FileManagerDirectory listed = co_await repository.getDirectory(std::move(folder));
+    QSet<QString> seen;
+    while (listed.repositoryNextLink) {
+        const QString link = *listed.repositoryNextLink;
+        if (seen.contains(link))
+            throw ActionException::unknow(
+                QStringLiteral("The listing of \"%1\" repeats itself").arg(listed.name));
+        seen.insert(link);
+        const qint64 before = listed.totalElemts();
+        listed = co_await repository.loadMore(std::move(listed));
+        if (listed.totalElemts() == before && listed.repositoryNextLink)
+            throw ActionException::unknow(
+                QStringLiteral("The listing of \"%1\" stopped before its end").arg(listed.name));
+    }
+    co_return listed;
+}
+
+// ---- the entry ----
+
+void PasteRun::write() {
+    services_.queue.addOrUpdateAction(std::make_shared<PasteAction>(entry_));
+}
+
+void PasteRun::startFolder(const FileManagerDirectory& folder) {
+    entry_.currentlyPastingDir = folder.withoutChildren();
+    entry_.currentlyPastingFile.reset();
+    // Shown with the next progress tick: 10,000 small files must not redraw 10,000 times.
+    services_.queue.updateProgress(std::make_shared<PasteAction>(entry_));
+}
+
+void PasteRun::startFile(const FileManagerFile& file, int phases) {
+    entry_.currentlyPastingFile = file;
+    entry_.currentlyPastingDir.reset();
+    fileBytes_ = file.size;
+    entry_.progress = TransferProgress(file.size * phases, services_.clock.now());
+    services_.queue.updateProgress(std::make_shared<PasteAction>(entry_));
+}
+
+void PasteRun::progress(int phase, double percentage) {
+    const qint64 done = phase * fileBytes_ + qint64(double(fileBytes_) * percentage / 100.0);
+    TransferProgress next = entry_.progress.advanced(done, services_.clock.now());
+    if (next == entry_.progress) return;
+    entry_.progress = next;
+    services_.queue.updateProgress(std::make_shared<PasteAction>(entry_));
+}
+
+void PasteRun::fail(const QString& key, const QString& name, bool isFolder, ActionException error) {
+    logger().w(QStringLiteral("Paste: %1 failed: %2").arg(name, error.message()));
+    entry_.addFailure({key, name, isFolder, std::move(error)});
+    write();
+}
+
+void PasteRun::refuse(const ActionException& error) {
+    entry_.failure = error;
+    write();
+}
+
+void PasteRun::finish() {
+    entry_.isFinished = true;
+    entry_.currentlyPastingDir.reset();
+    entry_.currentlyPastingFile.reset();
+    write();
+    services_.queue.releaseHandles(entry_.id);
+}
+
+std::shared_ptr<FileManagerCubit> PasteRun::tabShowing(const QString& folderId) const {
+    auto tab = targetTab_.lock();
+    if (!tab || tab->isClosed() || !tab->state().dir() || tab->state().dir()->id != folderId)
+        return nullptr;
+    return tab;
+}
+
+bool PasteRun::confirmStored(const FileManagerFile& file,
+                             const std::optional<FileManagerFile>& stored) {
+    if (!stored) {
+        failFile(file, ActionException::unknow(kUploadFailed));
+        return false;
+    }
+    if (stored->size != file.size) {
+        failFile(file, ActionException::unknow(
+                           QStringLiteral("The stored copy has %1 bytes instead of %2")
+                               .arg(stored->size)
+                               .arg(file.size)));
+        return false;
+    }
+    return true;
+}
+
+QCoro::Task<bool> PasteRun::deleteSource(QString id, QString name, bool isFolder) {
+    try {
+        co_await source_->deleteItem(id, isFolder);
+        co_return true;
+    } catch (...) {
+        fail(id, name, isFolder, actionErrorOf(std::current_exception()));
+    }
+    co_return false;
+}
+
+QCoro::Task<FileManagerDirectory> PasteRun::mergeInto(
+    QString name, FileManagerDirectory targetParent, std::optional<FileManagerDirectory> existing) {
+    if (existing) co_return *existing;
+    FileManagerDirectory made = co_await target_->createDirectory(name, targetParent);
+    if (auto tab = tabShowing(targetParent.id)) tab->addDirectory(made);
+    co_return made;
+}
+
+// ---- within one connection ----
+
+QCoro::Task<void> PasteRun::within() {
+    const FileManagerDirectory destination = entry_.destination;
+    const auto files = entry_.sourceObject.files2Copy;
+    const auto folders = entry_.sourceObject.directories2Copy;
+    co_await copyFilesOnTenant(files, destination, target_->info().lib.id);
+    for (const auto& folder : folders) {
+        const FolderOutcome outcome = co_await copyDirectoryOnTenant(folder, destination);
+        if (isCut() && !outcome.moved && outcome.confirmed)
+            co_await deleteSource(folder.id, folder.name, true);
+    }
+}
+
+QCoro::Task<bool> PasteRun::copyFilesOnTenant(std::vector<FileManagerFile> files,
+                                              FileManagerDirectory targetFolder,
+                                              QString targetLibraryId) {
+    bool confirmed = true;
+    for (auto& file : files)
+        confirmed =
+            co_await copyFileOnTenant(std::move(file), targetFolder, targetLibraryId) && confirmed;
+    co_return confirmed;
+}
+
+QCoro::Task<bool> PasteRun::copyFileOnTenant(FileManagerFile file,
+                                             FileManagerDirectory targetFolder,
+                                             QString targetLibraryId) {
+    startFile(file, 1);
+    bool conflict = false;
+    try {
+        const auto existing =
+            co_await target_->checkIfFileWithNameExists(targetFolder.id, file.name);
+        conflict = existing.has_value();
+        if (!conflict) {
+            const bool move = isCut() && targetLibraryId == source_->info().lib.id;
+            std::optional<FileManagerFile> stored;
+            if (move)
+                stored = co_await source_->moveFile(file.id, targetFolder.id);
+            else
+                stored = co_await source_->copyFile(target_.get(), file, targetFolder.id,
+                                                    targetLibraryId);
+            if (!confirmStored(file, stored)) co_return false;
+            progress(0, 100);
+            if (auto tab = tabShowing(targetFolder.id)) tab->addFile(*stored, true);
+            if (isCut() && !move) co_return co_await deleteSource(file.id, file.name, false);
+            co_return true;
+        }
+    } catch (...) {
+        failFile(file, actionErrorOf(std::current_exception()));
+        co_return false;
+    }
+    // The name is taken: through the program, where the conflict question is asked.
+    co_return co_await transferFile(std::move(file), std::move(targetFolder));
+}
+
+QCoro::Task<PasteRun::FolderOutcome> PasteRun::copyDirectoryOnTenant(
+    FileManagerDirectory folder, FileManagerDirectory targetParent) {
+    startFolder(folder);
+    try {
+        const FileManagerDirectory listed = co_await listCompletely(*source_, folder);
+        const auto existing =
+            co_await target_->checkIfFolderWithNameExists(targetParent.id, folder.name);
+        if (!existing && isCut() &&
+            connectionKind(target_->info().tenantIdText()) ==
+                QLatin1String(ConnectionKey::dorvik)) {
+            co_await target_->moveDirectory(folder.id, folder.name, targetParent.id);
+            entry_.doNotDeleteSource = true;
+            write();
+            co_return FolderOutcome{true, true};
+        }
+        const FileManagerDirectory into = co_await mergeInto(folder.name, targetParent, existing);
+        std::vector<FileManagerFile> files(listed.files.begin(), listed.files.end());
+        bool confirmed = co_await copyFilesOnTenant(std::move(files), into, target_->driveId());
+        for (const auto& sub : listed.directories) {
+            const FolderOutcome outcome = co_await copyDirectoryOnTenant(sub, into);
+            confirmed = confirmed && outcome.confirmed;
+        }
+        // Merged into itself (a cut pasted into its own parent): the source is the target.
+        const bool itself = existing && existing->id == folder.id && source_ == target_;
+        co_return FolderOutcome{false, confirmed && !itself};
+    } catch (...) {
+        failFolder(folder, actionErrorOf(std::current_exception()));
+    }
+    co_return FolderOutcome{false, false};
+}
+
+// ---- across connections ----
+
+QCoro::Task<void> PasteRun::across() {
+    const FileManagerDirectory destination = entry_.destination;
+    const auto files = entry_.sourceObject.files2Copy;
+    const auto folders = entry_.sourceObject.directories2Copy;
+    co_await transferFiles(files, destination);
+    for (const auto& folder : folders) co_await transferDirectory(folder, destination);
+}
+
+QCoro::Task<bool> PasteRun::transferFiles(std::vector<FileManagerFile> files,
+                                          FileManagerDirectory targetFolder) {
+    bool confirmed = true;
+    for (auto& file : files)
+        confirmed = co_await transferFile(std::move(file), targetFolder) && confirmed;
+    co_return confirmed;
+}
+
+QCoro::Task<bool> PasteRun::transferFile(FileManagerFile file, FileManagerDirectory targetFolder) {
+    startFile(file, 2);
+    // What the callbacks report; shared, as a repository may hold on to its callback.
+    struct Reports {
+        std::optional<ActionException> downloadError;
+        std::optional<ActionException> uploadError;
+    };
+    auto reports = std::make_shared<Reports>();
+    // Callbacks are named, not temporaries of the co_await: GCC destroys a lambda temporary
+    // with captures there twice.
+    const DownloadProgress onDownload = [this, reports](double p, bool,
+                                                        const std::optional<ActionException>& e,
+                                                        const std::optional<QString>&) {
+        if (e) {
+            if (!reports->downloadError) reports->downloadError = e;
+        } else {
+            progress(0, p);
+        }
+    };
+    CorvantaLocalFile local;
+    try {
+        local = co_await source_->downloadFileTemp(file, onDownload, nullptr);
+    } catch (...) {
+        reports->downloadError = actionErrorOf(std::current_exception());
+    }
+    if (reports->downloadError) {
+        removeDownload(local, file);
+        failFile(file, *reports->downloadError);
+        co_return false;
+    }
+    startFile(file, 2);
+    progress(0, 100);
+
+    std::optional<FileManagerFile> stored;
+    std::optional<ActionException> raised;
+    try {
+        AutoUploadRequest request;
+        request.cancelToken = std::make_shared<CorvantaCancelToken>();
+        request.directory = targetFolder;
+        // The stored name is the source's own; the target reduces it as its service needs.
+        request.filename = file.name;
+        request.localPath = local.path;
+        request.uploadBatchId = batchId_;
+        request.onProgress = [this, reports](double p, bool done,
+                                             const std::optional<ActionException>& e) {
+            if (e) {
+                if (!reports->uploadError) reports->uploadError = e;
+            } else {
+                progress(1, done ? 100 : p);
+            }
+        };
+        stored = co_await target_->autoUploadLocalFile(std::move(request));
+    } catch (...) {
+        raised = actionErrorOf(std::current_exception());
+    }
+    removeDownload(local, file);
+    if (reports->uploadError) {
+        failFile(file, *reports->uploadError);
+        co_return false;
+    }
+    if (raised) {
+        failFile(file,
+                 ActionException::unknow(kUploadFailed + QLatin1Char(' ') + raised->message()));
+        co_return false;
+    }
+    if (!confirmStored(file, stored)) co_return false;
+    if (auto tab = tabShowing(targetFolder.id)) tab->addFile(*stored, false);
+    if (!isCut()) co_return true;
+    // Wrote over its own source (a cut pasted into its folder, answered with overwrite).
+    if (source_ == target_ && stored->id == file.id) co_return true;
+    // The source goes only once the service shows the stored copy.
+    try {
+        const auto again = co_await target_->getFileById(stored->id);
+        if (!confirmStored(file, again)) co_return false;
+    } catch (...) {
+        failFile(file, actionErrorOf(std::current_exception()));
+        co_return false;
+    }
+    co_return co_await deleteSource(file.id, file.name, false);
+}
+
+QCoro::Task<bool> PasteRun::transferDirectory(FileManagerDirectory folder,
+                                              FileManagerDirectory targetParent) {
+    startFolder(folder);
+    try {
+        const FileManagerDirectory listed = co_await listCompletely(*source_, folder);
+        const auto existing =
+            co_await target_->checkIfFolderWithNameExists(targetParent.id, folder.name);
+        const FileManagerDirectory into = co_await mergeInto(folder.name, targetParent, existing);
+        std::vector<FileManagerFile> files(listed.files.begin(), listed.files.end());
+        bool confirmed = co_await transferFiles(std::move(files), into);
+        for (const auto& sub : listed.directories)
+            confirmed = co_await transferDirectory(sub, into) && confirmed;
+        const bool itself = existing && existing->id == folder.id && source_ == target_;
+        if (itself) co_return false;
+        if (isCut() && confirmed) co_return co_await deleteSource(folder.id, folder.name, true);
+        co_return confirmed;
+    } catch (...) {
+        failFolder(folder, actionErrorOf(std::current_exception()));
+    }
+    co_return false;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,25 @@
+#include "features/file_manager/utils/item_names.h"
+
+#include "features/file_manager/utils/name_cleaners.h"
+
+namespace corvanta {
+
+QString nameExtension(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot <= 0 ? QString() : name.mid(dot);
+}
+
+QString nameStem(const QString& name) {
+    return name.left(name.size() - nameExtension(name).size());
+}
+
+std::optional<QString> itemNameProblem(const QString& typed, const QString& fullName,
+                                       int maxLength) {
+    if (typed.trimmed().isEmpty()) return QStringLiteral("common.required");
+    if (typed.size() > maxLength) return QStringLiteral("file_manager.rename.name_too_long");
+    if (!isPlainName(fullName) || replaceSpecialCharactersFs(fullName) != fullName)
+        return QStringLiteral("file_manager.rename.invalid_name");
+    return std::nullopt;
+}
+
+}  // namespace corvanta

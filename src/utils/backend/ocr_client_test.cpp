@@ -1,0 +1,184 @@
+#include "utils/backend/ocr_client.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+#include "features/file_manager/utils/temporary_downloads.h"
+#include "peers/backend/backend_peer.h"
+#include "peers/ocr/ocr_peer.h"
+#include "support/pdf_fixtures.h"
+#include "support/test_support.h"
+#include "utils/backend/backend_client.h"
+#include "utils/backend/backend_token_provider.h"
+#include "utils/pdf_utils.h"
+
+using namespace corvanta;
+using corvanta::test::runTask;
+
+namespace {
+
+// The error of a task as text ("" when it succeeded), so that waiting never hangs on a throw.
+template <class T>
+QCoro::Task<std::string> failureOf(QCoro::Task<T> task) {
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& e) {
+        co_return std::string(e.what()).empty() ? "error" : e.what();
+    }
+    co_return "";
+}
+
+QStringList downloadFolderFiles() {
+    QStringList files;
+    QDirIterator it(temporaryDownloadFolder(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << it.next();
+    return files;
+}
+
+TEST(OcrClient, ImageOnlyPdfAndImageComeBackSearchable) {
+    QTemporaryDir dir;
+    test::writeImageOnlyPdf(dir.filePath("scan.pdf"));
+    ASSERT_FALSE(runTask(PdfUtils::hasText(dir.filePath("scan.pdf"))));
+    test::OcrPeer peer;
+
+    const QString result = runTask(OcrClient().readPdf(dir.filePath("scan.pdf")));
+    EXPECT_TRUE(result.startsWith(temporaryDownloadFolder())) << result.toStdString();
+    EXPECT_TRUE(result.endsWith(QStringLiteral(".pdf")));
+    EXPECT_TRUE(runTask(PdfUtils::hasText(result)));
+    EXPECT_TRUE(QFileInfo(result).permissions().testFlag(QFileDevice::ReadOwner));
+    EXPECT_FALSE(QFileInfo(result).permissions().testFlag(QFileDevice::ReadOther));
+
+    QImage image(600, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(48);
+        p.setFont(f);
+        p.drawText(30, 150, QStringLiteral("RECEIPT 42"));
+    }
+    image.setDotsPerMeterX(5906);
+    image.setDotsPerMeterY(5906);
+    ASSERT_TRUE(image.save(dir.filePath("photo.png")));
+    const QString fromImage = runTask(OcrClient().readImage(dir.filePath("photo.png")));
+    EXPECT_TRUE(runTask(PdfUtils::hasText(fromImage)));
+
+    const nlohmann::json seen = peer.requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0]["path"], "/ocr/read");
+    EXPECT_EQ(seen[1]["path"], "/ocr/readimage");
+    for (const auto& r : seen) {
+        EXPECT_EQ(r["field"], "file");
+        EXPECT_EQ(r["mimeType"], "application/pdf");  // also for the image
+    }
+    EXPECT_EQ(seen[1]["fileName"], "photo.png");
+    discardTemporaryDownloadFile(result);
+    discardTemporaryDownloadFile(fromImage);
+}
+
+TEST(OcrClient, RefusedOrBrokenAnswersFailAndLeaveNothingBehind) {
+    QTemporaryDir dir;
+    test::writeImageOnlyPdf(dir.filePath("scan.pdf"));
+    test::OcrPeer peer;
+    const QStringList before = downloadFolderFiles();
+    for (const char* mode : {"500html", "200html", "drop"}) {
+        peer.setMode(mode);
+        EXPECT_NE(runTask(failureOf(OcrClient().readPdf(dir.filePath("scan.pdf")))), "") << mode;
+    }
+    // A missing file, a folder and a stalled service (under a short time-out).
+    EXPECT_NE(runTask(failureOf(OcrClient().readPdf(dir.filePath("missing.pdf")))), "");
+    EXPECT_NE(runTask(failureOf(OcrClient().readPdf(dir.path()))), "");
+    peer.setMode("stall");
+    EXPECT_NE(runTask(failureOf(
+                  OcrClient({}, std::chrono::milliseconds(800)).readPdf(dir.filePath("scan.pdf")))),
+              "");
+    peer.stop();
+    EXPECT_NE(runTask(failureOf(OcrClient().readPdf(dir.filePath("scan.pdf")))), "");
+    EXPECT_EQ(downloadFolderFiles(), before);
+}
+
+class OneConnection : public BackendConnections {
+public:
+    std::vector<BackendConnection> connections() const override {
+        return {{QStringLiteral("t1"), QStringLiteral("SP"), QStringLiteral("ada@example.test"),
+                 QStringLiteral("contoso.example"), false, true}};
+    }
+    bool sharingMode() const override { return false; }
+    std::optional<QString> tenantForDrive(const QString&) const override { return std::nullopt; }
+};
+
+class FixedToken : public BackendTokenProvider {
+public:
+    QCoro::Task<QString> authorization(const QString&) override { co_return "Bearer tok"; }
+    bool tokenExpired(const QString&) override { return false; }
+    QCoro::Task<bool> refreshToken(const QString&) override { co_return false; }
+};
+
+TEST(BackendPreview, UploadsTheFileAndAnswersThePageOnTheBackendsHost) {
+    QTemporaryDir dir;
+    test::writeFile(dir.filePath("letter.docx"), QByteArray(200000, 'x'));
+    test::writeFile(dir.filePath("empty.docx"), {});
+    test::BackendPeer peer;
+    ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
+                                            peer.host());
+    OneConnection connections;
+    FixedToken tokens;
+    BackendClient client(&connections, &tokens);
+    const QString page =
+        QStringLiteral("https://%1/OnlyOfficePreview/api/DMS/OpenOnlyOfficePreview/")
+            .arg(peer.host());
+
+    const struct {
+        nlohmann::json preview;
+        const char* file;
+        const char* ticketSegment;  // null: no address
+    } cases[] = {
+        {nlohmann::json::object(), "letter.docx", "t1"},
+        {{{"ticket", 123}}, "letter.docx", "123"},
+        {{{"ticket", "../../x?y#z"}}, "letter.docx", "..%2F..%2Fx%3Fy%23z"},
+        {{{"status", 500}}, "letter.docx", nullptr},
+        {{{"body", "not json"}}, "letter.docx", nullptr},
+        {nlohmann::json::object(), "empty.docx", "t4"},
+    };
+    for (const auto& c : cases) {
+        peer.setScenario({{"preview", c.preview}});
+        std::vector<std::tuple<double, bool, std::optional<QString>>> reports;
+        const auto url = runTask(client.getPreviewUrl(
+            dir.filePath(QString::fromLatin1(c.file)), QString::fromLatin1(c.file),
+            [&](double p, bool done, std::optional<QString> e) {
+                reports.emplace_back(p, done, e);
+            }));
+        ASSERT_FALSE(reports.empty());
+        for (const auto& [p, done, e] : reports) EXPECT_FALSE(std::isnan(p)) << c.file;
+        const auto& [last, done, error] = reports.back();
+        EXPECT_DOUBLE_EQ(last, 100.0);
+        EXPECT_TRUE(done);
+        if (c.ticketSegment) {
+            EXPECT_EQ(url, page + QString::fromLatin1(c.ticketSegment)) << c.preview.dump();
+            EXPECT_EQ(error, std::nullopt);
+        } else {
+            EXPECT_EQ(url, std::nullopt) << c.preview.dump();
+            EXPECT_EQ(error, QStringLiteral("Error while uploading"));
+        }
+    }
+    // The primary connection's headers went along with the file under "fileData".
+    const nlohmann::json seen = peer.requests();
+    ASSERT_FALSE(seen.empty());
+    const auto& first = seen[0];
+    EXPECT_EQ(first["headers"]["corvantaconnection"], "SP");
+    EXPECT_EQ(first["headers"]["mapped"], "ada@example.test");
+    EXPECT_EQ(first["headers"]["authorization"], "Bearer tok");
+    EXPECT_EQ(first["upload"]["fileName"], "letter.docx");
+    EXPECT_EQ(first["upload"]["size"], 200000);
+
+    // A transport failure reaches the caller.
+    peer.stop();
+    EXPECT_NE(runTask(failureOf(client.getPreviewUrl(dir.filePath("letter.docx"),
+                                                     QStringLiteral("letter.docx"), {}))),
+              "");
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#pragma once
+
+// Starts a Node.js peer (a folder under tests/peers/) for one test, or once for a test program:
+// makes a test CA and a server certificate with openssl, trusts the CA through the setting
+// "tls.extraCaCertificates", runs `node <script> --cert … --key …` and waits for its
+// "listening <port> [<port> …]" line. Peers speak HTTPS on 127.0.0.1 and end when their standard
+// input closes (they may tidy up first); one that does not within 3 seconds is killed.
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "support/test_support.h"
+#include "utils/my_http_overrides.h"
+#include "utils/service_settings.h"
+
+namespace corvanta::test {
+
+class NodePeer {
+public:
+    NodePeer(const QString& folder, const QString& script) {
+        makeCertificates();
+        ServiceSettings::instance().setOverride(ServiceSettings::kExtraCaCertificates,
+                                                dir_.filePath("ca.pem"));
+        MyHttpOverrides::install();
+        process_.setWorkingDirectory(sourcePath(folder));
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral("node"),
+                       {script, QStringLiteral("--cert"), dir_.filePath("server.pem"),
+                        QStringLiteral("--key"), dir_.filePath("server.key")});
+        if (!process_.waitForStarted(10000)) throw std::runtime_error("node did not start");
+        QByteArray out;
+        const bool listening = waitUntil(
+            [&] {
+                out += process_.readAllStandardOutput();
+                return out.contains('\n') || process_.state() == QProcess::NotRunning;
+            },
+            20000);
+        const int at = out.indexOf("listening ");
+        if (!listening || at < 0)
+            throw std::runtime_error(folder.toStdString() +
+                                     " peer not listening: " + out.toStdString());
+        const QByteArray line = out.mid(at + 10);
+        for (const QByteArray& word : line.left(line.indexOf('\n')).simplified().split(' '))
+            ports_.append(word.toInt());
+    }
+
+    ~NodePeer() {
+        stop();
+        ServiceSettings::instance().clearOverrides();
+        MyHttpOverrides::install();
+    }
+
+    NodePeer(const NodePeer&) = delete;
+    NodePeer& operator=(const NodePeer&) = delete;
+
+    // The ports of the listening line, the first the peer's main one.
+    int port() const { return ports_.value(0); }
+    const QList<int>& ports() const { return ports_; }
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
+    QUrl url(const QString& path) const {
+        return QUrl(QStringLiteral("https://%1%2").arg(host(), path));
+    }
+    QString caFile() const { return dir_.filePath("ca.pem"); }
+
+    // Makes the process's clients trust the peer's certificate again (after a test cleared the
+    // settings' overrides while the peer lives on).
+    void trust() const {
+        ServiceSettings::instance().setOverride(ServiceSettings::kExtraCaCertificates, caFile());
+        MyHttpOverrides::install();
+    }
+
+    // A JSON call on the peer's control routes (GET without a body); trusts the CA itself.
+    nlohmann::json call(const QString& path, const nlohmann::json& body, int timeoutMs = 10000) {
+        QNetworkRequest request(url(path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(caFile());
+        request.setSslConfiguration(tls);
+        QNetworkReply* reply = body.is_null()
+                                   ? network_.get(request)
+                                   : network_.post(request, QByteArray::fromStdString(body.dump()));
+        waitUntil([reply] { return reply->isFinished(); }, timeoutMs);
+        const QByteArray answer = reply->readAll();
+        reply->deleteLater();
+        return nlohmann::json::parse(answer.toStdString(), nullptr, false);
+    }
+
+    // Stops the peer now (a service that went away).
+    void stop() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.closeWriteChannel();
+        if (process_.waitForFinished(3000)) return;
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+
+private:
+    void run(const QStringList& args) {
+        QProcess p;
+        p.setWorkingDirectory(dir_.path());
+        p.start(QStringLiteral("openssl"), args);
+        if (!p.waitForFinished(30000) || p.exitCode() != 0)
+            throw std::runtime_error("openssl failed: " + p.readAllStandardError().toStdString());
+    }
+
+    void makeCertificates() {
+        run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
+             "-days", "2", "-subj", "/CN=Corvanta Test CA"});
+        run({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
+             "-subj", "/CN=127.0.0.1"});
+        writeFile(dir_.filePath("ext.cnf"),
+                  "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n");
+        run({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+             "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "ext.cnf"});
+    }
+
+    QTemporaryDir dir_;
+    QProcess process_;
+    QNetworkAccessManager network_;
+    QList<int> ports_;
+};
+
+}  // namespace corvanta::test
