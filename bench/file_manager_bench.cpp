@@ -19,6 +19,7 @@
 #include "support/fake_clock.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
+#include "utils/clock.h"
 
 using namespace corvanta;
 using namespace corvanta::test;
@@ -166,7 +167,8 @@ void pagingWithTags(benchmark::State& state) {
             }
             repo->pages.push_back(std::move(page));
         }
-        auto cubit = std::make_unique<FileManagerCubit>(repo, "tab");
+        auto cubit = std::make_unique<FileManagerCubit>(
+            repo, "tab", ListingEnvironment{services, clock, store.store.get()});
         runTask(cubit->navigateTo(makeFolder("big")));
         state.ResumeTiming();
         for (int p = 0; p < kPages; ++p) {
@@ -189,7 +191,7 @@ void addFileToLargeFolder(benchmark::State& state) {
     FakeServices services;
     auto repo = std::make_shared<FakeRepository>();
     repo->folders["big"] = bigFolder(int(state.range(0)));
-    FileManagerCubit cubit(repo, "tab");
+    FileManagerCubit cubit(repo, "tab", ListingEnvironment{services, clock, store.store.get()});
     runTask(cubit.navigateTo(makeFolder("big")));
     int i = 0;
     for (auto _ : state) {
@@ -201,9 +203,10 @@ void addFileToLargeFolder(benchmark::State& state) {
 void selectAllAndClassify(benchmark::State& state) {
     TempHydratedStore store;
     FakeServices services;
+    SystemClock clock;
     auto repo = std::make_shared<FakeRepository>();
     repo->folders["big"] = bigFolder(int(state.range(0)));
-    FileManagerCubit cubit(repo, "tab");
+    FileManagerCubit cubit(repo, "tab", ListingEnvironment{services, clock, store.store.get()});
     runTask(cubit.navigateTo(makeFolder("big")));
     cubit.flush();
     file_manager::ToolbarCubit toolbar;

@@ -37,8 +37,8 @@ const QByteArray kToken = "bench-token";
 // repository of one library.
 struct GraphFixture {
     test::GraphPeer& peer = test::GraphPeer::shared();
+    SystemClock clock;
     std::unique_ptr<HttpClient> client;
-    std::unique_ptr<HttpClient> plain;
     std::unique_ptr<SharePointRepository> repository;
 
     GraphFixture() {
@@ -46,19 +46,18 @@ struct GraphFixture {
         peer.reset();
         peer.acceptToken(QString::fromLatin1(kToken));
         client = std::make_unique<HttpClient>(std::chrono::seconds(60));
-        client->addInterceptor(std::make_shared<ThrottleInterceptor>(Clock::instance()));
+        client->addInterceptor(std::make_shared<ThrottleInterceptor>(clock));
         client->addInterceptor(std::make_shared<BearerStep>());
-        plain = makePlainClient(Clock::instance(), std::chrono::seconds(60));
         DocumentLibraryInfo info;
         info.lib.id = kDrive;
         info.lib.name = QStringLiteral("Bench");
         info.tenantId = QStringLiteral("t");
-        GraphRepositoryServices services;
+        RepositoryServices services;
         HttpClient* raw = client.get();
-        services.client = [raw] { return raw; };
-        services.plainClient = plain.get();
-        services.clock = &Clock::instance();
-        services.baseUrl = QUrl(peer.base());
+        services.connectionClient = [raw](const QString&) { return raw; };
+        services.plainClient = makePlainClient(clock, std::chrono::seconds(60));
+        services.clock = &clock;
+        services.graphBaseUrl = QUrl(peer.base());
         repository =
             std::make_unique<SharePointRepository>(info, QStringLiteral("SP"), std::move(services));
     }

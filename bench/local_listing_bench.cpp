@@ -60,8 +60,11 @@ double floorSeconds() {
 void listing(benchmark::State& state, bool showHidden) {
     DocumentLibraryInfo info;
     info.lib.id = folder();
-    LocalRepository repo(info);
-    LocalRepository::setShowHiddenElements([showHidden] { return showHidden; });
+    RepositoryServices services;
+    services.showHiddenElements = [showHidden] { return showHidden; };
+    TenantInfo connection;
+    connection.key = QString(ConnectionKey::local);
+    LocalRepository repo(info, connection, std::move(services));
     IterationTimes times;
     for (auto _ : state) {
         times.start();
@@ -74,7 +77,6 @@ void listing(benchmark::State& state, bool showHidden) {
     }
     times.reportRatio(state, "x_readdir_fstatat", floorSeconds());
     state.SetItemsProcessed(int64_t(state.iterations()) * kFiles);
-    LocalRepository::setShowHiddenElements(nullptr);
 }
 
 void LocalListingShowHidden(benchmark::State& state) {

@@ -17,6 +17,7 @@
 #include "features/file_manager/cubit/copy_action/copy_action_cubit.h"
 #include "features/file_manager/cubit/file_exists/file_exists_cubit.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
+#include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "features/file_manager/repositories/local_repository.h"
 #include "support/fake_remote_storage.h"
 #include "utils/clock.h"
@@ -37,17 +38,32 @@ void await(QCoro::Task<void>&& task) {
     QCoro::waitFor(std::move(task));
 }
 
-std::shared_ptr<IFileManagerRepository> library(const QString& folder, const QString& tenant) {
+SystemClock& benchClock() {
+    static SystemClock clock;
+    return clock;
+}
+
+std::shared_ptr<IFileManagerRepository> library(const QString& folder, const QString& tenant,
+                                                FileExistsCubit& fileExists) {
     QDir().mkpath(folder);
     DocumentLibraryInfo info;
     info.lib.id = folder;
     info.tenantId = tenant;
-    return std::make_shared<LocalRepository>(info);
+    RepositoryServices services;
+    services.clock = &benchClock();
+    services.askFileExists = fileExists.asker();
+    services.hiddenTest = [](QString) -> QCoro::Task<bool> { co_return false; };
+    TenantInfo connection;
+    connection.tenantId = tenant;
+    connection.key = QStringLiteral("local");
+    return std::make_shared<LocalRepository>(info, connection, std::move(services));
 }
 
 std::shared_ptr<FileManagerCubit> tab(std::shared_ptr<IFileManagerRepository> repo,
                                       const QString& folderId) {
-    auto t = std::make_shared<FileManagerCubit>(repo, QString(), false);
+    static test::FakeServices listing;
+    auto t = std::make_shared<FileManagerCubit>(
+        repo, QString(), ListingEnvironment{listing, benchClock(), nullptr}, false);
     await(t->navigateTo(*await(repo->getEmptyDirectory(folderId))));
     return t;
 }
@@ -68,10 +84,10 @@ double seconds(const std::function<void()>& work) {
 
 struct World {
     QTemporaryDir dir;
-    ActionsQueueCubit queue{Clock::instance()};
+    ActionsQueueCubit queue{benchClock()};
     FileExistsCubit fileExists{nullptr};
     CopyActionCubit clipboard{
-        CopyActionServices{queue, fileExists, Clock::instance(), nullptr,
+        CopyActionServices{queue, fileExists, benchClock(), nullptr,
                            [](const QString&) { return QStringLiteral("local"); }}};
     int emissions = 0;
     World() {
@@ -83,8 +99,8 @@ struct World {
         const QString source = dir.path() + "/A";
         const QString target = dir.path() + "/T" + tenant;
         QDir(target).removeRecursively();
-        auto from = library(source, "pc1");
-        auto into = library(target, tenant);
+        auto from = library(source, "pc1", fileExists);
+        auto into = library(target, tenant, fileExists);
         auto sourceTab = tab(from, source + "/src");
         auto targetTab = tab(into, target);
         IdList folders, files;
@@ -118,7 +134,6 @@ World& world() {
     static bool made = false;
     if (!made) {
         made = true;
-        LocalRepository::setHiddenTest([](QString) -> QCoro::Task<bool> { co_return false; });
         QDir().mkpath(w.dir.path() + "/A/src/many");
         writeBytes(w.dir.path() + "/A/src/big.bin", kBigFile);
         for (int i = 0; i < kSmallFiles; ++i)
@@ -155,7 +170,7 @@ void ProgressSamplesOfAChunkedUpload(benchmark::State& state) {
             info, server.baseUrl(), std::chrono::seconds(60), 1 << 20);
         const QString source = world().dir.path() + "/A/src/mid.bin";
         writeBytes(source, 64LL << 20);
-        auto from = library(world().dir.path() + "/A", "pc1");
+        auto from = library(world().dir.path() + "/A", "pc1", world().fileExists);
         auto sourceTab = tab(from, world().dir.path() + "/A/src");
         IdList files;
         for (const auto& f : sourceTab->state().dir()->files)

@@ -2,23 +2,23 @@
 #include <QString>
 #include <vector>
 
-#include "app/engine_context.h"
+#include "app/injection.h"
 #include "app/main.h"
 #include "utils/service_registry.h"
 
 extern "C" __attribute__((visibility("default"))) int corvanta_app_main(
     corvanta::engine::AppHost* host) {
-    corvanta::EngineContext::set(host);
     std::vector<QString> arguments;
     for (const auto& argument : host->arguments())
         arguments.push_back(QString::fromStdString(argument));
+    corvanta::StartupOptions options;
+    options.host = host;
     // Runs on the event loop until its first wait; the engine does not wait for it.
-    corvanta::main(std::move(arguments));
+    corvanta::main(std::move(arguments), std::move(options));
     return 0;
 }
 
 extern "C" __attribute__((visibility("default"))) void corvanta_app_shutdown() {
     // Services go while the engine, its plug-ins and the Qt application still exist.
     corvanta::getIt.reset();
-    corvanta::EngineContext::set(nullptr);
 }

@@ -19,6 +19,8 @@
 #include "features/splash_screen/pages/splash_screen_page.h"
 #include "features/splash_screen/splash_controller.h"
 #include "features/theme/theme_cubit.h"
+#include "utils/clock.h"
+#include "utils/corvanta_hydrated_storage.h"
 #include "utils/localization.h"
 #include "utils/preferences_store.h"
 #include "utils/service_registry.h"
@@ -42,8 +44,18 @@ bool isWindowDragPoint(QWidget* target, const QPoint& windowPos) {
     return true;
 }
 
-App::App(QWidget* parent)
-    : QWidget(parent), theme_(std::make_unique<ThemeCubit>()), router_(&getIt.get<AppRouter>()) {
+namespace {
+const PreferencesStore* preferencesOf(ServiceRegistry& registry) {
+    return registry.isRegistered<PreferencesStore>() ? &registry.get<PreferencesStore>() : nullptr;
+}
+}  // namespace
+
+App::App(ServiceRegistry& registry, QWidget* parent)
+    : QWidget(parent),
+      registry_(registry),
+      theme_(std::make_unique<ThemeCubit>(registry.get<CorvantaHydratedStorage>(),
+                                          preferencesOf(registry))),
+      router_(&registry.get<AppRouter>()) {
     setObjectName(QStringLiteral("appRoot"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 1);  // the window border
@@ -70,11 +82,14 @@ ThemeCubit* App::themeOf(const QWidget* widget) {
 }
 
 void App::registerPages() {
-    router_->setPageBuilder(QStringLiteral("SplashScreenRoute"),
-                            [](const RouteMatch&, const StackEntry&, QWidget*) -> QWidget* {
-                                return new SplashScreenPage(splashServices(),
-                                                            getIt.get<AppRouter>());
-                            });
+    if (!registry_.isRegistered<SplashServices>())
+        signedOut_ = std::make_unique<SignedOutSplashServices>(registry_.get<Clock>());
+    SplashServices& splash = signedOut_ ? *signedOut_ : registry_.get<SplashServices>();
+    router_->setPageBuilder(
+        QStringLiteral("SplashScreenRoute"),
+        [this, &splash](const RouteMatch&, const StackEntry&, QWidget*) -> QWidget* {
+            return new SplashScreenPage(splash, *router_, registry_.get<Clock>());
+        });
 }
 
 void App::applyTheme() {
@@ -87,8 +102,8 @@ void App::applyTheme() {
 void App::handleWindowEvent(WindowEvent event) {
     QWidget* top = window();
     if (event == WindowEvent::close) {
-        if (getIt.isRegistered<PreferencesStore>())
-            storeWindowSize(getIt.get<PreferencesStore>(), top->size());
+        if (registry_.isRegistered<PreferencesStore>())
+            storeWindowSize(registry_.get<PreferencesStore>(), top->size());
         return;
     }
     const bool next = opaqueBackgroundAfter(event, opaqueBackground_, top->isMaximized());
@@ -135,7 +150,8 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
     return false;  // the press still reaches what lies below
 }
 
-AppRestart::AppRestart(QWidget* parent) : QWidget(parent) {
+AppRestart::AppRestart(ServiceRegistry& registry, QWidget* parent)
+    : QWidget(parent), registry_(registry) {
     setObjectName(QStringLiteral("appRestart"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -156,7 +172,7 @@ void AppRestart::restartApp() {
         app_->hide();
         app_->deleteLater();
     }
-    app_ = new App(this);
+    app_ = new App(registry_, this);
     layout()->addWidget(app_);
 }
 

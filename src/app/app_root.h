@@ -10,13 +10,15 @@ namespace corvanta {
 
 class AppRouter;
 class RouterView;
+class ServiceRegistry;
+class SplashServices;
 class ThemeCubit;
 
 // The routed application: the application-wide holders, the theme, the window's border and drag
-// area, and the window's events. It looks the router up in the registry when it is made.
+// area, and the window's events. Its page builders take what each page needs from `registry`.
 class App : public QWidget {
 public:
-    explicit App(QWidget* parent = nullptr);
+    explicit App(ServiceRegistry& registry, QWidget* parent = nullptr);
     ~App() override;
 
     // The ThemeCubit this root provides to every screen below it.
@@ -36,6 +38,9 @@ protected:
 private:
     void applyTheme();
     void registerPages();
+    ServiceRegistry& registry_;
+    // Sign-in's side of the splash page, or a signed-out stand-in without sign-in.
+    std::unique_ptr<SplashServices> signedOut_;
     std::unique_ptr<ThemeCubit> theme_;
     QPointer<AppRouter> router_;
     RouterView* routerView_ = nullptr;
@@ -46,7 +51,7 @@ private:
 // Holds the App and can throw it away and build it anew (after a workspace reset).
 class AppRestart : public QWidget {
 public:
-    explicit AppRestart(QWidget* parent = nullptr);
+    explicit AppRestart(ServiceRegistry& registry, QWidget* parent = nullptr);
     // The AppRestart above a widget, or null.
     static AppRestart* of(QWidget* widget);
     void restartApp();
@@ -54,6 +59,7 @@ public:
     int key() const { return key_; }
 
 private:
+    ServiceRegistry& registry_;
     App* app_ = nullptr;
     int key_ = 0;
 };

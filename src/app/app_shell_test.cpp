@@ -17,6 +17,7 @@
 #include "support/fake_clock.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
+#include "utils/clock.h"
 #include "utils/localization.h"
 #include "utils/preferences_store.h"
 #include "utils/service_registry.h"
@@ -152,7 +153,8 @@ protected:
     std::unique_ptr<SplashController> controller;
     void SetUp() override {
         router->replaceAll("/");
-        controller = std::make_unique<SplashController>(services, *router, [this] { ++enlarged; });
+        controller =
+            std::make_unique<SplashController>(services, *router, clock, [this] { ++enlarged; });
         controller->start();
     }
     QString top() const { return router->current()->leaf().name; }
@@ -190,7 +192,8 @@ TEST_F(SplashTest, FailedLoadCarriesOnAndAGonePageNavigatesNowhere) {
     ASSERT_TRUE(test::waitUntil([&] { return top() == "HomeRoute"; }));
 
     router->replaceAll("/");
-    controller = std::make_unique<SplashController>(services, *router, [this] { ++enlarged; });
+    controller =
+        std::make_unique<SplashController>(services, *router, clock, [this] { ++enlarged; });
     services.failLoad = false;
     services.holdLoad = true;
     services.released = false;
@@ -235,7 +238,8 @@ TEST(WindowsAcrylicFix, OneDisableWhileMovingAndOneAcrylicAfter) {
     test::FakeClock clock;
     RecordingEffects effects;
     QWidget window;
-    WindowsAcrylicFix fix(&window, effects, [] { return QColor(0xF0F0F0); });
+    WindowsAcrylicFix fix(
+        &window, effects, [] { return QColor(0xF0F0F0); }, clock);
     window.move(10, 10);
     fix.onMove();
     fix.onMove();
@@ -257,24 +261,27 @@ TEST(WindowSize, StoredOnCloseAndReadBack) {
     EXPECT_EQ(storedWindowSize(preferences), QSize(1200, 900));
 }
 
+// What the app root's page builders take from the registry.
 class AppRootTest : public testing::Test {
 protected:
+    SystemClock clock;
     test::TempHydratedStore temp;
     QTemporaryDir& dir = temp.dir;
+    ServiceRegistry registry;
     void SetUp() override {
-        getIt.reset();
         Localization::instance().load("en");
-        getIt.registerSingleton(std::make_unique<PreferencesStore>(dir.filePath("prefs.ini")));
-        getIt.registerSingleton(makeRouter());
+        registry.registerExternal<Clock>(clock);
+        registry.registerShared(temp.store);
+        registry.registerSingleton(std::make_unique<PreferencesStore>(dir.filePath("prefs.ini")));
+        registry.registerSingleton(makeRouter());
     }
-    void TearDown() override { getIt.reset(); }
 };
 
 TEST_F(AppRootTest, StartsAtTheSplashAndRestartBuildsEverythingAnew) {
     QWidget window;
     window.resize(1000, 800);
     auto* layout = new QVBoxLayout(&window);
-    auto* restart = new AppRestart(&window);
+    auto* restart = new AppRestart(registry, &window);
     layout->addWidget(restart);
     window.show();
     App* first = restart->app();
@@ -283,10 +290,10 @@ TEST_F(AppRootTest, StartsAtTheSplashAndRestartBuildsEverythingAnew) {
     first->theme().changeTheme(ThemeMode::dark);
     EXPECT_EQ(App::themeOf(first->routerView()), &first->theme());
 
-    // A workspace reset registers a new router; the restarted root takes it.
-    getIt.reset();
-    getIt.registerSingleton(std::make_unique<PreferencesStore>(dir.filePath("prefs.ini")));
-    AppRouter& second = getIt.registerSingleton(makeRouter());
+    // A workspace reset keeps the registered router; the restarted root starts it again at the
+    // splash page.
+    AppRouter& second = registry.get<AppRouter>();
+    second.replaceAll("/auth-page/welcome-page");
     const int key = restart->key();
     AppRestart::of(first->routerView())->restartApp();
     EXPECT_NE(restart->key(), key);
@@ -299,7 +306,7 @@ TEST_F(AppRootTest, StartsAtTheSplashAndRestartBuildsEverythingAnew) {
 TEST_F(AppRootTest, ClosingTheWindowStoresItsSizeAndLocaleChangeKeepsTheRoute) {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    auto* restart = new AppRestart(&window);
+    auto* restart = new AppRestart(registry, &window);
     layout->addWidget(restart);
     window.resize(1111, 777);
     window.show();
@@ -310,7 +317,7 @@ TEST_F(AppRootTest, ClosingTheWindowStoresItsSizeAndLocaleChangeKeepsTheRoute) {
         return label ? label->text() : QString();
     };
     EXPECT_EQ(title(), "Welcome to dorvik");
-    Localization::instance().changeLocale("de", &getIt.get<PreferencesStore>());
+    Localization::instance().changeLocale("de", &registry.get<PreferencesStore>());
     EXPECT_EQ(title(), "Willkommen bei dorvik");
     EXPECT_EQ(app->router().current()->leaf().name, "WelcomeRoute");
     Localization::instance().load("en");
@@ -318,8 +325,8 @@ TEST_F(AppRootTest, ClosingTheWindowStoresItsSizeAndLocaleChangeKeepsTheRoute) {
     app->handleWindowEvent(WindowEvent::blur);
     EXPECT_TRUE(app->opaqueBackground());
     window.close();
-    EXPECT_EQ(getIt.get<PreferencesStore>().getDouble("windowwidth"), 1111.0);
-    EXPECT_EQ(getIt.get<PreferencesStore>().getDouble("windowheight"), 777.0);
+    EXPECT_EQ(registry.get<PreferencesStore>().getDouble("windowwidth"), 1111.0);
+    EXPECT_EQ(registry.get<PreferencesStore>().getDouble("windowheight"), 777.0);
 }
 
 TEST(WindowButtons, MaximiseTogglesAndCloseClosesTheWindow) {

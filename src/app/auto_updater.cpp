@@ -25,7 +25,7 @@ void startUpdateCheck(const QString& executablePath, const QString& feedBase,
     updater.setScheduledCheckInterval(3600);
 }
 
-AppcastUpdater::AppcastUpdater(QObject* parent) : QObject(parent) {}
+AppcastUpdater::AppcastUpdater(Clock& clock, QObject* parent) : QObject(parent), clock_(clock) {}
 
 void AppcastUpdater::checkForUpdates(bool) {
     if (!feed_.isValid()) return;
@@ -46,7 +46,7 @@ void AppcastUpdater::checkForUpdates(bool) {
 }
 
 void AppcastUpdater::setScheduledCheckInterval(int seconds) {
-    if (!schedule_) schedule_ = Clock::instance().createTimer();
+    if (!schedule_) schedule_ = clock_.createTimer();
     schedule_->start(std::chrono::seconds(seconds), true, [this] { checkForUpdates(true); });
 }
 

@@ -24,7 +24,8 @@ public:
 class AppcastUpdater : public QObject, public AutoUpdater {
     Q_OBJECT
 public:
-    explicit AppcastUpdater(QObject* parent = nullptr);
+    // `clock`: the scheduled checks'.
+    explicit AppcastUpdater(Clock& clock, QObject* parent = nullptr);
 
     void setFeedURL(const QUrl& feed) override { feed_ = feed; }
     void checkForUpdates(bool inBackground) override;
@@ -39,13 +40,16 @@ Q_SIGNALS:
     void updateAvailable(const QString& version);
 
 private:
+    Clock& clock_;
     QUrl feed_;
     QNetworkAccessManager* network_ = nullptr;
     std::unique_ptr<Timer> schedule_;
 };
 
-// Start-up step 3: no updater call at all when the executable's path, lower-cased, contains
-// "windowsapps" or "2.0" (store and side-by-side installations), or when no feed is set.
+// The update check of every start. Store and side-by-side installations update themselves: no
+// updater call at all when the executable's path, lower-cased, contains "windowsapps" or "2.0",
+// or when no feed is set. Otherwise the feed is set, checked in the background at once and then
+// every hour.
 bool updateCheckAllowed(const QString& executablePath);
 void startUpdateCheck(const QString& executablePath, const QString& feedBase, AutoUpdater& updater);
 

@@ -1,10 +1,33 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
+#include "features/file_manager/repositories/repository_services.h"
+
 namespace corvanta {
 
-// Hooks the connection registry and the backend client to the services they call: the
-// repository factory, the backend's storage registration, and the backend client's view of the
-// registered connection registry. Part of `configureDependencies`.
-void registerConnectionServices();
+class BackendClient;
+class BackendConnections;
+class IRepositoryFactory;
+class DocumentLibrariesCubit;
+class IStorageRegistration;
+
+// The connection registry's and the backend client's sides of each other, part of start-up's
+// registration.
+
+// The connection registry once start-up has built it; null before. The services it calls are
+// built before it and ask for it at each call.
+using ConnectionRegistryRef = std::function<DocumentLibrariesCubit*()>;
+
+// The backend client's view of the connection registry, read at every call (the registry is
+// built after the backend client, and starts afresh at sign-out).
+std::unique_ptr<BackendConnections> registryConnections(ConnectionRegistryRef registry);
+// The connection registry announces and withdraws libraries through the backend client.
+std::unique_ptr<IStorageRegistration> backendStorageRegistration(BackendClient& backend);
+// `IFileManagerRepository.fromConfig` with the program's repository services. A kind whose
+// repository is not in this build gets none: its libraries are still listed and kept, they only
+// cannot be opened yet.
+std::unique_ptr<IRepositoryFactory> repositoryFactory(RepositoryServices services);
 
 }  // namespace corvanta

@@ -1,40 +1,149 @@
 #include "app/injection.h"
 
+#include "app/app_router.h"
 #include "app/connection_services.h"
+#include "app/listing_services.h"
 #include "app/repository_wiring.h"
+#include "app/workspace_services.h"
 #include "features/app_settings/app_settings_cubit.h"
 #include "features/auth/auth_services.h"
+#include "features/auth/auth_splash_services.h"
+#include "features/auth/cubit/auth_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/document_library/models/not_found_error.h"
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/file_manager/cubit/copy_action/copy_action_cubit.h"
 #include "features/file_manager/cubit/file_exists/file_exists_cubit.h"
-#include "features/file_manager/cubit/file_manager_registrations.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
+#include "features/workspace_sync/workspace_sync.h"
+#include "platform_implementation/ipc_controller.h"
+#include "platform_implementation/protocol_handler.h"
 #include "platform_implementation/smart_upload_watcher_cubit.h"
+#include "utils/auth/client/http_client_utils.h"
+#include "utils/auth/token_storage.h"
 #include "utils/backend/backend_client.h"
 #include "utils/clock.h"
+#include "utils/corvanta_hydrated_storage.h"
 #include "utils/in_app_notification_utils.h"
 #include "utils/log_utils.h"
+#include "utils/preferences_store.h"
 #include "utils/service_registry.h"
 
 namespace corvanta {
 
+ServiceRegistry getIt;
+
 namespace {
 
-// The actions queue, the name-conflict questions and the clipboard with its paste engine.
-void registerTransfers() {
-    Clock& clock = Clock::instance();
-    auto& queue = getIt.registerSingleton(std::make_unique<ActionsQueueCubit>(clock));
-    FileExistsPrompt* prompt =
-        getIt.isRegistered<FileExistsPrompt>() ? &getIt.get<FileExistsPrompt>() : nullptr;
-    auto& fileExists = getIt.registerSingleton(std::make_unique<FileExistsCubit>(prompt));
-    FileExistsQuestion::setAsker(fileExists.asker());
-    getIt.registerSingleton(std::make_unique<CopyActionCubit>(CopyActionServices{
-        queue, fileExists, clock, &getIt.get<InAppNotificationUtils>(),
-        [](const QString& tenantId) {
-            if (!getIt.isRegistered<DocumentLibrariesCubit>()) return QString();
-            for (const auto& c : getIt.get<DocumentLibrariesCubit>().state().connectionList())
+// The connection registry, once it is built; the services it calls are built before it and
+// reach it through this when they are called.
+DocumentLibrariesCubit* connectionRegistry(ServiceRegistry& registry) {
+    return registry.isRegistered<DocumentLibrariesCubit>() ? &registry.get<DocumentLibrariesCubit>()
+                                                           : nullptr;
+}
+
+TenantInfo registeredConnection(ServiceRegistry& registry, const QString& tenantId) {
+    auto* libraries = connectionRegistry(registry);
+    if (!libraries) throw NotFoundError("no connection registry");
+    return libraries->getTenantById(tenantId);
+}
+
+// What the per-connection HTTP clients ask of sign-in, which is built after them because it
+// uses them to store fresh tokens.
+class SignInOfRegistry : public ConnectionSignIn {
+public:
+    explicit SignInOfRegistry(ServiceRegistry& registry) : registry_(registry) {}
+    TenantInfo connection(const QString& tenantId) override {
+        return registeredConnection(registry_, tenantId);
+    }
+    bool tokenExpired(const QString& tenantId) override {
+        return auth() && auth()->tokenExpiredSync(tenantId);
+    }
+    QCoro::Task<bool> refreshToken(QString tenantId) override {
+        AuthCubit* signIn = auth();
+        if (!signIn) co_return false;
+        co_return co_await signIn->refreshToken(std::move(tenantId));
+    }
+    QCoro::Task<std::optional<QString>> getToken(QString tenantId) override {
+        AuthCubit* signIn = auth();
+        if (!signIn) co_return std::nullopt;
+        co_return co_await signIn->getToken(std::move(tenantId));
+    }
+    QCoro::Task<void> checkAgain(QString tenantId) override {
+        if (AuthCubit* signIn = auth()) co_await signIn->checkAuthByTenantId(std::move(tenantId));
+    }
+
+private:
+    AuthCubit* auth() const {
+        return registry_.isRegistered<AuthCubit>() ? &registry_.get<AuthCubit>() : nullptr;
+    }
+    ServiceRegistry& registry_;
+};
+
+// The long-lived services and holders, each built once: the app settings, the listing and tab
+// registries, the per-connection HTTP clients and the backend client with sign-in's token link.
+// Sign-in itself is built by `registerServices` after the connection registry it uses.
+void configureDependencies(ServiceRegistry& registry, Clock& clock, CorvantaHydratedStorage& store,
+                           engine::BinaryMessenger& messenger, TokenStorage& tokens,
+                           const ProcessServices& process) {
+    auto& settings = registry.registerSingleton(std::make_unique<AppSettingsCubit>(store));
+    auto& notifications = registry.registerSingleton(std::make_unique<InAppNotificationUtils>());
+    notifications.setSink(process.toasts);
+
+    // The URL scheme's and the single-instance channel's hand-overs.
+    auto& protocol =
+        registry.registerSingleton(std::make_unique<ProtocolHandlerDefault>(messenger));
+    auto& handOvers =
+        registry.registerSingleton(std::make_unique<SmartUploadWatcherCubit>(protocol));
+    if (!process.applicationDataFolder.isEmpty()) {
+        registry.registerSingleton(std::make_unique<IpcControllerDefault>(
+            process.applicationDataFolder,
+            [&handOvers]() -> HandOverReceiver* { return &handOvers; }, clock));
+    }
+
+    // The HTTP clients and the backend client.
+    auto& signIn =
+        registry.registerSingleton<ConnectionSignIn>(std::make_unique<SignInOfRegistry>(registry));
+    auto& httpClients =
+        registry.registerSingleton(std::make_unique<HttpClientUtils>(tokens, signIn, clock));
+    auto& backendTokens = registry.registerSingleton<BackendTokenProvider>(
+        std::make_unique<AuthBackendTokens>(httpClients, [&registry](const QString& id) {
+            return registeredConnection(registry, id);
+        }));
+    const ConnectionRegistryRef connectionRegistryRef = [&registry] {
+        return connectionRegistry(registry);
+    };
+    auto& connections = registry.registerSingleton(registryConnections(connectionRegistryRef));
+    auto& backend = registry.registerSingleton(
+        std::make_unique<BackendClient>(connections, backendTokens, clock));
+    // Error reports reach the backend's log through the backend client.
+    registry.registerSingleton(std::make_unique<LogUtils>([&backend] { return &backend; }));
+
+    // The actions queue and the name-conflict questions, which the repositories ask.
+    auto& queue = registry.registerSingleton(std::make_unique<ActionsQueueCubit>(clock));
+    auto& fileExists =
+        registry.registerSingleton(std::make_unique<FileExistsCubit>(process.fileExistsPrompt));
+
+    // Repositories and the listing and tab holders.
+    RepositoryServices repositories =
+        repositoryServices(settings, notifications, httpClients, clock);
+    repositories.messenger = &messenger;
+    repositories.asker = process.asker;
+    repositories.askFileExists = fileExists.asker();
+    auto& factory = registry.registerSingleton(repositoryFactory(std::move(repositories)));
+    auto& listingServicesOfApp = registry.registerSingleton(
+        listingServices(connectionRegistryRef, backend, settings, factory));
+    auto& listings = registry.registerSingleton(std::make_unique<FileManagerSingleton>(
+        ListingEnvironment{listingServicesOfApp, clock, &store}));
+    registry.registerSingleton(std::make_unique<TabsManagerSingleton>(store, &listings));
+
+    // The clipboard with its paste engine; a connection's kind comes from the registry.
+    registry.registerSingleton(std::make_unique<CopyActionCubit>(CopyActionServices{
+        queue, fileExists, clock, &notifications, [&registry](const QString& tenantId) {
+            auto* libraries = connectionRegistry(registry);
+            if (!libraries) return QString();
+            for (const auto& c : libraries->state().connectionList())
                 if (c.tenantId.compare(tenantId, Qt::CaseInsensitive) == 0) return c.keyText();
             return QString();
         }}));
@@ -42,27 +151,74 @@ void registerTransfers() {
 
 }  // namespace
 
-void configureDependencies() {
-    // Rows c1 to c34 in table order. No constructor here looks up another service: look-ups
-    // happen when the services are used.
-    getIt.registerSingleton(std::make_unique<AppSettingsCubit>());  // c3
-    // c4 and c17: AuthCubit, HttpClientUtils, and sign-in's side of the registry's, the backend
-    // client's and the splash page's interfaces.
-    registerAuthServices();
-    getIt.registerSingleton(std::make_unique<FileManagerSingleton>());    // c15
-    getIt.registerSingleton(std::make_unique<InAppNotificationUtils>());  // c19
-    // Error reports reach the backend client registered after this table, and the one a
-    // workspace reset registers anew.
-    getIt.registerSingleton(std::make_unique<LogUtils>([]() -> BackendClient* {
-        return getIt.isRegistered<BackendClient>() ? &getIt.get<BackendClient>() : nullptr;
-    }));
-    getIt.registerSingleton(std::make_unique<SmartUploadWatcherCubit>());  // c28
-    getIt.registerSingleton(std::make_unique<TabsManagerSingleton>());     // c29
-    wireRepositoryServices();
-    registerTransfers();
-    // How the connection registry and the listing holders reach the rows above.
-    registerFileManagerServices();
-    registerConnectionServices();
+void registerServices(ServiceRegistry& registry, ProcessServices process) {
+    Clock& clock = registry.registerExternal(process.clock);
+    CorvantaHydratedStorage& store = registry.registerShared(process.store);
+    registry.registerSingleton(process.preferences ? std::move(process.preferences)
+                                                   : std::make_unique<PreferencesStore>());
+    // Tokens of sharing mode are kept apart: the mode is read from the connection registry at
+    // every call.
+    auto& tokens = registry.registerSingleton(std::make_unique<TokenStorage>(
+        [&registry] {
+            auto* libraries = connectionRegistry(registry);
+            return libraries && libraries->appMode() == AppMode::sharing;
+        },
+        std::move(process.secureStorage)));
+    configureDependencies(registry, clock, store, process.messenger, tokens, process);
+
+    // The connection registry and what it calls.
+    auto& httpClients = registry.get<HttpClientUtils>();
+    auto& backendTokens = registry.get<BackendTokenProvider>();
+    auto& tabs = registry.get<TabsManagerSingleton>();
+    auto& storage =
+        registry.registerSingleton(backendStorageRegistration(registry.get<BackendClient>()));
+    auto& tokenStore = registry.registerSingleton<IConnectionTokenStore>(
+        std::make_unique<ConnectionTokenStore>(tokens, httpClients, backendTokens));
+    auto& singleLibrary = registry.registerSingleton<ISingleLibrarySource>(
+        std::make_unique<SingleLibrarySource>([&registry, &clock] {
+            return SignInContext{clock,
+                                 [&registry] {
+                                     auto* libraries = connectionRegistry(registry);
+                                     return !libraries ||
+                                            libraries->state().cloudConnections().empty();
+                                 },
+                                 {}};
+        }));
+    DocumentLibraryServices services;
+    services.repositoryFactory = &registry.get<IRepositoryFactory>();
+    services.repositoryRegistry = &registry.get<FileManagerSingleton>();
+    services.singleLibrary = &singleLibrary;
+    services.storageRegistration = &storage;
+    services.tabs = &tabs;
+    services.tokens = &tokenStore;
+    auto& libraries = registry.registerSingleton(
+        std::make_unique<DocumentLibrariesCubit>(store, clock, services));
+
+    // The workspace synchronisation, which lives as long as the store (the store keeps it);
+    // sign-in loads the workspace through it.
+    IWorkspaceLoader* workspace = nullptr;
+    if (process.workspaceAdoption) {
+        workspace =
+            &installWorkspaceSync(registry, store, clock, std::move(process.workspaceAdoption))
+                 ->loader();
+    }
+
+    // Sign-in and the splash page's side of it.
+    auto& auth = registry.registerSingleton(std::make_unique<AuthCubit>(
+        SignInServices{libraries, tokens, httpClients, store, clock, &backendTokens, &tabs, nullptr,
+                       workspace, std::move(process.openBrowser)}));
+    registry.registerSingleton<SplashServices>(
+        std::make_unique<AuthSplashServices>(auth, workspace, nullptr));
+
+    registry.registerSingleton(std::make_unique<AppRouter>(
+        std::make_unique<AuthGuard>(), std::make_unique<SmartUploadOnlyGuard>()));
+}
+
+void resetWorkspace(ServiceRegistry& registry) {
+    registry.get<AppSettingsCubit>().restore();
+    registry.get<TabsManagerSingleton>().reload();
+    registry.get<DocumentLibrariesCubit>().restart();
+    registry.get<AuthCubit>().reset();
 }
 
 }  // namespace corvanta

@@ -11,23 +11,19 @@
 #include "app/app_root.h"
 #include "app/app_router.h"
 #include "app/auto_updater.h"
-#include "app/engine_context.h"
 #include "app/injection.h"
 #include "app/web_view_title_bar.h"
 #include "app/window_events.h"
 #include "app/workspace_services.h"
+#include "corvanta_engine/engine_messenger.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/file_manager/widget/file_exists/file_exists_dialog.h"
 #include "features/workspace_sync/widget/copy_workspace_changed_dialog.h"
 #include "features/workspace_sync/workspace_sync.h"
 #include "platform_implementation/ipc_controller.h"
 #include "platform_implementation/protocol_handler.h"
-#include "utils/auth/token_storage.h"
-#include "utils/backend/backend_client.h"
 #include "utils/clock.h"
 #include "utils/corvanta_hydrated_storage.h"
-#include "utils/hydrated_cubit.h"
-#include "utils/in_app_notification_utils.h"
 #include "utils/localization.h"
 #include "utils/logger.h"
 #include "utils/my_http_overrides.h"
@@ -54,35 +50,11 @@ std::optional<WebViewTitleBarArguments> parseWebViewTitleBarArguments(
     return result;
 }
 
-void registerServices() {
-    getIt.registerSingleton(std::make_unique<PreferencesStore>());
-    // The screens' side of questions and toasts from the services; registered before them so
-    // that it outlives them.
-    getIt.registerSingleton<UserAsker>(std::make_unique<DialogUserAsker>());
-    getIt.registerSingleton<FileExistsPrompt>(std::make_unique<FileExistsDialogPrompt>());
-    auto& toasts = getIt.registerSingleton(std::make_unique<FlushbarToasts>());
-    // Tokens of sharing mode are kept apart: the mode is read from the registry at every call.
-    getIt.registerSingleton(std::make_unique<TokenStorage>([] {
-        return getIt.isRegistered<DocumentLibrariesCubit>() &&
-               getIt.get<DocumentLibrariesCubit>().appMode() == AppMode::sharing;
-    }));
-    configureDependencies();
-    getIt.get<InAppNotificationUtils>().setSink(&toasts);
-    // The connection registry restores itself; the services it calls are looked up when used,
-    // so it starts even while some of them are not registered yet.
-    getIt.registerSingleton(std::make_unique<DocumentLibrariesCubit>());
-    getIt.registerSingleton(std::make_unique<BackendClient>());
-    getIt.get<DocumentLibrariesCubit>().setAppMode(AppMode::normal);
-    // Row f: the router with its guards.
-    getIt.registerSingleton(std::make_unique<AppRouter>(std::make_unique<AuthGuard>(),
-                                                        std::make_unique<SmartUploadOnlyGuard>()));
-}
-
-void onWindowReady(QWidget* window) {
+void onWindowReady(QWidget* window, ServiceRegistry& registry) {
     window->setMinimumSize(950, 768);
     // The size stored when the window last closed.
-    if (getIt.isRegistered<PreferencesStore>()) {
-        if (auto size = storedWindowSize(getIt.get<PreferencesStore>())) window->resize(*size);
+    if (registry.isRegistered<PreferencesStore>()) {
+        if (auto size = storedWindowSize(registry.get<PreferencesStore>())) window->resize(*size);
     }
     if (QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
         QRect frame = window->frameGeometry();
@@ -91,10 +63,10 @@ void onWindowReady(QWidget* window) {
     }
     window->setWindowTitle(QString::fromLatin1(kWindowTitle));
     window->show();
-    // The single-instance listener, once the window has a handle.
-    if (window->winId()) {
-        if (IpcControllerDefault* ipc = IpcControllerDefault::instance())
-            ipc->startSmartUploadListener([window = QPointer<QWidget>(window)] {
+    // The single-instance listener brings this window to the front, so it needs its handle.
+    if (window->winId() && registry.isRegistered<IpcControllerDefault>()) {
+        registry.get<IpcControllerDefault>().startSmartUploadListener(
+            [window = QPointer<QWidget>(window)] {
                 if (!window) return;
                 if (window->isMinimized()) window->showNormal();
                 window->show();
@@ -116,51 +88,57 @@ void putIntoView(QWidget* view, QWidget* content) {
     layout->addWidget(content);
 }
 
-// The screens' side of the workspace synchronisation: the question, and the reset that refills
-// the registry and rebuilds the application below the restart holder.
+// The time of the running program: every timer of every service comes from it.
+Clock& processClock() {
+    static SystemClock clock;
+    return clock;
+}
+
+// The screens' side of the workspace synchronisation: the question, and the reset that makes
+// every holder take up the loaded workspace and rebuilds the application below the restart
+// holder.
 class ScreenWorkspaceAdoption : public IWorkspaceAdoption {
 public:
-    explicit ScreenWorkspaceAdoption(QWidget* view) : view_(view) {}
+    ScreenWorkspaceAdoption(QWidget* view, ServiceRegistry& registry)
+        : view_(view), registry_(registry) {}
     QCoro::Task<std::optional<bool>> askAdoptOtherWorkspace() override {
         QCoro::Task<std::optional<bool>> asking =
             CopyWorkspaceChangedDialog::ask(view_ ? view_->window() : nullptr);
         co_return co_await std::move(asking);
     }
     void resetAndRestart() override {
-        getIt.reset();
-        registerServices();
-        if (auto program = program_.lock()) registerWorkspaceLoader(program);
+        resetWorkspace(registry_);
         if (!view_) return;
         for (QWidget* child : view_->findChildren<QWidget*>()) {
             if (auto* restart = dynamic_cast<AppRestart*>(child)) restart->restartApp();
         }
     }
-    void setProgram(std::weak_ptr<ProgramWorkspaceSync> program) { program_ = std::move(program); }
 
 private:
     QPointer<QWidget> view_;
-    std::weak_ptr<ProgramWorkspaceSync> program_;
+    ServiceRegistry& registry_;
 };
 
 AutoUpdater& processUpdater() {
-    static AppcastUpdater updater;
+    static AppcastUpdater updater(processClock());
     return updater;
 }
 
 }  // namespace
 
 QCoro::Task<void> main(std::vector<QString> arguments, StartupOptions options) {
-    QWidget* view = options.view
-                        ? options.view
-                        : (EngineContext::host() ? EngineContext::host()->view() : nullptr);
+    ServiceRegistry& registry = options.registry ? *options.registry : getIt;
+    QWidget* view = options.view ? options.view : (options.host ? options.host->view() : nullptr);
 
-    // 1. The web view's title-bar window runs instead of the application.
+    // The web view's title-bar window runs instead of the application: no store, no registry
+    // and no window set-up.
     if (auto titleBar = parseWebViewTitleBarArguments(arguments)) {
         if (view) putIntoView(view, new WebViewTitleBar(titleBar->webViewId, titleBar->topPadding));
         co_return;
     }
 
-    // 3. Update check.
+    // The update check runs in the background from the start on; store and side-by-side
+    // installations are left to update themselves.
     const QString executable = options.executablePath.isEmpty()
                                    ? QCoreApplication::applicationFilePath()
                                    : options.executablePath;
@@ -168,42 +146,65 @@ QCoro::Task<void> main(std::vector<QString> arguments, StartupOptions options) {
                      ServiceSettings::instance().value(ServiceSettings::kUpdateFeedBase),
                      options.updater ? *options.updater : processUpdater());
 
-    // 4. Process-wide HTTP settings.
+    // Every HTTP client made from here on verifies TLS certificates the same way, so the
+    // settings come before the services that make clients.
     MyHttpOverrides::install();
 
-    // 5. The persisted-state store lives in the user's data folder: the temporary folder is
-    // emptied by the system. Older installations kept it there, so it is migrated from there.
+    // The persisted-state store comes before any holder: holders restore themselves from it
+    // when they are built. It lives in the user's data folder, since the temporary folder is
+    // emptied by the system; older installations kept it there, so it is migrated from there.
+    Clock& clock = options.clock ? *options.clock : processClock();
     const QString storeFolder =
         options.storeFolder.isEmpty()
             ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
             : options.storeFolder;
     const QStringList legacy = options.legacyStoreFolders.isEmpty() ? QStringList{QDir::tempPath()}
                                                                     : options.legacyStoreFolders;
-    auto store = CorvantaHydratedStorage::build(storeFolder, legacy);
-    HydratedStorage::set(store);
+    auto store = CorvantaHydratedStorage::build(storeFolder, legacy, &clock);
     logger().i(QStringLiteral("Corvanta %1 started").arg(QCoreApplication::applicationVersion()));
 
-    // 7. Services, and the workspace synchronisation, which lives as long as the store.
-    registerServices();
-    auto adoption = std::make_unique<ScreenWorkspaceAdoption>(view);
-    ScreenWorkspaceAdoption& screens = *adoption;
-    const auto workspace = installWorkspaceSync(*store, Clock::instance(), std::move(adoption));
-    screens.setProgram(workspace);
-    registerWorkspaceLoader(workspace);
+    // Every service and holder, built once. Without an engine the platform channels get a
+    // messenger that nobody answers.
+    engine::BinaryMessenger* messenger = options.host ? options.host->messenger() : nullptr;
+    if (!messenger) {
+        messenger = &registry.registerSingleton(
+            std::make_unique<engine::EngineMessenger>(QCoreApplication::instance()));
+    }
+    ProcessServices process{clock,
+                            store,
+                            *messenger,
+                            options.preferencesFile.isEmpty()
+                                ? nullptr
+                                : std::make_unique<PreferencesStore>(options.preferencesFile),
+                            applicationDataFolder(),
+                            nullptr,
+                            {}};
+    // The screens' side of questions and toasts from the services; registered before them so
+    // that it outlives them.
+    process.asker = &registry.registerSingleton<UserAsker>(std::make_unique<DialogUserAsker>());
+    process.toasts = &registry.registerSingleton(std::make_unique<FlushbarToasts>(clock));
+    process.fileExistsPrompt =
+        &registry.registerSingleton<FileExistsPrompt>(std::make_unique<FileExistsDialogPrompt>());
+    process.workspaceAdoption = std::make_unique<ScreenWorkspaceAdoption>(view, registry);
+    registerServices(registry, std::move(process));
+    // The desktop program always runs in normal mode; a workspace reset keeps the mode it finds.
+    registry.get<DocumentLibrariesCubit>().setAppMode(AppMode::normal);
 
-    // 8. The URL scheme.
-    co_await ProtocolHandlerDefault::instance().registerScheme(QStringLiteral("corvanta"),
-                                                               executable);
+    // The URL scheme is registered anew at every start, for this executable's path; its entries
+    // stay after the program ends. Start-up waits for it before the app root runs.
+    co_await registry.get<ProtocolHandlerDefault>().registerScheme(QStringLiteral("corvanta"),
+                                                                   executable);
 
-    // 9. The app root, in the locale saved at an earlier start or the system's.
-    Localization::instance().loadStartLocale(&getIt.get<PreferencesStore>());
-    if (view) putIntoView(view, new AppRestart);
+    // The app root, in the locale saved at an earlier start, else the system's.
+    Localization::instance().loadStartLocale(&registry.get<PreferencesStore>());
+    if (view) putIntoView(view, new AppRestart(registry));
 
-    // 10. Once the first frame is due, the window is made ready and shown.
+    // The window is made ready and shown once the first frame is due, so it never shows empty.
     if (view) {
         QPointer<QWidget> window = view->window();
-        QTimer::singleShot(0, window, [window] {
-            if (window) onWindowReady(window);
+        ServiceRegistry* services = &registry;
+        QTimer::singleShot(0, window, [window, services] {
+            if (window) onWindowReady(window, *services);
         });
     }
     co_return;

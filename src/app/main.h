@@ -7,9 +7,13 @@
 #include <optional>
 #include <vector>
 
+#include "corvanta_engine/engine.h"
+
 namespace corvanta {
 
 class AutoUpdater;
+class Clock;
+class ServiceRegistry;
 
 // The title-bar window of a desktop web view, asked for by the arguments
 // "web_view_title_bar" <id> [<top padding>].
@@ -26,7 +30,17 @@ struct StartupOptions {
     QString storeFolder;
     QStringList legacyStoreFolders;
     AutoUpdater* updater = nullptr;
+    // The view the application draws into; none: the engine's.
     QWidget* view = nullptr;
+    // The engine that runs this module: its view and the messenger of the platform channels.
+    // Without one the channels get a messenger that nobody answers.
+    engine::AppHost* host = nullptr;
+    // The registry to fill; none: `getIt`.
+    ServiceRegistry* registry = nullptr;
+    // The clock of every timer; none: the system's.
+    Clock* clock = nullptr;
+    // The preferences store's file; empty: the user's configuration folder.
+    QString preferencesFile;
 };
 
 // The window title; a second start finds the running instance by it.
@@ -36,11 +50,8 @@ inline constexpr const char* kWindowTitle = "dorvik";
 // Completes once the app root runs and the window-ready callback is requested.
 QCoro::Task<void> main(std::vector<QString> arguments, StartupOptions options = {});
 
-// Step 7: the preferences store, the token store, `configureDependencies` and the registry's
-// later rows, in table order.
-void registerServices();
-
-// Runs once after the first frame: minimum size, centred, titled, shown.
-void onWindowReady(QWidget* window);
+// Runs once after the first frame: minimum size, the size stored at the last close, centred,
+// titled, shown, and the single-instance listener of `registry` started with the window.
+void onWindowReady(QWidget* window, ServiceRegistry& registry);
 
 }  // namespace corvanta

@@ -4,11 +4,17 @@
 
 #include <QTemporaryDir>
 
+#include "app/app_router.h"
 #include "app/auto_updater.h"
+#include "features/auth/cubit/auth_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/file_manager/cubit/file_manager_singleton.h"
+#include "features/file_manager/cubit/tabs_manager_singleton.h"
+#include "support/fake_clock.h"
 #include "support/test_support.h"
+#include "utils/auth/token_storage.h"
+#include "utils/backend/backend_client.h"
 #include "utils/corvanta_hydrated_storage.h"
-#include "utils/hydrated_cubit.h"
 #include "utils/preferences_store.h"
 #include "utils/service_registry.h"
 #include "utils/service_settings.h"
@@ -39,25 +45,33 @@ std::vector<QString> args(std::initializer_list<const char*> list) {
 
 class StartupTest : public testing::Test {
 protected:
+    test::FakeClock clock;
     QTemporaryDir storeDir;
     QTemporaryDir tempDir;
     RecordingUpdater updater;
+    ServiceRegistry registry;
+    // Last: the app root in it goes before the services it uses.
     QWidget window;
     void SetUp() override {
-        getIt.reset();
-        HydratedStorage::set(nullptr);
         CorvantaHydratedStorage::forgetSingleStore();
         ServiceSettings::instance().setOverride(ServiceSettings::kUpdateFeedBase,
                                                 "https://updates.test/feed/");
     }
     void TearDown() override {
-        getIt.reset();
-        HydratedStorage::set(nullptr);
         CorvantaHydratedStorage::forgetSingleStore();
         ServiceSettings::instance().clearOverrides();
     }
     StartupOptions options(const QString& exe = "/opt/Corvanta/corvanta") {
-        return {exe, storeDir.path(), {tempDir.path()}, &updater, &window};
+        StartupOptions o;
+        o.executablePath = exe;
+        o.storeFolder = storeDir.path();
+        o.legacyStoreFolders = {tempDir.path()};
+        o.updater = &updater;
+        o.view = &window;
+        o.registry = &registry;
+        o.clock = &clock;
+        o.preferencesFile = storeDir.filePath("prefs.ini");
+        return o;
     }
 };
 
@@ -133,8 +147,8 @@ TEST(Appcast, FindsTheNewestVersionAndComparesNumerically) {
 TEST_F(StartupTest, TitleBarArgumentsRunNothingElse) {
     test::runTask(corvanta::main(args({"web_view_title_bar", "7"}), options()));
     EXPECT_TRUE(updater.calls.empty());
-    EXPECT_FALSE(HydratedStorage::isSet());
-    EXPECT_FALSE(getIt.isRegistered<PreferencesStore>());
+    EXPECT_FALSE(registry.isRegistered<CorvantaHydratedStorage>());
+    EXPECT_FALSE(registry.isRegistered<PreferencesStore>());
 }
 
 TEST_F(StartupTest, RunsTheStepsAndShowsTheWindowWhenReady) {
@@ -142,13 +156,23 @@ TEST_F(StartupTest, RunsTheStepsAndShowsTheWindowWhenReady) {
                     R"({"ThemeCubit":"{\"currentMode\":\"dark\"}"})");
     test::runTask(corvanta::main(args({"web_view_title_bar", "x"}), options()));
     EXPECT_EQ(updater.calls.size(), 3u);
-    ASSERT_TRUE(HydratedStorage::isSet());
-    EXPECT_EQ(HydratedStorage::get().folder(), storeDir.path());
-    EXPECT_EQ(HydratedStorage::get().read("ThemeCubit"), (json{{"currentMode", "dark"}}));
-    EXPECT_TRUE(getIt.isRegistered<PreferencesStore>());
-    ASSERT_TRUE(getIt.isRegistered<DocumentLibrariesCubit>());
-    EXPECT_EQ(HydratedStorage::get().read(DocumentLibrariesCubit::kStorageKey)->at("appMode"),
-              "normal");
+    ASSERT_TRUE(registry.isRegistered<CorvantaHydratedStorage>());
+    auto& store = registry.get<CorvantaHydratedStorage>();
+    EXPECT_EQ(store.folder(), storeDir.path());
+    EXPECT_EQ(store.read("ThemeCubit"), (json{{"currentMode", "dark"}}));
+    EXPECT_TRUE(registry.isRegistered<PreferencesStore>());
+    ASSERT_TRUE(registry.isRegistered<DocumentLibrariesCubit>());
+    EXPECT_EQ(store.read(DocumentLibrariesCubit::kStorageKey)->at("appMode"), "normal");
+    // The long-lived services of this build are registered, and hold the one store and clock of
+    // the process.
+    EXPECT_TRUE(registry.isRegistered<TokenStorage>());
+    EXPECT_TRUE(registry.isRegistered<AuthCubit>());
+    EXPECT_TRUE(registry.isRegistered<FileManagerSingleton>());
+    EXPECT_TRUE(registry.isRegistered<TabsManagerSingleton>());
+    EXPECT_TRUE(registry.isRegistered<BackendClient>());
+    EXPECT_TRUE(registry.isRegistered<AppRouter>());
+    EXPECT_EQ(&registry.get<Clock>(), &clock);
+    EXPECT_EQ(registry.get<FileManagerSingleton>().environment().store, &store);
     EXPECT_FALSE(window.isVisible()) << "shown only when the window is ready";
     ASSERT_TRUE(test::waitUntil([&] { return window.isVisible(); }));
     EXPECT_EQ(window.windowTitle(), "dorvik");

@@ -1,25 +1,31 @@
 #include "app/repository_wiring.h"
 
 #include "features/app_settings/app_settings_cubit.h"
+#include "features/auth/config/auth_configs.h"
 #include "features/file_manager/models/file_manager_file.h"
-#include "features/file_manager/repositories/local_repository.h"
-#include "features/file_manager/repositories/repository_file_watch.h"
+#include "utils/auth/client/http_client_steps.h"
+#include "utils/auth/client/http_client_utils.h"
 #include "utils/in_app_notification_utils.h"
-#include "utils/service_registry.h"
 
 namespace corvanta {
 
-void wireRepositoryServices() {
-    // Looked up on every listing, so a changed setting applies to the next one.
-    LocalRepository::setShowHiddenElements([] {
-        return getIt.isRegistered<AppSettingsCubit>() &&
-               getIt.get<AppSettingsCubit>().state().showHiddenElements;
-    });
+RepositoryServices repositoryServices(AppSettingsCubit& settings,
+                                      InAppNotificationUtils& notifications,
+                                      HttpClientUtils& clients, Clock& clock) {
+    RepositoryServices services;
+    services.clock = &clock;
+    services.showHiddenElements = [&settings] { return settings.state().showHiddenElements; };
     // The user must learn that an edit did not reach the service.
-    RepositoryFileWatch::setFailureListener([](const FileManagerFile& file, const QString& error) {
-        if (!getIt.isRegistered<InAppNotificationUtils>()) return;
-        getIt.get<InAppNotificationUtils>().showUploadFinishedMessage(file.name, error);
-    });
+    services.onWatchFailure = [&notifications](const FileManagerFile& file, const QString& error) {
+        notifications.showUploadFinishedMessage(file.name, error);
+    };
+    services.connectionClient = [&clients](const QString& tenantId) -> HttpClient* {
+        if (tenantId.isEmpty()) throw std::runtime_error("The library has no connection");
+        return clients.getDioClient(tenantId);
+    };
+    services.plainClient = makePlainClient(clock);
+    services.graphBaseUrl = QUrl(authSetting(AuthSetting::microsoftGraph));
+    return services;
 }
 
 }  // namespace corvanta

@@ -78,11 +78,8 @@ bool WindowEventSource::eventFilter(QObject* watched, QEvent* event) {
 }
 
 WindowsAcrylicFix::WindowsAcrylicFix(QWidget* window, WindowEffectSink& sink,
-                                     std::function<QColor()> tint, QObject* parent)
-    : QObject(parent),
-      sink_(sink),
-      tint_(std::move(tint)),
-      quiet_(Clock::instance().createTimer()) {
+                                     std::function<QColor()> tint, Clock& clock, QObject* parent)
+    : QObject(parent), sink_(sink), tint_(std::move(tint)), quiet_(clock.createTimer()) {
     if (window) window->installEventFilter(this);
 }
 

@@ -11,6 +11,7 @@ class QWidget;
 
 namespace corvanta {
 
+class Clock;
 class PreferencesStore;
 class Timer;
 
@@ -64,7 +65,7 @@ public:
 class WindowsAcrylicFix : public QObject {
 public:
     WindowsAcrylicFix(QWidget* window, WindowEffectSink& sink, std::function<QColor()> tint,
-                      QObject* parent = nullptr);
+                      Clock& clock, QObject* parent = nullptr);
     ~WindowsAcrylicFix() override;
     // A move event arrived; the move counts as ended after a short quiet spell.
     void onMove();

@@ -10,44 +10,54 @@
 namespace corvanta {
 namespace {
 
+template <typename T>
+T* registered(ServiceRegistry& registry) {
+    return registry.isRegistered<T>() ? &registry.get<T>() : nullptr;
+}
+
 // The registered connection registry and sign-in; the favourites have no holder yet, so only
 // their stored state moves with the workspace.
 class RegistryWorkspaceHolders : public IWorkspaceHolders {
 public:
+    explicit RegistryWorkspaceHolders(ServiceRegistry& registry) : registry_(registry) {}
     const DocumentLibrariesState* connectionRegistry() const override {
-        if (!getIt.isRegistered<DocumentLibrariesCubit>()) return nullptr;
-        auto& registry = getIt.get<DocumentLibrariesCubit>();
-        return registry.isClosed() ? nullptr : &registry.state();
+        auto* libraries = registered<DocumentLibrariesCubit>(registry_);
+        return libraries && !libraries->isClosed() ? &libraries->state() : nullptr;
     }
     bool allTenantsAuthenticated() const override {
-        return getIt.isRegistered<AuthCubit>() && getIt.get<AuthCubit>().allTenantsAuthenticated();
+        auto* auth = registered<AuthCubit>(registry_);
+        return auth && auth->allTenantsAuthenticated();
     }
     void closeReplacedHolders() override {
-        if (getIt.isRegistered<DocumentLibrariesCubit>())
-            getIt.get<DocumentLibrariesCubit>().close();
+        if (auto* libraries = registered<DocumentLibrariesCubit>(registry_)) libraries->close();
     }
+    // The registry takes the loaded state up in place, so whoever holds it keeps a live one.
     void restoreReplacedHolders() override {
-        if (getIt.isRegistered<DocumentLibrariesCubit>())
-            getIt.unregister<DocumentLibrariesCubit>();
-        getIt.registerSingleton(std::make_unique<DocumentLibrariesCubit>());
+        if (auto* libraries = registered<DocumentLibrariesCubit>(registry_)) libraries->restart();
     }
     void reInitRegistry() override {
-        if (getIt.isRegistered<DocumentLibrariesCubit>())
-            getIt.get<DocumentLibrariesCubit>().reInit();
+        if (auto* libraries = registered<DocumentLibrariesCubit>(registry_)) libraries->reInit();
     }
+
+private:
+    ServiceRegistry& registry_;
 };
 
-class Program : public ProgramWorkspaceSync {
+class Program : public ProgramWorkspaceSync, public IWorkspaceLoader {
 public:
-    Program(CorvantaHydratedStorage& store, Clock& clock,
+    Program(ServiceRegistry& registry, CorvantaHydratedStorage& store, Clock& clock,
             std::unique_ptr<IWorkspaceAdoption> adoption)
-        : backend_([]() -> BackendClient* {
-              return getIt.isRegistered<BackendClient>() ? &getIt.get<BackendClient>() : nullptr;
-          }),
+        : backend_([&registry] { return registered<BackendClient>(registry); }),
+          holders_(registry),
           adoption_(std::move(adoption)),
           sync_(WorkspaceSyncServices{store, clock, backend_, holders_, *adoption_,
                                       [] { return getDeviceId(); }}) {}
     WorkspaceSync& sync() override { return sync_; }
+    IWorkspaceLoader& loader() override { return *this; }
+    QCoro::Task<void> loadWorkspace() override {
+        QCoro::Task<void> loading = sync_.loadWorkspace();
+        co_await std::move(loading);
+    }
 
 private:
     BackendWorkspace backend_;
@@ -56,30 +66,14 @@ private:
     WorkspaceSync sync_;
 };
 
-class LoaderOf : public IWorkspaceLoader {
-public:
-    explicit LoaderOf(std::shared_ptr<ProgramWorkspaceSync> program)
-        : program_(std::move(program)) {}
-    QCoro::Task<void> loadWorkspace() override {
-        QCoro::Task<void> loading = program_->sync().loadWorkspace();
-        co_await std::move(loading);
-    }
-
-private:
-    std::shared_ptr<ProgramWorkspaceSync> program_;
-};
-
 }  // namespace
 
 std::shared_ptr<ProgramWorkspaceSync> installWorkspaceSync(
-    CorvantaHydratedStorage& store, Clock& clock, std::unique_ptr<IWorkspaceAdoption> adoption) {
-    auto program = std::make_shared<Program>(store, clock, std::move(adoption));
+    ServiceRegistry& registry, CorvantaHydratedStorage& store, Clock& clock,
+    std::unique_ptr<IWorkspaceAdoption> adoption) {
+    auto program = std::make_shared<Program>(registry, store, clock, std::move(adoption));
     store.setWorkspaceSync(std::shared_ptr<IWorkspaceSync>(program, &program->sync()));
     return program;
-}
-
-void registerWorkspaceLoader(const std::shared_ptr<ProgramWorkspaceSync>& program) {
-    getIt.registerSingleton<IWorkspaceLoader>(std::make_unique<LoaderOf>(program));
 }
 
 }  // namespace corvanta

@@ -76,8 +76,9 @@ CVButtonLook cvButtonLook(const CVButtonLookInput& in, const CVThemeData& theme,
     return look;
 }
 
-CVButton::CVButton(CVButtonVariant variant, QWidget* parent)
-    : QAbstractButton(parent), pressTimer_(Clock::instance().createTimer()) {
+CVButton::CVButton(CVButtonVariant variant, QWidget* parent, Clock* clock)
+    : QAbstractButton(parent),
+      pressTimer_(clock ? clock->createTimer() : SystemClock().createTimer()) {
     input_.variant = variant;
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
@@ -92,8 +93,8 @@ CVButton::CVButton(CVButtonVariant variant, QWidget* parent)
     refresh();
 }
 
-CVButton::CVButton(CVButtonVariant variant, const QString& text, QWidget* parent)
-    : CVButton(variant, parent) {
+CVButton::CVButton(CVButtonVariant variant, const QString& text, QWidget* parent, Clock* clock)
+    : CVButton(variant, parent, clock) {
     setText(text);
 }
 

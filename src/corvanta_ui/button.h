@@ -14,6 +14,7 @@ class QVariantAnimation;
 namespace corvanta {
 
 struct CVThemeData;
+class Clock;
 class Timer;
 
 enum class CVButtonVariant { solid, soft, outlined, text };
@@ -57,8 +58,10 @@ using CVContentPainter = std::function<void(QPainter&, const QRectF&, const QCol
 class CVButton : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit CVButton(CVButtonVariant variant, QWidget* parent = nullptr);
-    CVButton(CVButtonVariant variant, const QString& text, QWidget* parent = nullptr);
+    // `clock` times the press states; null: the system's.
+    explicit CVButton(CVButtonVariant variant, QWidget* parent = nullptr, Clock* clock = nullptr);
+    CVButton(CVButtonVariant variant, const QString& text, QWidget* parent = nullptr,
+             Clock* clock = nullptr);
     ~CVButton() override;
 
     void setVariant(CVButtonVariant variant);

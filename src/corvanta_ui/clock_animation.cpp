@@ -8,8 +8,12 @@ namespace {
 constexpr std::chrono::milliseconds kFrame{16};
 }
 
-ClockAnimation::ClockAnimation(std::chrono::milliseconds duration, QObject* parent)
-    : QObject(parent), duration_(duration), timer_(Clock::instance().createTimer()) {}
+ClockAnimation::ClockAnimation(std::chrono::milliseconds duration, QObject* parent, Clock* clock)
+    : QObject(parent),
+      duration_(duration),
+      ownClock_(clock ? nullptr : std::make_unique<SystemClock>()),
+      clock_(clock ? *clock : *ownClock_),
+      timer_(clock_.createTimer()) {}
 
 ClockAnimation::~ClockAnimation() = default;
 
@@ -26,7 +30,7 @@ void ClockAnimation::start(double from, double target, bool loop) {
     to_ = target;
     loop_ = loop;
     lastRound_ = false;
-    started_ = Clock::instance().now();
+    started_ = clock_.now();
     if (duration_.count() <= 0 || (from == target && !loop)) {
         setValue(target);
         Q_EMIT finished();
@@ -56,7 +60,7 @@ void ClockAnimation::stop() {
 }
 
 void ClockAnimation::tick() {
-    const qint64 elapsed = started_.msecsTo(Clock::instance().now());
+    const qint64 elapsed = started_.msecsTo(clock_.now());
     const qint64 total = duration_.count();
     double progress;
     bool done = false;

@@ -8,14 +8,16 @@
 
 namespace corvanta {
 
+class Clock;
 class Timer;
 
-// A value animated from one number to another over a duration, ticking on the process clock
-// (so tests move it with a fake clock). Optionally repeats for ever.
+// A value animated from one number to another over a duration, ticking on the given clock (so
+// tests move it with a fake clock; null: the system's). Optionally repeats for ever.
 class ClockAnimation : public QObject {
     Q_OBJECT
 public:
-    explicit ClockAnimation(std::chrono::milliseconds duration, QObject* parent = nullptr);
+    explicit ClockAnimation(std::chrono::milliseconds duration, QObject* parent = nullptr,
+                            Clock* clock = nullptr);
     ~ClockAnimation() override;
 
     void setCurve(QEasingCurve curve) { curve_ = curve; }
@@ -40,6 +42,8 @@ Q_SIGNALS:
 private:
     void tick();
     std::chrono::milliseconds duration_;
+    std::unique_ptr<Clock> ownClock_;
+    Clock& clock_;
     QEasingCurve curve_{QEasingCurve::Linear};
     std::unique_ptr<Timer> timer_;
     QDateTime started_;

@@ -13,18 +13,15 @@
 
 namespace corvanta {
 
-namespace {
-
 // The current moment written with a pattern; empty when the pattern gives nothing.
-QString exampleOf(const QString& pattern) {
-    return formatDateTime(pattern, Clock::instance().now(), uiDateLocale());
+QString DateFormatTextField::exampleOf(const QString& pattern) const {
+    const QDateTime now = clock_ ? clock_->now() : QDateTime::currentDateTime();
+    return formatDateTime(pattern, now, uiDateLocale());
 }
 
-}  // namespace
-
 DateFormatTextField::DateFormatTextField(DateFormatType type, std::optional<QString> initialFormat,
-                                         bool isPath, QWidget* parent)
-    : QWidget(parent), type_(type), isPath_(isPath) {
+                                         bool isPath, QWidget* parent, Clock* clock)
+    : QWidget(parent), clock_(clock), type_(type), isPath_(isPath) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);

@@ -34,7 +34,7 @@ TEST(DateFormatTextField, OffersEveryPatternWithExamples) {
         SCOPED_TRACE(c.what);
         QWidget window;
         window.resize(500, 600);
-        auto* field = new DateFormatTextField(c.type, c.initial, c.isPath, &window);
+        auto* field = new DateFormatTextField(c.type, c.initial, c.isPath, &window, &clock);
         field->resize(300, 80);
         window.show();
         QApplication::setActiveWindow(&window);
@@ -53,7 +53,8 @@ TEST(DateFormatTextField, OffersEveryPatternWithExamples) {
         EXPECT_EQ(reported.back(), field->edit()->text());
     }
     QWidget window;
-    DateFormatTextField date(DateFormatType::date, QStringLiteral("dd.MM.yyyy"), false, &window);
+    DateFormatTextField date(DateFormatType::date, QStringLiteral("dd.MM.yyyy"), false, &window,
+                             &clock);
     EXPECT_EQ(date.example()->text(), QStringLiteral("17.05.2024"));
 }
 

@@ -105,7 +105,7 @@ TEST(CVButtonStyle, DefaultsThemeFallbackAndInterpolation) {
 
 TEST(CVButton, PressStatesHoldAndAThirdChangeIsDropped) {
     test::FakeClock clock;
-    CVButton button(CVButtonVariant::solid, QStringLiteral("Go"));
+    CVButton button(CVButtonVariant::solid, QStringLiteral("Go"), nullptr, &clock);
     int runs = 0;
     QObject::connect(&button, &CVButton::clicked, [&] { ++runs; });
     button.resize(100, 40);
@@ -287,7 +287,7 @@ TEST(LayoutUtils, BreakpointsPlatformWavesAndSizes) {
 TEST(LayoutUtils, SectionsAndSpinnerFollowTheClock) {
     test::FakeClock clock;
     auto* label = new QLabel(QStringLiteral("x"));
-    ExpandedSection section(label, false, {});
+    ExpandedSection section(label, false, {}, nullptr, &clock);
     EXPECT_DOUBLE_EQ(section.factor(), 0.0);
     section.setExpand(true);
     clock.advance(250ms);
@@ -296,7 +296,7 @@ TEST(LayoutUtils, SectionsAndSpinnerFollowTheClock) {
     clock.advance(270ms);
     EXPECT_DOUBLE_EQ(section.factor(), 1.0);
 
-    SpinningIcon icon(0xe5d5, true);
+    SpinningIcon icon(0xe5d5, true, nullptr, &clock);
     clock.advance(1000ms);
     EXPECT_NEAR(icon.angle(), 180, 10);
     icon.setSpinning(false);  // half-way: it finishes the turn

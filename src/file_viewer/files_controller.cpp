@@ -7,7 +7,9 @@
 namespace corvanta {
 
 FilesController::Openers FilesController::systemOpeners(UserAsker* asker) {
-    return {[asker](const QString& path) { return LocalFileOpener::open(path, asker); },
+    // The opener lives as long as the function, which `start` keeps while the opening runs.
+    auto opener = std::make_shared<LocalFileOpener>(asker);
+    return {[opener](const QString& path) { return opener->open(path); },
             [](const QUrl& url) { return QDesktopServices::openUrl(url); }};
 }
 

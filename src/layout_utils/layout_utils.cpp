@@ -145,12 +145,13 @@ bool MoveWindowHelper::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-ExpandedSection::ExpandedSection(QWidget* child, bool expand, Options options, QWidget* parent)
+ExpandedSection::ExpandedSection(QWidget* child, bool expand, Options options, QWidget* parent,
+                                 Clock* clock)
     : QWidget(parent),
       child_(child),
       options_(std::move(options)),
       expand_(expand),
-      animation_(new ClockAnimation(options_.duration, this)) {
+      animation_(new ClockAnimation(options_.duration, this, clock)) {
     child_->setParent(this);
     animation_->setCurve(options_.curve);
     const double open = expand ? 1.0 : 0.0;
@@ -204,10 +205,10 @@ void ExpandedSection::resizeEvent(QResizeEvent*) {
     setMask(rect());
 }
 
-SpinningIcon::SpinningIcon(char16_t glyph, bool spinning, QWidget* parent)
+SpinningIcon::SpinningIcon(char16_t glyph, bool spinning, QWidget* parent, Clock* clock)
     : QWidget(parent),
       glyph_(glyph),
-      turn_(new ClockAnimation(std::chrono::milliseconds(2000), this)) {
+      turn_(new ClockAnimation(std::chrono::milliseconds(2000), this, clock)) {
     connect(turn_, &ClockAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     if (spinning) turn_->start(0, 360, true);
 }
@@ -240,15 +241,16 @@ void SpinningIcon::paintEvent(QPaintEvent*) {
                  QRectF());
 }
 
-StaggredListItem::StaggredListItem(int index, QWidget* child, QWidget* parent)
+StaggredListItem::StaggredListItem(int index, QWidget* child, QWidget* parent, Clock* clock)
     : QWidget(parent),
       child_(child),
-      appear_(new ClockAnimation(std::chrono::milliseconds(350), this)) {
+      appear_(new ClockAnimation(std::chrono::milliseconds(350), this, clock)) {
     child_->setParent(this);
     appear_->setCurve(QEasingCurve::OutCubic);
     connect(appear_, &ClockAnimation::valueChanged, this, [this] { place(); });
     // Later positions wait 50 ms more each before they start.
-    auto* delay = new ClockAnimation(std::chrono::milliseconds(50 * std::max(0, index)), this);
+    auto* delay =
+        new ClockAnimation(std::chrono::milliseconds(50 * std::max(0, index)), this, clock);
     connect(delay, &ClockAnimation::finished, this, [this, delay] {
         appear_->start(0, 1);
         delay->deleteLater();
@@ -272,12 +274,12 @@ void StaggredListItem::place() {
     if (child_->sizeHint().isValid()) setMinimumHeight(child_->sizeHint().height());
 }
 
-ShimmerCardWrapper::ShimmerCardWrapper(QWidget* child, bool loading, QWidget* parent)
+ShimmerCardWrapper::ShimmerCardWrapper(QWidget* child, bool loading, QWidget* parent, Clock* clock)
     : QWidget(parent),
       child_(child),
       overlay_(new QWidget(this)),
       loading_(loading),
-      sweep_(new ClockAnimation(std::chrono::milliseconds(1500), this)) {
+      sweep_(new ClockAnimation(std::chrono::milliseconds(1500), this, clock)) {
     child_->setParent(this);
     overlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
     overlay_->installEventFilter(this);
@@ -332,11 +334,12 @@ std::chrono::milliseconds wavePeriod(double speed) {
     return std::chrono::milliseconds(std::lround(5000.0 / speed));
 }
 
-AnimatedWave::AnimatedWave(double height, double speed, double offset, QWidget* parent)
+AnimatedWave::AnimatedWave(double height, double speed, double offset, QWidget* parent,
+                           Clock* clock)
     : QWidget(parent),
       height_(height),
       offset_(offset),
-      loop_(new ClockAnimation(wavePeriod(speed), this)) {
+      loop_(new ClockAnimation(wavePeriod(speed), this, clock)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(int(std::round(height)));

@@ -15,6 +15,7 @@ class QScrollArea;
 
 namespace corvanta {
 
+class Clock;
 class ClockAnimation;
 
 // The narrow layout: `checkIsMobile` counts 768 logical pixels itself as narrow (a width that
@@ -89,6 +90,7 @@ private:
     bool translucent_;
 };
 
+// The animated widgets below tick on the `clock` they are given; null: the system's.
 // Shows or hides its child along one axis, animated over `duration` with `curve`.
 class ExpandedSection : public QWidget {
 public:
@@ -99,7 +101,8 @@ public:
         bool fade = false;
         bool animateInitially = false;
     };
-    ExpandedSection(QWidget* child, bool expand, Options options, QWidget* parent = nullptr);
+    ExpandedSection(QWidget* child, bool expand, Options options, QWidget* parent = nullptr,
+                    Clock* clock = nullptr);
     void setExpand(bool expand);
     bool expand() const { return expand_; }
     // The shown share of the child, 0 ... 1.
@@ -121,7 +124,7 @@ private:
 // A glyph that turns once every 2 seconds while spinning; when stopped it ends its turn first.
 class SpinningIcon : public QWidget {
 public:
-    SpinningIcon(char16_t glyph, bool spinning, QWidget* parent = nullptr);
+    SpinningIcon(char16_t glyph, bool spinning, QWidget* parent = nullptr, Clock* clock = nullptr);
     void setSpinning(bool spinning);
     double angle() const;
     bool isTurning() const;
@@ -138,7 +141,7 @@ private:
 // Fades its child in while it slides up from 44 pixels below, later the higher its index.
 class StaggredListItem : public QWidget {
 public:
-    StaggredListItem(int index, QWidget* child, QWidget* parent = nullptr);
+    StaggredListItem(int index, QWidget* child, QWidget* parent = nullptr, Clock* clock = nullptr);
     double progress() const;
 
 protected:
@@ -153,7 +156,8 @@ private:
 // Draws a shimmer over its child while loading.
 class ShimmerCardWrapper : public QWidget {
 public:
-    ShimmerCardWrapper(QWidget* child, bool loading, QWidget* parent = nullptr);
+    ShimmerCardWrapper(QWidget* child, bool loading, QWidget* parent = nullptr,
+                       Clock* clock = nullptr);
     void setLoading(bool loading);
     bool loading() const { return loading_; }
 
@@ -175,7 +179,8 @@ std::chrono::milliseconds wavePeriod(double speed);
 // A looping decorative wave band, as wide as it is allowed and `height` high.
 class AnimatedWave : public QWidget {
 public:
-    AnimatedWave(double height, double speed, double offset, QWidget* parent = nullptr);
+    AnimatedWave(double height, double speed, double offset, QWidget* parent = nullptr,
+                 Clock* clock = nullptr);
     double value() const;
     std::chrono::milliseconds period() const;
     QSize sizeHint() const override;

@@ -98,8 +98,8 @@ protected:
 };
 
 TEST_F(ProtocolHandlerTest, ReceivedLinksReachListenersAndTheWatcher) {
-    ProtocolHandlerDefault handler(&app);
-    SmartUploadWatcherCubit watcher(&handler);
+    ProtocolHandlerDefault handler(app);
+    SmartUploadWatcherCubit watcher(handler);
     std::vector<SmartUploadWatcherState> states;
     QObject::connect(&watcher, &CubitBase::changed, [&] { states.push_back(watcher.state()); });
     std::vector<QString> heard;
@@ -119,7 +119,7 @@ TEST_F(ProtocolHandlerTest, ReceivedLinksReachListenersAndTheWatcher) {
 }
 
 TEST_F(ProtocolHandlerTest, InitialUrlComesFromTheProgramAndEmptyCountsAsNone) {
-    ProtocolHandlerDefault handler(&app);
+    ProtocolHandlerDefault handler(app);
     EXPECT_EQ(test::runTask(handler.getInitialUrl()), std::nullopt);  // nobody answers
     std::string initial = "corvanta://sp/?s/?d/?t/?doc";
     engine::MethodChannel(&program, "protocol_handler")
@@ -130,7 +130,7 @@ TEST_F(ProtocolHandlerTest, InitialUrlComesFromTheProgramAndEmptyCountsAsNone) {
             });
     EXPECT_EQ(test::runTask(handler.getInitialUrl()),
               std::optional<QString>("corvanta://sp/?s/?d/?t/?doc"));
-    SmartUploadWatcherCubit watcher(&handler);
+    SmartUploadWatcherCubit watcher(handler);
     std::optional<DeepLinkStart> seen;
     QObject::connect(&watcher, &CubitBase::changed, [&] {
         if (watcher.state().deepLinkStart) seen = watcher.state().deepLinkStart;
@@ -142,7 +142,7 @@ TEST_F(ProtocolHandlerTest, InitialUrlComesFromTheProgramAndEmptyCountsAsNone) {
 }
 
 TEST_F(ProtocolHandlerTest, RegistersTheSchemeForTheCurrentUser) {
-    ProtocolHandlerDefault handler(&app);
+    ProtocolHandlerDefault handler(app);
     const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     test::writeFile(config + "/mimeapps.list", "[Default Applications]\ntext/html=b.desktop\n");
     ASSERT_TRUE(test::runTask(handler.registerScheme("corvanta", "/opt/My Apps/corvanta")));
@@ -190,7 +190,7 @@ protected:
     test::FakeClock clock;
     QTemporaryDir data;
     RecordingReceiver receiver;
-    IpcControllerDefault ipc{data.path(), [this] { return &receiver; }};
+    IpcControllerDefault ipc{data.path(), [this] { return &receiver; }, clock};
     int broughtToFront = 0;
 
     void SetUp() override {

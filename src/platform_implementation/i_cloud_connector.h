@@ -9,13 +9,12 @@
 
 namespace corvanta {
 
-// The channel "i_cloud_connector". Its native side is not part of this program: without it
-// every call raises PlatformChannelError ("not_implemented").
+// The channel "i_cloud_connector", which the iCloud repository and the add-connection dialog
+// are handed. Its native side is not part of this program: without it every call raises
+// PlatformChannelError ("not_implemented").
 class ICloudConnectorPlatform {
 public:
     virtual ~ICloudConnectorPlatform() = default;
-    static ICloudConnectorPlatform& instance();
-    static void setInstance(std::unique_ptr<ICloudConnectorPlatform> platform);
 
     virtual QCoro::Task<std::optional<QString>> loadUrl() = 0;
     virtual QCoro::Task<std::optional<bool>> saveUrl(QString path) = 0;
@@ -23,21 +22,15 @@ public:
 
 class MethodChannelICloudConnector : public ICloudConnectorPlatform {
 public:
-    explicit MethodChannelICloudConnector(engine::BinaryMessenger* messenger = nullptr);
+    // `messenger`: the engine's.
+    explicit MethodChannelICloudConnector(engine::BinaryMessenger& messenger);
     // "loadBookmark" without arguments: its text, or none.
     QCoro::Task<std::optional<QString>> loadUrl() override;
     // "saveBookmark" with {"dir": path}: its boolean, or none.
     QCoro::Task<std::optional<bool>> saveUrl(QString path) override;
 
 private:
-    engine::BinaryMessenger* messenger_;
-};
-
-// What the iCloud repository and the add-connection dialog call.
-class ICloudConnector {
-public:
-    static QCoro::Task<std::optional<QString>> loadUrl();
-    static QCoro::Task<std::optional<bool>> saveUrl(QString path);
+    engine::BinaryMessenger& messenger_;
 };
 
 }  // namespace corvanta

@@ -11,6 +11,11 @@ class QFileSystemWatcher;
 
 namespace corvanta {
 
+class Clock;
+
+// "APPDATA" on Windows, the user's data folder elsewhere; empty when there is none.
+QString applicationDataFolder();
+
 // Who gets what the hand-over files carry.
 class HandOverReceiver {
 public:
@@ -25,14 +30,12 @@ public:
 // second after the last handled one is dropped; handlings run one after the other.
 class IpcControllerDefault : public QObject {
 public:
-    // `dataFolder`: the application-data folder ("APPDATA" on Windows, the user's data folder
-    // elsewhere). `receiver` is asked for at each hand-over, so it may come and go.
+    // `dataFolder`: the application-data folder (applicationDataFolder). `receiver` is asked
+    // for at each hand-over, so it may come and go; `clock` measures the second between
+    // handlings.
     IpcControllerDefault(QString dataFolder, std::function<HandOverReceiver*()> receiver,
-                         QObject* parent = nullptr);
+                         Clock& clock, QObject* parent = nullptr);
     ~IpcControllerDefault() override;
-
-    // The process's controller, or null when there is no application-data folder.
-    static IpcControllerDefault* instance();
 
     QString smartUploadFile() const { return smartUploadFile_; }
     QString deepLinkFile() const { return deepLinkFile_; }
@@ -50,6 +53,7 @@ public:
 private:
     void bringToFront();
     void watchFiles();
+    Clock& clock_;
     QString smartUploadFile_;
     QString deepLinkFile_;
     std::function<HandOverReceiver*()> receiver_;

@@ -7,10 +7,8 @@
 
 #include "platform_implementation/deep_link.h"
 #include "platform_implementation/ipc_controller.h"
-#include "platform_implementation/smart_upload_watcher_cubit.h"
 #include "utils/clock.h"
 #include "utils/logger.h"
-#include "utils/service_registry.h"
 
 namespace corvanta {
 
@@ -31,37 +29,26 @@ std::optional<QString> readText(const QString& path) {
 
 }  // namespace
 
+QString applicationDataFolder() {
+    QString folder = qEnvironmentVariable("APPDATA");
+#ifndef Q_OS_WIN
+    // Outside Windows the user's data folder plays the part of "APPDATA".
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+#endif
+    return folder;
+}
+
 IpcControllerDefault::IpcControllerDefault(QString dataFolder,
                                            std::function<HandOverReceiver*()> receiver,
-                                           QObject* parent)
-    : QObject(parent), receiver_(std::move(receiver)), lastHandled_(Clock::instance().now()) {
+                                           Clock& clock, QObject* parent)
+    : QObject(parent), clock_(clock), receiver_(std::move(receiver)), lastHandled_(clock.now()) {
     const QDir listener(QDir(dataFolder).filePath(QStringLiteral("Corvanta/Listener")));
     smartUploadFile_ = listener.filePath(QStringLiteral("smartupload.json"));
     deepLinkFile_ = listener.filePath(QStringLiteral("deeplink.json"));
 }
 
 IpcControllerDefault::~IpcControllerDefault() = default;
-
-IpcControllerDefault* IpcControllerDefault::instance() {
-    static IpcControllerDefault* controller = []() -> IpcControllerDefault* {
-        QString folder = qEnvironmentVariable("APPDATA");
-#ifndef Q_OS_WIN
-        // Outside Windows the user's data folder plays the part of "APPDATA".
-        if (folder.isEmpty())
-            folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-#endif
-        if (folder.isEmpty()) return nullptr;
-        return new IpcControllerDefault(
-            folder,
-            [] {
-                return getIt.isRegistered<SmartUploadWatcherCubit>()
-                           ? &getIt.get<SmartUploadWatcherCubit>()
-                           : nullptr;
-            },
-            QCoreApplication::instance());
-    }();
-    return controller;
-}
 
 void IpcControllerDefault::startSmartUploadListener(std::function<void()> bringToFront) {
     bringToFront_ = std::move(bringToFront);
@@ -87,7 +74,7 @@ void IpcControllerDefault::watchFiles() {
 }
 
 void IpcControllerDefault::onFolderEvent(const QString& path) {
-    const QDateTime now = Clock::instance().now();
+    const QDateTime now = clock_.now();
     // Whole seconds since the last handling; the program's own emptying lands inside it.
     if (lastHandled_.msecsTo(now) / 1000 < 1) return;
     queued_.push_back(path);
@@ -96,7 +83,7 @@ void IpcControllerDefault::onFolderEvent(const QString& path) {
     while (!queued_.empty()) {
         const QString next = queued_.front();
         queued_.erase(queued_.begin());
-        lastHandled_ = Clock::instance().now();
+        lastHandled_ = clock_.now();
         logger().d(QStringLiteral("IPC event: ") + next);
         readFile();
     }

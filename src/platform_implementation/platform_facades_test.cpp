@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(ChannelFacadeTest, TavixWindowsAsksWhetherAPathIsHidden) {
-    MethodChannelTavixWindows tavix(&app);
+    MethodChannelTavixWindows tavix(app);
     answerOn("tavix_windows", EncodableValue(true));
     EXPECT_TRUE(test::runTask(tavix.fileAtPathIsHidden(QStringLiteral("/tmp/a b/.x"))));
     ASSERT_EQ(calls.size(), 1u);
@@ -72,12 +72,12 @@ TEST_F(ChannelFacadeTest, PlatformErrorsReachTheCaller) {
             [](const engine::MethodCall&, std::unique_ptr<engine::MethodResult> result) {
                 result->error("ACCESS", "denied");
             });
-    MethodChannelTavixWindows tavix(&app);
+    MethodChannelTavixWindows tavix(app);
     EXPECT_EQ(errorCodeOf(tavix.fileAtPathIsHidden(QStringLiteral("/x"))), "ACCESS");
 }
 
 TEST_F(ChannelFacadeTest, ICloudConnectorSpeaksBookmarksAndFailsWithoutItsNativeSide) {
-    MethodChannelICloudConnector connector(&app);
+    MethodChannelICloudConnector connector(app);
     EXPECT_EQ(errorCodeOf(connector.loadUrl()), "not_implemented");
     EXPECT_EQ(errorCodeOf(connector.saveUrl(QStringLiteral("/icloud"))), "not_implemented");
 

@@ -16,10 +16,8 @@ namespace corvanta {
 // as received-URL events over the channel "protocol_handler".
 class ProtocolHandlerDefault : public QObject {
 public:
-    // The process's one instance, on the engine's messenger.
-    static ProtocolHandlerDefault& instance();
-    explicit ProtocolHandlerDefault(engine::BinaryMessenger* messenger = nullptr,
-                                    QObject* parent = nullptr);
+    // `messenger`: the engine's. Start-up makes the program's one.
+    explicit ProtocolHandlerDefault(engine::BinaryMessenger& messenger, QObject* parent = nullptr);
 
     // Makes this program the handler of `scheme` for the current user. Linux: a desktop entry
     // in the user's applications folder and the default in mimeapps.list; Windows: the

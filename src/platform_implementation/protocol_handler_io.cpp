@@ -5,7 +5,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include "app/engine_context.h"
 #include "corvanta_engine/method_channel.h"
 #include "platform_implementation/method_channel_call.h"
 #include "platform_implementation/protocol_handler.h"
@@ -103,13 +102,8 @@ QString withDefaultApplication(const QString& mimeapps, const QString& mimeType,
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-ProtocolHandlerDefault& ProtocolHandlerDefault::instance() {
-    static auto* handler = new ProtocolHandlerDefault(nullptr, QCoreApplication::instance());
-    return *handler;
-}
-
-ProtocolHandlerDefault::ProtocolHandlerDefault(engine::BinaryMessenger* messenger, QObject* parent)
-    : QObject(parent), messenger_(messenger ? messenger : EngineContext::messenger()) {
+ProtocolHandlerDefault::ProtocolHandlerDefault(engine::BinaryMessenger& messenger, QObject* parent)
+    : QObject(parent), messenger_(&messenger) {
     QPointer<ProtocolHandlerDefault> self(this);
     engine::MethodChannel(messenger_, kProtocolChannel)
         .setMethodCallHandler(

@@ -7,10 +7,9 @@
 
 namespace corvanta {
 
-SmartUploadWatcherCubit::SmartUploadWatcherCubit(ProtocolHandlerDefault* protocolHandler,
+SmartUploadWatcherCubit::SmartUploadWatcherCubit(ProtocolHandlerDefault& protocolHandler,
                                                  QObject* parent)
-    : Cubit({}, parent),
-      protocolHandler_(protocolHandler ? *protocolHandler : ProtocolHandlerDefault::instance()) {
+    : Cubit({}, parent), protocolHandler_(protocolHandler) {
     protocolHandler_.addListener(this, [this](const QString& url) {
         qDebug().noquote() << "Url received: " + url + ")";
         runDeepLinkAction(url);

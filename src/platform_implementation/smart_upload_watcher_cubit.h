@@ -22,8 +22,8 @@ struct SmartUploadWatcherState {
 // with data is followed at once by the empty state.
 class SmartUploadWatcherCubit : public Cubit<SmartUploadWatcherState>, public HandOverReceiver {
 public:
-    // Subscribes to received links of the protocol handler (the process's one when null).
-    explicit SmartUploadWatcherCubit(ProtocolHandlerDefault* protocolHandler = nullptr,
+    // Subscribes to received links of the protocol handler.
+    explicit SmartUploadWatcherCubit(ProtocolHandlerDefault& protocolHandler,
                                      QObject* parent = nullptr);
 
     void runDeepLinkAction(const QString& link);

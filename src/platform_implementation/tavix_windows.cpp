@@ -1,34 +1,15 @@
 #include "platform_implementation/tavix_windows.h"
 
-#include "app/engine_context.h"
 #include "platform_implementation/method_channel_call.h"
 
 namespace corvanta {
 
 namespace {
 const std::string kTavixChannel = "tavix_windows";
-
-std::unique_ptr<TavixWindowsPlatform>& currentTavixPlatform() {
-    static std::unique_ptr<TavixWindowsPlatform> platform;
-    return platform;
-}
 }  // namespace
 
-TavixWindowsPlatform& TavixWindowsPlatform::instance() {
-    if (!currentTavixPlatform()) currentTavixPlatform() = std::make_unique<MethodChannelTavixWindows>();
-    return *currentTavixPlatform();
-}
-
-void TavixWindowsPlatform::setInstance(std::unique_ptr<TavixWindowsPlatform> platform) {
-    currentTavixPlatform() = std::move(platform);
-}
-
-MethodChannelTavixWindows::MethodChannelTavixWindows(engine::BinaryMessenger* messenger)
+MethodChannelTavixWindows::MethodChannelTavixWindows(engine::BinaryMessenger& messenger)
     : messenger_(messenger) {}
-
-engine::BinaryMessenger* MethodChannelTavixWindows::messenger() const {
-    return messenger_ ? messenger_ : EngineContext::messenger();
-}
 
 QCoro::Task<std::optional<QString>> MethodChannelTavixWindows::getPlatformVersion() {
     const engine::EncodableValue value =

@@ -13,9 +13,6 @@ namespace corvanta {
 class TavixWindowsPlatform {
 public:
     virtual ~TavixWindowsPlatform() = default;
-    // The replaceable instance; by default a MethodChannelTavixWindows on the engine's messenger.
-    static TavixWindowsPlatform& instance();
-    static void setInstance(std::unique_ptr<TavixWindowsPlatform> platform);
 
     virtual QCoro::Task<std::optional<QString>> getPlatformVersion() = 0;
     // Whether the file system marks the file hidden; raises when the plug-in gives no answer.
@@ -24,14 +21,14 @@ public:
 
 class MethodChannelTavixWindows : public TavixWindowsPlatform {
 public:
-    // Null: the engine's messenger at the time of each call.
-    explicit MethodChannelTavixWindows(engine::BinaryMessenger* messenger = nullptr);
+    // `messenger`: the engine's.
+    explicit MethodChannelTavixWindows(engine::BinaryMessenger& messenger);
     QCoro::Task<std::optional<QString>> getPlatformVersion() override;
     QCoro::Task<bool> fileAtPathIsHidden(QString path) override;
 
 private:
-    engine::BinaryMessenger* messenger() const;
-    engine::BinaryMessenger* messenger_;
+    engine::BinaryMessenger* messenger() const { return &messenger_; }
+    engine::BinaryMessenger& messenger_;
 };
 
 }  // namespace corvanta

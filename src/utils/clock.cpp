@@ -28,23 +28,14 @@ private:
     std::function<void()> onTick_;
 };
 
-class SystemClock : public Clock {
-public:
-    QDateTime now() const override { return QDateTime::currentDateTime(); }
-    std::unique_ptr<Timer> createTimer() override { return std::make_unique<SystemTimer>(); }
-};
-
-SystemClock systemClock;
-Clock* current = &systemClock;
-
 }  // namespace
 
-Clock& Clock::instance() {
-    return *current;
+QDateTime SystemClock::now() const {
+    return QDateTime::currentDateTime();
 }
 
-void Clock::setInstance(Clock* clock) {
-    current = clock ? clock : &systemClock;
+std::unique_ptr<Timer> SystemClock::createTimer() {
+    return std::make_unique<SystemTimer>();
 }
 
 }  // namespace corvanta

@@ -19,17 +19,20 @@ public:
     virtual bool isActive() const = 0;
 };
 
-// The one source of time and timers. Every poll, debounce and throttle takes its timers from
-// here, so that tests can replace it with a clock they advance by hand.
+// The source of time and timers. Every poll, debounce and throttle is handed a clock and takes
+// its timers from it, so that tests can pass a clock they advance by hand.
 class Clock {
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
     virtual std::unique_ptr<Timer> createTimer() = 0;
+};
 
-    static Clock& instance();
-    // Null restores the system clock. The caller keeps ownership.
-    static void setInstance(Clock* clock);
+// The computer's time and Qt timers on the event loop; start-up makes the program's one.
+class SystemClock : public Clock {
+public:
+    QDateTime now() const override;
+    std::unique_ptr<Timer> createTimer() override;
 };
 
 }  // namespace corvanta

@@ -85,12 +85,12 @@ std::string jsonText(const json& value, std::size_t expectedSize) {
 }  // namespace
 
 std::shared_ptr<CorvantaHydratedStorage> CorvantaHydratedStorage::build(
-    const QString& folder, const QStringList& legacyFolders) {
+    const QString& folder, const QStringList& legacyFolders, Clock* clock) {
     std::shared_ptr<CorvantaHydratedStorage> store;
     {
         std::lock_guard guard(storeLock());
         if (singleStore()) return singleStore();
-        store.reset(new CorvantaHydratedStorage(folder));
+        store.reset(new CorvantaHydratedStorage(folder, clock));
         if (store->open()) {
             store->load();
             // The store's own folder first, then the older places (the temporary folder).
@@ -112,7 +112,10 @@ void CorvantaHydratedStorage::forgetSingleStore() {
     forgotten = std::move(singleStore());
 }
 
-CorvantaHydratedStorage::CorvantaHydratedStorage(QString folder) : folder_(std::move(folder)) {}
+CorvantaHydratedStorage::CorvantaHydratedStorage(QString folder, Clock* clock)
+    : folder_(std::move(folder)),
+      ownClock_(clock ? nullptr : std::make_unique<SystemClock>()),
+      clock_(clock ? clock : ownClock_.get()) {}
 
 CorvantaHydratedStorage::~CorvantaHydratedStorage() {
     // A last try, so that a change refused a moment ago is not lost at the end of the process.
@@ -240,7 +243,7 @@ bool CorvantaHydratedStorage::deleteRow(const std::string& key) {
 
 void CorvantaHydratedStorage::markUnsaved(const std::string& key) {
     unsaved_.insert(key);
-    if (!retryTimer_) retryTimer_ = Clock::instance().createTimer();
+    if (!retryTimer_) retryTimer_ = clock_->createTimer();
     if (!retryTimer_->isActive())
         retryTimer_->start(kRetryPeriod, /*periodic=*/true, [this] { retryUnsaved(); });
 }
@@ -361,7 +364,7 @@ std::vector<std::string> CorvantaHydratedStorage::keys() const {
 }
 
 void CorvantaHydratedStorage::changedThrottle() {
-    if (!changeTimer_) changeTimer_ = Clock::instance().createTimer();
+    if (!changeTimer_) changeTimer_ = clock_->createTimer();
     changeTimer_->start(kThrottlePeriod, /*periodic=*/true, [this] { onThrottleTick(); });
 }
 

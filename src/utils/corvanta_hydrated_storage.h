@@ -47,9 +47,11 @@ public:
     static constexpr std::chrono::milliseconds kBusyTimeout{5000};
 
     // Opens the store in `folder` on the first call and returns the same store afterwards.
-    // The earlier format is migrated from `folder` and from each of `legacyFolders`.
+    // The earlier format is migrated from `folder` and from each of `legacyFolders`. The change
+    // throttle takes its timer from `clock` (null: a system clock of the store's own).
     static std::shared_ptr<CorvantaHydratedStorage> build(const QString& folder,
-                                                          const QStringList& legacyFolders = {});
+                                                          const QStringList& legacyFolders = {},
+                                                          Clock* clock = nullptr);
 
     // Lets the next build open a store afresh (tests open stores in several folders).
     static void forgetSingleStore();
@@ -105,7 +107,7 @@ private:
         mutable bool unreadable = false;
     };
 
-    explicit CorvantaHydratedStorage(QString folder);
+    CorvantaHydratedStorage(QString folder, Clock* clock);
     bool open();
     void load();
     void migrateLegacyFile(const QString& folder, bool requireOwnFile);
@@ -128,6 +130,8 @@ private:
     std::unordered_map<std::string, Value> memory_;
     std::unordered_set<std::string> unsaved_;
     bool changed_ = false;
+    std::unique_ptr<Clock> ownClock_;
+    Clock* clock_;
     std::unique_ptr<Timer> changeTimer_;
     std::unique_ptr<Timer> retryTimer_;
     std::shared_ptr<IWorkspaceSync> sync_;

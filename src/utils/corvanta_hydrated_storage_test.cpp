@@ -27,9 +27,9 @@ protected:
     void SetUp() override { CorvantaHydratedStorage::forgetSingleStore(); }
     void TearDown() override { CorvantaHydratedStorage::forgetSingleStore(); }
 
-    std::shared_ptr<CorvantaHydratedStorage> open() {
+    std::shared_ptr<CorvantaHydratedStorage> open(Clock* clock = nullptr) {
         CorvantaHydratedStorage::forgetSingleStore();
-        return CorvantaHydratedStorage::build(dir.path(), {legacyDir.path()});
+        return CorvantaHydratedStorage::build(dir.path(), {legacyDir.path()}, clock);
     }
     QString legacyFile(const QTemporaryDir& d) {
         return d.filePath(CorvantaHydratedStorage::kLegacyFileName);
@@ -182,7 +182,7 @@ TEST_F(StoreTest, ThrottleChecksOnce2SecondsAfterTheLastOfABurst) {
     FakeClock clock;
     auto sync = std::make_shared<FakeSync>();
     sync->clock = &clock;
-    auto store = open();
+    auto store = open(&clock);
     store->setWorkspaceSync(sync);
     const QDateTime start = clock.now();
     for (int i = 0; i < 10; ++i) {
@@ -210,7 +210,7 @@ TEST_F(StoreTest, ThrottleKeepsTickingUntilEveryConnectionIsSignedIn) {
     sync->authenticated = false;
     sync->registryReady = false;
     sync->reportChange = false;
-    auto store = open();
+    auto store = open(&clock);
     store->setWorkspaceSync(sync);
     const QDateTime start = clock.now();
     store->write("k", json(1));
@@ -291,7 +291,7 @@ TEST_F(StoreTest, ChangeRefusedByTheDatabaseIsReportedKeptAndWrittenLater) {
         FakeClock clock;
         QTemporaryDir folder;
         CorvantaHydratedStorage::forgetSingleStore();
-        auto store = CorvantaHydratedStorage::build(folder.path());
+        auto store = CorvantaHydratedStorage::build(folder.path(), {}, &clock);
         store->setBusyTimeout(std::chrono::milliseconds(20));
         ASSERT_TRUE(store->write("a", json{{"n", 1}}));
         ASSERT_TRUE(store->write("b", json(2)));

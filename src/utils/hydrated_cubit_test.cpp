@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <type_traits>
 
 using namespace corvanta;
 
@@ -17,11 +18,13 @@ struct CounterState {
 
 class CounterCubit : public HydratedCubit<CounterState> {
 public:
-    explicit CounterCubit(QString id = {}) : HydratedCubit({}, "CounterCubit", std::move(id)) {
+    explicit CounterCubit(CorvantaHydratedStorage& store, QString id = {})
+        : HydratedCubit(store, {}, "CounterCubit", std::move(id)) {
         hydrate();
     }
     void increment() { emit({state().count + 1, state().label}); }
     void setLabel(QString l) { emit({state().count, std::move(l)}); }
+    using HydratedCubit::restore;
 
 protected:
     std::optional<CounterState> fromJson(const json& j) const override {
@@ -41,13 +44,13 @@ protected:
     void SetUp() override {
         CorvantaHydratedStorage::forgetSingleStore();
         store = CorvantaHydratedStorage::build(dir.path());
-        HydratedStorage::set(store);
     }
-    void TearDown() override {
-        HydratedStorage::set(nullptr);
-        CorvantaHydratedStorage::forgetSingleStore();
-    }
+    void TearDown() override { CorvantaHydratedStorage::forgetSingleStore(); }
 };
+
+// A holder is handed its store; there is none to fall back on.
+static_assert(!std::is_constructible_v<CounterCubit, QString>);
+static_assert(!std::is_default_constructible_v<CounterCubit>);
 
 }  // namespace
 
@@ -68,7 +71,7 @@ TEST_F(HydratedCubitTest, RestoresOrKeepsInitialStateAndWritesBackAtOnce) {
         SCOPED_TRACE(c.name);
         store->remove("CounterCubittab1");
         if (c.stored) store->write("CounterCubittab1", *c.stored);
-        CounterCubit cubit("tab1");
+        CounterCubit cubit(*store, "tab1");
         EXPECT_EQ(cubit.state(), c.expected);
         EXPECT_EQ(cubit.storageToken(), "CounterCubittab1");
         EXPECT_EQ(store->read("CounterCubittab1"),
@@ -77,7 +80,7 @@ TEST_F(HydratedCubitTest, RestoresOrKeepsInitialStateAndWritesBackAtOnce) {
 }
 
 TEST_F(HydratedCubitTest, WritesEveryChangeButNotAnEqualStateAndClearDeletes) {
-    CounterCubit cubit;
+    CounterCubit cubit(*store);
     QSignalSpy spy(&cubit, &CubitBase::changed);
     cubit.increment();
     EXPECT_EQ(store->read("CounterCubit"), (json{{"count", 1}, {"label", ""}}));
@@ -90,7 +93,20 @@ TEST_F(HydratedCubitTest, WritesEveryChangeButNotAnEqualStateAndClearDeletes) {
     EXPECT_FALSE(store->read("CounterCubit"));
 }
 
-TEST(HydratedStorageMissing, HolderWithoutStoreFailsAtOnce) {
-    HydratedStorage::set(nullptr);
-    EXPECT_THROW(CounterCubit(), std::logic_error);
+TEST_F(HydratedCubitTest, RestoreGoesBackInPlaceToTheStoredOrTheInitialState) {
+    CounterCubit cubit(*store, "tab1");
+    QSignalSpy spy(&cubit, &CubitBase::changed);
+    cubit.increment();
+    cubit.increment();
+    // The store was replaced from outside (a workspace load): the same holder shows it.
+    store->write("CounterCubittab1", json{{"count", 9}, {"label", "loaded"}});
+    cubit.restore();
+    EXPECT_EQ(cubit.state(), (CounterState{9, "loaded"}));
+    EXPECT_EQ(spy.count(), 3);
+    // Nothing stored (signed out): the initial state, written back at once.
+    cubit.clear();
+    cubit.restore();
+    EXPECT_EQ(cubit.state(), CounterState{});
+    EXPECT_EQ(store->read("CounterCubittab1"), (json{{"count", 0}, {"label", ""}}));
+    EXPECT_EQ(spy.count(), 4);
 }

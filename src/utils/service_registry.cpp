@@ -2,20 +2,11 @@
 
 namespace corvanta {
 
-ServiceRegistry getIt;
-
 void ServiceRegistry::add(std::type_index type, Entry entry) {
     if (entries_.count(type))
         throw std::logic_error(std::string("service registered twice: ") + type.name());
     entries_.emplace(type, std::move(entry));
     order_.push_back(type);
-}
-
-void ServiceRegistry::remove(std::type_index type) {
-    auto node = entries_.extract(type);
-    if (node.empty()) return;
-    std::erase(order_, type);
-    node.mapped().instance.reset();
 }
 
 void* ServiceRegistry::lookup(std::type_index type) {

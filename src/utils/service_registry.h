@@ -10,7 +10,9 @@
 
 namespace corvanta {
 
-// The process-wide registry of long-lived services, keyed by type. It owns what it holds.
+// The registry of the program's long-lived services, keyed by type. Start-up fills it once;
+// only start-up's registration and the page builders read it, and everything else is handed
+// what it needs. It owns what it holds.
 class ServiceRegistry {
 public:
     ~ServiceRegistry() { reset(); }
@@ -21,6 +23,22 @@ public:
         T& ref = *instance;
         add(typeid(T), Entry{std::shared_ptr<void>(std::move(instance)), nullptr});
         return ref;
+    }
+
+    // Registers an object it shares with other owners (the process's persisted-state store).
+    template <class T>
+    T& registerShared(std::shared_ptr<T> instance) {
+        T& ref = *instance;
+        add(typeid(T), Entry{std::shared_ptr<void>(std::move(instance)), nullptr});
+        return ref;
+    }
+
+    // Registers an object that outlives the registry and that it does not own (the process's
+    // clock).
+    template <class T>
+    T& registerExternal(T& instance) {
+        add(typeid(T), Entry{std::shared_ptr<void>(&instance, [](void*) {}), nullptr});
+        return instance;
     }
 
     // Registers a factory run at the first lookup; that object is kept.
@@ -37,12 +55,6 @@ public:
         return *static_cast<T*>(lookup(typeid(T)));
     }
 
-    // Removes the registration (and the object it holds), so another can take its place.
-    template <class T>
-    void unregister() {
-        remove(typeid(T));
-    }
-
     template <class T>
     bool isRegistered() const {
         return entries_.count(typeid(T)) != 0;
@@ -57,13 +69,10 @@ private:
         std::function<std::shared_ptr<void>()> factory;
     };
     void add(std::type_index type, Entry entry);
-    void remove(std::type_index type);
     void* lookup(std::type_index type);
 
     std::unordered_map<std::type_index, Entry> entries_;
     std::vector<std::type_index> order_;
 };
-
-extern ServiceRegistry getIt;
 
 }  // namespace corvanta

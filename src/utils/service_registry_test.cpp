@@ -55,3 +55,21 @@ TEST(ServiceRegistry, FactoryErrorReachesTheCallerAndLeavesTheRowUsable) {
     EXPECT_TRUE(registry.isRegistered<Broken>());
     EXPECT_THROW(registry.get<Broken>(), std::runtime_error);
 }
+
+TEST(ServiceRegistry, SharedAndExternalObjectsOutliveTheirRegistration) {
+    Counter::made = 0;
+    Counter::destroyed.clear();
+    A outside;
+    auto shared = std::make_shared<B>();
+    {
+        ServiceRegistry registry;
+        EXPECT_EQ(&registry.registerExternal(outside), &outside);
+        EXPECT_EQ(&registry.registerShared(shared), shared.get());
+        EXPECT_EQ(&registry.get<A>(), &outside);
+        EXPECT_EQ(&registry.get<B>(), shared.get());
+        EXPECT_THROW(registry.registerExternal(outside), std::logic_error) << "only once";
+    }
+    EXPECT_TRUE(Counter::destroyed.empty()) << "the registry owned neither";
+    shared.reset();
+    EXPECT_EQ(Counter::destroyed, std::vector<std::string>{"B"});
+}

@@ -20,7 +20,7 @@ protected:
 };
 
 TEST_F(ThemeModeSelectTest, ModeSelectShowsAndChangesTheMode) {
-    ThemeCubit cubit(&preferences);
+    ThemeCubit cubit(*temp, &preferences);
     CVThemeModeSelect select(cubit);
     EXPECT_EQ(select.buttons()->checkedId(), 1);  // System sits in the middle
     EXPECT_EQ(select.buttons()->button(0)->text(), QStringLiteral("Light"));

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
                               QStringLiteral("FILE"));
     parser.addOption(viewer);
     parser.process(app);
-    Clock& clock = Clock::instance();
+    SystemClock clock;
     std::vector<GalleryEntry> entries = galleryEntries();
     for (GalleryEntry& e : viewerGalleryEntries(clock)) entries.push_back(std::move(e));
     if (parser.isSet(viewer)) {

@@ -7,24 +7,14 @@
 
 namespace corvanta::test {
 
-// A clock that moves only when the test advances it; timers fire in time order. While it lives
-// it is the process's clock; a fake clock made inside the life of another hands the process
-// back to it when it goes.
+// A clock that moves only when the test advances it; timers fire in time order.
 class FakeClock : public Clock {
 public:
     explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(12, 0)))
-        : now_(std::move(start)), previous_(&Clock::instance()) {
-        live().push_back(this);
-        Clock::setInstance(this);
-    }
+        : now_(std::move(start)) {}
     ~FakeClock() override {
         // A timer that outlives its clock (a store kept past the test's clock) stays inert.
         for (auto* t : timers_) t->clock_ = nullptr;
-        std::erase(live(), this);
-        if (&Clock::instance() != this) return;
-        const bool previousLives =
-            std::find(live().begin(), live().end(), previous_) != live().end();
-        Clock::setInstance(previousLives ? previous_ : nullptr);
     }
 
     QDateTime now() const override { return now_; }
@@ -97,13 +87,7 @@ private:
         return best;
     }
 
-    static std::vector<FakeClock*>& live() {
-        static std::vector<FakeClock*> clocks;
-        return clocks;
-    }
-
     QDateTime now_;
-    Clock* previous_;
     std::vector<FakeTimer*> timers_;
 };
 

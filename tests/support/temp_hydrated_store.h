@@ -4,23 +4,18 @@
 #include <memory>
 
 #include "utils/corvanta_hydrated_storage.h"
-#include "utils/hydrated_cubit.h"
 
 namespace corvanta::test {
 
-// A persisted-state store in a temporary folder, set as the store of every persisted holder
-// while it lives.
+// A persisted-state store in a temporary folder, for the holders a test hands it to.
 class TempHydratedStore {
 public:
-    TempHydratedStore() {
+    explicit TempHydratedStore(Clock* clock = nullptr) {
         CorvantaHydratedStorage::forgetSingleStore();
-        store = CorvantaHydratedStorage::build(dir.path());
-        HydratedStorage::set(store);
+        store = CorvantaHydratedStorage::build(dir.path(), {}, clock);
     }
-    ~TempHydratedStore() {
-        HydratedStorage::set(nullptr);
-        CorvantaHydratedStorage::forgetSingleStore();
-    }
+    ~TempHydratedStore() { CorvantaHydratedStorage::forgetSingleStore(); }
+    CorvantaHydratedStorage& operator*() const { return *store; }
     QTemporaryDir dir;
     std::shared_ptr<CorvantaHydratedStorage> store;
 };

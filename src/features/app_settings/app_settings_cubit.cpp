@@ -2,8 +2,8 @@
 
 namespace corvanta {
 
-AppSettingsCubit::AppSettingsCubit(QObject* parent)
-    : HydratedCubit(AppSettingsState{}, QStringLiteral("AppSettingsCubit"), {}, parent) {
+AppSettingsCubit::AppSettingsCubit(CorvantaHydratedStorage& store, QObject* parent)
+    : HydratedCubit(store, AppSettingsState{}, QStringLiteral("AppSettingsCubit"), {}, parent) {
     hydrate();
 }
 

@@ -11,7 +11,10 @@ namespace corvanta {
 // its own field.
 class AppSettingsCubit : public HydratedCubit<AppSettingsState> {
 public:
-    explicit AppSettingsCubit(QObject* parent = nullptr);
+    explicit AppSettingsCubit(CorvantaHydratedStorage& store, QObject* parent = nullptr);
+
+    // Takes up, in place, what the store holds now (a workspace load replaced it).
+    using HydratedCubit::restore;
 
     void setFileManagerDefaultSort(const SortColumn& column);
     void setSmartSearchDefaultSort(const SortColumn& column);

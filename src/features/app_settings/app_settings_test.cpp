@@ -67,14 +67,14 @@ TEST_F(AppSettingsTest, ReadsStoredRecordsOrFallsBackToDefaults) {
     };
     for (const Case& c : cases) {
         store->write("AppSettingsCubit", c.stored);
-        AppSettingsCubit cubit;
+        AppSettingsCubit cubit(*store);
         EXPECT_EQ(cubit.state(), c.expected.value_or(defaults)) << c.name;
     }
 }
 
 TEST_F(AppSettingsTest, SettersChangeOneFieldAndRoundTripThroughTheStore) {
     {
-        AppSettingsCubit cubit;
+        AppSettingsCubit cubit(*store);
         EXPECT_EQ(cubit.state(), AppSettingsState{});
         cubit.setFileManagerDefaultSort({"lastModified", SortDirection::descending});
         cubit.setSmartSearchDefaultSort({"FileModified", SortDirection::ascending});
@@ -85,7 +85,7 @@ TEST_F(AppSettingsTest, SettersChangeOneFieldAndRoundTripThroughTheStore) {
         EXPECT_EQ(store->read("AppSettingsCubit")->at("fileManagerDefaultSortColumn"),
                   sort("lastModified", "descending"));
     }
-    AppSettingsCubit again;
+    AppSettingsCubit again(*store);
     EXPECT_EQ(again.state(), (AppSettingsState{{"lastModified", SortDirection::descending},
                                                {"FileModified", SortDirection::ascending},
                                                TagsCompactMode::always,

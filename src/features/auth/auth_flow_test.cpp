@@ -48,7 +48,7 @@ TEST_F(AuthFlowTest, SignInStoresTokensRegistersConnectionAndKeepsSecretsOutOfTh
     EXPECT_TRUE(runTask(auth().refreshToken(connection.tenantId)));
     const auto refreshed = runTask(tokens().getRefreshToken(key()));
     EXPECT_NE(refreshed, refresh);
-    HttpClient* client = getIt.get<HttpClientUtils>().getDioClient(connection.tenantId);
+    HttpClient* client = httpClients().getDioClient(connection.tenantId);
     EXPECT_EQ(runTask(postItem(client)).status, 201);
 
     const QByteArray log = corvanta::test::readFile(logPath);
@@ -75,7 +75,7 @@ TEST_F(AuthFlowTest, LoginFallsBackToUniqueName) {
 
 TEST_F(AuthFlowTest, RefreshOutcomes) {
     signIn(QStringLiteral("alice"));
-    auto method = getAuthMethodInstance(AuthConfigs::sharePoint());
+    auto method = getAuthMethodInstance(AuthConfigs::sharePoint(), auth().signInContext());
     const QString stored = *runTask(tokens().getRefreshToken(key()));
     struct Case {
         int forcedStatus;  // 0: the provider answers for itself
@@ -94,7 +94,7 @@ TEST_F(AuthFlowTest, RefreshOutcomes) {
         SCOPED_TRACE(c.forcedStatus);
         if (c.forcedStatus)
             peer->post(QStringLiteral("/test/token-status?status=%1").arg(c.forcedStatus));
-        auto client = getIt.get<HttpClientUtils>().getDioAuthClient();
+        auto client = httpClients().getDioAuthClient();
         if (c.status) {
             const RefreshInfo info = runTask(method->refreshToken(client.get(), c.refreshToken));
             EXPECT_EQ(info.status, *c.status);
@@ -170,7 +170,7 @@ TEST_F(AuthFlowTest, StartUpCheckExpiryAndAuthenticatedTenants) {
 }
 
 TEST_F(AuthFlowTest, SaveLoginRequiresTheDataOfItsKind) {
-    auto method = getAuthMethodInstance(AuthConfigs::sharePoint());
+    auto method = getAuthMethodInstance(AuthConfigs::sharePoint(), auth().signInContext());
     try {
         runTask(auth().saveLogin(method.get(), std::nullopt));
         FAIL() << "an OAuth sign-in without data was saved";
@@ -182,9 +182,9 @@ TEST_F(AuthFlowTest, SaveLoginRequiresTheDataOfItsKind) {
 
 TEST_F(AuthFlowTest, SignOutEmptiesTheStoreAndTheRegistryAndClientsForgetTheToken) {
     const TenantInfo connection = signIn(QStringLiteral("alice"));
-    HttpClient* client = getIt.get<HttpClientUtils>().getDioClient(connection.tenantId);
+    HttpClient* client = httpClients().getDioClient(connection.tenantId);
     EXPECT_EQ(runTask(postItem(client)).status, 201);
-    QSignalSpy changed(&getIt.get<BackendTokenProvider>(), &BackendTokenProvider::signInChanged);
+    QSignalSpy changed(&backendTokens(), &BackendTokenProvider::signInChanged);
 
     runTask(auth().signOut());
     EXPECT_EQ(auth().state().signedIn, false);
@@ -199,7 +199,7 @@ TEST_F(AuthFlowTest, SignOutEmptiesTheStoreAndTheRegistryAndClientsForgetTheToke
 
 TEST_F(AuthFlowTest, RemovingAConnectionDeletesItsTokens) {
     const TenantInfo connection = signIn(QStringLiteral("alice"));
-    HttpClient* client = getIt.get<HttpClientUtils>().getDioClient(connection.tenantId);
+    HttpClient* client = httpClients().getDioClient(connection.tenantId);
     runTask(registry().deleteConnection(connection));
     EXPECT_FALSE(runTask(tokens().getToken(key())));
     EXPECT_FALSE(runTask(tokens().getRefreshToken(key())));
@@ -208,7 +208,7 @@ TEST_F(AuthFlowTest, RemovingAConnectionDeletesItsTokens) {
 }
 
 TEST_F(AuthFlowTest, BrowserFlowRedeemsTheCodeOfItsOwnRedirect) {
-    SystemBrowserSignIn::setOpener([](const QUrl& address) {
+    browser = [](const QUrl& address) {
         QTimer::singleShot(0, [address] {
             const QUrlQuery query(address);
             EXPECT_EQ(query.queryItemValue(QStringLiteral("code_challenge_method")),
@@ -221,9 +221,9 @@ TEST_F(AuthFlowTest, BrowserFlowRedeemsTheCodeOfItsOwnRedirect) {
             static QNetworkAccessManager network;
             network.get(QNetworkRequest(redirect));
         });
-    });
+    };
     runTask(auth().runWebFlow(QStringLiteral("alice@contoso.test")));
-    SystemBrowserSignIn::setOpener({});
+    browser = nullptr;
     EXPECT_TRUE(runTask(tokens().getToken(key())));
     EXPECT_EQ(registry().getTenantById(tenantId()).login, QStringLiteral("alice@contoso.test"));
 }

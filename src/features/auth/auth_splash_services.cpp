@@ -5,33 +5,35 @@
 
 namespace corvanta {
 
+AuthSplashServices::AuthSplashServices(AuthCubit& auth, IWorkspaceLoader* workspace,
+                                       IPermissionCheck* permissions)
+    : auth_(auth), workspace_(workspace), permissions_(permissions) {}
+
 void AuthSplashServices::checkAuthOnlyPrimary() {
-    auto& auth = getIt.get<AuthCubit>();
     if (!listening_) {
-        // Looked up here, not at construction: the registry may build services in any order.
-        connect(&auth, &AuthCubit::changed, this, &AuthSplashServices::onAuthState);
+        connect(&auth_, &AuthCubit::changed, this, &AuthSplashServices::onAuthState);
         listening_ = true;
     }
-    auth.checkAuthOnlyPrimary();
+    auth_.checkAuthOnlyPrimary();
 }
 
 void AuthSplashServices::onAuthState() {
-    const std::optional<bool> signedIn = getIt.get<AuthCubit>().state().signedIn;
+    const std::optional<bool> signedIn = auth_.state().signedIn;
     if (!signedIn || signedIn == lastSignedIn_) return;
     lastSignedIn_ = signedIn;
     Q_EMIT signInStateChanged(*signedIn);
 }
 
 QCoro::Task<void> AuthSplashServices::loadWorkspace() {
-    if (auto* loader = findService<IWorkspaceLoader>()) co_await loader->loadWorkspace();
+    if (workspace_) co_await workspace_->loadWorkspace();
 }
 
 QCoro::Task<void> AuthSplashServices::checkAuthOthers() {
-    co_await getIt.get<AuthCubit>().checkAuth(false);
+    co_await auth_.checkAuth(false);
 }
 
 void AuthSplashServices::checkPermissions() {
-    if (auto* permissions = findService<IPermissionCheck>()) permissions->check();
+    if (permissions_) permissions_->check();
 }
 
 }  // namespace corvanta

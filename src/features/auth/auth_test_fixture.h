@@ -1,15 +1,14 @@
 #pragma once
 
 // The fixture of the sign-in tests: the local OpenID provider (started once per test program),
-// a fresh service registry with a token store in the test session's real Secret Service, and
-// the interactive sign-in as the sign-in page runs it. Sign-in waits on the process clock (a
-// second after saving a login, a second before the start-up check); the fixture's clock starts
-// at the real time and its `runTask` moves it on whenever the program only waits for it, so the
-// tests spend no time in those delays.
+// the program's services as start-up wires them with a token store in the test session's real
+// Secret Service, and the interactive sign-in as the sign-in page runs it. Sign-in waits on the
+// program's clock (a second after saving a login, a second before the start-up check); the
+// fixture's clock starts at the real time and its `runTask` moves it on whenever the program
+// only waits for it, so the tests spend no time in those delays.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include "features/auth/auth_services.h"
 #include "features/auth/config/auth_configs.h"
@@ -18,13 +17,13 @@
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "support/fake_clock.h"
 #include "support/oidc_peer.h"
+#include "support/test_program.h"
 #include "support/test_support.h"
 #include "utils/auth/client/http_client_utils.h"
 #include "utils/auth/token_storage.h"
-#include "utils/corvanta_hydrated_storage.h"
-#include "utils/hydrated_cubit.h"
+#include "utils/backend/backend_token_provider.h"
+#include "utils/clock.h"
 #include "utils/logger.h"
-#include "utils/service_registry.h"
 #include "utils/service_settings.h"
 
 namespace corvanta::test {
@@ -52,32 +51,19 @@ protected:
         previousLog = logger().outputPath();
         logPath = dir.filePath(QStringLiteral("log.txt"));
         logger().setOutputPath(logPath);
-        CorvantaHydratedStorage::forgetSingleStore();
-        HydratedStorage::set(CorvantaHydratedStorage::build(dir.path(), {}));
-        getIt.reset();
-        AuthConfigs::installFallbacks();
-        getIt.registerSingleton(std::make_unique<TokenStorage>(
-            [] {
-                return getIt.isRegistered<DocumentLibrariesCubit>() &&
-                       getIt.get<DocumentLibrariesCubit>().appMode() == AppMode::sharing;
-            },
-            std::make_unique<SecureStorage>(QStringLiteral("corvanta-test-") +
-                                            QUuid::createUuid().toString(QUuid::WithoutBraces))));
-        getIt.registerSingleton(std::make_unique<AuthCubit>());
-        getIt.registerSingleton(std::make_unique<HttpClientUtils>());
-        getIt.registerSingleton<IConnectionTokenStore>(std::make_unique<ConnectionTokenStore>());
-        getIt.registerSingleton<BackendTokenProvider>(std::make_unique<AuthBackendTokens>());
-        getIt.registerSingleton(std::make_unique<DocumentLibrariesCubit>());
+        program = std::make_unique<TestProgram>(clock, [this](const QUrl& address) {
+            if (browser) browser(address);
+        });
     }
     void TearDown() override {
-        if (getIt.isRegistered<TokenStorage>()) runTask(tokens().clearAll());
-        getIt.reset();
-        // The store's timers come from the fixture's clock, which goes with the fixture.
-        HydratedStorage::set(nullptr);
-        CorvantaHydratedStorage::forgetSingleStore();
+        program.reset();
         ServiceSettings::instance().clearOverrides();
         logger().setOutputPath(previousLog);
     }
+
+    std::unique_ptr<TestProgram> program;
+    // Stands in for the system browser of the browser sign-in while set.
+    std::function<void(const QUrl&)> browser;
 
     template <class T>
     T runTask(QCoro::Task<T>&& task) {
@@ -85,15 +71,17 @@ protected:
     }
     void runTask(QCoro::Task<void>&& task) { runTaskDriving(clock, std::move(task)); }
 
-    AuthCubit& auth() { return getIt.get<AuthCubit>(); }
-    TokenStorage& tokens() { return getIt.get<TokenStorage>(); }
-    DocumentLibrariesCubit& registry() { return getIt.get<DocumentLibrariesCubit>(); }
+    AuthCubit& auth() { return program->services.get<AuthCubit>(); }
+    TokenStorage& tokens() { return program->services.get<TokenStorage>(); }
+    DocumentLibrariesCubit& registry() { return program->services.get<DocumentLibrariesCubit>(); }
+    HttpClientUtils& httpClients() { return program->services.get<HttpClientUtils>(); }
+    BackendTokenProvider& backendTokens() { return program->services.get<BackendTokenProvider>(); }
     static QString tenantId() { return QString::fromLatin1(OidcPeer::kTenantId); }
     static QString key() { return AuthCubit::connectionKey(tenantId()); }
 
     // Address, login at the provider, redirect with this sign-in's `state`, code, `codeLogin`.
     TenantInfo signIn(const QString& user, QString* codeOut = nullptr) {
-        auto method = getAuthMethodInstance(AuthConfigs::sharePoint());
+        auto method = getAuthMethodInstance(AuthConfigs::sharePoint(), auth().signInContext());
         const QString address = runTask(method->authUrl(std::nullopt, std::nullopt));
         const QUrl redirect =
             peer->signIn(QUrl(address), user, QStringLiteral("http://localhost:8080"));

@@ -43,7 +43,7 @@ protected:
 TEST_F(BasicConnectionClientTest, WithoutStoredCredentialsNothingIsSentAndTheLinkIsSignedOut) {
     const TenantInfo connection = addBasicConnection();
     const QString key = AuthCubit::connectionKey(connection.tenantId);
-    auto& utils = getIt.get<HttpClientUtils>();
+    auto& utils = httpClients();
     HttpClient* client = utils.getDioClient(connection.tenantId);
     auto recorder = std::make_shared<Recorder>();
     client->addInterceptor(recorder);

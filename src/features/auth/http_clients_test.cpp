@@ -14,8 +14,8 @@ class HttpClientsTest : public corvanta::test::AuthPeerTest {};
 
 TEST_F(HttpClientsTest, ExpiredTokenRefreshesOnceForConcurrentRequestsWithoutRepeatingThem) {
     const TenantInfo connection = signIn(QStringLiteral("alice"));
-    HttpClient* client = getIt.get<HttpClientUtils>().getDioClient(connection.tenantId);
-    EXPECT_EQ(client, getIt.get<HttpClientUtils>().getDioClient(connection.tenantId));
+    HttpClient* client = httpClients().getDioClient(connection.tenantId);
+    EXPECT_EQ(client, httpClients().getDioClient(connection.tenantId));
     auth().tokenExpiries.insert(connection.tenantId, QDateTime::currentDateTime().addSecs(-5));
     const int refreshesBefore = peer->tokenRequests("refresh_token");
     const int postsBefore = itemPosts();
@@ -32,7 +32,7 @@ TEST_F(HttpClientsTest, ExpiredTokenRefreshesOnceForConcurrentRequestsWithoutRep
 
 TEST_F(HttpClientsTest, RefusedTokenIsRefreshedOnceAndTheRequestSentOnceMore) {
     const TenantInfo connection = signIn(QStringLiteral("alice"));
-    auto& utils = getIt.get<HttpClientUtils>();
+    auto& utils = httpClients();
     HttpClient* client = utils.getDioClient(connection.tenantId);
     utils.setFreshToken(connection.tenantId, QStringLiteral("stale-token"));
     const int refreshesBefore = peer->tokenRequests("refresh_token");
@@ -60,7 +60,7 @@ TEST_F(HttpClientsTest, RefusedTokenIsRefreshedOnceAndTheRequestSentOnceMore) {
 
 TEST_F(HttpClientsTest, TokenGoesOnlyToTheConnectionsOwnHosts) {
     const TenantInfo connection = signIn(QStringLiteral("alice"));
-    HttpClient* client = getIt.get<HttpClientUtils>().getDioClient(connection.tenantId);
+    HttpClient* client = httpClients().getDioClient(connection.tenantId);
     const int refreshesBefore = peer->tokenRequests("refresh_token");
     // The same peer under another origin is a foreign host: no token, and no refresh on 401.
     QString foreign = peer->base();
@@ -75,7 +75,7 @@ TEST_F(HttpClientsTest, TokenGoesOnlyToTheConnectionsOwnHosts) {
 
 TEST_F(HttpClientsTest, BackendTokenLinkGivesTheTokenAndRefreshesOnceForRefusals) {
     const TenantInfo connection = signIn(QStringLiteral("alice"));
-    auto& link = getIt.get<BackendTokenProvider>();
+    auto& link = backendTokens();
     const QString token = *runTask(tokens().getToken(key()));
     EXPECT_EQ(runTask(link.authorization(connection.tenantId)), QStringLiteral("Bearer ") + token);
     EXPECT_FALSE(link.tokenExpired(connection.tenantId));
@@ -100,9 +100,8 @@ TEST_F(HttpClientsTest, BackendTokenLinkGivesTheTokenAndRefreshesOnceForRefusals
 }
 
 TEST_F(HttpClientsTest, ConnectivityIsAskedAtMostOncePerFiveWholeMinutes) {
-    corvanta::test::FakeClock clock;
-    getIt.unregister<HttpClientUtils>();
-    getIt.registerSingleton(std::make_unique<HttpClientUtils>());
+    corvanta::test::FakeClock fakeClock;
+    HttpClientUtils utils(tokens(), program->services.get<ConnectionSignIn>(), fakeClock);
     TenantInfo connection;
     connection.tenantId = QStringLiteral("t-1");
     connection.displayName = QStringLiteral("T");
@@ -112,12 +111,11 @@ TEST_F(HttpClientsTest, ConnectivityIsAskedAtMostOncePerFiveWholeMinutes) {
     const auto checks = [&] {
         return corvanta::test::readFile(logPath).count("Checked Connectivity: ");
     };
-    auto& utils = getIt.get<HttpClientUtils>();
     utils.getDioClient(connection.tenantId);
-    clock.advance(std::chrono::minutes(5) + std::chrono::seconds(59));
+    fakeClock.advance(std::chrono::minutes(5) + std::chrono::seconds(59));
     utils.getDioClient(connection.tenantId);
     EXPECT_EQ(checks(), 0);
-    clock.advance(std::chrono::seconds(1));
+    fakeClock.advance(std::chrono::seconds(1));
     utils.getDioClient(connection.tenantId);
     utils.getDioClient(connection.tenantId);
     EXPECT_EQ(checks(), 1);

@@ -4,32 +4,25 @@
 
 #include "app/app_router.h"
 #include "utils/clock.h"
-#include "utils/service_registry.h"
 
 namespace corvanta {
 
 using namespace std::chrono_literals;
 
-SignedOutSplashServices::SignedOutSplashServices() : timer_(Clock::instance().createTimer()) {}
+SignedOutSplashServices::SignedOutSplashServices(Clock& clock) : timer_(clock.createTimer()) {}
 SignedOutSplashServices::~SignedOutSplashServices() = default;
 
 void SignedOutSplashServices::checkAuthOnlyPrimary() {
     timer_->start(1s, false, [this] { Q_EMIT signInStateChanged(false); });
 }
 
-SplashServices& splashServices() {
-    if (getIt.isRegistered<SplashServices>()) return getIt.get<SplashServices>();
-    static SignedOutSplashServices standalone;
-    return standalone;
-}
-
-SplashController::SplashController(SplashServices& services, AppRouter& router,
+SplashController::SplashController(SplashServices& services, AppRouter& router, Clock& clock,
                                    std::function<void()> enlargeWindow, QObject* parent)
     : QObject(parent),
       services_(&services),
       router_(&router),
       enlargeWindow_(std::move(enlargeWindow)),
-      loadingTimer_(Clock::instance().createTimer()) {
+      loadingTimer_(clock.createTimer()) {
     connect(&services, &SplashServices::signInStateChanged, this,
             [this](bool signedIn) { onSignInState(signedIn); });
 }

@@ -9,11 +9,11 @@
 namespace corvanta {
 
 class AppRouter;
+class Clock;
 class Timer;
 
 // What the splash page needs from sign-in, the workspace store and the permission check. The
-// sign-in feature registers its own in the service registry; until then a signed-out stand-in
-// serves.
+// sign-in feature supplies its own; without one a signed-out stand-in serves.
 class SplashServices : public QObject {
     Q_OBJECT
 public:
@@ -33,7 +33,7 @@ Q_SIGNALS:
 // the state is signed out.
 class SignedOutSplashServices : public SplashServices {
 public:
-    SignedOutSplashServices();
+    explicit SignedOutSplashServices(Clock& clock);
     ~SignedOutSplashServices() override;
     void checkAuthOnlyPrimary() override;
     QCoro::Task<void> loadWorkspace() override { co_return; }
@@ -44,15 +44,12 @@ private:
     std::unique_ptr<Timer> timer_;
 };
 
-// The registered SplashServices, or the process's signed-out stand-in.
-SplashServices& splashServices();
-
 // The decisions of the splash page: where the user goes for each sign-in state. It lives as long
 // as its page; work that completes after the page is gone navigates nowhere.
 class SplashController : public QObject {
     Q_OBJECT
 public:
-    SplashController(SplashServices& services, AppRouter& router,
+    SplashController(SplashServices& services, AppRouter& router, Clock& clock,
                      std::function<void()> enlargeWindow, QObject* parent = nullptr);
     ~SplashController() override;
 

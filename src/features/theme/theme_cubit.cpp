@@ -2,14 +2,10 @@
 
 #include "utils/preferences_store.h"
 #include "utils/record_fields.h"
-#include "utils/service_registry.h"
 
 namespace corvanta {
 
 namespace {
-const PreferencesStore* registeredPreferences() {
-    return getIt.isRegistered<PreferencesStore>() ? &getIt.get<PreferencesStore>() : nullptr;
-}
 
 constexpr fields::EnumTable<ThemeMode, 3> kModes{
     "ThemeMode",
@@ -57,9 +53,10 @@ std::optional<ThemeState> ThemeState::fromJson(const json& value) {
     }
 }
 
-ThemeCubit::ThemeCubit(const PreferencesStore* preferences, QObject* parent)
-    : HydratedCubit(ThemeState::initial(preferences ? preferences : registeredPreferences()),
-                    QStringLiteral("ThemeCubit"), {}, parent) {
+ThemeCubit::ThemeCubit(CorvantaHydratedStorage& store, const PreferencesStore* preferences,
+                       QObject* parent)
+    : HydratedCubit(store, ThemeState::initial(preferences), QStringLiteral("ThemeCubit"), {},
+                    parent) {
     hydrate();
 }
 

@@ -30,8 +30,9 @@ struct ThemeState {
 // The user's appearance choice, stored under "ThemeCubit".
 class ThemeCubit : public HydratedCubit<ThemeState> {
 public:
-    // Null preferences: the registered preferences store, when there is one.
-    explicit ThemeCubit(const PreferencesStore* preferences = nullptr, QObject* parent = nullptr);
+    // The first state comes from `preferences` (none: system), then from `store`.
+    explicit ThemeCubit(CorvantaHydratedStorage& store,
+                        const PreferencesStore* preferences = nullptr, QObject* parent = nullptr);
     void changeTheme(ThemeMode mode) { emit(ThemeState{mode}); }
 
 protected:

@@ -40,18 +40,18 @@ TEST_F(ThemeCubitTest, StoredRecordWinsOverThePreferenceUnlessUnreadable) {
         if (c.preference) preferences.setInt(QStringLiteral("theme_mode"), *c.preference);
         store->remove("ThemeCubit");
         if (c.stored) store->write("ThemeCubit", *c.stored);
-        ThemeCubit cubit(&preferences);
+        ThemeCubit cubit(*store, &preferences);
         EXPECT_EQ(cubit.state().currentMode, c.expected) << c.name;
     }
 }
 
 TEST_F(ThemeCubitTest, ChangesAreStoredAndSurviveARestart) {
     {
-        ThemeCubit cubit(&preferences);
+        ThemeCubit cubit(*store, &preferences);
         cubit.changeTheme(ThemeMode::dark);
         EXPECT_EQ(store->read("ThemeCubit"), json({{"currentMode", "dark"}}));
     }
-    ThemeCubit again(&preferences);
+    ThemeCubit again(*store, &preferences);
     EXPECT_EQ(again.state().currentMode, ThemeMode::dark);
     EXPECT_FALSE(preferences.containsKey(QStringLiteral("theme_mode")));  // never written
 }

@@ -10,6 +10,7 @@
 
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/workspace_sync/temp_workspace.h"
+#include "features/workspace_sync/workspace_adoption.h"
 #include "utils/clock.h"
 #include "utils/corvanta_hydrated_storage.h"
 
@@ -38,20 +39,10 @@ public:
     // Before a load replaces their stored state: the connection registry and the favourites
     // stop storing.
     virtual void closeReplacedHolders() = 0;
-    // After it: both are built again from the store.
+    // After it: both take up the loaded state.
     virtual void restoreReplacedHolders() = 0;
     // `DocumentLibrariesCubit.reInit`.
     virtual void reInitRegistry() = 0;
-};
-
-// The user's side of adopting another device's workspace.
-class IWorkspaceAdoption {
-public:
-    virtual ~IWorkspaceAdoption() = default;
-    // `CopyWorkspaceChangedDialog`: true adopts, false keeps, none when closed without a choice.
-    virtual QCoro::Task<std::optional<bool>> askAdoptOtherWorkspace() = 0;
-    // The reset: the registry emptied and filled again, the application restarted.
-    virtual void resetAndRestart() = 0;
 };
 
 // The backend fingerprints of the device check: the one last examined and the one the user

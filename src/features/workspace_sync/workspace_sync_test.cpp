@@ -135,6 +135,7 @@ json listingJson(int files) {
 struct Device {
     Device(const char* name, FakeClock& clock, BackendClient& backendClient)
         : id(QString::fromLatin1(name)),
+          temp(&clock),
           holders((seed(), *temp.store)),
           backend([&backendClient] { return &backendClient; }) {
         sync = std::make_shared<WorkspaceSync>(WorkspaceSyncServices{
@@ -204,7 +205,7 @@ protected:
     FakeClock clock;
     UserConnections connections;
     UserTokens tokens;
-    BackendClient client{&connections, &tokens};
+    BackendClient client{connections, tokens, clock};
 };
 
 std::unique_ptr<BackendPeer> WorkspaceSyncTest::peer_;

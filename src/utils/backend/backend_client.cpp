@@ -4,7 +4,6 @@
 #include <functional>
 
 #include "utils/backend/backend_token_provider.h"
-#include "utils/service_registry.h"
 #include "utils/service_settings.h"
 
 namespace corvanta {
@@ -14,29 +13,25 @@ constexpr const char* kLocalRefused = "Local connections are not supported for b
 constexpr const char* kNoPrimary =
     "Primary client cannot be initalized without a primary connection";
 
-// The token link's hooks for one connection. The provider is asked for at every request: sign-in
-// may register it after the client was made.
+// The token link's hooks for one connection: the provider is asked at every request.
 class ConnectionAuthorizer : public graphql::RequestAuthorizer {
 public:
-    ConnectionAuthorizer(std::function<BackendTokenProvider*()> tokens, QString tenantId)
+    ConnectionAuthorizer(QPointer<BackendTokenProvider> tokens, QString tenantId)
         : tokens_(std::move(tokens)), tenantId_(std::move(tenantId)) {}
     QCoro::Task<QString> authorization() override {
-        QPointer<BackendTokenProvider> tokens = tokens_();
+        QPointer<BackendTokenProvider> tokens = tokens_;
         if (!tokens) co_return QString();
         co_return co_await tokens->authorization(tenantId_);
     }
-    bool tokenExpired() override {
-        BackendTokenProvider* tokens = tokens_();
-        return tokens && tokens->tokenExpired(tenantId_);
-    }
+    bool tokenExpired() override { return tokens_ && tokens_->tokenExpired(tenantId_); }
     QCoro::Task<bool> refresh() override {
-        QPointer<BackendTokenProvider> tokens = tokens_();
+        QPointer<BackendTokenProvider> tokens = tokens_;
         if (!tokens) co_return false;
         co_return co_await tokens->refreshToken(tenantId_);
     }
 
 private:
-    std::function<BackendTokenProvider*()> tokens_;
+    QPointer<BackendTokenProvider> tokens_;
     QString tenantId_;
 };
 
@@ -46,31 +41,14 @@ QString connectionKind(const BackendConnection& c) {
 
 }  // namespace
 
-BackendClient::BackendClient(BackendConnections* connections, BackendTokenProvider* tokens,
-                             QObject* parent)
-    : QObject(parent), connections_(connections), tokens_(tokens) {
+BackendClient::BackendClient(BackendConnections& connections, BackendTokenProvider& tokens,
+                             Clock& clock, QObject* parent)
+    : QObject(parent), connections_(connections), tokens_(&tokens), clock_(clock) {
     anonymous_ = createAnonymousClient();
-    this->tokens();
+    connect(&tokens, &BackendTokenProvider::signInChanged, this, &BackendClient::forgetConnection);
 }
 
 BackendClient::~BackendClient() = default;
-
-BackendConnections& BackendClient::connections() const {
-    return connections_ ? *connections_ : BackendConnections::current();
-}
-
-BackendTokenProvider* BackendClient::tokens() {
-    BackendTokenProvider* provider = tokens_;
-    // Sign-in may register its provider after this client; it is looked up at every use.
-    if (!provider && getIt.isRegistered<BackendTokenProvider>())
-        provider = &getIt.get<BackendTokenProvider>();
-    if (provider && provider != watched_) {
-        watched_ = provider;
-        connect(provider, &BackendTokenProvider::signInChanged, this,
-                &BackendClient::forgetConnection);
-    }
-    return provider;
-}
 
 QUrl BackendClient::graphQLEndpoint() const {
     return QUrl(QStringLiteral("https://%1/graphql")
@@ -127,14 +105,12 @@ std::shared_ptr<graphql::GraphQLClient> BackendClient::createClient(
     options.httpUrl = graphQLEndpoint();
     options.webSocketUrl = subscriptionEndpoint();
     options.timeout = timeout();
+    options.clock = &clock_;
     options.headers = {{"CORVANTACONNECTION", connectionKind(connection).toUtf8()},
                        {"MAPPED", primary->login.toUtf8()}};
     if (connection.host && !connection.host->isEmpty())
         options.headers.append({"CORVANTAHOST", connection.host->toUtf8()});
-    QPointer<BackendClient> self(this);
-    options.authorizer = std::make_shared<ConnectionAuthorizer>(
-        [self]() -> BackendTokenProvider* { return self ? self->tokens() : nullptr; },
-        connection.tenantId);
+    options.authorizer = std::make_shared<ConnectionAuthorizer>(tokens_, connection.tenantId);
     return std::make_shared<graphql::GraphQLClient>(std::move(options));
 }
 
@@ -143,6 +119,7 @@ std::shared_ptr<graphql::GraphQLClient> BackendClient::createAnonymousClient() c
     options.httpUrl = graphQLEndpoint();
     options.webSocketUrl = subscriptionEndpoint();
     options.timeout = timeout();
+    options.clock = &clock_;
     return std::make_shared<graphql::GraphQLClient>(std::move(options));
 }
 
@@ -154,7 +131,7 @@ QCoro::Task<QHash<QString, QString>> BackendClient::primaryHttpHeaders() {
         {QStringLiteral("MAPPED"), primary->login}};
     if (primary->host && !primary->host->isEmpty())
         headers.insert(QStringLiteral("CORVANTAHOST"), *primary->host);
-    QPointer<BackendTokenProvider> provider = tokens();
+    QPointer<BackendTokenProvider> provider = tokens_;
     QString authorization;
     if (provider) authorization = co_await provider->authorization(primary->tenantId);
     if (authorization.isEmpty()) throw BackendError("No token stored for the primary connection");

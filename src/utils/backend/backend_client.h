@@ -12,12 +12,14 @@
 #include <stdexcept>
 
 #include "utils/backend/backend_connections.h"
+#include "utils/backend/models/back_end_quick_result.h"
 #include "utils/backend/models/back_log_model.h"
 #include "utils/graphql/graphql_client.h"
 
 namespace corvanta {
 
 class BackendTokenProvider;
+class Clock;
 
 // A failure before any request: unknown connection, no primary connection, a local one.
 class BackendError : public std::runtime_error {
@@ -30,9 +32,11 @@ public:
 class BackendClient : public QObject {
     Q_OBJECT
 public:
-    // Null arguments take the registered connection registry and token provider.
-    explicit BackendClient(BackendConnections* connections = nullptr,
-                           BackendTokenProvider* tokens = nullptr, QObject* parent = nullptr);
+    // `connections`: the client's view of the connection registry; `tokens`: sign-in's token
+    // link, asked at every request; `clock`: the requests' time-outs and the web socket's
+    // reconnects.
+    BackendClient(BackendConnections& connections, BackendTokenProvider& tokens, Clock& clock,
+                  QObject* parent = nullptr);
     ~BackendClient() override;
 
     // Setting keys.
@@ -70,6 +74,15 @@ public:
     QCoro::Task<std::vector<std::pair<QString, bool>>> checkDrivesOwner(QStringList driveIds,
                                                                         QString tenantId);
 
+    // ---- tag chips ----
+    // The chips of the listed documents (one request for all of them) on the client of the
+    // connection `tenantId` (none: the primary one), by document id: the document type's chip
+    // first, then one per custom-field value in the server's order; values of library-selection
+    // fields give none. Never fails: an error answer gives an empty map, a raised error (a local
+    // connection, an answer of another form) is logged and what was built so far is returned.
+    QCoro::Task<std::map<QString, std::vector<BackEndQuickResult>>> getTags(
+        QStringList documentIds, std::optional<QString> tenantId);
+
     // ---- document preview ----
     // Upload progress: percentage 0 to 100, whether the upload ended, and its error.
     using PreviewProgress =
@@ -82,17 +95,14 @@ public:
                                                       PreviewProgress progress);
 
 private:
-    BackendConnections& connections() const;
-    // The given provider, else the registered one. The first time a provider is seen its
-    // sign-in changes are connected to `forgetConnection`.
-    BackendTokenProvider* tokens();
+    BackendConnections& connections() const { return connections_; }
     std::shared_ptr<graphql::GraphQLClient> createClient(const BackendConnection& connection);
     std::shared_ptr<graphql::GraphQLClient> createAnonymousClient() const;
     std::chrono::milliseconds timeout() const;
 
-    BackendConnections* connections_;
+    BackendConnections& connections_;
     QPointer<BackendTokenProvider> tokens_;
-    QPointer<BackendTokenProvider> watched_;
+    Clock& clock_;
     std::map<QString, std::shared_ptr<graphql::GraphQLClient>> clients_;
     std::shared_ptr<graphql::GraphQLClient> anonymous_;
 };

@@ -9,10 +9,10 @@
 #include "peers/backend/backend_peer.h"
 #include "support/test_support.h"
 #include "utils/backend/backend_token_provider.h"
+#include "utils/clock.h"
 #include "utils/log_utils.h"
 #include "utils/logger.h"
 #include "utils/pdf_utils.h"
-#include "utils/service_registry.h"
 #include "utils/service_settings.h"
 
 using namespace corvanta;
@@ -47,8 +47,11 @@ public:
 
 class FakeTokens : public BackendTokenProvider {
 public:
+    // No token is stored yet for any connection.
+    bool none = false;
     QCoro::Task<QString> authorization(const QString& tenantId) override {
-        co_return tenantId == QLatin1String("NOTOKEN") ? QString() : "Bearer tok-" + tenantId;
+        co_return none || tenantId == QLatin1String("NOTOKEN") ? QString()
+                                                               : "Bearer tok-" + tenantId;
     }
     bool tokenExpired(const QString&) override { return false; }
     QCoro::Task<bool> refreshToken(const QString&) override { co_return false; }
@@ -88,6 +91,7 @@ protected:
     BackendPeer& peer = *peer_;
     FakeConnections connections;
     FakeTokens tokens;
+    SystemClock clock;
 };
 
 std::unique_ptr<BackendPeer> BackendClientTest::peer_;
@@ -95,7 +99,7 @@ std::unique_ptr<BackendPeer> BackendClientTest::peer_;
 }  // namespace
 
 TEST_F(BackendClientTest, EveryOperationFollowsItsFailureRule) {
-    BackendClient client(&connections, &tokens);
+    BackendClient client(connections, tokens, clock);
     using Op = std::function<std::string(BackendClient&)>;
     auto outcome = [](const Op& op, BackendClient& c) {
         try {
@@ -149,6 +153,11 @@ TEST_F(BackendClientTest, EveryOperationFollowsItsFailureRule) {
              return out;
          },
          {"A=1 B=1 ", "", "", "", ""}},
+        {"getTags",
+         [](BackendClient& c) {
+             return std::to_string(runTask(c.getTags({"D1", "D2"}, QString("T2"))).size());
+         },
+         {"0", "0", "0", "0", "0"}},
     };
     const json scenarios[] = {
         json::object(), {{"fail", "graphql"}}, {{"fail", "http"}}, {{"fail", "timeout"}}};
@@ -163,7 +172,7 @@ TEST_F(BackendClientTest, EveryOperationFollowsItsFailureRule) {
     peer.reset();
     const auto all = connections.list;
     connections.list = {all[0]};
-    BackendClient lonely(&connections, &tokens);
+    BackendClient lonely(connections, tokens, clock);
     for (const auto& row : rows) EXPECT_EQ(outcome(row.op, lonely), row.outcomes[4]) << row.name;
     EXPECT_TRUE(peer.requests().empty());
     connections.list = all;
@@ -175,7 +184,7 @@ TEST_F(BackendClientTest, EveryOperationFollowsItsFailureRule) {
 }
 
 TEST_F(BackendClientTest, OperationsSendTheirVariablesAndReadTheAnswers) {
-    BackendClient client(&connections, &tokens);
+    BackendClient client(connections, tokens, clock);
     EXPECT_FALSE(runTask(client.addStorageConnections("L1", QString("T2"))));
     EXPECT_FALSE(runTask(client.addStorageConnections("x_ALL_y", QString("T2"))));
     EXPECT_FALSE(runTask(client.addStorageConnections("L1", QString("local-device"))));
@@ -220,7 +229,7 @@ TEST_F(BackendClientTest, OperationsSendTheirVariablesAndReadTheAnswers) {
 }
 
 TEST_F(BackendClientTest, HeadersPerConnectionKindAndClientCaching) {
-    BackendClient client(&connections, &tokens);
+    BackendClient client(connections, tokens, clock);
     try {
         client.getClient(QString("local-device"));
         FAIL();
@@ -257,7 +266,7 @@ TEST_F(BackendClientTest, HeadersPerConnectionKindAndClientCaching) {
 }
 
 TEST_F(BackendClientTest, ASignInChangeDropsTheCachedClientSoTheNewLoginIsSent) {
-    BackendClient client(&connections, &tokens);
+    BackendClient client(connections, tokens, clock);
     runTask(client.checkUserTenantAdmin("T2"));
     // Another user signs in to the primary connection.
     connections.list[1].login = QStringLiteral("second@x.test");
@@ -276,20 +285,19 @@ TEST_F(BackendClientTest, ASignInChangeDropsTheCachedClientSoTheNewLoginIsSent) 
     EXPECT_EQ(client.cachedClients(), 1);
 }
 
-TEST_F(BackendClientTest, ATokenProviderRegisteredAfterTheClientIsUsedAndWatched) {
-    // Start-up registers the backend client before sign-in registers its provider.
-    BackendClient client(&connections);
+TEST_F(BackendClientTest, ATokenStoredAfterTheClientWasMadeIsSentAndSignInChangesAreWatched) {
+    // Start-up makes the backend client before anyone has signed in.
+    tokens.none = true;
+    BackendClient client(connections, tokens, clock);
     runTask(client.checkUserTenantAdmin("T2"));
-    auto& registered =
-        getIt.registerSingleton<BackendTokenProvider>(std::make_unique<FakeTokens>());
+    tokens.none = false;
     runTask(client.checkUserTenantAdmin("T2"));
     const json seen = peer.requests();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_FALSE(seen[0]["headers"].contains("authorization"));
     EXPECT_EQ(seen[1]["headers"]["authorization"], "Bearer tok-T2") << "the cached client too";
-    static_cast<FakeTokens&>(registered).changed(QStringLiteral("T2"));
+    tokens.changed(QStringLiteral("T2"));
     EXPECT_EQ(client.cachedClients(), 0);
-    getIt.reset();
 }
 
 namespace {
@@ -314,7 +322,7 @@ TEST_F(BackendClientTest, FailuresAreLoggedOrPrintedWithTheirTexts) {
     debugLines.clear();
     const auto previous = qInstallMessageHandler(keepDebugLine);
 
-    BackendClient client(&connections, &tokens);
+    BackendClient client(connections, tokens, clock);
     EXPECT_FALSE(runTask(client.checkUserTenantAdmin("local-device")));
     EXPECT_TRUE(anyLineStartsWith("FATAL: Local connections are not supported for back end"));
     peer.setScenario({{"fail", "graphql"}});
@@ -322,7 +330,7 @@ TEST_F(BackendClientTest, FailuresAreLoggedOrPrintedWithTheirTexts) {
     EXPECT_TRUE(anyLineStartsWith("Running User Owner Check Back-End function..."));
     EXPECT_TRUE(anyLineStartsWith("Exception while checking owner rights "));
     connections.list = {connections.list[0]};
-    BackendClient lonely(&connections, &tokens);
+    BackendClient lonely(connections, tokens, clock);
     EXPECT_FALSE(runTask(lonely.changeWorkspace("{}")));
 
     qInstallMessageHandler(previous);
@@ -338,7 +346,7 @@ TEST_F(BackendClientTest, ErrorReportsReachTheBackendLogAndNeverFail) {
     QTemporaryDir dir;
     const QString logPath = dir.filePath("log.txt");
     logger().setOutputPath(logPath);
-    BackendClient client(&connections, &tokens);
+    BackendClient client(connections, tokens, clock);
     LogUtils reports([&client] { return &client; });
 
     runTask(reports.logErrorInfo("invalid file format", "PdfUtils::hasText"));
@@ -380,7 +388,7 @@ TEST_F(BackendClientTest, ErrorReportsReachTheBackendLogAndNeverFail) {
     EXPECT_NO_THROW(runTask(LogUtils().logErrorInfo("offline", "trace")));
     EXPECT_NO_THROW(runTask(LogUtils([] { return nullptr; }).logErrorInfo("offline", "trace")));
     connections.list = {connections.list[0]};
-    BackendClient lonely(&connections, &tokens);
+    BackendClient lonely(connections, tokens, clock);
     EXPECT_NO_THROW(
         runTask(LogUtils([&lonely] { return &lonely; }).logErrorInfo("offline", "trace")));
     EXPECT_TRUE(peer.requests().empty());
@@ -393,4 +401,94 @@ TEST_F(BackendClientTest, ErrorReportsReachTheBackendLogAndNeverFail) {
             << text << "\n"
             << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("PDF Extract")), 1 + 1 + 4 + 3) << log.toStdString();
+}
+
+namespace {
+
+json valueOf(const char* document, const char* value, int type, const char* name,
+             json items = json::array()) {
+    return {{"value", value},
+            {"customFieldId", 7},
+            {"documentGuid", document},
+            {"customField",
+             {{"customFieldName", name},
+              {"customFieldId", 7},
+              {"customFieldTypeENumber", type},
+              {"type", "string"},
+              {"customFieldSelectionItems", std::move(items)}}}};
+}
+
+std::string chipsText(const std::vector<BackEndQuickResult>& chips) {
+    std::string out;
+    for (const auto& chip : chips) {
+        out += "[" + chip.text.toStdString() + "|" + chip.value.toStdString();
+        if (chip.fieldColor) out += "|" + chip.fieldColor->toStdString();
+        if (chip.multiTagItems) {
+            out += "|";
+            for (const auto& item : *chip.multiTagItems) out += item.toStdString() + ";";
+        }
+        out += "]";
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(BackendClientTest, TagChipsOfAListingPageComeInOneRequest) {
+    BackendClient client(connections, tokens, clock);
+    const json options =
+        json::array({{{"text", "Blue"}, {"color", "#0000ff"}, {"id", 1}, {"order", 1}},
+                     {{"text", "Red"}, {"color", "#ff0000"}, {"id", 2}, {"order", 2}}});
+    json values = json::object();
+    values["D1"] = json::array(
+        {valueOf("D1", "Red", 7, "Colour", options), valueOf("D1", "Green", 7, "Colour", options)});
+    values["D2"] = json::array({valueOf("D2", "a,,b", 8, "Tags")});
+    values["D3"] = json::array({valueOf("D3", "lib-7", 9, "Library")});
+    json data = json::object();
+    data["documentTypes"] = {{"D1", "Invoice"}, {"D9", "Never asked"}};
+    data["customFieldValues"] = std::move(values);
+    peer.setScenario({{"data", std::move(data)}});
+    const auto tags = runTask(client.getTags({"D1", "D2", "D3", "D4"}, QString("T2")));
+    struct Row {
+        const char* document;
+        std::optional<std::string> chips;  // none: no entry
+    };
+    const Row rows[] = {
+        // The type's chip first, then the values in the server's order; a select value takes
+        // the colour of its option, and one that matches none has no colour.
+        {"D1", "[Invoice|Invoice][Colour: Red|Red|#ff0000|Red;][Colour: Green|Green|Green;]"},
+        // The single items of a multi-value field leave out empty pieces.
+        {"D2", "[Tags: a,,b|a,,b|a;b;]"},
+        // Library-selection values give no chip, but the document has its entry.
+        {"D3", ""},
+        {"D4", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        const auto it = tags.find(QString::fromLatin1(row.document));
+        ASSERT_EQ(it != tags.end(), row.chips.has_value()) << row.document;
+        if (row.chips) {
+            EXPECT_EQ(chipsText(it->second), *row.chips) << row.document;
+        }
+    }
+    EXPECT_EQ(tags.at("D1")[0].tagType, TagType::documentType);
+    EXPECT_EQ(tags.at("D1")[1].tagType, TagType::customField);
+    EXPECT_EQ(tags.at("D1")[1].customField->customFieldName, "Colour");
+
+    const json seen = peer.requests();
+    ASSERT_EQ(seen.size(), 1u) << "one request for the whole page";
+    EXPECT_EQ(seen[0]["body"]["variables"]["documentGuids"], json::array({"D1", "D2", "D3", "D4"}));
+    EXPECT_EQ(seen[0]["body"]["operationName"], nullptr);
+    EXPECT_NE(seen[0]["body"]["query"].get<std::string>().find("query getFileTags"),
+              std::string::npos);
+    EXPECT_TRUE(seen[0]["validationErrors"].empty());
+    EXPECT_EQ(seen[0]["headers"]["authorization"], "Bearer tok-T2") << "the given connection";
+
+    // A local connection is refused before any request; the error is logged, nothing thrown.
+    QTemporaryDir dir;
+    const QString logPath = dir.filePath("log.txt");
+    logger().setOutputPath(logPath);
+    EXPECT_TRUE(runTask(client.getTags({"D1"}, QString("local-device"))).empty());
+    logger().setOutputPath(QString());
+    EXPECT_TRUE(corvanta::test::readFile(logPath).contains("Error loading tags"));
+    EXPECT_EQ(peer.requests().size(), 1u);
 }

@@ -1,18 +1,6 @@
 #include "utils/backend/backend_connections.h"
 
 namespace corvanta {
-namespace {
-
-class NoConnections : public BackendConnections {
-public:
-    std::vector<BackendConnection> connections() const override { return {}; }
-    bool sharingMode() const override { return false; }
-    std::optional<QString> tenantForDrive(const QString&) const override { return std::nullopt; }
-};
-
-BackendConnections* installed = nullptr;
-
-}  // namespace
 
 std::optional<BackendConnection> BackendConnections::byId(const QString& tenantId) const {
     for (auto& c : connections()) {
@@ -30,15 +18,6 @@ std::optional<BackendConnection> BackendConnections::primary() const {
         if (!c.isLocal()) return c;
     }
     return std::nullopt;
-}
-
-BackendConnections& BackendConnections::current() {
-    static NoConnections none;
-    return installed ? *installed : none;
-}
-
-void BackendConnections::setCurrent(BackendConnections* connections) {
-    installed = connections;
 }
 
 }  // namespace corvanta

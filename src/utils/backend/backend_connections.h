@@ -32,11 +32,6 @@ public:
     std::optional<BackendConnection> byId(const QString& tenantId) const;
     // The first connection marked primary that is not local, else the first that is not local.
     std::optional<BackendConnection> primary() const;
-
-    // The registry in use; an empty one until a registry is installed.
-    static BackendConnections& current();
-    // Null restores the empty one. The caller keeps ownership.
-    static void setCurrent(BackendConnections* connections);
 };
 
 }  // namespace corvanta

@@ -13,6 +13,7 @@
 #include "support/test_support.h"
 #include "utils/backend/backend_client.h"
 #include "utils/backend/backend_token_provider.h"
+#include "utils/clock.h"
 #include "utils/pdf_utils.h"
 
 using namespace corvanta;
@@ -126,7 +127,8 @@ TEST(BackendPreview, UploadsTheFileAndAnswersThePageOnTheBackendsHost) {
                                             peer.host());
     OneConnection connections;
     FixedToken tokens;
-    BackendClient client(&connections, &tokens);
+    SystemClock clock;
+    BackendClient client(connections, tokens, clock);
     const QString page =
         QStringLiteral("https://%1/OnlyOfficePreview/api/DMS/OpenOnlyOfficePreview/")
             .arg(peer.host());

@@ -21,11 +21,19 @@ bool isAuthorizationRejected(const GraphQLResult& result) {
            result.exception->firstMessage().toLower().contains(QLatin1String("not authorized"));
 }
 
+namespace {
+Clock& requiredClock(Clock* clock) {
+    if (!clock) throw std::invalid_argument("A GraphQL client needs a clock");
+    return *clock;
+}
+}  // namespace
+
 GraphQLClient::GraphQLClient(Options options)
     : options_(std::move(options)),
       network_(MyHttpOverrides::createHttpClient(),
                [](QNetworkAccessManager* n) { n->deleteLater(); }),
-      webSocket_(std::make_unique<WebSocketLink>(options_.webSocketUrl)) {}
+      webSocket_(
+          std::make_unique<WebSocketLink>(options_.webSocketUrl, requiredClock(options_.clock))) {}
 
 GraphQLClient::~GraphQLClient() = default;
 
@@ -53,6 +61,7 @@ QCoro::Task<GraphQLResult> GraphQLClient::request(GraphQLRequest request) {
     post.variables = std::move(request.variables);
     post.uploads = std::move(request.uploads);
     post.timeout = options_.timeout;
+    post.clock = options_.clock;
 
     auto authorizer = options_.authorizer;
     if (!authorizer) co_return co_await postGraphQL(std::move(post));

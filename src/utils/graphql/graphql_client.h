@@ -10,6 +10,10 @@
 
 class QNetworkAccessManager;
 
+namespace corvanta {
+class Clock;
+}
+
 namespace corvanta::graphql {
 
 class WebSocketLink;
@@ -43,8 +47,11 @@ public:
         HeaderList headers;
         std::chrono::milliseconds timeout{30000};
         std::shared_ptr<RequestAuthorizer> authorizer;  // null: no token link
+        // The time-outs' and the web socket's timers; required.
+        Clock* clock = nullptr;
     };
 
+    // Throws std::invalid_argument without a clock.
     explicit GraphQLClient(Options options);
     ~GraphQLClient();
 

@@ -37,10 +37,12 @@ protected:
     static void TearDownTestSuite() { peer_.reset(); }
     void SetUp() override { peer.reset(); }
 
+    // `time`: the client's clock, the system's when none is given.
     std::shared_ptr<GraphQLClient> client(
         std::shared_ptr<RequestAuthorizer> authorizer = nullptr,
-        std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        std::chrono::milliseconds timeout = std::chrono::seconds(10), Clock* time = nullptr) {
         GraphQLClient::Options options;
+        options.clock = time ? time : &systemClock;
         options.httpUrl = peer.url();
         options.webSocketUrl = peer.webSocketUrl();
         options.headers = {{"CORVANTACONNECTION", "SP"}, {"MAPPED", "me@example.test"}};
@@ -56,6 +58,7 @@ protected:
 
     static std::unique_ptr<BackendPeer> peer_;
     BackendPeer& peer = *peer_;
+    SystemClock systemClock;
 };
 
 std::unique_ptr<BackendPeer> GraphQLClientTest::peer_;
@@ -112,6 +115,8 @@ TEST_F(GraphQLClientTest, ReportsEveryKindOfFailureInTheResultWithoutData) {
     // Nothing listening: a network failure, not an exception.
     GraphQLClient::Options options;
     options.httpUrl = QUrl(QStringLiteral("https://127.0.0.1:1/graphql"));
+    EXPECT_THROW(GraphQLClient{options}, std::invalid_argument) << "no clock";
+    options.clock = &systemClock;
     auto closed = std::make_shared<GraphQLClient>(options);
     const auto refused = run(*closed, "{ me { uPN } }");
     ASSERT_TRUE(refused.hasException());
@@ -208,7 +213,7 @@ TEST_F(GraphQLClientTest, TokenLinkReplaysOnlyOnceAndOnlyAfterARefusal) {
 
 TEST_F(GraphQLClientTest, SubscriptionReceivesKeepsAliveAndResubscribesAfterALoss) {
     corvanta::test::FakeClock clock;
-    auto c = client();
+    auto c = client(nullptr, std::chrono::seconds(10), &clock);
     std::vector<int> values;
     const QString id = c->subscribe(
         QStringLiteral("subscription T($s: String!) { ticks(sessionSecret: $s) { value } }"),

@@ -136,8 +136,8 @@ QCoro::Task<GraphQLResult> postGraphQL(HttpPost post) {
     bool timedOut = false;
     std::unique_ptr<Timer> timer;
     QPointer<QNetworkReply> guard(reply);
-    if (post.timeout.count() > 0) {
-        timer = Clock::instance().createTimer();
+    if (post.timeout.count() > 0 && post.clock) {
+        timer = post.clock->createTimer();
         timer->start(post.timeout, false, [guard, &timedOut] {
             if (guard && guard->isRunning()) {
                 timedOut = true;

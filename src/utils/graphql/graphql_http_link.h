@@ -11,6 +11,10 @@
 
 class QNetworkAccessManager;
 
+namespace corvanta {
+class Clock;
+}
+
 namespace corvanta::graphql {
 
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
@@ -25,6 +29,7 @@ struct HttpPost {
     json variables = json::object();
     std::vector<GraphQLUpload> uploads;
     std::chrono::milliseconds timeout{30000};  // zero: none
+    Clock* clock = nullptr;                    // the time-out's; needed with a time-out
 };
 
 QCoro::Task<GraphQLResult> postGraphQL(HttpPost post);

@@ -10,8 +10,8 @@
 
 namespace corvanta::graphql {
 
-WebSocketLink::WebSocketLink(QUrl url, Options options, QObject* parent)
-    : QObject(parent), url_(std::move(url)), options_(options) {}
+WebSocketLink::WebSocketLink(QUrl url, Clock& clock, Options options, QObject* parent)
+    : QObject(parent), url_(std::move(url)), clock_(clock), options_(options) {}
 
 WebSocketLink::~WebSocketLink() {
     if (socket_) {
@@ -67,14 +67,14 @@ void WebSocketLink::onDisconnected() {
     qDebug().noquote() << "GraphQL web socket lost:" << socket_->closeReason()
                        << socket_->errorString();
     if (was) Q_EMIT connectedChanged(false);
-    if (!reconnectTimer_) reconnectTimer_ = Clock::instance().createTimer();
+    if (!reconnectTimer_) reconnectTimer_ = clock_.createTimer();
     if (!reconnectTimer_->isActive()) {
         reconnectTimer_->start(options_.reconnectDelay, false, [this] { open(); });
     }
 }
 
 void WebSocketLink::restartInactivityTimer() {
-    if (!inactivityTimer_) inactivityTimer_ = Clock::instance().createTimer();
+    if (!inactivityTimer_) inactivityTimer_ = clock_.createTimer();
     inactivityTimer_->start(options_.inactivityTimeout, false, [this] {
         if (socket_) socket_->abort();
     });

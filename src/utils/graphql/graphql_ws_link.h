@@ -13,8 +13,9 @@
 class QWebSocket;
 
 namespace corvanta {
+class Clock;
 class Timer;
-}
+}  // namespace corvanta
 
 namespace corvanta::graphql {
 
@@ -31,8 +32,9 @@ public:
     };
     using Handler = std::function<void(const GraphQLResult&)>;
 
-    explicit WebSocketLink(QUrl url, Options options, QObject* parent = nullptr);
-    WebSocketLink(QUrl url, QObject* parent = nullptr) : WebSocketLink(url, Options{}, parent) {}
+    // `clock`: the inactivity time-out and the reconnect delay.
+    WebSocketLink(QUrl url, Clock& clock, Options options, QObject* parent = nullptr);
+    WebSocketLink(QUrl url, Clock& clock) : WebSocketLink(std::move(url), clock, Options{}) {}
     ~WebSocketLink() override;
 
     // Starts a subscription with a printed document; the handler gets every event. Returns its
@@ -63,6 +65,7 @@ private:
     void restartInactivityTimer();
 
     QUrl url_;
+    Clock& clock_;
     Options options_;
     QWebSocket* socket_ = nullptr;
     bool connected_ = false;

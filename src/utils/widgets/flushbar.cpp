@@ -26,8 +26,7 @@ Flushbar::Flushbar(QString title, QString message, Style style, std::chrono::mil
     : title_(std::move(title)),
       message_(std::move(message)),
       style_(std::move(style)),
-      duration_(duration),
-      timer_(Clock::instance().createTimer()) {
+      duration_(duration) {
     setObjectName(QStringLiteral("flushbar"));
     setAttribute(Qt::WA_StyledBackground, false);
     auto* layout = new QHBoxLayout(this);
@@ -66,7 +65,7 @@ Flushbar::Flushbar(QString title, QString message, Style style, std::chrono::mil
 
 Flushbar::~Flushbar() = default;
 
-void Flushbar::show(QWidget* context) {
+void Flushbar::show(QWidget* context, Clock& clock) {
     QWidget* window = context ? context->window() : nullptr;
     if (!window) {
         deleteLater();
@@ -85,6 +84,7 @@ void Flushbar::show(QWidget* context) {
     slide->start(QAbstractAnimation::DeleteWhenStopped);
     animation_ = slide;
     QPointer<Flushbar> self(this);
+    timer_ = clock.createTimer();
     timer_->start(duration_, false, [self] {
         if (self) self->dismiss();
     });
@@ -93,7 +93,7 @@ void Flushbar::show(QWidget* context) {
 void Flushbar::dismiss() {
     if (leaving_) return;
     leaving_ = true;
-    timer_->stop();
+    if (timer_) timer_->stop();
     if (animation_) animation_->stop();
     auto* slide = new QPropertyAnimation(this, "pos", this);
     slide->setDuration(kSlideMs);

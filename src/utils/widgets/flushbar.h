@@ -12,6 +12,7 @@ class QPropertyAnimation;
 
 namespace corvanta {
 
+class Clock;
 class Timer;
 
 // A toast that floats at the top of a window without blocking it: icon and accent bar on the
@@ -37,8 +38,9 @@ public:
     const Style& style() const { return style_; }
     std::chrono::milliseconds duration() const { return duration_; }
 
-    // Shows the toast over the top-level window of `context`; it deletes itself when gone.
-    void show(QWidget* context);
+    // Shows the toast over the top-level window of `context` until its duration on `clock` has
+    // passed; it deletes itself when gone.
+    void show(QWidget* context, Clock& clock);
     void dismiss();
 
 Q_SIGNALS:

@@ -54,7 +54,7 @@ void FlushbarToasts::showToast(const Toast& toast) {
             break;
     }
     last_ = bar;
-    bar->show(context_);
+    bar->show(context_, clock_);
 }
 
 }  // namespace corvanta

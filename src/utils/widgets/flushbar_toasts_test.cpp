@@ -20,7 +20,7 @@ class InAppNotificationTest : public testing::Test {
 protected:
     test::FakeClock clock;
     QWidget window;
-    FlushbarToasts toasts;
+    FlushbarToasts toasts{clock};
     InAppNotificationUtils notifications;
 
     void SetUp() override {
@@ -34,7 +34,7 @@ protected:
 };
 
 TEST_F(InAppNotificationTest, NothingIsShownBeforeAContextIsSet) {
-    FlushbarToasts early;
+    FlushbarToasts early(clock);
     InAppNotificationUtils withoutContext;
     withoutContext.setSink(&early);
     withoutContext.showCopyInfo();

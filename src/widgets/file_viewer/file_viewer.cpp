@@ -53,8 +53,8 @@ FileViewerServices defaultFileViewerServices(Clock& clock, BackendClient* backen
             return client->getPreviewUrl(std::move(path), std::move(name), std::move(progress));
         };
     }
-    s.showError = [](QWidget* context, const QString& message) {
-        CorvantaFlushbarHelper::createError(message)->show(context);
+    s.showError = [&clock](QWidget* context, const QString& message) {
+        CorvantaFlushbarHelper::createError(message)->show(context, clock);
     };
     return s;
 }

@@ -60,7 +60,7 @@ protected:
         FileViewerServices s = defaultFileViewerServices(clock, nullptr);
         s.showError = [this](QWidget* context, const QString& message) {
             errors << message;
-            CorvantaFlushbarHelper::createError(message)->show(context);
+            CorvantaFlushbarHelper::createError(message)->show(context, clock);
         };
         return s;
     }
@@ -338,7 +338,7 @@ protected:
     void SetUp() override {
         ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
                                                 peer.host());
-        client = std::make_unique<BackendClient>(&connections, &tokens);
+        client = std::make_unique<BackendClient>(connections, tokens, clock);
         test::writeFile(file("Q3 <b>report & co.docx"), QByteArray(5000, 'd'));
     }
 

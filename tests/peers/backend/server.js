@@ -18,7 +18,9 @@
 // root field fail; "delayMs"; "data": answers of the resolvers; "admins" and "owners": answers
 // of checkTenantAdmin and checkForOwnerRights keyed by the request's Authorization; "preview":
 // the preview session's answer ({"status": N}, {"ticket": T}, {"body": TEXT}) and whether its
-// page asks for a permission ({"askPermission": true}).
+// page asks for a permission ({"askPermission": true}). The tag look-ups answer from "data":
+// "customFieldValues" (document id to its list of values) and "documentTypes" (document id to
+// the name of its document type), for the requested ids only.
 // Document preview (multipart field "fileData", read with busboy; the connection headers and
 // "Authorization" are required):
 //   POST /OnlyOfficePreview/api/DMS/OnlyOfficePreviewSession   → {"ticket": ...}
@@ -88,6 +90,15 @@ const root = {
     const owners = (scenario.owners || {})[ctx.headers.authorization];
     if (owners) return driveIds.map((d) => ({ driveId: d, isOwner: owners.includes(d) }));
     return data('checkForOwnerRights', driveIds.map((d) => ({ driveId: d, isOwner: true })));
+  },
+  customFieldValuesByDocuementGuid: ({ docGuids }) => {
+    const values = data('customFieldValues', {});
+    return docGuids.map((g) => values[g] || []);
+  },
+  documentTypesByDocIds: ({ docIds }) => {
+    const types = data('documentTypes', {});
+    return docIds.filter((d) => types[d] !== undefined)
+      .map((d) => ({ documentGuid: d, documentType: { name: types[d] } }));
   },
   echo: (args) => ({ args: JSON.stringify(args), nested: { value: 'n' } }),
   changeWorkspace: ({ input }, ctx) => {

@@ -12,7 +12,6 @@
 #include "corvanta_ui/material_icons.h"
 #include "features/app_settings/app_settings_cubit.h"
 #include "utils/localization.h"
-#include "utils/service_registry.h"
 
 namespace corvanta {
 
@@ -219,8 +218,8 @@ MoreSettingsDialog::MoreSettingsDialog(AppSettingsCubit& settings, QWidget* pare
     layout->addWidget(content);
 }
 
-void showMoreSettingsDialog(QWidget* parent) {
-    MoreSettingsDialog dialog(getIt.get<AppSettingsCubit>(), parent);
+void showMoreSettingsDialog(AppSettingsCubit& settings, QWidget* parent) {
+    MoreSettingsDialog dialog(settings, parent);
     dialog.exec();
 }
 

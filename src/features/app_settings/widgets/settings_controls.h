@@ -106,6 +106,6 @@ public:
     MoreSettingsDialog(AppSettingsCubit& settings, QWidget* parent = nullptr);
 };
 
-void showMoreSettingsDialog(QWidget* parent);
+void showMoreSettingsDialog(AppSettingsCubit& settings, QWidget* parent);
 
 }  // namespace corvanta

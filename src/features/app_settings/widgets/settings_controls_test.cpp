@@ -32,7 +32,7 @@ T* findControl(QWidget* root) {
 }
 
 TEST_F(SettingsControlsTest, SortControlKeepsTheOtherHalfAndDirectionToggles) {
-    AppSettingsCubit cubit;
+    AppSettingsCubit cubit(*temp);
     FileManagerDefaultSortSelect select(cubit);
     QSignalSpy writes(&cubit, &CubitBase::changed);
     EXPECT_EQ(select.dropdown()->count(), 5);
@@ -54,7 +54,7 @@ TEST_F(SettingsControlsTest, SortControlKeepsTheOtherHalfAndDirectionToggles) {
 }
 
 TEST_F(SettingsControlsTest, HiddenElementsToggleFlipsFromRowAndCheckbox) {
-    AppSettingsCubit cubit;
+    AppSettingsCubit cubit(*temp);
     ShowHiddenElementsToggle toggle(cubit);
     toggle.resize(400, 40);
     toggle.checkBox()->click();
@@ -65,7 +65,7 @@ TEST_F(SettingsControlsTest, HiddenElementsToggleFlipsFromRowAndCheckbox) {
 }
 
 TEST_F(SettingsControlsTest, MoreSettingsDialogHoldsTheFiveControlsInOrder) {
-    AppSettingsCubit cubit;
+    AppSettingsCubit cubit(*temp);
     MoreSettingsDialog dialog(cubit);
     const auto boxes = dialog.findChildren<QComboBox*>();
     EXPECT_EQ(boxes.size(), 4);

@@ -236,8 +236,10 @@ BaseAuthConfig withInstalledSecrets(BaseAuthConfig config) {
     return config;
 }
 
-void installFallbacks() {
-    TenantInfo::setBuiltInAuthConfigs(sharePoint(), dorvikWithDefaultHost());
+BaseAuthConfig ofConnection(const TenantInfo& connection) {
+    if (connection.authConfig) return *connection.authConfig;
+    return connection.key == QLatin1String(ConnectionKey::sharePoint) ? sharePoint()
+                                                                      : dorvikWithDefaultHost();
 }
 
 }  // namespace AuthConfigs

@@ -6,6 +6,8 @@
 
 namespace corvanta {
 
+struct TenantInfo;
+
 // Service-setting keys of the sign-in configurations. Every address, client id and secret is a
 // setting; the installation's values live in settings.json beside the program.
 namespace AuthSetting {
@@ -58,8 +60,9 @@ BaseAuthConfig forDialogEntry(const QString& entryKey);
 // The configuration with the client secrets of its kind from the service settings: stored
 // configurations carry none, so a method made from a connection's record gets them here.
 BaseAuthConfig withInstalledSecrets(BaseAuthConfig config);
-// Hands the built-in fallbacks to the connection records.
-void installFallbacks();
+// A connection's stored configuration, else the built-in one of "SP" or, for every other key,
+// of the individual-storage service.
+BaseAuthConfig ofConnection(const TenantInfo& connection);
 }  // namespace AuthConfigs
 
 // The two configurations the sign-in state needs without a connection: "SP" and "dorvik".

@@ -5,6 +5,7 @@
 #include <QUrlQuery>
 
 #include "features/auth/config/auth_methods/microsoft_auth_methods.h"
+#include "utils/clock.h"
 #include "utils/service_settings.h"
 
 using namespace corvanta;
@@ -22,6 +23,8 @@ protected:
         s.setOverride(AuthSetting::dorvikClientId, QStringLiteral("dorvik-client"));
     }
     void TearDown() override { ServiceSettings::instance().clearOverrides(); }
+    SignInContext context() { return SignInContext{clock, {}, {}}; }
+    SystemClock clock;
 };
 
 TenantInfo connection(const QString& tenantId, const QString& login) {
@@ -37,16 +40,17 @@ TenantInfo connection(const QString& tenantId, const QString& login) {
 
 TEST_F(AuthConfigTest, MethodTableMatchesKeysExactly) {
     EXPECT_TRUE(dynamic_cast<SharePointAuthMethod*>(
-        getAuthMethodInstance(AuthConfigs::sharePoint()).get()));
+        getAuthMethodInstance(AuthConfigs::sharePoint(), context()).get()));
     BaseAuthConfig business = AuthConfigs::sharePoint();
     business.key = QStringLiteral("OneDriveB");
-    EXPECT_TRUE(dynamic_cast<SharePointAuthMethod*>(getAuthMethodInstance(business).get()));
+    EXPECT_TRUE(
+        dynamic_cast<SharePointAuthMethod*>(getAuthMethodInstance(business, context()).get()));
     EXPECT_TRUE(dynamic_cast<OneDrivePersonalAuthMethod*>(
-        getAuthMethodInstance(AuthConfigs::oneDrive()).get()));
+        getAuthMethodInstance(AuthConfigs::oneDrive(), context()).get()));
     BaseAuthConfig lower = AuthConfigs::sharePoint();
     lower.key = QStringLiteral("sp");
     try {
-        getAuthMethodInstance(lower);
+        getAuthMethodInstance(lower, context());
         FAIL() << "a lower-case key was accepted";
     } catch (const std::invalid_argument& e) {
         EXPECT_NE(std::string(e.what()).find("not recognised"), std::string::npos);
@@ -95,7 +99,7 @@ TEST_F(AuthConfigTest, SharePointAddressesPerSignInKind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SharePointAuthMethod method(AuthConfigs::sharePoint());
+        SharePointAuthMethod method(AuthConfigs::sharePoint(), context());
         const QString address = QCoro::waitFor(method.authUrl(c.connection, c.guest));
         const QUrl url(address);
         EXPECT_EQ(url.path(), QStringLiteral("/%1/oauth2/v2.0/authorize").arg(c.tenantInPath));
@@ -110,7 +114,7 @@ TEST_F(AuthConfigTest, SharePointAddressesPerSignInKind) {
         EXPECT_EQ(query.queryItemValue(QStringLiteral("code_challenge")).size(), 43);
     }
     // OneDrive keeps "common" even when signing in again.
-    OneDrivePersonalAuthMethod oneDrive(AuthConfigs::oneDrive());
+    OneDrivePersonalAuthMethod oneDrive(AuthConfigs::oneDrive(), context());
     const QUrl again(QCoro::waitFor(
         oneDrive.authUrl(connection(QStringLiteral("t-2"), QStringLiteral("b@live.test")), guest)));
     EXPECT_EQ(again.path(), QStringLiteral("/common/oauth2/v2.0/authorize"));
@@ -119,7 +123,7 @@ TEST_F(AuthConfigTest, SharePointAddressesPerSignInKind) {
 }
 
 TEST_F(AuthConfigTest, RedirectNeedsTheStateOfThisSignIn) {
-    SharePointAuthMethod method(AuthConfigs::sharePoint());
+    SharePointAuthMethod method(AuthConfigs::sharePoint(), context());
     EXPECT_FALSE(method.codeFromRedirect(QUrl(QStringLiteral("http://localhost:8080/?code=c"))));
     (void)QCoro::waitFor(method.authUrl(std::nullopt, std::nullopt));
     const QString state = *method.oauthState();
@@ -147,7 +151,7 @@ TEST_F(AuthConfigTest, RedirectNeedsTheStateOfThisSignIn) {
 }
 
 TEST_F(AuthConfigTest, SingleLibraryAndLifetimes) {
-    SharePointAuthMethod method(AuthConfigs::oneDrive());
+    SharePointAuthMethod method(AuthConfigs::oneDrive(), context());
     const DocumentLibraryInfo lib =
         method.getSingleTenantLibrary(connection(QStringLiteral("T"), QStringLiteral("L")));
     EXPECT_EQ(lib.lib.id, QStringLiteral("T/me/L"));

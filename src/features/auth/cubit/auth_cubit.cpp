@@ -5,29 +5,29 @@
 #include <QPointer>
 #include <coroutine>
 
-#include "features/auth/auth_services.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/interfaces/document_library_services.h"
 #include "utils/auth/client/http_client.h"
 #include "utils/auth/client/http_client_steps.h"
 #include "utils/auth/client/http_client_utils.h"
 #include "utils/auth/token_storage.h"
+#include "utils/backend/backend_token_provider.h"
 #include "utils/clock.h"
-#include "utils/hydrated_cubit.h"
+#include "utils/corvanta_hydrated_storage.h"
 #include "utils/logger.h"
-#include "utils/service_registry.h"
 
 namespace corvanta {
 
 namespace {
 
-// Waits on the process clock, so tests can move time by hand.
-QCoro::Task<void> clockDelay(std::chrono::milliseconds interval) {
-    co_await delayOn(Clock::instance(), interval);
+// Waits on the given clock, so tests can move time by hand. The clock lives as long as the
+// program.
+QCoro::Task<void> clockDelay(Clock* clock, std::chrono::milliseconds interval) {
+    co_await delayOn(*clock, interval);
 }
 
 bool isBasic(const TenantInfo& connection) {
-    return connection.newAuthConfig().authType == AuthType::basic;
+    return AuthConfigs::ofConnection(connection).authType == AuthType::basic;
 }
 
 }  // namespace
@@ -40,18 +40,24 @@ QString AuthCubit::basicCredentials(const std::optional<QString>& user,
             .toBase64());
 }
 
-AuthCubit::AuthCubit(QObject* parent)
+AuthCubit::AuthCubit(SignInServices services, QObject* parent)
     : Cubit<AuthState>(AuthState{}, parent),
       redirectUri(authSetting(AuthSetting::redirectUri)),
+      services_(std::move(services)),
       azure_(redirectUri) {}
 
 AuthCubit::~AuthCubit() = default;
 
-DocumentLibrariesCubit& AuthCubit::registry() const {
-    return getIt.get<DocumentLibrariesCubit>();
+SignInContext AuthCubit::signInContext() const {
+    const DocumentLibrariesCubit* libraries = &services_.registry;
+    return SignInContext{services_.clock,
+                         [libraries] { return libraries->state().cloudConnections().empty(); },
+                         services_.openBrowser};
 }
-TokenStorage& AuthCubit::tokenStorage() const {
-    return getIt.get<TokenStorage>();
+
+void AuthCubit::announceSignInChanged(const QString& tenantId) {
+    // The backend client drops the GraphQL clients built with the connection's old headers.
+    if (services_.backendTokens) Q_EMIT services_.backendTokens->signInChanged(tenantId);
 }
 
 void AuthCubit::emitWith(std::optional<std::optional<bool>> signedIn,
@@ -64,7 +70,7 @@ void AuthCubit::emitWith(std::optional<std::optional<bool>> signedIn,
 
 QCoro::Task<std::optional<TenantInfo>> AuthCubit::primaryAfterDelay() {
     QPointer<AuthCubit> self(this);
-    co_await clockDelay(std::chrono::seconds(1));
+    co_await clockDelay(&services_.clock, std::chrono::seconds(1));
     if (!self) co_return std::nullopt;
     auto primary = registry().getPrimaryTenant();
     if (!primary) emitWith(std::optional<bool>(false), std::nullopt);
@@ -117,7 +123,8 @@ QCoro::Task<bool> AuthCubit::checkConnection(TenantInfo connection, bool isPrima
 
 QCoro::Task<void> AuthCubit::retryCheckLater(QPointer<AuthCubit> self, TenantInfo connection,
                                              bool isPrimary) {
-    co_await clockDelay(std::chrono::seconds(5));
+    if (!self) co_return;
+    co_await clockDelay(&self->services_.clock, std::chrono::seconds(5));
     if (self) co_await self->checkConnection(connection, isPrimary);
 }
 
@@ -133,9 +140,9 @@ QCoro::Task<bool> AuthCubit::runCheck(TenantInfo connection, bool isPrimary) {
             if (self && isPrimary) emitWith(std::optional<bool>(true), std::nullopt);
             co_return false;
         }
-        auto method = getAuthMethodInstance(connection.newAuthConfig());
+        auto method = getAuthMethodInstance(AuthConfigs::ofConnection(connection), signInContext());
         logger().d(QStringLiteral("Refreshing token"));
-        const TokenClient client = getIt.get<HttpClientUtils>().getDioAuthClient();
+        const TokenClient client = services_.httpClients.getDioAuthClient();
         const RefreshInfo result = co_await method->refreshToken(client.get(), *refresh);
         if (!self) co_return false;
         if (result.status == AuthLoginStatus::signOut) {
@@ -181,7 +188,7 @@ QCoro::Task<bool> AuthCubit::checkAuthBasic(TenantInfo connection, bool isPrimar
     }
     bool ok = false;
     try {
-        auto method = getAuthMethodInstance(connection.newAuthConfig());
+        auto method = getAuthMethodInstance(AuthConfigs::ofConnection(connection), signInContext());
         ok = co_await method->basicLogin(*user, *password);
     } catch (const std::exception& error) {
         logger().d(QString::fromUtf8(error.what()));
@@ -222,12 +229,11 @@ QCoro::Task<void> AuthCubit::updateCredentials(TenantInfo connection, bool signI
     emit(std::move(next));
     if (allTenantsAuthenticated()) {
         emitWith(std::optional<bool>(true), std::nullopt);
-        if (auto* permissions = findService<IPermissionCheck>()) permissions->check();
+        if (auto* permissions = services_.permissions) permissions->check();
     }
 }
 
 bool AuthCubit::allTenantsAuthenticated() const {
-    if (!getIt.isRegistered<DocumentLibrariesCubit>()) return false;
     const auto clouds = registry().state().cloudConnections();
     if (clouds.empty()) return false;
     for (const TenantInfo& c : clouds) {
@@ -246,7 +252,7 @@ bool AuthCubit::tokenExpiredSync(const QString& tenantId) const {
     if (isBasic(registry().getTenantById(tenantId))) return false;
     auto it = tokenExpiries.constFind(tenantId);
     if (it == tokenExpiries.cend()) return true;
-    return *it < Clock::instance().now();
+    return *it < services_.clock.now();
 }
 
 QCoro::Task<std::optional<QString>> AuthCubit::getToken(QString tenantId) {
@@ -297,7 +303,7 @@ QCoro::Task<bool> AuthCubit::passwordReset(QString username, AuthMethod* method)
 }
 
 QCoro::Task<void> AuthCubit::runWebFlow(std::optional<QString> loginHint) {
-    auto method = getAuthMethodInstance(authConfigController.getAuthConfig());
+    auto method = getAuthMethodInstance(authConfigController.getAuthConfig(), signInContext());
     std::optional<json> data;
     const json answer = co_await method->runWebFlow(loginHint, QStringLiteral("login"));
     data.emplace(answer);
@@ -318,8 +324,7 @@ QCoro::Task<TenantInfo> AuthCubit::saveTokenModel(json data, AuthMethod* method)
     tokenExpiries.insert(id, info.expiry);
     registry().addNewConnection(info.tenant);
     co_await updateCredentials(info.tenant, false);
-    if (getIt.isRegistered<HttpClientUtils>())
-        getIt.get<HttpClientUtils>().setFreshToken(id, info.accessToken);
+    services_.httpClients.setFreshToken(id, info.accessToken);
     co_return info.tenant;
 }
 
@@ -331,9 +336,7 @@ QCoro::Task<TenantInfo> AuthCubit::saveBasicModelModel(QString username, QString
     co_await tokenStorage().savePassword(key, password);
     registry().addNewConnection(connection);
     co_await updateCredentials(connection, false);
-    if (getIt.isRegistered<HttpClientUtils>())
-        getIt.get<HttpClientUtils>().setFreshToken(connection.tenantId,
-                                                   basicCredentials(username, password));
+    services_.httpClients.setFreshToken(connection.tenantId, basicCredentials(username, password));
     co_return connection;
 }
 
@@ -356,12 +359,12 @@ QCoro::Task<TenantInfo> AuthCubit::saveLogin(AuthMethod* method, std::optional<j
         saved = tenant;
     }
     const TenantInfo connection = *saved;
-    co_await clockDelay(std::chrono::seconds(1));
+    co_await clockDelay(&services_.clock, std::chrono::seconds(1));
     if (!self) co_return connection;
     logger().d(QStringLiteral("----------Save Token----------"));
     if (registry().state().cloudConnections().size() == 1) {
         logger().d(QStringLiteral("---------- First Connection -> Loading Worksapce ----------"));
-        if (auto* loader = findService<IWorkspaceLoader>()) co_await loader->loadWorkspace();
+        if (auto* loader = services_.workspace) co_await loader->loadWorkspace();
         if (!self) co_return connection;
         QStringList listed;
         for (const TenantInfo& c : registry().state().cloudConnections())
@@ -391,8 +394,7 @@ QCoro::Task<void> AuthCubit::registerAgain(TenantInfo connection) {
     co_await updateCredentials(connection, false);
     if (!self) co_return;
     const auto token = co_await getToken(connection.tenantId);
-    if (self && token && getIt.isRegistered<HttpClientUtils>())
-        getIt.get<HttpClientUtils>().setFreshToken(connection.tenantId, *token);
+    if (self && token) services_.httpClients.setFreshToken(connection.tenantId, *token);
 }
 
 QCoro::Task<void> AuthCubit::signOutPrimary() {
@@ -410,18 +412,24 @@ QCoro::Task<void> AuthCubit::signOut() {
     emit(std::move(cleared));
     const auto connections = registry().state().connectionList();
     registry().clear();
-    if (auto* tabs = findService<ITabsManagerRegistry>())
-        for (const TenantInfo& c : connections) co_await tabs->deleteTabs(c.tenantId);
+    // Every tab and listing holder is stopped before their stored states go: a pending write or
+    // a late listing answer must not bring the previous account's listing back.
+    if (auto* tabs = services_.tabs) co_await tabs->clearTabs();
+    if (!self) co_return;
     co_await tokenStorage().clearAll();
     if (!self) co_return;
     tokenExpiries.clear();
     // No client keeps a token of the signed-out connections in memory.
-    if (getIt.isRegistered<HttpClientUtils>()) getIt.get<HttpClientUtils>().forgetAll();
+    services_.httpClients.forgetAll();
     for (const TenantInfo& c : connections) announceSignInChanged(c.tenantId);
-    getIt.unregister<DocumentLibrariesCubit>();
-    getIt.registerSingleton(std::make_unique<DocumentLibrariesCubit>());
-    // Fails with the store's own error when none is installed.
-    HydratedStorage::get().clear();
+    // The same registry starts afresh, so whoever holds it keeps a live one.
+    registry().restart();
+    services_.store.clear();
+}
+
+void AuthCubit::reset() {
+    tokenExpiries.clear();
+    emit(AuthState{});
 }
 
 QString AuthCubit::impersonationAuthUrl(const TenantInfo& connection) {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "features/auth/config/auth_configs.h"
@@ -16,8 +17,14 @@
 
 namespace corvanta {
 
-class TokenStorage;
+class BackendTokenProvider;
+class Clock;
+class CorvantaHydratedStorage;
 class DocumentLibrariesCubit;
+class HttpClientUtils;
+class IPermissionCheck;
+class ITabsManagerRegistry;
+class TokenStorage;
 
 // `CorvantaHydratedStorage.loadWorkspace`: loads the user's workspace from the backend into the
 // persisted-state store and rebuilds the connection registry from it.
@@ -27,13 +34,33 @@ public:
     virtual QCoro::Task<void> loadWorkspace() = 0;
 };
 
+// What sign-in is handed. The pointers may be null: what they stand for is then skipped.
+struct SignInServices {
+    DocumentLibrariesCubit& registry;
+    TokenStorage& tokens;
+    HttpClientUtils& httpClients;
+    // Emptied at sign-out.
+    CorvantaHydratedStorage& store;
+    Clock& clock;
+    // Told that a connection was signed in or out.
+    BackendTokenProvider* backendTokens = nullptr;
+    ITabsManagerRegistry* tabs = nullptr;
+    IPermissionCheck* permissions = nullptr;
+    IWorkspaceLoader* workspace = nullptr;
+    // Opens the browser of the browser sign-in; none: the system browser.
+    std::function<void(const QUrl&)> openBrowser;
+};
+
 // The sign-in state of every connection: the start-up check, refreshes, stored sign-ins,
 // token answers for the HTTP clients, and signing out of everything.
 class AuthCubit : public Cubit<AuthState> {
     Q_OBJECT
 public:
-    explicit AuthCubit(QObject* parent = nullptr);
+    explicit AuthCubit(SignInServices services, QObject* parent = nullptr);
     ~AuthCubit() override;
+
+    // What the sign-in methods of this holder read of the program.
+    SignInContext signInContext() const;
 
     AuthConfigController authConfigController;
     const QStringList responseType{QStringLiteral("code")};
@@ -67,6 +94,9 @@ public:
     bool allTenantsAuthenticated() const;
     bool isTenantsAuthenticated(const QString& tenantId) const;
     QCoro::Task<void> signOut();
+    // Back to the first state, in place (a workspace load): no sign-in state and no known token
+    // expiry; the splash page checks the connections again.
+    void reset();
 
     // The guest-access window's sign-in: a fresh `state` and PKCE pair per address; the window
     // takes the code only from a redirect with that `state`.
@@ -103,9 +133,11 @@ private:
     QCoro::Task<void> registerAgain(TenantInfo connection);
     void emitWith(std::optional<std::optional<bool>> signedIn, std::optional<bool> netWorkError);
 
-    DocumentLibrariesCubit& registry() const;
-    TokenStorage& tokenStorage() const;
+    DocumentLibrariesCubit& registry() const { return services_.registry; }
+    TokenStorage& tokenStorage() const { return services_.tokens; }
+    void announceSignInChanged(const QString& tenantId);
 
+    SignInServices services_;
     QSet<QString> checking_;
     AzureManagementSignIn azure_;
 };

@@ -7,7 +7,9 @@
 
 #include "features/auth/config/auth_configs.h"
 #include "features/auth/cubit/auth_cubit.h"
+#include "support/test_program.h"
 #include "support/test_support.h"
+#include "utils/clock.h"
 #include "utils/service_settings.h"
 
 using namespace corvanta;
@@ -69,12 +71,18 @@ protected:
         s.setOverride(AuthSetting::azureManagementResource,
                       QStringLiteral("https://management.example.test"));
         s.setOverride(AuthSetting::redirectUri, QStringLiteral("http://localhost:8080"));
-        auth = std::make_unique<AuthCubit>();
+        program = std::make_unique<test::TestProgram>(clock);
+        auth = &program->services.get<AuthCubit>();
     }
-    void TearDown() override { ServiceSettings::instance().clearOverrides(); }
+    void TearDown() override {
+        program.reset();
+        ServiceSettings::instance().clearOverrides();
+    }
 
     FakeTokenEndpoint endpoint;
-    std::unique_ptr<AuthCubit> auth;
+    SystemClock clock;
+    std::unique_ptr<test::TestProgram> program;
+    AuthCubit* auth = nullptr;
 };
 
 }  // namespace

@@ -28,9 +28,7 @@ bool sameTextIgnoringCase(const QString& a, const QString& b) {
 // After a connection's id changed its spelling, its stored tabs move to the new id, and the
 // tabs' libraries name the connection as it is now spelt. Tabs already stored under the new id
 // win.
-void moveStoredTabs(const QString& from, const QString& to) {
-    if (!HydratedStorage::isSet()) return;
-    auto& store = HydratedStorage::get();
+void moveStoredTabs(CorvantaHydratedStorage& store, const QString& from, const QString& to) {
     const std::string oldKey =
         (QLatin1String(TabsManagerCubit::kStoragePrefix) + from).toStdString();
     const std::string newKey = (QLatin1String(TabsManagerCubit::kStoragePrefix) + to).toStdString();
@@ -56,18 +54,22 @@ void moveStoredTabs(const QString& from, const QString& to) {
 
 }  // namespace
 
-DocumentLibrariesCubit::DocumentLibrariesCubit(QObject* parent)
-    : HydratedCubit(DocumentLibrariesState{}, QString::fromLatin1(kStorageKey), {}, parent) {
+DocumentLibrariesCubit::DocumentLibrariesCubit(CorvantaHydratedStorage& store, Clock& clock,
+                                               DocumentLibraryServices services, QObject* parent)
+    : HydratedCubit(store, DocumentLibrariesState{}, QString::fromLatin1(kStorageKey), {}, parent),
+      clock_(clock),
+      services_(services) {
     hydrate();
     requestDeviceId();
 }
 
 DocumentLibrariesCubit::~DocumentLibrariesCubit() = default;
 
-const DocumentLibrariesState& DocumentLibrariesCubit::registeredState() {
-    if (!getIt.isRegistered<DocumentLibrariesCubit>())
-        throw NotFoundError("no connection registry");
-    return getIt.get<DocumentLibrariesCubit>().state();
+void DocumentLibrariesCubit::restart() {
+    closed_ = false;
+    deviceIdHandled_ = false;
+    restore();
+    requestDeviceId();
 }
 
 std::optional<DocumentLibrariesState> DocumentLibrariesCubit::fromJson(const json& value) const {
@@ -91,7 +93,7 @@ void DocumentLibrariesCubit::store(DocumentLibrariesState next) {
 QCoro::Task<void> DocumentLibrariesCubit::requestDeviceId() {
     QPointer<DocumentLibrariesCubit> self(this);
     std::optional<QString> deviceId;
-    if (auto* source = findService<IDeviceIdSource>()) {
+    if (auto* source = services_.deviceId) {
         try {
             deviceId = co_await source->getDeviceId();
         } catch (const std::exception& error) {
@@ -150,20 +152,20 @@ void DocumentLibrariesCubit::fixUnsupportedSelectedConnection() {
 }
 
 void DocumentLibrariesCubit::recheckPermissions() {
-    if (auto* permissions = findService<IPermissionCheck>()) permissions->check();
+    if (auto* permissions = services_.permissions) permissions->check();
 }
 
 void DocumentLibrariesCubit::announce(const QString& libraryId, const QString& tenantId) {
-    if (auto* backend = findService<IStorageRegistration>())
+    if (auto* backend = services_.storageRegistration)
         ignoreFailure(backend->addStorageConnections(libraryId, tenantId));
 }
 
 std::shared_ptr<IFileManagerRepository> DocumentLibrariesCubit::buildRepository(
     const DocumentLibraryInfo& library) {
-    auto* factory = findService<IRepositoryFactory>();
+    auto* factory = services_.repositoryFactory;
     if (!factory) return nullptr;
-    auto repository = factory->fromConfig(library);
-    if (auto* registry = findService<IRepositoryRegistry>(); registry && repository)
+    auto repository = factory->fromConfig(library, state().tenantOf(library));
+    if (auto* registry = services_.repositoryRegistry; registry && repository)
         registry->setRepository(library, repository);
     return repository;
 }
@@ -267,7 +269,7 @@ QCoro::Task<void> DocumentLibrariesCubit::deleteConnection(TenantInfo connection
     const std::ptrdiff_t p = shownAt - shownBefore.begin();
     const bool wasShown = shownAt != shownBefore.end();
 
-    if (auto* tabs = findService<ITabsManagerRegistry>()) {
+    if (auto* tabs = services_.tabs) {
         co_await tabs->deleteTabs(connection.tenantId);
         if (!self) co_return;
     }
@@ -304,7 +306,7 @@ QCoro::Task<void> DocumentLibrariesCubit::deleteConnection(TenantInfo connection
         return t.tenantId == connection.tenantId;
     });
     if (!removed || shared) co_return;
-    if (auto* tokens = findService<IConnectionTokenStore>()) {
+    if (auto* tokens = services_.tokens) {
         try {
             co_await tokens->deleteConnectionTokens(connection.tenantId);
         } catch (const std::exception& error) {
@@ -324,10 +326,10 @@ std::shared_ptr<IFileManagerRepository> DocumentLibrariesCubit::addNewLibrary(
     }
     auto next = state();
     next.myLibraries.push_back(library);
-    auto* factory = findService<IRepositoryFactory>();
-    auto repository = factory ? factory->fromConfig(library) : nullptr;
+    auto* factory = services_.repositoryFactory;
+    auto repository = factory ? factory->fromConfig(library, next.tenantOf(library)) : nullptr;
     store(std::move(next));
-    if (auto* registry = findService<IRepositoryRegistry>(); registry && repository)
+    if (auto* registry = services_.repositoryRegistry; registry && repository)
         registry->setRepository(library, repository);
     recheckPermissions();
     return repository;
@@ -340,7 +342,7 @@ void DocumentLibrariesCubit::removeLibrary(const DocumentLibraryInfo& library,
     if (it == next.myLibraries.end()) return;
     next.myLibraries.erase(it);
     store(std::move(next));
-    if (auto* backend = findService<IStorageRegistration>())
+    if (auto* backend = services_.storageRegistration)
         ignoreFailure(backend->removeStorageConnections(library.lib.id));
     if (permissionCheck) recheckPermissions();
 }
@@ -403,12 +405,12 @@ void DocumentLibrariesCubit::reInit() {
     }
     store(std::move(next));
     if (closed_) return;
-    for (const auto& [from, to] : renamed) moveStoredTabs(from, to);
+    for (const auto& [from, to] : renamed) moveStoredTabs(storage(), from, to);
 }
 
 void DocumentLibrariesCubit::updateLastNewsCheck() {
     auto next = state();
-    next.lastCheck = Clock::instance().now().toLocalTime();
+    next.lastCheck = clock_.now().toLocalTime();
     store(std::move(next));
 }
 

@@ -6,29 +6,34 @@
 #include <optional>
 #include <vector>
 
+#include "features/document_library/interfaces/document_library_services.h"
 #include "features/document_library/models/document_libraries_state.h"
 #include "utils/hydrated_cubit.h"
 
 namespace corvanta {
 
+class Clock;
 class IFileManagerRepository;
 struct LibraryRefreshRun;
 
 // The app-wide registry of the user's connections and connected libraries, persisted under
 // "DocumentLibrariesCubit". It keeps this device's local connection, a valid selection and the
 // primary connection, refreshes libraries from the providers, builds one repository per library
-// and announces cloud libraries to the backend. The services it calls are looked up by
-// interface (see document_library_services.h) when used.
+// and announces cloud libraries to the backend, through the services it is handed (see
+// document_library_services.h).
 class DocumentLibrariesCubit : public HydratedCubit<DocumentLibrariesState> {
 public:
     static constexpr const char* kStorageKey = "DocumentLibrariesCubit";
 
     // Restores the stored state and asks for the device id without waiting for it.
-    explicit DocumentLibrariesCubit(QObject* parent = nullptr);
+    DocumentLibrariesCubit(CorvantaHydratedStorage& store, Clock& clock,
+                           DocumentLibraryServices services, QObject* parent = nullptr);
     ~DocumentLibrariesCubit() override;
 
-    // The registered registry's current state; throws NotFoundError when none is registered.
-    static const DocumentLibrariesState& registeredState();
+    // Goes back, in place, to what a new registry would be now (sign-out, a workspace load): the
+    // stored state or the initial one, and the device-id check again. Whoever holds this holder
+    // keeps a live one.
+    void restart();
 
     // True once the device id has arrived and the local-connection check and selection fix ran.
     bool deviceIdHandled() const { return deviceIdHandled_; }
@@ -114,6 +119,8 @@ private:
                                   SharePointSite site);
     void applyRefresh(const LibraryRefreshRun& run, bool removeCandidates);
 
+    Clock& clock_;
+    DocumentLibraryServices services_;
     bool closed_ = false;
     bool published_ = false;
     bool deviceIdHandled_ = false;

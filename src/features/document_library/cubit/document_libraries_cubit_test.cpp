@@ -346,7 +346,7 @@ TEST_F(RegistryTest, WorkspaceLoadWithMixedCaseIndividualStorageIdsLosesNoLibrar
 TEST_F(RegistryTest, ReInitPublishesTheRestoredStateOnce) {
     storeState(withConnections({tenant("A", "SP")}));
     deviceId->id.reset();
-    cubit = std::make_unique<DocumentLibrariesCubit>();
+    cubit = std::make_unique<DocumentLibrariesCubit>(*store, clock, services());
     QSignalSpy spy(cubit.get(), &CubitBase::changed);
     cubit->reInit();
     EXPECT_EQ(spy.count(), 1);
@@ -356,7 +356,7 @@ TEST_F(RegistryTest, ReInitPublishesTheRestoredStateOnce) {
 
 TEST_F(RegistryTest, NewsCheckTimeAppModeAndClose) {
     FakeClock clock(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC));
-    auto& registry = start();
+    auto& registry = start(clock);
     registry.updateLastNewsCheck();
     EXPECT_EQ(registry.state().lastCheck, clock.now());
     EXPECT_EQ(registry.state().lastCheck->timeSpec(), Qt::LocalTime);
@@ -369,12 +369,19 @@ TEST_F(RegistryTest, NewsCheckTimeAppModeAndClose) {
     EXPECT_EQ(registry.appMode(), AppMode::sharing) << "a closed registry publishes nothing";
 }
 
-TEST_F(RegistryTest, LibraryLooksUpItsConnectionInTheRegisteredRegistry) {
+TEST_F(RegistryTest, LibraryAndChoiceFindTheirConnectionInTheRegistry) {
     const DocumentLibraryInfo l = library("L", "tenant-a");
-    EXPECT_THROW(l.tenantInfo(), NotFoundError);
-    EXPECT_FALSE(l.tryTenantInfo());
-    storeState(withConnections({tenant("Tenant-A", "SP")}));
-    getIt.registerSingleton(std::make_unique<DocumentLibrariesCubit>());
-    EXPECT_EQ(l.tenantInfo().tenantId, "Tenant-A");
-    EXPECT_FALSE(l.tryTenantInfo());
+    EXPECT_THROW(start().state().tenantOf(l), NotFoundError);
+    EXPECT_FALSE(cubit->state().tryTenantOf(l));
+    DocumentLibrariesState stored = withConnections({tenant("Tenant-A", "SP")});
+    stored.myLibraries = {library("L", "Tenant-A")};
+    storeState(stored);
+    const DocumentLibrariesState& s = start().state();
+    EXPECT_EQ(s.tenantOf(l).tenantId, "Tenant-A");
+    EXPECT_FALSE(s.tryTenantOf(l));
+    // A choice names its connection exactly.
+    EXPECT_EQ(s.tenantOf(TenantLibraryInfo{false, "Tenant-A", QString("L")}).tenantId, "Tenant-A");
+    EXPECT_THROW(s.tenantOf(TenantLibraryInfo{false, "tenant-a", QString("L")}), NotFoundError);
+    EXPECT_EQ(s.libraryOf(TenantLibraryInfo{false, "Tenant-A", QString("L")}).lib.id, "L");
+    EXPECT_THROW(s.libraryOf(TenantLibraryInfo{true, "Tenant-A", std::nullopt}), NotFoundError);
 }

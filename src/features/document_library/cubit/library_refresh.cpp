@@ -50,9 +50,9 @@ QString errorText(const std::exception& error) {
     return QString::fromUtf8(error.what());
 }
 
-QCoro::Task<void> announceAwaited(const QString& libraryId, const QString& tenantId) {
-    if (auto* backend = findService<IStorageRegistration>())
-        co_await backend->addStorageConnections(libraryId, tenantId);
+QCoro::Task<void> announceAwaited(IStorageRegistration* backend, QString libraryId,
+                                  QString tenantId) {
+    if (backend) co_await backend->addStorageConnections(libraryId, tenantId);
 }
 
 }  // namespace
@@ -86,14 +86,16 @@ QCoro::Task<void> DocumentLibrariesCubit::refreshConnection(std::shared_ptr<Libr
     if (connection.isICloud()) co_return;
     try {
         if (connection.isSingleLibrary()) {
-            auto* signIn = findService<ISingleLibrarySource>();
+            auto* signIn = services_.singleLibrary;
             if (!signIn) throw std::runtime_error("no sign-in methods");
             const DocumentLibraryInfo library = signIn->getSingleTenantLibrary(connection);
             buildRepository(library);
-            if (run->match(library)) co_await announceAwaited(library.lib.id, connection.tenantId);
+            if (run->match(library))
+                co_await announceAwaited(services_.storageRegistration, library.lib.id,
+                                         connection.tenantId);
             co_return;
         }
-        auto* api = findService<IGeneralConnectorApi>();
+        auto* api = services_.connectorApi;
         if (!api) throw std::runtime_error("no connector interface");
         const auto sites = co_await api->getSites(connection);
         if (!self) co_return;
@@ -125,7 +127,7 @@ QCoro::Task<void> DocumentLibrariesCubit::refreshSite(std::shared_ptr<LibraryRef
                                                       TenantInfo connection, SharePointSite site) {
     QPointer<DocumentLibrariesCubit> self(this);
     try {
-        auto* api = findService<IGeneralConnectorApi>();
+        auto* api = services_.connectorApi;
         if (!api) throw std::runtime_error("no connector interface");
         const auto libraries = co_await api->getDocumentLibraries(site, connection);
         if (!self) co_return;
@@ -134,7 +136,8 @@ QCoro::Task<void> DocumentLibrariesCubit::refreshSite(std::shared_ptr<LibraryRef
             const DocumentLibraryInfo library{lib, site, connection.tenantId};
             buildRepository(library);
             if (run->match(library)) {
-                co_await announceAwaited(lib.id, connection.tenantId);
+                co_await announceAwaited(services_.storageRegistration, lib.id,
+                                         connection.tenantId);
                 if (!self) co_return;
             }
         }
@@ -150,7 +153,7 @@ void DocumentLibrariesCubit::applyRefresh(const LibraryRefreshRun& run, bool rem
         for (const DocumentLibraryInfo& candidate : run.candidates) {
             try {
                 removeLibrary(candidate, false);
-                if (auto* tabs = findService<ITabsManagerRegistry>())
+                if (auto* tabs = services_.tabs)
                     tabs->closeLibTabs(candidate.tenantIdText(), candidate);
             } catch (const std::exception& error) {
                 qDebug().noquote()

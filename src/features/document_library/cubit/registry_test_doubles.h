@@ -11,10 +11,10 @@
 
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/interfaces/document_library_services.h"
+#include "support/fake_clock.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
 #include "utils/corvanta_hydrated_storage.h"
-#include "utils/service_registry.h"
 
 namespace corvanta {
 inline void PrintTo(const DocumentLibrariesState& state, std::ostream* out) {
@@ -44,8 +44,8 @@ public:
 
 class MockRepositoryFactory : public IRepositoryFactory {
 public:
-    MOCK_METHOD(std::shared_ptr<IFileManagerRepository>, fromConfig, (const DocumentLibraryInfo&),
-                (override));
+    MOCK_METHOD(std::shared_ptr<IFileManagerRepository>, fromConfig,
+                (const DocumentLibraryInfo&, const TenantInfo&), (override));
 };
 
 class MockRepositoryRegistry : public IRepositoryRegistry {
@@ -134,6 +134,11 @@ public:
     void closeLibTabs(const QString& tenantId, const DocumentLibraryInfo& library) override {
         closed.push_back(tenantId + u'|' + library.lib.id);
     }
+    int cleared = 0;
+    QCoro::Task<void> clearTabs() override {
+        ++cleared;
+        co_return;
+    }
 };
 
 class FakeTokens : public IConnectionTokenStore {
@@ -187,12 +192,26 @@ inline std::vector<QString> libraryIds(const std::vector<DocumentLibraryInfo>& l
     return out;
 }
 
-// A store in a temporary folder and every test double registered; `start` builds the registry
-// and waits until the device id has been handled.
+// A store in a temporary folder and a test double of every service; `start` builds the
+// registry with them and waits until the device id has been handled.
 class RegistryTest : public testing::Test {
 public:
+    test::FakeClock clock;
     test::TempHydratedStore temp;
     std::shared_ptr<CorvantaHydratedStorage>& store = temp.store;
+    // Every double, made afresh by each SetUp so that no case inherits another's failures.
+    struct Doubles {
+        FakeDeviceId deviceId;
+        testing::NiceMock<MockPermissionCheck> permissions;
+        testing::NiceMock<MockRepositoryFactory> factory;
+        testing::NiceMock<MockRepositoryRegistry> repositories;
+        testing::NiceMock<MockSingleLibrarySource> signIn;
+        FakeConnectorApi api;
+        FakeStorageRegistration backend;
+        FakeTabs tabs;
+        FakeTokens tokens;
+    };
+    std::unique_ptr<Doubles> doubles;
     FakeDeviceId* deviceId = nullptr;
     testing::NiceMock<MockPermissionCheck>* permissions = nullptr;
     testing::NiceMock<MockRepositoryFactory>* factory = nullptr;
@@ -204,24 +223,29 @@ public:
     FakeTokens* tokens = nullptr;
     std::vector<QString> registered;  // library ids given to the repository registry
 
+    // Every double, as start-up hands the program's services.
+    DocumentLibraryServices services() {
+        return DocumentLibraryServices{deviceId, permissions, factory, repositories, api,
+                                       signIn,   backend,     tabs,    tokens};
+    }
+
     void SetUp() override {
-        getIt.reset();
-        deviceId = add<IDeviceIdSource>(std::make_unique<FakeDeviceId>());
-        permissions =
-            add<IPermissionCheck>(std::make_unique<testing::NiceMock<MockPermissionCheck>>());
-        factory =
-            add<IRepositoryFactory>(std::make_unique<testing::NiceMock<MockRepositoryFactory>>());
-        repositories =
-            add<IRepositoryRegistry>(std::make_unique<testing::NiceMock<MockRepositoryRegistry>>());
-        signIn = add<ISingleLibrarySource>(
-            std::make_unique<testing::NiceMock<MockSingleLibrarySource>>());
-        api = add<IGeneralConnectorApi>(std::make_unique<FakeConnectorApi>());
-        backend = add<IStorageRegistration>(std::make_unique<FakeStorageRegistration>());
-        tabs = add<ITabsManagerRegistry>(std::make_unique<FakeTabs>());
-        tokens = add<IConnectionTokenStore>(std::make_unique<FakeTokens>());
-        ON_CALL(*factory, fromConfig).WillByDefault([](const DocumentLibraryInfo& l) {
-            return fakeRepository(l.lib.id);
-        });
+        cubit.reset();
+        registered.clear();
+        doubles = std::make_unique<Doubles>();
+        deviceId = &doubles->deviceId;
+        permissions = &doubles->permissions;
+        factory = &doubles->factory;
+        repositories = &doubles->repositories;
+        signIn = &doubles->signIn;
+        api = &doubles->api;
+        backend = &doubles->backend;
+        tabs = &doubles->tabs;
+        tokens = &doubles->tokens;
+        ON_CALL(*factory, fromConfig)
+            .WillByDefault([](const DocumentLibraryInfo& l, const TenantInfo&) {
+                return fakeRepository(l.lib.id);
+            });
         ON_CALL(*repositories, setRepository)
             .WillByDefault(
                 [this](const DocumentLibraryInfo& l, std::shared_ptr<IFileManagerRepository> r) {
@@ -229,17 +253,7 @@ public:
                     registered.push_back(l.lib.id);
                 });
     }
-    void TearDown() override {
-        cubit.reset();
-        getIt.reset();
-    }
-
-    template <class Interface, class Impl>
-    Impl* add(std::unique_ptr<Impl> impl) {
-        Impl* raw = impl.get();
-        getIt.registerSingleton<Interface>(std::move(impl));
-        return raw;
-    }
+    void TearDown() override { cubit.reset(); }
 
     void storeState(const DocumentLibrariesState& state) {
         store->write(DocumentLibrariesCubit::kStorageKey, state.toJson());
@@ -250,10 +264,11 @@ public:
         return DocumentLibrariesState::fromJson(*j);
     }
 
-    // A fresh registry, as after a restart, waited on until the device id is in.
-    DocumentLibrariesCubit& start() {
+    // A registry made now, as after a restart, waited on until the device id is in.
+    DocumentLibrariesCubit& start() { return start(clock); }
+    DocumentLibrariesCubit& start(Clock& time) {
         cubit.reset();
-        cubit = std::make_unique<DocumentLibrariesCubit>();
+        cubit = std::make_unique<DocumentLibrariesCubit>(*store, time, services());
         EXPECT_TRUE(waitUntil([&] { return cubit->deviceIdHandled(); }));
         return *cubit;
     }

@@ -1,9 +1,8 @@
 #pragma once
 
 // What the connection registry needs of other subsystems, one small interface per operation it
-// calls. Each subsystem registers its implementation in the service registry under the interface
-// type; the registry looks them up when it uses them and skips (or, for reads, treats as failed)
-// what is not registered yet.
+// calls. Start-up hands the registry each subsystem's implementation; the registry skips (or, for
+// reads, treats as failed) what it is not given.
 #include <qcoro/qcorotask.h>
 #include <QString>
 #include <memory>
@@ -12,7 +11,6 @@
 
 #include "features/document_library/models/document_library_info.h"
 #include "features/document_library/models/tenant_info.h"
-#include "utils/service_registry.h"
 
 namespace corvanta {
 
@@ -26,12 +24,12 @@ public:
 };
 
 // `IFileManagerRepository.fromConfig`: a new repository for a library, chosen by the key of the
-// library's connection. Throws NotFoundError when the connection is not in the registry.
+// library's connection (which the registry looks up first); null for a kind not built yet.
 class IRepositoryFactory {
 public:
     virtual ~IRepositoryFactory() = default;
-    virtual std::shared_ptr<IFileManagerRepository> fromConfig(
-        const DocumentLibraryInfo& library) = 0;
+    virtual std::shared_ptr<IFileManagerRepository> fromConfig(const DocumentLibraryInfo& library,
+                                                               const TenantInfo& connection) = 0;
 };
 
 // `FileManagerSingleton.setRepository`: registers the repository under the library's id,
@@ -51,6 +49,8 @@ public:
     virtual QCoro::Task<void> deleteTabs(const QString& tenantId) = 0;
     // `TabsManagerCubit.closeLibTabs`: closes every tab of the library in every pane.
     virtual void closeLibTabs(const QString& tenantId, const DocumentLibraryInfo& library) = 0;
+    // Sign-out: stops every tabs and listing holder, then deletes their stored states.
+    virtual QCoro::Task<void> clearTabs() = 0;
 };
 
 // `GeneralConnecorApi.getSites` and `getDocumentLibraries`. Provider errors are thrown.
@@ -96,10 +96,18 @@ public:
     virtual QCoro::Task<void> deleteConnectionTokens(const QString& tenantId) = 0;
 };
 
-// The registered implementation of an interface above, or null.
-template <class T>
-T* findService() {
-    return getIt.isRegistered<T>() ? &getIt.get<T>() : nullptr;
-}
+// What the connection registry is handed. A null service is skipped as described above; without
+// a device-id source this computer's name is asked for directly.
+struct DocumentLibraryServices {
+    IDeviceIdSource* deviceId = nullptr;
+    IPermissionCheck* permissions = nullptr;
+    IRepositoryFactory* repositoryFactory = nullptr;
+    IRepositoryRegistry* repositoryRegistry = nullptr;
+    IGeneralConnectorApi* connectorApi = nullptr;
+    ISingleLibrarySource* singleLibrary = nullptr;
+    IStorageRegistration* storageRegistration = nullptr;
+    ITabsManagerRegistry* tabs = nullptr;
+    IConnectionTokenStore* tokens = nullptr;
+};
 
 }  // namespace corvanta

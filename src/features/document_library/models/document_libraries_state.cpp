@@ -99,6 +99,17 @@ TenantInfo DocumentLibrariesState::tenantOf(const DocumentLibraryInfo& library) 
     throw NotFoundError("no connection for the library's tenant id");
 }
 
+TenantInfo DocumentLibrariesState::tenantOf(const TenantLibraryInfo& choice) const {
+    for (const TenantInfo& t : connectionList())
+        if (t.tenantId == choice.tenantId) return t;
+    throw NotFoundError("no connection with this tenant id");
+}
+
+DocumentLibraryInfo DocumentLibrariesState::libraryOf(const TenantLibraryInfo& choice) const {
+    if (auto found = getLibrary(choice.docLibId.value_or(QString()))) return *found;
+    throw NotFoundError("no connected library with this id");
+}
+
 std::optional<TenantInfo> DocumentLibrariesState::getPrimaryTenant() const {
     const auto cloud = cloudConnections();
     for (const TenantInfo& t : cloud)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "features/document_library/models/document_library_info.h"
+#include "features/document_library/models/library_selection_item.h"
 #include "features/document_library/models/tenant_info.h"
 #include "utils/json.h"
 #include "utils/record_declarations.h"
@@ -45,6 +46,10 @@ struct DocumentLibrariesState {
     // The connection of a library: exactly, or empty; ignoring case, or NotFoundError.
     std::optional<TenantInfo> tryTenantOf(const DocumentLibraryInfo& library) const;
     TenantInfo tenantOf(const DocumentLibraryInfo& library) const;
+    // The connection whose id equals the choice's exactly, and the connected library of its
+    // `docLibId`; both throw NotFoundError.
+    TenantInfo tenantOf(const TenantLibraryInfo& choice) const;
+    DocumentLibraryInfo libraryOf(const TenantLibraryInfo& choice) const;
 
     // Primary connection: the first cloud connection marked primary, else the first one.
     std::optional<TenantInfo> getPrimaryTenant() const;

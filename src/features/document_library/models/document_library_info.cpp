@@ -1,8 +1,6 @@
 #include "features/document_library/models/document_library_info.h"
 
-#include "features/document_library/cubit/document_libraries_cubit.h"
 #include "utils/record_fields.h"
-#include "utils/service_registry.h"
 
 namespace corvanta {
 namespace {
@@ -51,15 +49,6 @@ ordered_json SharePointDocLibrary::toJson() const {
 
 SharePointDocLibrary SharePointDocLibrary::fromJson(const json& j) {
     return j.get<SharePointDocLibrary>();
-}
-
-TenantInfo DocumentLibraryInfo::tenantInfo() const {
-    return DocumentLibrariesCubit::registeredState().tenantOf(*this);
-}
-
-std::optional<TenantInfo> DocumentLibraryInfo::tryTenantInfo() const {
-    if (!getIt.isRegistered<DocumentLibrariesCubit>()) return std::nullopt;
-    return getIt.get<DocumentLibrariesCubit>().state().tryTenantOf(*this);
 }
 
 QString DocumentLibraryInfo::toString() const {

@@ -51,12 +51,8 @@ struct DocumentLibraryInfo {
     bool operator==(const DocumentLibraryInfo&) const = default;
 
     QString tenantIdText() const { return tenantId.value_or(QString()); }
-
-    // The registry's connection of this library, tenant ids compared ignoring case; throws
-    // NotFoundError when there is none or no registry.
-    TenantInfo tenantInfo() const;
-    // The same with an exact comparison; empty when there is none.
-    std::optional<TenantInfo> tryTenantInfo() const;
+    // Its connection is found in the connection registry's state:
+    // DocumentLibrariesState::tenantOf and tryTenantOf.
 
     QString toString() const;
     ordered_json toJson() const;

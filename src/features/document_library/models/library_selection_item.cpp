@@ -1,7 +1,5 @@
 #include "features/document_library/models/library_selection_item.h"
 
-#include "features/document_library/cubit/document_libraries_cubit.h"
-#include "features/document_library/models/not_found_error.h"
 #include "utils/record_fields.h"
 
 namespace corvanta {
@@ -28,18 +26,6 @@ QString LibrarySelectionItem::toString() const {
 
 ordered_json LibrarySelectionItem::toJson() const {
     return *this;
-}
-
-TenantInfo TenantLibraryInfo::tenant() const {
-    for (const TenantInfo& t : DocumentLibrariesCubit::registeredState().connectionList())
-        if (t.tenantId == tenantId) return t;
-    throw NotFoundError("no connection with this tenant id");
-}
-
-DocumentLibraryInfo TenantLibraryInfo::docLib() const {
-    const QString id = docLibId.value_or(QString());
-    if (auto found = DocumentLibrariesCubit::registeredState().getLibrary(id)) return *found;
-    throw NotFoundError("no connected library with this id");
 }
 
 QString TenantLibraryInfo::toString() const {

@@ -33,10 +33,8 @@ struct TenantLibraryInfo {
 
     bool operator==(const TenantLibraryInfo&) const = default;
 
-    // The registry's connection with exactly this tenant id; throws NotFoundError.
-    TenantInfo tenant() const;
-    // The registry's connected library with the id docLibId; throws NotFoundError.
-    DocumentLibraryInfo docLib() const;
+    // Its connection and library are found in the connection registry's state:
+    // DocumentLibrariesState::tenantOf and libraryOf.
 
     QString toString() const;
     ordered_json toJson() const;

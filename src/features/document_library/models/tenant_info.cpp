@@ -23,25 +23,19 @@ BaseAuthConfig standIn(const char* key, const char* friendlyName, const char* ic
     return config;
 }
 
-struct BuiltIns {
-    BaseAuthConfig sharePoint = standIn(ConnectionKey::sharePoint, "SharePoint",
-                                        "assets/images/provider_icons/share_point.png");
-    BaseAuthConfig individualStorage = standIn(ConnectionKey::dorvik, "Individual Storage",
-                                               "assets/images/provider_icons/dorvik.png");
-};
+const BaseAuthConfig& sharePointStandIn() {
+    static const BaseAuthConfig config = standIn(ConnectionKey::sharePoint, "SharePoint",
+                                                 "assets/images/provider_icons/share_point.png");
+    return config;
+}
 
-BuiltIns& builtIns() {
-    static BuiltIns configs;
-    return configs;
+const BaseAuthConfig& individualStorageStandIn() {
+    static const BaseAuthConfig config = standIn(ConnectionKey::dorvik, "Individual Storage",
+                                                 "assets/images/provider_icons/dorvik.png");
+    return config;
 }
 
 }  // namespace
-
-void TenantInfo::setBuiltInAuthConfigs(BaseAuthConfig sharePoint,
-                                       BaseAuthConfig individualStorage) {
-    builtIns().sharePoint = std::move(sharePoint);
-    builtIns().individualStorage = std::move(individualStorage);
-}
 
 bool TenantInfo::isLocalConnection() const {
     return key == QLatin1String(ConnectionKey::local) || isICloud();
@@ -57,8 +51,8 @@ bool TenantInfo::isSingleLibrary() const {
 
 BaseAuthConfig TenantInfo::newAuthConfig() const {
     if (authConfig) return *authConfig;
-    return key == QLatin1String(ConnectionKey::sharePoint) ? builtIns().sharePoint
-                                                           : builtIns().individualStorage;
+    return key == QLatin1String(ConnectionKey::sharePoint) ? sharePointStandIn()
+                                                           : individualStorageStandIn();
 }
 
 QString TenantInfo::iconPath() const {

@@ -45,8 +45,9 @@ struct TenantInfo {
     bool isICloud() const;
     // The stored configuration says the connection has exactly one library.
     bool isSingleLibrary() const;
-    // The stored configuration, else the built-in one of "SP" or, for every other key, of the
-    // individual-storage service.
+    // The stored configuration, else a stand-in of "SP" or, for every other key, of the
+    // individual-storage service with only their key, name and icon. The complete built-in
+    // configurations belong to sign-in: AuthConfigs::ofConnection.
     BaseAuthConfig newAuthConfig() const;
     QString iconPath() const;
     QString connectionTypeDisplayName() const;
@@ -57,10 +58,6 @@ struct TenantInfo {
     ordered_json toJson() const;
     // Throws JsonFieldError when the record does not match its JSON form.
     static TenantInfo fromJson(const json& j);
-
-    // AuthConfigs installs the complete built-in configurations here; until then stand-ins with
-    // the kind's key, name and icon answer.
-    static void setBuiltInAuthConfigs(BaseAuthConfig sharePoint, BaseAuthConfig individualStorage);
 };
 
 CORVANTA_RECORD_FUNCTIONS(TenantInfo)

@@ -6,22 +6,25 @@
 #include "features/file_manager/cubit/listing_error.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
 #include "utils/clock.h"
-#include "utils/hydrated_cubit.h"
+#include "utils/corvanta_hydrated_storage.h"
 #include "utils/logger.h"
 
 namespace corvanta {
 
 FileManagerCubit::FileManagerCubit(std::shared_ptr<IFileManagerRepository> repository, QString id,
-                                   bool loadOnInit, QObject* parent)
-    : Cubit<FileManagerState>(FileManagerState::initial(), parent),
+                                   ListingEnvironment environment, bool loadOnInit, QObject* parent)
+    : Cubit<FileManagerState>(FileManagerState::initial(environment.services.defaults()), parent),
       repository_(std::move(repository)),
+      services_(environment.services),
+      clock_(environment.clock),
+      store_(environment.store),
       id_(std::move(id)),
       loadOnInit_(loadOnInit),
       token_(kStoragePrefix + id_.toStdString()) {
     // A holder without a tab id has no entry of its own: restoring or writing the
     // bare "FileManagerCubit" key would mix the folders of different libraries.
-    if (id_.isEmpty() || !HydratedStorage::isSet()) return;
-    if (auto stored = HydratedStorage::get().readText(token_)) {
+    if (id_.isEmpty() || !store_) return;
+    if (auto stored = store_->readText(token_)) {
         if (auto restored = fromStoreText(*stored)) replaceState(std::move(*restored));
     }
     persisted_ = state();
@@ -46,24 +49,24 @@ std::optional<FileManagerState> FileManagerCubit::fromStoreText(std::string_view
 }
 
 void FileManagerCubit::onChange(const FileManagerState& state) {
-    if (id_.isEmpty() || !HydratedStorage::isSet()) return;
+    if (id_.isEmpty() || !store_) return;
     // Selection and select mode are not stored: a change of only those writes
     // nothing.
     if (persisted_ && persisted_->samePersistedFields(state)) return;
     // The stored form of a large listing is a large value: the changes of one
     // short period (a burst of pages, tag merges and additions) are written once.
-    if (!persistTimer_) persistTimer_ = Clock::instance().createTimer();
+    if (!persistTimer_) persistTimer_ = clock_.createTimer();
     if (!persistTimer_->isActive())
         persistTimer_->start(persistDelay_, false, [this] { persist(); });
 }
 
 void FileManagerCubit::persist() {
     if (persistTimer_) persistTimer_->stop();
-    if (id_.isEmpty() || !HydratedStorage::isSet()) return;
+    if (id_.isEmpty() || !store_) return;
     if (persisted_ && persisted_->samePersistedFields(state())) return;
     QElapsedTimer took;
     took.start();
-    HydratedStorage::get().writeText(token_, state().toStoreText());
+    store_->writeText(token_, state().toStoreText());
     persisted_ = state();
     persistDelay_ =
         std::clamp(std::chrono::milliseconds(took.elapsed() * 10), kPersistDelay, kMaxPersistDelay);
@@ -76,13 +79,18 @@ void FileManagerCubit::flush() {
 void FileManagerCubit::clear() {
     if (persistTimer_) persistTimer_->stop();
     persisted_.reset();
-    if (!id_.isEmpty() && HydratedStorage::isSet()) HydratedStorage::get().remove(token_);
+    if (!id_.isEmpty() && store_) store_->remove(token_);
 }
 
 void FileManagerCubit::close() {
     flush();
     closed_ = true;
     listing_.cancel();
+}
+
+void FileManagerCubit::abandon() {
+    if (persistTimer_) persistTimer_->stop();
+    closed_ = true;
 }
 
 void FileManagerCubit::setError(std::exception_ptr error) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "features/file_manager/cubit/file_manager_services.h"
 #include "features/file_manager/cubit/file_manager_state.h"
 #include "utils/async_lock.h"
 #include "utils/cubit.h"
@@ -64,7 +65,8 @@ public:
     static constexpr std::chrono::milliseconds kMaxPersistDelay{5000};
 
     FileManagerCubit(std::shared_ptr<IFileManagerRepository> repository, QString id,
-                     bool loadOnInit = true, QObject* parent = nullptr);
+                     ListingEnvironment environment, bool loadOnInit = true,
+                     QObject* parent = nullptr);
     ~FileManagerCubit() override;
 
     IFileManagerRepository& repository() const { return *repository_; }
@@ -110,6 +112,8 @@ public:
 
     // A closed holder emits nothing more; answers that arrive later are dropped.
     void close();
+    // Closes without writing a pending change (the store's content was replaced).
+    void abandon();
     bool isClosed() const { return closed_; }
     // Deletes the stored state.
     void clear();
@@ -175,6 +179,9 @@ private:
     void persist();
 
     std::shared_ptr<IFileManagerRepository> repository_;
+    FileManagerServices& services_;
+    Clock& clock_;
+    CorvantaHydratedStorage* store_;
     QString id_;
     bool loadOnInit_;
     std::string token_;

@@ -7,7 +7,6 @@
 #include "support/fake_clock.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
-#include "utils/hydrated_cubit.h"
 
 using namespace corvanta;
 using namespace corvanta::test;
@@ -24,7 +23,8 @@ protected:
     std::shared_ptr<FakeRepository> repo = std::make_shared<FakeRepository>();
 
     std::unique_ptr<FileManagerCubit> holder(const QString& id = "tab1") {
-        return std::make_unique<FileManagerCubit>(repo, id);
+        return std::make_unique<FileManagerCubit>(repo, id,
+                                                  ListingEnvironment{services, clock, store.get()});
     }
 };
 
@@ -375,11 +375,9 @@ TEST_F(FileManagerCubitTest, StoredTextComesBackThroughAReopenedStoreOrGivesTheI
         cubit->setSelected({}, {"b\\c"});
         written = cubit->state().toJson();
     }
-    HydratedStorage::set(nullptr);
     store.reset();
     CorvantaHydratedStorage::forgetSingleStore();
     store = CorvantaHydratedStorage::build(temp.dir.path());
-    HydratedStorage::set(store);
     {
         auto restored = holder();
         EXPECT_EQ(restored->state().toJson(), written);

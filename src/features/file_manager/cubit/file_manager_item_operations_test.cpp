@@ -7,7 +7,7 @@
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
-#include "utils/hydrated_cubit.h"
+#include "utils/clock.h"
 
 using namespace corvanta;
 using namespace corvanta::test;
@@ -16,13 +16,17 @@ namespace {
 
 class ItemOperationsTest : public testing::Test {
 protected:
+    SystemClock clock;
     test::TempHydratedStore temp;
     std::shared_ptr<CorvantaHydratedStorage>& store = temp.store;
     FakeServices services;
     std::shared_ptr<FakeRepository> repo = std::make_shared<FakeRepository>();
     std::unique_ptr<FileManagerCubit> cubit;
 
-    void SetUp() override { cubit = std::make_unique<FileManagerCubit>(repo, "tab1"); }
+    void SetUp() override {
+        cubit = std::make_unique<FileManagerCubit>(
+            repo, "tab1", ListingEnvironment{services, clock, store.get()});
+    }
     void TearDown() override { cubit.reset(); }
     void show(FileManagerDirectory folder) {
         repo->folders[folder.id] = folder;
@@ -184,7 +188,8 @@ TEST_F(ItemOperationsTest, ALateCreatedFolderGoesOnlyIntoTheFolderItWasMadeIn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        cubit = std::make_unique<FileManagerCubit>(repo, "tab1");
+        cubit = std::make_unique<FileManagerCubit>(
+            repo, "tab1", ListingEnvironment{services, clock, store.get()});
         auto folder = makeFolder("A");
         folder.directories = {makeFolder("a")};
         show(folder);

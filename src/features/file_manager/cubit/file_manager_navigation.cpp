@@ -17,8 +17,8 @@ std::optional<SortDescription> toSort(const std::optional<SortColumnDetails>& co
 
 // A root record for the history or the breadcrumb when the service gave none
 // yet.
-FileManagerDirectory rootRecord(const QString& name, const QString& id) {
-    FileManagerDirectory root = FileManagerDirectory::temp(name, id);
+FileManagerDirectory rootRecord(const QString& name, const QString& id, const Clock& clock) {
+    FileManagerDirectory root = FileManagerDirectory::temp(name, id, DateTime::nowLocal(clock));
     root.isRoot = true;
     return root;
 }
@@ -115,8 +115,7 @@ QCoro::Task<void> FileManagerCubit::navigateTo(FileManagerDirectory folder,
 
 QCoro::Task<void> FileManagerCubit::navigateToRoot(NavigateToRootOptions options) {
     const RequestSlot::Request request = listing_.start();
-    const std::optional<QString> libraryName =
-        FileManagerServices::instance().libraryName(libraryId());
+    const std::optional<QString> libraryName = services_.libraryName(libraryId());
     update([&](FileManagerState& s) {
         s.loading = options.loading;
         s.hasError = false;
@@ -128,7 +127,7 @@ QCoro::Task<void> FileManagerCubit::navigateToRoot(NavigateToRootOptions options
     });
     if (options.updateNavigationHistory)
         addToNavigationHistory(
-            rootRecord(libraryName.value_or(QStringLiteral("root")), libraryId()));
+            rootRecord(libraryName.value_or(QStringLiteral("root")), libraryId(), clock_));
     QCoro::Task<FileManagerDirectory> listing = repository_->getRoot(sendFilter());
     std::optional<FileManagerDirectory> answer = co_await whileCurrent(request, std::move(listing));
     if (!answer) co_return;
@@ -160,7 +159,7 @@ QCoro::Task<void> FileManagerCubit::navigateToByPath(QStringList components) {
         if (entry.isRoot) breadcrumb.push_back(entry);
     if (breadcrumb.empty()) {
         const auto& lib = repository_->info().lib;
-        breadcrumb.push_back(rootRecord(lib.name, lib.id));
+        breadcrumb.push_back(rootRecord(lib.name, lib.id, clock_));
     }
     if (repository_->firstPathComponentIsLibraryId() && !components.isEmpty())
         components.removeFirst();
@@ -223,7 +222,7 @@ QCoro::Task<void> FileManagerCubit::reload(bool loading) {
     }
     if (!life.isCurrent()) co_return;
     try {
-        FileManagerServices::instance().addStorageConnections(libraryId(), repository_->tenantId());
+        services_.addStorageConnections(libraryId(), repository_->tenantId());
     } catch (const std::exception& e) {
         logger().d(QStringLiteral("Error while connecting user to connection: ") +
                    QString::fromUtf8(e.what()));
@@ -289,7 +288,7 @@ QCoro::Task<void> FileManagerCubit::loadTagsLoadMore(RequestSlot::Request listin
 
 QCoro::Task<void> FileManagerCubit::mergeTags(RequestSlot::Request listing, QStringList keys,
                                               std::optional<std::size_t> pageSize) {
-    FileManagerServices& services = FileManagerServices::instance();
+    FileManagerServices& services = services_;
     const QString tenantId = repository_->tenantId();
     if (keys.isEmpty() || services.isLocalConnection(tenantId)) co_return;
     // Tags for a listing that a later request has replaced would wipe the new files' tags.

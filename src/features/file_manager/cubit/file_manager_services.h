@@ -10,16 +10,22 @@
 
 #include "features/document_library/models/document_library_info.h"
 #include "features/document_library/models/library_selection_item.h"
+#include "features/document_library/models/tenant_info.h"
+#include "features/file_manager/cubit/file_manager_state.h"
 #include "features/file_manager/models/file_manager_file.h"
 
 namespace corvanta {
 
+class Clock;
+class CorvantaHydratedStorage;
+class IFileManagerRepository;
+
 // Document key to the tag chips of that document.
 using TagMap = QHash<QString, std::vector<FileTag>>;
 
-// What a listing holder needs of the connection registry and the backend client. The
-// application installs the real services at start-up; tests install fakes. Without either,
-// no tags are loaded and no library is known.
+// What the listing holders and their registry need of the connection registry, the backend
+// client, the app settings and the repository factory. Start-up hands the program's own to
+// them; tests hand fakes.
 class FileManagerServices {
 public:
     virtual ~FileManagerServices() = default;
@@ -37,10 +43,22 @@ public:
     // The library description of a library choice (connector facade); throws for kinds it
     // does not handle.
     virtual QCoro::Task<DocumentLibraryInfo> configBySelection(LibrarySelectionItem choice) = 0;
+    // The connection of a library; throws NotFoundError when it is not in the registry.
+    virtual TenantInfo connectionOf(const DocumentLibraryInfo& library) = 0;
+    // A new repository for the library of that connection, registered nowhere; throws for a
+    // kind without a repository.
+    virtual std::shared_ptr<IFileManagerRepository> newRepository(
+        const DocumentLibraryInfo& library, const TenantInfo& connection) = 0;
+    // What a new listing takes from the app settings.
+    virtual FileManagerDefaults defaults() = 0;
+};
 
-    static FileManagerServices& instance();
-    // Null restores the services that know nothing. The caller keeps ownership.
-    static void setInstance(FileManagerServices* services);
+// What a listing holder is handed: the services above, the clock of its delayed writes, and
+// the store of its listing (null: nothing is stored or restored).
+struct ListingEnvironment {
+    FileManagerServices& services;
+    Clock& clock;
+    CorvantaHydratedStorage* store = nullptr;
 };
 
 }  // namespace corvanta

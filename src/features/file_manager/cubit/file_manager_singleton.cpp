@@ -4,7 +4,6 @@
 
 #include "features/document_library/models/library_selection_item.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
-#include "features/file_manager/cubit/file_manager_services.h"
 #include "features/file_manager/cubit/ordered_registry.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
 
@@ -15,7 +14,8 @@ struct FileManagerSingleton::Maps {
     OrderedRegistry<FileManagerCubit> cubits;
 };
 
-FileManagerSingleton::FileManagerSingleton() : maps_(std::make_unique<Maps>()) {}
+FileManagerSingleton::FileManagerSingleton(ListingEnvironment environment)
+    : environment_(environment), maps_(std::make_unique<Maps>()) {}
 FileManagerSingleton::~FileManagerSingleton() = default;
 
 void FileManagerSingleton::setRepository(std::shared_ptr<IFileManagerRepository> repository) {
@@ -23,20 +23,25 @@ void FileManagerSingleton::setRepository(std::shared_ptr<IFileManagerRepository>
     maps_->repositories.set(key, std::move(repository));
 }
 
+void FileManagerSingleton::setRepository(const DocumentLibraryInfo&,
+                                         std::shared_ptr<IFileManagerRepository> repository) {
+    if (repository) setRepository(std::move(repository));
+}
+
 std::shared_ptr<IFileManagerRepository> FileManagerSingleton::getRepository(
     const QString& libraryId, const std::optional<QString>& tenantId) const {
     if (auto hit = maps_->repositories.get(libraryId)) return hit;
     if (!tenantId) return nullptr;
-    for (const auto& library : FileManagerServices::instance().cloudLibraries())
+    for (const auto& library : environment_.services.cloudLibraries())
         if (library.tenantId == *tenantId && library.lib.id.contains(QLatin1String("_ALL_")))
             return maps_->repositories.get(*tenantId + QStringLiteral("_ALL_"));
     return nullptr;
 }
 
 static std::shared_ptr<IFileManagerRepository> globalLibraryRepository(
-    const OrderedRegistry<IFileManagerRepository>& repositories,
+    FileManagerServices& services, const OrderedRegistry<IFileManagerRepository>& repositories,
     const std::optional<QString>& tenantId) {
-    for (const auto& library : FileManagerServices::instance().cloudLibraries())
+    for (const auto& library : services.cloudLibraries())
         if (library.lib.isGlobalLibrary.value_or(false) && library.tenantId == tenantId)
             return repositories.get(library.lib.id);
     throw std::runtime_error("No global library for connection " +
@@ -46,25 +51,26 @@ static std::shared_ptr<IFileManagerRepository> globalLibraryRepository(
 std::shared_ptr<IFileManagerRepository> FileManagerSingleton::getRepositoryForTenantId(
     const QString& libraryId, const QString& tenantId) const {
     if (auto hit = maps_->repositories.get(libraryId)) return hit;
-    return globalLibraryRepository(maps_->repositories, tenantId);
+    return globalLibraryRepository(environment_.services, maps_->repositories, tenantId);
 }
 
 std::shared_ptr<IFileManagerRepository> FileManagerSingleton::getRepositoryForExternalFile(
     const QString& documentLibraryGuid, const std::optional<QString>& tenantId) const {
     if (auto hit = maps_->repositories.get(documentLibraryGuid)) return hit;
-    return globalLibraryRepository(maps_->repositories, tenantId);
+    return globalLibraryRepository(environment_.services, maps_->repositories, tenantId);
 }
 
 QCoro::Task<std::shared_ptr<IFileManagerRepository>> FileManagerSingleton::getTempRepository(
     LibrarySelectionItem choice) const {
-    const DocumentLibraryInfo library =
-        co_await FileManagerServices::instance().configBySelection(choice);
+    FileManagerServices& services = environment_.services;
+    const DocumentLibraryInfo library = co_await services.configBySelection(choice);
     // Narrower than the factory's table: local and iCloud libraries are never temporary.
     static const QStringList supported = {"SP",     "OneDriveB", "OneDriveP",
                                           "GDRIVE", "DRACOON",   "dorvik"};
-    if (!supported.contains(library.tenantInfo().key))
+    const TenantInfo connection = services.connectionOf(library);
+    if (!supported.contains(connection.keyText()))
         throw std::runtime_error("Connection is not supported");
-    co_return std::shared_ptr<IFileManagerRepository>(IFileManagerRepository::fromConfig(library));
+    co_return services.newRepository(library, connection);
 }
 
 void FileManagerSingleton::setCubit(std::shared_ptr<FileManagerCubit> holder) {
@@ -83,11 +89,25 @@ std::shared_ptr<FileManagerCubit> FileManagerSingleton::getCubitByDriveId(
     auto repository = getRepositoryForTenantId(libraryId, tenantId);
     if (!repository)
         throw std::runtime_error("No repository for library " + libraryId.toStdString());
-    return std::make_shared<FileManagerCubit>(std::move(repository), QString());
+    return std::make_shared<FileManagerCubit>(std::move(repository), QString(), environment_);
 }
 
 std::vector<std::shared_ptr<FileManagerCubit>> FileManagerSingleton::cubits() const {
     return maps_->cubits.values();
+}
+
+void FileManagerSingleton::abandonCubits() {
+    for (const auto& holder : maps_->cubits.values()) holder->abandon();
+    maps_->cubits.clear();
+}
+
+void FileManagerSingleton::closeCubits() {
+    for (const auto& holder : maps_->cubits.values()) {
+        // Cleared first: closing alone would write a pending change now.
+        holder->clear();
+        holder->close();
+    }
+    maps_->cubits.clear();
 }
 
 }  // namespace corvanta

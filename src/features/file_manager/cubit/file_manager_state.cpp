@@ -3,14 +3,8 @@
 #include <QHash>
 #include <QStringList>
 
-
 namespace corvanta {
 namespace {
-
-std::function<FileManagerDefaults()>& defaultsProvider() {
-    static std::function<FileManagerDefaults()> provider;
-    return provider;
-}
 
 template <class T>
 bool sameOptionalFrozen(const std::optional<Frozen<T>>& a, const std::optional<Frozen<T>>& b) {
@@ -36,16 +30,7 @@ QString dirsText(const DirectoryList& dirs) {
 
 }  // namespace
 
-void FileManagerDefaults::setProvider(std::function<FileManagerDefaults()> provider) {
-    defaultsProvider() = std::move(provider);
-}
-
-FileManagerDefaults FileManagerDefaults::current() {
-    return defaultsProvider() ? defaultsProvider()() : FileManagerDefaults{};
-}
-
-FileManagerState FileManagerState::initial() {
-    const FileManagerDefaults defaults = FileManagerDefaults::current();
+FileManagerState FileManagerState::initial(const FileManagerDefaults& defaults) {
     FileManagerState state;
     state.sortColumnDetails = defaults.sortColumn;
     state.viewMode = defaults.viewMode;

@@ -22,14 +22,11 @@ using DirectoryList = std::vector<FileManagerDirectory>;
 // A custom-field record in its local JSON form; kept and persisted, never changed here.
 using CustomFieldJson = ordered_json;
 
-// The defaults a new listing state takes from the app settings.
+// The defaults a new listing state takes from the app settings; these values without them.
 struct FileManagerDefaults {
     std::optional<SortColumnDetails> sortColumn =
         SortColumnDetails{QStringLiteral("name"), SortDirection::ascending};
     DirectoryViewMode viewMode = DirectoryViewMode::list;
-    // The app settings install their reader here; without one the defaults above hold.
-    static void setProvider(std::function<FileManagerDefaults()> provider);
-    static FileManagerDefaults current();
 };
 
 // What one tab's listing shows. Copy the record and set fields to change it; the folder and
@@ -56,7 +53,7 @@ struct FileManagerState {
     // None: not known yet; true: the last page brought entries; false: it brought none.
     std::optional<bool> directoryHasMoreItems;
 
-    static FileManagerState initial();
+    static FileManagerState initial(const FileManagerDefaults& defaults = {});
 
     bool operator==(const FileManagerState& other) const;
 

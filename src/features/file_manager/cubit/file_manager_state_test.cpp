@@ -44,12 +44,8 @@ TEST(FileManagerStateTest, InitialRecordTakesTheAppSettings) {
     EXPECT_EQ(fresh.navigationHistoryIndex, -1);
     EXPECT_FALSE(fresh.selectedFiles.has_value());
     EXPECT_EQ(fresh.sortColumnDetails, (SortColumnDetails{"name", SortDirection::ascending}));
-    FileManagerDefaults::setProvider([] {
-        return FileManagerDefaults{SortColumnDetails{"size", SortDirection::descending},
-                                   DirectoryViewMode::tileBig};
-    });
-    fresh = FileManagerState::initial();
-    FileManagerDefaults::setProvider(nullptr);
+    fresh = FileManagerState::initial(FileManagerDefaults{
+        SortColumnDetails{"size", SortDirection::descending}, DirectoryViewMode::tileBig});
     EXPECT_EQ(fresh.viewMode, DirectoryViewMode::tileBig);
     EXPECT_EQ(fresh.sortColumnDetails->name, "size");
 }

@@ -180,9 +180,6 @@ private:
 
 class FakeServices : public FileManagerServices {
 public:
-    FakeServices() { FileManagerServices::setInstance(this); }
-    ~FakeServices() override { FileManagerServices::setInstance(nullptr); }
-
     std::optional<QString> libraryName(const QString& libraryId) override {
         return names.contains(libraryId) ? std::optional(names.value(libraryId)) : std::nullopt;
     }
@@ -207,6 +204,15 @@ public:
         if (!selection) throw std::runtime_error("Unsupported connection type");
         co_return DocumentLibraryInfo(*selection);
     }
+    TenantInfo connectionOf(const DocumentLibraryInfo& library) override {
+        TenantInfo connection;
+        connection.tenantId = library.tenantIdText();
+        connection.key = connectionKey;
+        return connection;
+    }
+    std::shared_ptr<IFileManagerRepository> newRepository(const DocumentLibraryInfo& library,
+                                                          const TenantInfo&) override;
+    FileManagerDefaults defaults() override { return listingDefaults; }
 
     QHash<QString, QString> names;
     QSet<QString> localTenants;
@@ -217,7 +223,14 @@ public:
     QStringList registered;
     std::vector<DocumentLibraryInfo> libraries;
     std::optional<DocumentLibraryInfo> selection;
+    QString connectionKey = QStringLiteral("SP");
+    FileManagerDefaults listingDefaults;
 };
+
+inline std::shared_ptr<IFileManagerRepository> FakeServices::newRepository(
+    const DocumentLibraryInfo& library, const TenantInfo&) {
+    return std::make_shared<FakeRepository>(library.lib.id, library.tenantIdText());
+}
 
 inline FileTag tag(const char* text) {
     return FileTag{{"text", text}, {"value", text}, {"tagType", "tag"}};

@@ -16,6 +16,7 @@
 #include "features/file_manager/utils/item_names.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
+#include "utils/clock.h"
 #include "utils/localization.h"
 
 using namespace corvanta;
@@ -47,12 +48,13 @@ public:
 
 class ItemActionsTest : public testing::Test {
 protected:
+    SystemClock clock;
     test::TempHydratedStore temp;
     test::FakeServices fakeServices;
     QTemporaryDir tmp;
     QString root;
     std::shared_ptr<RefusingLocalRepository> repo;
-    FileManagerSingleton registry;
+    FileManagerSingleton registry{ListingEnvironment{fakeServices, clock, temp.store.get()}};
     RecordingNotices notices;
     std::shared_ptr<FileManagerCubit> holder;
 
@@ -68,23 +70,21 @@ protected:
         for (const char* name : {"report.final.pdf", "notes.txt.txt", "a.docx", ".env", "b.txt",
                                  "Reports/deep/x.txt", "Sub/unlisted.txt"})
             writeFile(root + "/" + name, "content");
-        LocalRepository::setShowHiddenElements([] { return true; });
-        LocalRepository::setHiddenTest([](QString) -> QCoro::Task<bool> { co_return false; });
         DocumentLibraryInfo info;
         info.lib.id = root;
         info.lib.name = "Library";
-        repo = std::make_shared<RefusingLocalRepository>(info);
+        RepositoryServices services;
+        services.clock = &clock;
+        services.showHiddenElements = [] { return true; };
+        services.hiddenTest = [](QString) -> QCoro::Task<bool> { co_return false; };
+        repo = std::make_shared<RefusingLocalRepository>(info, TenantInfo{}, std::move(services));
         registry.setRepository(repo);
     }
-    void TearDown() override {
-        holder.reset();
-        LocalRepository::setShowHiddenElements(nullptr);
-        LocalRepository::setHiddenTest(nullptr);
-    }
+    void TearDown() override { holder.reset(); }
     ItemActionServices services() { return {&registry, &notices}; }
     // The tab's holder, listing the library's root.
     ItemActionScope tab() {
-        holder = std::make_shared<FileManagerCubit>(repo, QString(), false);
+        holder = std::make_shared<FileManagerCubit>(repo, QString(), registry.environment(), false);
         runTask(holder->navigateToRoot());
         return {holder, nullptr};
     }

@@ -83,7 +83,8 @@ TEST(ListingError, TheHolderStateCarriesTheStatusOfAFailedListing) {
     TempHydratedStore temp;
     FakeServices services;
     auto repo = std::make_shared<FailingRepository>();
-    FileManagerCubit cubit(repo, QStringLiteral("tab"));
+    FileManagerCubit cubit(repo, QStringLiteral("tab"),
+                           ListingEnvironment{services, clock, temp.store.get()});
     for (const ErrorCase& c : errorCases()) {
         repo->error = c.error;
         runTask(cubit.navigateTo(makeFolder("A")));

@@ -5,7 +5,6 @@
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
-#include "utils/service_registry.h"
 
 namespace corvanta {
 namespace {
@@ -16,20 +15,21 @@ QString newTabId() {
 
 }  // namespace
 
-void clearStoredListing(const QString& tabId) {
-    if (getIt.isRegistered<FileManagerSingleton>()) {
-        if (auto holder = getIt.get<FileManagerSingleton>().getCubit(tabId)) {
+void TabsManagerCubit::clearStoredListing(const QString& tabId) {
+    if (listings_) {
+        if (auto holder = listings_->getCubit(tabId)) {
             // Its tab is gone: a later change must not write the entry back.
             holder->clear();
             holder->close();
         }
     }
-    if (HydratedStorage::isSet())
-        HydratedStorage::get().remove(FileManagerCubit::kStoragePrefix + tabId.toStdString());
+    storage().remove(FileManagerCubit::kStoragePrefix + tabId.toStdString());
 }
 
-TabsManagerCubit::TabsManagerCubit(QString connectionId, QObject* parent)
-    : HydratedCubit<TabsManagerState>({}, kStoragePrefix, connectionId, parent),
+TabsManagerCubit::TabsManagerCubit(CorvantaHydratedStorage& store, FileManagerSingleton* listings,
+                                   QString connectionId, QObject* parent)
+    : HydratedCubit<TabsManagerState>(store, {}, kStoragePrefix, connectionId, parent),
+      listings_(listings),
       id_(std::move(connectionId)) {
     hydrate();
 }
@@ -39,6 +39,8 @@ std::optional<TabsManagerState> TabsManagerCubit::fromJson(const json& value) co
 }
 
 std::optional<json> TabsManagerCubit::toJson(const TabsManagerState& state) const {
+    // A closed holder writes nothing more.
+    if (closed_) return std::nullopt;
     return state.toJson();
 }
 

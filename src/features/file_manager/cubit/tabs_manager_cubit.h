@@ -8,15 +8,18 @@
 
 namespace corvanta {
 
+class FileManagerSingleton;
 class IFileManagerRepository;
 
 // The tabs and panes of one connection, stored under "TabsManagerCubit" plus the connection
-// id. Tabs are found by value: pass the record from the current state.
+// id. Tabs are found by value: pass the record from the current state. A closed tab's listing
+// is deleted from the store and its holder in `listings` (when given) is stopped.
 class TabsManagerCubit : public HydratedCubit<TabsManagerState> {
 public:
     static constexpr const char* kStoragePrefix = "TabsManagerCubit";
 
-    explicit TabsManagerCubit(QString connectionId, QObject* parent = nullptr);
+    TabsManagerCubit(CorvantaHydratedStorage& store, FileManagerSingleton* listings,
+                     QString connectionId, QObject* parent = nullptr);
 
     const QString& id() const { return id_; }
 
@@ -39,6 +42,9 @@ public:
     void deleteTabs();
     // Deletes the stored listing of every tab, then this holder's own entry.
     void clearAll();
+    // Stores nothing more: the holder is being forgotten (sign-out).
+    void close() { closed_ = true; }
+    bool isClosed() const { return closed_; }
 
 protected:
     std::optional<TabsManagerState> fromJson(const json& value) const override;
@@ -47,11 +53,12 @@ protected:
 private:
     // Index of the first pane holding a tab equal to `tab`, or -1.
     int findTabViewIndex(const FileManagerTab& tab) const;
+    // Deletes the stored listing state of a tab and stops its registered holder from writing
+    // it again.
+    void clearStoredListing(const QString& tabId);
+    FileManagerSingleton* listings_;
     QString id_;
+    bool closed_ = false;
 };
-
-// Deletes the stored listing state of a tab and stops its registered holder from writing it
-// again.
-void clearStoredListing(const QString& tabId);
 
 }  // namespace corvanta

@@ -9,8 +9,7 @@
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
-#include "utils/hydrated_cubit.h"
-#include "utils/service_registry.h"
+#include "utils/clock.h"
 
 using namespace corvanta;
 using namespace corvanta::test;
@@ -19,12 +18,11 @@ namespace {
 
 class TabsTest : public testing::Test {
 protected:
+    SystemClock clock;
     test::TempHydratedStore temp;
     std::shared_ptr<CorvantaHydratedStorage>& store = temp.store;
     FakeServices services;
-
-    void SetUp() override { getIt.registerSingleton(std::make_unique<FileManagerSingleton>()); }
-    void TearDown() override { getIt.reset(); }
+    FileManagerSingleton listings{ListingEnvironment{services, clock, store.get()}};
 };
 
 FileManagerTab tabNamed(const QString& id) {
@@ -101,7 +99,7 @@ TEST_F(TabsTest, TabAndPaneOperations) {
         SCOPED_TRACE(c.name);
         const QString connection = QStringLiteral("conn") + QString::number(n++);
         store->write(std::string("TabsManagerCubit") + connection.toStdString(), c.start.toJson());
-        TabsManagerCubit cubit(connection);
+        TabsManagerCubit cubit(*store, &listings, connection);
         EXPECT_EQ(cubit.state(), c.start);
         c.run(cubit);
         EXPECT_EQ(describe(cubit.state()), c.expected);
@@ -119,7 +117,7 @@ TEST_F(TabsTest, TabAndPaneOperations) {
 }
 
 TEST_F(TabsTest, ConfigNameLookupsAndClosingLibraryTabs) {
-    TabsManagerCubit cubit("c1");
+    TabsManagerCubit cubit(*store, &listings, "c1");
     const auto first = cubit.openNewTabView();
     const auto lib1 = libraryInfo("lib1");
     auto withLib = cubit.setTabConfig(first, lib1);
@@ -145,11 +143,11 @@ TEST_F(TabsTest, ConfigNameLookupsAndClosingLibraryTabs) {
 }
 
 TEST_F(TabsTest, ClosingATabDeletesItsStoredListingAndStopsItsHolder) {
-    TabsManagerCubit cubit("c1");
+    TabsManagerCubit cubit(*store, &listings, "c1");
     const auto tab = cubit.openNewTabView();
     auto repo = std::make_shared<FakeRepository>();
-    auto holder = std::make_shared<FileManagerCubit>(repo, tab.id);
-    getIt.get<FileManagerSingleton>().setCubit(holder);
+    auto holder = std::make_shared<FileManagerCubit>(repo, tab.id, listings.environment());
+    listings.setCubit(holder);
     runTask(holder->navigateTo(makeFolder("A")));
     holder->flush();
     const std::string key = "FileManagerCubit" + tab.id.toStdString();
@@ -159,7 +157,7 @@ TEST_F(TabsTest, ClosingATabDeletesItsStoredListingAndStopsItsHolder) {
     holder->addDirectory(makeFolder("x", {}, QString("A")));
     holder->flush();
     EXPECT_FALSE(store->read(key).has_value());
-    EXPECT_EQ(getIt.get<FileManagerSingleton>().getCubit(tab.id), holder);  // stays registered
+    EXPECT_EQ(listings.getCubit(tab.id), holder);  // stays registered
 }
 
 TEST_F(TabsTest, ReadsOpenTabKeysAsIntegersAndRejectsBadStates) {
@@ -175,18 +173,18 @@ TEST_F(TabsTest, ReadsOpenTabKeysAsIntegersAndRejectsBadStates) {
         EXPECT_ANY_THROW(TabsManagerState::fromJson(json::parse(bad))) << bad;
     }
     store->write("TabsManagerCubitc9", json::parse(R"({"tabViews":"x"})"));
-    TabsManagerCubit cubit("c9");
+    TabsManagerCubit cubit(*store, &listings, "c9");
     EXPECT_EQ(cubit.state(), TabsManagerState{});
 }
 
 TEST_F(TabsTest, SingletonKeepsOneHolderPerConnectionUntilSignOut) {
-    TabsManagerSingleton tabs;
+    TabsManagerSingleton tabs(*store, &listings);
     auto& first = tabs.getTabsManagerCubit("c1");
     EXPECT_EQ(&tabs.getTabsManagerCubit("c1"), &first);
     const auto tab = first.openNewTabView();
     const std::string listing = "FileManagerCubit" + tab.id.toStdString();
     store->write(listing, FileManagerState::initial().toStoreJson());
-    TabsManagerSingleton restarted;
+    TabsManagerSingleton restarted(*store, &listings);
     EXPECT_EQ(restarted.getTabsManagerCubit("c1").state(), first.state());
     runTask(tabs.clearTabs());
     EXPECT_FALSE(store->read("TabsManagerCubitc1").has_value());

@@ -5,6 +5,7 @@
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "features/file_manager/cubit/toolbar_state.h"
+#include "utils/clock.h"
 
 using namespace corvanta;
 using namespace corvanta::file_manager;
@@ -33,9 +34,12 @@ TEST(ToolbarStateTest, ClassifiesTheSelection) {
 }
 
 TEST(ToolbarStateTest, FollowsTheSelectedListingPerConnection) {
-    FakeServices services;  // no store: the holders keep their state in memory
+    FakeServices services;
+    SystemClock clock;
+    // No store: the holders keep their state in memory.
+    const ListingEnvironment memoryOnly{services, clock, nullptr};
     auto repo = std::make_shared<FakeRepository>();
-    FileManagerCubit first(repo, "tab1"), second(repo, "tab2");
+    FileManagerCubit first(repo, "tab1", memoryOnly), second(repo, "tab2", memoryOnly);
     ToolbarCubit toolbar;
     QSignalSpy changed(&toolbar, &CubitBase::changed);
 

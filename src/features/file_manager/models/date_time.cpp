@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "utils/clock.h"
-
 namespace corvanta {
 namespace {
 
@@ -65,8 +63,7 @@ struct Parts {
 
 std::optional<DateTime> instantOf(const Parts& p) {
     if (p.month < 1 || p.month > 12 || p.day < 1 || p.day > daysInMonth(p.year, p.month) ||
-        p.hour > 23 || p.minute > 59 || p.second > 59 || p.offsetHours > 23 ||
-        p.offsetMinutes > 59)
+        p.hour > 23 || p.minute > 59 || p.second > 59 || p.offsetHours > 23 || p.offsetMinutes > 59)
         return std::nullopt;
     const qint64 days = daysFromCivil(p.year, p.month, p.day);
     const qint64 msOfDay = ((p.hour * 60 + p.minute) * 60 + p.second) * 1000 + p.micro / 1000;
@@ -180,8 +177,8 @@ DateTime DateTime::fromMicroseconds(qint64 microsecondsSinceEpoch, bool isUtc) {
     return d;
 }
 
-DateTime DateTime::nowLocal() {
-    return DateTime(Clock::instance().now().toLocalTime());
+DateTime DateTime::nowLocal(const Clock& clock) {
+    return DateTime(clock.now().toLocalTime());
 }
 
 std::optional<DateTime> DateTime::parseUtf8(std::string_view text) {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "utils/clock.h"
+
 namespace corvanta {
 
 // An instant with microsecond precision that remembers whether it is a local or a UTC time.
@@ -16,8 +18,8 @@ public:
     // Takes the QDateTime's instant; UTC and fixed-offset values count as UTC.
     DateTime(const QDateTime& value);  // NOLINT: connectors hand QDateTime values over
     static DateTime fromMicroseconds(qint64 microsecondsSinceEpoch, bool isUtc);
-    // The current local time of the process clock.
-    static DateTime nowLocal();
+    // The clock's current local time.
+    static DateTime nowLocal(const Clock& clock);
 
     // ISO 8601: the written form, a Z suffix or a numeric offset up to 23:59 (giving UTC), or
     // no zone designator (a local time); years of four to six digits with an optional sign,

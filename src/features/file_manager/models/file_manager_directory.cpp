@@ -30,11 +30,12 @@ constexpr auto kFileManagerDirectoryFields = table(
 
 }  // namespace
 
-FileManagerDirectory FileManagerDirectory::temp(const QString& name, const QString& id) {
+FileManagerDirectory FileManagerDirectory::temp(const QString& name, const QString& id,
+                                                const DateTime& now) {
     FileManagerDirectory d;
     d.name = name;
     d.id = id;
-    d.lastModified = d.creatad = DateTime::nowLocal();
+    d.lastModified = d.creatad = now;
     return d;
 }
 

@@ -27,8 +27,8 @@ struct FileManagerDirectory : FileManagerItem {
 
     bool operator==(const FileManagerDirectory&) const = default;
 
-    // A placeholder for a local folder being transferred: not new, size 0, both dates now.
-    static FileManagerDirectory temp(const QString& name, const QString& id);
+    // A placeholder for a local folder being transferred: not new, size 0, both dates `now`.
+    static FileManagerDirectory temp(const QString& name, const QString& id, const DateTime& now);
 
     // Entries that came from the service's paging (not added locally): the offset of the next
     // page for services that page by skip count.

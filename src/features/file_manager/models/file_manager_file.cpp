@@ -59,12 +59,12 @@ constexpr auto kFileManagerFileFields =
 
 }  // namespace
 
-FileManagerFile FileManagerFile::temp(const QString& name, const QString& id) {
+FileManagerFile FileManagerFile::temp(const QString& name, const QString& id, const DateTime& now) {
     FileManagerFile f;
     f.name = name;
     f.id = id;
     f.isNew = true;
-    f.lastModified = f.creatad = DateTime::nowLocal();
+    f.lastModified = f.creatad = now;
     return f;
 }
 

@@ -26,8 +26,8 @@ struct FileManagerFile : FileManagerItem {
 
     bool operator==(const FileManagerFile&) const = default;
 
-    // A placeholder for a local file being transferred: `isNew`, size 0, both dates now.
-    static FileManagerFile temp(const QString& name, const QString& id);
+    // A placeholder for a local file being transferred: `isNew`, size 0, both dates `now`.
+    static FileManagerFile temp(const QString& name, const QString& id, const DateTime& now);
 
     // Lower-cased extension with its dot ("Report.PDF" gives ".pdf"); "" without one or when
     // the only dot leads the name.

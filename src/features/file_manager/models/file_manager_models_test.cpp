@@ -441,9 +441,9 @@ TEST(FileManagerModelsTest, SmallRules) {
     EXPECT_LT(user(nullptr).compareTo(user("a")), 0);
     EXPECT_GT(user("b").compareTo(user("a")), 0);
     EXPECT_LT(user("B").compareTo(user("a")), 0);  // code units, not case-folded
-    EXPECT_TRUE(FileManagerFile::temp("n", "/p/n").isNew);
-    EXPECT_FALSE(FileManagerDirectory::temp("n", "/p/n").isNew);
-    EXPECT_EQ(FileManagerFile::temp("n", "/p/n").parentId, "");
+    EXPECT_TRUE(FileManagerFile::temp("n", "/p/n", DateTime()).isNew);
+    EXPECT_FALSE(FileManagerDirectory::temp("n", "/p/n", DateTime()).isNew);
+    EXPECT_EQ(FileManagerFile::temp("n", "/p/n", DateTime()).parentId, "");
     EXPECT_EQ(gridFieldFromName("LASTMODIFIED"), FileManagerGridFields::lastModified);
     EXPECT_EQ(gridFieldFromName("nothing"), std::nullopt);
     EXPECT_EQ(user("a").toString(),

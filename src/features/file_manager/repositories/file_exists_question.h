@@ -11,17 +11,9 @@ namespace corvanta {
 enum class FileExistsOption { cancel, keepAsCopy, overwrite };
 
 // Asks the user what to do with a file whose name is taken in the target folder: (upload
-// batch id, file name, target folder name). The transfers feature installs the asker; until
-// one is installed every question is answered `cancel`, the answer to an unanswered question.
-class FileExistsQuestion {
-public:
-    using Asker = std::function<QCoro::Task<FileExistsOption>(
-        std::optional<QString> batchId, QString fileName, QString folderName)>;
-
-    static QCoro::Task<FileExistsOption> ask(std::optional<QString> batchId, QString fileName,
-                                             QString folderName);
-    // Null removes the asker.
-    static void setAsker(Asker asker);
-};
+// batch id, file name, target folder name). Without an asker every question is answered
+// `cancel`, the answer to an unanswered question.
+using FileExistsAsker = std::function<QCoro::Task<FileExistsOption>(
+    std::optional<QString> batchId, QString fileName, QString folderName)>;
 
 }  // namespace corvanta

@@ -3,18 +3,18 @@
 #include <coroutine>
 #include <stdexcept>
 
-#include "app/engine_context.h"
 #include "corvanta_engine/method_channel.h"
 
 namespace corvanta {
 namespace {
 
 struct ChannelCall {
+    engine::BinaryMessenger* messenger;
     std::string path;
     engine::MethodResponse response;
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) {
-        engine::MethodChannel(EngineContext::messenger(), "tavix_windows")
+        engine::MethodChannel(messenger, "tavix_windows")
             .invokeMethod("isFileHidden", engine::EncodableValue(path),
                           [this, handle](const engine::MethodResponse& r) {
                               response = r;
@@ -26,9 +26,12 @@ struct ChannelCall {
 
 }  // namespace
 
-QCoro::Task<bool> defaultHiddenTest(QString path) {
+QCoro::Task<bool> defaultHiddenTest(engine::BinaryMessenger* messenger, QString path) {
+    if (!messenger)
+        throw std::runtime_error("No native plug-in answers the hidden-file test for " +
+                                 path.toStdString());
     // A named awaiter: GCC 12 destroys a temporary one twice.
-    ChannelCall call{path.toStdString(), {}};
+    ChannelCall call{messenger, path.toStdString(), {}};
     const engine::MethodResponse response = co_await call;
     if (response.kind == engine::MethodResponse::Kind::Success) {
         if (const bool* hidden = response.value.getIf<bool>()) co_return *hidden;

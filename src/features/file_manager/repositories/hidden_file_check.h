@@ -3,6 +3,8 @@
 #include <qcoro/qcorotask.h>
 #include <QString>
 
+#include "corvanta_engine/binary_messenger.h"
+
 namespace corvanta {
 
 // Whether the system marks entries hidden apart from their names. Elsewhere a hidden entry is
@@ -14,8 +16,9 @@ inline constexpr bool kHiddenByAttribute = true;
 inline constexpr bool kHiddenByAttribute = false;
 #endif
 
-// Asks the native plug-in (channel "tavix_windows", method "isFileHidden") whether the entry
-// at the path is hidden; unreadable entries count as hidden. Raises when no answer comes.
-QCoro::Task<bool> defaultHiddenTest(QString path);
+// Asks the native plug-in (channel "tavix_windows", method "isFileHidden", over the engine's
+// `messenger`) whether the entry at the path is hidden; unreadable entries count as hidden.
+// Raises when no answer comes, or at once without a messenger.
+QCoro::Task<bool> defaultHiddenTest(engine::BinaryMessenger* messenger, QString path);
 
 }  // namespace corvanta

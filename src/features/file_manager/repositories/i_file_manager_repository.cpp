@@ -1,9 +1,10 @@
 #include "features/file_manager/repositories/i_file_manager_repository.h"
 
-#include "features/file_manager/repositories/file_exists_question.h"
 #include "features/file_manager/repositories/repository_errors.h"
 #include "features/file_manager/utils/name_cleaners.h"
+#include "features/file_manager/utils/open_local_file.h"
 #include "features/file_manager/utils/temporary_downloads.h"
+#include "utils/clock.h"
 
 namespace corvanta {
 namespace {
@@ -25,10 +26,18 @@ void report(const UploadProgress& onProgress, const ActionException& error) {
 
 }  // namespace
 
-IFileManagerRepository::IFileManagerRepository(DocumentLibraryInfo info)
-    : info_(std::move(info)), watch_(std::make_unique<RepositoryFileWatch>(this)) {}
+IFileManagerRepository::IFileManagerRepository(DocumentLibraryInfo info,
+                                               RepositoryServices services)
+    : info_(std::move(info)),
+      services_(std::move(services)),
+      ownClock_(services_.clock ? nullptr : std::make_unique<SystemClock>()),
+      watch_(std::make_unique<RepositoryFileWatch>(this, clock(), services_.onWatchFailure)) {}
 
 IFileManagerRepository::~IFileManagerRepository() = default;
+
+LocalFileOpener IFileManagerRepository::opener() const {
+    return LocalFileOpener(services_.asker, services_.openUrl);
+}
 
 QString IFileManagerRepository::tenantId() const {
     return info_.tenantIdText();
@@ -248,8 +257,9 @@ QCoro::Task<std::pair<bool, std::optional<QString>>> IFileManagerRepository::han
     try {
         const auto existing = co_await checkIfFileWithNameExists(folder->id, name);
         if (!existing) co_return Result{false, std::nullopt};
-        const FileExistsOption option =
-            co_await FileExistsQuestion::ask(uploadBatchId, name, folder->name);
+        FileExistsOption option = FileExistsOption::cancel;
+        if (const FileExistsAsker ask = services_.askFileExists)
+            option = co_await ask(uploadBatchId, name, folder->name);
         switch (option) {
             case FileExistsOption::cancel:
                 report(onProgress, ActionException::canceled());

@@ -18,13 +18,15 @@
 #include "features/file_manager/models/permission.h"
 #include "features/file_manager/models/shareable_link.h"
 #include "features/file_manager/repositories/repository_file_watch.h"
+#include "features/file_manager/repositories/repository_services.h"
 #include "features/file_manager/repositories/repository_types.h"
 #include "utils/async_lock.h"
 
 namespace corvanta {
 
 struct BackEndDocumentTypeResult;
-struct GraphRepositoryServices;
+class Clock;
+class LocalFileOpener;
 class UserAsker;
 
 // A file or a folder, for the operations that take either.
@@ -53,18 +55,17 @@ struct AutoUploadRequest {
 class IFileManagerRepository {
 public:
     // Starts the watch of opened local copies, which ends with the repository.
-    explicit IFileManagerRepository(DocumentLibraryInfo info);
+    explicit IFileManagerRepository(DocumentLibraryInfo info, RepositoryServices services = {});
     virtual ~IFileManagerRepository();
     IFileManagerRepository(const IFileManagerRepository&) = delete;
     IFileManagerRepository& operator=(const IFileManagerRepository&) = delete;
 
-    // The repository of the library's connection kind. Throws when the connection is not in
-    // the registry and UnsupportedConnectionError for a kind not built yet. `asker` puts the
-    // repository's questions to the user; it outlives the repository. `graph`: what a
-    // Microsoft Graph drive needs (without it such a drive is not built).
-    static std::unique_ptr<IFileManagerRepository> fromConfig(
-        const DocumentLibraryInfo& library, UserAsker* asker = nullptr,
-        const GraphRepositoryServices* graph = nullptr);
+    // The repository of the library's connection (`connection`, found by the caller in the
+    // connection registry) by its kind. Throws UnsupportedConnectionError for a kind not built
+    // yet.
+    static std::unique_ptr<IFileManagerRepository> fromConfig(const DocumentLibraryInfo& library,
+                                                              const TenantInfo& connection,
+                                                              RepositoryServices services = {});
 
     const DocumentLibraryInfo& info() const { return info_; }
     // The connection id of the library.
@@ -183,8 +184,17 @@ public:
     void addFileToWatch(const CorvantaLocalFile& localFile, const FileManagerFile& item);
     RepositoryFileWatch& fileWatch() { return *watch_; }
 
+protected:
+    const RepositoryServices& services() const { return services_; }
+    // The services' clock, or the repository's own system clock.
+    Clock& clock() const { return services_.clock ? *services_.clock : *ownClock_; }
+    // The system's opener with the services' confirmation and opener.
+    LocalFileOpener opener() const;
+
 private:
     DocumentLibraryInfo info_;
+    RepositoryServices services_;
+    std::unique_ptr<Clock> ownClock_;
     AsyncLock lock_;
     std::unique_ptr<RepositoryFileWatch> watch_;
 };

@@ -16,25 +16,10 @@
 namespace corvanta {
 namespace {
 
-std::function<bool()>& showHiddenSource() {
-    static std::function<bool()> source;
-    return source;
-}
-
-LocalRepository::HiddenTest& hiddenTest() {
-    static LocalRepository::HiddenTest test;
-    return test;
-}
-
-LocalRepository::PreviewAddress& previewAddress() {
-    static LocalRepository::PreviewAddress source;
-    return source;
-}
-
-QCoro::Task<bool> isHidden(QString path) {
-    const LocalRepository::HiddenTest test = hiddenTest();
-    if (test) co_return co_await test(std::move(path));
-    co_return co_await defaultHiddenTest(std::move(path));
+// `services` are the repository's own, which outlive the question.
+QCoro::Task<bool> isHidden(const RepositoryServices& services, QString path) {
+    if (services.hiddenTest) co_return co_await services.hiddenTest(std::move(path));
+    co_return co_await defaultHiddenTest(services.messenger, std::move(path));
 }
 
 void keepMatching(FileManagerDirectory& folder, const std::optional<QString>& filter) {
@@ -70,23 +55,13 @@ const QStringList LocalRepository::previewableExtensions = {
     ".DOCX", ".XLSX", ".PPTX", ".DJVU", ".TXT", ".CSV",  ".ODT", ".ODS", ".ODP", ".DOC",
     ".XLS",  ".PPT",  ".PPS",  ".EPUB", ".RTF", ".HTML", ".HTM", ".MHT", ".XPS"};
 
-LocalRepository::LocalRepository(DocumentLibraryInfo info, UserAsker* asker)
-    : IFileManagerRepository(std::move(info)), asker_(asker) {}
-
-void LocalRepository::setShowHiddenElements(std::function<bool()> source) {
-    showHiddenSource() = std::move(source);
-}
-
-void LocalRepository::setHiddenTest(HiddenTest test) {
-    hiddenTest() = std::move(test);
-}
-
-void LocalRepository::setPreviewAddress(PreviewAddress source) {
-    previewAddress() = std::move(source);
-}
+LocalRepository::LocalRepository(DocumentLibraryInfo info, TenantInfo connection,
+                                 RepositoryServices services)
+    : IFileManagerRepository(std::move(info), std::move(services)),
+      connection_(std::move(connection)) {}
 
 QString LocalRepository::tenantId() const {
-    return info().tenantInfo().tenantId;
+    return connection_.tenantId;
 }
 
 QString LocalRepository::driveId() const {
@@ -97,9 +72,9 @@ QCoro::Task<FileManagerDirectory> LocalRepository::fillDirectory(FileManagerDire
     const QString path = folder.path.value_or(folder.id);
     const local::FolderEntries entries(path);
     const QStringList& names = entries.names();
-    const auto& source = showHiddenSource();
+    const auto& source = services().showHiddenElements;
     const bool showHidden = source ? source() : false;
-    const bool askHidden = !showHidden && (hiddenTest() || kHiddenByAttribute);
+    const bool askHidden = !showHidden && (services().hiddenTest || kHiddenByAttribute);
     folder.directories.clear();
     folder.files.clear();
     // File records are built in place, a chunk of the item list at a time: a record is large,
@@ -110,7 +85,7 @@ QCoro::Task<FileManagerDirectory> LocalRepository::fillDirectory(FileManagerDire
         // The name rules are checked first: they skip without asking the plug-in.
         if (name.startsWith(u'.') || name.startsWith(QStringLiteral("~$"))) continue;
         const QString entry = local::join(path, name);
-        if (askHidden && co_await isHidden(entry)) continue;
+        if (askHidden && co_await isHidden(services(), entry)) continue;
         const auto s = entries.status(i);
         if (!s) continue;
         if (s->isDirectory) {
@@ -335,7 +310,7 @@ QCoro::Task<std::optional<PreviewImage>> LocalRepository::loadPreviewImage(QStri
 }
 
 QCoro::Task<std::optional<QString>> LocalRepository::loadPreviewUri(QString fileId) {
-    const PreviewAddress source = previewAddress();
+    const PreviewAddress source = services().previewAddress;
     if (!source) co_return std::nullopt;
     co_return co_await source(fileId, local::baseName(fileId));
 }
@@ -354,7 +329,8 @@ QCoro::Task<void> LocalRepository::openFile(FileManagerFile file, DownloadProgre
     if (onProgress) onProgress(100, true, std::nullopt, file.id);
     // Opened in place; local files are not watched.
     // Awaited in a statement of its own, as in the opener: see there.
-    const bool opened = co_await LocalFileOpener::open(file.id, asker_);
+    const LocalFileOpener systemOpener = opener();
+    const bool opened = co_await systemOpener.open(file.id);
     if (!opened) logger().w(QStringLiteral("The file was not opened: %1").arg(file.id));
     co_return;
 }
@@ -362,7 +338,7 @@ QCoro::Task<void> LocalRepository::openFile(FileManagerFile file, DownloadProgre
 QCoro::Task<void> LocalRepository::openFileInBrowser(AnyItem item) {
     const QString id = std::visit([](const auto& i) { return i.id; }, item);
     const auto address = co_await loadPreviewUri(id);
-    if (address) LocalFileOpener::openWebAddress(QUrl(*address));
+    if (address) opener().openWebAddress(QUrl(*address));
 }
 
 QCoro::Task<void> LocalRepository::deleteSharingLink(QString, QString) {

@@ -6,8 +6,6 @@
 
 namespace corvanta {
 
-class UserAsker;
-
 // The repository of a folder of this machine (connection key "local"). Item ids are absolute
 // paths; every call goes straight to the file system and nothing is cached.
 class LocalRepository : public IFileManagerRepository {
@@ -21,15 +19,10 @@ public:
     // The upper-case extensions with a browser preview.
     static const QStringList previewableExtensions;
 
-    // `asker` confirms the start of a program file on open; without one programs are refused.
-    // Not owned: it outlives the repository.
-    explicit LocalRepository(DocumentLibraryInfo info, UserAsker* asker = nullptr);
-
-    // Process-wide sources; null restores the default: the app settings' "show hidden
-    // elements" (false until settings exist), the native plug-in's hidden test, no preview.
-    static void setShowHiddenElements(std::function<bool()> source);
-    static void setHiddenTest(HiddenTest test);
-    static void setPreviewAddress(PreviewAddress source);
+    // `connection`: the library's connection in the registry. The hidden-entry setting and
+    // test and the preview address come with `services`.
+    LocalRepository(DocumentLibraryInfo info, TenantInfo connection,
+                    RepositoryServices services = {});
 
     QString tenantId() const override;
     QString driveId() const override;
@@ -90,7 +83,7 @@ public:
 private:
     // The folder with all its listed entries.
     QCoro::Task<FileManagerDirectory> fillDirectory(FileManagerDirectory folder);
-    UserAsker* asker_;
+    TenantInfo connection_;
 };
 
 }  // namespace corvanta

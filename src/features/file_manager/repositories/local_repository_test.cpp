@@ -13,11 +13,11 @@
 #include <functional>
 #include <map>
 
+#include "corvanta_engine/engine_messenger.h"
 #include "features/file_manager/repositories/file_exists_question.h"
 #include "features/file_manager/repositories/hidden_file_check.h"
 #include "features/file_manager/repositories/local_entries.h"
 #include "features/file_manager/repositories/repository_errors.h"
-#include "features/file_manager/utils/open_local_file.h"
 #include "support/recording_asker.h"
 #include "support/test_support.h"
 #include "utils/localization.h"
@@ -67,23 +67,26 @@ protected:
         QFile::link(root + "/gone", root + "/broken link");
         ::mkfifo(QFile::encodeName(root + "/pipe").constData(), 0600);
 #endif
-        LocalRepository::setShowHiddenElements([this] { return showHidden; });
+        rebuild();
+    }
+    // The repository of the tree with the test's services, as `change` alters them.
+    void rebuild(const std::function<void(RepositoryServices&)>& change = {}) {
+        RepositoryServices services;
+        services.showHiddenElements = [this] { return showHidden; };
         // The system's hidden test, as the plug-in answers it for this tree.
-        LocalRepository::setHiddenTest([this](QString path) -> QCoro::Task<bool> {
+        services.hiddenTest = [this](QString path) -> QCoro::Task<bool> {
             hiddenAsked << QFileInfo(path).fileName();
             return [](QString p) -> QCoro::Task<bool> { co_return p.endsWith("secret.key"); }(path);
-        });
+        };
+        services.asker = &asker;
+        if (change) change(services);
         DocumentLibraryInfo info;
         info.lib.id = root;
         info.lib.name = "Bibliothek Ä";
-        repo = std::make_unique<LocalRepository>(info, &asker);
-    }
-    void TearDown() override {
-        LocalRepository::setShowHiddenElements(nullptr);
-        LocalRepository::setHiddenTest(nullptr);
-        LocalRepository::setPreviewAddress(nullptr);
-        FileExistsQuestion::setAsker(nullptr);
-        LocalFileOpener::setOpenUrl(nullptr);
+        TenantInfo connection;
+        connection.tenantId = "pc1";
+        connection.key = QString(ConnectionKey::local);
+        repo = std::make_unique<LocalRepository>(info, connection, std::move(services));
     }
     FileManagerDirectory folder(const QString& relative) {
         return *runTask(repo->getEmptyDirectory(root + "/" + relative));
@@ -150,15 +153,22 @@ TEST_F(LocalRepositoryTest, FilterAndListingFailures) {
     missing.id = root + "/nowhere";
     missing.path = missing.id;
     EXPECT_THROW(runTask(repo->getDirectory(missing)), FileSystemError);
-    LocalRepository::setHiddenTest([](QString) -> QCoro::Task<bool> {
-        throw std::runtime_error("no answer");
-        co_return false;
+    rebuild([](RepositoryServices& s) {
+        s.hiddenTest = [](QString) -> QCoro::Task<bool> {
+            throw std::runtime_error("no answer");
+            co_return false;
+        };
     });
     EXPECT_THROW(runTask(repo->getRoot()), std::runtime_error);
-    // Without an installed test the plug-in's channel is asked where the system marks entries
+    // Without a test of its own the plug-in's channel is asked where the system marks entries
     // hidden apart from their names; no plug-in answers here. Elsewhere hidden means a leading
     // dot, which the name rules skip, and nothing is asked.
-    LocalRepository::setHiddenTest(nullptr);
+    QObject context;
+    engine::EngineMessenger unanswered(&context);
+    rebuild([&unanswered](RepositoryServices& s) {
+        s.hiddenTest = nullptr;
+        s.messenger = &unanswered;
+    });
     if (kHiddenByAttribute) {
         EXPECT_THROW(runTask(repo->getRoot()), std::runtime_error);
     } else {
@@ -302,11 +312,14 @@ TEST_F(LocalRepositoryTest, UploadsIntoTheFolderOnly) {
     writeFile(source, "second version");
     EXPECT_FALSE(upload("Bericht ä.txt", target));
     EXPECT_EQ(readFile(root + "/Reports/Bericht ä.txt"), "uploaded");
-    FileExistsQuestion::setAsker([](std::optional<QString> batch, QString,
-                                    QString folderName) -> QCoro::Task<FileExistsOption> {
-        EXPECT_EQ(batch, QString("batch"));
-        EXPECT_EQ(folderName, "Reports");
-        return []() -> QCoro::Task<FileExistsOption> { co_return FileExistsOption::keepAsCopy; }();
+    rebuild([](RepositoryServices& s) {
+        s.askFileExists = [](std::optional<QString> batch, QString,
+                             QString folderName) -> QCoro::Task<FileExistsOption> {
+            EXPECT_EQ(batch, QString("batch"));
+            EXPECT_EQ(folderName, "Reports");
+            return
+                []() -> QCoro::Task<FileExistsOption> { co_return FileExistsOption::keepAsCopy; }();
+        };
     });
     stored = upload("Bericht ä.txt", target);
     ASSERT_TRUE(stored);
@@ -368,10 +381,13 @@ TEST_F(LocalRepositoryTest, DownloadsPreviewsAndOpening) {
     // Opening hands the file to the system; a program only after the user agreed.
     QList<QUrl> opened;
     asker.answer = false;
-    LocalFileOpener::setOpenUrl([&opened](const QUrl& url) {
-        opened << url;
-        return true;
-    });
+    const auto openers = [&](RepositoryServices& s) {
+        s.openUrl = [&opened](const QUrl& url) {
+            opened << url;
+            return true;
+        };
+    };
+    rebuild(openers);
     writeFile(root + "/setup.exe", "MZ");
     writeFile(root + "/run.sh", "#!/bin/sh");
     const FileManagerFile exe = *runTask(repo->getFile(root + "/setup.exe"));
@@ -387,11 +403,14 @@ TEST_F(LocalRepositoryTest, DownloadsPreviewsAndOpening) {
 
     // Browser previews open only web addresses.
     opened.clear();
-    LocalRepository::setPreviewAddress([](QString, QString name) {
-        return [](QString n) -> QCoro::Task<std::optional<QString>> {
-            if (n == "notes.txt") co_return QString("https://preview.invalid/view?t=1");
-            co_return QString("file:///etc/passwd");
-        }(name);
+    rebuild([&](RepositoryServices& s) {
+        openers(s);
+        s.previewAddress = [](QString, QString name) {
+            return [](QString n) -> QCoro::Task<std::optional<QString>> {
+                if (n == "notes.txt") co_return QString("https://preview.invalid/view?t=1");
+                co_return QString("file:///etc/passwd");
+            }(name);
+        };
     });
     runTask(repo->openFileInBrowser(notes));
     runTask(repo->openFileInBrowser(exe));
@@ -525,7 +544,7 @@ TEST_F(LocalRepositoryTest, IdsThatResolveInsideTheLibraryAreServed) {
     QDir().mkpath(tmp.path() + "/Zweite");
     DocumentLibraryInfo second;
     second.lib.id = tmp.path() + "/Zweite";
-    LocalRepository other(second);
+    LocalRepository other(second, TenantInfo{});
     const FileManagerFile report = *runTask(repo->getFile(root + "/Reports/report.pdf"));
     EXPECT_EQ(runTask(repo->copyFile(&other, report, second.lib.id, second.lib.id))->id,
               second.lib.id + "/report.pdf");

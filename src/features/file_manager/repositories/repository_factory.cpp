@@ -8,17 +8,17 @@
 namespace corvanta {
 
 std::unique_ptr<IFileManagerRepository> IFileManagerRepository::fromConfig(
-    const DocumentLibraryInfo& library, UserAsker* asker, const GraphRepositoryServices* graph) {
-    // Raises when the library's connection is not in the registry.
-    const QString key = library.tenantInfo().keyText();
+    const DocumentLibraryInfo& library, const TenantInfo& connection, RepositoryServices services) {
+    const QString key = connection.keyText();
     if (key == QLatin1String(ConnectionKey::local))
-        return std::make_unique<LocalRepository>(library, asker);
+        return std::make_unique<LocalRepository>(library, connection, std::move(services));
     // "dorvik", "GDRIVE", "iCloud" and "DRACOON" get their repositories with their own issues.
     for (const char* other : {"dorvik", "GDRIVE", "iCloud", "DRACOON"})
         if (key == QLatin1String(other)) throw UnsupportedConnectionError(key);
-    // Every other key ("SP", "OneDriveB", "OneDriveP", ...) is a Microsoft Graph drive.
-    if (!graph) throw UnsupportedConnectionError(key);
-    return std::make_unique<SharePointRepository>(library, key, *graph);
+    // Every other key ("SP", "OneDriveB", "OneDriveP", ...) is a Microsoft Graph drive, which
+    // needs the connections' clients.
+    if (!services.connectionClient) throw UnsupportedConnectionError(key);
+    return std::make_unique<SharePointRepository>(library, key, std::move(services));
 }
 
 }  // namespace corvanta

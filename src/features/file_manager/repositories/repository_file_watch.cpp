@@ -13,36 +13,24 @@
 namespace corvanta {
 namespace {
 
-RepositoryFileWatch::FailureListener& failureListener() {
-    static RepositoryFileWatch::FailureListener listener;
-    return listener;
-}
-
-void reportFailure(const FileManagerFile& file, const QString& error) {
-    logger().e(QStringLiteral("Upload of the changed local copy of %1 failed").arg(file.id), error);
-    if (auto& listener = failureListener()) listener(file, error);
-}
-
 // The folder the watched file lives in, as the upload needs it.
-FileManagerDirectory parentFolderOf(const FileManagerFile& file) {
+FileManagerDirectory parentFolderOf(const FileManagerFile& file, const Clock& clock) {
     FileManagerDirectory folder;
     folder.id = file.parentId;
     folder.isRoot = false;
-    folder.lastModified = DateTime(Clock::instance().now());
+    folder.lastModified = DateTime(clock.now());
     folder.creatad = folder.lastModified;
     return folder;
 }
 
 }  // namespace
 
-void RepositoryFileWatch::setFailureListener(FailureListener listener) {
-    failureListener() = std::move(listener);
-}
-
-RepositoryFileWatch::RepositoryFileWatch(IFileManagerRepository* repository)
-    : repository_(repository), timer_(Clock::instance().createTimer()) {
-    schedule();
-}
+RepositoryFileWatch::RepositoryFileWatch(IFileManagerRepository* repository, Clock& clock,
+                                         FailureListener onFailure)
+    : repository_(repository),
+      clock_(clock),
+      onFailure_(std::move(onFailure)),
+      timer_(clock.createTimer()) {}
 
 RepositoryFileWatch::~RepositoryFileWatch() {
     *alive_ = false;
@@ -53,6 +41,8 @@ void RepositoryFileWatch::add(const CorvantaLocalFile& localFile, const FileMana
     // An unreadable copy gets an empty reference, so its first readable content uploads.
     entries_[item.id] = FileWatcherInfo{
         item.id, fileContentHash(localFile.path).value_or(QString()), localFile.path, item};
+    // Passes run only while there is a copy to watch.
+    if (!timer_->isActive()) schedule();
 }
 
 void RepositoryFileWatch::schedule() {
@@ -65,7 +55,7 @@ QCoro::Task<void> RepositoryFileWatch::pass() {
     const auto snapshot = entries_;
     for (const auto& [id, entry] : snapshot) running.push_back(watchFile(entry));
     for (auto& task : running) co_await task;
-    if (*alive) schedule();
+    if (*alive && !entries_.empty()) schedule();
 }
 
 QCoro::Task<void> RepositoryFileWatch::watchFile(FileWatcherInfo entry) {
@@ -92,7 +82,7 @@ QCoro::Task<void> RepositoryFileWatch::watchFile(FileWatcherInfo entry) {
     QString failure;
     try {
         uploaded = co_await repository_->uploadLocalFile(
-            item.name, entry.localPath, parentFolderOf(item), {},
+            item.name, entry.localPath, parentFolderOf(item, clock_), {},
             [&reported](double, bool, const std::optional<ActionException>& error) {
                 if (error) reported = error;
             },
@@ -109,7 +99,11 @@ QCoro::Task<void> RepositoryFileWatch::watchFile(FileWatcherInfo entry) {
     stored = entries_.find(item.id);
     if (!failure.isEmpty()) {
         auto& last = reportedFailures_[item.id];
-        if (last != *hash) reportFailure(item, failure);
+        if (last != *hash) {
+            logger().e(QStringLiteral("Upload of the changed local copy of %1 failed").arg(item.id),
+                       failure);
+            if (onFailure_) onFailure_(item, failure);
+        }
         last = *hash;
         co_return;
     }

@@ -12,6 +12,7 @@
 
 namespace corvanta {
 
+class Clock;
 class IFileManagerRepository;
 class Timer;
 
@@ -33,11 +34,11 @@ class RepositoryFileWatch {
 public:
     static constexpr std::chrono::seconds interval{15};
 
-    // The app reports failed uploads of watched copies through this (a notification).
+    // Told of failed uploads of watched copies (the app shows a notification).
     using FailureListener = std::function<void(const FileManagerFile& file, const QString& error)>;
-    static void setFailureListener(FailureListener listener);
 
-    explicit RepositoryFileWatch(IFileManagerRepository* repository);
+    RepositoryFileWatch(IFileManagerRepository* repository, Clock& clock,
+                        FailureListener onFailure = {});
     ~RepositoryFileWatch();
 
     // A new entry for the same file id replaces the old one.
@@ -50,6 +51,8 @@ private:
     QCoro::Task<void> watchFile(FileWatcherInfo entry);
 
     IFileManagerRepository* repository_;
+    Clock& clock_;
+    FailureListener onFailure_;
     std::map<QString, FileWatcherInfo> entries_;
     // File id to the content whose failed upload was last reported, so that a copy that keeps
     // failing is reported once per change and not on every pass.

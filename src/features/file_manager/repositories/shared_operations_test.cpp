@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "features/document_library/models/document_libraries_state.h"
 #include "features/file_manager/repositories/dispose_repository.h"
 #include "features/file_manager/repositories/file_exists_question.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
@@ -46,7 +47,8 @@ FileManagerDirectory folderNamed(const QString& id, const QString& name) {
 // recorded with the content they read.
 class MemoryRepository : public IFileManagerRepository {
 public:
-    MemoryRepository() : IFileManagerRepository(DocumentLibraryInfo{}) {}
+    explicit MemoryRepository(RepositoryServices services = {})
+        : IFileManagerRepository(DocumentLibraryInfo{}, std::move(services)) {}
 
     struct Upload {
         QString name;
@@ -127,15 +129,14 @@ protected:
     QTemporaryDir tmp;
     QByteArray oldTmp = qgetenv("TMPDIR");
     void SetUp() override { qputenv("TMPDIR", tmp.path().toUtf8()); }
-    void TearDown() override {
-        qputenv("TMPDIR", oldTmp);
-        FileExistsQuestion::setAsker(nullptr);
-        RepositoryFileWatch::setFailureListener(nullptr);
-    }
-    static void answer(FileExistsOption option) {
-        FileExistsQuestion::setAsker([option](std::optional<QString>, QString, QString) {
+    void TearDown() override { qputenv("TMPDIR", oldTmp); }
+    // Repository services whose asker always answers `option`.
+    static RepositoryServices answering(FileExistsOption option) {
+        RepositoryServices services;
+        services.askFileExists = [option](std::optional<QString>, QString, QString) {
             return [](FileExistsOption o) -> QCoro::Task<FileExistsOption> { co_return o; }(option);
-        });
+        };
+        return services;
     }
 };
 
@@ -185,14 +186,11 @@ TEST_F(SharedOperationsTest, NameConflictStepAnswersSkipAndNewName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MemoryRepository repo;
+        // Without an answer nobody is asked.
+        MemoryRepository repo(c.answer ? answering(*c.answer) : RepositoryServices{});
         if (c.exists) repo.existingFiles.insert("docs/a.txt");
         if (c.noFreeName) repo.takenCopies.insert("a.txt");
         repo.failExistenceCheck = c.checkFails;
-        if (c.answer)
-            answer(*c.answer);
-        else
-            FileExistsQuestion::setAsker(nullptr);
         Reports reports;
         std::optional<FileManagerDirectory> folder;
         if (c.withFolder) folder = folderNamed("docs", "Docs");
@@ -276,12 +274,13 @@ TEST_F(SharedOperationsTest, TemporaryDownloadsOfSameNamedFilesDoNotShareAPath) 
 
 TEST_F(SharedOperationsTest, WatchUploadsChangedCopiesAndKeepsFailedEditsPending) {
     test::FakeClock clock;
-    auto repo = std::make_unique<MemoryRepository>();
     std::vector<QString> failures;
-    RepositoryFileWatch::setFailureListener(
-        [&failures](const FileManagerFile& f, const QString& e) {
-            failures.push_back(f.id + ": " + e);
-        });
+    RepositoryServices services;
+    services.clock = &clock;
+    services.onWatchFailure = [&failures](const FileManagerFile& f, const QString& e) {
+        failures.push_back(f.id + ": " + e);
+    };
+    auto repo = std::make_unique<MemoryRepository>(services);
 
     // Two library files with the same name, opened at once.
     repo->remoteContent["id-1"] = "one";
@@ -358,5 +357,14 @@ TEST(RepositoryFactoryTest, ALibraryWithoutARegisteredConnectionGetsNoRepository
     DocumentLibraryInfo library;
     library.lib.id = "/home";
     library.tenantId = QString("nobody");
-    EXPECT_ANY_THROW(IFileManagerRepository::fromConfig(library));
+    const DocumentLibrariesState registry;
+    EXPECT_ANY_THROW(IFileManagerRepository::fromConfig(library, registry.tenantOf(library)));
+    // The kind decides: the local disk has a repository in this build, SharePoint not yet.
+    TenantInfo connection;
+    connection.tenantId = "nobody";
+    connection.key = QString(ConnectionKey::local);
+    EXPECT_NE(IFileManagerRepository::fromConfig(library, connection), nullptr);
+    connection.key = QString(ConnectionKey::sharePoint);
+    EXPECT_THROW(IFileManagerRepository::fromConfig(library, connection),
+                 UnsupportedConnectionError);
 }

@@ -91,14 +91,14 @@ const std::map<QString, QString> SharePointRepository::officeSchemes = {
 };
 
 SharePointRepository::SharePointRepository(DocumentLibraryInfo info, QString connectionKey,
-                                           GraphRepositoryServices services)
-    : IFileManagerRepository(std::move(info)),
+                                           RepositoryServices services)
+    : IFileManagerRepository(std::move(info), std::move(services)),
       connectionKey_(std::move(connectionKey)),
-      services_(std::move(services)),
-      pageLinks_(services_.baseUrl) {
-    if (!services_.baseUrl.path().endsWith(QLatin1Char('/')))
-        services_.baseUrl.setPath(services_.baseUrl.path() + QLatin1Char('/'));
-    pageLinks_ = PageLinkGuard(services_.baseUrl);
+      baseUrl_(this->services().graphBaseUrl),
+      pageLinks_(baseUrl_) {
+    if (!baseUrl_.path().endsWith(QLatin1Char('/')))
+        baseUrl_.setPath(baseUrl_.path() + QLatin1Char('/'));
+    pageLinks_ = PageLinkGuard(baseUrl_);
 }
 
 bool SharePointRepository::isPersonal() const {
@@ -110,8 +110,7 @@ QString SharePointRepository::driveId() const {
 }
 
 QUrl SharePointRepository::api(const QByteArray& pathAndQuery) const {
-    return QUrl::fromEncoded(services_.baseUrl.toEncoded() + "v1.0/" + pathAndQuery,
-                             QUrl::StrictMode);
+    return QUrl::fromEncoded(baseUrl_.toEncoded() + "v1.0/" + pathAndQuery, QUrl::StrictMode);
 }
 
 QByteArray SharePointRepository::drivePrefix(bool personalForm) const {
@@ -124,14 +123,19 @@ QByteArray SharePointRepository::itemPath(const QString& id, bool personalForm) 
 }
 
 HttpClient& SharePointRepository::plain() const {
-    if (!services_.plainClient) throw std::logic_error("No client for pre-authorised addresses");
-    return *services_.plainClient;
+    if (!services().plainClient) throw std::logic_error("No client for pre-authorised addresses");
+    return *services().plainClient;
+}
+
+HttpClient& SharePointRepository::authorised() const {
+    HttpClient* client =
+        services().connectionClient ? services().connectionClient(tenantId()) : nullptr;
+    if (!client) throw std::logic_error("The library has no HTTP client");
+    return *client;
 }
 
 QCoro::Task<HttpResponse> SharePointRepository::send(HttpRequest request, QList<int> accepted) {
-    HttpClient* client = services_.client ? services_.client() : nullptr;
-    if (!client) throw std::logic_error("The library has no HTTP client");
-    HttpResponse answer = co_await client->send(std::move(request));
+    HttpResponse answer = co_await authorised().send(std::move(request));
     const bool ok = accepted.isEmpty() ? answer.status >= 200 && answer.status < 300
                                        : accepted.contains(answer.status);
     if (!ok) {
@@ -190,7 +194,7 @@ QCoro::Task<FileManagerDirectory> SharePointRepository::getRoot(std::optional<QS
     folder.name = info().lib.name;
     folder.id = fields::read<SharepointListingItem>(kSharepointListingIdFields, root).id;
     folder.isRoot = true;
-    folder.lastModified = DateTime::nowLocal();
+    folder.lastModified = DateTime::nowLocal(clock());
     folder.creatad = folder.lastModified;
     folder.size = jsonValue<qint64>(root, "size", 0);
     // The root pages like any folder.
@@ -250,7 +254,7 @@ QCoro::Task<std::optional<FileManagerDirectory>> SharePointRepository::getDirect
     folder.name = std::move(named.name);
     folder.id = std::move(named.id);
     folder.parentId = parentId;
-    folder.lastModified = DateTime::nowLocal();
+    folder.lastModified = DateTime::nowLocal(clock());
     folder.creatad = folder.lastModified;
     co_return co_await getDirectory(std::move(folder));
 }
@@ -309,7 +313,7 @@ QCoro::Task<std::optional<FileManagerDirectory>> SharePointRepository::getParent
     folder.id = *parent.id;
     folder.path = parent.path.value_or(QString());
     folder.webUrl = fields::read<SharepointListingItem>(kSharepointListingWebFields, answer).webUrl;
-    folder.lastModified = DateTime::nowLocal();
+    folder.lastModified = DateTime::nowLocal(clock());
     folder.creatad = folder.lastModified;
     co_return co_await getDirectory(std::move(folder));
 }
@@ -387,9 +391,7 @@ QCoro::Task<std::optional<AnyItem>> SharePointRepository::renameItem(bool isFold
     request.body = renameBody(newName);
     request.setHeader("Content-Type", "application/json");
     request.setHeader("Prefer", "bypass-shared-lock");
-    HttpClient* client = services_.client ? services_.client() : nullptr;
-    if (!client) throw std::logic_error("The library has no HTTP client");
-    const HttpResponse answer = co_await client->send(std::move(request));
+    const HttpResponse answer = co_await authorised().send(std::move(request));
     if (answer.status != 200) {
         const QString message = serviceMessage(answer);
         throw std::runtime_error(

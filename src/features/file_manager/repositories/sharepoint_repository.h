@@ -11,30 +11,6 @@
 
 namespace corvanta {
 
-class Clock;
-class IUploadMetadataBackend;
-
-// What a Microsoft Graph repository is handed besides its library.
-struct GraphRepositoryServices {
-    // The connection's authorised client, asked for at every call; throws when the library has
-    // no connection.
-    std::function<HttpClient*()> client;
-    // The client of pre-authorised addresses (upload sessions, copy monitors, thumbnails).
-    HttpClient* plainClient = nullptr;
-    // The copy monitor's polls.
-    Clock* clock = nullptr;
-    // The Graph service root, ending in "/".
-    QUrl baseUrl;
-    // Tags and document types of uploaded files; none: nothing is stored.
-    IUploadMetadataBackend* backend = nullptr;
-    // Hands a downloaded copy to the system's opener.
-    std::function<QCoro::Task<bool>(QString path)> openLocalFile;
-    // Opens an https address in the browser, and an Office URI ("ms-word:ofe|u|…") in the
-    // desktop application.
-    std::function<bool(const QUrl& url)> openWebAddress;
-    std::function<bool(const QString& uri)> startOfficeUri;
-};
-
 // An answer of the service that is not what its request promises.
 class GraphAnswerError : public std::runtime_error {
 public:
@@ -54,12 +30,14 @@ public:
     // Graph's item paths under the root: the components after the first "root:".
     static QStringList graphPathComponents(const QString& path);
 
+    // `connectionKey` tells OneDrive drives from the others; `services` brings the connection's
+    // client, the client of pre-authorised addresses and the Graph root.
     SharePointRepository(DocumentLibraryInfo info, QString connectionKey,
-                         GraphRepositoryServices services);
+                         RepositoryServices services);
 
     QString driveId() const override;
     bool isPersonal() const;
-    const QUrl& baseUrl() const { return services_.baseUrl; }
+    const QUrl& baseUrl() const { return baseUrl_; }
 
     bool supportsHistory() const override { return true; }
     bool supportsFileSharing() const override { return true; }
@@ -179,9 +157,12 @@ private:
                                     std::shared_ptr<CorvantaCancelToken> cancelToken);
     QCoro::Task<QString> waitForCopy(QUrl monitor);
     HttpClient& plain() const;
+    // The connection's authorised client.
+    HttpClient& authorised() const;
 
     QString connectionKey_;
-    GraphRepositoryServices services_;
+    // The Graph root, ending in "/".
+    QUrl baseUrl_;
     PageLinkGuard pageLinks_;
     KnownIds knownIds_;
 };

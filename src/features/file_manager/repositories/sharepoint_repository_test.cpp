@@ -72,13 +72,10 @@ QByteArray graphPattern(qint64 size, int seed = 0) {
 class GraphRepositoryTest : public testing::Test {
 protected:
     test::GraphPeer& peer = test::GraphPeer::shared();
-    // The clock handed to the repository (throttle waits, copy polls); the process clock,
-    // which the watch of opened copies uses, is another one, so that driving this one moves
-    // only the waits under test.
+    // The clock handed to the repository and its clients (throttle waits, copy polls, the
+    // watch of opened copies).
     test::FakeClock clock;
-    test::FakeClock processClock;
     std::unique_ptr<HttpClient> authorised;
-    std::unique_ptr<HttpClient> plainClient;
     RecordingMetadataBackend backend;
     QTemporaryDir dir;
     int refreshes = 0;
@@ -86,6 +83,8 @@ protected:
     std::vector<QString> openedLocal;
     std::vector<QUrl> openedWeb;
     std::vector<QString> officeUris;
+    // The answer to name conflicts; none: every question is answered `cancel`.
+    std::optional<FileExistsOption> fileExistsAnswer;
 
     void SetUp() override {
         peer.trust();
@@ -108,7 +107,6 @@ protected:
         const QUrl root(peer.base());
         hooks.ownsAddress = [root](const QUrl& url) { return sameOrigin(root, url); };
         authorised->addInterceptor(std::make_shared<RefreshingInterceptor>(hooks));
-        plainClient = makePlainClient(clock, std::chrono::seconds(30));
     }
 
     void TearDown() override {
@@ -118,7 +116,6 @@ protected:
                 EXPECT_FALSE(entry["headers"].contains("authorization")) << entry.dump();
             }
         }
-        FileExistsQuestion::setAsker(nullptr);
     }
 
     std::unique_ptr<SharePointRepository> repository(const QString& key = QStringLiteral("SP"),
@@ -128,23 +125,25 @@ protected:
         info.lib.name = QStringLiteral("Documents");
         info.lib.webUrl = QStringLiteral("https://sharepoint.test/sites/peer/Shared%20Documents");
         info.tenantId = QStringLiteral("t1");
-        GraphRepositoryServices services;
-        services.client = [this] { return authorised.get(); };
-        services.plainClient = plainClient.get();
+        RepositoryServices services;
+        services.connectionClient = [this](const QString&) { return authorised.get(); };
+        services.plainClient = makePlainClient(clock, std::chrono::seconds(30));
         services.clock = &clock;
-        services.baseUrl = QUrl(peer.base());
-        services.backend = &backend;
-        services.openLocalFile = [this](QString path) -> QCoro::Task<bool> {
-            openedLocal.push_back(path);
-            co_return true;
-        };
-        services.openWebAddress = [this](const QUrl& url) {
-            openedWeb.push_back(url);
+        services.graphBaseUrl = QUrl(peer.base());
+        services.uploadMetadata = &backend;
+        // Local copies, web addresses and Office URIs all reach the system's opener.
+        services.openUrl = [this](const QUrl& url) {
+            if (url.isLocalFile())
+                openedLocal.push_back(url.toLocalFile());
+            else if (url.scheme() == QLatin1String("https"))
+                openedWeb.push_back(url);
+            else
+                officeUris.push_back(QUrl::fromPercentEncoding(url.toEncoded()));
             return true;
         };
-        services.startOfficeUri = [this](const QString& uri) {
-            officeUris.push_back(uri);
-            return true;
+        services.askFileExists = [this](std::optional<QString>, QString,
+                                        QString) -> QCoro::Task<FileExistsOption> {
+            co_return fileExistsAnswer.value_or(FileExistsOption::cancel);
         };
         return std::make_unique<SharePointRepository>(info, key, services);
     }
@@ -211,10 +210,6 @@ QCoro::Task<QString> graphErrorOf(QCoro::Task<T> task) {
         co_return QString::fromUtf8(e.what());
     }
     co_return QStringLiteral("done");
-}
-
-QCoro::Task<FileExistsOption> answerWith(FileExistsOption option) {
-    co_return option;
 }
 
 }  // namespace
@@ -940,8 +935,7 @@ TEST_F(GraphRepositoryTest, SmartUploadStoresItsDocumentTypeAndConflictsAreAsked
     // The same name again: the user's answer decides.
     const auto folder = runTask(repo->getEmptyDirectory(file->parentId));
     for (const FileExistsOption option : {FileExistsOption::keepAsCopy, FileExistsOption::cancel}) {
-        FileExistsQuestion::setAsker(
-            [option](std::optional<QString>, QString, QString) { return answerWith(option); });
+        fileExistsAnswer = option;
         GraphReports again;
         const auto second =
             runTask(repo->uploadLocalFile(file->name, local, folder, {}, again.upload(), nullptr,

@@ -3,6 +3,7 @@
 
 #include "features/file_manager/repositories/sharepoint_mapping.h"
 #include "features/file_manager/repositories/sharepoint_repository.h"
+#include "features/file_manager/utils/open_local_file.h"
 #include "utils/auth/client/http_status_error.h"
 #include "utils/logger.h"
 #include "utils/record_fields.h"
@@ -207,7 +208,7 @@ QCoro::Task<void> SharePointRepository::openFileInBrowser(AnyItem item) {
                        .arg(url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)));
         co_return;
     }
-    if (services_.openWebAddress) services_.openWebAddress(url);
+    opener().openWebAddress(url);
 }
 
 }  // namespace corvanta

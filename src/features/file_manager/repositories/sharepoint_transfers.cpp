@@ -6,6 +6,7 @@
 #include "features/file_manager/repositories/sharepoint_mapping.h"
 #include "features/file_manager/repositories/sharepoint_repository.h"
 #include "features/file_manager/utils/name_cleaners.h"
+#include "features/file_manager/utils/open_local_file.h"
 #include "utils/auth/client/http_status_error.h"
 #include "utils/cancel_token.h"
 #include "utils/clock.h"
@@ -290,7 +291,7 @@ QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::uploadChunked(
 
 QCoro::Task<FileManagerFile> SharePointRepository::completeUpload(const UploadJob& job,
                                                                   FileManagerFile file) {
-    if (!services_.backend) co_return file;
+    if (!services().uploadMetadata) co_return file;
     UploadedDocument document;
     document.documentId = file.id;
     document.fileName = job.name;
@@ -299,7 +300,7 @@ QCoro::Task<FileManagerFile> SharePointRepository::completeUpload(const UploadJo
     document.tags = job.tags;
     try {
         if (!job.smart) {
-            co_await services_.backend->registerTags(document);
+            co_await services().uploadMetadata->registerTags(document);
             co_return file;
         }
         const AutoUploadRequest& request = job.smartRequest;
@@ -308,7 +309,7 @@ QCoro::Task<FileManagerFile> SharePointRepository::completeUpload(const UploadJo
         document.changedPredictions = request.changedPredictions;
         document.sourceFileName = QFileInfo(request.localPath).fileName();
         document.localPath = request.localPath;
-        co_await services_.backend->setDocumentType(document);
+        co_await services().uploadMetadata->setDocumentType(document);
         // Training runs on its own; the upload does not wait for it.
         [](IUploadMetadataBackend* backend, UploadedDocument d) -> QCoro::Task<void> {
             try {
@@ -317,7 +318,7 @@ QCoro::Task<FileManagerFile> SharePointRepository::completeUpload(const UploadJo
                 logger().w(QStringLiteral("Training the document type failed: %1")
                                .arg(QString::fromUtf8(error.what())));
             }
-        }(services_.backend, document);
+        }(services().uploadMetadata, document);
     } catch (const std::exception& error) {
         // The file is in the library; the metadata failure is reported before the success.
         if (job.onProgress) job.onProgress(100, true, transferError(error));
@@ -447,8 +448,7 @@ QCoro::Task<void> SharePointRepository::openFile(FileManagerFile file, DownloadP
         // Only a web address of the service is handed to the desktop application.
         if (!address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
             throw GraphAnswerError("The file's address is not an https address");
-        if (!services_.startOfficeUri ||
-            !services_.startOfficeUri(scheme->second + QStringLiteral("ofe|u|") + address))
+        if (!opener().openApplicationUri(scheme->second + QStringLiteral("ofe|u|") + address))
             throw std::runtime_error("The Office application could not be started");
         if (onProgress) onProgress(100, true, std::nullopt, QString());
         co_return;
@@ -463,10 +463,8 @@ QCoro::Task<void> SharePointRepository::openFile(FileManagerFile file, DownloadP
     };
     const CorvantaLocalFile local = co_await downloadFileTemp(file, relay, std::move(cancelToken));
     if (!completed) co_return;
-    if (services_.openLocalFile) {
-        const bool opened = co_await services_.openLocalFile(local.path);
-        if (!opened) logger().w(QStringLiteral("The copy was not opened: %1").arg(local.path));
-    }
+    const bool opened = co_await opener().open(local.path);
+    if (!opened) logger().w(QStringLiteral("The copy was not opened: %1").arg(local.path));
     addFileToWatch(local, file);
 }
 
@@ -494,12 +492,11 @@ QCoro::Task<QString> SharePointRepository::copyItem(QString itemId, QString targ
 }
 
 QCoro::Task<QString> SharePointRepository::waitForCopy(QUrl monitor) {
-    if (!services_.clock) throw std::logic_error("No clock for the copy monitor");
-    Clock& clock = *services_.clock;
-    const QDateTime deadline = clock.now().addSecs(
+    Clock& time = clock();
+    const QDateTime deadline = time.now().addSecs(
         std::chrono::duration_cast<std::chrono::seconds>(kCopyTimeLimit).count());
     while (true) {
-        co_await delayOn(clock, std::chrono::seconds(2));
+        co_await delayOn(time, std::chrono::seconds(2));
         HttpRequest poll;
         poll.url = monitor;
         const HttpResponse answer = co_await plain().send(std::move(poll));
@@ -518,7 +515,7 @@ QCoro::Task<QString> SharePointRepository::waitForCopy(QUrl monitor) {
         if (answer.status >= 400)
             throw std::runtime_error(
                 QStringLiteral("The copy monitor answered %1").arg(answer.status).toStdString());
-        if (clock.now() >= deadline)
+        if (time.now() >= deadline)
             throw std::runtime_error("The service did not finish the copy in time");
     }
 }

@@ -24,7 +24,7 @@ TEST(WindowsNames, LocalRepositoryStoresTheReducedNameAndNeverReplacesTheFileItW
     DocumentLibraryInfo info;
     info.lib.id = root;
     info.lib.name = "Library";
-    LocalRepository repo(info);
+    LocalRepository repo(info, TenantInfo{});
     const FileManagerDirectory top = *runTask(repo.getEmptyDirectory(root));
 
     // "report.pdf." reaches "report.pdf" on Windows: it goes through the name-conflict step

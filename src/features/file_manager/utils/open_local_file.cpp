@@ -9,12 +9,14 @@
 namespace corvanta {
 namespace {
 
-LocalFileOpener::OpenUrl& openHook() {
-    static LocalFileOpener::OpenUrl hook;
-    return hook;
+bool openWithSystem(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
 }
 
 }  // namespace
+
+LocalFileOpener::LocalFileOpener(UserAsker* asker, OpenUrl openUrl)
+    : asker_(asker), openUrl_(openUrl ? std::move(openUrl) : OpenUrl(openWithSystem)) {}
 
 bool LocalFileOpener::isExecutableType(const QString& path) {
     static const QStringList extensions = {
@@ -37,30 +39,27 @@ bool LocalFileOpener::isExecutableType(const QString& path) {
     return false;
 }
 
-QCoro::Task<bool> LocalFileOpener::open(QString path, UserAsker* asker) {
+QCoro::Task<bool> LocalFileOpener::open(QString path) const {
     if (isExecutableType(path)) {
         // Awaited in a statement of its own: with the await inside the condition, code built by
         // GCC 12 crashed when the answer came.
-        if (!asker) co_return false;
-        const bool agreed = co_await asker->confirmProgramStart(path);
+        if (!asker_) co_return false;
+        const bool agreed = co_await asker_->confirmProgramStart(path);
         if (!agreed) co_return false;
     }
-    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    const OpenUrl& opener = openHook();
-    co_return opener ? opener(url) : QDesktopServices::openUrl(url);
+    co_return openUrl_(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
-bool LocalFileOpener::openWebAddress(const QUrl& url) {
+bool LocalFileOpener::openWebAddress(const QUrl& url) const {
     // An address from a server never opens a local file or another scheme's handler.
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QStringLiteral("https") && scheme != QStringLiteral("http")))
         return false;
-    const OpenUrl& opener = openHook();
-    return opener ? opener(url) : QDesktopServices::openUrl(url);
+    return openUrl_(url);
 }
 
-void LocalFileOpener::setOpenUrl(OpenUrl openUrl) {
-    openHook() = std::move(openUrl);
+bool LocalFileOpener::openApplicationUri(const QString& uri) const {
+    return openUrl_(QUrl(uri));
 }
 
 }  // namespace corvanta

@@ -10,24 +10,33 @@ namespace corvanta {
 class UserAsker;
 
 // Hands a local file to the system's opener (no shell, no command line). A file of an
-// executable type is started only after the user confirmed it through `asker`.
+// executable type is started only after the user confirmed it through the asker.
 class LocalFileOpener {
 public:
     using OpenUrl = std::function<bool(const QUrl& url)>;
 
+    // `asker` puts the question before a program starts and outlives the opener; null: programs
+    // are never started. `openUrl` none: the system's opener.
+    explicit LocalFileOpener(UserAsker* asker = nullptr, OpenUrl openUrl = {});
+
     // False when the user declined, nobody could be asked (no asker) or the system could not
     // open the file.
-    static QCoro::Task<bool> open(QString path, UserAsker* asker);
+    QCoro::Task<bool> open(QString path) const;
 
     // Opens a web address (http or https only) in the default browser.
-    static bool openWebAddress(const QUrl& url);
+    bool openWebAddress(const QUrl& url) const;
+
+    // Hands an application's URI as it is, such as a desktop Office application's
+    // "ms-word:ofe|u|https://…"; the caller vouches for it.
+    bool openApplicationUri(const QString& uri) const;
 
     // True for programs, scripts, installers and shortcuts, and for files the system may run
     // because of their executable bit or type.
     static bool isExecutableType(const QString& path);
 
-    // Tests replace the system opener; null restores the default.
-    static void setOpenUrl(OpenUrl openUrl);
+private:
+    UserAsker* asker_;
+    OpenUrl openUrl_;
 };
 
 }  // namespace corvanta

@@ -24,13 +24,8 @@ TEST(LocalFileOpenQuestion, ProgramsStartOnlyWhenTheUserAgrees) {
     info.lib.name = "Library";
 
     QList<QUrl> opened;
-    LocalFileOpener::setOpenUrl([&opened](const QUrl& url) {
-        opened << url;
-        return true;
-    });
-    struct RestoreOpener {
-        ~RestoreOpener() { LocalFileOpener::setOpenUrl(nullptr); }
-    } restore;
+    TenantInfo connection;
+    connection.key = QString(ConnectionKey::local);
     struct Case {
         const char* name;
         std::optional<bool> answer;  // none: no asker installed
@@ -49,7 +44,13 @@ TEST(LocalFileOpenQuestion, ProgramsStartOnlyWhenTheUserAgrees) {
         SCOPED_TRACE(c.name);
         opened.clear();
         test::RecordingAsker asker(c.answer.value_or(false));
-        LocalRepository repository(info, c.answer ? &asker : nullptr);
+        RepositoryServices services;
+        services.asker = c.answer ? &asker : nullptr;
+        services.openUrl = [&opened](const QUrl& url) {
+            opened << url;
+            return true;
+        };
+        LocalRepository repository(info, connection, std::move(services));
         const auto file = test::runTask(repository.getFile(root + "/" + c.file));
         ASSERT_TRUE(file);
         test::runTask(repository.openFile(*file, {}, nullptr));

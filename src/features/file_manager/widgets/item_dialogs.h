@@ -15,6 +15,8 @@ class QStackedLayout;
 
 namespace corvanta {
 
+class Clock;
+
 class CorvantaDialog;
 class InAppNotificationUtils;
 
@@ -22,6 +24,8 @@ class InAppNotificationUtils;
 struct ItemDialogServices {
     ItemActionServices actions;
     InAppNotificationUtils* notifications = nullptr;
+    // The timers of the dialogs' debounces; null: the computer's time.
+    Clock* clock = nullptr;
 };
 
 // The form of the rename dialog: the name field with the extension beside it, or a progress

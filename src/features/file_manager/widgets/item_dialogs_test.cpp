@@ -25,6 +25,7 @@
 #include "support/fake_clock.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
+#include "utils/clock.h"
 #include "utils/in_app_notification_utils.h"
 #include "utils/localization.h"
 
@@ -75,12 +76,13 @@ public:
 
 class ItemDialogsTest : public testing::Test {
 protected:
+    SystemClock clock;
     test::TempHydratedStore temp;
     test::FakeServices fakeServices;
     QTemporaryDir tmp;
     QString root;
     std::shared_ptr<DiskWithBin> repo;
-    FileManagerSingleton registry;
+    FileManagerSingleton registry{ListingEnvironment{fakeServices, clock, temp.store.get()}};
     RecordingToasts toasts;
     InAppNotificationUtils notifications;
     std::shared_ptr<FileManagerCubit> holder;
@@ -93,14 +95,16 @@ protected:
         for (const char* name : {"report.final.pdf", "Budget <2024>.xlsx", "notes.txt"})
             writeFile(root + "/" + name, "content");
         writeFile(root + "/Reports/inner.txt", "content");
-        LocalRepository::setShowHiddenElements([] { return false; });
-        LocalRepository::setHiddenTest([](QString) -> QCoro::Task<bool> { co_return false; });
         DocumentLibraryInfo info;
         info.lib.id = root;
         info.lib.name = "Library";
-        repo = std::make_shared<DiskWithBin>(info);
+        RepositoryServices services;
+        services.clock = &clock;
+        services.showHiddenElements = [] { return false; };
+        services.hiddenTest = [](QString) -> QCoro::Task<bool> { co_return false; };
+        repo = std::make_shared<DiskWithBin>(info, TenantInfo{}, std::move(services));
         registry.setRepository(repo);
-        holder = std::make_shared<FileManagerCubit>(repo, QString(), false);
+        holder = std::make_shared<FileManagerCubit>(repo, QString(), registry.environment(), false);
         runTask(holder->navigateToRoot());
         notifications.setSink(&toasts);
         window = std::make_unique<QWidget>();
@@ -111,8 +115,6 @@ protected:
     void TearDown() override {
         window.reset();
         holder.reset();
-        LocalRepository::setShowHiddenElements(nullptr);
-        LocalRepository::setHiddenTest(nullptr);
     }
     ItemDialogServices services() { return {{&registry, nullptr}, &notifications}; }
     QString path(const QString& relative) const { return root + "/" + relative; }
@@ -290,7 +292,7 @@ TEST_F(ItemDialogsTest, DeleteThroughTheRepositoryStaysOpenWithTheMessageWhenRef
 }
 
 TEST_F(ItemDialogsTest, RecycleBinFiltersRestoresAndReportsRefusals) {
-    test::FakeClock clock;
+    test::FakeClock binClock;
     const char* names[] = {"report.pdf",   "REPORTS.txt", "invoice.xlsx",
                            "conflict.txt", "broken.txt",  "raises"};
     for (const char* name : names) {
@@ -303,7 +305,9 @@ TEST_F(ItemDialogsTest, RecycleBinFiltersRestoresAndReportsRefusals) {
         repo->bin.files.push_back(f);
     }
     repo->codes = {{path("conflict.txt"), 409}, {path("broken.txt"), 500}};
-    CorvantaDialog* dialog = makeRecycleBinDialog(window.get(), services(), holder);
+    ItemDialogServices withClock = services();
+    withClock.clock = &binClock;
+    CorvantaDialog* dialog = makeRecycleBinDialog(window.get(), withClock, holder);
     dialog->show();
     auto* bin = dialog->findChild<RecycleBinDialog*>();
     ASSERT_TRUE(waitUntil([&] { return bin->isLoaded(); }));
@@ -319,7 +323,7 @@ TEST_F(ItemDialogsTest, RecycleBinFiltersRestoresAndReportsRefusals) {
     };
     bin->searchField()->setText("Rep");
     EXPECT_EQ(bin->model()->rowCount(), 6);  // not before the delay
-    clock.advance(std::chrono::milliseconds(RecycleBinDialog::kSearchDelayMs));
+    binClock.advance(std::chrono::milliseconds(RecycleBinDialog::kSearchDelayMs));
     EXPECT_EQ(bin->model()->rowCount(), 2);
     save(dialog, "recycle-bin-filtered");
 

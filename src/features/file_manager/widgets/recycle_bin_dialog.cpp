@@ -155,7 +155,7 @@ RecycleBinDialog::RecycleBinDialog(ItemDialogServices services,
     : QWidget(parent),
       services_(services),
       holder_(std::move(holder)),
-      debounce_(Clock::instance().createTimer()) {
+      debounce_(services.clock ? services.clock->createTimer() : SystemClock().createTimer()) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);

@@ -11,7 +11,8 @@
 
 namespace corvanta {
 
-SplashScreenPage::SplashScreenPage(SplashServices& services, AppRouter& router, QWidget* parent)
+SplashScreenPage::SplashScreenPage(SplashServices& services, AppRouter& router, Clock& clock,
+                                   QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("SplashScreenRoute"));
     auto* layout = new QVBoxLayout(this);
@@ -38,7 +39,7 @@ SplashScreenPage::SplashScreenPage(SplashServices& services, AppRouter& router, 
     layout->addStretch(1);
 
     controller_ = new SplashController(
-        services, router,
+        services, router, clock,
         [this] {
             // Nudges the window so that the platform lays the new page out afresh.
             if (QWidget* top = window(); top && top != this) top->resize(top->size() + QSize(2, 2));

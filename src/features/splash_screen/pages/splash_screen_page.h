@@ -5,6 +5,7 @@
 namespace corvanta {
 
 class AppRouter;
+class Clock;
 class SplashController;
 class SplashServices;
 
@@ -12,7 +13,8 @@ class SplashServices;
 // while the sign-in check decides between the welcome page and home.
 class SplashScreenPage : public QWidget {
 public:
-    SplashScreenPage(SplashServices& services, AppRouter& router, QWidget* parent = nullptr);
+    SplashScreenPage(SplashServices& services, AppRouter& router, Clock& clock,
+                     QWidget* parent = nullptr);
     SplashController& controller() const { return *controller_; }
 
 private:

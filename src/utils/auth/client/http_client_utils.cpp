@@ -5,21 +5,20 @@
 
 #include "features/auth/config/auth_configs.h"
 #include "features/auth/cubit/auth_cubit.h"
-#include "features/document_library/cubit/document_libraries_cubit.h"
 #include "utils/auth/client/http_client_steps.h"
 #include "utils/auth/token_storage.h"
 #include "utils/clock.h"
 #include "utils/logger.h"
-#include "utils/service_registry.h"
 #include "utils/service_settings.h"
 
 namespace corvanta {
 
 namespace {
 
-// Service-setting keys whose addresses may receive a connection's token, by connection key.
-std::map<QString, QStringList>& tokenHostSettings() {
-    static std::map<QString, QStringList> keys = [] {
+// Service-setting keys whose addresses may receive a connection's token, by connection key. A
+// new kind's repository adds the settings of its service here.
+const std::map<QString, QStringList>& tokenHostSettings() {
+    static const std::map<QString, QStringList> keys = [] {
         const QStringList microsoft{QString::fromLatin1(AuthSetting::microsoftGraph)};
         return std::map<QString, QStringList>{{QStringLiteral("SP"), microsoft},
                                               {QStringLiteral("OneDriveB"), microsoft},
@@ -29,63 +28,39 @@ std::map<QString, QStringList>& tokenHostSettings() {
 }
 
 bool isBasic(const TenantInfo& connection) {
-    return connection.newAuthConfig().authType == AuthType::basic;
+    return AuthConfigs::ofConnection(connection).authType == AuthType::basic;
 }
 
 // The token source of one connection: the stored credentials of "auth_" + its id. A basic
 // connection without a stored user name or password is signed out: its requests fail as such
-// rather than go out with the credentials of an empty user ("Basic Og==").
-QCoro::Task<std::optional<QString>> readStoredToken(TenantInfo connection) {
-    auto& store = getIt.get<TokenStorage>();
+// rather than go out with the credentials of an empty user ("Basic Og=="). The store lives as
+// long as the program.
+QCoro::Task<std::optional<QString>> readStoredToken(TokenStorage* store, TenantInfo connection) {
     const QString key = AuthCubit::connectionKey(connection.tenantId);
     if (isBasic(connection)) {
-        const auto user = co_await store.getUsername(key);
-        const auto password = co_await store.getPassword(key);
+        const auto user = co_await store->getUsername(key);
+        const auto password = co_await store->getPassword(key);
         if (!user || !password || (user->isEmpty() && password->isEmpty()))
             throw RevokeTokenError("The connection has no stored credentials");
         co_return AuthCubit::basicCredentials(user, password);
     }
-    co_return co_await store.getToken(key);
+    co_return co_await store->getToken(key);
 }
 
-QCoro::Task<void> recheckConnection(QString tenantId) {
-    if (getIt.isRegistered<AuthCubit>())
-        co_await getIt.get<AuthCubit>().checkAuthByTenantId(tenantId);
-}
-
-// The refresh function: AuthCubit refreshes; without a usable token afterwards the
+// The refresh function: sign-in refreshes; without a usable token afterwards the
 // connection's state is checked again and the request fails.
-QCoro::Task<QString> refreshConnection(QString tenantId) {
-    auto& auth = getIt.get<AuthCubit>();
-    const bool refreshed = co_await auth.refreshToken(tenantId);
+QCoro::Task<QString> refreshConnection(ConnectionSignIn* signIn, QString tenantId) {
+    const bool refreshed = co_await signIn->refreshToken(tenantId);
     std::optional<QString> token;
     if (refreshed) {
-        const std::optional<QString> stored = co_await getIt.get<AuthCubit>().getToken(tenantId);
+        const std::optional<QString> stored = co_await signIn->getToken(tenantId);
         token = stored;
     }
     if (!token || token->isEmpty()) {
-        recheckConnection(tenantId);
+        signIn->checkAgain(tenantId);
         throw RevokeTokenError("The sign-in of the connection has to be renewed");
     }
     co_return *token;
-}
-
-TokenRefreshHooks hooksFor(const TenantInfo& connection) {
-    const bool basic = isBasic(connection);
-    const QString id = connection.tenantId;
-    TokenRefreshHooks hooks;
-    hooks.readToken = [connection]() { return readStoredToken(connection); };
-    hooks.authorization = [basic](const QString& token) {
-        return (basic ? QByteArray("Basic ") : QByteArray("Bearer ")) + token.toUtf8();
-    };
-    hooks.expired = [id]() {
-        return getIt.isRegistered<AuthCubit>() && getIt.get<AuthCubit>().tokenExpiredSync(id);
-    };
-    hooks.refresh = [id]() { return refreshConnection(id); };
-    hooks.ownsAddress = [connection](const QUrl& url) {
-        return HttpClientUtils::ownsAddress(connection, url);
-    };
-    return hooks;
 }
 
 // Token requests: a name-resolution failure closes the client, dropping its connections.
@@ -146,16 +121,32 @@ void FreshGraphQlLink::setToken(const QString& token) {
     signedOut_ = false;
 }
 
-HttpClientUtils::HttpClientUtils() : lastConnectivityCheck(Clock::instance().now()) {}
+HttpClientUtils::HttpClientUtils(TokenStorage& tokens, ConnectionSignIn& signIn, Clock& clock)
+    : lastConnectivityCheck(clock.now()), tokens_(tokens), signIn_(signIn), clock_(clock) {}
 HttpClientUtils::~HttpClientUtils() = default;
 
-void HttpClientUtils::addTokenHostSetting(const QString& connectionKey, const QString& settingKey) {
-    QStringList& keys = tokenHostSettings()[connectionKey];
-    if (!keys.contains(settingKey)) keys.append(settingKey);
+// The client and link of a connection live in this object, which lives as long as the program:
+// the hooks may hold on to it.
+TokenRefreshHooks HttpClientUtils::hooksFor(const TenantInfo& connection) {
+    const bool basic = isBasic(connection);
+    const QString id = connection.tenantId;
+    TokenStorage* store = &tokens_;
+    ConnectionSignIn* signIn = &signIn_;
+    TokenRefreshHooks hooks;
+    hooks.readToken = [store, connection]() { return readStoredToken(store, connection); };
+    hooks.authorization = [basic](const QString& token) {
+        return (basic ? QByteArray("Basic ") : QByteArray("Bearer ")) + token.toUtf8();
+    };
+    hooks.expired = [signIn, id]() { return signIn->tokenExpired(id); };
+    hooks.refresh = [signIn, id]() { return refreshConnection(signIn, id); };
+    hooks.ownsAddress = [connection](const QUrl& url) {
+        return HttpClientUtils::ownsAddress(connection, url);
+    };
+    return hooks;
 }
 
 bool HttpClientUtils::ownsAddress(const TenantInfo& connection, const QUrl& url) {
-    const BaseAuthConfig config = connection.newAuthConfig();
+    const BaseAuthConfig config = AuthConfigs::ofConnection(connection);
     // The identity service's endpoints are not among them: token requests go through the
     // token client, never with a bearer token.
     QList<QUrl> own;
@@ -178,7 +169,7 @@ bool HttpClientUtils::ownsAddress(const TenantInfo& connection, const QUrl& url)
 }
 
 void HttpClientUtils::checkConnectivity() {
-    const QDateTime now = Clock::instance().now();
+    const QDateTime now = clock_.now();
     // At most once per 5 whole minutes.
     if (lastConnectivityCheck.secsTo(now) / 60 <= 5) return;
     lastConnectivityCheck = now;
@@ -195,10 +186,10 @@ HttpClient* HttpClientUtils::getDioClient(const QString& tenantId) {
     checkConnectivity();
     if (auto it = connectionClients_.find(tenantId); it != connectionClients_.end())
         return it->second.get();
-    const TenantInfo connection = getIt.get<DocumentLibrariesCubit>().getTenantById(tenantId);
+    const TenantInfo connection = signIn_.connection(tenantId);
     auto client = std::make_unique<HttpClient>(std::chrono::seconds(10));
     // Outermost: a repeat after a busy answer goes through the token step again.
-    client->addInterceptor(std::make_shared<ThrottleInterceptor>(Clock::instance()));
+    client->addInterceptor(std::make_shared<ThrottleInterceptor>(clock_));
     client->addInterceptor(getFresh(connection));
     HttpClient* raw = client.get();
     connectionClients_.emplace(tenantId, std::move(client));
@@ -237,7 +228,7 @@ void HttpClientUtils::forgetAll() {
 }
 
 void HttpClientUtils::setFreshToken(const QString& tenantId, const QString& token) {
-    const TenantInfo connection = getIt.get<DocumentLibrariesCubit>().getTenantById(tenantId);
+    const TenantInfo connection = signIn_.connection(tenantId);
     getFresh(connection)->tokens().setToken(token);
     getFreshQl(connection)->setToken(token);
 }

@@ -11,7 +11,24 @@
 
 namespace corvanta {
 
+class Clock;
+class TokenStorage;
 struct TenantInfo;
+
+// What the per-connection clients ask of sign-in about one connection.
+class ConnectionSignIn {
+public:
+    virtual ~ConnectionSignIn() = default;
+    // The registered connection with this id; throws NotFoundError.
+    virtual TenantInfo connection(const QString& tenantId) = 0;
+    // The stored token is known to have expired.
+    virtual bool tokenExpired(const QString& tenantId) = 0;
+    // True only when a new token was stored.
+    virtual QCoro::Task<bool> refreshToken(QString tenantId) = 0;
+    virtual QCoro::Task<std::optional<QString>> getToken(QString tenantId) = 0;
+    // Checks the connection's sign-in again, after its token could not be renewed.
+    virtual QCoro::Task<void> checkAgain(QString tenantId) = 0;
+};
 
 // The GraphQL authorisation link of one connection: the token of each operation and, when the
 // answer refuses it ("not authorized", or HTTP 401) or the token is known to be expired, one
@@ -50,7 +67,8 @@ using TokenClient = std::unique_ptr<HttpClient, DeleteLater>;
 // and keep it fresh, and the plain token client of the sign-in methods.
 class HttpClientUtils {
 public:
-    HttpClientUtils();
+    // `tokens`: the secure store the connections' tokens are read from.
+    HttpClientUtils(TokenStorage& tokens, ConnectionSignIn& signIn, Clock& clock);
     ~HttpClientUtils();
 
     // The connection's cached client, by the id exactly as passed. Throws NotFoundError for an
@@ -67,16 +85,19 @@ public:
     void forgetAll();
 
     // The addresses that may receive a connection's token: its configured service host and the
-    // service addresses of its kind (settings registered with `addTokenHostSetting`).
-    static void addTokenHostSetting(const QString& connectionKey, const QString& settingKey);
+    // service addresses of its kind (the settings of each kind's service).
     static bool ownsAddress(const TenantInfo& connection, const QUrl& url);
 
     QDateTime lastConnectivityCheck;
 
 private:
     std::shared_ptr<RefreshingInterceptor> getFresh(const TenantInfo& connection);
+    TokenRefreshHooks hooksFor(const TenantInfo& connection);
     void checkConnectivity();
 
+    TokenStorage& tokens_;
+    ConnectionSignIn& signIn_;
+    Clock& clock_;
     std::map<QString, std::shared_ptr<FreshGraphQlLink>> freshLinks_;
     std::map<QString, std::shared_ptr<RefreshingInterceptor>> freshInterceptors_;
     std::map<QString, std::unique_ptr<HttpClient>> connectionClients_;

@@ -57,13 +57,10 @@ struct BackEndcustomFieldResult {
     static BackEndcustomFieldResult fromJson(const json& j);
     ordered_json toJson() const;
     json toEditorMap() const;
-    // A new unsaved field; the connection is the given one, else the owner of the drive in the
-    // registered registry (NotFoundError when the drive is not connected).
+    // A new unsaved field of the given drive and connection (record_lookups.h finds the
+    // connection of a drive).
     static BackEndcustomFieldResult newItem(const std::optional<QString>& driveId = std::nullopt,
                                             const std::optional<QString>& tenantId = std::nullopt);
-    // The connection of the field's library (`docLibId`), else the one whose id equals
-    // `tenantId` ignoring case; throws NotFoundError.
-    TenantInfo tenantInfo() const;
     QString toString() const;
     bool operator==(const BackEndcustomFieldResult&) const = default;
 };

@@ -101,13 +101,8 @@ struct BackEndDocumentTypeResult {
     BackEndDocumentTypeResult copyToTemplate(bool keepName = false) const;
     BackEndDocumentTypeResult copyToTemplateExistingTags() const;
 
-    // Look-ups in the registered connection registry (record_lookups.cpp); each throws
-    // NotFoundError when what it needs is not there.
-    // None for a type of a whole connection, else the cloud library of `documentLibraryGuid`.
-    std::optional<DocumentLibraryInfo> drive() const;
-    // The connection whose id equals `tenantId` exactly.
-    TenantInfo tenantInfo() const;
-    TenantLibraryInfo tenantLibraryInfo() const;
+    // Its connection and library are looked up in the connection registry by the functions of
+    // record_lookups.h.
     QString toString() const;
     bool operator==(const BackEndDocumentTypeResult&) const = default;
 };

@@ -2,16 +2,14 @@
 
 #include <QTemporaryDir>
 
-#include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/models/library_selection_item.h"
 #include "features/document_library/models/not_found_error.h"
-#include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
 #include "utils/backend/models/back_end_document_type.h"
 #include "utils/backend/models/back_end_quick_result.h"
+#include "utils/backend/models/record_lookups.h"
 #include "utils/localization.h"
 #include "utils/logger.h"
-#include "utils/service_registry.h"
 
 using namespace corvanta;
 
@@ -152,11 +150,10 @@ TEST(CustomFieldValues, RecordLookUpsFollowTheCaseRulesOfTheRegistry) {
     type.documentLibraryGuid = QStringLiteral("D1");
     BackEndcustomFieldResult field;
     field.tenantId = QStringLiteral("tenant-a");
-    EXPECT_THROW(type.tenantInfo(), NotFoundError) << "no registry";
-    EXPECT_THROW(field.tenantInfo(), NotFoundError);
+    const DocumentLibrariesState empty;
+    EXPECT_THROW(tenantOf(empty, type), NotFoundError) << "no connection";
+    EXPECT_THROW(tenantOf(empty, field), NotFoundError);
 
-    test::TempHydratedStore store;
-    getIt.reset();
     auto connection = [](const char* id, const char* key) {
         TenantInfo t;
         t.tenantId = id;
@@ -175,32 +172,31 @@ TEST(CustomFieldValues, RecordLookUpsFollowTheCaseRulesOfTheRegistry) {
     onDisk.lib.id = "C1";
     onDisk.tenantId = "pc1";
     s.myLibraries = {d1, onDisk};
-    store.store->write(DocumentLibrariesCubit::kStorageKey, s.toJson());
-    getIt.registerSingleton(std::make_unique<DocumentLibrariesCubit>());
 
     // A field finds its connection ignoring case; a document type only exactly.
-    EXPECT_EQ(field.tenantInfo().tenantId, "Tenant-A");
-    EXPECT_THROW(type.tenantInfo(), NotFoundError);
+    EXPECT_EQ(tenantOf(s, field).tenantId, "Tenant-A");
+    EXPECT_THROW(tenantOf(s, type), NotFoundError);
     type.tenantId = QStringLiteral("Tenant-A");
-    EXPECT_EQ(type.tenantInfo().tenantId, "Tenant-A");
+    EXPECT_EQ(tenantOf(s, type).tenantId, "Tenant-A");
     field.docLibId = QStringLiteral("D1");
     field.tenantId.reset();
-    EXPECT_EQ(field.tenantInfo().tenantId, "Tenant-A") << "through the field's library";
+    EXPECT_EQ(tenantOf(s, field).tenantId, "Tenant-A") << "through the field's library";
     field.docLibId = QStringLiteral("C1");
-    EXPECT_THROW(field.tenantInfo(), NotFoundError) << "only cloud libraries count";
+    EXPECT_THROW(tenantOf(s, field), NotFoundError) << "only cloud libraries count";
 
-    EXPECT_EQ(type.drive()->lib.id, "D1");
-    EXPECT_EQ(type.tenantLibraryInfo(), (TenantLibraryInfo{false, "Tenant-A", QString("D1")}));
+    EXPECT_EQ(driveOf(s, type)->lib.id, "D1");
+    EXPECT_EQ(tenantLibraryOf(s, type), (TenantLibraryInfo{false, "Tenant-A", QString("D1")}));
     type.tenantId.reset();
-    EXPECT_EQ(type.tenantLibraryInfo().tenantId, "Tenant-A") << "the drive's connection";
+    EXPECT_EQ(tenantLibraryOf(s, type).tenantId, "Tenant-A") << "the drive's connection";
     type.documentLibraryGuid = QStringLiteral("C1");
-    EXPECT_THROW(type.drive(), NotFoundError);
+    EXPECT_THROW(driveOf(s, type), NotFoundError);
     type.isTenantGlobal = true;
-    EXPECT_EQ(type.drive(), std::nullopt);
-    EXPECT_THROW(type.tenantLibraryInfo(), NotFoundError) << "no connection and no drive";
+    EXPECT_EQ(driveOf(s, type), std::nullopt);
+    EXPECT_THROW(tenantLibraryOf(s, type), NotFoundError) << "no connection and no drive";
 
-    EXPECT_EQ(BackEndcustomFieldResult::newItem(QString("D1")).tenantId, "Tenant-A");
-    EXPECT_EQ(BackEndcustomFieldResult::newItem(QString("D1"), QString("other")).tenantId, "other");
-    EXPECT_THROW(BackEndcustomFieldResult::newItem(QString("nowhere")), NotFoundError);
-    getIt.reset();
+    EXPECT_EQ(newCustomField(s, QString("D1")).tenantId, "Tenant-A");
+    EXPECT_EQ(newCustomField(s, QString("D1"), QString("other")).tenantId, "other");
+    EXPECT_THROW(newCustomField(s, QString("nowhere")), NotFoundError);
+    EXPECT_EQ(BackEndcustomFieldResult::newItem(QString("D1")).tenantId, std::nullopt)
+        << "the record alone looks nothing up";
 }

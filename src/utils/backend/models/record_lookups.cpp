@@ -1,8 +1,6 @@
-// What the backend records look up in the registered connection registry.
-#include "features/document_library/cubit/document_libraries_cubit.h"
-#include "features/document_library/models/library_selection_item.h"
+#include "utils/backend/models/record_lookups.h"
+
 #include "features/document_library/models/not_found_error.h"
-#include "utils/backend/models/back_end_document_type.h"
 
 namespace corvanta {
 namespace {
@@ -22,49 +20,56 @@ BackEndcustomFieldResult BackEndcustomFieldResult::newItem(const std::optional<Q
     f.type = QStringLiteral("string");
     f.docLibId = driveId;
     f.tenantId = tenantId;
-    if (!tenantId && driveId)
-        f.tenantId = DocumentLibrariesCubit::registeredState().getTenantForDrive(*driveId);
     f.isTemplate = false;
     f.isAiImageLabelingTag = false;
     return f;
 }
 
-TenantInfo BackEndcustomFieldResult::tenantInfo() const {
-    const auto& state = DocumentLibrariesCubit::registeredState();
-    if (docLibId) {
-        if (auto library = cloudLibrary(state, docLibId)) return library->tenantInfo();
+BackEndcustomFieldResult newCustomField(const DocumentLibrariesState& registry,
+                                        const std::optional<QString>& driveId,
+                                        const std::optional<QString>& tenantId) {
+    BackEndcustomFieldResult f = BackEndcustomFieldResult::newItem(driveId, tenantId);
+    if (!tenantId && driveId) f.tenantId = registry.getTenantForDrive(*driveId);
+    return f;
+}
+
+TenantInfo tenantOf(const DocumentLibrariesState& registry, const BackEndcustomFieldResult& field) {
+    if (field.docLibId) {
+        if (auto library = cloudLibrary(registry, field.docLibId))
+            return registry.tenantOf(*library);
         throw NotFoundError("no connected library for the custom field");
     }
-    if (tenantId) {
-        for (const TenantInfo& t : state.connectionList())
-            if (t.tenantId.compare(*tenantId, Qt::CaseInsensitive) == 0) return t;
+    if (field.tenantId) {
+        for (const TenantInfo& t : registry.connectionList())
+            if (t.tenantId.compare(*field.tenantId, Qt::CaseInsensitive) == 0) return t;
     }
     throw NotFoundError("no connection for the custom field");
 }
 
-std::optional<DocumentLibraryInfo> BackEndDocumentTypeResult::drive() const {
-    if (isTenantGlobal) return std::nullopt;
-    if (auto library = cloudLibrary(DocumentLibrariesCubit::registeredState(), documentLibraryGuid))
-        return library;
+std::optional<DocumentLibraryInfo> driveOf(const DocumentLibrariesState& registry,
+                                           const BackEndDocumentTypeResult& type) {
+    if (type.isTenantGlobal) return std::nullopt;
+    if (auto library = cloudLibrary(registry, type.documentLibraryGuid)) return library;
     throw NotFoundError("no connected library for the document type");
 }
 
-TenantInfo BackEndDocumentTypeResult::tenantInfo() const {
-    for (const TenantInfo& t : DocumentLibrariesCubit::registeredState().connectionList())
-        if (tenantId && t.tenantId == *tenantId) return t;
+TenantInfo tenantOf(const DocumentLibrariesState& registry, const BackEndDocumentTypeResult& type) {
+    for (const TenantInfo& t : registry.connectionList())
+        if (type.tenantId && t.tenantId == *type.tenantId) return t;
     throw NotFoundError("no connection for the document type");
 }
 
-TenantLibraryInfo BackEndDocumentTypeResult::tenantLibraryInfo() const {
+TenantLibraryInfo tenantLibraryOf(const DocumentLibrariesState& registry,
+                                  const BackEndDocumentTypeResult& type) {
     QString connection;
-    if (tenantId) {
-        connection = *tenantId;
+    if (type.tenantId) {
+        connection = *type.tenantId;
     } else {
-        const auto library = drive();
+        const auto library = driveOf(registry, type);
         if (!library) throw NotFoundError("no connection for the document type");
         connection = library->tenantIdText();
     }
-    return {isTenantGlobal, connection, documentLibraryGuid};
+    return {type.isTenantGlobal, connection, type.documentLibraryGuid};
 }
 
 }  // namespace corvanta

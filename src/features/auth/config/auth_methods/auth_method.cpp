@@ -4,8 +4,6 @@
 
 #include "features/auth/config/auth_configs.h"
 #include "features/auth/config/auth_methods/microsoft_auth_methods.h"
-#include "features/document_library/cubit/document_libraries_cubit.h"
-#include "utils/service_registry.h"
 
 namespace corvanta {
 
@@ -14,12 +12,12 @@ QString authLoginStatusText(AuthLoginStatus status) {
                                          : QStringLiteral("AuthLoginStatus.signOut");
 }
 
-AuthMethod::AuthMethod(BaseAuthConfig config) : config_(std::move(config)) {}
+AuthMethod::AuthMethod(BaseAuthConfig config, SignInContext context)
+    : config_(std::move(config)), context_(std::move(context)) {}
 AuthMethod::~AuthMethod() = default;
 
 bool AuthMethod::isPrimary() const {
-    if (!getIt.isRegistered<DocumentLibrariesCubit>()) return true;
-    return getIt.get<DocumentLibrariesCubit>().state().cloudConnections().empty();
+    return !context_.noCloudConnection || context_.noCloudConnection();
 }
 
 QString AuthMethod::scopes() const {
@@ -123,13 +121,14 @@ std::optional<QString> claimText(const json& claims, const QString& name) {
     return QString::fromStdString(it->dump());
 }
 
-std::unique_ptr<AuthMethod> getAuthMethodInstance(const BaseAuthConfig& stored) {
+std::unique_ptr<AuthMethod> getAuthMethodInstance(const BaseAuthConfig& stored,
+                                                  SignInContext context) {
     const BaseAuthConfig config = AuthConfigs::withInstalledSecrets(stored);
     const QString& key = config.key;
     if (key == QLatin1String("OneDriveB") || key == QLatin1String("SP"))
-        return std::make_unique<SharePointAuthMethod>(config);
+        return std::make_unique<SharePointAuthMethod>(config, std::move(context));
     if (key == QLatin1String("OneDriveP"))
-        return std::make_unique<OneDrivePersonalAuthMethod>(config);
+        return std::make_unique<OneDrivePersonalAuthMethod>(config, std::move(context));
     for (const char* other : {"dorvik", "GDRIVE", "DRACOON", "confluence", "zoho", "budibase"})
         if (key == QLatin1String(other))
             throw UnsupportedAuthOperation("The sign-in of " + key.toStdString() +

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -18,7 +19,19 @@
 
 namespace corvanta {
 
+class Clock;
 class HttpClient;
+
+// What a sign-in method reads of the rest of the program.
+struct SignInContext {
+    // The time token expiries count from.
+    Clock& clock;
+    // True while the connection registry holds no cloud connection (a new one becomes primary);
+    // none: always true.
+    std::function<bool()> noCloudConnection;
+    // Opens an address in the user's browser; none: the system browser.
+    std::function<void(const QUrl&)> openBrowser;
+};
 
 // An operation a connection kind does not offer.
 class UnsupportedAuthOperation : public std::logic_error {
@@ -52,10 +65,11 @@ struct RefreshInfo {
 // fresh `state` and PKCE pair, and the redirect and code exchange of the same object use them.
 class AuthMethod {
 public:
-    explicit AuthMethod(BaseAuthConfig config);
+    AuthMethod(BaseAuthConfig config, SignInContext context);
     virtual ~AuthMethod();
 
     const BaseAuthConfig& config() const { return config_; }
+    const SignInContext& context() const { return context_; }
     // True while the connection registry holds no cloud connection.
     bool isPrimary() const;
 
@@ -87,6 +101,7 @@ protected:
     void startInteractiveSignIn();
 
     BaseAuthConfig config_;
+    SignInContext context_;
     std::optional<QString> state_;
     std::optional<PkcePair> pkce_;
 };
@@ -107,6 +122,7 @@ QString encodeWholeAddress(const QString& text);
 std::optional<QString> codeOfRedirect(const QUrl& redirect, const std::optional<QString>& state);
 
 // `getAuthMethodInstance`: a new method object for the configuration's key (exact match).
-std::unique_ptr<AuthMethod> getAuthMethodInstance(const BaseAuthConfig& config);
+std::unique_ptr<AuthMethod> getAuthMethodInstance(const BaseAuthConfig& config,
+                                                  SignInContext context);
 
 }  // namespace corvanta

@@ -98,8 +98,9 @@ QList<QPair<QString, QString>> MicrosoftAuthMethod::exchangeFields(const QString
     return f;
 }
 
-MicrosoftAuthMethod::MicrosoftAuthMethod(BaseAuthConfig config)
-    : AuthMethod(std::move(config)), redirectUri(authSetting(AuthSetting::redirectUri)) {}
+MicrosoftAuthMethod::MicrosoftAuthMethod(BaseAuthConfig config, SignInContext context)
+    : AuthMethod(std::move(config), std::move(context)),
+      redirectUri(authSetting(AuthSetting::redirectUri)) {}
 
 QString MicrosoftAuthMethod::encodedAuthUrl(const std::optional<TenantInfo>& connection,
                                             const std::optional<SharePointTenant>& guestTenant) {
@@ -173,7 +174,7 @@ QCoro::Task<AuthInfo> SharePointAuthMethod::saveTokenModel(json answer) {
     const QString accessToken = requiredText(answer, "access_token");
     const auto idToken = optionalText(answer, "id_token");
     const int lifetime = tokenLifetimeSeconds(answer);
-    const QDateTime expiry = Clock::instance().now().toLocalTime().addSecs(lifetime);
+    const QDateTime expiry = context_.clock.now().toLocalTime().addSecs(lifetime);
     const bool useIdToken = config_.isIdTokenSupported.value_or(false);
     if (useIdToken && !idToken) throw AuthAnswerError("The answer has no identity token");
     json claims;
@@ -197,7 +198,7 @@ QCoro::Task<AuthInfo> SharePointAuthMethod::saveTokenModel(json answer) {
 QCoro::Task<AuthInfo> OneDrivePersonalAuthMethod::saveTokenModel(json answer) {
     const QString accessToken = requiredText(answer, "access_token");
     const int lifetime = tokenLifetimeSeconds(answer);
-    const QDateTime expiry = Clock::instance().now().toLocalTime().addSecs(lifetime);
+    const QDateTime expiry = context_.clock.now().toLocalTime().addSecs(lifetime);
     HttpClient client;
     HttpHeaders headers;
     headers.append({QByteArray("Authorization"), QByteArray("Bearer ") + accessToken.toUtf8()});
@@ -224,7 +225,7 @@ QCoro::Task<RefreshInfo> MicrosoftAuthMethod::refreshToken(HttpClient* client,
 }
 
 QCoro::Task<json> MicrosoftAuthMethod::runWebFlow(std::optional<QString> loginHint, QString) {
-    SystemBrowserSignIn browser;
+    SystemBrowserSignIn browser(context_.openBrowser);
     const QString listener = co_await browser.listen(webRedirectUri);
     webRedirect_ = listener;
     state_ = generateOAuthState();

@@ -8,7 +8,7 @@ namespace corvanta {
 // and OneDrive. Both send a fresh `state` and PKCE (S256) with every interactive sign-in.
 class MicrosoftAuthMethod : public AuthMethod {
 public:
-    explicit MicrosoftAuthMethod(BaseAuthConfig config);
+    MicrosoftAuthMethod(BaseAuthConfig config, SignInContext context);
 
     QCoro::Task<json> codeLogin(QString code, std::optional<SharePointTenant> guestTenant) override;
     QCoro::Task<RefreshInfo> refreshToken(HttpClient* client, QString refreshToken) override;

@@ -11,23 +11,9 @@
 
 namespace corvanta {
 
-namespace {
-
-std::function<void(const QUrl&)>& opener() {
-    static std::function<void(const QUrl&)> open = [](const QUrl& url) {
-        QDesktopServices::openUrl(url);
-    };
-    return open;
-}
-
-}  // namespace
-
-SystemBrowserSignIn::SystemBrowserSignIn() = default;
+SystemBrowserSignIn::SystemBrowserSignIn(std::function<void(const QUrl&)> open)
+    : open_(open ? std::move(open) : [](const QUrl& url) { QDesktopServices::openUrl(url); }) {}
 SystemBrowserSignIn::~SystemBrowserSignIn() = default;
-
-void SystemBrowserSignIn::setOpener(std::function<void(const QUrl&)> open) {
-    opener() = open ? std::move(open) : [](const QUrl& url) { QDesktopServices::openUrl(url); };
-}
 
 QCoro::Task<QString> SystemBrowserSignIn::listen(QString path) {
     server_ = std::make_unique<QTcpServer>();
@@ -40,7 +26,7 @@ QCoro::Task<QString> SystemBrowserSignIn::listen(QString path) {
 QCoro::Task<QUrl> SystemBrowserSignIn::authenticate(QUrl address,
                                                     std::chrono::milliseconds timeout) {
     if (!server_) throw std::logic_error("The sign-in listener is not started");
-    opener()(address);
+    open_(address);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

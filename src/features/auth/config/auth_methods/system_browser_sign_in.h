@@ -15,7 +15,8 @@ namespace corvanta {
 // service's redirect while the user signs in in the system browser.
 class SystemBrowserSignIn {
 public:
-    SystemBrowserSignIn();
+    // How addresses are opened: `open`, else the system browser.
+    explicit SystemBrowserSignIn(std::function<void(const QUrl&)> open = {});
     ~SystemBrowserSignIn();
 
     // Starts listening; gives the redirect address "http://127.0.0.1:<port>" + `path`.
@@ -25,10 +26,8 @@ public:
     QCoro::Task<QUrl> authenticate(QUrl address,
                                    std::chrono::milliseconds timeout = std::chrono::minutes(5));
 
-    // How addresses are opened: the system browser, or a test's driver.
-    static void setOpener(std::function<void(const QUrl&)> opener);
-
 private:
+    std::function<void(const QUrl&)> open_;
     std::unique_ptr<QTcpServer> server_;
     QString path_;
 };

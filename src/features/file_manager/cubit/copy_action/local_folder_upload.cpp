@@ -56,7 +56,7 @@ QCoro::Task<void> LocalFolderUpload::run(QString localPath, QString parentId, bo
 
 QCoro::Task<void> LocalFolderUpload::folder(QString localPath, QString parentId) {
     const QString name = QFileInfo(localPath).fileName();
-    entry_.currentlyPastingDir = FileManagerDirectory::temp(name, localPath);
+    entry_.currentlyPastingDir = FileManagerDirectory::temp(name, localPath, services_.clock.now());
     entry_.currentlyPastingFile.reset();
     write();
     try {
@@ -97,7 +97,7 @@ QCoro::Task<void> LocalFolderUpload::uploadFiles(QStringList paths, FileManagerD
         const QString base = info.fileName();
         // Hidden files and office lock files stay behind.
         if (base.startsWith(QLatin1Char('.')) || base.startsWith(QLatin1Char('~'))) continue;
-        entry_.currentlyPastingFile = FileManagerFile::temp(base, path);
+        entry_.currentlyPastingFile = FileManagerFile::temp(base, path, services_.clock.now());
         entry_.currentlyPastingDir.reset();
         entry_.progress = TransferProgress(info.size(), services_.clock.now());
         write();

@@ -14,7 +14,7 @@
 #include "features/file_manager/cubit/copy_action/copy_action_cubit.h"
 #include "features/file_manager/cubit/file_exists/file_exists_cubit.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
-#include "features/file_manager/repositories/file_exists_question.h"
+#include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "features/file_manager/repositories/local_repository.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
@@ -82,21 +82,17 @@ protected:
     // Connection id to kind.
     std::map<QString, QString> kinds{{"pc1", "local"}, {"pc2", "local"}};
     std::unique_ptr<CopyActionCubit> clipboard;
+    // The tabs' listing services.
+    FakeServices listing;
 
     void SetUp() override {
-        LocalRepository::setHiddenTest([](QString) -> QCoro::Task<bool> { co_return false; });
-        FileExistsQuestion::setAsker(fileExists.asker());
         clipboard = std::make_unique<CopyActionCubit>(
             CopyActionServices{queue, fileExists, clock, nullptr, [this](const QString& tenant) {
                                    auto it = kinds.find(tenant);
                                    return it == kinds.end() ? QString() : it->second;
                                }});
     }
-    void TearDown() override {
-        clipboard.reset();
-        FileExistsQuestion::setAsker(nullptr);
-        LocalRepository::setHiddenTest(nullptr);
-    }
+    void TearDown() override { clipboard.reset(); }
 
     // A library of the local disk at `folder` (made when missing) on connection `tenant`.
     std::shared_ptr<IFileManagerRepository> localLibrary(const QString& folder,
@@ -106,13 +102,21 @@ protected:
         info.lib.id = folder;
         info.lib.name = QFileInfo(folder).fileName();
         info.tenantId = tenant;
-        return std::make_shared<LocalRepository>(info);
+        RepositoryServices services;
+        services.clock = &clock;
+        services.askFileExists = fileExists.asker();
+        services.hiddenTest = [](QString) -> QCoro::Task<bool> { co_return false; };
+        TenantInfo connection;
+        connection.tenantId = tenant;
+        connection.key = QStringLiteral("local");
+        return std::make_shared<LocalRepository>(info, connection, std::move(services));
     }
     // A tab of the repository that shows the folder with id `folderId`, with all its pages
     // when asked.
     std::shared_ptr<FileManagerCubit> tabShowing(std::shared_ptr<IFileManagerRepository> repo,
                                                  const QString& folderId, bool allPages = false) {
-        auto tab = std::make_shared<FileManagerCubit>(repo, QString(), false);
+        auto tab = std::make_shared<FileManagerCubit>(
+            repo, QString(), ListingEnvironment{listing, clock, nullptr}, false);
         auto folder = runTask(repo->getEmptyDirectory(folderId));
         EXPECT_TRUE(folder.has_value()) << folderId.toStdString();
         if (folder) runTask(tab->navigateTo(*folder));

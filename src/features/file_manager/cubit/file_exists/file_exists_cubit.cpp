@@ -70,7 +70,7 @@ QCoro::Task<FileExistsOption> FileExistsCubit::answer(std::optional<QString> bat
     co_return option;
 }
 
-FileExistsQuestion::Asker FileExistsCubit::asker() {
+FileExistsAsker FileExistsCubit::asker() {
     QPointer<FileExistsCubit> self(this);
     return [self](std::optional<QString> batchId, QString fileName,
                   QString folderName) -> QCoro::Task<FileExistsOption> {

@@ -71,7 +71,7 @@ public:
                                                       QString fileName, QString folderName);
     void updateDialogState(FileExistsOption option);
     // This holder as the repositories' asker.
-    FileExistsQuestion::Asker asker();
+    FileExistsAsker asker();
 
 private:
     QCoro::Task<FileExistsOption> answer(std::optional<QString> batchId, QString fileName,

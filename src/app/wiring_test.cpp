@@ -1,0 +1,309 @@
+// Start-up's registration: the services as the program wires them, built into a registry of
+// the test's own.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "app/connection_services.h"
+#include "app/injection.h"
+#include "corvanta_engine/method_channel.h"
+#include "features/app_settings/app_settings_cubit.h"
+#include "features/auth/cubit/auth_cubit.h"
+#include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/document_library/interfaces/document_library_services.h"
+#include "features/document_library/models/not_found_error.h"
+#include "features/file_manager/cubit/file_manager_cubit.h"
+#include "features/file_manager/cubit/file_manager_singleton.h"
+#include "features/file_manager/cubit/file_manager_test_fakes.h"
+#include "features/file_manager/cubit/tabs_manager_cubit.h"
+#include "features/file_manager/cubit/tabs_manager_singleton.h"
+#include "features/file_manager/repositories/hidden_file_check.h"
+#include "features/file_manager/repositories/local_repository.h"
+#include "features/file_manager/repositories/sharepoint_repository.h"
+#include "peers/backend/backend_peer.h"
+#include "support/fake_clock.h"
+#include "support/temp_hydrated_store.h"
+#include "support/test_program.h"
+#include "support/test_support.h"
+#include "utils/auth/token_storage.h"
+#include "utils/backend/backend_client.h"
+#include "utils/backend/backend_connections.h"
+#include "utils/service_registry.h"
+#include "utils/service_settings.h"
+
+using namespace corvanta;
+using corvanta::test::runTask;
+
+namespace {
+
+TenantInfo connection(const char* id, const char* key, bool primary = false) {
+    TenantInfo t;
+    t.tenantId = id;
+    t.displayName = id;
+    t.login = QStringLiteral("me@") + id;
+    t.isPrimary = primary;
+    t.key = key;
+    return t;
+}
+
+DocumentLibraryInfo library(const QString& id, const char* tenantId) {
+    DocumentLibraryInfo d;
+    d.lib.id = id;
+    d.lib.name = id;
+    d.site.id = "S";
+    d.tenantId = tenantId;
+    return d;
+}
+
+QCoro::Task<std::optional<bool>> caught(QCoro::Task<bool> task) {
+    try {
+        co_return co_await std::move(task);
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
+}
+
+// The program's services over a store that `start` fills first; the native plug-in answers
+// the hidden-file question.
+class WiringTest : public ::testing::Test {
+protected:
+    test::FakeClock clock;
+    test::TempHydratedStore temp{&clock};
+    std::unique_ptr<test::TestProgram> program;
+
+    // The program with the stored state `stored` of the connection registry.
+    void start(const std::optional<DocumentLibrariesState>& stored = std::nullopt) {
+        program = std::make_unique<test::TestProgram>(
+            clock, nullptr, [&stored](CorvantaHydratedStorage& store) {
+                if (stored) store.write(DocumentLibrariesCubit::kStorageKey, stored->toJson());
+            });
+        // The native plug-in marks files ending in ".key" hidden.
+        engine::MethodChannel(&program->plugins, "tavix_windows")
+            .setMethodCallHandler(
+                [](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+                    const auto* path = call.arguments.getIf<std::string>();
+                    result->success(engine::EncodableValue(
+                        path && QString::fromStdString(*path).endsWith(QStringLiteral(".key"))));
+                });
+    }
+    ServiceRegistry& services() { return program->services; }
+    CorvantaHydratedStorage& store() { return program->store(); }
+    DocumentLibrariesCubit& libraries() { return services().get<DocumentLibrariesCubit>(); }
+};
+
+}  // namespace
+
+TEST_F(WiringTest, TheBackendClientSeesTheConnectionRegistryOnceBuilt) {
+    std::unique_ptr<DocumentLibrariesCubit> built;
+    const auto backend = registryConnections([&built] { return built.get(); });
+    EXPECT_TRUE(backend->connections().empty()) << "no registry yet";
+
+    TenantInfo dracoon = connection("DR.Host", "DRACOON");
+    dracoon.authConfig = BaseAuthConfig{};
+    dracoon.authConfig->authType = AuthType::basic;
+    dracoon.authConfig->host = "dracoon.test";
+    DocumentLibrariesState s;
+    s.connections = std::vector<TenantInfo>{connection("pc1", "local", true), dracoon,
+                                            connection("SP1", "SP", true)};
+    s.myLibraries = {library("D1", "DR.Host"), library("C1", "pc1")};
+    temp.store->write(DocumentLibrariesCubit::kStorageKey, s.toJson());
+    built = std::make_unique<DocumentLibrariesCubit>(*temp.store, clock, DocumentLibraryServices{});
+    auto& cubit = *built;
+
+    const auto all = backend->connections();
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ(all[1].tenantId, "DR.Host");
+    EXPECT_EQ(all[1].key, "DRACOON");
+    EXPECT_EQ(all[1].login, "me@DR.Host");
+    EXPECT_EQ(all[1].host, "dracoon.test");
+    EXPECT_TRUE(all[1].basicAuth);
+    EXPECT_FALSE(all[2].basicAuth);
+    EXPECT_EQ(backend->primary()->tenantId, "SP1");
+    EXPECT_EQ(backend->tenantForDrive("D1"), "DR.Host");
+    EXPECT_FALSE(backend->tenantForDrive("nothing"));
+
+    EXPECT_FALSE(backend->sharingMode());
+    cubit.setAppMode(AppMode::sharing);
+    EXPECT_TRUE(backend->sharingMode()) << "read at every call";
+
+    // The program's registry hands the same view to its backend client.
+    start(s);
+    EXPECT_EQ(services().get<BackendConnections>().connections().size(),
+              libraries().state().connectionList().size());
+}
+
+TEST_F(WiringTest, RepositoriesAreBuiltForWhatThisBuildHasThroughTheRegistry) {
+    DocumentLibrariesState s;
+    s.connections = std::vector<TenantInfo>{connection("pc1", "local"), connection("SP1", "SP"),
+                                            connection("DR1", "DRACOON")};
+    start(s);
+
+    auto local = libraries().addNewLibrary(library("C:", "PC1"));
+    EXPECT_NE(dynamic_cast<LocalRepository*>(local.get()), nullptr)
+        << "the connection is found ignoring case";
+    EXPECT_EQ(services().get<FileManagerSingleton>().getRepository("C:"), local) << "registered";
+    auto graph = libraries().addNewLibrary(library("L1", "SP1"));
+    EXPECT_NE(dynamic_cast<SharePointRepository*>(graph.get()), nullptr);
+    EXPECT_EQ(libraries().addNewLibrary(library("L3", "DR1")), nullptr)
+        << "no DRACOON repository yet";
+    EXPECT_THROW(libraries().addNewLibrary(library("L2", "nobody")), NotFoundError);
+    auto& factory = services().get<IRepositoryFactory>();
+    EXPECT_NE(dynamic_cast<LocalRepository*>(
+                  factory.fromConfig(library("C:", "pc1"), connection("pc1", "local")).get()),
+              nullptr);
+}
+
+TEST_F(WiringTest, StorageRegistrationGoesThroughTheBackendClient) {
+    DocumentLibrariesState s;
+    s.connections = std::vector<TenantInfo>{connection("SP1", "SP")};
+    s.appMode = AppMode::sharing;
+    start(s);
+    auto& registration = services().get<IStorageRegistration>();
+    EXPECT_EQ(runTask(caught(registration.addStorageConnections("L1", "nobody"))), false)
+        << "in sharing mode nothing is sent, not even for an unknown connection";
+    libraries().setAppMode(AppMode::normal);
+    EXPECT_EQ(runTask(caught(registration.addStorageConnections("L1", "nobody"))), std::nullopt)
+        << "a connection the registry does not hold fails before any request";
+    libraries().setAppMode(AppMode::sharing);
+    // In sharing mode the client sends nothing and answers false.
+    EXPECT_EQ(runTask(caught(registration.addStorageConnections("L1", "SP1"))), false);
+}
+
+TEST_F(WiringTest, HiddenEntriesFollowTheAppSettingAndThePlugInsAnswer) {
+    QTemporaryDir folder;
+    test::writeFile(folder.filePath("shown.txt"), "a");
+    test::writeFile(folder.filePath("marked.key"), "b");
+    start();
+    auto listedFiles = [&] {
+        DocumentLibraryInfo info;
+        info.lib.id = folder.path();
+        info.lib.name = QStringLiteral("Lokal");
+        auto repo =
+            services().get<IRepositoryFactory>().fromConfig(info, connection("pc", "local"));
+        return runTask(repo->getRoot()).files.size();
+    };
+    auto& settings = services().get<AppSettingsCubit>();
+    // The plug-in is asked only where the system marks entries hidden apart from their names;
+    // elsewhere hidden means a leading dot and the marked entry is listed.
+    const std::size_t withoutHidden = kHiddenByAttribute ? 1 : 2;
+    EXPECT_EQ(listedFiles(), withoutHidden);
+    settings.setShowHiddenElements(true);
+    EXPECT_EQ(listedFiles(), 2);
+    settings.setShowHiddenElements(false);
+    EXPECT_EQ(listedFiles(), withoutHidden);
+}
+
+TEST_F(WiringTest, SignOutStopsEveryHolderBeforeClearingSoNothingOfTheAccountComesBack) {
+    DocumentLibrariesState s;
+    s.connections = std::vector<TenantInfo>{connection("Tenant-A", "SP", true)};
+    s.myLibraries = {library("lib1", "Tenant-A")};
+    start(s);
+    DocumentLibrariesCubit* const registryBefore = &libraries();
+    auto& listings = services().get<FileManagerSingleton>();
+    auto& tabs = services().get<TabsManagerSingleton>().getTabsManagerCubit("Tenant-A");
+    const FileManagerTab tab = tabs.openNewTabView();
+    tabs.setTabConfig(tab, library("lib1", "Tenant-A"));
+
+    auto repo = std::make_shared<test::FakeRepository>("lib1", "Tenant-A");
+    repo->folders["A"] = test::makeFolder("A", {test::makeFile("report", "A")});
+    auto holder = std::make_shared<FileManagerCubit>(repo, tab.id, listings.environment());
+    listings.setCubit(holder);
+    // A shown listing whose write is pending, and a second listing still in flight.
+    runTask(holder->navigateTo(test::makeFolder("A")));
+    repo->gates.hold("B");
+    auto inFlight = holder->navigateTo(test::makeFolder("B"));
+    const std::string listingKey = FileManagerCubit::kStoragePrefix + tab.id.toStdString();
+    ASSERT_FALSE(store().read(listingKey)) << "the write is pending";
+
+    runTask(services().get<AuthCubit>().signOut());
+    repo->gates.release("B");
+    runTask(std::move(inFlight));
+    clock.advance(std::chrono::minutes(1));
+
+    for (const std::string& key : store().keys()) {
+        EXPECT_EQ(key.find("Tenant-A"), std::string::npos) << key;
+        EXPECT_EQ(key.find(tab.id.toStdString()), std::string::npos) << key;
+        const auto text = store().readText(key);
+        EXPECT_EQ(text->find("Tenant-A"), std::string::npos) << key;
+        EXPECT_EQ(text->find("report"), std::string::npos) << key;
+    }
+    EXPECT_TRUE(holder->isClosed());
+    EXPECT_EQ(&libraries(), registryBefore) << "reset in place: whoever held it keeps a live one";
+    EXPECT_TRUE(libraries().state().cloudConnections().empty());
+    EXPECT_TRUE(services()
+                    .get<TabsManagerSingleton>()
+                    .getTabsManagerCubit("Tenant-A")
+                    .state()
+                    .tabViews.empty());
+}
+
+TEST_F(WiringTest, AWorkspaceResetTakesUpTheStoreInTheSameHolders) {
+    start();
+    auto& settings = services().get<AppSettingsCubit>();
+    auto& registryHolder = libraries();
+    auto& oldTabs = services().get<TabsManagerSingleton>().getTabsManagerCubit("T1");
+    oldTabs.openNewTabView();
+
+    // A loaded workspace: other settings, another connection, other tabs.
+    AppSettingsState loadedSettings = settings.state();
+    loadedSettings.showHiddenElements = !loadedSettings.showHiddenElements;
+    store().write("AppSettingsCubit", loadedSettings.toJson());
+    DocumentLibrariesState loaded;
+    loaded.connections = std::vector<TenantInfo>{connection("T1", "SP", true)};
+    store().write(DocumentLibrariesCubit::kStorageKey, loaded.toJson());
+    store().write("TabsManagerCubitT1", TabsManagerState{}.toJson());
+    QSignalSpy settingsChanged(&settings, &CubitBase::changed);
+
+    resetWorkspace(services());
+    EXPECT_EQ(&services().get<AppSettingsCubit>(), &settings);
+    EXPECT_EQ(settings.state().showHiddenElements, loadedSettings.showHiddenElements);
+    EXPECT_EQ(settingsChanged.count(), 1);
+    EXPECT_EQ(&libraries(), &registryHolder);
+    ASSERT_TRUE(test::waitUntil([&] { return libraries().deviceIdHandled(); }));
+    EXPECT_EQ(libraries().state().cloudConnections().size(), 1u);
+    EXPECT_TRUE(oldTabs.isClosed());
+    EXPECT_TRUE(
+        services().get<TabsManagerSingleton>().getTabsManagerCubit("T1").state().tabViews.empty())
+        << "made again from the store";
+}
+
+TEST_F(WiringTest, AListingOfACloudLibraryShowsTheBackendsTagChips) {
+    test::BackendPeer peer;
+    ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
+                                            peer.host());
+    DocumentLibrariesState s;
+    s.connections = std::vector<TenantInfo>{connection("T1", "SP", true)};
+    start(s);
+    peer.setScenario({{"data",
+                       {{"documentTypes", {{"f1", "Invoice"}}},
+                        {"customFieldValues",
+                         {{"f2", json::array({{{"value", "2024"},
+                                               {"customFieldId", 3},
+                                               {"documentGuid", "f2"},
+                                               {"customField",
+                                                {{"customFieldName", "Year"},
+                                                 {"customFieldId", 3},
+                                                 {"customFieldTypeENumber", 0}}}}})}}}}}});
+    auto repo = std::make_shared<test::FakeRepository>("lib1", "T1");
+    repo->folders["A"] = test::makeFolder(
+        "A", {test::makeFile("f1", "A"), test::makeFile("f2", "A"), test::makeFile("f3", "A")});
+    auto holder = std::make_shared<FileManagerCubit>(
+        repo, "tab", services().get<FileManagerSingleton>().environment());
+    runTask(holder->navigateTo(test::makeFolder("A")));
+
+    const auto tagsOf = [&](const char* id) -> std::optional<std::vector<FileTag>> {
+        for (const auto& file : holder->state().dir()->files)
+            if (file.id == QLatin1String(id)) return file.tags;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return tagsOf("f1") && !tagsOf("f1")->empty(); }));
+    EXPECT_EQ(tagsOf("f1")->at(0).at("text"), "Invoice");
+    EXPECT_EQ(tagsOf("f1")->at(0).at("tagType"), "documentType");
+    ASSERT_TRUE(tagsOf("f2") && tagsOf("f2")->size() == 1u);
+    EXPECT_EQ(tagsOf("f2")->at(0).at("text"), "Year: 2024");
+    EXPECT_TRUE(!tagsOf("f3") || tagsOf("f3")->empty()) << "no chips for a document without";
+    const json seen = peer.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0]["body"]["variables"]["documentGuids"], json::array({"f1", "f2", "f3"}));
+}
