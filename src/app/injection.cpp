@@ -137,7 +137,8 @@ void configureDependencies(ServiceRegistry& registry, Clock& clock, CorvantaHydr
         registry.registerSingleton(std::make_unique<FileExistsCubit>(process.fileExistsPrompt));
 
     // Repositories and the listing and tab holders.
-    RepositoryServices repositories = repositoryServices(settings, notifications, clock);
+    RepositoryServices repositories =
+        repositoryServices(settings, notifications, httpClients, clock);
     repositories.messenger = &messenger;
     repositories.asker = process.asker;
     repositories.askFileExists = fileExists.asker();

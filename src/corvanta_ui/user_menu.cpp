@@ -135,10 +135,13 @@ QMenu* UserMenu::buildMenu() {
     auto* languages = new KeepOpenMenu(corvanta::tr("common.language"), menu);
     languages->setObjectName(QStringLiteral("userMenuLanguages"));
     languages->setIcon(FlagIcon::icon(locale));
-    for (const QString& code : {QStringLiteral("de"), QStringLiteral("en")}) {
+    // Each language named in the table's own words for it.
+    const std::pair<QString, const char*> languageEntries[] = {
+        {QStringLiteral("de"), "languages.de"}, {QStringLiteral("en"), "languages.en"}};
+    for (const auto& entry : languageEntries) {
+        const QString code = entry.first;
         if (code == QLatin1String("en")) languages->addSeparator();
-        QAction* action = languages->addAction(FlagIcon::icon(code),
-                                               corvanta::tr(QStringLiteral("languages.") + code));
+        QAction* action = languages->addAction(FlagIcon::icon(code), corvanta::tr(entry.second));
         action->setData(code);
         action->setEnabled(bool(services_.changeLocale));
         KeepOpenMenu::keepMenuOpen(action);

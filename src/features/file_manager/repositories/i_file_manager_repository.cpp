@@ -2,6 +2,7 @@
 
 #include "features/file_manager/repositories/repository_errors.h"
 #include "features/file_manager/utils/name_cleaners.h"
+#include "features/file_manager/utils/open_local_file.h"
 #include "features/file_manager/utils/temporary_downloads.h"
 #include "utils/clock.h"
 
@@ -30,10 +31,13 @@ IFileManagerRepository::IFileManagerRepository(DocumentLibraryInfo info,
     : info_(std::move(info)),
       services_(std::move(services)),
       ownClock_(services_.clock ? nullptr : std::make_unique<SystemClock>()),
-      watch_(std::make_unique<RepositoryFileWatch>(
-          this, services_.clock ? *services_.clock : *ownClock_, services_.onWatchFailure)) {}
+      watch_(std::make_unique<RepositoryFileWatch>(this, clock(), services_.onWatchFailure)) {}
 
 IFileManagerRepository::~IFileManagerRepository() = default;
+
+LocalFileOpener IFileManagerRepository::opener() const {
+    return LocalFileOpener(services_.asker, services_.openUrl);
+}
 
 QString IFileManagerRepository::tenantId() const {
     return info_.tenantIdText();

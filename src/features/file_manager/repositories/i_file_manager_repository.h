@@ -25,6 +25,8 @@
 namespace corvanta {
 
 struct BackEndDocumentTypeResult;
+class Clock;
+class LocalFileOpener;
 class UserAsker;
 
 // A file or a folder, for the operations that take either.
@@ -188,6 +190,10 @@ public:
 
 protected:
     const RepositoryServices& services() const { return services_; }
+    // The services' clock, or the repository's own system clock.
+    Clock& clock() const { return services_.clock ? *services_.clock : *ownClock_; }
+    // The system's opener with the services' confirmation and opener.
+    LocalFileOpener opener() const;
 
 private:
     DocumentLibraryInfo info_;

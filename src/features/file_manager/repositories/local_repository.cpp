@@ -60,10 +60,6 @@ LocalRepository::LocalRepository(DocumentLibraryInfo info, TenantInfo connection
     : IFileManagerRepository(std::move(info), std::move(services)),
       connection_(std::move(connection)) {}
 
-LocalFileOpener LocalRepository::opener() const {
-    return LocalFileOpener(services().asker, services().openUrl);
-}
-
 QString LocalRepository::tenantId() const {
     return connection_.tenantId;
 }
