@@ -227,7 +227,7 @@ QCoro::Task<std::optional<QString>> showWorkspaceSettingsDialog(QWidget* context
     dialog->setWindowModality(context ? Qt::WindowModal : Qt::ApplicationModal);
     dialog->open();
     form->field()->setFocus();
-    const int code = co_await qCoro(dialog, &QDialog::finished);
+    const int code = co_await dialogFinished(dialog);
     if (code == CorvantaDialog::confirmed && !name->isEmpty()) co_return *name;
     co_return std::nullopt;
 }
@@ -280,7 +280,7 @@ QCoro::Task<void> showCheckAccountDialog(QWidget* context, QString name) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(context ? Qt::WindowModal : Qt::ApplicationModal);
     dialog->open();
-    co_await qCoro(dialog, &QDialog::finished);
+    co_await dialogFinished(dialog);
 }
 
 }  // namespace corvanta
