@@ -4,6 +4,7 @@
 #include "app/connection_services.h"
 #include "app/listing_services.h"
 #include "app/repository_wiring.h"
+#include "app/transfer_wiring.h"
 #include "app/workspace_services.h"
 #include "features/app_settings/app_settings_cubit.h"
 #include "features/auth/auth_services.h"
@@ -136,16 +137,21 @@ void configureDependencies(ServiceRegistry& registry, Clock& clock, CorvantaHydr
     auto& listings = registry.registerSingleton(std::make_unique<FileManagerSingleton>(
         ListingEnvironment{listingServicesOfApp, clock, &store}));
     registry.registerSingleton(std::make_unique<TabsManagerSingleton>(store, &listings));
+    const ConversionServices& conversion =
+        registerTransfers(registry, clock, store, queue, listings, notifications);
 
     // The clipboard with its paste engine; a connection's kind comes from the registry.
-    registry.registerSingleton(std::make_unique<CopyActionCubit>(CopyActionServices{
-        queue, fileExists, clock, &notifications, [&registry](const QString& tenantId) {
-            auto* libraries = connectionRegistry(registry);
-            if (!libraries) return QString();
-            for (const auto& c : libraries->state().connectionList())
-                if (c.tenantId.compare(tenantId, Qt::CaseInsensitive) == 0) return c.keyText();
-            return QString();
-        }}));
+    registry.registerSingleton(std::make_unique<CopyActionCubit>(
+        CopyActionServices{queue, fileExists, clock, &notifications,
+                           [&registry](const QString& tenantId) {
+                               auto* libraries = connectionRegistry(registry);
+                               if (!libraries) return QString();
+                               for (const auto& c : libraries->state().connectionList())
+                                   if (c.tenantId.compare(tenantId, Qt::CaseInsensitive) == 0)
+                                       return c.keyText();
+                               return QString();
+                           },
+                           &conversion}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "support/test_certificates.h"
 #include "support/test_support.h"
 #include "utils/my_http_overrides.h"
 #include "utils/service_settings.h"
@@ -21,15 +22,11 @@ namespace corvanta::test {
 class NodePeer {
 public:
     NodePeer(const QString& folder, const QString& script) {
-        makeCertificates();
-        ServiceSettings::instance().setOverride(ServiceSettings::kExtraCaCertificates,
-                                                dir_.filePath("ca.pem"));
-        MyHttpOverrides::install();
         process_.setWorkingDirectory(sourcePath(folder));
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral("node"),
-                       {script, QStringLiteral("--cert"), dir_.filePath("server.pem"),
-                        QStringLiteral("--key"), dir_.filePath("server.key")});
+                       {script, QStringLiteral("--cert"), certificates_.certificateFile(),
+                        QStringLiteral("--key"), certificates_.keyFile()});
         if (!process_.waitForStarted(10000)) throw std::runtime_error("node did not start");
         QByteArray out;
         const bool listening = waitUntil(
@@ -48,8 +45,6 @@ public:
         process_.closeWriteChannel();
         process_.kill();
         process_.waitForFinished(5000);
-        ServiceSettings::instance().clearOverrides();
-        MyHttpOverrides::install();
     }
 
     NodePeer(const NodePeer&) = delete;
@@ -60,7 +55,7 @@ public:
     QUrl url(const QString& path) const {
         return QUrl(QStringLiteral("https://%1%2").arg(host(), path));
     }
-    QString caFile() const { return dir_.filePath("ca.pem"); }
+    QString caFile() const { return certificates_.caFile(); }
 
     // A JSON call on the peer's control routes (GET without a body).
     nlohmann::json call(const QString& path, const nlohmann::json& body) {
@@ -83,26 +78,7 @@ public:
     }
 
 private:
-    void run(const QStringList& args) {
-        QProcess p;
-        p.setWorkingDirectory(dir_.path());
-        p.start(QStringLiteral("openssl"), args);
-        if (!p.waitForFinished(30000) || p.exitCode() != 0)
-            throw std::runtime_error("openssl failed: " + p.readAllStandardError().toStdString());
-    }
-
-    void makeCertificates() {
-        run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
-             "-days", "2", "-subj", "/CN=Corvanta Test CA"});
-        run({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
-             "-subj", "/CN=127.0.0.1"});
-        writeFile(dir_.filePath("ext.cnf"),
-                  "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n");
-        run({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-             "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "ext.cnf"});
-    }
-
-    QTemporaryDir dir_;
+    TestCertificates certificates_;
     QProcess process_;
     QNetworkAccessManager network_;
     int port_ = 0;

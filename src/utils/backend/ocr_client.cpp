@@ -8,6 +8,7 @@
 #include "features/file_manager/utils/temporary_downloads.h"
 #include "utils/auth/client/http_client.h"
 #include "utils/backend/multipart_form.h"
+#include "utils/logger.h"
 #include "utils/service_settings.h"
 
 namespace corvanta {
@@ -39,7 +40,22 @@ bool OcrClient::isPdf(const QByteArray& bytes) {
     return ok;
 }
 
-QCoro::Task<QString> OcrClient::read(QString path, QString route) {
+QCoro::Task<std::optional<QByteArray>> OcrClient::convertToPdf(
+    QString path, std::shared_ptr<CorvantaCancelToken> cancel) {
+    auto pending = post(std::move(path), QStringLiteral("/FileUtils/ConvertToPdf"),
+                        "application/octet-stream", kConversionTimeout, std::move(cancel));
+    const HttpResponse response = co_await std::move(pending);
+    if (response.status == 413) throw OcrError("The file is too large");
+    if (response.status != 200) {
+        logger().d(QStringLiteral("PDF conversion answered with status %1").arg(response.status));
+        co_return std::nullopt;
+    }
+    co_return response.body;
+}
+
+QCoro::Task<HttpResponse> OcrClient::post(QString path, QString route, QByteArray contentType,
+                                          std::chrono::milliseconds timeout,
+                                          std::shared_ptr<CorvantaCancelToken> cancel) const {
     if (host_.isEmpty()) throw OcrError("No OCR service address is set");
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
@@ -47,15 +63,21 @@ QCoro::Task<QString> OcrClient::read(QString path, QString route) {
     const QByteArray content = file.readAll();
     file.close();
 
-    const MultipartForm form = multipartFileForm(QStringLiteral("file"), QFileInfo(path).fileName(),
-                                                 "application/pdf", content);
+    const MultipartForm form =
+        multipartFileForm(QStringLiteral("file"), QFileInfo(path).fileName(), contentType, content);
     HttpRequest request;
     request.method = "POST";
     request.url = QUrl(QStringLiteral("https://%1%2").arg(host_, route));
     request.setHeader("Content-Type", form.contentType);
     request.body = form.body;
-    HttpClient client(timeout_);
-    const HttpResponse response = co_await client.send(std::move(request));
+    request.cancelToken = std::move(cancel);
+    HttpClient client(timeout);
+    co_return co_await client.send(std::move(request));
+}
+
+QCoro::Task<QString> OcrClient::read(QString path, QString route) {
+    auto pending = post(path, std::move(route), "application/pdf", timeout_, nullptr);
+    const HttpResponse response = co_await std::move(pending);
     if (response.status != 200)
         throw OcrError("The OCR service answered with status " + std::to_string(response.status));
     if (!isPdf(response.body)) throw OcrError("The OCR service answered with no PDF document");

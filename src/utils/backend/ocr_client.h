@@ -3,9 +3,14 @@
 #include <qcoro/qcorotask.h>
 #include <QString>
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace corvanta {
+
+class CorvantaCancelToken;
+struct HttpResponse;
 
 // The OCR service gave no usable document: a status other than 200, or a body that is not a
 // PDF. The message is meant for the log; the user sees a general text.
@@ -31,11 +36,24 @@ public:
     // The same for an image (sent with the PDF content type as well, as the service expects).
     QCoro::Task<QString> readImage(QString path);
 
+    // The conversion service: the file goes out as the multipart field "file" to
+    // "/FileUtils/ConvertToPdf" and its PDF comes back. Status 200 answers the bytes, 413 throws
+    // OcrError "The file is too large", another status is logged and answers none; a request
+    // cancelled through `cancel` throws ActionException::canceled(), a failed one the
+    // transport's error. Large files may take long: see kConversionTimeout.
+    QCoro::Task<std::optional<QByteArray>> convertToPdf(
+        QString path, std::shared_ptr<CorvantaCancelToken> cancel);
+    static constexpr std::chrono::seconds kConversionTimeout{43200};
+
     // Whether `bytes` open as a PDF document.
     static bool isPdf(const QByteArray& bytes);
 
 private:
     QCoro::Task<QString> read(QString path, QString route);
+    // Posts the file as the multipart field "file" to the route of the service.
+    QCoro::Task<HttpResponse> post(QString path, QString route, QByteArray contentType,
+                                   std::chrono::milliseconds timeout,
+                                   std::shared_ptr<CorvantaCancelToken> cancel) const;
     QString host_;
     std::chrono::milliseconds timeout_;
 };

@@ -7,6 +7,7 @@ namespace corvanta {
 
 class ActionsQueueCubit;
 class Clock;
+struct ConversionServices;
 class FileExistsCubit;
 class InAppNotificationUtils;
 
@@ -20,6 +21,8 @@ struct CopyActionServices {
     // The kind key of a connection ("local", "DRACOON", "dorvik", ...); none or an empty
     // answer: an ordinary cloud connection.
     std::function<QString(const QString& tenantId)> connectionKind;
+    // PDF conversion and smart upload of stored files; null: neither runs.
+    const ConversionServices* conversion = nullptr;
 };
 
 }  // namespace corvanta
