@@ -4,6 +4,7 @@
 #include "app/connection_services.h"
 #include "app/listing_services.h"
 #include "app/repository_wiring.h"
+#include "app/transfer_wiring.h"
 #include "app/workspace_services.h"
 #include "features/app_settings/app_settings_cubit.h"
 #include "features/auth/auth_services.h"
@@ -148,6 +149,8 @@ void configureDependencies(ServiceRegistry& registry, Clock& clock, CorvantaHydr
     auto& listings = registry.registerSingleton(std::make_unique<FileManagerSingleton>(
         ListingEnvironment{listingServicesOfApp, clock, &store}));
     registry.registerSingleton(std::make_unique<TabsManagerSingleton>(store, &listings));
+    const ConversionServices& conversion =
+        registerTransfers(registry, clock, store, queue, listings, notifications, backend);
 
     // The clipboard with its paste engine; a connection's kind comes from the registry.
     CopyActionServices clipboardServices{
@@ -164,6 +167,7 @@ void configureDependencies(ServiceRegistry& registry, Clock& clock, CorvantaHydr
         [&listings](const QString& libraryId, const std::optional<QString>& tenantId) {
             return listings.getRepositoryForExternalFile(libraryId, tenantId);
         };
+    clipboardServices.conversion = &conversion;
     registry.registerSingleton(std::make_unique<CopyActionCubit>(std::move(clipboardServices)));
 }
 

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "support/test_certificates.h"
 #include "support/test_support.h"
 #include "utils/my_http_overrides.h"
 #include "utils/service_settings.h"
@@ -24,16 +25,13 @@ namespace corvanta::test {
 class NodePeer {
 public:
     // `extraNames`: further DNS names (wildcards too) the server certificate covers.
-    NodePeer(const QString& folder, const QString& script, const QStringList& extraNames = {}) {
-        makeCertificates(extraNames);
-        ServiceSettings::instance().setOverride(ServiceSettings::kExtraCaCertificates,
-                                                dir_.filePath("ca.pem"));
-        MyHttpOverrides::install();
+    NodePeer(const QString& folder, const QString& script, const QStringList& extraNames = {})
+        : certificates_(extraNames) {
         process_.setWorkingDirectory(sourcePath(folder));
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral("node"),
-                       {script, QStringLiteral("--cert"), dir_.filePath("server.pem"),
-                        QStringLiteral("--key"), dir_.filePath("server.key")});
+                       {script, QStringLiteral("--cert"), certificates_.certificateFile(),
+                        QStringLiteral("--key"), certificates_.keyFile()});
         if (!process_.waitForStarted(10000)) throw std::runtime_error("node did not start");
         QByteArray out;
         const bool listening = waitUntil(
@@ -55,11 +53,8 @@ public:
         }
     }
 
-    ~NodePeer() {
-        stop();
-        ServiceSettings::instance().clearOverrides();
-        MyHttpOverrides::install();
-    }
+    // The certificates go last and take their trust with them.
+    ~NodePeer() { stop(); }
 
     NodePeer(const NodePeer&) = delete;
     NodePeer& operator=(const NodePeer&) = delete;
@@ -71,7 +66,7 @@ public:
     QUrl url(const QString& path) const {
         return QUrl(QStringLiteral("https://%1%2").arg(host(), path));
     }
-    QString caFile() const { return dir_.filePath("ca.pem"); }
+    QString caFile() const { return certificates_.caFile(); }
     // The port the listening line names after `word`; 0 when it names none.
     int namedPort(const QByteArray& word) const {
         const qsizetype at = listening_.indexOf(word);
@@ -111,28 +106,7 @@ public:
     }
 
 private:
-    void run(const QStringList& args) {
-        QProcess p;
-        p.setWorkingDirectory(dir_.path());
-        p.start(QStringLiteral("openssl"), args);
-        if (!p.waitForFinished(30000) || p.exitCode() != 0)
-            throw std::runtime_error("openssl failed: " + p.readAllStandardError().toStdString());
-    }
-
-    void makeCertificates(const QStringList& extraNames) {
-        QByteArray names = "IP:127.0.0.1,DNS:localhost";
-        for (const QString& name : extraNames) names += ",DNS:" + name.toUtf8();
-        run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
-             "-days", "2", "-subj", "/CN=Corvanta Test CA"});
-        run({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
-             "-subj", "/CN=127.0.0.1"});
-        writeFile(dir_.filePath("ext.cnf"),
-                  "subjectAltName=" + names + "\nbasicConstraints=CA:FALSE\n");
-        run({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-             "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "ext.cnf"});
-    }
-
-    QTemporaryDir dir_;
+    TestCertificates certificates_;
     QProcess process_;
     QNetworkAccessManager network_;
     QList<QByteArray> listening_;

@@ -8,6 +8,7 @@
 #include <QUrlQuery>
 
 #include "support/fake_remote_storage.h"
+#include "utils/cancel_token.h"
 
 namespace corvanta::test {
 namespace {
@@ -282,9 +283,9 @@ QCoro::Task<std::optional<FileManagerFile>> FakeRemoteRepository::autoUploadLoca
                            nullptr, request.uploadBatchId, false);
 }
 
-QCoro::Task<QString> FakeRemoteRepository::downloadFile(FileManagerFile file, QString targetPath,
-                                                        DownloadProgress onProgress,
-                                                        std::shared_ptr<CorvantaCancelToken>) {
+QCoro::Task<QString> FakeRemoteRepository::downloadFile(
+    FileManagerFile file, QString targetPath, DownloadProgress onProgress,
+    std::shared_ptr<CorvantaCancelToken> cancel) {
     const auto report = [&](double p, bool done, const std::optional<ActionException>& e) {
         if (onProgress) onProgress(p, done, e, targetPath);
     };
@@ -296,6 +297,7 @@ QCoro::Task<QString> FakeRemoteRepository::downloadFile(FileManagerFile file, QS
     QNetworkRequest request(url("/content", query(QStringList{QStringLiteral("id"), file.id})));
     request.setTransferTimeout(int(timeout_.count()));
     QNetworkReply* reply = network_->get(request);
+    if (cancel) cancel->onCancel(reply, [reply] { reply->abort(); });
     QObject::connect(reply, &QNetworkReply::readyRead, reply,
                      [reply, &target] { target.write(reply->readAll()); });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,

@@ -22,10 +22,13 @@ struct Reply {
     QList<QPair<QByteArray, QByteArray>> headers;
     // Send this many bytes of the body, then drop the connection.
     std::optional<qint64> dropAfter;
+    // Send this many bytes of the body, then hold the connection open.
+    std::optional<qint64> stallAfter;
 };
 
 Reply json(const QJsonObject& o, int status = 200) {
-    return {status, QJsonDocument(o).toJson(QJsonDocument::Compact), {}, std::nullopt};
+    return {
+        status, QJsonDocument(o).toJson(QJsonDocument::Compact), {}, std::nullopt, std::nullopt};
 }
 
 Reply refusal(int status, const QString& message) {
@@ -59,6 +62,11 @@ void send(QPointer<QTcpSocket> socket, const Reply& r) {
     for (const auto& [k, v] : r.headers) head += k + ": " + v + "\r\n";
     head += "\r\n";
     socket->write(head);
+    if (r.stallAfter) {
+        socket->write(r.body.left(*r.stallAfter));
+        socket->flush();
+        return;
+    }
     if (r.dropAfter) {
         socket->write(r.body.left(*r.dropAfter));
         socket->flush();
@@ -141,6 +149,9 @@ void FakeRemoteServer::answer(const QHttpServerRequest& request, QTcpSocket* soc
         f.open(QIODevice::ReadOnly);
         reply.body = f.readAll();
         if (faults.dropDownloads) reply.dropAfter = reply.body.size() / 2;
+        if (faults.stallDownloadsAt)
+            reply.stallAfter = qint64(double(reply.body.size()) * *faults.stallDownloadsAt);
+        if (faults.failDownloads) reply = refusal(500, "The content could not be read");
     } else if (op == "/folder" && parent && plainName) {
         QDir().mkpath(*parent + '/' + name);
         reply = json(itemJson(*parent + '/' + name));

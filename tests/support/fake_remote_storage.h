@@ -28,6 +28,10 @@ struct RemoteFaults {
     bool throttleChunks = false;
     // Downloads send half of the bytes and drop the connection.
     bool dropDownloads = false;
+    // Downloads answer 500.
+    bool failDownloads = false;
+    // Downloads send this share (0 to 1) of the bytes and then hold the connection open.
+    std::optional<double> stallDownloadsAt;
     // Uploads say done and store nothing.
     bool uploadsStoreNothing = false;
     // Listings of more than a page always point at the same next page.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QPointer>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -44,7 +45,24 @@ public:
                                          QString localPath, QString parentId,
                                          std::optional<QString> actionId = std::nullopt);
 
+    // Converts a stored file to PDF and uploads the PDF beside it (into the tab's folder when a
+    // tab is given), as an upload entry of the actions queue. Completes when the conversion has
+    // been requested; throws when no target folder is found (nothing is queued then).
+    QCoro::Task<void> runPDFConvertionUpload(QString fileId,
+                                             std::shared_ptr<IFileManagerRepository> repository,
+                                             std::shared_ptr<FileManagerCubit> tab);
+    // Downloads a stored file with the in-app download and opens smart upload with it while
+    // `screen` is still shown.
+    QCoro::Task<void> runSmartUpload(QString fileId,
+                                     std::shared_ptr<IFileManagerRepository> repository,
+                                     QPointer<QObject> screen);
+
 private:
+    QCoro::Task<void> convertToPdfAndUpload(std::shared_ptr<IFileManagerRepository> repository,
+                                            std::weak_ptr<FileManagerCubit> tab, QString localPath,
+                                            FileManagerFile source, FileManagerDirectory target,
+                                            QString entryId);
+
     CopyActionServices services_;
 };
 

@@ -11,6 +11,7 @@ class ActionsQueueCubit;
 class BackendClient;
 class IFileManagerRepository;
 class Clock;
+struct ConversionServices;
 class FileExistsCubit;
 class InAppNotificationUtils;
 
@@ -32,6 +33,8 @@ struct CopyActionServices {
     std::function<std::shared_ptr<IFileManagerRepository>(const QString& libraryId,
                                                           const std::optional<QString>& tenantId)>
         repositoryForExternalFile = {};
+    // PDF conversion and smart upload of stored files; null: neither runs.
+    const ConversionServices* conversion = nullptr;
 };
 
 }  // namespace corvanta

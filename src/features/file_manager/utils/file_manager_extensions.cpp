@@ -1,0 +1,66 @@
+#include "features/file_manager/utils/file_manager_extensions.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "features/file_manager/cubit/download/download_file_cubit.h"
+#include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/file_manager/utils/file_picker.h"
+#include "features/file_manager/utils/item_names.h"
+#include "features/file_manager/utils/name_cleaners.h"
+#include "utils/in_app_notification_utils.h"
+
+namespace corvanta {
+
+QString freeTargetIn(const QString& folder, const QString& name, QSet<QString>& taken) {
+    const QString base = safeBaseName(name).value_or(QStringLiteral("download"));
+    const QDir dir(folder);
+    QString candidate = base;
+    for (int i = 1; QFileInfo::exists(dir.filePath(candidate)) || taken.contains(candidate); ++i)
+        candidate = QStringLiteral("%1_%2%3").arg(nameStem(base)).arg(i).arg(nameExtension(base));
+    taken.insert(candidate);
+    return dir.filePath(candidate);
+}
+
+QCoro::Task<void> downloadFiles(DownloadCommands commands, std::vector<FileManagerFile> files,
+                                std::shared_ptr<IFileManagerRepository> repository) {
+    if (files.empty()) co_return;
+    if (files.size() == 1) {
+        co_await downloadOneFile(commands, std::move(files.front()), std::move(repository));
+        co_return;
+    }
+    const std::optional<QString> folder = co_await commands.picker.pickFolder();
+    if (!folder) co_return;
+    QSet<QString> taken;
+    for (auto& file : files) {
+        const QString target = freeTargetIn(*folder, file.name, taken);
+        commands.downloads.downloadFile(DownloadFileAction::downloadClient, std::move(file), target,
+                                        repository);
+    }
+    if (commands.notifications) commands.notifications->showDownloadInfo();
+}
+
+QCoro::Task<void> downloadOneFile(DownloadCommands commands, FileManagerFile file,
+                                  std::shared_ptr<IFileManagerRepository> repository) {
+    const std::optional<QString> target =
+        co_await commands.picker.saveFile(file.name, nameExtension(file.name));
+    if (!target) co_return;
+    commands.downloads.downloadFile(DownloadFileAction::downloadClient, std::move(file), *target,
+                                    std::move(repository));
+    if (commands.notifications) commands.notifications->showDownloadInfo();
+}
+
+QCoro::Task<void> downloadExternalFile(DownloadCommands commands, QString documentGuid,
+                                       QString documentName,
+                                       std::shared_ptr<IFileManagerRepository> repository) {
+    const std::optional<QString> target =
+        co_await commands.picker.saveFile(documentName, nameExtension(documentName));
+    if (!target || !repository) co_return;
+    std::optional<FileManagerFile> file = co_await repository->getFileById(documentGuid);
+    if (!file) co_return;
+    commands.downloads.downloadFile(DownloadFileAction::downloadClient, std::move(*file), *target,
+                                    std::move(repository));
+    if (commands.notifications) commands.notifications->showDownloadInfo();
+}
+
+}  // namespace corvanta
