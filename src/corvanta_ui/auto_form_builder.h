@@ -13,6 +13,7 @@
 #include "corvanta_ui/type_ahead_field.h"
 #include "features/document_library/models/library_selection_item.h"
 #include "utils/backend/models/back_end_custom_field.h"
+#include "utils/backend/models/custom_field_type.h"
 
 class QLabel;
 
@@ -23,21 +24,6 @@ class CVFormTagsField;
 class Clock;
 class CvAutocomplete;
 
-// The kinds of custom field, in the order of their type numbers.
-enum class AutoFormFieldType {
-    string,
-    boolean,
-    integer,
-    doubleNumber,
-    date,
-    dateTime,
-    time,
-    select,
-    tags,
-    librarySelection,
-    people,
-};
-inline constexpr int kAutoFormFieldTypeCount = 11;
 // The kind of a custom field's type number; none when the number names no kind.
 std::optional<AutoFormFieldType> autoFormFieldTypeOf(int number);
 // The date pattern of a date kind: the given one unless empty, else the kind's default.

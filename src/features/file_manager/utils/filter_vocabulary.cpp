@@ -20,7 +20,7 @@ std::vector<FilterOperator> filterOperatorsForCustomFieldType(AutoFormFieldType 
         case AutoFormFieldType::boolean:
         case AutoFormFieldType::librarySelection:
             return {F::equals};
-        case AutoFormFieldType::intNumber:
+        case AutoFormFieldType::integer:
         case AutoFormFieldType::doubleNumber:
         case AutoFormFieldType::date:
         case AutoFormFieldType::dateTime:

@@ -6,23 +6,10 @@
 #include <vector>
 
 #include "utils/backend/models/back_end_custom_field.h"
+#include "utils/backend/models/custom_field_type.h"
 
 namespace corvanta {
 
-// The kinds of custom fields; a field's `typeNumber` is the position in this list.
-enum class AutoFormFieldType {
-    string,
-    boolean,
-    intNumber,
-    doubleNumber,
-    date,
-    dateTime,
-    time,
-    select,
-    tags,
-    librarySelection,
-    people,
-};
 // The kind at a type number; numbers outside the list count as text.
 AutoFormFieldType fieldTypeOf(int typeNumber);
 

@@ -69,7 +69,7 @@ TEST(FilterVocabulary, ChoosingAFieldOfAnotherKind) {
         {"to boolean", condition(text1, F::contains, "a", "b"), filterField(4, K::boolean),
          F::equals, "false", "false"},
         {"date between to int keeps between and clears",
-         condition(filterField(2, K::date), F::between, "1", "2"), filterField(5, K::intNumber),
+         condition(filterField(2, K::date), F::between, "1", "2"), filterField(5, K::integer),
          F::between, "", ""},
         {"to select keeps notEquals", condition(text1, F::notEquals, "x"),
          filterField(6, K::select), F::notEquals, "", ""},
