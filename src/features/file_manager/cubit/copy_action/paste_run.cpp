@@ -1,6 +1,8 @@
 #include "features/file_manager/cubit/copy_action/paste_run.h"
 
+#include <qcoro/qcorosignal.h>
 #include <QSet>
+#include <QTimer>
 
 #include "features/document_library/models/tenant_info.h"
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
@@ -201,13 +203,29 @@ QCoro::Task<void> PasteRun::within() {
     }
 }
 
+QCoro::Task<void> PasteRun::breathe() {
+    if (!sinceBreath_.isValid()) {
+        sinceBreath_.start();
+        co_return;
+    }
+    if (sinceBreath_.elapsed() < kBreathIntervalMs) co_return;
+    // A real zero timer, not the injected clock's: this only lets painting and input through.
+    QTimer turn;
+    turn.setSingleShot(true);
+    turn.start(0);
+    co_await qCoro(&turn, &QTimer::timeout);
+    sinceBreath_.start();
+}
+
 QCoro::Task<bool> PasteRun::copyFilesOnTenant(std::vector<FileManagerFile> files,
                                               FileManagerDirectory targetFolder,
                                               QString targetLibraryId) {
     bool confirmed = true;
-    for (auto& file : files)
+    for (auto& file : files) {
+        co_await breathe();
         confirmed =
             co_await copyFileOnTenant(std::move(file), targetFolder, targetLibraryId) && confirmed;
+    }
     co_return confirmed;
 }
 
@@ -343,8 +361,10 @@ QCoro::Task<void> PasteRun::across() {
 QCoro::Task<bool> PasteRun::transferFiles(std::vector<FileManagerFile> files,
                                           FileManagerDirectory targetFolder) {
     bool confirmed = true;
-    for (auto& file : files)
+    for (auto& file : files) {
+        co_await breathe();
         confirmed = co_await transferFile(std::move(file), targetFolder) && confirmed;
+    }
     co_return confirmed;
 }
 

@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -85,6 +86,11 @@ private:
     // Deletes a source of a cut, awaited; a refused delete is a failure of the item.
     QCoro::Task<bool> deleteSource(QString id, QString name, bool isFolder);
 
+    // Hands the event loop a turn when the run has held it for kBreathInterval: a paste whose
+    // repositories never wait (the local disk) would otherwise freeze the window until it ends.
+    QCoro::Task<void> breathe();
+    static constexpr qint64 kBreathIntervalMs = 50;
+
     void startFolder(const FileManagerDirectory& folder);
     // `phases`: how often the file's bytes pass (twice when downloaded and uploaded again).
     void startFile(const FileManagerFile& file, int phases);
@@ -119,6 +125,7 @@ private:
     std::vector<FileManagerFile> unshown_;
     bool unshownTags_ = false;
     QDateTime lastShown_;
+    QElapsedTimer sinceBreath_;
 };
 
 // The error of a raised exception, as the entry shows it: an ActionException as it is (it

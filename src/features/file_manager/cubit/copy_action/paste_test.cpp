@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include "features/file_manager/cubit/copy_action/paste_test_fixture.h"
 #include "utils/backend/models/back_end_external_document.h"
 
@@ -334,4 +336,39 @@ TEST_F(PasteTest, ASearchHitIsCopiedAsItsFileAndAnUnknownHitChangesNothing) {
     runTask(clipboard->runPasteAction(targetTab));
     EXPECT_EQ(treeText(readTree(a + "/dst")), treeText({{"hit.txt", "found"}}));
     EXPECT_TRUE(QFile::exists(a + "/src/hit.txt"));
+}
+
+// A paste between local folders never waits on the network; it still hands the event loop a turn
+// now and then, so the window paints and takes input while many files go, within a connection
+// and across.
+TEST_F(PasteTest, ALongLocalPasteLetsTheEventLoopRun) {
+    for (const char* targetTenant : {"pc1", "pc2"}) {
+        SCOPED_TRACE(targetTenant);
+        QTemporaryDir dir;
+        const QString a = dir.path() + "/A";
+        const QString b = dir.path() + "/B";
+        Tree many;
+        for (int i = 0; i < 3000; ++i) many["src/f" + QString::number(i)] = "x";
+        writeTree(a, many);
+        QDir().mkpath(b);
+        auto from = localLibrary(a, "pc1");
+        auto into = localLibrary(b, targetTenant);
+        auto sourceTab = tabShowing(from, a + "/src");
+        auto targetTab = tabShowing(into, b);
+        QStringList names;
+        for (int i = 0; i < 3000; ++i) names << "f" + QString::number(i);
+        take(sourceTab, CopyActionType::copy, names);
+        bool ended = false;
+        std::optional<bool> endedAtTurn;
+        QObject scope;  // drops the turn's check when the case ends without a turn
+        QTimer::singleShot(0, &scope, [&] { endedAtTurn = ended; });
+        QCoro::Task<void> paste = clipboard->runPasteAction(targetTab);
+        runTask([](QCoro::Task<void> running, bool& done) -> QCoro::Task<void> {
+            co_await std::move(running);
+            done = true;
+        }(std::move(paste), ended));
+        ASSERT_TRUE(endedAtTurn.has_value()) << "the event loop never ran during the paste";
+        EXPECT_FALSE(*endedAtTurn);
+        EXPECT_EQ(QDir(b).entryList(QDir::Files).size(), 3000);
+    }
 }
