@@ -39,6 +39,7 @@ QByteArray pattern(qint64 size) {
 //   /hold-upload    reads the first body bytes, then nothing until `release()`
 //   /auth-upload    reads the whole body; 200 for "Bearer fresh", 401 otherwise
 //   /file?size=N    answers N pattern bytes
+//   /halves?size=N  announces N pattern bytes, sends the first half, the rest on `sendRest()`
 //   /hold-download  announces a large answer, sends its start, then waits
 //   /cut-download   announces 1 MB, sends 100 kB and closes the connection
 //   /drip           announces 64 bytes and sends one every 50 ms
@@ -68,6 +69,11 @@ public:
         return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
     }
     const std::deque<Exchange>& exchanges() const { return exchanges_; }
+    // Sends the second half of every answer of /halves.
+    void sendRest() {
+        for (auto& [socket, rest] : halves_) socket->write(rest);
+        halves_.clear();
+    }
     // Lets held uploads read on.
     void release() {
         released_ = true;
@@ -143,6 +149,10 @@ private:
             respond(socket, fresh ? 200 : 401, fresh ? "stored" : "refused");
         } else if (path == "/file") {
             respond(socket, 200, pattern(QUrlQuery(target).queryItemValue("size").toLongLong()));
+        } else if (path == "/halves") {
+            const QByteArray bytes = pattern(QUrlQuery(target).queryItemValue("size").toLongLong());
+            socket->write(headOf(200, bytes.size()) + bytes.left(bytes.size() / 2));
+            halves_[socket] = bytes.mid(bytes.size() / 2);
         } else if (path == "/hold-download") {
             socket->write(headOf(200, 64 * 1024 * 1024) + pattern(256 * 1024));
         } else if (path == "/drip") {
@@ -195,6 +205,7 @@ private:
     std::deque<Exchange> exchanges_;
     std::map<QTcpSocket*, Connection> connections_;
     std::map<QString, int> busy_;
+    std::map<QTcpSocket*, QByteArray> halves_;
     bool released_ = false;
 };
 
@@ -422,14 +433,15 @@ TEST_F(HttpClientTest, AFileRangeIsSentAsItsPartAndReopenedForTheReplayAfterARef
 
 TEST_F(HttpClientTest, AnAnswerComesInPiecesWithItsTotalAndIsNotCollected) {
     constexpr qint64 size = 2 * 1024 * 1024 + 5;
-    HttpRequest download = request("GET", QStringLiteral("/file?size=%1").arg(size));
+    // The second half leaves the peer only once a first piece has arrived.
+    HttpRequest download = request("GET", QStringLiteral("/halves?size=%1").arg(size));
     QByteArray joined;
     std::set<qint64> totals;
     int pieces = 0;
     download.onPiece = [&](const QByteArray& piece, qint64 total) {
         joined += piece;
         totals.insert(total);
-        ++pieces;
+        if (++pieces == 1) peer.sendRest();
     };
     const HttpResponse response = runTask(client.send(std::move(download)));
     EXPECT_EQ(response.status, 200);
