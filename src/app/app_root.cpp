@@ -46,7 +46,7 @@ bool isWindowDragPoint(QWidget* target, const QPoint& windowPos) {
 
 namespace {
 const PreferencesStore* preferencesOf(ServiceRegistry& registry) {
-    return registry.isRegistered<PreferencesStore>() ? &registry.get<PreferencesStore>() : nullptr;
+    return registry.find<PreferencesStore>();
 }
 }  // namespace
 
@@ -102,8 +102,8 @@ void App::applyTheme() {
 void App::handleWindowEvent(WindowEvent event) {
     QWidget* top = window();
     if (event == WindowEvent::close) {
-        if (registry_.isRegistered<PreferencesStore>())
-            storeWindowSize(registry_.get<PreferencesStore>(), top->size());
+        if (auto* preferences = registry_.find<PreferencesStore>())
+            storeWindowSize(*preferences, top->size());
         return;
     }
     const bool next = opaqueBackgroundAfter(event, opaqueBackground_, top->isMaximized());

@@ -42,8 +42,7 @@ namespace {
 // The connection registry, once it is built; the services it calls are built before it and
 // reach it through this when they are called.
 DocumentLibrariesCubit* connectionRegistry(ServiceRegistry& registry) {
-    return registry.isRegistered<DocumentLibrariesCubit>() ? &registry.get<DocumentLibrariesCubit>()
-                                                           : nullptr;
+    return registry.find<DocumentLibrariesCubit>();
 }
 
 TenantInfo registeredConnection(ServiceRegistry& registry, const QString& tenantId) {
@@ -78,9 +77,7 @@ public:
     }
 
 private:
-    AuthCubit* auth() const {
-        return registry_.isRegistered<AuthCubit>() ? &registry_.get<AuthCubit>() : nullptr;
-    }
+    AuthCubit* auth() const { return registry_.find<AuthCubit>(); }
     ServiceRegistry& registry_;
 };
 

@@ -53,8 +53,8 @@ std::optional<WebViewTitleBarArguments> parseWebViewTitleBarArguments(
 void onWindowReady(QWidget* window, ServiceRegistry& registry) {
     window->setMinimumSize(950, 768);
     // The size stored when the window last closed.
-    if (registry.isRegistered<PreferencesStore>()) {
-        if (auto size = storedWindowSize(registry.get<PreferencesStore>())) window->resize(*size);
+    if (auto* preferences = registry.find<PreferencesStore>()) {
+        if (auto size = storedWindowSize(*preferences)) window->resize(*size);
     }
     if (QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
         QRect frame = window->frameGeometry();

@@ -10,33 +10,28 @@
 namespace corvanta {
 namespace {
 
-template <typename T>
-T* registered(ServiceRegistry& registry) {
-    return registry.isRegistered<T>() ? &registry.get<T>() : nullptr;
-}
-
 // The registered connection registry and sign-in; the favourites have no holder yet, so only
 // their stored state moves with the workspace.
 class RegistryWorkspaceHolders : public IWorkspaceHolders {
 public:
     explicit RegistryWorkspaceHolders(ServiceRegistry& registry) : registry_(registry) {}
     const DocumentLibrariesState* connectionRegistry() const override {
-        auto* libraries = registered<DocumentLibrariesCubit>(registry_);
+        auto* libraries = registry_.find<DocumentLibrariesCubit>();
         return libraries && !libraries->isClosed() ? &libraries->state() : nullptr;
     }
     bool allTenantsAuthenticated() const override {
-        auto* auth = registered<AuthCubit>(registry_);
+        auto* auth = registry_.find<AuthCubit>();
         return auth && auth->allTenantsAuthenticated();
     }
     void closeReplacedHolders() override {
-        if (auto* libraries = registered<DocumentLibrariesCubit>(registry_)) libraries->close();
+        if (auto* libraries = registry_.find<DocumentLibrariesCubit>()) libraries->close();
     }
     // The registry takes the loaded state up in place, so whoever holds it keeps a live one.
     void restoreReplacedHolders() override {
-        if (auto* libraries = registered<DocumentLibrariesCubit>(registry_)) libraries->restart();
+        if (auto* libraries = registry_.find<DocumentLibrariesCubit>()) libraries->restart();
     }
     void reInitRegistry() override {
-        if (auto* libraries = registered<DocumentLibrariesCubit>(registry_)) libraries->reInit();
+        if (auto* libraries = registry_.find<DocumentLibrariesCubit>()) libraries->reInit();
     }
 
 private:
@@ -47,7 +42,7 @@ class Program : public ProgramWorkspaceSync, public IWorkspaceLoader {
 public:
     Program(ServiceRegistry& registry, CorvantaHydratedStorage& store, Clock& clock,
             std::unique_ptr<IWorkspaceAdoption> adoption)
-        : backend_([&registry] { return registered<BackendClient>(registry); }),
+        : backend_([&registry] { return registry.find<BackendClient>(); }),
           holders_(registry),
           adoption_(std::move(adoption)),
           sync_(WorkspaceSyncServices{store, clock, backend_, holders_, *adoption_,

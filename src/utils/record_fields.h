@@ -24,6 +24,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "utils/boxed_optional.h"
 #include "utils/json.h"
 #include "utils/json_fields.h"
 #include "utils/json_text_writer.h"
@@ -47,6 +48,8 @@ template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsOptional<BoxedOptional<T>> : std::true_type {};
 
 template <class J>
 [[noreturn]] void expected(const char* what, const J&) {
@@ -159,34 +162,34 @@ struct JsonObject : Codec<T> {
     }
 };
 
-// The value or null; `Inner` codes the value.
-template <class T, class Inner = Codec<T>>
+// The value or null; `Inner` codes the value, `O` holds it (std::optional or BoxedOptional).
+template <class T, class Inner = Codec<T>, class O = std::optional<T>>
 struct OptionalOf {
     template <class J>
-    static void read(const J& v, std::optional<T>& out) {
+    static void read(const J& v, O& out) {
         if (v.is_null()) return out.reset();
         if (!out) out.emplace();
         Inner::read(v, *out);
     }
     template <class J>
-    static J tree(const std::optional<T>& value) {
+    static J tree(const O& value) {
         return value ? Inner::template tree<J>(*value) : J(nullptr);
     }
-    static void text(JsonTextWriter& w, const std::optional<T>& value) {
+    static void text(JsonTextWriter& w, const O& value) {
         if (value)
             Inner::text(w, *value);
         else
             w.null();
     }
-    static QString describe(const std::optional<T>& value) {
+    static QString describe(const O& value) {
         return value ? Inner::describe(*value) : QStringLiteral("null");
     }
-    static std::size_t hash(const std::optional<T>& value) {
-        return value ? Inner::hash(*value) + 1 : 0;
-    }
+    static std::size_t hash(const O& value) { return value ? Inner::hash(*value) + 1 : 0; }
 };
 template <class T>
 struct Codec<std::optional<T>> : OptionalOf<T> {};
+template <class T>
+struct Codec<BoxedOptional<T>> : OptionalOf<T, Codec<T>, BoxedOptional<T>> {};
 
 // A list as a JSON array; `Element` codes each element, whose errors name its index.
 template <class L, class Element = Codec<typename L::value_type>>

@@ -55,6 +55,12 @@ public:
         return *static_cast<T*>(lookup(typeid(T)));
     }
 
+    // The service, or null when none is registered (a lazy one is made now).
+    template <class T>
+    T* find() {
+        return isRegistered<T>() ? &get<T>() : nullptr;
+    }
+
     template <class T>
     bool isRegistered() const {
         return entries_.count(typeid(T)) != 0;

@@ -32,10 +32,12 @@ TEST(ServiceRegistry, InstanceAndLazyRegistrationsAndReset) {
     Counter::destroyed.clear();
     A& a = registry.registerSingleton(std::make_unique<A>());
     registry.registerLazySingleton<Lazy>([] { return std::make_unique<Lazy>(); });
+    EXPECT_EQ(registry.find<B>(), nullptr);
     registry.registerSingleton(std::make_unique<B>());
     EXPECT_EQ(Counter::made, 2) << "the lazy one waits for its first lookup";
     EXPECT_EQ(&registry.get<A>(), &a);
-    Lazy& first = registry.get<Lazy>();
+    EXPECT_EQ(registry.find<A>(), &a);
+    Lazy& first = *registry.find<Lazy>();
     EXPECT_EQ(&registry.get<Lazy>(), &first);
     EXPECT_EQ(Counter::made, 3);
     EXPECT_TRUE(registry.isRegistered<Lazy>());

@@ -12,6 +12,7 @@
 #include "support/test_support.h"
 
 #include "utils/async_sequential_executor.h"
+#include "utils/boxed_optional.h"
 #include "utils/generate_guid.h"
 #include "utils/logger.h"
 #include "utils/pdf_utils.h"
@@ -118,3 +119,29 @@ TEST_F(PdfUtilsTest, DamagedPdfAnswersFalseAndIsReportedOnce) {
 }
 
 }  // namespace
+
+TEST(BoxedOptional, CopiesBehaveAsValues) {
+    struct Person {
+        QString name;
+        bool operator==(const Person&) const = default;
+    };
+    BoxedOptional<Person> empty;
+    EXPECT_FALSE(empty);
+    EXPECT_EQ(empty, std::nullopt);
+    EXPECT_THROW(empty.value(), std::bad_optional_access);
+
+    BoxedOptional<Person> ada = Person{QStringLiteral("Ada")};
+    BoxedOptional<Person> copy = ada;
+    copy->name = QStringLiteral("Grace");
+    EXPECT_EQ(ada->name, QStringLiteral("Ada")) << "a write through a copy leaves the original";
+    EXPECT_EQ(copy->name, QStringLiteral("Grace"));
+    EXPECT_FALSE(ada == copy);
+    copy = ada;
+    EXPECT_EQ(ada, copy);
+    EXPECT_EQ(copy, Person{QStringLiteral("Ada")});
+    copy.reset();
+    EXPECT_TRUE(ada.has_value());
+    EXPECT_EQ(copy.toOptional(), std::nullopt);
+    EXPECT_EQ(BoxedOptional<Person>(std::optional<Person>(Person{QStringLiteral("x")}))->name,
+              QStringLiteral("x"));
+}

@@ -161,7 +161,7 @@ struct UserKey {
     QStringView email;
 };
 
-UserKey userKey(const std::optional<FileUser>& user) {
+UserKey userKey(const BoxedOptional<FileUser>& user) {
     if (!user) return {};
     return {true, user->email ? QStringView(*user->email) : QStringView()};
 }

@@ -5,6 +5,7 @@
 
 #include "features/file_manager/models/date_time.h"
 #include "features/file_manager/models/file_user.h"
+#include "utils/boxed_optional.h"
 
 namespace corvanta {
 
@@ -23,8 +24,9 @@ struct FileManagerItem {
     bool hidden = false;
     // Added during this run and not yet part of the service's paged listing.
     bool isNew = false;
-    std::optional<FileUser> createdBy;
-    std::optional<FileUser> lastModifiedBy;
+    // Boxed: most listings have no users, and a user record is as large as the rest.
+    BoxedOptional<FileUser> createdBy;
+    BoxedOptional<FileUser> lastModifiedBy;
     std::optional<QString> recycledBy;
     std::optional<DateTime> recyclingDate;
 

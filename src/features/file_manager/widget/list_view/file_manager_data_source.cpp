@@ -36,7 +36,7 @@ QString dateText(const DateTime& value) {
     return value.toQDateTime().toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
 }
 
-QString userText(const std::optional<FileUser>& user) {
+QString userText(const BoxedOptional<FileUser>& user) {
     return user ? user->displayName : QString();
 }
 
