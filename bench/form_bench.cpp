@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "corvanta_ui/auto_form_builder.h"
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/toggle_buttons.h"
 
@@ -71,7 +72,43 @@ void BM_MixedKitFields(benchmark::State& state) {
     }
 }
 
+// 200 custom fields of the auto form builder, the eleven kinds in turn, in one form.
+void BM_AutoFormCustomFields(benchmark::State& state) {
+    const std::vector<BackEndCustomFieldSelectionItem> choices{
+        {QStringLiteral("Open"), QStringLiteral("#ff0000"), 0, 1, QStringLiteral("Not done")},
+        {QStringLiteral("Closed"), std::nullopt, 1, 2, std::nullopt}};
+    const QStringList stored{QStringLiteral("ACME"),
+                             QStringLiteral("true"),
+                             QStringLiteral("-12"),
+                             QStringLiteral("1234.5"),
+                             QStringLiteral("2024-05-17 00:00:00.000"),
+                             QStringLiteral("2024-05-17 14:30:00.000"),
+                             QStringLiteral("0001-01-01 14:30:00.000"),
+                             QStringLiteral("Open"),
+                             QStringLiteral("a,b,c"),
+                             QStringLiteral("lib-1"),
+                             QStringLiteral("a@x.test,b@x.test")};
+    for (auto _ : state) {
+        QWidget form;
+        CVForm values;
+        auto* column = new QVBoxLayout(&form);
+        for (int i = 0; i < kFields; ++i) {
+            AutoFormBuilderSettings s;
+            s.type = *autoFormFieldTypeOf(i % kAutoFormFieldTypeCount);
+            s.name = QStringLiteral("cf_%1").arg(i);
+            s.label = s.name;
+            s.initialValue = stored.at(i % kAutoFormFieldTypeCount);
+            s.dropdownItems = choices;
+            s.required = i % 2 == 0;
+            column->addWidget(new AutoFormBuilderField(&values, s));
+        }
+        layOut(form);
+        benchmark::DoNotOptimize(form.sizeHint());
+    }
+}
+
 BENCHMARK(BM_PlainLineEdits)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutoFormCustomFields)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixedKitFields)->Unit(benchmark::kMillisecond);
 
 // The offscreen platform warns on every shown top-level window that it cannot pass size hints on;

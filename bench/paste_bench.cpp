@@ -95,19 +95,20 @@ struct World {
     }
 
     // Pastes the entry `name` of `from`/src into a fresh `into` folder; answers the seconds.
-    double paste(const QString& name, const QString& tenant) {
+    // With `itsFiles` the folder `name` is opened and all its files are pasted instead.
+    double paste(const QString& name, const QString& tenant, bool itsFiles = false) {
         const QString source = dir.path() + "/A";
         const QString target = dir.path() + "/T" + tenant;
         QDir(target).removeRecursively();
         auto from = library(source, "pc1", fileExists);
         auto into = library(target, tenant, fileExists);
-        auto sourceTab = tab(from, source + "/src");
+        auto sourceTab = tab(from, source + "/src" + (itsFiles ? "/" + name : QString()));
         auto targetTab = tab(into, target);
         IdList folders, files;
         for (const auto& d : sourceTab->state().dir()->directories)
             if (d.name == name) folders.push_back(d.id);
         for (const auto& f : sourceTab->state().dir()->files)
-            if (f.name == name) files.push_back(f.id);
+            if (itsFiles || f.name == name) files.push_back(f.id);
         sourceTab->setSelected(folders, files);
         clipboard.copyToClipboardFromFileManager(
             CopyActionType::copy, file_manager::DisplayMode::multiple, std::nullopt, sourceTab);
@@ -154,6 +155,15 @@ void Paste(benchmark::State& state, const char* name, bool folder, const char* t
     for (auto _ : state) {
         const double floor = world().cp(QString::fromLatin1(name), folder);
         const double s = world().paste(QString::fromLatin1(name), QString::fromLatin1(tenant));
+        report(state, s, floor, world().emissions);
+    }
+}
+
+// All 10,000 files of the folder selected and pasted, against `cp -r` of the folder.
+void PasteSelection(benchmark::State& state, const char* tenant) {
+    for (auto _ : state) {
+        const double floor = world().cp(QStringLiteral("many"), true);
+        const double s = world().paste(QStringLiteral("many"), QString::fromLatin1(tenant), true);
         report(state, s, floor, world().emissions);
     }
 }
@@ -213,6 +223,14 @@ BENCHMARK_CAPTURE(Paste, TenThousandFilesWithin, "many", true, "pc1")
     ->UseManualTime()
     ->Iterations(1);
 BENCHMARK_CAPTURE(Paste, TenThousandFilesAcross, "many", true, "pc2")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(PasteSelection, TenThousandSelectedFilesWithin, "pc1")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(PasteSelection, TenThousandSelectedFilesAcross, "pc2")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);

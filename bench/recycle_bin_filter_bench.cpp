@@ -1,8 +1,10 @@
-// Filtering a recycle bin of 10,000 entries for one debounced keystroke, against its floor: a
-// plain loop of QString::contains over the same names. Run both and compare their times.
+// Filtering a recycle bin and a searchable list of 10,000 entries for one debounced keystroke,
+// against their floor: a plain loop of QString::contains over the same names. Run both and compare
+// their times.
 #include <benchmark/benchmark.h>
 
 #include "features/file_manager/cubit/item_actions.h"
+#include "utils/search_matching.h"
 
 using namespace corvanta;
 
@@ -35,6 +37,22 @@ void BM_FilterRecycleBin(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FilterRecycleBin)->Unit(benchmark::kMicrosecond);
+
+// The searchable list's model over the same names, with the pickers' word rule.
+void BM_FilterSearchList(benchmark::State& state) {
+    QStringList names;
+    for (const auto& f : bin().files) names << f.name;
+    SearchListModel model;
+    model.setItems(names);
+    bool flip = false;
+    for (auto _ : state) {
+        // Alternating queries, so that every round filters anew.
+        model.setQuery(flip ? QStringLiteral("rep") : QStringLiteral("re"));
+        flip = !flip;
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+BENCHMARK(BM_FilterSearchList)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainContainsFloor(benchmark::State& state) {
     QStringList names;

@@ -12,10 +12,12 @@
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/models/not_found_error.h"
+#include "features/extensions/extensions_controller.h"
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/file_manager/cubit/copy_action/copy_action_cubit.h"
 #include "features/file_manager/cubit/file_exists/file_exists_cubit.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
+#include "features/file_manager/cubit/notifications/backend_notifications.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "features/workspace_sync/workspace_sync.h"
 #include "platform_implementation/ipc_controller.h"
@@ -120,6 +122,15 @@ void configureDependencies(ServiceRegistry& registry, Clock& clock, CorvantaHydr
         std::make_unique<BackendClient>(connections, backendTokens, clock));
     // Error reports reach the backend's log through the backend client.
     registry.registerSingleton(std::make_unique<LogUtils>([&backend] { return &backend; }));
+    // The search-view actions sign with the client of their connection, when there is one.
+    registry.registerSingleton(std::make_unique<ExtensionsController>(
+        [&httpClients](const QString& tenantId) -> HttpClient* {
+            try {
+                return httpClients.getDioClient(tenantId);
+            } catch (const std::exception&) {
+                return nullptr;
+            }
+        }));
 
     // The actions queue and the name-conflict questions, which the repositories ask.
     auto& queue = registry.registerSingleton(std::make_unique<ActionsQueueCubit>(clock));
@@ -127,7 +138,8 @@ void configureDependencies(ServiceRegistry& registry, Clock& clock, CorvantaHydr
         registry.registerSingleton(std::make_unique<FileExistsCubit>(process.fileExistsPrompt));
 
     // Repositories and the listing and tab holders.
-    RepositoryServices repositories = repositoryServices(settings, notifications, clock);
+    RepositoryServices repositories =
+        repositoryServices(settings, notifications, httpClients, clock);
     repositories.messenger = &messenger;
     repositories.asker = process.asker;
     repositories.askFileExists = fileExists.asker();
@@ -138,20 +150,25 @@ void configureDependencies(ServiceRegistry& registry, Clock& clock, CorvantaHydr
         ListingEnvironment{listingServicesOfApp, clock, &store}));
     registry.registerSingleton(std::make_unique<TabsManagerSingleton>(store, &listings));
     const ConversionServices& conversion =
-        registerTransfers(registry, clock, store, queue, listings, notifications);
+        registerTransfers(registry, clock, store, queue, listings, notifications, backend);
 
     // The clipboard with its paste engine; a connection's kind comes from the registry.
-    registry.registerSingleton(std::make_unique<CopyActionCubit>(
-        CopyActionServices{queue, fileExists, clock, &notifications,
-                           [&registry](const QString& tenantId) {
-                               auto* libraries = connectionRegistry(registry);
-                               if (!libraries) return QString();
-                               for (const auto& c : libraries->state().connectionList())
-                                   if (c.tenantId.compare(tenantId, Qt::CaseInsensitive) == 0)
-                                       return c.keyText();
-                               return QString();
-                           },
-                           &conversion}));
+    CopyActionServices clipboardServices{
+        queue, fileExists, clock, &notifications, [&registry](const QString& tenantId) {
+            auto* libraries = connectionRegistry(registry);
+            if (!libraries) return QString();
+            for (const auto& c : libraries->state().connectionList())
+                if (c.tenantId.compare(tenantId, Qt::CaseInsensitive) == 0) return c.keyText();
+            return QString();
+        }};
+    // Metadata carried over by copies, and the repositories of search hits.
+    clipboardServices.backend = &backend;
+    clipboardServices.repositoryForExternalFile =
+        [&listings](const QString& libraryId, const std::optional<QString>& tenantId) {
+            return listings.getRepositoryForExternalFile(libraryId, tenantId);
+        };
+    clipboardServices.conversion = &conversion;
+    registry.registerSingleton(std::make_unique<CopyActionCubit>(std::move(clipboardServices)));
 }
 
 }  // namespace
@@ -217,6 +234,13 @@ void registerServices(ServiceRegistry& registry, ProcessServices process) {
 
     registry.registerSingleton(std::make_unique<AppRouter>(
         std::make_unique<AuthGuard>(), std::make_unique<SmartUploadOnlyGuard>()));
+
+    // The backend's notifications, news counter and document notices.
+    registry.registerSingleton(
+        std::make_unique<BackendNotifications>(BackendNotifications::Services{
+            &registry.get<BackendClient>(), &registry.get<BackendConnections>(),
+            [&libraries] { return libraries.state().lastCheck; },
+            [&auth](const QString& tenantId) { return auth.isTenantsAuthenticated(tenantId); }}));
 }
 
 void resetWorkspace(ServiceRegistry& registry) {

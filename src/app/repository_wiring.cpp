@@ -1,13 +1,17 @@
 #include "app/repository_wiring.h"
 
 #include "features/app_settings/app_settings_cubit.h"
+#include "features/auth/config/auth_configs.h"
 #include "features/file_manager/models/file_manager_file.h"
+#include "utils/auth/client/http_client_steps.h"
+#include "utils/auth/client/http_client_utils.h"
 #include "utils/in_app_notification_utils.h"
 
 namespace corvanta {
 
 RepositoryServices repositoryServices(AppSettingsCubit& settings,
-                                      InAppNotificationUtils& notifications, Clock& clock) {
+                                      InAppNotificationUtils& notifications,
+                                      HttpClientUtils& clients, Clock& clock) {
     RepositoryServices services;
     services.clock = &clock;
     services.showHiddenElements = [&settings] { return settings.state().showHiddenElements; };
@@ -15,6 +19,12 @@ RepositoryServices repositoryServices(AppSettingsCubit& settings,
     services.onWatchFailure = [&notifications](const FileManagerFile& file, const QString& error) {
         notifications.showUploadFinishedMessage(file.name, error);
     };
+    services.connectionClient = [&clients](const QString& tenantId) -> HttpClient* {
+        if (tenantId.isEmpty()) throw std::runtime_error("The library has no connection");
+        return clients.getDioClient(tenantId);
+    };
+    services.plainClient = makePlainClient(clock);
+    services.graphBaseUrl = QUrl(authSetting(AuthSetting::microsoftGraph));
     return services;
 }
 

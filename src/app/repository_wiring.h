@@ -6,12 +6,16 @@ namespace corvanta {
 
 class AppSettingsCubit;
 class Clock;
+class HttpClientUtils;
 class InAppNotificationUtils;
 
 // What the program hands every repository: its clock, the hidden-entry setting of the app
-// settings (read at every listing, so a changed setting applies to the next one) and the
-// notification of a failed re-upload of an edited local copy. Part of start-up's registration.
+// settings (read at every listing, so a changed setting applies to the next one), the
+// notification of a failed re-upload of an edited local copy, and for Microsoft Graph drives the
+// connections' clients, one client of pre-authorised addresses and the Graph root. Part of
+// start-up's registration.
 RepositoryServices repositoryServices(AppSettingsCubit& settings,
-                                      InAppNotificationUtils& notifications, Clock& clock);
+                                      InAppNotificationUtils& notifications,
+                                      HttpClientUtils& clients, Clock& clock);
 
 }  // namespace corvanta

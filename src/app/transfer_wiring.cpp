@@ -8,7 +8,7 @@
 #include "features/file_manager/cubit/download/in_app_download_cubit.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/upload/upload_file_cubit.h"
-#include "utils/backend/ocr_client.h"
+#include "utils/backend/backend_client.h"
 #include "utils/service_registry.h"
 
 namespace corvanta {
@@ -16,7 +16,8 @@ namespace corvanta {
 ConversionServices& registerTransfers(ServiceRegistry& registry, Clock& clock,
                                       CorvantaHydratedStorage& store, ActionsQueueCubit& queue,
                                       FileManagerSingleton& listings,
-                                      InAppNotificationUtils& notifications) {
+                                      InAppNotificationUtils& notifications,
+                                      BackendClient& backend) {
     registry.registerSingleton(std::make_unique<ActionsViewCubit>(store));
     registry.registerSingleton(std::make_unique<DownloadFileCubit>(queue, clock));
     auto& inApp = registry.registerSingleton(std::make_unique<InAppDownloadCubit>());
@@ -26,8 +27,9 @@ ConversionServices& registerTransfers(ServiceRegistry& registry, Clock& clock,
                            return listings.getTempRepository(std::move(choice));
                        }}));
     auto conversion = std::make_unique<ConversionServices>();
-    conversion->convertToPdf = [](QString path, std::shared_ptr<CorvantaCancelToken> cancel) {
-        return OcrClient().convertToPdf(std::move(path), std::move(cancel));
+    conversion->convertToPdf = [&backend](QString path,
+                                          std::shared_ptr<CorvantaCancelToken> cancel) {
+        return backend.convertToPdf(std::move(path), std::move(cancel));
     };
     conversion->inAppDownloads = &inApp;
     return registry.registerSingleton(std::move(conversion));

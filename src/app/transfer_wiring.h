@@ -2,6 +2,8 @@
 
 namespace corvanta {
 
+class BackendClient;
+
 class ActionsQueueCubit;
 class Clock;
 class CorvantaHydratedStorage;
@@ -16,6 +18,7 @@ struct ConversionServices;
 ConversionServices& registerTransfers(ServiceRegistry& registry, Clock& clock,
                                       CorvantaHydratedStorage& store, ActionsQueueCubit& queue,
                                       FileManagerSingleton& listings,
-                                      InAppNotificationUtils& notifications);
+                                      InAppNotificationUtils& notifications,
+                                      BackendClient& backend);
 
 }  // namespace corvanta

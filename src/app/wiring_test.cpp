@@ -20,6 +20,7 @@
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "features/file_manager/repositories/hidden_file_check.h"
 #include "features/file_manager/repositories/local_repository.h"
+#include "features/file_manager/repositories/sharepoint_repository.h"
 #include "peers/backend/backend_peer.h"
 #include "support/fake_clock.h"
 #include "support/temp_hydrated_store.h"
@@ -134,15 +135,18 @@ TEST_F(WiringTest, TheBackendClientSeesTheConnectionRegistryOnceBuilt) {
 
 TEST_F(WiringTest, RepositoriesAreBuiltForWhatThisBuildHasThroughTheRegistry) {
     DocumentLibrariesState s;
-    s.connections = std::vector<TenantInfo>{connection("pc1", "local"), connection("SP1", "SP")};
+    s.connections = std::vector<TenantInfo>{connection("pc1", "local"), connection("SP1", "SP"),
+                                            connection("DR1", "DRACOON")};
     start(s);
 
     auto local = libraries().addNewLibrary(library("C:", "PC1"));
     EXPECT_NE(dynamic_cast<LocalRepository*>(local.get()), nullptr)
         << "the connection is found ignoring case";
     EXPECT_EQ(services().get<FileManagerSingleton>().getRepository("C:"), local) << "registered";
-    EXPECT_EQ(libraries().addNewLibrary(library("L1", "SP1")), nullptr)
-        << "no SharePoint repository yet";
+    auto graph = libraries().addNewLibrary(library("L1", "SP1"));
+    EXPECT_NE(dynamic_cast<SharePointRepository*>(graph.get()), nullptr);
+    EXPECT_EQ(libraries().addNewLibrary(library("L3", "DR1")), nullptr)
+        << "no DRACOON repository yet";
     EXPECT_THROW(libraries().addNewLibrary(library("L2", "nobody")), NotFoundError);
     auto& factory = services().get<IRepositoryFactory>();
     EXPECT_NE(dynamic_cast<LocalRepository*>(

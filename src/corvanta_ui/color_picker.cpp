@@ -1,6 +1,5 @@
 #include "corvanta_ui/color_picker.h"
 
-#include <qcoro/qcorosignal.h>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -311,7 +310,7 @@ QCoro::Task<std::optional<QColor>> showColorPicker(QWidget* context, QColor colo
     }
     dialog->open();
     content->input()->setFocus();
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await dialogFinished(dialog.data());
     co_return result;
 }
 

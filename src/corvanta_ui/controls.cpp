@@ -15,6 +15,7 @@
 #include "corvanta_ui/decisions.h"
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
+#include "utils/clock.h"
 #include "utils/localization.h"
 
 namespace corvanta {
@@ -275,10 +276,12 @@ DateTextField::DateTextField(QString pattern, std::optional<QDateTime> initial, 
     edit_->setAccessibleName(pattern_);
     if (initial) edit_->setText(formatDateTime(pattern_, *initial, uiDateLocale()));
     row->addWidget(edit_, 1);
-    auto* calendar = new CVButton(CVButtonVariant::text, this);
-    calendar->setChildGlyph(icons::calendarToday);
-    calendar->setAccessibleName(corvanta::tr("common.date_today"));
-    row->addWidget(calendar);
+    calendar_ = new CVButton(CVButtonVariant::text, this);
+    calendar_->setObjectName(QStringLiteral("dateCalendarButton"));
+    calendar_->setChildGlyph(icons::calendarToday);
+    calendar_->setAccessibleName(corvanta::tr("common.date_today"));
+    row->addWidget(calendar_);
+    connect(calendar_, &CVButton::clicked, this, [this] { pick(); });
     column->addLayout(row);
     errorLabel_->setTextFormat(Qt::PlainText);
     errorLabel_->hide();
@@ -317,6 +320,23 @@ void DateTextField::checkText() {
         value_.reset();
         Q_EMIT changed(value_);
     }
+}
+
+QCoro::Task<void> DateTextField::pick() {
+    if (!isEnabled() || picking_) co_return;
+    QPointer<DateTextField> self(this);
+    picking_ = true;
+    const QDate today = clock_ ? clock_->now().toLocalTime().date() : QDate::currentDate();
+    const std::optional<QDateTime> picked = co_await pickDateTime(this, inputType_, today);
+    if (!self) co_return;
+    picking_ = false;
+    if (!picked) co_return;
+    error_.clear();
+    errorLabel_->hide();
+    edit_->setText(formatDateTime(pattern_, *picked, uiDateLocale()));
+    if (picked == value_) co_return;
+    value_ = picked;
+    Q_EMIT changed(value_);
 }
 
 void DateTextField::setValue(std::optional<QDateTime> value) {

@@ -6,13 +6,18 @@
 #include <optional>
 #include <vector>
 
+#include <qcoro/qcorotask.h>
+
 #include "corvanta_ui/button.h"
+#include "corvanta_ui/date_picker.h"
 #include "corvanta_ui/formats.h"
 #include "corvanta_ui/token_controllers.h"
 
 class QMenu;
 
 namespace corvanta {
+
+class Clock;
 
 // A compact row of page buttons; a press reports the page index.
 class Pagination : public QWidget {
@@ -131,6 +136,12 @@ public:
     bool isValid() const { return error_.isEmpty(); }
     QLineEdit* edit() const { return edit_; }
     void setValue(std::optional<QDateTime> value);
+    // What the calendar button picks (a day by default); "today" comes from the clock.
+    void setInputType(DateFieldInputType type) { inputType_ = type; }
+    void setClock(Clock* clock) { clock_ = clock; }
+    // Opens the pickers; a choice sets the value and reports it once.
+    QCoro::Task<void> pick();
+    CVButton* calendarButton() const { return calendar_; }
 
 Q_SIGNALS:
     void changed(std::optional<QDateTime> value);
@@ -144,6 +155,10 @@ private:
     QString error_;
     QLineEdit* edit_;
     class QLabel* errorLabel_;
+    CVButton* calendar_ = nullptr;
+    DateFieldInputType inputType_ = DateFieldInputType::date;
+    Clock* clock_ = nullptr;
+    bool picking_ = false;
 };
 
 // A circle with a user's photo or initials; "NA" with the tooltip "Deleted user" when there is

@@ -110,25 +110,6 @@ QString initialsOf(const QString& name) {
     return parts[0].isEmpty() ? QString() : initialCharacterOf(parts[0]);
 }
 
-QStringList searchWords(const QString& query) {
-    QStringList words;
-    QSet<QString> seen;
-    for (const QString& w : query.trimmed().toLower().split(u' ', Qt::SkipEmptyParts)) {
-        if (seen.contains(w)) continue;
-        seen.insert(w);
-        words << w;
-    }
-    return words;
-}
-
-bool searchMatches(const QString& query, const QString& itemText) {
-    if (query.isEmpty()) return true;
-    const QString text = itemText.toLower();
-    for (const QString& w : searchWords(query))
-        if (text.contains(w)) return true;
-    return false;
-}
-
 bool isValidEmail(const QString& text) {
     static const QRegularExpression re(QStringLiteral(
         R"(^(([^<>()\[\]\\.,;:\s@"]+(\.[^<>()\[\]\\.,;:\s@"]+)*)|(".+"))@((\[[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}\])|(([a-zA-Z\-0-9]+\.)+[a-zA-Z]{2,}))$)"));

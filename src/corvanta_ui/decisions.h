@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "utils/search_matching.h"
+
 namespace corvanta {
 
 // One element of a page button row.
@@ -51,12 +53,6 @@ QString hexInputOf(const QColor& color);
 // Initials of a display name split at every blank: the first characters of the first two parts
 // when both are non-empty, else of the first part; empty for an empty name.
 QString initialsOf(const QString& name);
-
-// The search words of a query: trimmed, lower-cased, split at blanks, empty words and repeats
-// dropped. An item matches when the query is empty or any word occurs in its lower-cased text;
-// a query of blanks only matches nothing.
-QStringList searchWords(const QString& query);
-bool searchMatches(const QString& query, const QString& itemText);
 
 // Whether a text is an e-mail address (local part, "@", domain or bracketed IPv4 address).
 bool isValidEmail(const QString& text);

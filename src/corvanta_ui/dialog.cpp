@@ -1,6 +1,6 @@
 #include "corvanta_ui/dialog.h"
 
-#include <qcoro/qcorosignal.h>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <memory>
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_branding/logos.h"
@@ -29,6 +30,63 @@ QLabel* plainLabel(const QString& text, CVTextStyle style, QWidget* parent) {
 }
 
 }  // namespace
+
+namespace {
+
+// Waits for a dialog to finish. The waiting coroutine resumes from the application's queue, not
+// from the dialog's: a dialog closed with WA_DeleteOnClose is deleted before its queued calls
+// run, and a resumption queued on it would be dropped with it.
+class DialogFinishAwaiter {
+public:
+    explicit DialogFinishAwaiter(QDialog* dialog) : state_(std::make_shared<State>()) {
+        state_->dialog = dialog;
+    }
+
+    bool await_ready() const noexcept { return state_->dialog.isNull(); }
+    void await_suspend(std::coroutine_handle<> waiting) {
+        state_->waiting = waiting;
+        std::weak_ptr<State> weak = state_;
+        state_->finished = QObject::connect(state_->dialog.data(), &QDialog::finished,
+                                            [weak](int code) { finish(weak, code); });
+        state_->destroyed = QObject::connect(state_->dialog.data(), &QObject::destroyed,
+                                             [weak] { finish(weak, QDialog::Rejected); });
+    }
+    int await_resume() const noexcept { return state_->code; }
+
+private:
+    struct State {
+        QPointer<QDialog> dialog;
+        std::coroutine_handle<> waiting;
+        QMetaObject::Connection finished;
+        QMetaObject::Connection destroyed;
+        int code = QDialog::Rejected;
+        bool done = false;
+        ~State() {
+            QObject::disconnect(finished);
+            QObject::disconnect(destroyed);
+        }
+    };
+
+    static void finish(const std::weak_ptr<State>& weak, int code) {
+        const std::shared_ptr<State> state = weak.lock();
+        if (!state || state->done) return;
+        state->done = true;
+        QObject::disconnect(state->finished);
+        QObject::disconnect(state->destroyed);
+        state->code = code;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [waiting = state->waiting] { waiting.resume(); },
+            Qt::QueuedConnection);
+    }
+
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace
+
+QCoro::Task<int> dialogFinished(QDialog* dialog) {
+    co_return co_await DialogFinishAwaiter(dialog);
+}
 
 int dialogWindowMargin(int windowWidth) {
     return checkIsMobileWidth(windowWidth) ? 10 : 20;
@@ -180,7 +238,7 @@ QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString mes
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     dialog->open();
-    const int code = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int code = co_await dialogFinished(dialog.data());
     if (code == CorvantaDialog::confirmed) {
         if (options.onConfirm) options.onConfirm();
         co_return true;
@@ -213,7 +271,7 @@ QCoro::Task<void> showAlertDialog(QWidget* context, QString message, QString tit
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await dialogFinished(dialog.data());
 }
 
 CorvantaLoading::CorvantaLoading(int height, QWidget* parent) : QWidget(parent), height_(height) {

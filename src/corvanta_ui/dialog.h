@@ -77,6 +77,10 @@ struct ConfirmOptions {
 // plain text.
 QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString message, QString title,
                                                    ConfirmOptions options = {});
+// Completes with the dialog's result code when it finishes, or with Rejected when it is destroyed
+// first. Safe for dialogs that delete themselves on close: the wait does not hang on the
+// dialog's own event queue, which its deletion drops.
+QCoro::Task<int> dialogFinished(QDialog* dialog);
 // Shows a message with one "Ok" button; completes when the dialog is closed.
 QCoro::Task<void> showAlertDialog(QWidget* context, QString message, QString title,
                                   std::optional<int> width = std::nullopt);

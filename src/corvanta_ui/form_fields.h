@@ -23,6 +23,7 @@ public:
     ~CVFormTokenField() override;
     CVFormField* field() const { return field_; }
     TokenTextField* edit() const { return edit_; }
+    TokenController& controller() const { return *controller_; }
     void setReadOnly(bool readOnly);
 
 protected:

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "utils/backend/models/backend_enums.h"
+
 namespace corvanta {
 
 // Date-time text by LDML pattern ("dd.MM.yyyy", "EEEE", "hh:mm a") in a locale ("de", "en-US");
@@ -30,10 +32,6 @@ QString dateTimeTextForm(const QDateTime& value);
 // may stand for the "T"), turned into local time. `unreadable` tells a text that could not be
 // read.
 std::optional<QDateTime> readStoredDateTime(const QString& text, bool* unreadable = nullptr);
-
-enum class NumberDisplayFormat { dotThousandsCommaDecimals, commaThousandsDotDecimals };
-inline constexpr NumberDisplayFormat kDefaultNumberDisplayFormat =
-    NumberDisplayFormat::dotThousandsCommaDecimals;
 
 // The number pattern of a count of decimals and leading zeros (",#00.00" for 2 and 2).
 QString generatePatternFromCount(int decimalDigits, int leadingZeros);

@@ -6,10 +6,12 @@
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_branding/logos.h"
+#include "corvanta_ui/auto_form_builder.h"
 #include "corvanta_ui/color_picker.h"
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/date_format_field.h"
 #include "corvanta_ui/dialog.h"
+#include "corvanta_ui/document_type_select.h"
 #include "corvanta_ui/dropdown_form_field.h"
 #include "corvanta_ui/form_fields.h"
 #include "corvanta_ui/material_icons.h"
@@ -17,6 +19,8 @@
 #include "corvanta_ui/template_text_field.h"
 #include "corvanta_ui/toggle_buttons.h"
 #include "corvanta_ui/toolbar.h"
+#include "corvanta_ui/type_ahead_field.h"
+#include "corvanta_ui/user_menu.h"
 #include "layout_utils/layout_utils.h"
 
 namespace corvanta {
@@ -300,6 +304,79 @@ std::vector<GalleryEntry> galleryEntries() {
                                DateFormatType::date, QStringLiteral("dd.MM.yyyy"), true, p);
                            field->setMinimumWidth(300);
                            return static_cast<QWidget*>(field);
+                       }});
+    // User menu, suggestions and document type choices.
+    entries.push_back({"user_menu", [](QWidget* p) {
+                           UserMenuServices services;
+                           services.primaryTenant = [] {
+                               TenantInfo t;
+                               t.displayName = QStringLiteral("Ada Lovelace");
+                               t.login = QStringLiteral("ada@example.test");
+                               return std::optional(t);
+                           };
+                           return static_cast<QWidget*>(new UserMenu(services, 4, p));
+                       }});
+    entries.push_back({"type_ahead_field", [](QWidget* p) {
+                           FormBuilderTypeAheadField::Settings settings;
+                           settings.name = QStringLiteral("cf_1");
+                           settings.label = QStringLiteral("Customer");
+                           settings.initialValue = QStringLiteral("ACME Corp");
+                           auto* field = new FormBuilderTypeAheadField(new CVForm(p), settings, p);
+                           field->setMinimumWidth(300);
+                           return static_cast<QWidget*>(field);
+                       }});
+    const auto galleryDocTypes = [] {
+        std::vector<BackEndDocumentTypeResult> types;
+        for (const char* name : {"Invoice", "Contract", "Delivery note"}) {
+            BackEndDocumentTypeResult t;
+            t.name = QString::fromLatin1(name);
+            t.tenantId = QStringLiteral("t1");
+            types.push_back(t);
+        }
+        return types;
+    };
+    entries.push_back({"auto_form", [](QWidget* p) {
+                           auto* page = new QWidget(p);
+                           auto* column = new QVBoxLayout(page);
+                           auto* form = new CVForm(page);
+                           const std::pair<AutoFormFieldType, const char*> fields[] = {
+                               {AutoFormFieldType::string, "ACME"},
+                               {AutoFormFieldType::boolean, "true"},
+                               {AutoFormFieldType::doubleNumber, "1234.5"},
+                               {AutoFormFieldType::date, "2024-05-17 00:00:00.000"},
+                               {AutoFormFieldType::select, "Open"},
+                               {AutoFormFieldType::tags, "a,b"}};
+                           for (const auto& [type, stored] : fields) {
+                               AutoFormBuilderSettings s;
+                               s.type = type;
+                               s.name = QStringLiteral("cf_%1").arg(int(type));
+                               s.label = QStringLiteral("Field %1").arg(int(type));
+                               s.initialValue = QString::fromLatin1(stored);
+                               s.dropdownItems = {{QStringLiteral("Open"),
+                                                   QStringLiteral("#2e7d32"), 0, 1, std::nullopt}};
+                               s.info = QStringLiteral("Explains the field");
+                               column->addWidget(new AutoFormBuilderField(form, s, page));
+                           }
+                           page->setMinimumWidth(360);
+                           return page;
+                       }});
+    entries.push_back({"document_type_select", [galleryDocTypes](QWidget* p) {
+                           DocumentTypeSelect::Settings settings;
+                           settings.options = galleryDocTypes();
+                           settings.selected = settings.options->front();
+                           settings.required = true;
+                           auto* select = new DocumentTypeSelect(settings, {}, p);
+                           select->setMinimumWidth(300);
+                           return static_cast<QWidget*>(select);
+                       }});
+    entries.push_back({"document_type_multi_select", [galleryDocTypes](QWidget* p) {
+                           DocumentTypeMultiSelect::Settings settings;
+                           settings.options = galleryDocTypes();
+                           settings.selected = {settings.options[0], settings.options[2]};
+                           settings.note = QStringLiteral("Only files of these types are shown.");
+                           auto* select = new DocumentTypeMultiSelect(settings, {}, p);
+                           select->setMinimumWidth(300);
+                           return static_cast<QWidget*>(select);
                        }});
     return entries;
 }

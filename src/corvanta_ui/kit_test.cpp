@@ -2,8 +2,10 @@
 
 #include <qcoro/qcorotask.h>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_branding/logos.h"
@@ -15,6 +17,7 @@
 #include "corvanta_ui/toolbar.h"
 #include "layout_utils/layout_utils.h"
 #include "support/fake_clock.h"
+#include "support/test_support.h"
 
 namespace corvanta {
 namespace {
@@ -234,6 +237,56 @@ TEST(ConfirmDialog, ConfirmCancelAndCloseComplete) {
     EXPECT_EQ(answer(QStringLiteral("dialogConfirm")), std::pair(std::optional(true), 1));
     EXPECT_EQ(answer(QStringLiteral("dialogCancel")), std::pair(std::optional(false), 0));
     EXPECT_EQ(answer(QString()), std::pair(std::optional<bool>(), 0));
+}
+
+// A dialog deletes itself on close; a mouse click handled inside the running event loop must
+// still resume the caller waiting for its answer.
+TEST(ConfirmDialog, MouseClickResumesTheWaitingCaller) {
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    struct Case {
+        const char* button;
+        std::optional<bool> expected;
+    };
+    for (const Case& c : {Case{"dialogConfirm", true}, Case{"dialogCancel", false},
+                          Case{"dialogClose", std::nullopt}}) {
+        SCOPED_TRACE(c.button);
+        std::optional<std::optional<bool>> answer;
+        auto waiting = [](QWidget* w,
+                          std::optional<std::optional<bool>>& out) -> QCoro::Task<void> {
+            ConfirmOptions options;
+            options.showClose = true;
+            const QString message = QStringLiteral("sure?");
+            const QString title = QStringLiteral("Title");
+            out = co_await showConfirmDialog(w, message, title, options);
+        }(&window, answer);
+        QPointer<CorvantaDialog> dialog = window.findChild<CorvantaDialog*>();
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        auto* button = dialog->findChild<CVButton*>(QString::fromLatin1(c.button));
+        ASSERT_TRUE(button);
+        // Clicked from inside the event loop, as a user's click is.
+        QTimer::singleShot(0, button, [button] {
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        });
+        EXPECT_TRUE(test::waitUntil([&] { return answer.has_value(); }, 3000));
+        EXPECT_EQ(answer, std::optional<std::optional<bool>>(c.expected));
+        EXPECT_TRUE(test::waitUntil([&] { return dialog.isNull(); }, 3000));
+    }
+
+    bool alerted = false;
+    auto alert = [](QWidget* w, bool& done) -> QCoro::Task<void> {
+        const QString message = QStringLiteral("done");
+        const QString title = QStringLiteral("Title");
+        co_await showAlertDialog(w, message, title);
+        done = true;
+    }(&window, alerted);
+    auto* ok =
+        window.findChild<CorvantaDialog*>()->findChild<CVButton*>(QStringLiteral("dialogOk"));
+    QTimer::singleShot(0, ok,
+                       [ok] { QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center()); });
+    EXPECT_TRUE(test::waitUntil([&] { return alerted; }, 3000));
 }
 
 TEST(Branding, PartnerMarkerBesideTheProgram) {

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+#include "utils/platform_os.h"
+
 class QAbstractScrollArea;
 class QScrollArea;
 
@@ -43,7 +45,6 @@ private:
     bool scheduled_ = false;
 };
 
-enum class OS { unknown, web, android, fuchsia, iOS, linux, macOS, windows };
 // "OS." and the name.
 QString osText(OS os);
 // The texts of the backend's error-log record: "UNKOWN", "WEB", ... "WINDOWS".

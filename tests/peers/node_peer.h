@@ -1,12 +1,15 @@
 #pragma once
 
-// Starts a Node.js peer (a folder under tests/peers/) for one test: makes a test CA and a server
-// certificate with openssl, trusts the CA through the setting "tls.extraCaCertificates", runs
-// `node <script> --cert … --key …`, waits for its "listening <port>" line and kills it at the
-// end. Peers speak HTTPS on 127.0.0.1 and end when their standard input closes.
+// Starts a Node.js peer (a folder under tests/peers/) for one test, or once for a test program:
+// makes a test CA and a server certificate with openssl, trusts the CA through the setting
+// "tls.extraCaCertificates", runs `node <script> --cert … --key …` and waits for its
+// "listening <port> …" line, which may name further ports, bare or after a word
+// ("listening 4431 proxy 4432"). Peers speak HTTPS on 127.0.0.1 and end when their standard
+// input closes (they may tidy up first); one that does not within 3 seconds is killed.
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <nlohmann/json.hpp>
@@ -21,7 +24,9 @@ namespace corvanta::test {
 
 class NodePeer {
 public:
-    NodePeer(const QString& folder, const QString& script) {
+    // `extraNames`: further DNS names (wildcards too) the server certificate covers.
+    NodePeer(const QString& folder, const QString& script, const QStringList& extraNames = {})
+        : certificates_(extraNames) {
         process_.setWorkingDirectory(sourcePath(folder));
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral("node"),
@@ -37,34 +42,55 @@ public:
             20000);
         const int at = out.indexOf("listening ");
         if (!listening || at < 0)
-            throw std::runtime_error("peer not listening: " + out.toStdString());
-        port_ = out.mid(at + 10).trimmed().toInt();
+            throw std::runtime_error(folder.toStdString() +
+                                     " peer not listening: " + out.toStdString());
+        const QByteArray line = out.mid(at + 10);
+        listening_ = line.left(line.indexOf('\n')).simplified().split(' ');
+        for (const QByteArray& word : listening_) {
+            bool number = false;
+            const int port = word.toInt(&number);
+            if (number) ports_.append(port);
+        }
     }
 
-    ~NodePeer() {
-        process_.closeWriteChannel();
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
+    // The certificates go last and take their trust with them.
+    ~NodePeer() { stop(); }
 
     NodePeer(const NodePeer&) = delete;
     NodePeer& operator=(const NodePeer&) = delete;
 
-    int port() const { return port_; }
-    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+    // The ports of the listening line, the first the peer's main one.
+    int port() const { return ports_.value(0); }
+    const QList<int>& ports() const { return ports_; }
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
     QUrl url(const QString& path) const {
         return QUrl(QStringLiteral("https://%1%2").arg(host(), path));
     }
     QString caFile() const { return certificates_.caFile(); }
+    // The port the listening line names after `word`; 0 when it names none.
+    int namedPort(const QByteArray& word) const {
+        const qsizetype at = listening_.indexOf(word);
+        return at < 0 ? 0 : listening_.value(at + 1).toInt();
+    }
 
-    // A JSON call on the peer's control routes (GET without a body).
-    nlohmann::json call(const QString& path, const nlohmann::json& body) {
+    // Makes the process's clients trust the peer's certificate again (after a test cleared the
+    // settings' overrides while the peer lives on).
+    void trust() const {
+        ServiceSettings::instance().setOverride(ServiceSettings::kExtraCaCertificates, caFile());
+        MyHttpOverrides::install();
+    }
+
+    // A JSON call on the peer's control routes (GET without a body); trusts the CA itself.
+    nlohmann::json call(const QString& path, const nlohmann::json& body, int timeoutMs = 10000) {
         QNetworkRequest request(url(path));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(caFile());
+        request.setSslConfiguration(tls);
         QNetworkReply* reply = body.is_null()
                                    ? network_.get(request)
                                    : network_.post(request, QByteArray::fromStdString(body.dump()));
-        waitUntil([reply] { return reply->isFinished(); }, 10000);
+        waitUntil([reply] { return reply->isFinished(); }, timeoutMs);
         const QByteArray answer = reply->readAll();
         reply->deleteLater();
         return nlohmann::json::parse(answer.toStdString(), nullptr, false);
@@ -72,7 +98,9 @@ public:
 
     // Stops the peer now (a service that went away).
     void stop() {
+        if (process_.state() == QProcess::NotRunning) return;
         process_.closeWriteChannel();
+        if (process_.waitForFinished(3000)) return;
         process_.kill();
         process_.waitForFinished(5000);
     }
@@ -81,7 +109,8 @@ private:
     TestCertificates certificates_;
     QProcess process_;
     QNetworkAccessManager network_;
-    int port_ = 0;
+    QList<QByteArray> listening_;
+    QList<int> ports_;
 };
 
 }  // namespace corvanta::test

@@ -1,9 +1,10 @@
 #pragma once
 
-// A test CA and a server certificate for 127.0.0.1, made with openssl in a temporary folder for
-// one test; the program trusts the CA through the setting "tls.extraCaCertificates" while the
-// object lives.
+// A test CA and a server certificate for 127.0.0.1 (and any further names given), made with
+// openssl in a temporary folder for one test; the program trusts the CA through the setting
+// "tls.extraCaCertificates" while the object lives.
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <stdexcept>
 
@@ -15,13 +16,16 @@ namespace corvanta::test {
 
 class TestCertificates {
 public:
-    TestCertificates() {
+    // `extraNames`: further DNS names (wildcards too) the server certificate covers.
+    explicit TestCertificates(const QStringList& extraNames = {}) {
+        QByteArray names = "IP:127.0.0.1,DNS:localhost";
+        for (const QString& name : extraNames) names += ",DNS:" + name.toUtf8();
         run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
              "-days", "2", "-subj", "/CN=Corvanta Test CA"});
         run({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
              "-subj", "/CN=127.0.0.1"});
         writeFile(dir_.filePath("ext.cnf"),
-                  "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n");
+                  "subjectAltName=" + names + "\nbasicConstraints=CA:FALSE\n");
         run({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
              "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "ext.cnf"});
         ServiceSettings::instance().setOverride(ServiceSettings::kExtraCaCertificates, caFile());

@@ -13,7 +13,8 @@ using TestApplication = QGuiApplication;
 #endif
 
 // Every test program runs with a real application on the offscreen platform and with its own
-// home, configuration and data folders, so that no test reads or writes the user's files. The
+// home, configuration, data and temporary folders, so that no test reads or writes the user's
+// files and test programs running side by side never see each other's temporary files. The
 // core's tests run without Qt Widgets, with the application object of Qt Gui.
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv(name, path.toUtf8());
     }
+    const QString temp = home.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(temp);
+    qputenv("TMPDIR", temp.toUtf8());
     TestApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Corvanta"));
     testing::InitGoogleTest(&argc, argv);

@@ -7,37 +7,19 @@
 #include "features/document_library/models/document_libraries_state.h"
 #include "features/workspace_sync/backend_workspace.h"
 #include "peers/backend/backend_peer.h"
+#include "support/fake_backend.h"
 #include "support/fake_clock.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
-#include "utils/backend/backend_token_provider.h"
 #include "utils/service_settings.h"
 
 using namespace corvanta;
-using corvanta::test::BackendPeer;
 using corvanta::test::FakeClock;
 using corvanta::test::runTask;
 using corvanta::test::TempHydratedStore;
 using corvanta::test::waitUntil;
 
 namespace {
-
-class UserConnections : public BackendConnections {
-public:
-    std::vector<BackendConnection> connections() const override {
-        return {{QStringLiteral("T1"), QStringLiteral("SP"), QStringLiteral("user@x.test"),
-                 std::nullopt, false, true}};
-    }
-    bool sharingMode() const override { return false; }
-    std::optional<QString> tenantForDrive(const QString&) const override { return std::nullopt; }
-};
-
-class UserTokens : public BackendTokenProvider {
-public:
-    QCoro::Task<QString> authorization(const QString&) override { co_return "Bearer user"; }
-    bool tokenExpired(const QString&) override { return false; }
-    QCoro::Task<bool> refreshToken(const QString&) override { co_return false; }
-};
 
 // The connection registry as read back from the store, and what the load did to it.
 class StoreHolders : public IWorkspaceHolders {
@@ -160,13 +142,10 @@ struct Device {
     std::shared_ptr<WorkspaceSync> sync;
 };
 
-class WorkspaceSyncTest : public ::testing::Test {
+class WorkspaceSyncTest : public test::BackendPeerTest {
 protected:
-    static void SetUpTestSuite() { peer_ = std::make_unique<BackendPeer>(); }
-    static void TearDownTestSuite() { peer_.reset(); }
-
     void SetUp() override {
-        peer.reset();
+        BackendPeerTest::SetUp();
         setScenario(json::object());
         ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
                                                 peer.host());
@@ -200,15 +179,12 @@ protected:
         return ok;
     }
 
-    static std::unique_ptr<BackendPeer> peer_;
-    BackendPeer& peer = *peer_;
     FakeClock clock;
-    UserConnections connections;
-    UserTokens tokens;
+    test::FakeBackendConnections connections{
+        {test::backendConnection("T1", "SP", "user@x.test", true)}};
+    test::FakeBackendTokens tokens;
     BackendClient client{connections, tokens, clock};
 };
-
-std::unique_ptr<BackendPeer> WorkspaceSyncTest::peer_;
 
 }  // namespace
 

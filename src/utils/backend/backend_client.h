@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -12,6 +13,9 @@
 #include <stdexcept>
 
 #include "utils/backend/backend_connections.h"
+#include "utils/backend/models/back_end_client_app_registration.h"
+#include "utils/backend/models/back_end_document_type.h"
+#include "utils/backend/models/back_end_external_document.h"
 #include "utils/backend/models/back_end_quick_result.h"
 #include "utils/backend/models/back_log_model.h"
 #include "utils/graphql/graphql_client.h"
@@ -20,11 +24,28 @@ namespace corvanta {
 
 class BackendTokenProvider;
 class Clock;
+class CorvantaCancelToken;
 
 // A failure before any request: unknown connection, no primary connection, a local one.
 class BackendError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A document type and its values, assigned to one stored document.
+struct DocumentTypeAssignment {
+    BackEndDocumentTypeResult documentType;
+    // Custom-field id to value; empty values and the text "null" are not sent.
+    QMap<int, QString> values;
+    QStringList tags;
+    QString documentId;
+    QString tenantId;
+    QString fileName;
+    std::optional<QStringList> changedPredictionGuids;
+    std::optional<QStringList> correctPredictionGuids;
+    QString libraryId;
+    // The name of the file the document came from.
+    std::optional<QString> originalFilename;
 };
 
 // The one gateway to the backend: one GraphQL client per connection (cached by the id the
@@ -83,16 +104,40 @@ public:
     QCoro::Task<std::map<QString, std::vector<BackEndQuickResult>>> getTags(
         QStringList documentIds, std::optional<QString> tenantId);
 
-    // ---- document preview ----
+    // ---- document types and records of single documents ----
+    // The document's type on the client of `tenantId`; none when it has none or the answer
+    // carries an error. Raises when no client can be had or the record cannot be read.
+    QCoro::Task<std::optional<BackEndDocumentTypeResult>> getDocumentTypeByDocId(
+        QString documentId, std::optional<QString> tenantId);
+    // The records of documents of one library, on the library's connection (else the one of
+    // `tenantId`), in the server's order; an empty list when the answer carries an error.
+    // Raises when no client can be had or the answer cannot be read.
+    QCoro::Task<std::vector<BackEndExternalDocumentResult>> getExternalDocumentsByIds(
+        QString libraryId, QStringList documentIds, std::optional<QString> tenantId);
+    // True once stored; any failure is raised with the server's message.
+    QCoro::Task<bool> setDocumentTypByDocId(DocumentTypeAssignment assignment);
+
+    // ---- plain HTTP services ----
     // Upload progress: percentage 0 to 100, whether the upload ended, and its error.
     using PreviewProgress =
         std::function<void(double percentage, bool done, std::optional<QString> error)>;
-    // Uploads the file into a preview session with the primary connection's headers and answers
-    // the address of the page that shows it, on the backend's own host; none when the server
-    // refused the file or gave no usable ticket (reported through `progress` as well). Throws
-    // on transport and set-up errors (no primary connection, no token, unreadable file).
+    // Uploads the file, streamed from disk, into a preview session with the primary
+    // connection's headers and answers the address of the page that shows it, on the backend's
+    // own host; none when the server refused the file or gave no usable ticket (reported through
+    // `progress` as well). Throws on transport and set-up errors (no primary connection, no
+    // token, unreadable file).
     QCoro::Task<std::optional<QString>> getPreviewUrl(QString path, QString fileName,
                                                       PreviewProgress progress);
+    // The file converted to PDF by the conversion service; none when it could not convert it.
+    // Throws RestServiceError("The file is too large") on 413, and on transport errors and
+    // cancellation.
+    QCoro::Task<std::optional<QByteArray>> convertToPdf(
+        QString filePath, std::shared_ptr<CorvantaCancelToken> cancelToken);
+    // The individual-storage host of a code the user typed: from the table of host codes, else
+    // probed by name; none when it is unknown or is no host name label.
+    QCoro::Task<std::optional<QString>> getHostByCode(QString code);
+    // The OAuth registration of a DRACOON host, asked without any sign-in; none on any error.
+    QCoro::Task<std::optional<BackEndClientAppRegistration>> getClientAppRegistration(QString host);
 
 private:
     BackendConnections& connections() const { return connections_; }

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "peers/backend/backend_peer.h"
+#include "support/fake_backend.h"
 #include "support/test_support.h"
 #include "utils/backend/backend_token_provider.h"
 #include "utils/clock.h"
@@ -16,7 +17,8 @@
 #include "utils/service_settings.h"
 
 using namespace corvanta;
-using corvanta::test::BackendPeer;
+using corvanta::test::FakeBackendConnections;
+using corvanta::test::FakeBackendTokens;
 using corvanta::test::runTask;
 
 namespace {
@@ -36,65 +38,26 @@ std::string flag(QCoro::Task<bool> task) {
     return !result ? "throws" : (*result ? "true" : "false");
 }
 
-class FakeConnections : public BackendConnections {
-public:
-    std::vector<BackendConnection> connections() const override { return list; }
-    bool sharingMode() const override { return sharing; }
-    std::optional<QString> tenantForDrive(const QString&) const override { return std::nullopt; }
-    std::vector<BackendConnection> list;
-    bool sharing = false;
-};
-
-class FakeTokens : public BackendTokenProvider {
-public:
-    // No token is stored yet for any connection.
-    bool none = false;
-    QCoro::Task<QString> authorization(const QString& tenantId) override {
-        co_return none || tenantId == QLatin1String("NOTOKEN") ? QString()
-                                                               : "Bearer tok-" + tenantId;
-    }
-    bool tokenExpired(const QString&) override { return false; }
-    QCoro::Task<bool> refreshToken(const QString&) override { co_return false; }
-    void changed(const QString& tenantId) { Q_EMIT signInChanged(tenantId); }
-};
-
-BackendConnection connection(const char* id, const char* key, const char* login, bool primary,
-                             std::optional<QString> host = std::nullopt) {
-    return {QString::fromUtf8(id),
-            QString::fromUtf8(key),
-            QString::fromUtf8(login),
-            host,
-            false,
-            primary};
-}
-
-class BackendClientTest : public ::testing::Test {
+class BackendClientTest : public test::BackendPeerTest {
 protected:
-    static void SetUpTestSuite() { peer_ = std::make_unique<BackendPeer>(); }
-    static void TearDownTestSuite() { peer_.reset(); }
-
     void SetUp() override {
-        peer.reset();
+        BackendPeerTest::SetUp();
         ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
                                                 peer.host());
         ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kTimeoutSetting),
                                                 QStringLiteral("400"));
-        connections.list = {
-            connection("local-device", "local", "me", true),
-            connection("T1", "", "primary@x.test", false),
-            connection("T2", "DRACOON", "other@x.test", false, QStringLiteral("dr.example"))};
+        connections.list = {test::backendConnection("local-device", "local", "me", true),
+                            test::backendConnection("T1", "", "primary@x.test", false),
+                            test::backendConnection("T2", "DRACOON", "other@x.test", false,
+                                                    QStringLiteral("dr.example"))};
     }
 
     json headersOf(size_t index) { return peer.requests().at(index)["headers"]; }
 
-    static std::unique_ptr<BackendPeer> peer_;
-    BackendPeer& peer = *peer_;
-    FakeConnections connections;
-    FakeTokens tokens;
+    FakeBackendConnections connections;
+    FakeBackendTokens tokens;
     SystemClock clock;
 };
-
-std::unique_ptr<BackendPeer> BackendClientTest::peer_;
 
 }  // namespace
 

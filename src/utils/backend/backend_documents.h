@@ -20,6 +20,14 @@ query {
   }
 })";
 
+inline constexpr const char* kClientAppRegistrationByHost = R"(
+query ($code: String!) {
+  clientAppRegistrationByHost(host: $code) {
+    clientId
+    secret
+  }
+})";
+
 inline constexpr const char* kAddSharePointStorage = R"(
 mutation ($docLibId: String!, $tenant: String!, $host: String, $enableAi: Boolean) {
   addSharePointStorage(docLibId: $docLibId, tenantId: $tenant, host: $host, enableAi: $enableAi) {

@@ -1,5 +1,3 @@
-#include <QFile>
-
 #include "utils/auth/client/http_client.h"
 #include "utils/backend/backend_client.h"
 #include "utils/backend/multipart_form.h"
@@ -17,13 +15,9 @@ QCoro::Task<std::optional<QString>> BackendClient::getPreviewUrl(QString path, Q
         if (progress) progress(percentage, done, std::move(error));
     };
     const QHash<QString, QString> headers = co_await primaryHttpHeaders();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Cannot read the file to preview");
-    const QByteArray content = file.readAll();
-    file.close();
-    const MultipartForm form = multipartFileForm(QStringLiteral("fileData"), fileName,
-                                                 "application/octet-stream", content);
+    // Streamed from disk: previews may be of files larger than memory.
+    MultipartForm form =
+        multipartFileForm(path, QStringLiteral("fileData"), fileName, "application/octet-stream");
 
     HttpRequest request;
     request.method = "POST";
@@ -32,7 +26,10 @@ QCoro::Task<std::optional<QString>> BackendClient::getPreviewUrl(QString path, Q
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         request.setHeader(it.key().toUtf8(), it.value().toUtf8());
     request.setHeader("Content-Type", form.contentType);
-    request.body = form.body;
+    request.bodyStream = std::move(form.body);
+    request.onUploadProgress = [progress](qint64 sent, qint64 total) {
+        if (progress && total > 0) progress(double(sent) / double(total) * 100.0, false, {});
+    };
     report(0, false, std::nullopt);
     HttpClient client(std::chrono::hours(12));
     const HttpResponse response = co_await client.send(std::move(request));

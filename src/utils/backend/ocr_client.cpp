@@ -4,14 +4,23 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfDocument>
+#include <QRandomGenerator>
 
 #include "features/file_manager/utils/temporary_downloads.h"
 #include "utils/auth/client/http_client.h"
 #include "utils/backend/multipart_form.h"
-#include "utils/logger.h"
 #include "utils/service_settings.h"
 
 namespace corvanta {
+
+QString OcrClient::generateRandomString() {
+    static constexpr char kChars[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString out;
+    for (int i = 0; i < 5; ++i)
+        out += QLatin1Char(kChars[QRandomGenerator::global()->bounded(int(sizeof(kChars) - 1))]);
+    return out;
+}
 
 OcrClient::OcrClient(QString host, std::chrono::milliseconds timeout)
     : host_(host.isEmpty() ? ServiceSettings::instance().value(QLatin1String(kHostSetting))
@@ -40,50 +49,23 @@ bool OcrClient::isPdf(const QByteArray& bytes) {
     return ok;
 }
 
-QCoro::Task<std::optional<QByteArray>> OcrClient::convertToPdf(
-    QString path, std::shared_ptr<CorvantaCancelToken> cancel) {
-    auto pending = post(std::move(path), QStringLiteral("/FileUtils/ConvertToPdf"),
-                        "application/octet-stream", kConversionTimeout, std::move(cancel));
-    const HttpResponse response = co_await std::move(pending);
-    if (response.status == 413) throw OcrError("The file is too large");
-    if (response.status != 200) {
-        logger().d(QStringLiteral("PDF conversion answered with status %1").arg(response.status));
-        co_return std::nullopt;
-    }
-    co_return response.body;
-}
-
-QCoro::Task<HttpResponse> OcrClient::post(QString path, QString route, QByteArray contentType,
-                                          std::chrono::milliseconds timeout,
-                                          std::shared_ptr<CorvantaCancelToken> cancel) const {
+QCoro::Task<QString> OcrClient::read(QString path, QString route) {
     if (host_.isEmpty()) throw OcrError("No OCR service address is set");
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Cannot read " + QFileInfo(path).fileName().toStdString());
-    const QByteArray content = file.readAll();
-    file.close();
-
-    const MultipartForm form =
-        multipartFileForm(QStringLiteral("file"), QFileInfo(path).fileName(), contentType, content);
+    MultipartForm form = multipartFileForm(path, QStringLiteral("file"), QFileInfo(path).fileName(),
+                                           "application/pdf");
     HttpRequest request;
     request.method = "POST";
-    request.url = QUrl(QStringLiteral("https://%1%2").arg(host_, route));
+    request.url = ocrServiceUrl(route, host_);
     request.setHeader("Content-Type", form.contentType);
-    request.body = form.body;
-    request.cancelToken = std::move(cancel);
-    HttpClient client(timeout);
-    co_return co_await client.send(std::move(request));
-}
-
-QCoro::Task<QString> OcrClient::read(QString path, QString route) {
-    auto pending = post(path, std::move(route), "application/pdf", timeout_, nullptr);
-    const HttpResponse response = co_await std::move(pending);
+    request.bodyStream = std::move(form.body);
+    HttpClient client(timeout_);
+    const HttpResponse response = co_await client.send(std::move(request));
     if (response.status != 200)
         throw OcrError("The OCR service answered with status " + std::to_string(response.status));
     if (!isPdf(response.body)) throw OcrError("The OCR service answered with no PDF document");
 
     const QString target =
-        createTemporaryDownloadFile(QFileInfo(path).completeBaseName() + QStringLiteral(".pdf"));
+        createTemporaryDownloadFile(generateRandomString() + QStringLiteral(".pdf"));
     QFile out(target);
     // The recognised document is the user's: readable by its owner only.
     if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||

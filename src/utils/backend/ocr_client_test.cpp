@@ -4,15 +4,17 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "features/file_manager/utils/temporary_downloads.h"
 #include "peers/backend/backend_peer.h"
 #include "peers/ocr/ocr_peer.h"
+#include "support/fake_backend.h"
 #include "support/pdf_fixtures.h"
 #include "support/test_support.h"
 #include "utils/backend/backend_client.h"
-#include "utils/backend/backend_token_provider.h"
 #include "utils/clock.h"
 #include "utils/pdf_utils.h"
 
@@ -67,6 +69,14 @@ TEST(OcrClient, ImageOnlyPdfAndImageComeBackSearchable) {
     const QString fromImage = runTask(OcrClient().readImage(dir.filePath("photo.png")));
     EXPECT_TRUE(runTask(PdfUtils::hasText(fromImage)));
 
+    // Each result is a new file under a random name of five letters or digits.
+    EXPECT_NE(result, fromImage);
+    for (const QString& path : {result, fromImage})
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{5}\\.pdf$"))
+                        .match(QFileInfo(path).fileName())
+                        .hasMatch())
+            << path.toStdString();
+
     const nlohmann::json seen = peer.requests();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0]["path"], "/ocr/read");
@@ -78,6 +88,18 @@ TEST(OcrClient, ImageOnlyPdfAndImageComeBackSearchable) {
     EXPECT_EQ(seen[1]["fileName"], "photo.png");
     discardTemporaryDownloadFile(result);
     discardTemporaryDownloadFile(fromImage);
+}
+
+TEST(OcrClient, RandomNamesAreFiveLettersOrDigits) {
+    const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9]{5}$"));
+    QSet<QString> names;
+    for (int i = 0; i < 200; ++i) {
+        const QString name = OcrClient::generateRandomString();
+        EXPECT_TRUE(shape.match(name).hasMatch()) << name.toStdString();
+        names.insert(name);
+    }
+    // 62 to the fifth: two hundred draws hardly ever repeat.
+    EXPECT_GT(names.size(), 190);
 }
 
 TEST(OcrClient, RefusedOrBrokenAnswersFailAndLeaveNothingBehind) {
@@ -101,32 +123,18 @@ TEST(OcrClient, RefusedOrBrokenAnswersFailAndLeaveNothingBehind) {
     EXPECT_EQ(downloadFolderFiles(), before);
 }
 
-class OneConnection : public BackendConnections {
-public:
-    std::vector<BackendConnection> connections() const override {
-        return {{QStringLiteral("t1"), QStringLiteral("SP"), QStringLiteral("ada@example.test"),
-                 QStringLiteral("contoso.example"), false, true}};
-    }
-    bool sharingMode() const override { return false; }
-    std::optional<QString> tenantForDrive(const QString&) const override { return std::nullopt; }
-};
-
-class FixedToken : public BackendTokenProvider {
-public:
-    QCoro::Task<QString> authorization(const QString&) override { co_return "Bearer tok"; }
-    bool tokenExpired(const QString&) override { return false; }
-    QCoro::Task<bool> refreshToken(const QString&) override { co_return false; }
-};
-
 TEST(BackendPreview, UploadsTheFileAndAnswersThePageOnTheBackendsHost) {
     QTemporaryDir dir;
     test::writeFile(dir.filePath("letter.docx"), QByteArray(200000, 'x'));
     test::writeFile(dir.filePath("empty.docx"), {});
+    // Several chunks, each reported as it is sent.
+    test::writeFile(dir.filePath("big.docx"), QByteArray(6 * 1024 * 1024, 'b'));
     test::BackendPeer peer;
     ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
                                             peer.host());
-    OneConnection connections;
-    FixedToken tokens;
+    test::FakeBackendConnections connections(
+        {test::backendConnection("t1", "SP", "ada@example.test", true, "contoso.example")});
+    test::FakeBackendTokens tokens;
     SystemClock clock;
     BackendClient client(connections, tokens, clock);
     const QString page =
@@ -144,6 +152,9 @@ TEST(BackendPreview, UploadsTheFileAndAnswersThePageOnTheBackendsHost) {
         {{{"status", 500}}, "letter.docx", nullptr},
         {{{"body", "not json"}}, "letter.docx", nullptr},
         {nlohmann::json::object(), "empty.docx", "t4"},
+        {{{"ticket", "a/b?c"}}, "letter.docx", "a%2Fb%3Fc"},
+        {{{"body", R"({"other": 1})"}}, "letter.docx", nullptr},
+        {nlohmann::json::object(), "big.docx", "t6"},
     };
     for (const auto& c : cases) {
         peer.setScenario({{"preview", c.preview}});
@@ -155,6 +166,16 @@ TEST(BackendPreview, UploadsTheFileAndAnswersThePageOnTheBackendsHost) {
             }));
         ASSERT_FALSE(reports.empty());
         for (const auto& [p, done, e] : reports) EXPECT_FALSE(std::isnan(p)) << c.file;
+        // Progress only rises, and only the last report ends the upload.
+        for (size_t i = 1; i < reports.size(); ++i) {
+            EXPECT_GE(std::get<0>(reports[i]), std::get<0>(reports[i - 1])) << c.file;
+            EXPECT_FALSE(std::get<1>(reports[i - 1])) << c.file;
+        }
+        if (QLatin1String(c.file) == QLatin1String("big.docx")) {
+            EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [](const auto& r) {
+                return std::get<0>(r) > 0 && std::get<0>(r) < 100;
+            })) << "no progress while sending";
+        }
         const auto& [last, done, error] = reports.back();
         EXPECT_DOUBLE_EQ(last, 100.0);
         EXPECT_TRUE(done);
@@ -172,9 +193,17 @@ TEST(BackendPreview, UploadsTheFileAndAnswersThePageOnTheBackendsHost) {
     const auto& first = seen[0];
     EXPECT_EQ(first["headers"]["corvantaconnection"], "SP");
     EXPECT_EQ(first["headers"]["mapped"], "ada@example.test");
-    EXPECT_EQ(first["headers"]["authorization"], "Bearer tok");
+    EXPECT_EQ(first["headers"]["authorization"], "Bearer tok-t1");
     EXPECT_EQ(first["upload"]["fileName"], "letter.docx");
+    EXPECT_EQ(first["upload"]["mimeType"], "application/octet-stream");
     EXPECT_EQ(first["upload"]["size"], 200000);
+    EXPECT_EQ(seen.back()["upload"]["size"], 6 * 1024 * 1024);
+
+    // A file that cannot be read fails the call and sends nothing.
+    EXPECT_NE(runTask(failureOf(client.getPreviewUrl(dir.filePath("missing.docx"),
+                                                     QStringLiteral("missing.docx"), {}))),
+              "");
+    EXPECT_EQ(peer.requests().size(), seen.size());
 
     // A transport failure reaches the caller.
     peer.stop();

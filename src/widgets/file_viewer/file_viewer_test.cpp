@@ -16,11 +16,11 @@
 #include "features/file_manager/utils/temporary_downloads.h"
 #include "peers/backend/backend_peer.h"
 #include "peers/ocr/ocr_peer.h"
+#include "support/fake_backend.h"
 #include "support/fake_clock.h"
 #include "support/pdf_fixtures.h"
 #include "support/test_support.h"
 #include "utils/backend/backend_client.h"
-#include "utils/backend/backend_token_provider.h"
 #include "utils/backend/ocr_client.h"
 #include "utils/localization.h"
 #include "utils/pdf_utils.h"
@@ -311,28 +311,11 @@ TEST_F(FileViewerTest, UploadProgressThenNoPreviewOnFailure) {
     }
 }
 
-class FakeConnections : public BackendConnections {
-public:
-    std::vector<BackendConnection> connections() const override {
-        return {{QStringLiteral("t1"), QStringLiteral("SP"), QStringLiteral("ada@example.test"),
-                 std::nullopt, false, true}};
-    }
-    bool sharingMode() const override { return false; }
-    std::optional<QString> tenantForDrive(const QString&) const override { return std::nullopt; }
-};
-
-class FakeTokens : public BackendTokenProvider {
-public:
-    QCoro::Task<QString> authorization(const QString&) override { co_return "Bearer tok"; }
-    bool tokenExpired(const QString&) override { return false; }
-    QCoro::Task<bool> refreshToken(const QString&) override { co_return false; }
-};
-
 class PreviewPeerTest : public FileViewerTest {
 protected:
     test::BackendPeer peer;
-    FakeConnections connections;
-    FakeTokens tokens;
+    test::FakeBackendConnections connections;
+    test::FakeBackendTokens tokens;
     std::unique_ptr<BackendClient> client;
 
     void SetUp() override {

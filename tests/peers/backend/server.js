@@ -4,30 +4,37 @@
 // validated against schema.graphql, so a misspelt field or a wrong variable type fails.
 //
 // Usage: node server.js --cert CERT.pem --key KEY.pem
-// Prints "listening <port>" once it accepts connections on 127.0.0.1 (port chosen here).
+// Prints "listening <port> proxy <proxy port>" once both accept connections on 127.0.0.1
+// (ports chosen here).
 // Test control (plain JSON over the same HTTPS port):
 //   POST /control   {"scenario": {...}}   replaces the scenario (see below)
 //   GET  /requests                        every GraphQL request seen so far
+//   GET  /assignments                     every setDocumentTypeByDocId input stored so far
 //   POST /reset                           clears requests and scenario
 //   POST /publish   {"value": N}          pushes N to every "ticks" subscriber
 //   POST /drop                            closes every web socket
 //   GET  /workspace?user=U                the stored workspace of a user (the MAPPED header)
 //   POST /workspace {"user": U, "text": T} replaces it, as another device would
+//   GET  /rest                            every REST request seen so far (see handleRest)
+//   GET  /tunnels                         every CONNECT target the proxy port was asked for
 // Scenario keys: "fail": "graphql" | "http" | "timeout" | "unauthorized"; "failTimes": how
 // many requests fail (default all); "failOperation": only requests whose document names this
 // root field fail; "delayMs"; "data": answers of the resolvers; "admins" and "owners": answers
-// of checkTenantAdmin and checkForOwnerRights keyed by the request's Authorization; "preview":
-// the preview session's answer ({"status": N}, {"ticket": T}, {"body": TEXT}) and whether its
-// page asks for a permission ({"askPermission": true}). The tag look-ups answer from "data":
-// "customFieldValues" (document id to its list of values) and "documentTypes" (document id to
-// the name of its document type), for the requested ids only.
+// of checkTenantAdmin and checkForOwnerRights keyed by the request's Authorization;
+// "registrations": clientAppRegistrationByHost answers by host; "rest": see handleRest;
+// "preview": the preview session's answer ({"status": N}, {"ticket": T}, {"body": TEXT}) and
+// whether its page asks for a permission ({"askPermission": true}). The tag look-ups answer from
+// "data": "customFieldValues" (document id to its list of values) and "documentTypes" (document
+// id to the name of its document type), for the requested ids only.
 // Document preview (multipart field "fileData", read with busboy; the connection headers and
 // "Authorization" are required):
 //   POST /OnlyOfficePreview/api/DMS/OnlyOfficePreviewSession   → {"ticket": ...}
 //   GET  /OnlyOfficePreview/api/DMS/OpenOnlyOfficePreview/<ticket>  → a page naming the file
 
 const fs = require('fs');
+const http = require('http');
 const https = require('https');
+const net = require('net');
 const path = require('path');
 const { buildSchema, parse, validate, execute, subscribe, GraphQLError } = require('graphql');
 const { SubscriptionServer } = require('subscriptions-transport-ws');
@@ -42,6 +49,11 @@ const schema = buildSchema(fs.readFileSync(path.join(__dirname, 'schema.graphql'
 
 let scenario = {};
 let requests = [];
+// REST requests and proxy tunnels seen so far.
+let rest = [];
+let tunnels = [];
+// Document types assigned with setDocumentTypeByDocId, in order.
+let assignments = [];
 // The workspace of each user, by the MAPPED header.
 const workspaces = new Map();
 const subscribers = new Set();
@@ -100,6 +112,27 @@ const root = {
     return docIds.filter((d) => types[d] !== undefined)
       .map((d) => ({ documentGuid: d, documentType: { name: types[d] } }));
   },
+  // ---- document types and records of single documents ----
+  // "completeDocumentTypes": document id to its type (missing keys get a plain type's values);
+  // "documents": document id to its record. The mutation keeps every assignment in
+  // "assignments" (GET /assignments) unless the scenario fails it.
+  documentTypeByDocIdComplete: ({ docId }) => {
+    const type = data('completeDocumentTypes', {})[docId];
+    if (!type || typeof type !== 'object') return null;
+    return {
+      namingTemplate: '', pathTemplate: '', isAiDetectionEnabled: false, isActive: true,
+      aIScanPageNumber: 0, isListType: false, customFieldDocumentTypes: [], tagGroups: [],
+      ...type,
+    };
+  },
+  externalDocument: ({ documentIds }) => {
+    const documents = data('documents', {});
+    return documentIds.filter((d) => documents[d] !== undefined).map((d) => documents[d]);
+  },
+  setDocumentTypeByDocId: ({ input }) => {
+    assignments.push(input);
+    return true;
+  },
   echo: (args) => ({ args: JSON.stringify(args), nested: { value: 'n' } }),
   changeWorkspace: ({ input }, ctx) => {
     if (ctx.headers.mapped !== undefined) workspaces.set(ctx.headers.mapped, input.jsonWorkspace);
@@ -111,7 +144,30 @@ const root = {
     id: '1', platform: input.platform, level: input.logLevel, text: input.text,
     stackTrace: input.stacktrace, userId: 'u', createdTime: '2026-01-01T00:00:00Z',
   }),
+  clientAppRegistrationByHost: ({ host }) => {
+    const known = (scenario.registrations || {})[host];
+    return known === undefined ? null : known;
+  },
   upload: ({ file, note }) => ({ fileName: file.fileName, size: file.size, content: file.content, note }),
+  // Notifications: "notifications" holds each Authorization's list, served in pages of
+  // "notificationPage" (default 25) from the skip-th entry on; "newsCounters" each one's count.
+  userNotifications: ({ skip }, ctx) => {
+    const all = (scenario.notifications || {})[ctx.headers.authorization] || [];
+    const size = scenario.notificationPage || 25;
+    return all.slice(skip, skip + size);
+  },
+  newsCounter: (_, ctx) => (scenario.newsCounters || {})[ctx.headers.authorization] || 0,
+  setUserNotificationsToRead: ({ userNotificationIds }, ctx) => {
+    const all = (scenario.notifications || {})[ctx.headers.authorization] || [];
+    for (const n of all) if (userNotificationIds.includes(n.id)) n.read = true;
+    return true;
+  },
+  setAllUserNotificationsToRead: (_, ctx) => {
+    for (const n of (scenario.notifications || {})[ctx.headers.authorization] || []) n.read = true;
+    return true;
+  },
+  notifyExternalDocumentDeleted: () => true,
+  notifyExternalDocumentRenamed: () => true,
 };
 
 const subscriptionRoot = { ticks: () => tickStream() };
@@ -121,8 +177,8 @@ function send(res, status, body, type) {
   res.end(typeof body === 'string' ? body : JSON.stringify(body));
 }
 
-// GraphQL multipart request: "operations", "map", then one part per file.
-function parseMultipart(buffer, contentType) {
+// The parts of a multipart/form-data body by field name: bytes, file name, content type.
+function parseParts(buffer, contentType) {
   const m = /boundary="?([^";]+)"?/.exec(contentType);
   if (!m) throw new Error('no boundary');
   const boundary = Buffer.from('--' + m[1]);
@@ -135,11 +191,18 @@ function parseMultipart(buffer, contentType) {
     const next = buffer.indexOf(boundary, headerEnd);
     const headers = buffer.slice(start + 2, headerEnd).toString();
     const body = buffer.slice(headerEnd + 4, next - 2);
-    const name = /name="([^"]+)"/.exec(headers)[1];
+    const name = / name="([^"]+)"/.exec(headers)[1];
     const fileName = /filename="([^"]*)"/.exec(headers);
-    parts[name] = { body, fileName: fileName ? fileName[1] : undefined };
+    const type = /content-type: *([^\r\n]+)/i.exec(headers);
+    parts[name] = { body, fileName: fileName ? fileName[1] : undefined, type: type ? type[1] : undefined };
     pos = next;
   }
+  return parts;
+}
+
+// GraphQL multipart request: "operations", "map", then one part per file.
+function parseMultipart(buffer, contentType) {
+  const parts = parseParts(buffer, contentType);
   const operations = JSON.parse(parts.operations.body.toString());
   const map = JSON.parse(parts.map.body.toString());
   for (const [key, paths] of Object.entries(map)) {
@@ -264,6 +327,40 @@ function handlePreviewPage(res, url) {
     `<body><h1 id="name">${escapeHtml(name)}</h1>${script}</body></html>`, 'text/html; charset=utf-8');
 }
 
+// A small real PDF: what the conversion path answers.
+const PDF = Buffer.from(
+  '%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n' +
+  '2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n' +
+  '3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n' +
+  'trailer<</Root 1 0 R>>\n%%EOF\n');
+
+// The REST paths besides the preview: conversion and the two action services (reached as
+// "localhost"), and the root a probed storage host answers. Each records what arrived; the
+// scenario's "rest" object picks the answer by path: a number is a status, "html500", "nopdf",
+// "slow".
+async function handleRest(req, res, raw, url) {
+  const contentType = req.headers['content-type'] || '';
+  const record = { path: url, method: req.method, host: req.headers.host, headers: req.headers, size: raw.length };
+  if (contentType.startsWith('multipart/form-data')) {
+    const parts = parseParts(raw, contentType);
+    record.fields = Object.fromEntries(Object.entries(parts).map(([k, v]) =>
+      [k, { fileName: v.fileName, type: v.type, size: v.body.length, head: v.body.slice(0, 64).toString() }]));
+  } else if (raw.length) {
+    record.body = raw.toString();
+  }
+  rest.push(record);
+  const rule = (scenario.rest || {})[url];
+  if (typeof rule === 'number') return send(res, rule, { status: rule });
+  if (rule === 'html500') return send(res, 500, '<html><body>Internal error</body></html>', 'text/html');
+  if (rule === 'nopdf') return send(res, 200, '<html><body>Welcome</body></html>', 'text/html');
+  if (rule === 'slow') await new Promise((r) => setTimeout(r, 30000));
+  if (url === '/stockwise/automate/invoice_csv') return send(res, 200, (scenario.csv || 'a;b\n'), 'text/csv');
+  if (url === '/api/import') return send(res, 200, { ok: true });
+  if (url === '/') return send(res, 200, 'storage', 'text/plain');
+  send(res, 200, PDF.toString('latin1'), 'application/pdf');
+}
+const REST_PATHS = new Set(['/FileUtils/ConvertToPdf', '/api/import', '/stockwise/automate/invoice_csv', '/']);
+
 function readBody(req) {
   return new Promise((resolve) => {
     const chunks = [];
@@ -289,6 +386,10 @@ const server = https.createServer(
       return send(res, 200, { ok: true });
     }
     if (url === '/requests') return send(res, 200, requests);
+    if (url === '/rest') return send(res, 200, rest);
+    if (url === '/tunnels') return send(res, 200, tunnels);
+    if (REST_PATHS.has(url)) return handleRest(req, res, raw, url);
+    if (url === '/assignments') return send(res, 200, assignments);
     if (url === '/workspace') {
       if (req.method === 'GET') {
         const user = new URL(req.url, 'https://peer').searchParams.get('user');
@@ -301,6 +402,9 @@ const server = https.createServer(
     if (url === '/reset') {
       scenario = {};
       requests = [];
+      rest = [];
+      tunnels = [];
+      assignments = [];
       workspaces.clear();
       return send(res, 200, { ok: true });
     }
@@ -328,8 +432,31 @@ const subscriptionServer = SubscriptionServer.create(
   },
   { server, path: '/graphql' });
 
+// A CONNECT proxy for the test's application proxy: names under ".test" are tunnelled to the
+// HTTPS port (their certificate covers them); names starting with "unknown" get 502.
+const proxy = http.createServer((req, res) => send(res, 405, 'CONNECT only', 'text/plain'));
+proxy.on('connect', (req, client, head) => {
+  const target = req.url;
+  tunnels.push(target);
+  const name = target.split(':')[0];
+  if (!name.endsWith('.test') || name.startsWith('unknown')) {
+    client.end('HTTP/1.1 502 Bad Gateway\r\n\r\n');
+    return;
+  }
+  const upstream = net.connect(server.address().port, '127.0.0.1', () => {
+    client.write('HTTP/1.1 200 Connection Established\r\n\r\n');
+    if (head && head.length) upstream.write(head);
+    upstream.pipe(client);
+    client.pipe(upstream);
+  });
+  upstream.on('error', () => client.destroy());
+  client.on('error', () => upstream.destroy());
+});
+
 server.listen(0, '127.0.0.1', () => {
-  process.stdout.write(`listening ${server.address().port}\n`);
+  proxy.listen(0, '127.0.0.1', () => {
+    process.stdout.write(`listening ${server.address().port} proxy ${proxy.address().port}\n`);
+  });
 });
 
 // Ends with the test that started it.

@@ -8,6 +8,7 @@
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/interfaces/document_library_services.h"
 #include "utils/auth/client/http_client.h"
+#include "utils/auth/client/http_client_steps.h"
 #include "utils/auth/client/http_client_utils.h"
 #include "utils/auth/token_storage.h"
 #include "utils/backend/backend_token_provider.h"
@@ -19,26 +20,10 @@ namespace corvanta {
 
 namespace {
 
-// Resumes the coroutine when the timer fires, from the event loop, after the timer's callback
-// has returned. Holds nothing that needs destroying: GCC 12 may destroy an awaiter twice.
-struct TimerAwaiter {
-    Timer* timer;
-    std::chrono::milliseconds interval;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) {
-        timer->start(interval, false, [handle] {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
-        });
-    }
-    void await_resume() const noexcept {}
-};
-
 // Waits on the given clock, so tests can move time by hand. The clock lives as long as the
 // program.
 QCoro::Task<void> clockDelay(Clock* clock, std::chrono::milliseconds interval) {
-    const std::unique_ptr<Timer> timer = clock->createTimer();
-    co_await TimerAwaiter{timer.get(), interval};
+    co_await delayOn(*clock, interval);
 }
 
 bool isBasic(const TenantInfo& connection) {

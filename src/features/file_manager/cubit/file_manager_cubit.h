@@ -107,6 +107,8 @@ public:
     QCoro::Task<DeletionReport> deleteItemsReported(IdList directoryIds, IdList fileIds);
     // Runs later, under the holder's lock, in call order.
     void addFile(FileManagerFile file, bool reloadTags);
+    // Several files at once: one listing change and one tag reload for all of them.
+    void addFiles(std::vector<FileManagerFile> files, bool reloadTags);
     void addDirectory(FileManagerDirectory folder);
     QCoro::Task<void> refreshItem(bool isFolder, QString id, QString name);
 
@@ -170,7 +172,7 @@ private:
                                 std::optional<std::size_t> pageSize);
     // Takes the listed items out of the shown folder and starts their deletion.
     QCoro::Task<DeletionReport> startDeletions(IdList directoryIds, IdList fileIds);
-    QCoro::Task<void> addFileLocked(FileManagerFile file, bool reloadTags);
+    QCoro::Task<void> addFilesLocked(std::vector<FileManagerFile> files, bool reloadTags);
     QCoro::Task<DeletionReport> runDeletions(QString folderId, IdList directoryIds, IdList fileIds,
                                              std::vector<FileManagerDirectory> folders,
                                              std::vector<FileManagerFile> files,

@@ -185,18 +185,31 @@ QCoro::Task<DeletionReport> FileManagerCubit::runDeletions(
 }
 
 void FileManagerCubit::addFile(FileManagerFile file, bool reloadTags) {
-    addFileLocked(std::move(file), reloadTags);
+    std::vector<FileManagerFile> one;
+    one.push_back(std::move(file));
+    addFilesLocked(std::move(one), reloadTags);
 }
 
-QCoro::Task<void> FileManagerCubit::addFileLocked(FileManagerFile file, bool reloadTags) {
+void FileManagerCubit::addFiles(std::vector<FileManagerFile> files, bool reloadTags) {
+    if (!files.empty()) addFilesLocked(std::move(files), reloadTags);
+}
+
+QCoro::Task<void> FileManagerCubit::addFilesLocked(std::vector<FileManagerFile> files,
+                                                   bool reloadTags) {
     const RequestSlot::Request life = listing_.alongside();
     // Additions to one holder never interleave and apply in call order.
     auto guard = co_await lock_.lock();
     if (!life.isCurrent()) co_return;
     const auto* shown = state().dir();
-    if (!shown || shown->id != file.parentId) co_return;
+    if (!shown) co_return;
     FileManagerDirectory folder = *shown;
-    addItem(folder.files, std::move(file));
+    bool added = false;
+    for (auto& file : files) {
+        if (file.parentId != folder.id) continue;
+        addItem(folder.files, std::move(file));
+        added = true;
+    }
+    if (!added) co_return;
     update([&](FileManagerState& s) { s.directory = std::move(folder); });
     if (reloadTags) co_await loadTags(listing_.join());
 }

@@ -2,6 +2,7 @@
 
 #include "features/file_manager/repositories/repository_errors.h"
 #include "features/file_manager/utils/name_cleaners.h"
+#include "features/file_manager/utils/open_local_file.h"
 #include "features/file_manager/utils/temporary_downloads.h"
 #include "utils/clock.h"
 
@@ -30,10 +31,13 @@ IFileManagerRepository::IFileManagerRepository(DocumentLibraryInfo info,
     : info_(std::move(info)),
       services_(std::move(services)),
       ownClock_(services_.clock ? nullptr : std::make_unique<SystemClock>()),
-      watch_(std::make_unique<RepositoryFileWatch>(
-          this, services_.clock ? *services_.clock : *ownClock_, services_.onWatchFailure)) {}
+      watch_(std::make_unique<RepositoryFileWatch>(this, clock(), services_.onWatchFailure)) {}
 
 IFileManagerRepository::~IFileManagerRepository() = default;
+
+LocalFileOpener IFileManagerRepository::opener() const {
+    return LocalFileOpener(services_.asker, services_.openUrl);
+}
 
 QString IFileManagerRepository::tenantId() const {
     return info_.tenantIdText();
@@ -226,11 +230,20 @@ QCoro::Task<int> IFileManagerRepository::restoreObject(QString) {
     return unsupported<int>("restoreObject");
 }
 
+std::optional<QString> IFileManagerRepository::localPathOf(const FileManagerFile&) const {
+    return std::nullopt;
+}
+
 // Shared operations.
 
 QCoro::Task<CorvantaLocalFile> IFileManagerRepository::downloadFileTemp(
     FileManagerFile file, DownloadProgress onProgress,
     std::shared_ptr<CorvantaCancelToken> cancelToken) {
+    // A file of this computer is its own download.
+    if (auto own = localPathOf(file)) {
+        if (onProgress) onProgress(100, true, std::nullopt, *own);
+        co_return CorvantaLocalFile::io(*own);
+    }
     // A fresh private path per download: never another file's, never another open's.
     const QString target = createTemporaryDownloadFile(file.name);
     QString written;

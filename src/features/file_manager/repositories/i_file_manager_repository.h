@@ -25,6 +25,8 @@
 namespace corvanta {
 
 struct BackEndDocumentTypeResult;
+class Clock;
+class LocalFileOpener;
 class UserAsker;
 
 // A file or a folder, for the operations that take either.
@@ -163,6 +165,10 @@ public:
     // HTTP status: 200 restored, 409 name conflict.
     virtual QCoro::Task<int> restoreObject(QString objectId);
 
+    // The file's own path on this computer, when it already is a file here and needs no
+    // download; none for a file of a remote service.
+    virtual std::optional<QString> localPathOf(const FileManagerFile& file) const;
+
     // Shared operations of every kind.
 
     // Downloads the file into a fresh private temporary path named after it.
@@ -184,6 +190,10 @@ public:
 
 protected:
     const RepositoryServices& services() const { return services_; }
+    // The services' clock, or the repository's own system clock.
+    Clock& clock() const { return services_.clock ? *services_.clock : *ownClock_; }
+    // The system's opener with the services' confirmation and opener.
+    LocalFileOpener opener() const;
 
 private:
     DocumentLibraryInfo info_;

@@ -60,10 +60,6 @@ LocalRepository::LocalRepository(DocumentLibraryInfo info, TenantInfo connection
     : IFileManagerRepository(std::move(info), std::move(services)),
       connection_(std::move(connection)) {}
 
-LocalFileOpener LocalRepository::opener() const {
-    return LocalFileOpener(services().asker, services().openUrl);
-}
-
 QString LocalRepository::tenantId() const {
     return connection_.tenantId;
 }
@@ -288,6 +284,10 @@ QCoro::Task<std::optional<FileManagerFile>> LocalRepository::autoUploadLocalFile
     return uploadLocalFile(request.filename, request.localPath, request.directory, request.tags,
                            request.onProgress, request.cancelToken, request.customFieldValues,
                            nullptr, request.uploadBatchId, false);
+}
+
+std::optional<QString> LocalRepository::localPathOf(const FileManagerFile& file) const {
+    return file.id;
 }
 
 QCoro::Task<QString> LocalRepository::downloadFile(FileManagerFile file, QString,

@@ -6,8 +6,6 @@
 
 namespace corvanta {
 
-class LocalFileOpener;
-
 // The repository of a folder of this machine (connection key "local"). Item ids are absolute
 // paths; every call goes straight to the file system and nothing is cached.
 class LocalRepository : public IFileManagerRepository {
@@ -68,6 +66,7 @@ public:
         std::optional<QString> uploadBatchId, bool skipExists) override;
     QCoro::Task<std::optional<FileManagerFile>> autoUploadLocalFile(
         AutoUploadRequest request) override;
+    std::optional<QString> localPathOf(const FileManagerFile& file) const override;
     QCoro::Task<QString> downloadFile(FileManagerFile file, QString targetPath,
                                       DownloadProgress onProgress,
                                       std::shared_ptr<CorvantaCancelToken> cancelToken) override;
@@ -85,8 +84,6 @@ public:
 private:
     // The folder with all its listed entries.
     QCoro::Task<FileManagerDirectory> fillDirectory(FileManagerDirectory folder);
-    // The system's opener with the services' confirmation and opener.
-    LocalFileOpener opener() const;
     TenantInfo connection_;
 };
 

@@ -3,6 +3,7 @@
 #include "features/file_manager/repositories/i_file_manager_repository.h"
 #include "features/file_manager/repositories/local_repository.h"
 #include "features/file_manager/repositories/repository_errors.h"
+#include "features/file_manager/repositories/sharepoint_repository.h"
 
 namespace corvanta {
 
@@ -11,9 +12,13 @@ std::unique_ptr<IFileManagerRepository> IFileManagerRepository::fromConfig(
     const QString key = connection.keyText();
     if (key == QLatin1String(ConnectionKey::local))
         return std::make_unique<LocalRepository>(library, connection, std::move(services));
-    // "dorvik", "GDRIVE", "iCloud", "DRACOON" and every other key (Microsoft Graph: "SP",
-    // "OneDriveB", "OneDriveP", ...) get their repositories with their own issues.
-    throw UnsupportedConnectionError(key);
+    // "dorvik", "GDRIVE", "iCloud" and "DRACOON" get their repositories with their own issues.
+    for (const char* other : {"dorvik", "GDRIVE", "iCloud", "DRACOON"})
+        if (key == QLatin1String(other)) throw UnsupportedConnectionError(key);
+    // Every other key ("SP", "OneDriveB", "OneDriveP", ...) is a Microsoft Graph drive, which
+    // needs the connections' clients.
+    if (!services.connectionClient) throw UnsupportedConnectionError(key);
+    return std::make_unique<SharePointRepository>(library, key, std::move(services));
 }
 
 }  // namespace corvanta

@@ -30,9 +30,7 @@ RepositoryFileWatch::RepositoryFileWatch(IFileManagerRepository* repository, Clo
     : repository_(repository),
       clock_(clock),
       onFailure_(std::move(onFailure)),
-      timer_(clock.createTimer()) {
-    schedule();
-}
+      timer_(clock.createTimer()) {}
 
 RepositoryFileWatch::~RepositoryFileWatch() {
     *alive_ = false;
@@ -43,6 +41,8 @@ void RepositoryFileWatch::add(const CorvantaLocalFile& localFile, const FileMana
     // An unreadable copy gets an empty reference, so its first readable content uploads.
     entries_[item.id] = FileWatcherInfo{
         item.id, fileContentHash(localFile.path).value_or(QString()), localFile.path, item};
+    // Passes run only while there is a copy to watch.
+    if (!timer_->isActive()) schedule();
 }
 
 void RepositoryFileWatch::schedule() {
@@ -55,7 +55,7 @@ QCoro::Task<void> RepositoryFileWatch::pass() {
     const auto snapshot = entries_;
     for (const auto& [id, entry] : snapshot) running.push_back(watchFile(entry));
     for (auto& task : running) co_await task;
-    if (*alive) schedule();
+    if (*alive && !entries_.empty()) schedule();
 }
 
 QCoro::Task<void> RepositoryFileWatch::watchFile(FileWatcherInfo entry) {

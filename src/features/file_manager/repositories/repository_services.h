@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "corvanta_engine/binary_messenger.h"
@@ -12,6 +13,8 @@
 namespace corvanta {
 
 class Clock;
+class HttpClient;
+class IUploadMetadataBackend;
 class UserAsker;
 struct FileManagerFile;
 
@@ -36,11 +39,22 @@ struct RepositoryServices {
     // Local disk: the address of a browser preview of a local file, handed to the backend's
     // preview service; none: no preview.
     std::function<QCoro::Task<std::optional<QString>>(QString path, QString name)> previewAddress;
-    // Local disk: asks the user whether a program file may be started; it outlives the
-    // repository. Null: programs are never started.
+    // Asks the user whether a program file (a local one, or an opened copy of a stored one) may
+    // be started; it outlives the repository. Null: programs are never started.
     UserAsker* asker = nullptr;
-    // Local disk: hands a file or web address to the system's opener; none: the desktop's.
+    // Hands a file, web address or application URI to the system's opener; none: the desktop's.
     std::function<bool(const QUrl& url)> openUrl;
+
+    // Microsoft Graph: the authorised client of the connection with that id, asked for at every
+    // call; it throws when the connection has none. None: no request can be sent.
+    std::function<HttpClient*(const QString& tenantId)> connectionClient;
+    // Microsoft Graph: the client of pre-authorised addresses (upload sessions, copy monitors,
+    // thumbnails), which sends no token; none: such addresses cannot be reached.
+    std::shared_ptr<HttpClient> plainClient;
+    // Microsoft Graph: the service root.
+    QUrl graphBaseUrl;
+    // Microsoft Graph: tags and document types of uploaded files; none: nothing is stored.
+    IUploadMetadataBackend* uploadMetadata = nullptr;
 };
 
 }  // namespace corvanta

@@ -58,4 +58,8 @@ bool LocalFileOpener::openWebAddress(const QUrl& url) const {
     return openUrl_(url);
 }
 
+bool LocalFileOpener::openApplicationUri(const QString& uri) const {
+    return openUrl_(QUrl(uri));
+}
+
 }  // namespace corvanta

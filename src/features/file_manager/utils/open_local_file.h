@@ -26,6 +26,10 @@ public:
     // Opens a web address (http or https only) in the default browser.
     bool openWebAddress(const QUrl& url) const;
 
+    // Hands an application's URI as it is, such as a desktop Office application's
+    // "ms-word:ofe|u|https://…"; the caller vouches for it.
+    bool openApplicationUri(const QString& uri) const;
+
     // True for programs, scripts, installers and shortcuts, and for files the system may run
     // because of their executable bit or type.
     static bool isExecutableType(const QString& path);

@@ -121,7 +121,7 @@ QCoro::Task<std::optional<T>> openAndWait(CorvantaDialog* dialog, std::shared_pt
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
     dialog->open();
-    const int code = co_await qCoro(dialog, &QDialog::finished);
+    const int code = co_await dialogFinished(dialog);
     if (code == CorvantaDialog::confirmed && result) co_return *result;
     co_return std::nullopt;
 }
@@ -488,7 +488,7 @@ QCoro::Task<std::optional<bool>> showDeleteDialog(QWidget* context, ItemDialogSe
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(context ? Qt::WindowModal : Qt::ApplicationModal);
     dialog->open();
-    const int code = co_await qCoro(dialog, &QDialog::finished);
+    const int code = co_await dialogFinished(dialog);
     if (code == CorvantaDialog::confirmed) co_return true;
     if (code == CorvantaDialog::declined) co_return false;
     co_return std::nullopt;

@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/dialog.h"
@@ -289,6 +291,43 @@ TEST_F(ItemDialogsTest, DeleteThroughTheRepositoryStaysOpenWithTheMessageWhenRef
     EXPECT_FALSE(button(empty, "dialogConfirm")->isEnabled());
     delete empty;
     delete dialog;
+}
+
+// A user's click arrives inside the event loop, where the dialog deletes itself before its
+// finished signal is delivered: the waiting caller still gets the answer.
+TEST_F(ItemDialogsTest, AnAnswerGivenByMouseReachesTheWaitingCaller) {
+    struct Case {
+        const char* button;
+        std::optional<bool> expected;
+        bool deleted;
+    };
+    const Case cases[] = {{"dialogClose", false, false}, {"dialogConfirm", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        writeFile(path("mouse.txt"), "content");
+        std::optional<std::optional<bool>> answer;
+        auto asking = [](QWidget* w, ItemDialogServices s, ItemActionScope scope, QString id,
+                         std::optional<std::optional<bool>>& out) -> QCoro::Task<void> {
+            IdList files;
+            files.push_back(id);
+            QCoro::Task<std::optional<bool>> shown =
+                showDeleteDialog(w, s, std::move(scope), IdList(), std::move(files));
+            out = co_await std::move(shown);
+        }(window.get(), services(), {nullptr, repo}, path("mouse.txt"), answer);
+        QPointer<CorvantaDialog> dialog = window->findChild<CorvantaDialog*>();
+        ASSERT_TRUE(dialog);
+        auto* form = dialog->findChild<DeleteDialog*>();
+        ASSERT_TRUE(waitUntil([&] { return !form->isLoading(); }));
+        QAbstractButton* pressed = button(dialog, c.button);
+        ASSERT_TRUE(pressed);
+        QTimer::singleShot(0, pressed, [pressed] {
+            QTest::mouseClick(pressed, Qt::LeftButton, {}, pressed->rect().center());
+        });
+        ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 5000));
+        EXPECT_EQ(*answer, c.expected);
+        EXPECT_EQ(QFileInfo::exists(path("mouse.txt")), !c.deleted);
+        EXPECT_TRUE(waitUntil([&] { return dialog.isNull(); }, 3000));
+    }
 }
 
 TEST_F(ItemDialogsTest, RecycleBinFiltersRestoresAndReportsRefusals) {

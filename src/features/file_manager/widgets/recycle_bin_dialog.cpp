@@ -307,7 +307,7 @@ QCoro::Task<void> showRecycleBinDialog(QWidget* context, ItemDialogServices serv
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(context ? Qt::WindowModal : Qt::ApplicationModal);
     dialog->open();
-    co_await qCoro(dialog, &QDialog::finished);
+    co_await dialogFinished(dialog);
 }
 
 }  // namespace corvanta

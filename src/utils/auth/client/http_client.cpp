@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
+#include <QTimer>
 
 #include "features/file_manager/models/action_exception.h"
 #include "utils/cancel_token.h"
@@ -27,18 +28,86 @@ void HttpRequest::setHeader(const QByteArray& name, const QByteArray& value) {
 }
 
 StreamedBody::StreamedBody(std::shared_ptr<QIODevice> device) : device_(std::move(device)) {
-    if (device_->isSequential()) return;
+    if (!device_ || device_->isSequential()) return;
     start_ = device_->pos();
     size_ = device_->size() - start_;
 }
 
+namespace {
+
+// A part of a file as a device of its own: positions count from the part's start and reading
+// stops at its end.
+class FileRangeDevice : public QIODevice {
+public:
+    FileRangeDevice(const QString& path, qint64 offset, qint64 length)
+        : file_(path), offset_(offset), length_(length) {}
+
+    // False with the reason in `error` when the file cannot be read or is shorter than the part.
+    bool openRange(QString& error) {
+        if (!file_.open(QIODevice::ReadOnly)) {
+            error = file_.errorString();
+            return false;
+        }
+        if (offset_ < 0 || length_ < 0 || file_.size() < offset_ + length_) {
+            error = QStringLiteral("the file holds %1 bytes, not %2 from %3")
+                        .arg(file_.size())
+                        .arg(length_)
+                        .arg(offset_);
+            return false;
+        }
+        return file_.seek(offset_) && open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return length_; }
+    bool seek(qint64 pos) override {
+        return pos >= 0 && pos <= length_ && QIODevice::seek(pos) && file_.seek(offset_ + pos);
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 wanted = std::min(maxSize, length_ - pos());
+        return wanted <= 0 ? 0 : file_.read(data, wanted);
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QFile file_;
+    qint64 offset_;
+    qint64 length_;
+};
+
+[[noreturn]] void failReading(const QString& path, const QString& reason) {
+    throw HttpFileError(QStringLiteral("Cannot read %1: %2").arg(path, reason).toStdString());
+}
+
+}  // namespace
+
+std::shared_ptr<QIODevice> StreamedBody::openFile() const {
+    if (length_ < 0) {
+        auto file = std::make_shared<QFile>(path_);
+        if (!file->open(QIODevice::ReadOnly)) failReading(path_, file->errorString());
+        return file;
+    }
+    auto range = std::make_shared<FileRangeDevice>(path_, offset_, length_);
+    QString error;
+    if (!range->openRange(error)) failReading(path_, error);
+    return range;
+}
+
 std::shared_ptr<StreamedBody> StreamedBody::file(const QString& path) {
-    auto file = std::make_shared<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly))
-        throw HttpFileError(
-            QStringLiteral("Cannot read %1: %2").arg(path, file->errorString()).toStdString());
-    auto body = std::make_shared<StreamedBody>(std::move(file));
+    return fileRange(path, 0, -1);
+}
+
+std::shared_ptr<StreamedBody> StreamedBody::fileRange(const QString& path, qint64 offset,
+                                                      qint64 length) {
+    StreamedBody probe(nullptr);
+    probe.path_ = path;
+    probe.offset_ = offset;
+    probe.length_ = length;
+    auto body = std::make_shared<StreamedBody>(probe.openFile());
     body->path_ = path;
+    body->offset_ = offset;
+    body->length_ = length;
     return body;
 }
 
@@ -49,12 +118,9 @@ std::shared_ptr<QIODevice> StreamedBody::openForSend() {
     }
     // A new device: the one of the earlier send stays with its reply until that is deleted.
     if (!path_.isEmpty()) {
-        auto file = std::make_shared<QFile>(path_);
-        if (!file->open(QIODevice::ReadOnly))
-            throw HttpFileError(
-                QStringLiteral("Cannot read %1: %2").arg(path_, file->errorString()).toStdString());
-        size_ = file->size();
-        return file;
+        auto device = openFile();
+        size_ = device->size();
+        return device;
     }
     if (device_->isSequential() || !device_->seek(start_))
         throw HttpBodyNotRepeatableError(
@@ -96,6 +162,7 @@ public:
           target_(target),
           onUpload_(request.onUploadProgress),
           onDownload_(request.onDownloadProgress),
+          onPiece_(request.onPiece),
           uploadSize_(uploadSize) {
         connections_.add(QObject::connect(reply, &QIODevice::readyRead, [this] { read(); }));
         if (onUpload_)
@@ -109,16 +176,20 @@ public:
         const QByteArray piece = reply_->readAll();
         if (piece.isEmpty() || writeFailed_) return;
         const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (!target_ || !isSuccess(status)) {
-            body_ += piece;
-        } else if (target_->write(piece) != piece.size()) {
-            writeFailed_ = true;
-            reply_->abort();
-            return;
-        }
         const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
-        report(onDownload_, received_, received_.done + piece.size(),
-               length.isValid() ? length.toLongLong() : -1);
+        const qint64 total = length.isValid() ? length.toLongLong() : -1;
+        if (isSuccess(status) && target_) {
+            if (target_->write(piece) != piece.size()) {
+                writeFailed_ = true;
+                reply_->abort();
+                return;
+            }
+        } else if (isSuccess(status) && onPiece_) {
+            onPiece_(piece, total);
+        } else {
+            body_ += piece;
+        }
+        report(onDownload_, received_, received_.done + piece.size(), total);
     }
 
     // After a whole answer: both directions at their full size.
@@ -149,6 +220,7 @@ private:
     QSaveFile* target_;
     HttpProgress onUpload_;
     HttpProgress onDownload_;
+    HttpPieces onPiece_;
     qint64 uploadSize_;
     Reported sent_;
     Reported received_;
@@ -197,13 +269,21 @@ QString withoutQuery(QString message, const QUrl& url) {
 // Throws unless the finished reply brought a whole answer: when it was cancelled, got no answer
 // or part of one, or could not be written to its file.
 void requireWholeAnswer(const HttpRequest& request, QNetworkReply& reply, ReplyReader& reader,
-                        const QSaveFile* target) {
+                        const QSaveFile* target, bool clientClosed) {
     if (reader.writeFailed()) failWriting(request, target->errorString());
     const auto error = reply.error();
     const auto& token = request.cancelToken;
     if (token && token->isCancelled() && error == QNetworkReply::OperationCanceledError) {
         logger().d(errorLogLine(request, QStringLiteral("Cancelled"), QStringLiteral("aborted")));
         throw ActionException::canceled();
+    }
+    // Neither the caller nor the client aborted it: a time-out did (Qt's stall time-out aborts
+    // the reply as well).
+    if (error == QNetworkReply::OperationCanceledError && !clientClosed) {
+        const QString message = QStringLiteral("The request timed out");
+        logger().d(errorLogLine(request, QStringLiteral("TimeoutError"), message));
+        throw HttpTransportError(QStringLiteral("TimeoutError: %1").arg(message).toStdString(),
+                                 QNetworkReply::TimeoutError, 0);
     }
     if (!reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() ||
         isTransportError(error)) {
@@ -226,7 +306,54 @@ void requireWholeAnswer(const HttpRequest& request, QNetworkReply& reply, ReplyR
     }
 }
 
+bool isRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The request that follows a redirect answer, or none when it is not to be followed.
+std::optional<HttpRequest> redirected(const HttpRequest& request, const HttpResponse& answer) {
+    QByteArray location;
+    for (const auto& [name, value] : answer.headers)
+        if (name.compare("Location", Qt::CaseInsensitive) == 0) location = value;
+    if (location.isEmpty()) return std::nullopt;
+    const QUrl target = request.url.resolved(QUrl::fromEncoded(location));
+    const QString scheme = target.scheme().toLower();
+    if (!target.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        return std::nullopt;
+    // Never from an encrypted connection to a plain one.
+    if (scheme == QLatin1String("http") &&
+        request.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        return std::nullopt;
+    HttpRequest next = request;
+    next.url = target;
+    if (!sameOrigin(request.url, target))
+        for (const char* name : {"Authorization", "Cookie", "Proxy-Authorization"})
+            next.headers.removeIf(
+                [name](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+    const bool keepsMethod =
+        answer.status == 307 || answer.status == 308 ||
+        (answer.status != 303 && (request.method == "GET" || request.method == "HEAD"));
+    if (!keepsMethod) {
+        next.method = "GET";
+        next.body.clear();
+        next.bodyStream.reset();
+        for (const char* name : {"Content-Length", "Content-Type", "Content-Range"})
+            next.headers.removeIf(
+                [name](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+    }
+    return next;
+}
+
 }  // namespace
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+    const auto port = [](const QUrl& url) {
+        return url.port(
+            url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ? 80 : 443);
+    };
+    return a.isValid() && b.isValid() && a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && port(a) == port(b);
+}
 
 QString requestLogLine(const HttpRequest& request) {
     return QStringLiteral("--> %1 %2")
@@ -312,6 +439,16 @@ QCoro::Task<HttpResponse> HttpClient::sendThrough(size_t index, HttpRequest requ
 }
 
 QCoro::Task<HttpResponse> HttpClient::sendDirect(HttpRequest request) {
+    for (int hop = 0;; ++hop) {
+        HttpResponse response = co_await sendOnce(request);
+        if (hop >= request.maxRedirects || !isRedirect(response.status)) co_return response;
+        std::optional<HttpRequest> next = redirected(request, response);
+        if (!next) co_return response;
+        request = std::move(*next);
+    }
+}
+
+QCoro::Task<HttpResponse> HttpClient::sendOnce(const HttpRequest& request) {
     logger().d(requestLogLine(request));
     if (closed_) {
         logger().d(errorLogLine(request, QStringLiteral("ClosedClient"), QStringLiteral("closed")));
@@ -323,7 +460,7 @@ QCoro::Task<HttpResponse> HttpClient::sendDirect(HttpRequest request) {
         throw ActionException::canceled();
     }
     QNetworkRequest networkRequest(request.url);
-    networkRequest.setTransferTimeout(int(timeout_.count()));
+    networkRequest.setTransferTimeout(int(request.stallTimeout.value_or(timeout_).count()));
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                 QNetworkRequest::ManualRedirectPolicy);
     for (const auto& [name, value] : request.headers) networkRequest.setRawHeader(name, value);
@@ -358,8 +495,15 @@ QCoro::Task<HttpResponse> HttpClient::sendDirect(HttpRequest request) {
         }));
     const qint64 uploadSize = request.bodyStream ? request.bodyStream->size() : request.body.size();
     ReplyReader reader(raw, target.get(), request, uploadSize);
+    std::unique_ptr<QTimer> deadline;
+    if (request.timeout) {
+        deadline = std::make_unique<QTimer>();
+        deadline->setSingleShot(true);
+        QObject::connect(deadline.get(), &QTimer::timeout, raw, &QNetworkReply::abort);
+        deadline->start(*request.timeout);
+    }
     co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(-1));
-    requireWholeAnswer(request, *raw, reader, target.get());
+    requireWholeAnswer(request, *raw, reader, target.get(), closed_);
     HttpResponse response{
         raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reader.takeBody(), {}};
     for (const auto& pair : raw->rawHeaderPairs()) response.headers.append(pair);

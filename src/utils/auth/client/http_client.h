@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class QIODevice;
@@ -22,6 +23,8 @@ class CorvantaCancelToken;
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 // Bytes transferred so far and the total, -1 while the total is unknown.
 using HttpProgress = std::function<void(qint64 done, qint64 total)>;
+// One piece of a 2xx answer's body as it arrives, with the announced total (-1 when unknown).
+using HttpPieces = std::function<void(const QByteArray& piece, qint64 total)>;
 
 // A streamed body was already sent once and its device cannot go back to the start.
 class HttpBodyNotRepeatableError : public std::runtime_error {
@@ -45,6 +48,10 @@ public:
     explicit StreamedBody(std::shared_ptr<QIODevice> device);
     // The file, opened for reading now; throws HttpFileError naming it when it cannot be.
     static std::shared_ptr<StreamedBody> file(const QString& path);
+    // `length` bytes of the file from `offset` (one chunk of an upload), opened now and afresh
+    // for a repeated send; throws HttpFileError when the file cannot be read or is too short.
+    static std::shared_ptr<StreamedBody> fileRange(const QString& path, qint64 offset,
+                                                   qint64 length);
 
     // The bytes a send takes; -1 for a sequential device, which does not know.
     qint64 size() const { return size_; }
@@ -53,8 +60,13 @@ public:
     std::shared_ptr<QIODevice> openForSend();
 
 private:
+    std::shared_ptr<QIODevice> openFile() const;
+
     // A file body's path; empty for a given device.
     QString path_;
+    // The part of the file; a length of -1 takes the whole file.
+    qint64 offset_ = 0;
+    qint64 length_ = -1;
     std::shared_ptr<QIODevice> device_;
     qint64 start_ = 0;
     qint64 size_ = -1;
@@ -76,6 +88,16 @@ struct HttpRequest {
     std::shared_ptr<CorvantaCancelToken> cancelToken;
     HttpProgress onUploadProgress;
     HttpProgress onDownloadProgress;
+    // When set, the body of a 2xx answer is handed here piece by piece and not collected.
+    HttpPieces onPiece;
+    // The request fails when no byte moves for this long (default: the client's time-out)...
+    std::optional<std::chrono::milliseconds> stallTimeout;
+    // ...or when the whole exchange takes longer than this (default: no limit).
+    std::optional<std::chrono::milliseconds> timeout;
+    // How many redirects (301, 302, 303, 307, 308 with a Location) are followed; 0 hands them
+    // back as answers. A redirect to another origin goes without the credentials headers, one
+    // from https to http is not followed.
+    int maxRedirects = 0;
 
     QByteArray header(const QByteArray& name) const;
     void setHeader(const QByteArray& name, const QByteArray& value);
@@ -87,9 +109,10 @@ struct HttpResponse {
     HttpHeaders headers;
 };
 
-// A request that got no answer, or only part of one: no connection, a time-out, a connection
-// lost in the middle of the answer, a closed client. `osErrorCode` is 8 when the host name could
-// not be resolved (the code the sign-in check waits out).
+// A request that got no answer, or only part of one: no connection, a time-out (networkError
+// QNetworkReply::TimeoutError), a connection lost in the middle of the answer, a closed client.
+// `osErrorCode` is 8 when the host name could not be resolved (the code the sign-in check waits
+// out).
 class HttpTransportError : public std::runtime_error {
 public:
     HttpTransportError(const std::string& message, int networkError, int osErrorCode)
@@ -129,13 +152,15 @@ public:
     void close();
     bool closed() const { return closed_; }
 
-    // The request without interceptors, for replays.
+    // The request without interceptors, for replays; follows redirects as the request allows.
     QCoro::Task<HttpResponse> sendDirect(HttpRequest request);
 
     // "application/x-www-form-urlencoded" body: names and values escaped, blanks as "+".
     static QByteArray formBody(const QList<QPair<QString, QString>>& fields);
 
 private:
+    // One exchange on the wire.
+    QCoro::Task<HttpResponse> sendOnce(const HttpRequest& request);
     QCoro::Task<HttpResponse> sendThrough(size_t index, HttpRequest request);
     // What the interceptor at `index` calls to go on.
     HttpInterceptor::Next nextStep(size_t index);
@@ -145,6 +170,9 @@ private:
     std::vector<std::shared_ptr<HttpInterceptor>> interceptors_;
     bool closed_ = false;
 };
+
+// Same scheme, host and port (the scheme's default when none is written).
+bool sameOrigin(const QUrl& a, const QUrl& b);
 
 // The request logger's lines: method and address without query or fragment, status, error.
 QString requestLogLine(const HttpRequest& request);

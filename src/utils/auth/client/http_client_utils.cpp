@@ -5,6 +5,7 @@
 
 #include "features/auth/config/auth_configs.h"
 #include "features/auth/cubit/auth_cubit.h"
+#include "utils/auth/client/http_client_steps.h"
 #include "utils/auth/token_storage.h"
 #include "utils/clock.h"
 #include "utils/logger.h"
@@ -24,16 +25,6 @@ const std::map<QString, QStringList>& tokenHostSettings() {
                                               {QStringLiteral("OneDriveP"), microsoft}};
     }();
     return keys;
-}
-
-int defaultPort(const QUrl& url) {
-    return url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ? 80 : 443;
-}
-
-bool sameOrigin(const QUrl& a, const QUrl& b) {
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           a.port(defaultPort(a)) == b.port(defaultPort(b));
 }
 
 bool isBasic(const TenantInfo& connection) {
@@ -197,6 +188,8 @@ HttpClient* HttpClientUtils::getDioClient(const QString& tenantId) {
         return it->second.get();
     const TenantInfo connection = signIn_.connection(tenantId);
     auto client = std::make_unique<HttpClient>(std::chrono::seconds(10));
+    // Outermost: a repeat after a busy answer goes through the token step again.
+    client->addInterceptor(std::make_shared<ThrottleInterceptor>(clock_));
     client->addInterceptor(getFresh(connection));
     HttpClient* raw = client.get();
     connectionClients_.emplace(tenantId, std::move(client));

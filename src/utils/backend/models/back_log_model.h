@@ -4,17 +4,12 @@
 #include <optional>
 
 #include "utils/json.h"
+#include "utils/platform_os.h"
 #include "utils/record_declarations.h"
-
-// Some preprocessors (moc, GNU modes) predefine `linux`, which is a platform name here.
-#ifdef linux
-#undef linux
-#endif
 
 namespace corvanta {
 
 enum class BackEndLogLevel { fatal, error, warning, info, debug };
-enum class OS { unknown, web, android, fuchsia, iOS, linux, macOS, windows };
 
 // One log entry for the backend; written only.
 struct BackLogModel {

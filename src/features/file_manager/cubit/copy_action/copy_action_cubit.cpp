@@ -1,5 +1,7 @@
 #include "features/file_manager/cubit/copy_action/copy_action_cubit.h"
 
+#include <QPointer>
+
 #include "features/document_library/models/tenant_info.h"
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/file_manager/cubit/copy_action/local_folder_upload.h"
@@ -7,6 +9,7 @@
 #include "features/file_manager/cubit/file_exists/file_exists_cubit.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "utils/backend/models/back_end_external_document.h"
 #include "utils/clock.h"
 #include "utils/generate_guid.h"
 #include "utils/in_app_notification_utils.h"
@@ -101,6 +104,30 @@ void CopyActionCubit::copyToClipboardFromFileManager(
     next.copyActionType = kind;
     emit(std::move(next));
     if (any && services_.notifications) services_.notifications->showCopyInfo();
+}
+
+QCoro::Task<void> CopyActionCubit::copyToClipboardFromSearch(BackEndExternalDocumentResult hit) {
+    QPointer<CopyActionCubit> self(this);
+    std::shared_ptr<IFileManagerRepository> repository;
+    std::optional<FileManagerFile> file;
+    try {
+        if (services_.repositoryForExternalFile)
+            repository = services_.repositoryForExternalFile(
+                hit.documentLibraryGuid,
+                hit.library ? std::optional<QString>(hit.library->tenantId) : std::nullopt);
+        if (repository) file = co_await repository->getFileById(hit.documentGuid);
+    } catch (const std::exception& e) {
+        logger().w(QStringLiteral("Copy of a search hit: %1").arg(QString::fromUtf8(e.what())));
+    }
+    if (!self || !repository || !file) co_return;
+    CopyActionState next = state();
+    next.files2Copy = {std::move(*file)};
+    next.directories2Copy.clear();
+    next.sourceRepository = std::move(repository);
+    next.copyActionType = CopyActionType::copy;
+    emit(std::move(next));
+    if (services_.notifications) services_.notifications->showCopyInfo();
+    logger().d(QStringLiteral("Copy files: %1").arg(hit.documentName.value_or(QString())));
 }
 
 void CopyActionCubit::clearClipboard() {

@@ -16,6 +16,7 @@
 namespace corvanta {
 
 class FileManagerCubit;
+struct BackEndExternalDocumentResult;
 
 // The app-wide clipboard and the paste engine. Not persisted: empty at every start.
 class CopyActionCubit : public Cubit<CopyActionState> {
@@ -31,6 +32,9 @@ public:
     void copyToClipboardFromFileManager(CopyActionType kind, file_manager::DisplayMode mode,
                                         std::optional<QString> itemId,
                                         const std::shared_ptr<FileManagerCubit>& source);
+    // A backend search hit as a copy of its one file; the source tab stays. A hit whose
+    // library or file cannot be found changes nothing.
+    QCoro::Task<void> copyToClipboardFromSearch(BackEndExternalDocumentResult hit);
     // Empties a cut (a copy can be pasted any number of times); source and kind stay.
     void clearClipboard();
     // Pastes the clipboard into the folder the tab shows; completes when the paste has ended.

@@ -18,12 +18,20 @@ bool CopyActionState::operator==(const CopyActionState& other) const {
            sourceRepository == other.sourceRepository && copyActionType == other.copyActionType;
 }
 
+ClipboardSnapshot::ClipboardSnapshot() {
+    static const auto empty = std::make_shared<const CopyActionState>();
+    state_ = empty;
+}
+
+ClipboardSnapshot::ClipboardSnapshot(CopyActionState state)
+    : state_(std::make_shared<const CopyActionState>(std::move(state))) {}
+
 PasteAction PasteAction::initial(QString guid, FileManagerDirectory destination,
                                  CopyActionState sourceObject, QDateTime now) {
     PasteAction a;
     a.id = std::move(guid);
     a.destination = destination.withoutChildren();
-    a.sourceObject = std::move(sourceObject);
+    a.sourceObject = ClipboardSnapshot(std::move(sourceObject));
     a.started = std::move(now);
     return a;
 }
@@ -41,11 +49,11 @@ QString PasteAction::title() const {
     if (isFinished || isUpload.value_or(false)) return finishedTitle.value_or(QString());
     QString out;
     int named = 0;
-    for (const auto& f : sourceObject.files2Copy) {
+    for (const auto& f : sourceObject->files2Copy) {
         if (named++ == 6) return out;
         out += f.name;
     }
-    for (const auto& d : sourceObject.directories2Copy) {
+    for (const auto& d : sourceObject->directories2Copy) {
         if (named++ == 6) return out;
         out += d.name;
     }

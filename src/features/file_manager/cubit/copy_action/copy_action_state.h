@@ -35,6 +35,22 @@ struct CopyActionState {
     bool operator==(const CopyActionState& other) const;
 };
 
+// The clipboard a paste started from, shared by every copy of the paste's queue entry: the
+// entry is written at every step, and that must cost the same for one item as for 10,000.
+class ClipboardSnapshot {
+public:
+    ClipboardSnapshot();
+    explicit ClipboardSnapshot(CopyActionState state);
+    const CopyActionState& operator*() const { return *state_; }
+    const CopyActionState* operator->() const { return state_.get(); }
+    bool operator==(const ClipboardSnapshot& other) const {
+        return state_ == other.state_ || *state_ == *other.state_;
+    }
+
+private:
+    std::shared_ptr<const CopyActionState> state_;
+};
+
 // One item that a paste or a folder upload could not transfer.
 struct FailedOperation {
     // The item id, or the local path of a folder upload's entry.
@@ -57,7 +73,7 @@ struct PasteAction final : QueuedAction {
     // The target folder when the paste started (without its listing).
     FileManagerDirectory destination;
     // The clipboard when the paste started.
-    CopyActionState sourceObject;
+    ClipboardSnapshot sourceObject;
     // The current file's transfer.
     TransferProgress progress;
     QDateTime started;

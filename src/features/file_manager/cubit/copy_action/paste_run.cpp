@@ -1,12 +1,15 @@
 #include "features/file_manager/cubit/copy_action/paste_run.h"
 
+#include <qcoro/qcorosignal.h>
 #include <QSet>
+#include <QTimer>
 
 #include "features/document_library/models/tenant_info.h"
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
 #include "features/file_manager/utils/temporary_downloads.h"
+#include "utils/backend/backend_client.h"
 #include "utils/cancel_token.h"
 #include "utils/clock.h"
 #include "utils/logger.h"
@@ -117,7 +120,27 @@ void PasteRun::refuse(const ActionException& error) {
     write();
 }
 
+void PasteRun::show(const FileManagerFile& stored, bool reloadTags) {
+    if (!tabShowing(stored.parentId)) return;
+    unshown_.push_back(stored);
+    unshownTags_ = unshownTags_ || reloadTags;
+    showPending(false);
+}
+
+void PasteRun::showPending(bool now) {
+    if (unshown_.empty()) return;
+    const QDateTime time = services_.clock.now();
+    if (!now && lastShown_.isValid() && lastShown_.msecsTo(time) < kShowInterval.count()) return;
+    lastShown_ = time;
+    std::vector<FileManagerFile> files = std::move(unshown_);
+    unshown_.clear();
+    const bool tags = std::exchange(unshownTags_, false);
+    auto tab = targetTab_.lock();
+    if (tab && !tab->isClosed()) tab->addFiles(std::move(files), tags);
+}
+
 void PasteRun::finish() {
+    showPending(true);
     entry_.isFinished = true;
     entry_.currentlyPastingDir.reset();
     entry_.currentlyPastingFile.reset();
@@ -170,8 +193,8 @@ QCoro::Task<FileManagerDirectory> PasteRun::mergeInto(
 
 QCoro::Task<void> PasteRun::within() {
     const FileManagerDirectory destination = entry_.destination;
-    const auto files = entry_.sourceObject.files2Copy;
-    const auto folders = entry_.sourceObject.directories2Copy;
+    const auto files = entry_.sourceObject->files2Copy;
+    const auto folders = entry_.sourceObject->directories2Copy;
     co_await copyFilesOnTenant(files, destination, target_->info().lib.id);
     for (const auto& folder : folders) {
         const FolderOutcome outcome = co_await copyDirectoryOnTenant(folder, destination);
@@ -180,13 +203,29 @@ QCoro::Task<void> PasteRun::within() {
     }
 }
 
+QCoro::Task<void> PasteRun::breathe() {
+    if (!sinceBreath_.isValid()) {
+        sinceBreath_.start();
+        co_return;
+    }
+    if (sinceBreath_.elapsed() < kBreathIntervalMs) co_return;
+    // A real zero timer, not the injected clock's: this only lets painting and input through.
+    QTimer turn;
+    turn.setSingleShot(true);
+    turn.start(0);
+    co_await qCoro(&turn, &QTimer::timeout);
+    sinceBreath_.start();
+}
+
 QCoro::Task<bool> PasteRun::copyFilesOnTenant(std::vector<FileManagerFile> files,
                                               FileManagerDirectory targetFolder,
                                               QString targetLibraryId) {
     bool confirmed = true;
-    for (auto& file : files)
+    for (auto& file : files) {
+        co_await breathe();
         confirmed =
             co_await copyFileOnTenant(std::move(file), targetFolder, targetLibraryId) && confirmed;
+    }
     co_return confirmed;
 }
 
@@ -200,6 +239,7 @@ QCoro::Task<bool> PasteRun::copyFileOnTenant(FileManagerFile file,
             co_await target_->checkIfFileWithNameExists(targetFolder.id, file.name);
         conflict = existing.has_value();
         if (!conflict) {
+            const std::optional<Metadata> metadata = co_await readMetadata(file);
             const bool move = isCut() && targetLibraryId == source_->info().lib.id;
             std::optional<FileManagerFile> stored;
             if (move)
@@ -209,7 +249,9 @@ QCoro::Task<bool> PasteRun::copyFileOnTenant(FileManagerFile file,
                                                     targetLibraryId);
             if (!confirmStored(file, stored)) co_return false;
             progress(0, 100);
-            if (auto tab = tabShowing(targetFolder.id)) tab->addFile(*stored, true);
+            show(*stored, true);
+            // Before the source goes: a copy whose metadata failed keeps its source's.
+            if (metadata && stored->id != file.id) co_await writeMetadata(*metadata, *stored);
             if (isCut() && !move) co_return co_await deleteSource(file.id, file.name, false);
             co_return true;
         }
@@ -252,12 +294,66 @@ QCoro::Task<PasteRun::FolderOutcome> PasteRun::copyDirectoryOnTenant(
     co_return FolderOutcome{false, false};
 }
 
+// ---- metadata ----
+
+bool PasteRun::keepsMetadata(const IFileManagerRepository& repository) const {
+    const QString kind = connectionKind(repository.info().tenantIdText());
+    return services_.backend && kind != QLatin1String(ConnectionKey::local) &&
+           kind != QLatin1String(ConnectionKey::iCloud);
+}
+
+QCoro::Task<std::optional<PasteRun::Metadata>> PasteRun::readMetadata(FileManagerFile file) {
+    if (!keepsMetadata(*source_) || !keepsMetadata(*target_)) co_return std::nullopt;
+    const QString tenant = source_->info().tenantIdText();
+    const QString library = source_->info().lib.id;
+    QStringList ids;
+    ids.append(file.id);
+    // Unreadable metadata is not carried; the file is copied all the same.
+    try {
+        std::optional<BackEndDocumentTypeResult> type =
+            co_await services_.backend->getDocumentTypeByDocId(file.id, tenant);
+        if (!type) co_return std::nullopt;
+        std::vector<BackEndExternalDocumentResult> records =
+            co_await services_.backend->getExternalDocumentsByIds(library, ids, tenant);
+        if (records.empty()) co_return std::nullopt;
+        std::optional<Metadata> found;
+        found.emplace();
+        found->type = std::move(*type);
+        found->record = std::move(records.front());
+        co_return found;
+    } catch (const std::exception& e) {
+        logger().w(QStringLiteral("Paste: the metadata of %1 cannot be read: %2")
+                       .arg(file.name, QString::fromUtf8(e.what())));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> PasteRun::writeMetadata(Metadata metadata, FileManagerFile stored) {
+    DocumentTypeAssignment assignment;
+    assignment.documentType = std::move(metadata.type);
+    for (const auto& value : metadata.record.customFieldValues)
+        if (value.field.customFieldId) assignment.values[*value.field.customFieldId] = value.value;
+    assignment.documentId = stored.id;
+    assignment.tenantId = target_->info().tenantIdText();
+    assignment.fileName = stored.name;
+    assignment.libraryId = target_->info().lib.id;
+    assignment.originalFilename = metadata.record.originalFilename;
+    // A connection's whole-storage library: the stored file's own library heads its path.
+    if (assignment.libraryId.contains(QLatin1String("_ALL_"))) {
+        const QStringList parts =
+            stored.path.value_or(QString()).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+        if (parts.isEmpty()) co_return;
+        assignment.libraryId = parts.front();
+    }
+    co_await services_.backend->setDocumentTypByDocId(std::move(assignment));
+}
+
 // ---- across connections ----
 
 QCoro::Task<void> PasteRun::across() {
     const FileManagerDirectory destination = entry_.destination;
-    const auto files = entry_.sourceObject.files2Copy;
-    const auto folders = entry_.sourceObject.directories2Copy;
+    const auto files = entry_.sourceObject->files2Copy;
+    const auto folders = entry_.sourceObject->directories2Copy;
     co_await transferFiles(files, destination);
     for (const auto& folder : folders) co_await transferDirectory(folder, destination);
 }
@@ -265,8 +361,10 @@ QCoro::Task<void> PasteRun::across() {
 QCoro::Task<bool> PasteRun::transferFiles(std::vector<FileManagerFile> files,
                                           FileManagerDirectory targetFolder) {
     bool confirmed = true;
-    for (auto& file : files)
+    for (auto& file : files) {
+        co_await breathe();
         confirmed = co_await transferFile(std::move(file), targetFolder) && confirmed;
+    }
     co_return confirmed;
 }
 
@@ -336,7 +434,7 @@ QCoro::Task<bool> PasteRun::transferFile(FileManagerFile file, FileManagerDirect
         co_return false;
     }
     if (!confirmStored(file, stored)) co_return false;
-    if (auto tab = tabShowing(targetFolder.id)) tab->addFile(*stored, false);
+    show(*stored, false);
     if (!isCut()) co_return true;
     // Wrote over its own source (a cut pasted into its folder, answered with overwrite).
     if (source_ == target_ && stored->id == file.id) co_return true;

@@ -1,12 +1,17 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "features/file_manager/cubit/copy_action/copy_action_services.h"
 #include "features/file_manager/cubit/copy_action/copy_action_state.h"
+#include "utils/backend/models/back_end_document_type.h"
+#include "utils/backend/models/back_end_external_document.h"
 
 namespace corvanta {
 
@@ -42,12 +47,17 @@ public:
                                                             FileManagerDirectory folder);
 
 private:
+    // What a copy within a connection carries over to the stored file.
+    struct Metadata {
+        BackEndDocumentTypeResult type;
+        BackEndExternalDocumentResult record;
+    };
     struct FolderOutcome {
         bool moved = false;
         bool confirmed = false;
     };
 
-    CopyActionType kind() const { return entry_.sourceObject.kind(); }
+    CopyActionType kind() const { return entry_.sourceObject->kind(); }
     bool isCut() const { return kind() == CopyActionType::cut; }
     QString connectionKind(const QString& tenantId) const;
 
@@ -58,6 +68,12 @@ private:
                                        QString targetLibraryId);
     QCoro::Task<FolderOutcome> copyDirectoryOnTenant(FileManagerDirectory folder,
                                                      FileManagerDirectory targetParent);
+    // A repository whose connection keeps document metadata in the backend.
+    bool keepsMetadata(const IFileManagerRepository& repository) const;
+    // The source file's type and record, when both sides keep metadata and both are known.
+    QCoro::Task<std::optional<Metadata>> readMetadata(FileManagerFile file);
+    // Raises the backend's error.
+    QCoro::Task<void> writeMetadata(Metadata metadata, FileManagerFile stored);
     // Across, and the conflict route of within.
     QCoro::Task<bool> transferFiles(std::vector<FileManagerFile> files,
                                     FileManagerDirectory targetFolder);
@@ -69,6 +85,11 @@ private:
                                                 std::optional<FileManagerDirectory> existing);
     // Deletes a source of a cut, awaited; a refused delete is a failure of the item.
     QCoro::Task<bool> deleteSource(QString id, QString name, bool isFolder);
+
+    // Hands the event loop a turn when the run has held it for kBreathInterval: a paste whose
+    // repositories never wait (the local disk) would otherwise freeze the window until it ends.
+    QCoro::Task<void> breathe();
+    static constexpr qint64 kBreathIntervalMs = 50;
 
     void startFolder(const FileManagerDirectory& folder);
     // `phases`: how often the file's bytes pass (twice when downloaded and uploaded again).
@@ -85,6 +106,12 @@ private:
         fail(folder.id, folder.name, true, std::move(error));
     }
     void write();
+    // Lists a stored file in the target tab when it shows its folder; additions are handed
+    // over together, at most every kShowInterval, so that many small files do not copy the
+    // tab's listing once each.
+    void show(const FileManagerFile& stored, bool reloadTags);
+    void showPending(bool now);
+    static constexpr std::chrono::milliseconds kShowInterval{250};
     // The target tab, when it is open and shows the folder.
     std::shared_ptr<FileManagerCubit> tabShowing(const QString& folderId) const;
 
@@ -95,6 +122,10 @@ private:
     std::weak_ptr<FileManagerCubit> targetTab_;
     QString batchId_;
     qint64 fileBytes_ = 0;
+    std::vector<FileManagerFile> unshown_;
+    bool unshownTags_ = false;
+    QDateTime lastShown_;
+    QElapsedTimer sinceBreath_;
 };
 
 // The error of a raised exception, as the entry shows it: an ActionException as it is (it

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include "features/file_manager/cubit/copy_action/paste_test_fixture.h"
+#include "utils/backend/models/back_end_external_document.h"
 
 using namespace corvanta;
 using namespace corvanta::test;
@@ -283,4 +286,89 @@ TEST_F(PasteTest, ClipboardKeepsCopiesSkipsClosedSourceTabsAndNamesTheFirstSixIt
                                                            QString("missing"), targetTab),
                  ActionException);
     EXPECT_EQ(clipboard->state().kind(), CopyActionType::copy);
+}
+
+TEST_F(PasteTest, ASearchHitIsCopiedAsItsFileAndAnUnknownHitChangesNothing) {
+    QTemporaryDir dir;
+    const QString a = dir.path() + "/A";
+    writeTree(a, {{"src/hit.txt", "found"}, {"src/other.txt", "other"}});
+    QDir().mkpath(a + "/dst");
+    auto lib = localLibrary(a, "pc1");
+    searchLibraries[a] = lib;
+    // An earlier cut from a tab: its tab stays the source to reload.
+    auto sourceTab = tabShowing(lib, a + "/src");
+    take(sourceTab, CopyActionType::cut, {"other.txt"});
+
+    struct Case {
+        const char* name;
+        QString library;
+        QString document;
+    };
+    const Case unknown[] = {
+        {"a library without repository", dir.path() + "/nowhere", a + "/src/hit.txt"},
+        {"a file that is gone", a, a + "/src/gone.txt"},
+    };
+    for (const auto& c : unknown) {
+        SCOPED_TRACE(c.name);
+        const CopyActionState before = clipboard->state();
+        BackEndExternalDocumentResult hit;
+        hit.documentLibraryGuid = c.library;
+        hit.documentGuid = c.document;
+        runTask(clipboard->copyToClipboardFromSearch(hit));
+        EXPECT_TRUE(clipboard->state() == before);
+    }
+
+    BackEndExternalDocumentResult hit;
+    hit.documentLibraryGuid = a;
+    hit.documentGuid = a + "/src/hit.txt";
+    hit.documentName = "hit.txt";
+    runTask(clipboard->copyToClipboardFromSearch(hit));
+    const CopyActionState& clip = clipboard->state();
+    ASSERT_EQ(clip.files2Copy.size(), 1u);
+    EXPECT_EQ(clip.files2Copy[0].name, "hit.txt");
+    EXPECT_TRUE(clip.directories2Copy.empty());
+    EXPECT_EQ(clip.kind(), CopyActionType::copy);
+    EXPECT_EQ(clip.sourceRepository, lib);
+    EXPECT_EQ(clip.sourceCubit.lock(), sourceTab);
+
+    // A hit is only ever copied: its file stays where it is.
+    auto targetTab = tabShowing(lib, a + "/dst");
+    runTask(clipboard->runPasteAction(targetTab));
+    EXPECT_EQ(treeText(readTree(a + "/dst")), treeText({{"hit.txt", "found"}}));
+    EXPECT_TRUE(QFile::exists(a + "/src/hit.txt"));
+}
+
+// A paste between local folders never waits on the network; it still hands the event loop a turn
+// now and then, so the window paints and takes input while many files go, within a connection
+// and across.
+TEST_F(PasteTest, ALongLocalPasteLetsTheEventLoopRun) {
+    for (const char* targetTenant : {"pc1", "pc2"}) {
+        SCOPED_TRACE(targetTenant);
+        QTemporaryDir dir;
+        const QString a = dir.path() + "/A";
+        const QString b = dir.path() + "/B";
+        Tree many;
+        for (int i = 0; i < 3000; ++i) many["src/f" + QString::number(i)] = "x";
+        writeTree(a, many);
+        QDir().mkpath(b);
+        auto from = localLibrary(a, "pc1");
+        auto into = localLibrary(b, targetTenant);
+        auto sourceTab = tabShowing(from, a + "/src");
+        auto targetTab = tabShowing(into, b);
+        QStringList names;
+        for (int i = 0; i < 3000; ++i) names << "f" + QString::number(i);
+        take(sourceTab, CopyActionType::copy, names);
+        bool ended = false;
+        std::optional<bool> endedAtTurn;
+        QObject scope;  // drops the turn's check when the case ends without a turn
+        QTimer::singleShot(0, &scope, [&] { endedAtTurn = ended; });
+        QCoro::Task<void> paste = clipboard->runPasteAction(targetTab);
+        runTask([](QCoro::Task<void> running, bool& done) -> QCoro::Task<void> {
+            co_await std::move(running);
+            done = true;
+        }(std::move(paste), ended));
+        ASSERT_TRUE(endedAtTurn.has_value()) << "the event loop never ran during the paste";
+        EXPECT_FALSE(*endedAtTurn);
+        EXPECT_EQ(QDir(b).entryList(QDir::Files).size(), 3000);
+    }
 }

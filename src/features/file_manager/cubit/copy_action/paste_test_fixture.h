@@ -85,12 +85,21 @@ protected:
     // The tabs' listing services.
     FakeServices listing;
 
+    // The repositories that search hits find, by library id.
+    std::map<QString, std::shared_ptr<IFileManagerRepository>> searchLibraries;
+
     void SetUp() override {
-        clipboard = std::make_unique<CopyActionCubit>(
-            CopyActionServices{queue, fileExists, clock, nullptr, [this](const QString& tenant) {
-                                   auto it = kinds.find(tenant);
-                                   return it == kinds.end() ? QString() : it->second;
-                               }});
+        CopyActionServices services{queue, fileExists, clock, nullptr,
+                                    [this](const QString& tenant) {
+                                        auto it = kinds.find(tenant);
+                                        return it == kinds.end() ? QString() : it->second;
+                                    }};
+        services.repositoryForExternalFile = [this](const QString& library,
+                                                    const std::optional<QString>&) {
+            auto it = searchLibraries.find(library);
+            return it == searchLibraries.end() ? nullptr : it->second;
+        };
+        clipboard = std::make_unique<CopyActionCubit>(std::move(services));
     }
     void TearDown() override { clipboard.reset(); }
 

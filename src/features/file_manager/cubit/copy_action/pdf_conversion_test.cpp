@@ -10,9 +10,11 @@
 #include "features/file_manager/cubit/copy_action/paste_test_fixture.h"
 #include "features/file_manager/cubit/upload/upload_file_cubit.h"
 #include "features/file_manager/utils/temporary_downloads.h"
+#include "support/fake_backend.h"
 #include "support/fake_remote_storage.h"
 #include "support/pdf_fixtures.h"
 #include "support/test_certificates.h"
+#include "utils/backend/backend_client.h"
 #include "utils/backend/ocr_client.h"
 
 namespace corvanta::test {
@@ -81,6 +83,11 @@ protected:
     std::shared_ptr<FakeRemoteRepository> repo;
     ConversionRoute route;
     ConversionServices conversion;
+    // The conversion service's client.
+    FakeBackendConnections connections;
+    FakeBackendTokens tokens;
+    SystemClock wallClock;
+    BackendClient backend{connections, tokens, wallClock};
     std::unique_ptr<UploadFileCubit> uploads;
 
     void SetUp() override {
@@ -91,11 +98,13 @@ protected:
         QTemporaryDir pdfDir;
         writeInvoicePdf(pdfDir.filePath("c.pdf"), 1);
         route.pdf = readFile(pdfDir.filePath("c.pdf"));
-        conversion.convertToPdf = [](QString path, std::shared_ptr<CorvantaCancelToken> cancel) {
-            return OcrClient().convertToPdf(std::move(path), std::move(cancel));
+        conversion.convertToPdf = [this](QString path,
+                                         std::shared_ptr<CorvantaCancelToken> cancel) {
+            return backend.convertToPdf(std::move(path), std::move(cancel));
         };
-        clipboard = std::make_unique<CopyActionCubit>(
-            CopyActionServices{queue, fileExists, clock, nullptr, {}, &conversion});
+        CopyActionServices services{queue, fileExists, clock, nullptr, {}};
+        services.conversion = &conversion;
+        clipboard = std::make_unique<CopyActionCubit>(std::move(services));
         uploads = std::make_unique<UploadFileCubit>(UploadServices{queue, clock, nullptr, {}, {}});
     }
     void TearDown() override {

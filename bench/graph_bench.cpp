@@ -1,0 +1,223 @@
+// The Microsoft Graph repository against the local Graph peer: a listing paged 200 items at a
+// time (`getDirectory`, then `loadMore` to the end) against the same GETs by a bare
+// QNetworkAccessManager loop, and an upload session against `curl -T` of the same file to the
+// storage origin. Each prints its ratio to that floor, measured in the same run, and the upload
+// its peak memory growth (about one chunk is expected).
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "features/file_manager/repositories/sharepoint_repository.h"
+#include "floor_ratio.h"
+#include "peers/graph/graph_peer.h"
+#include "support/test_support.h"
+#include "utils/auth/client/http_client_steps.h"
+#include "utils/clock.h"
+#include "utils/my_http_overrides.h"
+
+using namespace corvanta;
+using corvanta::bench::IterationTimes;
+using corvanta::bench::medianSeconds;
+
+namespace {
+
+const QString kDrive = QStringLiteral("bench-drive");
+const QByteArray kToken = "bench-token";
+
+// The peer, a connection's client as the program builds it (throttle step, token), and the
+// repository of one library.
+struct GraphFixture {
+    test::GraphPeer& peer = test::GraphPeer::shared();
+    SystemClock clock;
+    std::unique_ptr<HttpClient> client;
+    std::unique_ptr<SharePointRepository> repository;
+
+    GraphFixture() {
+        peer.trust();
+        peer.reset();
+        peer.acceptToken(QString::fromLatin1(kToken));
+        client = std::make_unique<HttpClient>(std::chrono::seconds(60));
+        client->addInterceptor(std::make_shared<ThrottleInterceptor>(clock));
+        client->addInterceptor(std::make_shared<BearerStep>());
+        DocumentLibraryInfo info;
+        info.lib.id = kDrive;
+        info.lib.name = QStringLiteral("Bench");
+        info.tenantId = QStringLiteral("t");
+        RepositoryServices services;
+        HttpClient* raw = client.get();
+        services.connectionClient = [raw](const QString&) { return raw; };
+        services.plainClient = makePlainClient(clock, std::chrono::seconds(60));
+        services.clock = &clock;
+        services.graphBaseUrl = QUrl(peer.base());
+        repository =
+            std::make_unique<SharePointRepository>(info, QStringLiteral("SP"), std::move(services));
+    }
+
+    // The token step of the benchmark's connection.
+    struct BearerStep : HttpInterceptor {
+        QCoro::Task<HttpResponse> intercept(HttpRequest request, Next next) override {
+            request.setHeader("Authorization", "Bearer " + kToken);
+            co_return co_await next(std::move(request));
+        }
+    };
+};
+
+GraphFixture& fixture() {
+    static std::unique_ptr<GraphFixture> f;
+    if (!f) {
+        f = std::make_unique<GraphFixture>();
+        // Its clients go while the application object still lives.
+        qAddPostRoutine([] { f.reset(); });
+    }
+    return *f;
+}
+
+// A folder of `count` files, made once per size.
+QString folderOf(int count) {
+    static std::map<int, QString> folders;
+    auto& id = folders[count];
+    if (id.isEmpty()) {
+        auto& f = fixture();
+        id = f.peer.seed(
+            kDrive, json::array({{{"name", "F" + std::to_string(count)}, {"folder", true}}}))[0];
+        f.peer.seedMany(kDrive, count, id);
+    }
+    return id;
+}
+
+// The floor: the same pages fetched by a bare client that only finds the next link.
+double bareListingSeconds(const QUrl& first, int runs) {
+    QNetworkAccessManager* network = MyHttpOverrides::createHttpClient();
+    const double seconds = medianSeconds(runs, [&] {
+        QUrl url = first;
+        int pages = 0;
+        while (url.isValid()) {
+            QNetworkRequest request(url);
+            request.setRawHeader("Authorization", "Bearer " + kToken);
+            QNetworkReply* reply = network->get(request);
+            test::waitUntil([reply] { return reply->isFinished(); }, 60000);
+            const QByteArray body = reply->readAll();
+            reply->deleteLater();
+            ++pages;
+            const QByteArray key = "\"@odata.nextLink\":\"";
+            const qsizetype at = body.indexOf(key);
+            url = at < 0
+                      ? QUrl()
+                      : QUrl::fromEncoded(body.mid(
+                            at + key.size(), body.indexOf('"', at + key.size()) - at - key.size()));
+        }
+        benchmark::DoNotOptimize(pages);
+    });
+    delete network;
+    return seconds;
+}
+
+void GraphListing(benchmark::State& state) {
+    auto& f = fixture();
+    const int count = int(state.range(0));
+    FileManagerDirectory folder;
+    folder.id = folderOf(count);
+    IterationTimes times;
+    for (auto _ : state) {
+        times.start();
+        FileManagerDirectory listed = test::runTask(f.repository->getDirectory(folder));
+        while (listed.repositoryNextLink) listed = test::runTask(f.repository->loadMore(listed));
+        times.stop(state);
+        if (listed.files.size() != std::size_t(count))
+            state.SkipWithError("the listing is incomplete");
+    }
+    const QUrl first(f.peer.base() + QStringLiteral("v1.0/drives/%1/items/%2/children?select=id,"
+                                                    "createdDateTime,lastModifiedDateTime,name,"
+                                                    "size,folder,parentReference,createdBy,"
+                                                    "lastModifiedBy,webUrl")
+                                         .arg(kDrive, folder.id));
+    times.reportRatio(state, "ratio_to_bare_loop", bareListingSeconds(first, 3));
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+
+long statusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+    return 0;
+}
+
+// Starts the peak-memory count afresh (Linux: "5" to clear_refs resets the high-water mark).
+void resetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+QString writeFileOf(const QString& path, qint64 size) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    QByteArray piece(4 * 1024 * 1024, Qt::Uninitialized);
+    for (int i = 0; i < piece.size(); ++i) piece[i] = char(i % 251);
+    for (qint64 written = 0; written < size; written += piece.size())
+        file.write(piece.constData(), std::min<qint64>(piece.size(), size - written));
+    return path;
+}
+
+// The floor: curl puts the whole file to a new upload session in one request.
+double curlUploadSeconds(const QString& path, qint64 size, int runs) {
+    auto& f = fixture();
+    return medianSeconds(runs, [&] {
+        HttpRequest open;
+        open.method = "POST";
+        open.url = QUrl(f.peer.base() + QStringLiteral("v1.0/drives/%1/items/root:/curl.bin:/"
+                                                       "createUploadSession")
+                                            .arg(kDrive));
+        const HttpResponse session = test::runTask(f.client->send(open));
+        const QString url = QString::fromStdString(
+            json::parse(session.body.toStdString()).value("uploadUrl", std::string()));
+        QProcess curl;
+        curl.start(QStringLiteral("curl"),
+                   {QStringLiteral("-sS"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                    QStringLiteral("--cacert"), f.peer.caFile(), QStringLiteral("-H"),
+                    QStringLiteral("Content-Range: bytes 0-%1/%2").arg(size - 1).arg(size),
+                    QStringLiteral("-T"), path, url});
+        curl.waitForFinished(-1);
+    });
+}
+
+void GraphUpload(benchmark::State& state) {
+    auto& f = fixture();
+    const qint64 size = state.range(0) * 1024 * 1024;
+    QTemporaryDir dir;
+    const QString path = writeFileOf(dir.filePath(QStringLiteral("upload.bin")), size);
+    FileManagerDirectory root;
+    root.id = QStringLiteral("root");
+    root.isRoot = true;
+    IterationTimes times;
+    long growthKiB = 0;
+    for (auto _ : state) {
+        resetPeakMemory();
+        const long before = statusKiB("VmRSS:");
+        times.start();
+        const auto file = test::runTask(
+            f.repository->uploadLocalFile(QStringLiteral("upload.bin"), path, root, {}, nullptr,
+                                          nullptr, {}, nullptr, std::nullopt, true));
+        times.stop(state);
+        growthKiB = std::max(growthKiB, statusKiB("VmHWM:") - before);
+        if (!file || file->size != size) state.SkipWithError("the upload failed");
+    }
+    times.reportRatio(state, "ratio_to_curl",
+                      curlUploadSeconds(path, size, size > 256 * 1024 * 1024 ? 1 : 3));
+    state.counters["peak_growth_MiB"] = double(growthKiB) / 1024.0;
+    state.counters["chunk_MiB"] = double(SharePointRepository::chunkSize(size)) / 1024.0 / 1024.0;
+    state.SetBytesProcessed(int64_t(state.iterations()) * size);
+}
+
+}  // namespace
+
+BENCHMARK(GraphListing)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(GraphUpload)->Arg(16)->Arg(1024)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -1,0 +1,205 @@
+// The list view over a 100,000-item folder on the offscreen platform: the folder reaches the
+// tab's holder in pages of 1,000, then the view is scrolled top to bottom a page at a time and by
+// scrollbar jumps. A frame is the model change plus a render of the viewport into an image. The
+// floor, in the same run, is a bare QListView over a QStringListModel of the same names with the
+// same appends and scrolls. Prints the median and worst frames of both and their ratios.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QListView>
+#include <QScrollBar>
+#include <QStringListModel>
+#include <chrono>
+#include <functional>
+#include <random>
+
+#include "corvanta_branding/cv_theme.h"
+#include "features/app_settings/app_settings_cubit.h"
+#include "features/file_manager/cubit/file_manager_cubit.h"
+#include "features/file_manager/cubit/file_manager_test_fakes.h"
+#include "features/file_manager/cubit/resize_column_cubit.h"
+#include "features/file_manager/widget/list_view/directory_list_view.h"
+#include "floor_ratio.h"
+#include "support/fake_clock.h"
+#include "support/temp_hydrated_store.h"
+#include "support/test_support.h"
+
+using namespace corvanta;
+using namespace corvanta::test;
+
+namespace {
+
+constexpr int kItems = 100000;
+constexpr int kPage = 1000;
+constexpr int kJumps = 200;
+
+FileManagerFile benchFile(int i) {
+    FileManagerFile f = makeFile(QStringLiteral("01ABCDEF%1").arg(i, 6, 10, QChar('0')), "big");
+    f.name = QStringLiteral("Quarterly report %1.pdf").arg(i, 6, 10, QChar('0'));
+    f.size = (i * 104729LL) % 100000003LL;
+    f.lastModified = DateTime::fromMicroseconds(1700000000000000LL + i * 1000000LL, true);
+    f.createdBy = FileUser{QStringLiteral("user%1@example.com").arg(i % 97),
+                           "u",
+                           QStringLiteral("User %1").arg(i % 97),
+                           {},
+                           {}};
+    f.lastModifiedBy = f.createdBy;
+    return f;
+}
+
+// Frame times in milliseconds.
+struct Frames {
+    std::vector<double> ms;
+    double median() const { return bench::median(ms); }
+    double worst() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
+};
+
+template <class Work>
+void frame(Frames& frames, QWidget* viewport, QImage& image, Work&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    viewport->render(&image);
+    frames.ms.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
+}
+
+// Scrolls a page at a time to the end, then jumps to fixed random positions.
+void scroll(QAbstractScrollArea* area, QImage& image, Frames& pages, Frames& jumps) {
+    QScrollBar* bar = area->verticalScrollBar();
+    // Lay the rows out before the first step, as a shown view has.
+    QCoreApplication::processEvents();
+    bar->setValue(0);
+    while (bar->value() < bar->maximum())
+        frame(pages, area->viewport(), image,
+              [bar] { bar->setValue(bar->value() + bar->pageStep()); });
+    std::mt19937 random(7);
+    for (int i = 0; i < kJumps; ++i) {
+        const int to = std::uniform_int_distribution<int>(0, bar->maximum())(random);
+        frame(jumps, area->viewport(), image, [bar, to] { bar->setValue(to); });
+    }
+}
+
+struct Run {
+    Frames append, pages, jumps;
+    Frames holderOnly;  // the same appends without a view: the holder's own share
+    std::size_t rows = 0;
+};
+
+Run runFloor(const std::vector<QString>& names) {
+    Run run;
+    QStringListModel model;
+    QListView view;
+    view.setUniformItemSizes(true);
+    view.setModel(&model);
+    view.resize(1000, 700);
+    view.show();
+    QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (int from = 0; from < kItems; from += kPage) {
+        frame(run.append, view.viewport(), image, [&] {
+            const int at = model.rowCount();
+            model.insertRows(at, kPage);
+            for (int i = 0; i < kPage; ++i)
+                model.setData(model.index(at + i), names[std::size_t(from + i)]);
+        });
+    }
+    run.rows = std::size_t(model.rowCount());
+    scroll(&view, image, run.pages, run.jumps);
+    return run;
+}
+
+std::shared_ptr<FakeRepository> pagedRepository() {
+    auto repo = std::make_shared<FakeRepository>();
+    repo->root = makeFolder("big");
+    repo->root.isRoot = true;
+    for (int i = 0; i < kPage; ++i) repo->root.files.push_back(benchFile(i));
+    for (int from = kPage; from < kItems; from += kPage) {
+        std::vector<FileManagerFile> page;
+        page.reserve(kPage);
+        for (int i = from; i < from + kPage; ++i) page.push_back(benchFile(i));
+        repo->pages.push_back(std::move(page));
+    }
+    return repo;
+}
+
+Run runListView() {
+    Run run;
+    FakeClock clock;
+    TempHydratedStore temp(&clock);
+    FakeServices services;
+    services.localTenants.insert("t1");  // no backend tags
+    {
+        auto repo = pagedRepository();
+        FileManagerCubit cubit(repo, QString(), ListingEnvironment{services, clock, nullptr},
+                               false);
+        QImage none(1, 1, QImage::Format_ARGB32_Premultiplied);
+        QWidget idle;
+        frame(run.holderOnly, &idle, none, [&] { runTask(cubit.navigateToRoot()); });
+        while (!repo->pages.empty())
+            frame(run.holderOnly, &idle, none, [&] { runTask(cubit.handleLoadMoreRows()); });
+    }
+    auto repo = pagedRepository();
+    FileManagerCubit cubit(repo, QString(), ListingEnvironment{services, clock, nullptr}, false);
+    AppSettingsCubit settings(*temp.store);
+    ResizeColumnCubit widths;
+    QWidget window;
+    setCvTheme(&window, &cvThemeLight());
+    auto* view = new DirectoryListView(cubit, settings, widths, nullptr, false, &window);
+    window.resize(1000, 700);
+    view->setGeometry(window.rect());
+    window.show();
+    QWidget* viewport = view->table()->viewport();
+    QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+    frame(run.append, viewport, image, [&] { runTask(cubit.navigateToRoot()); });
+    while (!repo->pages.empty())
+        frame(run.append, viewport, image, [&] { runTask(cubit.handleLoadMoreRows()); });
+    run.rows = std::size_t(view->source()->rowCount());
+    scroll(view->table(), image, run.pages, run.jumps);
+    return run;
+}
+
+void report(benchmark::State& state, const Run& ours, const Run& floor) {
+    const std::pair<const char*, std::pair<const Frames*, const Frames*>> phases[] = {
+        {"append", {&ours.append, &floor.append}},
+        {"page", {&ours.pages, &floor.pages}},
+        {"jump", {&ours.jumps, &floor.jumps}},
+    };
+    for (const auto& [name, frames] : phases) {
+        const std::string n(name);
+        state.counters[n + "_med_ms"] = frames.first->median();
+        state.counters[n + "_worst_ms"] = frames.first->worst();
+        state.counters[n + "_floor_med_ms"] = frames.second->median();
+        state.counters[n + "_floor_worst_ms"] = frames.second->worst();
+        if (frames.second->median() > 0)
+            state.counters[n + "_x_floor_med"] = frames.first->median() / frames.second->median();
+        if (frames.second->worst() > 0)
+            state.counters[n + "_x_floor_worst"] = frames.first->worst() / frames.second->worst();
+    }
+    state.counters["rows"] = double(ours.rows);
+    state.counters["append_holder_only_med_ms"] = ours.holderOnly.median();
+}
+
+void BM_ListView100k(benchmark::State& state) {
+    std::vector<QString> names;
+    names.reserve(kItems);
+    for (int i = 0; i < kItems; ++i) names.push_back(benchFile(i).name);
+    for (auto _ : state) {
+        const Run floor = runFloor(names);
+        const Run ours = runListView();
+        report(state, ours, floor);
+    }
+}
+BENCHMARK(BM_ListView100k)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,421 @@
+#include "corvanta_ui/auto_form_builder.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QRegularExpression>
+
+#include "corvanta_branding/cv_theme.h"
+#include "corvanta_ui/autocomplete.h"
+#include "corvanta_ui/button.h"
+#include "corvanta_ui/controls.h"
+#include "corvanta_ui/form_fields.h"
+#include "corvanta_ui/formats.h"
+#include "corvanta_ui/icon_cache.h"
+#include "corvanta_ui/material_icons.h"
+#include "corvanta_ui/token_controllers.h"
+#include "utils/localization.h"
+#include "utils/logger.h"
+
+namespace corvanta {
+
+namespace {
+
+bool isDateKind(AutoFormFieldType type) {
+    return type == AutoFormFieldType::date || type == AutoFormFieldType::dateTime ||
+           type == AutoFormFieldType::time;
+}
+
+DateFieldInputType inputTypeOf(AutoFormFieldType type) {
+    if (type == AutoFormFieldType::time) return DateFieldInputType::time;
+    if (type == AutoFormFieldType::dateTime) return DateFieldInputType::dateTime;
+    return DateFieldInputType::date;
+}
+
+QString textOfInitial(const QVariant& value) {
+    if (value.isNull()) return {};
+    if (value.metaType().id() == QMetaType::QDateTime) return dateTimeTextForm(value.toDateTime());
+    return value.toString();
+}
+
+// The whole-number kind: digits, "-" and "," only, one "-" in front.
+QString wholeNumberInput(const QString& text) {
+    QString kept;
+    for (QChar c : text)
+        if (c.isDigit() || c == u'-' || c == u',') kept += c;
+    return sanitizeWholeNumber(kept);
+}
+
+// A dot of a choice's colour after its text.
+QWidget* colourDot(const QColor& colour, QWidget* parent) {
+    auto* dot = new QLabel(parent);
+    QPixmap pixmap(20, 20);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawEllipse(QRectF(0, 0, 20, 20));
+    p.end();
+    dot->setPixmap(pixmap);
+    return dot;
+}
+
+QLabel* plainText(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// A tooltip showing outside text literally.
+QString literalToolTip(const QString& text) {
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() +
+           QStringLiteral("</p>");
+}
+
+}  // namespace
+
+std::optional<AutoFormFieldType> autoFormFieldTypeOf(int number) {
+    if (number < 0 || number >= kAutoFormFieldTypeCount) return std::nullopt;
+    return static_cast<AutoFormFieldType>(number);
+}
+
+QString autoFormDatePattern(AutoFormFieldType type, const QString& dateFormat) {
+    if (!dateFormat.isEmpty()) return dateFormat;
+    if (type == AutoFormFieldType::dateTime) return QStringLiteral("dd.MM.yyyy HH:mm");
+    if (type == AutoFormFieldType::time) return QStringLiteral("HH:mm");
+    return QStringLiteral("dd.MM.yyyy");
+}
+
+std::map<int, QString> customFieldValues(const QVariantMap& formValue) {
+    static const QRegularExpression key(QStringLiteral("^cf_(\\d+)$"));
+    std::map<int, QString> values;
+    for (auto it = formValue.cbegin(); it != formValue.cend(); ++it) {
+        const QRegularExpressionMatch m = key.match(it.key());
+        if (!m.hasMatch()) continue;
+        bool ok = false;
+        const int id = m.captured(1).toInt(&ok);
+        if (!ok) continue;
+        const QVariant& v = it.value();
+        if (v.metaType().id() == QMetaType::Bool)
+            values[id] = v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        else
+            values[id] = textOfInitial(v);
+    }
+    return values;
+}
+
+AutoFormBuilderField::AutoFormBuilderField(CVForm* form, AutoFormBuilderSettings settings,
+                                           QWidget* parent, Clock* clock)
+    : QWidget(parent), settings_(std::move(settings)) {
+    build(form, clock);
+}
+
+void AutoFormBuilderField::report(const QVariant& value) {
+    if (settings_.onChanged) settings_.onChanged(value);
+}
+
+void AutoFormBuilderField::build(CVForm* form, Clock* clock) {
+    const AutoFormBuilderSettings& s = settings_;
+    const QString stored = textOfInitial(s.initialValue);
+    const QString label = s.label.isEmpty() ? s.name : s.label;
+    std::vector<FieldRule> rules;
+    if (s.required) rules.push_back(requiredRule());
+
+    // The single choices: the select kind and the library choice.
+    const auto addDropdown = [&](std::vector<CVFormDropdown::Item> items) {
+        auto* field =
+            new CVFormDropdown(form, s.name, label, std::move(items),
+                               s.initialValue.isNull() ? QVariant() : QVariant(stored), this);
+        field->setReadOnly(s.readOnly);
+        field_ = field->field();
+        input_ = field;
+    };
+
+    switch (s.type) {
+        case AutoFormFieldType::string:
+        case AutoFormFieldType::integer: {
+            const bool whole = s.type == AutoFormFieldType::integer;
+            FormBuilderTypeAheadField::Settings t;
+            t.name = s.name;
+            t.label = label;
+            if (!s.initialValue.isNull()) t.initialValue = stored;
+            t.readOnly = s.readOnly;
+            t.suggestionsCallback = s.suggestionsCallback;
+            t.rules = rules;
+            t.autovalidateMode = s.autovalidateMode;
+            if (whole) t.inputFilter = wholeNumberInput;
+            t.onChanged = [this](const QString& text) { report(text); };
+            t.onSuggestionSelected = [this, whole](const BackEndTagSuggestion& suggestion) {
+                if (settings_.onSuggestionSelected) settings_.onSuggestionSelected(suggestion);
+                // The whole-number kind leaves the chosen value unreported.
+                if (!whole) report(suggestion.value);
+            };
+            auto* field = new FormBuilderTypeAheadField(form, t, this, clock);
+            field_ = field->field();
+            input_ = field;
+            break;
+        }
+        case AutoFormFieldType::doubleNumber: {
+            NumberFieldFormat format;
+            if (s.customField) {
+                format.display =
+                    s.customField->numberDisplayFormat.value_or(kDefaultNumberDisplayFormat);
+                format.leadingZeros =
+                    getLeadingZerosCountFromPattern(s.customField->customNumberPattern);
+                format.decimalDigits = s.customField->decimalDigits.value_or(2);
+            }
+            auto* field = new CVFormNumberField(form, s.name, label, format, stored, this);
+            field->edit()->setReadOnly(s.readOnly);
+            field_ = field->field();
+            input_ = field;
+            break;
+        }
+        case AutoFormFieldType::date:
+        case AutoFormFieldType::dateTime:
+        case AutoFormFieldType::time: {
+            auto* field = new CVFormDateField(
+                form, s.name, autoFormDatePattern(s.type, s.dateFormat), stored, this);
+            field->date()->setInputType(inputTypeOf(s.type));
+            field->date()->setClock(clock);
+            field->setEnabled(!s.readOnly);
+            unreadable_ = field->storedTextUnreadable();
+            field_ = field->field();
+            input_ = field;
+            break;
+        }
+        case AutoFormFieldType::boolean: {
+            // Only the exact text "true" ticks the box; the stored text stays the form's value
+            // until the user ticks or unticks.
+            auto* box = new CVFormCheckbox(
+                form, s.name, label, s.initialValue.isNull() ? QVariant() : QVariant(stored), this);
+            {
+                const QSignalBlocker block(box->box());
+                box->box()->setChecked(stored == QLatin1String("true"));
+            }
+            unreadable_ = !s.initialValue.isNull() && stored != QLatin1String("true") &&
+                          stored != QLatin1String("false");
+            box->setReadOnly(s.readOnly);
+            field_ = box->field();
+            input_ = box;
+            rules.clear();
+            break;
+        }
+        case AutoFormFieldType::select: {
+            std::vector<CVFormDropdown::Item> items;
+            for (const BackEndCustomFieldSelectionItem& entry : s.dropdownItems) {
+                items.push_back({entry.text, entry.text,
+                                 [entry](QWidget* parent, bool selectedView) -> QWidget* {
+                                     auto* row = new QWidget(parent);
+                                     auto* layout = new QHBoxLayout(row);
+                                     layout->setContentsMargins(0, 0, 0, 0);
+                                     auto* column = new QVBoxLayout;
+                                     auto* text = plainText(entry.text, row);
+                                     column->addWidget(text);
+                                     if (!selectedView && entry.info) {
+                                         QFont bold = text->font();
+                                         bold.setBold(true);
+                                         text->setFont(bold);
+                                         auto* info = plainText(*entry.info, row);
+                                         QFont small = info->font();
+                                         small.setPointSizeF(9);
+                                         info->setFont(small);
+                                         column->addWidget(info);
+                                     }
+                                     layout->addLayout(column, 1);
+                                     if (entry.color && QColor::isValidColorName(*entry.color))
+                                         layout->addWidget(colourDot(QColor(*entry.color), row));
+                                     return row;
+                                 }});
+            }
+            const bool known = std::any_of(s.dropdownItems.begin(), s.dropdownItems.end(),
+                                           [&](const auto& e) { return e.text == stored; });
+            unreadable_ = !s.initialValue.isNull() && !stored.isEmpty() && !known;
+            addDropdown(std::move(items));
+            break;
+        }
+        case AutoFormFieldType::librarySelection: {
+            std::vector<CVFormDropdown::Item> items;
+            for (const LibrarySelectionItem& item : s.libraryItems) {
+                items.push_back(
+                    {item.id1, item.title, [item](QWidget* parent, bool selectedView) -> QWidget* {
+                         const QString text = selectedView || !item.info
+                                                  ? item.title
+                                                  : item.title + u'\n' + *item.info;
+                         return plainText(text, parent);
+                     }});
+            }
+            addDropdown(std::move(items));
+            break;
+        }
+        case AutoFormFieldType::tags: {
+            auto* field = new CVFormTagsField(form, s.name, label, stored, this);
+            field->setReadOnly(s.readOnly);
+            field_ = field->field();
+            input_ = field;
+            if (!s.readOnly) addTagSuggestions(field);
+            break;
+        }
+        case AutoFormFieldType::people: {
+            auto* field = new CVFormEmailField(form, s.name, label, stored, this);
+            field->setReadOnly(s.readOnly);
+            field_ = field->field();
+            input_ = field;
+            break;
+        }
+    }
+
+    if (s.type != AutoFormFieldType::boolean && !rules.empty()) {
+        field_->rules.insert(field_->rules.end(), rules.begin(), rules.end());
+        field_->autovalidateMode = s.autovalidateMode;
+    }
+
+    // Reports of the kinds whose own control does not report.
+    const AutoFormFieldType type = s.type;
+    if (type != AutoFormFieldType::string && type != AutoFormFieldType::integer) {
+        connect(field_, &CVFormField::changed, this, [this, type](const QVariant& v, bool byUser) {
+            switch (type) {
+                case AutoFormFieldType::boolean:
+                    if (v.isNull())
+                        report(QStringLiteral("null"));
+                    else
+                        report(v.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+                    break;
+                case AutoFormFieldType::select:
+                    report(v.isNull() ? QStringLiteral("null") : v.toString());
+                    break;
+                case AutoFormFieldType::librarySelection:
+                    if (!byUser || v.isNull()) break;
+                    for (const LibrarySelectionItem& item : settings_.libraryItems)
+                        if (item.id1 == v.toString()) chooseLibrary(item);
+                    break;
+                case AutoFormFieldType::date:
+                case AutoFormFieldType::dateTime:
+                case AutoFormFieldType::time:
+                    if (byUser) report(v.toString().isEmpty() ? QVariant() : v);
+                    break;
+                default:
+                    if (byUser) report(v.toString());
+                    break;
+            }
+            updateClear();
+        });
+    }
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(input_, 1);
+    const bool clearOffered = s.showClearButton.value_or(isDateKind(s.type)) && !s.readOnly;
+    if (clearOffered) {
+        clear_ = new CVButton(CVButtonVariant::text, this);
+        clear_->setObjectName(QStringLiteral("autoFormClear"));
+        clear_->setChildGlyph(icons::clear);
+        clear_->setAccessibleName(corvanta::tr("kit_controls.clear"));
+        CVButtonStyle style;
+        style.margin = QMarginsF(4, 4, 4, 4);
+        style.padding = QMarginsF(4, 4, 4, 4);
+        style.maxZoomEffect = 1.15;
+        clear_->setButtonStyle(style);
+        row->addWidget(clear_, 0, Qt::AlignVCenter);
+        connect(clear_, &CVButton::clicked, this, [this] {
+            report(QString());
+            if (settings_.onClear) settings_.onClear();
+            updateClear();
+        });
+        if (type == AutoFormFieldType::string || type == AutoFormFieldType::integer)
+            connect(field_, &CVFormField::changed, this, [this] { updateClear(); });
+        updateClear();
+    }
+    if (!s.hideInfo && !s.info.isEmpty()) {
+        infoMark_ = new QLabel(this);
+        infoMark_->setObjectName(QStringLiteral("autoFormInfo"));
+        infoMark_->setPixmap(cv::materialIcon(icons::info, 14, cvThemeOf(this).onSurface()));
+        infoMark_->setToolTip(literalToolTip(s.info));
+        infoMark_->setAccessibleName(s.info);
+        row->addWidget(infoMark_, 0, Qt::AlignTop);
+    }
+    if (unreadable_) {
+        input_->setProperty("storedValueUnreadable", true);
+        input_->setToolTip(
+            literalToolTip(corvanta::tr("common.stored_value_unreadable", {stored})));
+    }
+}
+
+void AutoFormBuilderField::addTagSuggestions(CVFormTagsField* field) {
+    FormBuilderTypeAheadField::Suggestions source = settings_.suggestionsCallback;
+    auto& tags = static_cast<TagsEditingController&>(field->controller());
+    TokenTextField* edit = field->edit();
+    // Suggestions for the plain fragment at the caret; a missing or failing source gives none.
+    auto* complete = new CvAutocomplete(
+        edit,
+        [source](QString text, int caret) -> QCoro::Task<QVariantList> {
+            QVariantList options;
+            if (!source) co_return options;
+            try {
+                const std::vector<BackEndTagSuggestion> found =
+                    co_await source(TagsEditingController::getTagAtIndex(text, caret));
+                for (const BackEndTagSuggestion& s : found) options << QVariant::fromValue(s);
+            } catch (const std::exception&) {
+                options.clear();
+            }
+            co_return options;
+        },
+        [](const QVariant& option) { return option.value<BackEndTagSuggestion>().toString(); },
+        field);
+    // A choice replaces the fragment at the caret by the tag and a blank, which the controller
+    // turns into a token (or ignores when the tag is already there).
+    complete->setWriter([&tags, edit, field](const QVariant& option) {
+        const QString label = option.value<BackEndTagSuggestion>().toString();
+        const QString text = tags.text();
+        const int caret = std::max(0, edit->cursorPosition());
+        const QString next =
+            TagsEditingController::replaceTagAtIndex(text, caret, label + QLatin1Char(' '));
+        const int moved = caret + int(next.size() - text.size());
+        tags.setValue(TextValue::collapsed(next, moved));
+        edit->refresh();
+        edit->setFocus();
+        field->field()->didChange(tags.tags().join(QLatin1Char(',')));
+    });
+    tagSuggestions_ = complete;
+}
+
+void AutoFormBuilderField::updateClear() {
+    if (!clear_) return;
+    // A date kind offers clearing while it shows a date (a stored "[today]" shows none).
+    if (auto* date = input_->findChild<DateTextField*>()) {
+        clear_->setVisible(date->value().has_value());
+        return;
+    }
+    const QVariant v = field_->value();
+    QString text;
+    if (v.metaType().id() == QMetaType::Bool)
+        text = v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    else
+        text = v.isNull() ? QString() : v.toString();
+    clear_->setVisible(!text.isEmpty());
+}
+
+QCoro::Task<void> AutoFormBuilderField::chooseLibrary(LibrarySelectionItem item) {
+    const quint64 choice = ++libraryChoice_;
+    QPointer<AutoFormBuilderField> self(this);
+    std::vector<BackEndTagSuggestion> answer;
+    if (settings_.suggestionsCallback) {
+        try {
+            answer = co_await settings_.suggestionsCallback(item.id1);
+        } catch (const std::exception& error) {
+            // The choice is still reported; only the mapped value is missing.
+            logger().w(QStringLiteral("Library suggestion lookup failed"),
+                       QString::fromUtf8(error.what()));
+        }
+    }
+    // A newer choice supersedes this one.
+    if (!self || choice != libraryChoice_) co_return;
+    report(QVariant::fromValue(item));
+    if (!answer.empty() && answer.front().mappedValue != item.id1 && settings_.onSuggestionSelected)
+        settings_.onSuggestionSelected(answer.front());
+}
+
+}  // namespace corvanta

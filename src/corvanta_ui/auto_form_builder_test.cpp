@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorosignal.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include "corvanta_ui/auto_form_builder.h"
+#include "corvanta_ui/autocomplete.h"
+#include "corvanta_ui/button.h"
+#include "corvanta_ui/controls.h"
+#include "corvanta_ui/form_fields.h"
+#include "corvanta_ui/token_controllers.h"
+#include "support/fake_clock.h"
+#include "support/test_support.h"
+
+namespace corvanta {
+namespace {
+
+TEST(AutoFormFieldKinds, NumbersPatternsAndSavedKeys) {
+    EXPECT_EQ(autoFormFieldTypeOf(0), AutoFormFieldType::string);
+    EXPECT_EQ(autoFormFieldTypeOf(10), AutoFormFieldType::people);
+    EXPECT_EQ(autoFormFieldTypeOf(11), std::nullopt);
+    EXPECT_EQ(autoFormFieldTypeOf(-1), std::nullopt);
+    EXPECT_EQ(autoFormDatePattern(AutoFormFieldType::date, {}), QStringLiteral("dd.MM.yyyy"));
+    EXPECT_EQ(autoFormDatePattern(AutoFormFieldType::dateTime, {}),
+              QStringLiteral("dd.MM.yyyy HH:mm"));
+    EXPECT_EQ(autoFormDatePattern(AutoFormFieldType::time, {}), QStringLiteral("HH:mm"));
+    EXPECT_EQ(autoFormDatePattern(AutoFormFieldType::date, QStringLiteral("yyyy")),
+              QStringLiteral("yyyy"));
+    const std::map<int, QString> saved =
+        customFieldValues({{QStringLiteral("cf_42"), QStringLiteral("x")},
+                           {QStringLiteral("cf_7"), true},
+                           {QStringLiteral("cf"), QStringLiteral("default")},
+                           {QStringLiteral("cf_x"), 1},
+                           {QStringLiteral("name"), QStringLiteral("n")}});
+    EXPECT_EQ(saved,
+              (std::map<int, QString>{{7, QStringLiteral("true")}, {42, QStringLiteral("x")}}));
+}
+
+// Every kind keeps its stored text as the form's value until the user edits it, so a form that
+// saves its fields unedited writes back exactly what was stored; texts the control cannot show
+// are marked.
+TEST(AutoFormBuilderField, StoredTextStaysTheValueUntilEdited) {
+    struct Case {
+        AutoFormFieldType type;
+        QVariant stored;
+        bool unreadable;
+    };
+    const std::vector<Case> cases{
+        {AutoFormFieldType::string, QStringLiteral("ACME"), false},
+        {AutoFormFieldType::boolean, QStringLiteral("True"), true},
+        {AutoFormFieldType::boolean, QStringLiteral("true"), false},
+        {AutoFormFieldType::integer, QStringLiteral("1,200"), false},
+        {AutoFormFieldType::doubleNumber, QStringLiteral("1.234,50"), false},
+        {AutoFormFieldType::date, QStringLiteral("2024-05-17 00:00:00.000"), false},
+        {AutoFormFieldType::date, QStringLiteral("17th of May"), true},
+        {AutoFormFieldType::dateTime, QStringLiteral("2024-05-17T08:00:00Z"), false},
+        {AutoFormFieldType::time, QStringLiteral("0001-01-01 14:30:00.000"), false},
+        {AutoFormFieldType::select, QStringLiteral("Open"), false},
+        {AutoFormFieldType::select, QStringLiteral("Retired option"), true},
+        {AutoFormFieldType::tags, QStringLiteral("e-mail,a"), false},
+        {AutoFormFieldType::librarySelection, QStringLiteral("lib-1"), false},
+        {AutoFormFieldType::people, QStringLiteral("a@x.test,b@x.test"), false},
+    };
+    test::FakeClock clock;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString() + " as kind " + std::to_string(int(c.type)));
+        CVForm form;
+        QWidget window;
+        AutoFormBuilderSettings s;
+        s.type = c.type;
+        s.name = QStringLiteral("cf_1");
+        s.label = QStringLiteral("Field");
+        s.initialValue = c.stored;
+        s.dropdownItems = {{QStringLiteral("Open"), QStringLiteral("#ff0000"), 0, 1,
+                            QStringLiteral("Not yet done")},
+                           {QStringLiteral("Closed"), std::nullopt, 1, 2, std::nullopt}};
+        s.libraryItems = {{QStringLiteral("t1"), QStringLiteral("lib-1"), QStringLiteral("d1"),
+                           QStringLiteral("Finance"), std::nullopt}};
+        AutoFormBuilderField field(&form, s, &window, &clock);
+        EXPECT_EQ(field.storedValueUnreadable(), c.unreadable);
+        EXPECT_FALSE(field.input()->accessibleName().isEmpty() &&
+                     field.input()->findChildren<QWidget*>().isEmpty());
+        form.save();
+        EXPECT_EQ(customFieldValues(form.value()).at(1), c.stored.toString());
+    }
+}
+
+TEST(AutoFormBuilderField, EditsReportByKind) {
+    test::FakeClock clock;
+    QWidget window;
+    window.resize(500, 400);
+    window.show();
+    CVForm form;
+    QList<QVariant> reports;
+    auto make = [&](AutoFormFieldType type, QVariant stored) {
+        AutoFormBuilderSettings s;
+        s.type = type;
+        s.name = QStringLiteral("cf_%1").arg(int(type));
+        s.initialValue = std::move(stored);
+        s.onChanged = [&](const QVariant& v) { reports << v; };
+        s.required = true;
+        return new AutoFormBuilderField(&form, s, &window, &clock);
+    };
+    // Whole numbers: the minus moves to the front, other characters are dropped.
+    auto* whole = make(AutoFormFieldType::integer, QVariant());
+    auto* wholeEdit = whole->input()->findChild<QLineEdit*>();
+    QTest::keyClicks(wholeEdit, QStringLiteral("1-2-3"));
+    EXPECT_EQ(wholeEdit->text(), QStringLiteral("-123"));
+    QTest::keyClicks(wholeEdit, QStringLiteral("a"));
+    EXPECT_EQ(reports.last(), QStringLiteral("-123"));
+
+    // The check box reports "true"/"false", and "null" when reset to no value.
+    reports.clear();
+    auto* flag = make(AutoFormFieldType::boolean, QStringLiteral("True"));
+    auto* box = flag->input()->findChild<QCheckBox*>();
+    EXPECT_FALSE(box->isChecked());
+    box->click();
+    EXPECT_EQ(reports, QList<QVariant>{QStringLiteral("true")});
+    form.setFieldValue(flag->field()->name(), QVariant());
+    EXPECT_EQ(reports.last(), QStringLiteral("null"));
+    EXPECT_TRUE(flag->field()->validate());  // never invalid
+
+    // A date field offers the clear button once it holds a date; pressing it reports the empty
+    // text, then the caller's reset empties it.
+    reports.clear();
+    bool cleared = false;
+    AutoFormBuilderSettings ds;
+    ds.type = AutoFormFieldType::date;
+    ds.name = QStringLiteral("cf_9");
+    ds.initialValue = QStringLiteral("[TODAY]");
+    ds.onChanged = [&](const QVariant& v) { reports << v; };
+    ds.onClear = [&] {
+        cleared = true;
+        form.setFieldValue(QStringLiteral("cf_9"), QVariant());
+    };
+    auto* date = new AutoFormBuilderField(&form, ds, &window, &clock);
+    ASSERT_TRUE(date->clearButton());
+    EXPECT_TRUE(date->clearButton()->isHidden());
+    auto* dateEdit = date->input()->findChild<DateTextField*>()->edit();
+    dateEdit->setFocus();
+    QTest::keyClicks(dateEdit, QStringLiteral("17052024"));
+    EXPECT_EQ(dateEdit->text(), QStringLiteral("17.05.2024"));
+    EXPECT_EQ(reports.last(), QStringLiteral("2024-05-17 00:00:00.000"));
+    EXPECT_FALSE(date->clearButton()->isHidden());
+    reports.clear();
+    date->clearButton()->click();
+    EXPECT_EQ(reports.first(), QString());
+    EXPECT_TRUE(cleared);
+    EXPECT_TRUE(date->clearButton()->isHidden());
+
+    // Required: an empty or blank text is missing.
+    auto* text = make(AutoFormFieldType::string, QStringLiteral("   "));
+    EXPECT_FALSE(text->field()->validate());
+    EXPECT_FALSE(text->clearButton());  // not offered for text unless asked
+
+    // The info mark shows outside text literally, and not at all when empty.
+    AutoFormBuilderSettings is;
+    is.name = QStringLiteral("cf_11");
+    is.info = QStringLiteral("<b>x</b>");
+    AutoFormBuilderField withInfo(&form, is, &window, &clock);
+    ASSERT_TRUE(withInfo.infoMark());
+    EXPECT_TRUE(withInfo.infoMark()->toolTip().contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt;")));
+    is.name = QStringLiteral("cf_12");
+    is.info = QString();
+    AutoFormBuilderField noInfo(&form, is, &window, &clock);
+    EXPECT_FALSE(noInfo.infoMark());
+}
+
+// A tag suggestion replaces the fragment at the caret by its token; a tag already present leaves
+// the text as it is.
+TEST(AutoFormBuilderField, TagSuggestionsReplaceTheFragment) {
+    struct Case {
+        QString typed;
+        QString text;
+        QString reported;
+    };
+    for (const Case& c :
+         {Case{QStringLiteral("inv"), QStringLiteral("<a><invoice>"), QStringLiteral("a,invoice")},
+          Case{QStringLiteral("a"), QStringLiteral("<a>a"), QString()}}) {
+        SCOPED_TRACE(c.typed.toStdString());
+        test::FakeClock clock;
+        QWidget window;
+        window.resize(500, 300);
+        CVForm form;
+        QList<QVariant> reports;
+        QStringList asked;
+        AutoFormBuilderSettings s;
+        s.type = AutoFormFieldType::tags;
+        s.name = QStringLiteral("cf_8");
+        s.initialValue = QStringLiteral("a");
+        s.onChanged = [&](const QVariant& v) { reports << v; };
+        s.suggestionsCallback =
+            [&](QString fragment) -> QCoro::Task<std::vector<BackEndTagSuggestion>> {
+            asked << fragment;
+            std::vector<BackEndTagSuggestion> found;
+            if (fragment == QStringLiteral("inv"))
+                found.push_back({QStringLiteral("invoice"), {}, {}});
+            if (fragment == QStringLiteral("a")) found.push_back({QStringLiteral("a"), {}, {}});
+            co_return found;
+        };
+        AutoFormBuilderField field(&form, s, &window, &clock);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(field.tagSuggestions());
+        auto* edit = field.input()->findChild<TokenTextField*>();
+        edit->setFocus();
+        edit->setCursorPosition(int(edit->text().size()));
+        QTest::keyClicks(edit, c.typed);
+        ASSERT_TRUE(test::waitUntil([&] { return field.tagSuggestions()->panelShown(); }, 2000));
+        EXPECT_EQ(asked.last(), c.typed);
+        reports.clear();
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(static_cast<TagsEditingController&>(
+                      static_cast<CVFormTagsField*>(field.input())->controller())
+                      .text(),
+                  c.text);
+        EXPECT_TRUE(edit->hasFocus());
+        if (!c.reported.isEmpty()) {
+            EXPECT_EQ(edit->cursorPosition(), int(c.text.size()));
+            ASSERT_FALSE(reports.isEmpty());
+            EXPECT_EQ(reports.last(), c.reported);
+        }
+    }
+}
+
+// Only the newest library choice acts; a failed lookup still reports the chosen library.
+TEST(AutoFormBuilderField, LibraryChoiceNewestWinsAndFailuresReport) {
+    QTimer first, second;
+    first.setSingleShot(true);
+    second.setSingleShot(true);
+    QList<QVariant> reports;
+    std::vector<BackEndTagSuggestion> mapped;
+    CVForm form;
+    AutoFormBuilderSettings s;
+    s.type = AutoFormFieldType::librarySelection;
+    s.name = QStringLiteral("cf_3");
+    s.onChanged = [&](const QVariant& v) { reports << v; };
+    s.onSuggestionSelected = [&](const BackEndTagSuggestion& x) { mapped.push_back(x); };
+    s.suggestionsCallback = [&](QString id) -> QCoro::Task<std::vector<BackEndTagSuggestion>> {
+        const bool broken = id == QStringLiteral("broken");
+        if (broken) throw std::runtime_error("offline");
+        QTimer* gate = id == QStringLiteral("lib-1") ? &first : &second;
+        co_await qCoro(gate, &QTimer::timeout);
+        std::vector<BackEndTagSuggestion> found{
+            {QStringLiteral("v"), QStringLiteral("5"), QStringLiteral("mapped-") + id}};
+        co_return found;
+    };
+    AutoFormBuilderField field(&form, s);
+    const LibrarySelectionItem one{
+        QStringLiteral("t1"), QStringLiteral("lib-1"), {}, QStringLiteral("One"), {}};
+    const LibrarySelectionItem two{
+        QStringLiteral("t1"), QStringLiteral("lib-2"), {}, QStringLiteral("Two"), {}};
+    auto a = field.chooseLibrary(one);
+    auto b = field.chooseLibrary(two);
+    second.start(0);  // the newer answer lands first
+    ASSERT_TRUE(test::waitUntil([&] { return reports.size() == 1; }));
+    first.start(0);
+    test::waitUntil([] { return false; }, 30);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports.first().value<LibrarySelectionItem>(), two);
+    ASSERT_EQ(mapped.size(), 1u);
+    EXPECT_EQ(mapped.front().mappedValue, QStringLiteral("mapped-lib-2"));
+
+    const LibrarySelectionItem broken{
+        QStringLiteral("t1"), QStringLiteral("broken"), {}, QStringLiteral("B"), {}};
+    test::runTask(field.chooseLibrary(broken));
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_EQ(reports.last().value<LibrarySelectionItem>(), broken);
+    EXPECT_EQ(mapped.size(), 1u);
+}
+
+}  // namespace
+}  // namespace corvanta

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "utils/backend/models/back_end_custom_field.h"
+#include "utils/backend/models/custom_field_type.h"
+
+namespace corvanta {
+
+// The kind at a type number; numbers outside the list count as text.
+AutoFormFieldType fieldTypeOf(int typeNumber);
+
+enum class FilterOperator {
+    greaterThen,
+    equals,
+    smallerThen,
+    contains,
+    between,
+    notEquals,
+    notContains
+};
+enum class CombineOperartor { orOperator, andOperator };
+
+// One condition of a document search.
+struct BackEndFilterOperation {
+    CombineOperartor combineOperator = CombineOperartor::andOperator;
+    QString keyName;
+    QString displayValue1;
+    FilterOperator filterOperator = FilterOperator::equals;
+    std::optional<BackEndcustomFieldResult> customField;
+    QString value1;
+    QString value2;
+    bool operator==(const BackEndFilterOperation&) const = default;
+};
+
+// One sort key of a document search.
+struct BackEndOrderOperation {
+    int type = 0;
+    QString keyName;
+    bool desc = false;
+    std::optional<QString> name;
+    bool operator==(const BackEndOrderOperation&) const = default;
+};
+
+// The operators offered for a kind, the default first; none for people fields.
+std::vector<FilterOperator> filterOperatorsForCustomFieldType(AutoFormFieldType kind);
+// Translated labels; none gives the empty text.
+QString getFilterOperationLocal(std::optional<FilterOperator> op);
+QString getCombineOperationLocal(std::optional<CombineOperartor> op);
+
+// The kind of a condition: its field's, text without a field.
+AutoFormFieldType conditionKind(const BackEndFilterOperation& condition);
+// The condition after the user chose a field: the operator stays when the new kind offers it,
+// else the kind's first; the values reset ("false" for a boolean field) only when the kind
+// changed. A field of a kind without operators leaves the condition as it is.
+BackEndFilterOperation withCustomField(const BackEndFilterOperation& condition,
+                                       const BackEndcustomFieldResult& field);
+// What the first value input shows: the stored value, also when it is no option of a select
+// field, so that the input and the condition never disagree.
+QString firstInputValue(const BackEndFilterOperation& condition);
+// The options of the condition's field as texts, with a stored value that is no option added
+// at the end so that a select can show it.
+std::vector<QString> firstInputOptions(const BackEndFilterOperation& condition);
+// The label of a sort key: its name, else its key, through the translation table.
+QString orderOperationTitle(const BackEndOrderOperation& order);
+
+}  // namespace corvanta
+
+Q_DECLARE_METATYPE(corvanta::BackEndFilterOperation)
+Q_DECLARE_METATYPE(corvanta::BackEndOrderOperation)

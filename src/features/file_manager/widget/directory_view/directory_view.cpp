@@ -1,0 +1,556 @@
+#include "features/file_manager/widget/directory_view/directory_view.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "corvanta_branding/cv_theme.h"
+#include "corvanta_ui/bind.h"
+#include "corvanta_ui/button.h"
+#include "corvanta_ui/icon_cache.h"
+#include "corvanta_ui/material_icons.h"
+#include "features/file_manager/cubit/resize_column_cubit.h"
+#include "features/file_manager/cubit/toolbar_state.h"
+#include "features/file_manager/widget/directory_view/directory_view_rules.h"
+#include "features/file_manager/widget/list_view/directory_list_view.h"
+#include "features/file_manager/widget/tile_view/directory_tile_view.h"
+#include "utils/clock.h"
+#include "utils/localization.h"
+
+namespace corvanta {
+namespace {
+
+QColor faded(QColor c, double alpha) {
+    c.setAlphaF(float(alpha));
+    return c;
+}
+
+QWidget* verticalDivider(QWidget* parent) {
+    auto* line = new QWidget(parent);
+    line->setFixedWidth(1);
+    line->setAutoFillBackground(true);
+    QPalette p = line->palette();
+    p.setColor(QPalette::Window, cvThemeOf(parent).hint);
+    line->setPalette(p);
+    return line;
+}
+
+CVButton* iconButton(char16_t glyph, const QString& name, QWidget* parent) {
+    auto* b = new CVButton(CVButtonVariant::text, parent);
+    b->setChildGlyph(glyph);
+    b->setAccessibleName(name);
+    return b;
+}
+
+const char* modeKey(DirectoryViewMode mode) {
+    switch (mode) {
+        case DirectoryViewMode::list:
+            return "file_manager.views.list";
+        case DirectoryViewMode::tile:
+            return "file_manager.views.tile";
+        case DirectoryViewMode::tileBig:
+            return "file_manager.views.tile_big";
+    }
+    return "file_manager.views.list";
+}
+
+char16_t modeGlyph(DirectoryViewMode mode) {
+    switch (mode) {
+        case DirectoryViewMode::list:
+            return icons::viewList;
+        case DirectoryViewMode::tile:
+            return icons::viewModule;
+        case DirectoryViewMode::tileBig:
+            return icons::viewQuilt;
+    }
+    return icons::viewList;
+}
+
+}  // namespace
+
+// ---- search
+
+DirectorySearch::DirectorySearch(FileManagerCubit& cubit, Clock& clock, QWidget* parent)
+    : QWidget(parent),
+      cubit_(cubit),
+      edit_(new QLineEdit(this)),
+      clear_(iconButton(icons::close, corvanta::tr("file_manager_screens.clear_search"), this)),
+      searchButton_(iconButton(icons::search, corvanta::tr("common.search"), this)),
+      icon_(new QLabel(this)),
+      debounce_(clock.createTimer()),
+      collapse_(clock.createTimer()) {
+    setAccessibleName(corvanta::tr("common.dir_search"));
+    edit_->setAccessibleName(corvanta::tr("common.dir_search"));
+    edit_->setPlaceholderText(corvanta::tr("common.dir_search"));
+    edit_->setFrame(false);
+    QFont f = edit_->font();
+    f.setPixelSize(12);
+    edit_->setFont(f);
+    edit_->installEventFilter(this);
+    const CVThemeData& theme = cvThemeOf(this);
+    icon_->setPixmap(cv::materialIcon(icons::search, 18, theme.onSurface()));
+    icon_->setAccessibleName(corvanta::tr("common.search"));
+    clear_->setGlyphSize(14);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 0, 2, 0);
+    row->setSpacing(4);
+    row->addWidget(icon_);
+    row->addWidget(searchButton_);
+    row->addWidget(edit_, 1);
+    row->addWidget(clear_);
+    setStyleSheet(QStringLiteral("DirectorySearch { background: %1; border-radius: 10px; }")
+                      .arg(faded(theme.colorScheme.background, 0.5).name(QColor::HexArgb)));
+    setAttribute(Qt::WA_StyledBackground);
+
+    // The stored filter is the start text; it was applied already, so it is not reported again.
+    reported_ = cubit_.state().directoryFilter.value_or(QString());
+    edit_->setText(reported_);
+    connect(edit_, &QLineEdit::textEdited, this, &DirectorySearch::edited);
+    connect(clear_, &QAbstractButton::clicked, this, [this] {
+        edit_->clear();
+        pending_.clear();
+        reported_.clear();
+        debounce_->stop();
+        cubit_.filter(std::nullopt);
+        edit_->setFocus();
+        relayout();
+    });
+    connect(searchButton_, &QAbstractButton::clicked, this, [this] {
+        expanded_ = true;
+        relayout();
+        edit_->setFocus();
+        Q_EMIT expandedChanged(true);
+    });
+    cv::bindField(cubit_, this, &FileManagerState::directoryFilter,
+                  [this](const std::optional<QString>& filter) {
+                      // Another folder was opened: the box empties, like an edit.
+                      if (!filter && !edit_->text().isEmpty()) {
+                          edit_->clear();
+                          edited(QString());
+                      }
+                  });
+    relayout();
+}
+
+DirectorySearch::~DirectorySearch() = default;
+
+void DirectorySearch::edited(const QString& text) {
+    pending_ = text;
+    relayout();
+    debounce_->start(kDebounce, false, [this] { report(); });
+}
+
+void DirectorySearch::report() {
+    if (pending_ == reported_) return;
+    reported_ = pending_;
+    // The holder already lists by this text (a stored filter, or the same text typed back).
+    if (cubit_.state().directoryFilter.value_or(QString()) == pending_) return;
+    cubit_.filter(pending_.isEmpty() ? std::nullopt : std::optional(pending_));
+}
+
+void DirectorySearch::setNarrow(bool narrow) {
+    if (narrow_ == narrow) return;
+    narrow_ = narrow;
+    relayout();
+}
+
+void DirectorySearch::relayout() {
+    const bool collapsed = narrow_ && !expanded_;
+    setFixedWidth(collapsed ? kNarrowWidth : kWideWidth);
+    edit_->setVisible(!collapsed);
+    icon_->setVisible(!collapsed);
+    searchButton_->setVisible(collapsed);
+    searchButton_->setVariant(edit_->text().isEmpty() ? CVButtonVariant::text
+                                                      : CVButtonVariant::solid);
+    clear_->setVisible(!collapsed && !edit_->text().isEmpty());
+}
+
+bool DirectorySearch::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        collapse_->start(kCollapseDelay, false, [this] {
+            if (edit_->hasFocus() || !expanded_) return;
+            expanded_ = false;
+            relayout();
+            Q_EMIT expandedChanged(false);
+        });
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- header
+
+DirectoryHeader::DirectoryHeader(FileManagerCubit& cubit, Clock& clock, QString rootLabel,
+                                 QWidget* parent)
+    : QWidget(parent),
+      cubit_(cubit),
+      rootLabel_(std::move(rootLabel)),
+      back_(iconButton(icons::arrowBack, corvanta::tr("file_manager_screens.back"), this)),
+      forward_(iconButton(icons::arrowForward, corvanta::tr("file_manager_screens.forward"), this)),
+      crumbsBox_(new QWidget),
+      crumbsLayout_(new QHBoxLayout(crumbsBox_)),
+      mode_(new CVButton(CVButtonVariant::text, this)),
+      search_(new DirectorySearch(cubit, clock, this)) {
+    setAccessibleName(corvanta::tr("file_manager_screens.directory"));
+    setFixedHeight(kHeight);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("DirectoryHeader { background: %1; }")
+                      .arg(faded(cvThemeOf(this).primaryColor(), 0.2).name(QColor::HexArgb)));
+    crumbsLayout_->setContentsMargins(0, 0, 0, 0);
+    crumbsLayout_->setSpacing(0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(crumbsBox_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAccessibleName(corvanta::tr("file_manager_screens.breadcrumb"));
+    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    mode_->setTrailingGlyph(icons::arrowDropDown);
+    mode_->setAccessibleName(corvanta::tr("file_manager_screens.view_mode"));
+    mode_->setColor(cvThemeOf(this).hint);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(0);
+    row->addWidget(back_);
+    row->addWidget(forward_);
+    dividers_ << verticalDivider(this);
+    row->addWidget(dividers_.back());
+    row->addWidget(scroll, 1);
+    dividers_ << verticalDivider(this);
+    row->addWidget(dividers_.back());
+    row->addSpacing(4);
+    row->addWidget(mode_);
+    row->addWidget(search_);
+
+    connect(back_, &QAbstractButton::clicked, this, [this] { cubit_.navigateInHistory(false); });
+    connect(forward_, &QAbstractButton::clicked, this, [this] { cubit_.navigateInHistory(true); });
+    connect(mode_, &QAbstractButton::clicked, this, [this] {
+        auto* menu = new QMenu(this);
+        menu->setAccessibleName(corvanta::tr("file_manager_screens.view_mode"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        mode_->setVariant(CVButtonVariant::soft);
+        const DirectoryViewMode current = cubit_.state().viewMode;
+        const CVThemeData& theme = cvThemeOf(this);
+        bool first = true;
+        for (auto mode :
+             {DirectoryViewMode::list, DirectoryViewMode::tile, DirectoryViewMode::tileBig}) {
+            if (!first) menu->addSeparator();
+            first = false;
+            const QColor color = mode == current ? theme.primaryColor() : theme.onSurface();
+            QAction* action = menu->addAction(cv::materialQIcon(modeGlyph(mode), 20, color),
+                                              corvanta::tr(modeKey(mode)));
+            QPointer<DirectoryHeader> self(this);
+            connect(action, &QAction::triggered, this, [self, mode] {
+                if (self) self->cubit_.setViewMode(mode);
+            });
+        }
+        connect(menu, &QMenu::aboutToHide, this,
+                [this] { mode_->setVariant(CVButtonVariant::text); });
+        menu->popup(mode_->mapToGlobal(QPoint(0, mode_->height())));
+    });
+    connect(search_, &DirectorySearch::expandedChanged, this, [this](bool expanded) {
+        expanded_ = expanded;
+        applyExpanded();
+    });
+    cv::bindField(cubit_, this, &FileManagerState::viewMode,
+                  [this](DirectoryViewMode mode) { mode_->setChildGlyph(modeGlyph(mode)); });
+    cv::bindField(
+        cubit_, this, [](const FileManagerState& s) { return std::pair(s.navigation, s.loading); },
+        [this](const auto&) { rebuildCrumbs(); });
+    cv::bindField(
+        cubit_, this,
+        [](const FileManagerState& s) { return std::pair(historyButtons(s), s.loading); },
+        [this](const auto&) { showHistory(); });
+}
+
+void DirectoryHeader::showHistory() {
+    const FileManagerState& s = cubit_.state();
+    const HistoryButtons h = historyButtons(s);
+    back_->setEnabled(h.backEnabled && !s.loading);
+    forward_->setEnabled(h.forwardEnabled && !s.loading);
+    back_->setToolTip(h.backTooltip);
+    forward_->setToolTip(h.forwardTooltip);
+}
+
+void DirectoryHeader::rebuildCrumbs() {
+    qDeleteAll(crumbs_);
+    crumbs_.clear();
+    while (QLayoutItem* item = crumbsLayout_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const FileManagerState& s = cubit_.state();
+    const auto& navigation = *s.navigation;
+    const CVThemeData& theme = cvThemeOf(this);
+    for (std::size_t i = 0; i < navigation.size(); ++i) {
+        const bool current = i + 1 == navigation.size();
+        const QString label = i == 0 ? rootLabel_ : navigation[i].name;
+        auto* crumb = new CVButton(current ? CVButtonVariant::soft : CVButtonVariant::text, label,
+                                   crumbsBox_);
+        QFont f = crumb->font();
+        f.setPixelSize(12);
+        f.setBold(current);
+        crumb->setFont(f);
+        crumb->setColor(current ? theme.onSurface() : theme.hint);
+        crumb->setAccessibleName(label.isEmpty() ? corvanta::tr("file_manager_screens.breadcrumb")
+                                                 : label);
+        crumb->setEnabled(!s.loading);
+        const FileManagerDirectory folder = navigation[i];
+        connect(crumb, &QAbstractButton::clicked, this, [this, i, folder] {
+            if (i == 0)
+                cubit_.navigateToRoot();
+            else
+                cubit_.navigateTo(folder);
+        });
+        if (i > 0) {
+            auto* chevron = new QLabel(crumbsBox_);
+            chevron->setPixmap(cv::materialIcon(icons::chevronRight, 12, theme.hint));
+            crumbsLayout_->addWidget(chevron);
+        }
+        crumbsLayout_->addWidget(crumb);
+        crumbs_ << crumb;
+    }
+    crumbsLayout_->addStretch(1);
+}
+
+void DirectoryHeader::applyExpanded() {
+    for (QWidget* d : dividers_) d->setVisible(!expanded_);
+    crumbsBox_->parentWidget()->parentWidget()->setVisible(!expanded_);
+    mode_->setVisible(!expanded_);
+}
+
+void DirectoryHeader::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    search_->setNarrow(width() < kNarrowWidth);
+}
+
+// ---- footer
+
+DirectoryFooter::DirectoryFooter(FileManagerCubit& cubit, QWidget* parent) : QLabel(parent) {
+    setAccessibleName(corvanta::tr("common.elements"));
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignCenter);
+    const CVThemeData& theme = cvThemeOf(this);
+    setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-top: 1px solid %3; "
+                                 "font-size: 12px; }")
+                      .arg(faded(theme.primaryColor(), 0.2).name(QColor::HexArgb),
+                           theme.hint.name(), theme.hint.name()));
+    cv::bind(cubit, this, [this](const FileManagerState& s) {
+        const QStringList items = directoryFooterItems(s);
+        setText(items.join(QStringLiteral(" | ")));
+        setContentsMargins(0, items.isEmpty() ? 0 : 4, 0, items.isEmpty() ? 0 : 4);
+    });
+}
+
+// ---- error overlay
+
+FileManagerErrorOverlay::FileManagerErrorOverlay(FileManagerCubit& cubit, QWidget* content,
+                                                 std::function<QCoro::Task<void>()> checkAuth,
+                                                 bool sharingMode, QWidget* parent)
+    : QWidget(parent),
+      cubit_(cubit),
+      content_(content),
+      cover_(new QWidget(this)),
+      checkAuth_(std::move(checkAuth)),
+      sharing_(sharingMode) {
+    setAccessibleName(corvanta::tr("file_manager_screens.tab_content"));
+    content_->setParent(this);
+    cover_->setAccessibleName(corvanta::tr("alerts.unexpectedError"));
+    cover_->setAttribute(Qt::WA_StyledBackground);
+    cover_->hide();
+    cv::bindField(
+        cubit_, this,
+        [](const FileManagerState& s) {
+            return std::tuple(s.hasError, s.exceptionCode, s.errorMessage);
+        },
+        [this](const auto&) { rebuild(); });
+}
+
+void FileManagerErrorOverlay::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    content_->setGeometry(rect());
+    cover_->setGeometry(rect());
+}
+
+QCoro::Task<void> FileManagerErrorOverlay::checkAndReload() {
+    QPointer<FileManagerErrorOverlay> self(this);
+    if (checkAuth_) co_await checkAuth_();
+    if (self) self->cubit_.reload();
+}
+
+void FileManagerErrorOverlay::rebuild() {
+    const FileManagerState& s = cubit_.state();
+    for (QObject* child : cover_->children())
+        if (child->isWidgetType()) child->deleteLater();
+    delete cover_->layout();
+    if (!s.hasError || sharing_) {
+        cover_->hide();
+        return;
+    }
+    const CVThemeData& theme = cvThemeOf(this);
+    cover_->setStyleSheet(QStringLiteral("QWidget#cover { background: %1; }")
+                              .arg(faded(theme.primaryColor(), 0.8).name(QColor::HexArgb)));
+    cover_->setObjectName(QStringLiteral("cover"));
+    auto* column = new QVBoxLayout(cover_);
+    column->setAlignment(Qt::AlignCenter);
+    if (s.exceptionCode == 404) {
+        auto* icon = new QLabel(cover_);
+        icon->setPixmap(cv::materialIcon(icons::error, 64, theme.colorScheme.onPrimary));
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setAccessibleName(corvanta::tr("alerts.folder_not_found"));
+        auto* text = new QLabel(corvanta::tr("alerts.folder_not_found"), cover_);
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        text->setFixedWidth(400);
+        text->setAlignment(Qt::AlignCenter);
+        auto* root = new CVButton(CVButtonVariant::outlined,
+                                  corvanta::tr("file_manager.naviagate_to_root"), cover_);
+        root->setObjectName(QStringLiteral("toRoot"));
+        root->setColor(theme.colorScheme.onPrimary);
+        connect(root, &QAbstractButton::clicked, this, [this] {
+            NavigateToRootOptions options;
+            options.clearHistory = true;
+            cubit_.navigateToRoot(options);
+        });
+        column->addWidget(icon, 0, Qt::AlignCenter);
+        column->addWidget(text, 0, Qt::AlignCenter);
+        column->addWidget(root, 0, Qt::AlignCenter);
+    } else {
+        auto* title = new QLabel(corvanta::tr("alerts.unexpectedError"), cover_);
+        title->setTextFormat(Qt::PlainText);
+        title->setWordWrap(true);
+        title->setAlignment(Qt::AlignCenter);
+        QFont f = title->font();
+        f.setPixelSize(22);
+        title->setFont(f);
+        auto* reload = new CVButton(CVButtonVariant::solid,
+                                    corvanta::tr("file_manager.toolbar.reload"), cover_);
+        reload->setObjectName(QStringLiteral("reload"));
+        reload->setLeadingGlyph(icons::refresh);
+        connect(reload, &QAbstractButton::clicked, this, [this] { checkAndReload(); });
+        column->addWidget(title, 0, Qt::AlignCenter);
+        column->addWidget(reload, 0, Qt::AlignCenter);
+        if (!details_) {
+            auto* more =
+                new CVButton(CVButtonVariant::outlined, corvanta::tr("common.more_info"), cover_);
+            more->setObjectName(QStringLiteral("moreInfo"));
+            more->setLeadingGlyph(icons::arrowDownward);
+            more->setColor(Qt::white);
+            connect(more, &QAbstractButton::clicked, this, [this] {
+                details_ = true;
+                rebuild();
+            });
+            column->addWidget(more, 0, Qt::AlignCenter);
+        } else {
+            // A server's message: shown as it came, never as markup.
+            auto* message = new QLabel(s.errorMessage, cover_);
+            message->setObjectName(QStringLiteral("errorMessage"));
+            message->setTextFormat(Qt::PlainText);
+            message->setWordWrap(true);
+            QFont italic = message->font();
+            italic.setItalic(true);
+            message->setFont(italic);
+            column->addWidget(message, 0, Qt::AlignCenter);
+        }
+    }
+    cover_->setGeometry(rect());
+    cover_->show();
+    cover_->raise();
+}
+
+// ---- directory view
+
+DirectoryView::DirectoryView(FileManagerCubit& cubit, DirectoryViewContext context, QWidget* parent)
+    : QWidget(parent),
+      cubit_(cubit),
+      context_(std::move(context)),
+      widths_(std::make_unique<ResizeColumnCubit>()),
+      stack_(new QStackedLayout(this)) {
+    setAccessibleName(corvanta::tr("file_manager_screens.directory"));
+    stack_->setContentsMargins(0, 0, 0, 0);
+    if (cubit_.loadOnInit()) {
+        if (cubit_.state().dir())
+            cubit_.reload();
+        else
+            cubit_.navigateToRoot();
+    }
+    const auto& active = context_.toolbar.state().activeFileManagers;
+    if (!active.contains(context_.connectionId) ||
+        active.value(context_.connectionId) == cubit_.id())
+        select();
+    cv::bindField(cubit_, this, &FileManagerState::viewMode,
+                  [this](DirectoryViewMode mode) { showMode(mode); });
+    cv::bind(cubit_, this, [this](const FileManagerState&) {
+        if (context_.toolbar.state().selectedFileManager.data() == &cubit_) select();
+    });
+    qApp->installEventFilter(this);
+}
+
+DirectoryView::~DirectoryView() {
+    qApp->removeEventFilter(this);
+}
+
+void DirectoryView::select() {
+    context_.toolbar.setSelectedFileManager(&cubit_, context_.connectionId);
+}
+
+bool DirectoryView::eventFilter(QObject* watched, QEvent* event) {
+    // A press anywhere inside makes this the active pane.
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w == this || isAncestorOf(w)) select();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DirectoryView::showMode(DirectoryViewMode mode) {
+    const bool list = mode == DirectoryViewMode::list;
+    if (content_) {
+        const bool shownList = qobject_cast<DirectoryListView*>(content_) != nullptr;
+        if (shownList == list) return;  // tile sizes are the tile view's own concern
+        stack_->removeWidget(content_);
+        content_->deleteLater();
+    }
+    if (list)
+        content_ = new DirectoryListView(cubit_, context_.settings, *widths_, context_.thumbnails,
+                                         context_.localConnection, this);
+    else
+        content_ = new DirectoryTileView(cubit_, context_.thumbnails, this);
+    stack_->addWidget(content_);
+    stack_->setCurrentWidget(content_);
+}
+
+// ---- tab content
+
+FileManagerView::FileManagerView(FileManagerCubit& cubit, DirectoryViewContext context,
+                                 QWidget* parent)
+    : QWidget(parent) {
+    setAccessibleName(corvanta::tr("file_manager_screens.tab"));
+    auto* inner = new QWidget;
+    inner->setAccessibleName(corvanta::tr("file_manager_screens.tab_content"));
+    header_ = new DirectoryHeader(cubit, context.clock, context.rootLabel, inner);
+    auto checkAuth = context.checkAuth;
+    view_ = new DirectoryView(cubit, std::move(context), inner);
+    footer_ = new DirectoryFooter(cubit, inner);
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(header_);
+    column->addWidget(view_, 1);
+    column->addWidget(footer_);
+    overlay_ = new FileManagerErrorOverlay(cubit, inner, std::move(checkAuth), false, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(overlay_);
+    // The footer only under a folder with content.
+    cv::bindField(
+        cubit, this, [](const FileManagerState& s) { return s.dir() && s.dir()->size != 0; },
+        [this](bool shown) { footer_->setVisible(shown); });
+}
+
+}  // namespace corvanta

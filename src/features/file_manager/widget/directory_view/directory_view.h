@@ -1,0 +1,189 @@
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "features/file_manager/cubit/file_manager_cubit.h"
+
+class QHBoxLayout;
+class QStackedLayout;
+
+namespace corvanta {
+
+class AppSettingsCubit;
+class CVButton;
+class Clock;
+class ResizeColumnCubit;
+class ThumbnailsCache;
+class Timer;
+namespace file_manager {
+class ToolbarCubit;
+}
+
+// The folder filter box: reports its text to the holder 500 ms after the last edit, only when
+// it differs from the text reported last and from the holder's filter; the clear button lists
+// the folder without a filter at once.
+class DirectorySearch : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kDebounce{500};
+    static constexpr std::chrono::milliseconds kCollapseDelay{300};
+    static constexpr int kWideWidth = 260;
+    static constexpr int kNarrowWidth = 52;
+
+    DirectorySearch(FileManagerCubit& cubit, Clock& clock, QWidget* parent = nullptr);
+    ~DirectorySearch() override;
+    void setNarrow(bool narrow);
+    bool isExpanded() const { return expanded_; }
+    QLineEdit* edit() const { return edit_; }
+    CVButton* clearButton() const { return clear_; }
+    CVButton* searchButton() const { return searchButton_; }
+
+Q_SIGNALS:
+    void expandedChanged(bool expanded);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void edited(const QString& text);
+    void report();
+    void relayout();
+    FileManagerCubit& cubit_;
+    QLineEdit* edit_;
+    CVButton* clear_;
+    CVButton* searchButton_;
+    QLabel* icon_;
+    std::unique_ptr<Timer> debounce_;
+    std::unique_ptr<Timer> collapse_;
+    QString pending_;
+    QString reported_;
+    bool narrow_ = false;
+    bool expanded_ = false;
+};
+
+// The bar above a listing: history buttons, breadcrumb, view-mode switch and search.
+class DirectoryHeader : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 42;
+    static constexpr int kNarrowWidth = 500;
+    // `rootLabel`: the library's description, the label of the root crumb.
+    DirectoryHeader(FileManagerCubit& cubit, Clock& clock, QString rootLabel,
+                    QWidget* parent = nullptr);
+    CVButton* backButton() const { return back_; }
+    CVButton* forwardButton() const { return forward_; }
+    CVButton* viewModeButton() const { return mode_; }
+    DirectorySearch* search() const { return search_; }
+    QList<CVButton*> crumbs() const { return crumbs_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuildCrumbs();
+    void showHistory();
+    void applyExpanded();
+    FileManagerCubit& cubit_;
+    QString rootLabel_;
+    CVButton* back_;
+    CVButton* forward_;
+    QWidget* crumbsBox_;
+    QHBoxLayout* crumbsLayout_;
+    QList<CVButton*> crumbs_;
+    QList<QWidget*> dividers_;
+    CVButton* mode_;
+    DirectorySearch* search_;
+    bool expanded_ = false;
+};
+
+// The line under a listing: size, item count and selected count, separated by " | ".
+class DirectoryFooter : public QLabel {
+public:
+    explicit DirectoryFooter(FileManagerCubit& cubit, QWidget* parent = nullptr);
+};
+
+// The cover over a tab's content while its listing has an error: a missing folder offers the
+// library root, any other error a sign-in check and reload.
+class FileManagerErrorOverlay : public QWidget {
+    Q_OBJECT
+public:
+    // `checkAuth`: the sign-in check run before a reload (none: reload at once). In sharing
+    // mode no cover is shown.
+    FileManagerErrorOverlay(FileManagerCubit& cubit, QWidget* content,
+                            std::function<QCoro::Task<void>()> checkAuth = {},
+                            bool sharingMode = false, QWidget* parent = nullptr);
+    QWidget* cover() const { return cover_; }
+    bool detailsShown() const { return details_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuild();
+    QCoro::Task<void> checkAndReload();
+    FileManagerCubit& cubit_;
+    QWidget* content_;
+    QWidget* cover_;
+    std::function<QCoro::Task<void>()> checkAuth_;
+    bool sharing_;
+    bool details_ = false;
+};
+
+// Everything a directory view needs besides its tab's holder.
+struct DirectoryViewContext {
+    AppSettingsCubit& settings;
+    file_manager::ToolbarCubit& toolbar;
+    Clock& clock;
+    ThumbnailsCache* thumbnails = nullptr;
+    QString connectionId;
+    bool localConnection = false;
+    QString rootLabel;
+    std::function<QCoro::Task<void>()> checkAuth;
+};
+
+// A tab's listing: the list or tile presentation by the holder's view mode, with its own column
+// widths. Pressing into it makes its tab the active one.
+class DirectoryView : public QWidget {
+    Q_OBJECT
+public:
+    DirectoryView(FileManagerCubit& cubit, DirectoryViewContext context, QWidget* parent = nullptr);
+    ~DirectoryView() override;
+    QWidget* content() const { return content_; }
+    ResizeColumnCubit& widths() const { return *widths_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showMode(DirectoryViewMode mode);
+    void select();
+    FileManagerCubit& cubit_;
+    DirectoryViewContext context_;
+    std::unique_ptr<ResizeColumnCubit> widths_;
+    QWidget* content_ = nullptr;
+    QStackedLayout* stack_;
+};
+
+// The content of a tab with a library: header, listing and footer under the error cover.
+class FileManagerView : public QWidget {
+public:
+    FileManagerView(FileManagerCubit& cubit, DirectoryViewContext context,
+                    QWidget* parent = nullptr);
+    DirectoryHeader* header() const { return header_; }
+    DirectoryView* view() const { return view_; }
+    DirectoryFooter* footer() const { return footer_; }
+    FileManagerErrorOverlay* overlay() const { return overlay_; }
+
+private:
+    DirectoryHeader* header_;
+    DirectoryView* view_;
+    DirectoryFooter* footer_;
+    FileManagerErrorOverlay* overlay_;
+};
+
+}  // namespace corvanta

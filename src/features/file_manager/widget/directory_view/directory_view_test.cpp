@@ -1,0 +1,278 @@
+// The tab content around a listing: footer, history buttons, tile arithmetic, the search box on
+// the fake clock, the error cover, and both presentations against a real holder.
+#include "features/file_manager/widget/directory_view/directory_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "corvanta_branding/cv_theme.h"
+#include "corvanta_ui/button.h"
+#include "features/app_settings/app_settings_cubit.h"
+#include "features/file_manager/cubit/file_manager_test_fakes.h"
+#include "features/file_manager/cubit/resize_column_cubit.h"
+#include "features/file_manager/cubit/thumbnails_cache.h"
+#include "features/file_manager/cubit/toolbar_state.h"
+#include "features/file_manager/widget/directory_view/directory_view_rules.h"
+#include "features/file_manager/widget/list_view/directory_list_view.h"
+#include "features/file_manager/widget/screen_test_support.h"
+#include "features/file_manager/widget/tile_view/directory_tile_view.h"
+#include "support/fake_clock.h"
+#include "support/temp_hydrated_store.h"
+#include "support/test_support.h"
+#include "utils/localization.h"
+
+using namespace corvanta;
+using namespace corvanta::test;
+
+namespace {
+
+FileManagerDirectory folderOf(qint64 size, std::optional<qint64> itemsCount) {
+    FileManagerDirectory d = makeFolder("root");
+    d.size = size;
+    d.itemsCount = itemsCount;
+    for (int i = 0; i < 3; ++i) {
+        FileManagerFile f = makeFile(QString("f%1").arg(i), "root");
+        f.size = 1024;
+        d.files.push_back(f);
+    }
+    return d;
+}
+
+}  // namespace
+
+TEST(DirectoryRules, FooterItemsFollowTheSelection) {
+    const QString elements = tr("common.elements");
+    struct Case {
+        const char* what;
+        qint64 size;
+        std::optional<qint64> count;
+        IdList selectedFiles;
+        QStringList items;
+    };
+    const std::vector<Case> cases = {
+        {"no selection", 1536, 10, {}, {"1.50 KB", "10 " + elements}},
+        {"two selected",
+         1536,
+         10,
+         {"f0", "f1"},
+         {"2 KB", "10 " + elements, "2 " + tr("common.selected_count", {"2", "10"})}},
+        {"no count", 1536, std::nullopt, {"f0"}, {"1 KB", "1 " + tr("common.selected")}},
+        {"a selected id no longer listed",
+         0,
+         3,
+         {"gone"},
+         {"0 B", "3 " + elements, "1 " + tr("common.selected_count", {"1", "3"})}},
+    };
+    for (const auto& c : cases) {
+        FileManagerState s = FileManagerState::initial();
+        s.directory = folderOf(c.size, c.count);
+        if (!c.selectedFiles.empty()) s.selectedFiles = SelectedIds(c.selectedFiles);
+        EXPECT_EQ(directoryFooterItems(s), c.items) << c.what;
+    }
+    EXPECT_TRUE(directoryFooterItems(FileManagerState::initial()).isEmpty());
+}
+
+TEST(DirectoryRules, HistoryButtonsByIndex) {
+    struct Case {
+        int entries;
+        int index;
+        HistoryButtons expected;
+    };
+    const std::vector<Case> cases = {
+        {3, 1, {true, true, "Folder A", "Folder C"}},
+        {3, 2, {true, false, "Folder B", ""}},
+        {3, 7, {true, false, "Folder B", ""}},  // an index past the end counts as the last
+        {1, 0, {false, false, "", ""}},
+        {0, -1, {false, false, "", ""}},
+    };
+    for (const auto& c : cases) {
+        FileManagerState s = FileManagerState::initial();
+        DirectoryList history;
+        for (int i = 0; i < c.entries; ++i) history.push_back(makeFolder(QString(QChar('A' + i))));
+        s.navigationHistory = history;
+        s.navigationHistoryIndex = c.index;
+        EXPECT_EQ(historyButtons(s), c.expected) << c.entries << " " << c.index;
+    }
+}
+
+TEST(DirectoryRules, TileColumnsAndPlaceholders) {
+    EXPECT_EQ(tileColumns(400, tileExtent(DirectoryViewMode::tile)), 3);
+    EXPECT_EQ(tileColumns(400, tileExtent(DirectoryViewMode::tileBig)), 2);
+    // A pane narrower than one tile still has a column.
+    EXPECT_EQ(tileColumns(90, tileExtent(DirectoryViewMode::tileBig)), 1);
+    EXPECT_EQ(tileColumns(0, 125), 1);
+    struct Case {
+        int items, columns;
+        bool loading, loadingMore;
+        int cells;
+    };
+    for (const Case& c : std::vector<Case>{{0, 4, true, false, 6},
+                                           {10, 4, false, true, 12},
+                                           {8, 4, false, true, 12},
+                                           {8, 4, false, false, 8},
+                                           {0, 0, true, false, 1}})
+        EXPECT_EQ(tileCellCount(c.items, c.columns, c.loading, c.loadingMore), c.cells)
+            << c.items << " " << c.columns;
+}
+
+class DirectoryViewTest : public testing::Test {
+protected:
+    FakeClock clock;
+    TempHydratedStore temp{&clock};
+    FakeServices services;
+    std::shared_ptr<FakeRepository> repo = std::make_shared<FakeRepository>();
+    std::unique_ptr<FileManagerCubit> cubit;
+    std::unique_ptr<AppSettingsCubit> settings;
+    file_manager::ToolbarCubit toolbar;
+    std::unique_ptr<QWidget> window;
+
+    void SetUp() override {
+        repo->root = makeFolder("root");
+        repo->root.isRoot = true;
+        repo->root.size = 4096;
+        repo->root.itemsCount = 6;
+        repo->root.directories.push_back(makeFolder("d1", {}, QString("root")));
+        for (int i = 0; i < 5; ++i) {
+            FileManagerFile f = makeFile(QString("f%1").arg(i), "root");
+            f.name = QString("Report %1.pdf").arg(i);
+            f.size = 1000 * (i + 1);
+            repo->root.files.push_back(f);
+        }
+        cubit = std::make_unique<FileManagerCubit>(
+            repo, QString("tab1"), ListingEnvironment{services, clock, nullptr}, false);
+        runTask(cubit->navigateToRoot());
+        settings = std::make_unique<AppSettingsCubit>(*temp.store);
+        window = std::make_unique<QWidget>();
+        setCvTheme(window.get(), &cvThemeLight());
+        window->resize(900, 600);
+    }
+    FileManagerView* show(int width = 900) {
+        window->resize(width, 600);
+        auto* view = new FileManagerView(
+            *cubit,
+            DirectoryViewContext{
+                *settings, toolbar, clock, nullptr, "c1", false, "Site | Library", {}},
+            window.get());
+        return showFilling(*window, view);
+    }
+    void save(const char* name) { saveScreen(*window, name); }
+};
+
+TEST_F(DirectoryViewTest, TypingFiltersOnceAfterTheLastKeystrokeAndClearingListsAtOnce) {
+    auto* view = show();
+    auto* search = view->header()->search();
+    const auto filtered = [&] { return repo->callsOf("getRoot").size() - 1; };
+    for (const char* letter : {"r", "e", "p"}) {
+        QTest::keyClicks(search->edit(), letter);
+        clock.advance(std::chrono::milliseconds(400));
+    }
+    EXPECT_EQ(filtered(), 0u);
+    clock.advance(std::chrono::milliseconds(100));
+    ASSERT_TRUE(waitUntil([&] { return filtered() == 1; }));
+    EXPECT_EQ(repo->callsOf("getRoot").back().filter, QString("rep"));
+    EXPECT_EQ(cubit->state().directoryFilter, QString("rep"));
+
+    // The clear button lists without a filter at once.
+    ASSERT_TRUE(search->clearButton()->isVisible());
+    QTest::mouseClick(search->clearButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return filtered() == 2; }));
+    EXPECT_FALSE(repo->callsOf("getRoot").back().filter.has_value());
+    clock.advance(std::chrono::milliseconds(600));
+    EXPECT_EQ(filtered(), 2u);
+}
+
+TEST_F(DirectoryViewTest, AStoredFilterIsNotAppliedAgainWhenTheBoxAppears) {
+    runTask(cubit->filter(QString("Report")));
+    const auto before = repo->callsOf("getRoot").size();
+    auto* view = show();
+    EXPECT_EQ(view->header()->search()->edit()->text(), "Report");
+    clock.advance(std::chrono::milliseconds(1000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(repo->callsOf("getRoot").size(), before);
+}
+
+TEST_F(DirectoryViewTest, ANarrowHeaderShowsASearchButtonThatWidensTheBox) {
+    auto* view = show(450);
+    auto* search = view->header()->search();
+    EXPECT_EQ(search->width(), DirectorySearch::kNarrowWidth);
+    QTest::mouseClick(search->searchButton(), Qt::LeftButton);
+    EXPECT_EQ(search->width(), DirectorySearch::kWideWidth);
+    EXPECT_FALSE(view->header()->viewModeButton()->isVisible());
+    // Focus elsewhere: collapsed 300 ms later.
+    view->view()->setFocus();
+    QCoreApplication::processEvents();
+    clock.advance(std::chrono::milliseconds(300));
+    EXPECT_EQ(search->width(), DirectorySearch::kNarrowWidth);
+    EXPECT_TRUE(view->header()->viewModeButton()->isVisible());
+}
+
+TEST_F(DirectoryViewTest, FooterBreadcrumbAndBothPresentations) {
+    auto* view = show();
+    EXPECT_TRUE(view->footer()->isVisible());
+    EXPECT_EQ(view->footer()->text(), "4 KB | 6 " + tr("common.elements"));
+    ASSERT_EQ(view->header()->crumbs().size(), 1);
+    EXPECT_EQ(view->header()->crumbs()[0]->text(), "Site | Library");
+    EXPECT_FALSE(view->header()->backButton()->isEnabled());
+    // The shown tab became the active one of its connection.
+    EXPECT_EQ(toolbar.state().selectedFileManager.data(), cubit.get());
+    ASSERT_TRUE(qobject_cast<DirectoryListView*>(view->view()->content()));
+    save("list");
+
+    cubit->setViewMode(DirectoryViewMode::tile);
+    QCoreApplication::processEvents();
+    auto* tiles = qobject_cast<DirectoryTileView*>(view->view()->content());
+    ASSERT_TRUE(tiles);
+    EXPECT_EQ(tiles->source()->rowCount(), 6);
+    cubit->setSorting(SortColumnDetails{"size", SortDirection::descending});
+    save("tiles");
+    // Select mode: a click toggles instead of opening; done clears the selection.
+    QTest::mouseClick(tiles->header()->modeButton(), Qt::LeftButton);
+    ASSERT_TRUE(cubit->state().selectMode);
+    const QRect first =
+        tiles->grid()->visualRect(tiles->source()->index(0, FileManagerDataSource::nameColumn));
+    QTest::mouseClick(tiles->grid()->viewport(), Qt::LeftButton, {}, first.center());
+    ASSERT_TRUE(cubit->state().selectedDirectories);
+    EXPECT_EQ(cubit->state().selectedDirectories->ids(), IdList{"d1"});
+    EXPECT_TRUE(repo->callsOf("getDirectory").empty());
+    QTest::mouseClick(tiles->header()->modeButton(), Qt::LeftButton);
+    EXPECT_FALSE(cubit->state().selectMode);
+    EXPECT_TRUE(!cubit->state().selectedDirectories || cubit->state().selectedDirectories->empty());
+}
+
+TEST_F(DirectoryViewTest, ErrorsCoverTheTabWithTheirWayOut) {
+    auto* view = show();
+    repo->failing.insert("d1");  // answers 404
+    runTask(cubit->navigateTo(makeFolder("d1", {}, QString("root"))));
+    ASSERT_TRUE(cubit->state().hasError);
+    auto* cover = view->overlay()->cover();
+    ASSERT_TRUE(cover->isVisible());
+    auto* toRoot = cover->findChild<CVButton*>("toRoot");
+    ASSERT_TRUE(toRoot);
+    save("error-not-found");
+    const auto roots = repo->callsOf("getRoot").size();
+    QTest::mouseClick(toRoot, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !cubit->state().hasError; }));
+    EXPECT_EQ(repo->callsOf("getRoot").size(), roots + 1);
+    EXPECT_EQ(cubit->state().navigationHistory->size(), 1u);
+    EXPECT_FALSE(cover->isVisible());
+
+    repo->failing.insert("root");  // any other error
+    runTask(cubit->reload());
+    ASSERT_TRUE(cubit->state().hasError);
+    QCoreApplication::processEvents();
+    auto* more = cover->findChild<CVButton*>("moreInfo");
+    ASSERT_TRUE(more);
+    QTest::mouseClick(more, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    auto* message = cover->findChild<QLabel*>("errorMessage");
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->textFormat(), Qt::PlainText);
+    save("error-other");
+    repo->failing.remove("root");
+    QTest::mouseClick(cover->findChild<CVButton*>("reload"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !cubit->state().hasError; }));
+}

@@ -1,0 +1,467 @@
+#include "features/file_manager/widget/list_view/directory_list_view.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "corvanta_branding/cv_theme.h"
+#include "corvanta_ui/bind.h"
+#include "features/app_settings/app_settings_cubit.h"
+#include "features/file_manager/cubit/file_manager_cubit.h"
+#include "features/file_manager/cubit/resize_column_cubit.h"
+#include "features/file_manager/cubit/thumbnails_cache.h"
+#include "features/file_manager/widget/list_view/listing_painter.h"
+#include "utils/localization.h"
+
+namespace corvanta {
+namespace {
+
+using DS = FileManagerDataSource;
+constexpr int kCellPadding = 8;
+constexpr int kMinNameWidth = 200;
+
+QColor withAlpha(QColor c, double alpha) {
+    c.setAlphaF(float(alpha));
+    return c;
+}
+
+}  // namespace
+
+ListingDelegate::ListingDelegate(const FileManagerDataSource& source, ThumbnailsCache* thumbnails,
+                                 std::shared_ptr<IFileManagerRepository> repository,
+                                 QObject* parent)
+    : QStyledItemDelegate(parent),
+      source_(source),
+      thumbnails_(thumbnails),
+      repository_(std::move(repository)) {}
+
+QSize ListingDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+    const ListingRow& row = source_.rowAt(index.row());
+    const bool tagged = !row.folder && row.file().hasAnyTag();
+    return {100, tagged ? DirectoryListView::kTaggedRowHeight : DirectoryListView::kRowHeight};
+}
+
+QRect ListingDelegate::nameArea(const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    const ListingRow& row = source_.rowAt(index.row());
+    const bool chips = !compactTags_ && !row.folder && row.file().hasAnyTag();
+    QRect text = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
+    if (chips) text.setHeight(text.height() - 24);
+    QFont font = option.font;
+    const int width =
+        QFontMetrics(font).horizontalAdvance(listing_paint::singleLine(row.item->name));
+    text.setWidth(std::min(text.width(), width));
+    return text;
+}
+
+void ListingDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
+    const CVThemeData& theme = theme_ ? *theme_ : cvThemeLight();
+    const ListingRow& row = source_.rowAt(index.row());
+    const FileManagerItem& item = *row.item;
+    const QRect r = option.rect;
+    const bool selected = option.state & QStyle::State_Selected;
+    if (!source_.markedId().isEmpty() && source_.markedId() == item.id)
+        p->fillRect(r, withAlpha(theme.primaryColor(), 0.5));
+    else if (selected)
+        p->fillRect(r, theme.focus.isValid() ? theme.focus : withAlpha(theme.primaryColor(), 0.3));
+    const QColor text = theme.onSurface();
+    const QRect inner = r.adjusted(kCellPadding, 0, -kCellPadding, 0);
+    switch (index.column()) {
+        case DS::selectColumn: {
+            const QRect box(r.left() + (r.width() - 18) / 2, r.center().y() - 9, 18, 18);
+            p->save();
+            p->setRenderHint(QPainter::Antialiasing);
+            p->setPen(QPen(selected ? theme.primaryColor() : theme.hint, 2));
+            p->setBrush(selected ? theme.primaryColor() : Qt::transparent);
+            p->drawRoundedRect(box, 4, 4);
+            if (selected) {
+                p->setPen(QPen(theme.colorScheme.onPrimary, 2));
+                p->drawLine(box.left() + 4, box.center().y(), box.center().x() - 1,
+                            box.bottom() - 4);
+                p->drawLine(box.center().x() - 1, box.bottom() - 4, box.right() - 3, box.top() + 4);
+            }
+            p->restore();
+            break;
+        }
+        case DS::typeColumn: {
+            const int side = row.folder ? 42 : 38;
+            const QRect area(r.center().x() - side / 2, r.center().y() - side / 2, side, side);
+            std::optional<Thumbnail> thumb;
+            if (!row.folder && thumbnails_ && repository_) {
+                // Asked only here, so only rows on screen load their pictures.
+                thumb = thumbnails_->get(item.id, *repository_);
+                if (!thumb) thumbnails_->request(item.id, repository_);
+            }
+            listing_paint::PreviewStyle style{
+                theme.primaryColor(), theme.colorScheme.onPrimary, text,
+                compactTags_ && !row.folder && row.file().hasAnyTag()};
+            listing_paint::drawPreview(*p, area, row.folder, item.name,
+                                       thumb ? &thumb->picture : nullptr, item.canWrite, style);
+            break;
+        }
+        case DS::nameColumn: {
+            const bool chips = !compactTags_ && !row.folder && row.file().hasAnyTag();
+            QRect nameRect = inner;
+            if (chips) nameRect.setHeight(nameRect.height() - 24);
+            listing_paint::drawFittedText(*p, nameRect, listing_paint::singleLine(item.name),
+                                          option.font, text, 12, Qt::AlignLeft | Qt::AlignVCenter);
+            if (chips)
+                listing_paint::drawTagChips(
+                    *p, QRect(inner.left() - 3, nameRect.bottom() - 2, inner.width() + 3, 22),
+                    *row.file().tags, theme.primaryColor());
+            break;
+        }
+        case DS::createdByColumn:
+        case DS::modifiedByColumn: {
+            const auto& user =
+                index.column() == DS::createdByColumn ? item.createdBy : item.lastModifiedBy;
+            if (user)
+                listing_paint::drawAvatar(*p, r.center(), 18, &*user,
+                                          withAlpha(theme.primaryColor(), 0.3), text);
+            break;
+        }
+        case DS::sizeColumn:
+        case DS::lastModifiedColumn:
+        case DS::deletedByColumn:
+        case DS::deletedDateColumn: {
+            const Qt::Alignment align =
+                index.column() == DS::deletedByColumn || index.column() == DS::deletedDateColumn
+                    ? Qt::AlignLeft | Qt::AlignVCenter
+                    : Qt::AlignRight | Qt::AlignVCenter;
+            listing_paint::drawFadedText(*p, inner,
+                                         listing_paint::singleLine(index.data().toString()),
+                                         option.font, text, align);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+ListingTable::ListingTable(QWidget* parent) : QTableView(parent) {}
+
+void ListingTable::keyPressEvent(QKeyEvent* event) {
+    const auto mods = event->modifiers();
+    // Alone, keys move nothing and select nothing.
+    if (!(mods & (Qt::ControlModifier | Qt::MetaModifier))) {
+        event->accept();
+        return;
+    }
+    switch (event->key()) {
+        case Qt::Key_C:
+            Q_EMIT copyRequested(false);
+            return;
+        case Qt::Key_X:
+            Q_EMIT copyRequested(true);
+            return;
+        case Qt::Key_V:
+            Q_EMIT pasteRequested();
+            break;
+        default:
+            break;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void ListingTable::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid() && index.column() == DS::nameColumn &&
+        delegate_) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = visualRect(index);
+        if (delegate_->nameArea(option, index).contains(event->position().toPoint())) {
+            Q_EMIT nameClicked(index.row());
+            event->accept();
+            return;
+        }
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void ListingTable::contextMenuEvent(QContextMenuEvent* event) {
+    const QModelIndex index = indexAt(event->pos());
+    Q_EMIT contextMenuRequested(index.isValid() ? index.row() : -1, event->globalPos());
+    event->accept();
+}
+
+LoadingRows::LoadingRows(int count, QWidget* parent) : QWidget(parent), count_(count) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleName(corvanta::tr("file_manager_screens.loading"));
+}
+
+QSize LoadingRows::sizeHint() const {
+    return {200, count_ * 46};
+}
+
+void LoadingRows::paintEvent(QPaintEvent*) {
+    const CVThemeData& theme = cvThemeOf(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), theme.card);
+    QLinearGradient shimmer(0, 0, width(), 0);
+    shimmer.setColorAt(0, theme.scaffoldBackground);
+    shimmer.setColorAt(1, theme.highlight);
+    p.setPen(Qt::NoPen);
+    p.setBrush(shimmer);
+    for (int i = 0; i < count_; ++i) {
+        const int y = 12 + i * 46;
+        p.drawRoundedRect(QRect(12, y, 22, 22), 5, 5);
+        p.drawRoundedRect(QRect(12 + 22 + 24, y, std::max(0, width() - 12 - 22 - 24 - 12), 22), 5,
+                          5);
+    }
+}
+
+DirectoryListView::DirectoryListView(FileManagerCubit& cubit, AppSettingsCubit& settings,
+                                     ResizeColumnCubit& widths, ThumbnailsCache* thumbnails,
+                                     bool localConnection, QWidget* parent)
+    : QWidget(parent),
+      cubit_(cubit),
+      settings_(settings),
+      widths_(widths),
+      thumbnails_(thumbnails),
+      local_(localConnection),
+      source_(new FileManagerDataSource(this)),
+      table_(new ListingTable(this)),
+      delegate_(new ListingDelegate(*source_, thumbnails, cubit.repositoryPtr(), this)),
+      loadingRows_(new LoadingRows(5, this)),
+      moreFooter_(new QWidget(this)) {
+    setAccessibleName(corvanta::tr("file_manager_screens.listing"));
+    delegate_->setTheme(&cvThemeOf(this));
+    table_->setAccessibleName(corvanta::tr("file_manager_screens.listing"));
+    table_->setModel(source_);
+    table_->setItemDelegate(delegate_);
+    table_->setListingDelegate(delegate_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::MultiSelection);
+    table_->setShowGrid(false);
+    table_->setWordWrap(false);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table_->setFrameShape(QFrame::NoFrame);
+    auto* rows = table_->verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Interactive);
+    rows->setDefaultSectionSize(kRowHeight);
+    auto* header = table_->horizontalHeader();
+    header->setAccessibleName(corvanta::tr("file_manager_screens.columns"));
+    header->setFixedHeight(kHeaderHeight);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(0);
+    for (int c = 0; c < DS::kColumnCount; ++c) header->setSectionResizeMode(c, QHeaderView::Fixed);
+    for (int c : {DS::nameColumn, DS::sizeColumn, DS::lastModifiedColumn})
+        header->setSectionResizeMode(c, QHeaderView::Interactive);
+    header->resizeSection(DS::selectColumn, 50);
+    header->resizeSection(DS::typeColumn, 66);
+    header->resizeSection(DS::createdByColumn, 100);
+    header->resizeSection(DS::modifiedByColumn, 120);
+    for (int c : {DS::idColumn, DS::deletedByColumn, DS::deletedDateColumn, DS::canWriteColumn})
+        table_->setColumnHidden(c, true);
+    table_->setColumnHidden(DS::createdByColumn, local_);
+    table_->setColumnHidden(DS::modifiedByColumn, local_);
+    table_->setSortingEnabled(true);
+    {
+        const CVThemeData& theme = cvThemeOf(this);
+        header->setStyleSheet(
+            QStringLiteral("QHeaderView::section { background: %1; border: none; border-bottom: "
+                           "1px solid %2; font-weight: 700; padding-left: 8px; }")
+                .arg(withAlpha(theme.primaryColor(), 0.2).name(QColor::HexArgb),
+                     theme.hint.name()));
+    }
+
+    moreFooter_->setFixedHeight(60);
+    moreFooter_->setAccessibleName(corvanta::tr("file_manager_screens.loading_more"));
+    moreFooter_->hide();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(table_);
+    layout->addWidget(moreFooter_);
+    loadingRows_->hide();
+
+    connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (syncing_) return;
+        const QString key = DS::columnKey(column);
+        if (ResizeColumnCubit::isResizable(key)) widths_.resizeColumnOnUpdate(key, width);
+    });
+    connect(source_, &DS::sortRequested, this, [this](const QString& key, Qt::SortOrder order) {
+        if (syncing_) return;
+        SortColumnDetails column{key, order == Qt::AscendingOrder ? SortDirection::ascending
+                                                                  : SortDirection::descending};
+        if (cubit_.state().sortColumnDetails != column) cubit_.setSorting(column);
+    });
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { selectionToHolder(); });
+    connect(table_, &ListingTable::nameClicked, this, [this](int row) {
+        const ListingRow& r = source_->rowAt(row);
+        openItem(r.folder, r.item->id);
+    });
+    connect(table_, &ListingTable::copyRequested, this, &DirectoryListView::copyRequested);
+    connect(table_, &ListingTable::pasteRequested, this, &DirectoryListView::pasteRequested);
+    connect(source_, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { setTaggedRowHeights(first, last); });
+    // After the header has taken up the new rows.
+    connect(
+        source_, &QAbstractItemModel::modelReset, this,
+        [this] { setTaggedRowHeights(0, source_->rowCount() - 1); }, Qt::QueuedConnection);
+    connect(source_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& a, const QModelIndex& b) {
+                setTaggedRowHeights(a.row(), b.row());
+            });
+    connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        cubit_.setPosition(value, source_->rowCount());
+        maybeLoadMore();
+    });
+    if (thumbnails_)
+        connect(thumbnails_, &ThumbnailsCache::loaded, this,
+                [this] { table_->viewport()->update(); });
+    QPointer<QTableView> table(table_);
+    cubit_.setJumpToOffset([table](double offset) {
+        QTimer::singleShot(0, table, [table, offset] {
+            if (table) table->verticalScrollBar()->setValue(int(offset));
+        });
+    });
+
+    cv::bind(cubit_, this, [this](const FileManagerState&) { applyState(); });
+    cv::bindField(settings_, this, &AppSettingsState::showHiddenElements,
+                  [this](bool) { applyState(); });
+    cv::bindField(settings_, this, &AppSettingsState::tagsCompactMode, [this](TagsCompactMode m) {
+        delegate_->setCompactTags(m == TagsCompactMode::always);
+        setTaggedRowHeights(0, source_->rowCount() - 1);
+        table_->viewport()->update();
+    });
+    cv::bind(widths_, this, [this](const ResizeColumnState&) { applyWidths(); });
+    // Showing the list starts with no selected row.
+    selectionToHolder();
+}
+
+DirectoryListView::~DirectoryListView() {
+    cubit_.setJumpToOffset({});
+}
+
+void DirectoryListView::applyState() {
+    const FileManagerState& state = cubit_.state();
+    syncing_ = true;
+    source_->apply(state, settings_.state().showHiddenElements);
+    if (state.sortColumnDetails) {
+        const int column = DS::columnOf(state.sortColumnDetails->name);
+        const Qt::SortOrder order =
+            state.sortColumnDetails->sortDirection == SortDirection::ascending
+                ? Qt::AscendingOrder
+                : Qt::DescendingOrder;
+        auto* header = table_->horizontalHeader();
+        if (column >= 0 &&
+            (header->sortIndicatorSection() != column || header->sortIndicatorOrder() != order))
+            header->setSortIndicator(column, order);
+    }
+    const bool noneSelected = (!state.selectedFiles || state.selectedFiles->empty()) &&
+                              (!state.selectedDirectories || state.selectedDirectories->empty());
+    if (noneSelected && table_->selectionModel()->hasSelection())
+        table_->selectionModel()->clearSelection();
+    syncing_ = false;
+    loadingRows_->setVisible(state.loading);
+    if (state.loading) {
+        loadingRows_->setGeometry(0, kHeaderHeight, width(), loadingRows_->sizeHint().height());
+        loadingRows_->raise();
+    }
+    moreFooter_->setVisible(state.loadingMore);
+    if (!state.loadingMore) loadingMore_ = false;
+}
+
+void DirectoryListView::applyWidths() {
+    const ResizeColumnState& w = widths_.state();
+    auto* header = table_->horizontalHeader();
+    syncing_ = true;
+    header->resizeSection(DS::sizeColumn, int(w.sizeColumnWidth));
+    header->resizeSection(DS::lastModifiedColumn, int(w.lastModifiedColumnWidth));
+    table_->setColumnHidden(DS::fillerColumn, !w.nameColumnWidth.has_value());
+    int others = 0;
+    for (int c = 0; c < DS::kColumnCount; ++c)
+        if (c != DS::nameColumn && c != DS::fillerColumn && !table_->isColumnHidden(c))
+            others += header->sectionSize(c);
+    const int free = table_->viewport()->width() - others;
+    if (w.nameColumnWidth) {
+        header->resizeSection(DS::nameColumn, std::max(kMinNameWidth, int(*w.nameColumnWidth)));
+        header->resizeSection(DS::fillerColumn,
+                              std::max(0, free - header->sectionSize(DS::nameColumn)));
+    } else {
+        // The name takes the free width, unless the view is narrow.
+        header->resizeSection(DS::nameColumn,
+                              isNarrow() ? kMinNameWidth : std::max(kMinNameWidth, free));
+    }
+    syncing_ = false;
+}
+
+void DirectoryListView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyWidths();
+    // Again once the table's viewport has its new width.
+    QTimer::singleShot(0, this, [this] { applyWidths(); });
+    if (loadingRows_->isVisible())
+        loadingRows_->setGeometry(0, kHeaderHeight, width(), loadingRows_->sizeHint().height());
+}
+
+void DirectoryListView::setTaggedRowHeights(int first, int last) {
+    auto* rows = table_->verticalHeader();
+    for (int row = std::max(0, first); row <= last && row < source_->rowCount(); ++row) {
+        const ListingRow& r = source_->rowAt(row);
+        const bool tall = !r.folder && r.file().hasAnyTag();
+        const int height = tall ? kTaggedRowHeight : kRowHeight;
+        if (tall || rows->sectionSize(row) != kRowHeight) rows->resizeSection(row, height);
+    }
+}
+
+void DirectoryListView::selectionToHolder() {
+    if (syncing_) return;
+    IdList folders;
+    IdList files;
+    // Ranges, not single indexes: a select-all is one range.
+    for (const QItemSelectionRange& range : table_->selectionModel()->selection()) {
+        if (range.left() > 0) continue;  // the other columns of the same rows
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            const ListingRow& r = source_->rowAt(row);
+            (r.folder ? folders : files).push_back(r.item->id);
+        }
+    }
+    cubit_.setSelected(std::move(folders), std::move(files));
+}
+
+void DirectoryListView::maybeLoadMore() {
+    const FileManagerState& state = cubit_.state();
+    auto* bar = table_->verticalScrollBar();
+    if (loadingMore_ || state.loadingMore || state.directoryHasMoreItems != true ||
+        bar->value() < bar->maximum())
+        return;
+    loadingMore_ = true;
+    moreFooter_->show();
+    cubit_.handleLoadMoreRows();
+}
+
+void DirectoryListView::openItem(bool folder, const QString& id) {
+    const FileManagerState& state = cubit_.state();
+    const FileManagerDirectory* shown = state.dir();
+    if (!shown) return;
+    if (folder) {
+        for (const auto& d : shown->directories)
+            if (d.id == id) {
+                cubit_.navigateTo(d);
+                return;
+            }
+        return;
+    }
+    const auto& files = state.sortedFiles();
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (files[i].id == id) {
+            Q_EMIT fileOpened(int(i), files[i]);
+            return;
+        }
+}
+
+}  // namespace corvanta

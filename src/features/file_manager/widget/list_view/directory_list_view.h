@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QWidget>
+#include <memory>
+
+#include "features/file_manager/widget/list_view/file_manager_data_source.h"
+
+namespace corvanta {
+
+class AppSettingsCubit;
+class IFileManagerRepository;
+class FileManagerCubit;
+class ResizeColumnCubit;
+class ThumbnailsCache;
+struct CVThemeData;
+
+// Paints every cell of the listing table from the data source's rows.
+class ListingDelegate : public QStyledItemDelegate {
+public:
+    ListingDelegate(const FileManagerDataSource& source, ThumbnailsCache* thumbnails,
+                    std::shared_ptr<IFileManagerRepository> repository, QObject* parent);
+    void setTheme(const CVThemeData* theme) { theme_ = theme; }
+    void setCompactTags(bool compact) { compactTags_ = compact; }
+    bool compactTags() const { return compactTags_; }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The area of a row's name text in its cell: a click there opens the item.
+    QRect nameArea(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
+private:
+    const FileManagerDataSource& source_;
+    ThumbnailsCache* thumbnails_;
+    std::shared_ptr<IFileManagerRepository> repository_;
+    const CVThemeData* theme_ = nullptr;
+    bool compactTags_ = false;
+};
+
+// The table of the list view: a row click toggles the row in the selection, a click on a name
+// opens the item, keys without Ctrl or Meta do nothing.
+class ListingTable : public QTableView {
+    Q_OBJECT
+public:
+    explicit ListingTable(QWidget* parent = nullptr);
+    void setListingDelegate(ListingDelegate* delegate) { delegate_ = delegate; }
+
+Q_SIGNALS:
+    void nameClicked(int row);
+    void copyRequested(bool cut);
+    void pasteRequested();
+    void contextMenuRequested(int row, QPoint globalPos);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    ListingDelegate* delegate_ = nullptr;
+};
+
+// A tab's listing as a table (folders, then files), following the tab's holder: header taps
+// sort, resizes go to the column widths, the selection goes to the holder, paging at the end.
+class DirectoryListView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHeaderHeight = 40;
+    static constexpr int kRowHeight = 49;
+    static constexpr int kTaggedRowHeight = 60;
+    static constexpr int kNarrowWidth = 600;
+
+    DirectoryListView(FileManagerCubit& cubit, AppSettingsCubit& settings,
+                      ResizeColumnCubit& widths, ThumbnailsCache* thumbnails, bool localConnection,
+                      QWidget* parent = nullptr);
+    ~DirectoryListView() override;
+
+    ListingTable* table() const { return table_; }
+    FileManagerDataSource* source() const { return source_; }
+    bool isNarrow() const { return width() <= kNarrowWidth; }
+
+    // Opens the item of a row by its id, as it is in the holder's newest state: a folder is
+    // navigated to, a file reported; nothing when the item has gone.
+    void openItem(bool folder, const QString& id);
+
+Q_SIGNALS:
+    // A file's name was clicked: its position among the sorted files, and the file.
+    void fileOpened(int sortedIndex, const FileManagerFile& file);
+    void copyRequested(bool cut);
+    void pasteRequested();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void applyState();
+    void applyWidths();
+    void selectionToHolder();
+    void setTaggedRowHeights(int first, int last);
+    void maybeLoadMore();
+
+    FileManagerCubit& cubit_;
+    AppSettingsCubit& settings_;
+    ResizeColumnCubit& widths_;
+    ThumbnailsCache* thumbnails_;
+    bool local_;
+    FileManagerDataSource* source_;
+    ListingTable* table_;
+    ListingDelegate* delegate_;
+    QWidget* loadingRows_;
+    QWidget* moreFooter_;
+    bool syncing_ = false;
+    bool loadingMore_ = false;
+};
+
+// Placeholder rows drawn while a listing loads.
+class LoadingRows : public QWidget {
+public:
+    LoadingRows(int count, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int count_;
+};
+
+}  // namespace corvanta

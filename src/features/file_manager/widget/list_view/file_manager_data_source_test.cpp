@@ -1,0 +1,386 @@
+// The list view's table over a tab's listing: which rows it shows, how it follows the holder in
+// range signals, and the list view's clicks, keys and selection against a real holder.
+#include "features/file_manager/widget/list_view/file_manager_data_source.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QBuffer>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "corvanta_branding/cv_theme.h"
+#include "features/app_settings/app_settings_cubit.h"
+#include "features/file_manager/cubit/file_manager_cubit.h"
+#include "features/file_manager/cubit/file_manager_test_fakes.h"
+#include "features/file_manager/cubit/resize_column_cubit.h"
+#include "features/file_manager/cubit/thumbnails_cache.h"
+#include "features/file_manager/widget/list_view/directory_list_view.h"
+#include "features/file_manager/widget/screen_test_support.h"
+#include "support/fake_clock.h"
+#include "support/temp_hydrated_store.h"
+#include "support/test_support.h"
+
+using namespace corvanta;
+using namespace corvanta::test;
+
+namespace {
+
+FileManagerFile namedFile(const QString& id, const QString& name, qint64 size = 10) {
+    FileManagerFile f = makeFile(id, "root");
+    f.name = name;
+    f.size = size;
+    return f;
+}
+
+FileManagerDirectory subfolder(const QString& id, const QString& name, bool hidden = false) {
+    FileManagerDirectory d = makeFolder(id, {}, QString("root"));
+    d.name = name;
+    d.hidden = hidden;
+    return d;
+}
+
+FileManagerState stateOf(FileManagerDirectory folder,
+                         std::optional<SortColumnDetails> column = SortColumnDetails{
+                             "name", SortDirection::ascending}) {
+    FileManagerState s = FileManagerState::initial();
+    s.directory = std::move(folder);
+    s.sortColumnDetails = std::move(column);
+    return s;
+}
+
+QStringList rowNames(const FileManagerDataSource& source) {
+    QStringList out;
+    for (int r = 0; r < source.rowCount(); ++r)
+        out << source.data(source.index(r, FileManagerDataSource::nameColumn), Qt::DisplayRole)
+                   .toString();
+    return out;
+}
+
+using Kind = cv::ListStep::Kind;
+
+}  // namespace
+
+// The change from one state to the next, as the view is told it.
+TEST(FileManagerDataSource, FollowsEachKindOfStateChangeWithTheSmallestSignal) {
+    FileManagerDirectory base = makeFolder("root");
+    base.directories.push_back(subfolder("d1", "Alpha"));
+    for (int i = 0; i < 4; ++i)
+        base.files.push_back(namedFile(QString("f%1").arg(i), QString("file %1").arg(i)));
+    const FileManagerState shown = stateOf(base);
+
+    struct Case {
+        const char* what;
+        std::function<FileManagerState()> next;
+        cv::ListChange expected;
+    };
+    const std::vector<Case> cases = {
+        {"a selection",
+         [&] {
+             FileManagerState s = shown;
+             s.selectedFiles = SelectedIds{"f1"};
+             return s;
+         },
+         {}},
+        {"a page appended",
+         [&] {
+             FileManagerDirectory d = *shown.dir();
+             d.files.push_back(namedFile("f4", "file 4"));
+             d.files.push_back(namedFile("f5", "file 5"));
+             FileManagerState s = shown;
+             s.directory = d;
+             return s;
+         },
+         {{Kind::inserted, 5, 6, {}}}},
+        {"an item changed in place",
+         [&] {
+             FileManagerDirectory d = *shown.dir();
+             d.files.edit(2).size = 999;
+             FileManagerState s = shown;
+             s.directory = d;
+             return s;
+         },
+         {{Kind::changed, 3, 3, {Qt::DisplayRole, Qt::ToolTipRole, Qt::DecorationRole}}}},
+        {"an added folder",
+         [&] {
+             FileManagerDirectory d = *shown.dir();
+             d.directories.push_back(subfolder("d2", "Beta"));
+             FileManagerState s = shown;
+             s.directory = d;
+             return s;
+         },
+         {{Kind::inserted, 1, 1, {}}}},
+        {"another folder",
+         [&] {
+             FileManagerDirectory d = *shown.dir();
+             d.id = "other";
+             FileManagerState s = shown;
+             s.directory = d;
+             return s;
+         },
+         {cv::ListStep{}}},
+        {"another order",
+         [&] {
+             FileManagerState s = shown;
+             s.sortColumnDetails = SortColumnDetails{"name", SortDirection::descending};
+             return s;
+         },
+         {cv::ListStep{}}},
+    };
+    for (const auto& c : cases) {
+        const FileManagerState next = c.next();
+        EXPECT_EQ(listingRowsChange(listingRows(shown, false), listingRows(next, false)),
+                  c.expected)
+            << c.what;
+    }
+    // Showing hidden items is another set of rows.
+    EXPECT_EQ(listingRowsChange(listingRows(shown, false), listingRows(shown, true)),
+              cv::ListChange{cv::ListStep{}});
+}
+
+// Rows: folders first, each in the holder's sorted order, hidden items left out.
+TEST(FileManagerDataSource, RowsFollowTheSortedOrderWithoutHiddenItems) {
+    FileManagerDirectory d = makeFolder("root");
+    d.directories.push_back(subfolder("d1", "zeta"));
+    d.directories.push_back(subfolder("d2", "Hidden dir", true));
+    d.directories.push_back(subfolder("d3", "alpha"));
+    FileManagerFile apple = namedFile("a", "apple", 300);
+    FileManagerFile banana = namedFile("b", "Banana", 100);
+    banana.createdBy = FileUser{QString("b@x"), "u1", "Bea", {}, {}};
+    FileManagerFile cherry = namedFile("c", "cherry", 200);
+    cherry.createdBy = FileUser{QString("a@x"), "u2", "Al", {}, {}};
+    FileManagerFile hidden = namedFile("h", ".hidden", 50);
+    hidden.hidden = true;
+    for (const auto& f : {cherry, hidden, apple, banana}) d.files.push_back(f);
+
+    struct Case {
+        SortColumnDetails column;
+        bool showHidden;
+        QStringList files;
+    };
+    const std::vector<Case> cases = {
+        {{"name", SortDirection::ascending}, false, {"apple", "Banana", "cherry"}},
+        {{"name", SortDirection::ascending}, true, {".hidden", "apple", "Banana", "cherry"}},
+        {{"size", SortDirection::descending}, false, {"apple", "cherry", "Banana"}},
+    };
+    for (const auto& c : cases) {
+        FileManagerDataSource source;
+        QAbstractItemModelTester tester(&source,
+                                        QAbstractItemModelTester::FailureReportingMode::Warning);
+        source.apply(stateOf(d, c.column), c.showHidden);
+        const QStringList names = rowNames(source);
+        // Folders first, each in the holder's order; the hidden folder only when shown.
+        const int folders = c.showHidden ? 3 : 2;
+        EXPECT_EQ(names.mid(folders), c.files) << c.column.toString().toStdString();
+        EXPECT_EQ(names.contains("Hidden dir"), c.showHidden);
+        EXPECT_TRUE(names.mid(0, folders).contains("zeta"));
+    }
+}
+
+class ListViewTest : public testing::Test {
+protected:
+    FakeClock clock;
+    TempHydratedStore temp{&clock};
+    FakeServices services;
+    std::shared_ptr<FakeRepository> repo = std::make_shared<FakeRepository>();
+    std::unique_ptr<FileManagerCubit> cubit;
+    std::unique_ptr<AppSettingsCubit> settings;
+    ResizeColumnCubit widths;
+    std::unique_ptr<QWidget> window;
+
+    void SetUp() override {
+        repo->root = makeFolder("root");
+        repo->root.isRoot = true;
+        repo->root.directories.push_back(subfolder("d1", "Projects"));
+        repo->root.directories.push_back(subfolder("d2", ".git", true));
+        for (int i = 0; i < 30; ++i)
+            repo->root.files.push_back(namedFile(QString("f%1").arg(i, 2, 10, QChar('0')),
+                                                 QString("file %1.txt").arg(i, 2, 10, QChar('0')),
+                                                 1024 * i));
+        cubit = std::make_unique<FileManagerCubit>(
+            repo, QString(), ListingEnvironment{services, clock, nullptr}, false);
+        runTask(cubit->navigateToRoot());
+        settings = std::make_unique<AppSettingsCubit>(*temp.store);
+        window = std::make_unique<QWidget>();
+        setCvTheme(window.get(), &cvThemeLight());
+        window->resize(900, 600);
+    }
+    DirectoryListView* show(ThumbnailsCache* thumbnails = nullptr) {
+        auto* view =
+            new DirectoryListView(*cubit, *settings, widths, thumbnails, false, window.get());
+        return showFilling(*window, view);
+    }
+};
+
+TEST_F(ListViewTest, APageAppendIsOneInsertOfItsRangeAndNoReset) {
+    std::vector<FileManagerFile> page;
+    for (int i = 30; i < 40; ++i)
+        page.push_back(namedFile(QString("f%1").arg(i), QString("file %1.txt").arg(i)));
+    repo->pages.push_back(page);
+    cubit->setSorting(SortColumnDetails{"name", SortDirection::ascending});
+    auto* view = show();
+    QAbstractItemModelTester tester(view->source(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy inserted(view->source(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(view->source(), &QAbstractItemModel::modelReset);
+    QSignalSpy changed(view->source(), &QAbstractItemModel::dataChanged);
+    runTask(cubit->handleLoadMoreRows());
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 31);  // one folder and 30 files before the page
+    EXPECT_EQ(inserted[0][2].toInt(), 40);
+    EXPECT_EQ(reset.size(), 0);
+    EXPECT_EQ(changed.size(), 0);
+    // A selection rebuilds no row.
+    cubit->setSelected({}, {"f01"});
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_EQ(reset.size(), 0);
+}
+
+TEST_F(ListViewTest, ANameClickOpensTheItemByIdAndNothingWhenItIsGone) {
+    auto* view = show();
+    // Hidden items are not rows: the row after them is still the item drawn there.
+    ASSERT_EQ(view->source()->rowCount(), 31);
+    EXPECT_EQ(view->source()->rowAt(0).item->name, "Projects");
+    std::vector<std::pair<int, QString>> opened;
+    QObject::connect(
+        view, &DirectoryListView::fileOpened,
+        [&](int index, const FileManagerFile& f) { opened.emplace_back(index, f.id); });
+    const QRect fileName =
+        view->table()->visualRect(view->source()->index(3, FileManagerDataSource::nameColumn));
+    QTest::mouseClick(view->table()->viewport(), Qt::LeftButton, {},
+                      fileName.topLeft() + QPoint(12, fileName.height() / 2));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].second, "f02");
+    EXPECT_EQ(opened[0].first, 2);
+    // The click landed on the name: no row was selected by it.
+    EXPECT_FALSE(view->table()->selectionModel()->hasSelection());
+
+    // An item that left the listing between the row's drawing and the action opens nothing.
+    view->openItem(false, "gone");
+    view->openItem(true, "gone");
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_TRUE(repo->callsOf("getDirectory").empty());
+
+    const QRect folderName =
+        view->table()->visualRect(view->source()->index(0, FileManagerDataSource::nameColumn));
+    repo->folders["d1"] = subfolder("d1", "Projects");
+    QTest::mouseClick(view->table()->viewport(), Qt::LeftButton, {},
+                      folderName.topLeft() + QPoint(12, folderName.height() / 2));
+    ASSERT_TRUE(waitUntil([&] { return !repo->callsOf("getDirectory").empty(); }));
+    EXPECT_EQ(repo->callsOf("getDirectory")[0].id, "d1");
+}
+
+TEST_F(ListViewTest, SelectionSortingWidthsAndKeysReachTheHolders) {
+    auto* view = show();
+    auto* table = view->table();
+    // A click outside the name toggles the row; the holder hears the ids.
+    const QRect size =
+        table->visualRect(view->source()->index(2, FileManagerDataSource::sizeColumn));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, size.center());
+    ASSERT_TRUE(cubit->state().selectedFiles);
+    EXPECT_EQ(cubit->state().selectedFiles->ids(), IdList{"f01"});
+    const QRect folder =
+        table->visualRect(view->source()->index(0, FileManagerDataSource::sizeColumn));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, folder.center());
+    EXPECT_EQ(cubit->state().selectedDirectories->ids(), IdList{"d1"});
+
+    // Keys alone do nothing; Ctrl+A selects every row; Ctrl+C is reported.
+    QTest::keyClick(table, Qt::Key_Down);
+    QTest::keyClick(table, Qt::Key_Delete);
+    EXPECT_EQ(cubit->state().selectedFiles->size(), 1u);
+    QSignalSpy copied(view, &DirectoryListView::copyRequested);
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_EQ(copied.size(), 1);
+    EXPECT_FALSE(copied[0][0].toBool());
+    QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(cubit->state().selectedFiles->size(), 30u);
+    EXPECT_EQ(cubit->state().selectedDirectories->size(), 1u);
+
+    // The holder clearing its selection clears the table's.
+    cubit->setSelected({}, {});
+    EXPECT_FALSE(table->selectionModel()->hasSelection());
+
+    // A header tap sorts through the holder; a second tap reverses.
+    auto* header = table->horizontalHeader();
+    const int x = header->sectionViewportPosition(FileManagerDataSource::sizeColumn) + 10;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, 10));
+    ASSERT_TRUE(cubit->state().sortColumnDetails);
+    EXPECT_EQ(cubit->state().sortColumnDetails->name, "size");
+    const auto first = cubit->state().sortColumnDetails->sortDirection;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, 10));
+    EXPECT_NE(cubit->state().sortColumnDetails->sortDirection, first);
+    EXPECT_EQ(view->source()->rowAt(0).item->name, "Projects");  // folders stay on top
+
+    // Resizing a resizable column stores its width; the others are fixed.
+    header->resizeSection(FileManagerDataSource::sizeColumn, 140);
+    EXPECT_EQ(widths.state().sizeColumnWidth, 140);
+    EXPECT_EQ(header->sectionResizeMode(FileManagerDataSource::typeColumn), QHeaderView::Fixed);
+    widths.resizeColumnOnUpdate("name", 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(FileManagerDataSource::nameColumn), 300);
+    EXPECT_FALSE(table->isColumnHidden(FileManagerDataSource::fillerColumn));
+}
+
+TEST_F(ListViewTest, DrawsTagsThumbnailsAndBadInputAsPlainText) {
+    FileManagerDirectory d = makeFolder("root");
+    d.isRoot = true;
+    d.directories.push_back(subfolder("d1", "Projects"));
+    FileManagerFile tagged = namedFile("t1", "Contract <b>bold</b>.pdf", 1572864);
+    tagged.tags = std::vector<FileTag>{tag("Invoice"), tag("2024")};
+    tagged.createdBy = FileUser{QString("a@x"), "u1", "Ada Lovelace", {}, {}};
+    FileManagerFile longName =
+        namedFile("t2", QString("Line one\nline two ") + QString(1000, QChar('x')) + ".docx");
+    longName.canWrite = false;
+    FileManagerFile picture = namedFile("t3", "photo.png", 2048);
+    FileManagerFile broken = namedFile("t4", "broken.jpg", 10);
+    FileManagerFile rtl = namedFile("t5", QString::fromUtf8("\u202Egnp.exe"), 10);
+    for (const auto& f : {tagged, longName, picture, broken, rtl}) d.files.push_back(f);
+    // The chips come from the backend's tags of the document.
+    services.tags.insert("t1", *tagged.tags);
+    repo->root = d;
+    runTask(cubit->navigateToRoot());
+
+    // Previews: a real picture for one file, bytes that do not decode for another.
+    struct PreviewRepo : FakeRepository {
+        QCoro::Task<std::optional<PreviewImage>> loadPreviewImage(QString fileId) override {
+            asked << fileId;
+            if (fileId == "t3") {
+                QImage image(64, 48, QImage::Format_ARGB32);
+                image.fill(QColor("#3a7bd5"));
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                image.save(&buffer, "PNG");
+                co_return PreviewImage{{}, {}, png};
+            }
+            if (fileId == "t4") co_return PreviewImage{{}, {}, QByteArray("not a picture")};
+            co_return std::nullopt;
+        }
+        QStringList asked;
+    };
+    auto previews = std::make_shared<PreviewRepo>();
+    previews->root = d;
+    cubit = std::make_unique<FileManagerCubit>(previews, QString(),
+                                               ListingEnvironment{services, clock, nullptr}, false);
+    runTask(cubit->navigateToRoot());
+    ThumbnailsCache thumbnails;
+    auto* view = show(&thumbnails);
+    ASSERT_TRUE(waitUntil([&] { return previews->asked.size() >= 5; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return thumbnails.isMissing(ThumbnailsCache::key("t4", *previews)); }));
+    EXPECT_TRUE(thumbnails.get("t3", *previews).has_value());
+    EXPECT_FALSE(thumbnails.get("t4", *previews).has_value());
+    // A row with tags is taller.
+    const int tagged_row = view->source()->rowOf("t1", false);
+    ASSERT_TRUE(waitUntil([&] { return view->source()->rowAt(tagged_row).file().hasAnyTag(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->table()->rowHeight(tagged_row), DirectoryListView::kTaggedRowHeight);
+    EXPECT_EQ(view->table()->rowHeight(0), DirectoryListView::kRowHeight);
+    EXPECT_EQ(
+        view->source()->data(view->source()->index(tagged_row, FileManagerDataSource::sizeColumn),
+                             Qt::DisplayRole),
+        "1.50 MB");
+    saveScreen(*window, "list-tags-thumbnails");
+}

@@ -1,0 +1,309 @@
+#include "features/file_manager/widget/tile_view/directory_tile_view.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "corvanta_branding/cv_theme.h"
+#include "corvanta_ui/bind.h"
+#include "corvanta_ui/button.h"
+#include "corvanta_ui/icon_cache.h"
+#include "corvanta_ui/material_icons.h"
+#include "features/file_manager/cubit/file_manager_cubit.h"
+#include "features/file_manager/cubit/thumbnails_cache.h"
+#include "features/file_manager/utils/file_size_format.h"
+#include "features/file_manager/widget/directory_view/directory_view_rules.h"
+#include "features/file_manager/widget/list_view/listing_painter.h"
+#include "utils/localization.h"
+
+namespace corvanta {
+namespace {
+
+constexpr int kSpacing = 4;
+
+QColor alpha(QColor c, double a) {
+    c.setAlphaF(float(a));
+    return c;
+}
+
+bool isSelected(const FileManagerState& s, const ListingRow& row) {
+    const auto& ids = row.folder ? s.selectedDirectories : s.selectedFiles;
+    return ids && ids->contains(row.item->id);
+}
+
+}  // namespace
+
+QString tileCaption(const ListingRow& row, const std::optional<SortColumnDetails>& column) {
+    if (!column) return {};
+    const QString& name = column->name;
+    const FileManagerItem& item = *row.item;
+    if (name == QLatin1String("size")) return formatFileSize(item.size);
+    if (name == QLatin1String("lastModified"))
+        return item.lastModified.toQDateTime().toLocalTime().toString(
+            QStringLiteral("dd.MM.yyyy HH:mm"));
+    if (name == QLatin1String("createdBy") || name == QLatin1String("modifiedBy")) {
+        const auto& user =
+            name == QLatin1String("createdBy") ? item.createdBy : item.lastModifiedBy;
+        return user ? listing_paint::singleLine(user->displayName) : QStringLiteral("-");
+    }
+    return {};
+}
+
+TileDelegate::TileDelegate(const FileManagerDataSource& source, FileManagerCubit& cubit,
+                           ThumbnailsCache* thumbnails, QObject* parent)
+    : QStyledItemDelegate(parent), source_(source), cubit_(cubit), thumbnails_(thumbnails) {}
+
+QSize TileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    return {extent_, extent_};
+}
+
+void TileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
+    const CVThemeData& theme = cvThemeOf(qobject_cast<QWidget*>(parent()));
+    const ListingRow& row = source_.rowAt(index.row());
+    const FileManagerState& state = cubit_.state();
+    const QRect r = option.rect.adjusted(kSpacing / 2, kSpacing / 2, -kSpacing / 2, -kSpacing / 2);
+    const bool selected = isSelected(state, row);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    if (selected) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(alpha(theme.onSurface(), 0.12));
+        p->drawRoundedRect(r, 10, 10);
+    } else if (option.state & QStyle::State_MouseOver) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(alpha(theme.onSurface(), 0.05));
+        p->drawRoundedRect(r, 10, 10);
+    }
+    const QString caption = tileCaption(row, state.sortColumnDetails);
+    const bool hasCaption = state.sortColumnDetails && state.sortColumnDetails->name != "name";
+    const int pictureHeight = std::max(16, extent_ - (hasCaption ? 78 : 58));
+    const QRect picture(r.left() + 8, r.top() + 8, r.width() - 16, pictureHeight);
+    std::optional<Thumbnail> thumb;
+    if (!row.folder && thumbnails_) {
+        thumb = thumbnails_->get(row.item->id, cubit_.repository());
+        if (!thumb) thumbnails_->request(row.item->id, cubit_.repositoryPtr());
+    }
+    listing_paint::drawPreview(
+        *p, picture, row.folder, row.item->name, thumb ? &thumb->picture : nullptr, true,
+        {theme.primaryColor(), theme.colorScheme.onPrimary, theme.onSurface(), false});
+    QRect nameRect(r.left() + 6, picture.bottom() + 4, r.width() - 12, 34);
+    QFont f = option.font;
+    f.setPixelSize(12);
+    p->setFont(f);
+    p->setPen(theme.onSurface());
+    const QString name = listing_paint::singleLine(row.item->name);
+    if (state.selectMode) {
+        const int side = 14;
+        const QRect mark(nameRect.left(), nameRect.top() + 2, side, side);
+        if (selected) {
+            p->drawPixmap(mark, cv::materialIcon(icons::checkCircle, side, theme.primaryColor()));
+        } else {
+            p->setPen(QPen(alpha(theme.onSurface(), 0.5), 1.5));
+            p->setBrush(Qt::NoBrush);
+            p->drawEllipse(mark.adjusted(1, 1, -1, -1));
+            p->setPen(theme.onSurface());
+        }
+        nameRect.setLeft(nameRect.left() + side + 4);
+    }
+    // Two lines at most, the rest cut with an ellipsis.
+    const QFontMetrics m(f);
+    QString line1 = name;
+    QString line2;
+    if (m.horizontalAdvance(name) > nameRect.width()) {
+        int cut = name.size();
+        while (cut > 1 && m.horizontalAdvance(name.left(cut)) > nameRect.width()) --cut;
+        line1 = name.left(cut);
+        line2 = m.elidedText(name.mid(cut), Qt::ElideRight, nameRect.width());
+    }
+    p->drawText(QRect(nameRect.left(), nameRect.top(), nameRect.width(), m.height()),
+                Qt::AlignHCenter | Qt::TextSingleLine, line1);
+    if (!line2.isEmpty())
+        p->drawText(
+            QRect(nameRect.left(), nameRect.top() + m.height(), nameRect.width(), m.height()),
+            Qt::AlignHCenter | Qt::TextSingleLine, line2);
+    if (!caption.isEmpty()) {
+        QFont c = f;
+        c.setPixelSize(10);
+        listing_paint::drawFadedText(*p, QRect(r.left() + 6, r.bottom() - 18, r.width() - 12, 14),
+                                     caption, c, theme.hint, Qt::AlignCenter);
+    }
+    p->restore();
+}
+
+TileViewHeader::TileViewHeader(FileManagerCubit& cubit, QWidget* parent)
+    : QWidget(parent),
+      selectAll_(new CVButton(CVButtonVariant::text, corvanta::tr("common.select_all"), this)),
+      mode_(new CVButton(CVButtonVariant::text, corvanta::tr("common.select"), this)) {
+    setAccessibleName(corvanta::tr("common.select"));
+    setFixedHeight(40);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("TileViewHeader { background: %1; }")
+                      .arg(alpha(cvThemeOf(this).primaryColor(), 0.2).name(QColor::HexArgb)));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 0, 8, 0);
+    row->addStretch(1);
+    row->addWidget(selectAll_);
+    row->addWidget(mode_);
+    auto allSelected = [&cubit] {
+        const FileManagerState& s = cubit.state();
+        const FileManagerDirectory* d = s.dir();
+        if (!d) return false;
+        const std::size_t folders = s.selectedDirectories ? s.selectedDirectories->size() : 0;
+        const std::size_t files = s.selectedFiles ? s.selectedFiles->size() : 0;
+        return folders == d->directories.size() && files == d->files.size();
+    };
+    connect(selectAll_, &QAbstractButton::clicked, this, [&cubit, allSelected] {
+        if (allSelected()) return cubit.setSelected({}, {});
+        IdList folders, files;
+        if (const FileManagerDirectory* d = cubit.state().dir()) {
+            for (const auto& f : d->directories) folders.push_back(f.id);
+            for (const auto& f : d->files) files.push_back(f.id);
+        }
+        cubit.setSelected(std::move(folders), std::move(files));
+    });
+    connect(mode_, &QAbstractButton::clicked, this, [&cubit] {
+        const bool on = cubit.state().selectMode;
+        if (on) cubit.setSelected({}, {});
+        cubit.setSelectMode(!on);
+    });
+    cv::bind(cubit, this, [this, allSelected](const FileManagerState& s) {
+        selectAll_->setVisible(s.selectMode);
+        const QString label = corvanta::tr(allSelected() ? "common.deselect" : "common.select_all");
+        selectAll_->setText(label);
+        selectAll_->setAccessibleName(label);
+        const QString modeLabel = corvanta::tr(s.selectMode ? "common.done" : "common.select");
+        mode_->setText(modeLabel);
+        mode_->setAccessibleName(modeLabel);
+    });
+}
+
+DirectoryTileView::DirectoryTileView(FileManagerCubit& cubit, ThumbnailsCache* thumbnails,
+                                     QWidget* parent)
+    : QWidget(parent),
+      cubit_(cubit),
+      source_(new FileManagerDataSource(this)),
+      delegate_(new TileDelegate(*source_, cubit, thumbnails, this)),
+      header_(new TileViewHeader(cubit, this)),
+      grid_(new QListView(this)) {
+    setAccessibleName(corvanta::tr("file_manager.views.tile"));
+    grid_->setAccessibleName(corvanta::tr("file_manager.views.tile"));
+    grid_->setViewMode(QListView::IconMode);
+    grid_->setMovement(QListView::Static);
+    grid_->setResizeMode(QListView::Adjust);
+    grid_->setUniformItemSizes(true);
+    grid_->setSelectionMode(QAbstractItemView::NoSelection);
+    grid_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    grid_->setFrameShape(QFrame::NoFrame);
+    grid_->setMouseTracking(true);
+    grid_->setModel(source_);
+    grid_->setModelColumn(FileManagerDataSource::nameColumn);
+    grid_->setItemDelegate(delegate_);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(header_);
+    column->addWidget(grid_, 1);
+    connect(grid_, &QListView::clicked, this, &DirectoryTileView::clicked);
+    connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        cubit_.setPosition(value, source_->rowCount());
+        maybeLoadMore();
+    });
+    QPointer<QListView> grid(grid_);
+    cubit_.setJumpToOffset([grid](double offset) {
+        QTimer::singleShot(0, grid, [grid, offset] {
+            if (grid) grid->verticalScrollBar()->setValue(int(offset));
+        });
+    });
+    cv::bind(cubit_, this, [this](const FileManagerState&) { applyState(); });
+}
+
+DirectoryTileView::~DirectoryTileView() {
+    cubit_.setJumpToOffset({});
+}
+
+int DirectoryTileView::cellCount() const {
+    const FileManagerState& s = cubit_.state();
+    const int items = s.loading ? 0 : source_->rowCount();
+    return tileCellCount(items, columns_, s.loading, s.loadingMore);
+}
+
+void DirectoryTileView::applyState() {
+    const FileManagerState& s = cubit_.state();
+    // Tiles show hidden items as well.
+    source_->apply(s, true);
+    const int extent = tileExtent(s.viewMode);
+    if (extent != extent_) {
+        extent_ = extent;
+        relayout();
+    }
+    grid_->setVisible(!s.loading);
+    grid_->viewport()->update();
+    update();
+    if (!s.loading) QTimer::singleShot(0, this, [this] { maybeLoadMore(); });
+}
+
+void DirectoryTileView::relayout() {
+    const int width = grid_->viewport()->width() - 2 * kSpacing;
+    columns_ = tileColumns(width, extent_);
+    delegate_->setExtent(extent_);
+    grid_->setSpacing(0);
+    grid_->setGridSize(QSize(std::max(extent_, width / columns_), extent_ + kSpacing));
+}
+
+void DirectoryTileView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void DirectoryTileView::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!cubit_.state().loading) return;
+    // Placeholder tiles while the folder loads: one and a half rows.
+    const CVThemeData& theme = cvThemeOf(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int width = (this->width() - 2 * kSpacing) / columns_;
+    for (int i = 0; i < cellCount(); ++i) {
+        const QRect cell(kSpacing + (i % columns_) * width,
+                         header_->height() + kSpacing + (i / columns_) * (extent_ + kSpacing),
+                         width - kSpacing, extent_);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme.card);
+        p.drawRoundedRect(cell.adjusted(8, 8, -8, -30), 10, 10);
+        p.setBrush(alpha(theme.primaryColor(), 0.5));
+        p.drawRoundedRect(QRect(cell.left() + 8, cell.bottom() - 24, cell.width() - 16, 20), 10,
+                          10);
+    }
+}
+
+void DirectoryTileView::clicked(const QModelIndex& index) {
+    if (!index.isValid()) return;
+    const ListingRow& row = source_->rowAt(index.row());
+    const QString id = row.item->id;
+    const bool folder = row.folder;
+    if (cubit_.state().selectMode) return cubit_.toogleSelectItem(folder, id);
+    const FileManagerState& s = cubit_.state();
+    if (!s.dir()) return;
+    if (folder) {
+        for (const auto& d : s.dir()->directories)
+            if (d.id == id) return void(cubit_.navigateTo(d));
+        return;
+    }
+    const auto& files = s.sortedFiles();
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (files[i].id == id) return Q_EMIT fileOpened(int(i), files[i]);
+}
+
+void DirectoryTileView::maybeLoadMore() {
+    const FileManagerState& s = cubit_.state();
+    if (s.loading || s.loadingMore || s.directoryHasMoreItems != true) return;
+    auto* bar = grid_->verticalScrollBar();
+    if (bar->value() < bar->maximum()) return;
+    cubit_.handleLoadMoreRows();
+}
+
+}  // namespace corvanta

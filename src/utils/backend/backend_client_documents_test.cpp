@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "peers/backend/backend_peer.h"
+#include "support/fake_backend.h"
+#include "support/test_support.h"
+#include "utils/backend/backend_client.h"
+#include "utils/clock.h"
+#include "utils/service_settings.h"
+
+using namespace corvanta;
+using namespace corvanta::test;
+using nlohmann::json;
+
+namespace {
+
+class BackendDocumentsTest : public BackendPeerTest {
+protected:
+    void SetUp() override {
+        BackendPeerTest::SetUp();
+        ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
+                                                peer.host());
+        connections.list = {{"T1", "", "me@x.test", std::nullopt, false, true},
+                            {"T2", "DRACOON", "me@x.test", std::nullopt, false, false}};
+        connections.drives = {{"lib-2", "T2"}};
+    }
+    FakeBackendConnections connections;
+    FakeBackendTokens tokens;
+    SystemClock clock;
+};
+
+template <class T>
+QCoro::Task<std::optional<T>> orNone(QCoro::Task<T> task, QString* error) {
+    try {
+        co_return co_await std::move(task);
+    } catch (const std::exception& e) {
+        *error = QString::fromUtf8(e.what());
+    }
+    co_return std::nullopt;
+}
+
+}  // namespace
+
+// Records come back as the server wrote them, on the library's own connection; an error answer
+// reads as no records and no type, and a refused assignment reaches the caller.
+TEST_F(BackendDocumentsTest, DocumentsAndTypesAreReadAndAssignmentsRaiseTheServersError) {
+    BackendClient client(connections, tokens, clock);
+    const json value = {
+        {"value", "42"},
+        {"documentGuid", "d1"},
+        {"customField",
+         {{"customFieldId", 3}, {"customFieldName", "Amount"}, {"customFieldTypeENumber", 0}}}};
+    peer.setScenario(
+        {{"data",
+          {{"documents",
+            {{"d1",
+              {{"documentGuid", "d1"},
+               {"documentLibraryGuid", "lib-2"},
+               {"documentName", "a.pdf"},
+               {"isTaskBoardItem", true},
+               {"fileCreated", "2026-03-01T10:00:00Z"},
+               {"documentLibrary",
+                {{"siteName", "Site"}, {"documentLibraryGuid", "lib-2"}, {"tenantId", "T2"}}},
+               {"customFieldValues", {value}},
+               {"mappedDocuments", json::array()}}},
+             {"d2", {{"documentGuid", "d2"}, {"documentLibraryGuid", "lib-2"}}}}},
+           {"completeDocumentTypes", {{"d1", {{"documentTypeId", 7}, {"name", "Invoice"}}}}}}}});
+
+    const auto documents =
+        runTask(client.getExternalDocumentsByIds("lib-2", {"d1", "d2", "d3"}, "T1"));
+    ASSERT_EQ(documents.size(), 2u);
+    EXPECT_FALSE(documents[0].hasDocument);
+    EXPECT_EQ(documents[0].siteName, "Site");
+    EXPECT_EQ(documents[0].library->tenantId, "T2");
+    ASSERT_TRUE(documents[0].mappedDocuments.has_value());
+    EXPECT_TRUE(documents[0].mappedDocuments->empty());
+    ASSERT_EQ(documents[0].customFieldValues.size(), 1u);
+    EXPECT_EQ(documents[0].customFieldValues[0].field.customFieldId, 3);
+    EXPECT_EQ(documents[0].createdDate, QDateTime::fromString("2026-03-01T10:00:00Z", Qt::ISODate));
+    EXPECT_TRUE(documents[1].hasDocument);
+    EXPECT_FALSE(documents[1].mappedDocuments.has_value());
+    EXPECT_FALSE(documents[1].siteName.has_value());
+
+    const auto type = runTask(client.getDocumentTypeByDocId("d1", "T1"));
+    ASSERT_TRUE(type.has_value());
+    EXPECT_EQ(type->documentTypeId, 7);
+    EXPECT_EQ(type->name, "Invoice");
+    EXPECT_FALSE(runTask(client.getDocumentTypeByDocId("d2", "T1")).has_value());
+
+    DocumentTypeAssignment assignment;
+    assignment.documentType = *type;
+    assignment.values = {{3, "42"}, {4, "null"}, {5, ""}};
+    assignment.documentId = "new";
+    assignment.tenantId = "T1";
+    assignment.fileName = "a.pdf";
+    assignment.libraryId = "lib-1";
+    EXPECT_TRUE(runTask(client.setDocumentTypByDocId(assignment)));
+    const json stored = peer.assignments();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]["customFields"], json({{{"key", "3"}, {"value", "42"}}}));
+    EXPECT_EQ(stored[0]["documentTypeId"], 7);
+
+    // The library's own connection answers for its documents, the schema accepts every document.
+    bool onLibraryConnection = false;
+    for (const auto& r : peer.requests()) {
+        EXPECT_TRUE(r["validationErrors"].empty()) << r["validationErrors"].dump();
+        const std::string query = r["body"].value("query", std::string());
+        if (query.find("externalDocument(") != std::string::npos)
+            onLibraryConnection = r["headers"].value("authorization", "") == "Bearer tok-T2";
+    }
+    EXPECT_TRUE(onLibraryConnection);
+
+    peer.setScenario({{"fail", "graphql"}, {"message", "No rights on this library"}});
+    EXPECT_TRUE(runTask(client.getExternalDocumentsByIds("lib-2", {"d1"}, "T1")).empty());
+    EXPECT_FALSE(runTask(client.getDocumentTypeByDocId("d1", "T1")).has_value());
+    QString error;
+    EXPECT_FALSE(runTask(orNone(client.setDocumentTypByDocId(assignment), &error)).has_value());
+    EXPECT_TRUE(error.contains("No rights on this library")) << error.toStdString();
+}
