@@ -133,10 +133,13 @@ QCoro::Task<std::optional<FileManagerFile>> UploadFileCubit::uploadFile(UploadRe
 
 void UploadFileCubit::store(FileUpload upload, bool progressOnly) {
     auto entry = std::make_shared<const FileUpload>(std::move(upload));
-    UploadFileState next;
-    next.uploads = entries_.with(state().uploads, entry);
-    next.uploading = entries_.anyUnended();
-    emit(std::move(next));
+    bool changed = false;
+    modify([&](UploadFileState& s) {
+        changed = entries_.put(s.uploads, entry);
+        s.uploading = entries_.anyUnended();
+        return changed;
+    });
+    if (!changed) return;
     if (progressOnly)
         services_.queue.updateProgress(entry);
     else
@@ -155,7 +158,7 @@ void UploadFileCubit::processQueue() {
     while (running_ < kMaxRunning && !waiting_.empty()) {
         const QString guid = waiting_.front();
         waiting_.pop_front();
-        const FileUpload* listed = state().find(guid);
+        const FileUpload* listed = findEntry(guid);
         if (!listed) continue;
         auto run = std::make_shared<Run>();
         run->guid = guid;
@@ -182,7 +185,7 @@ void UploadFileCubit::report(const std::shared_ptr<Run>& run, double percentage,
                              const std::optional<ActionException>& error) {
     // Reports of a replaced run, or after the run's final report, change nothing.
     if (runs_.value(run->guid) != run || run->reportedFinal) return;
-    const FileUpload* current = state().find(run->guid);
+    const FileUpload* current = findEntry(run->guid);
     if (!current) return;
     FileUpload next = *current;
     next.progress = percentage;
@@ -246,7 +249,7 @@ QCoro::Task<void> UploadFileCubit::upload(FileUpload upload, std::shared_ptr<Run
     const bool current = runs_.value(guid) == run;
     if (current && !run->reportedFinal) {
         // A repository that ended without a final report: its answer decides.
-        const FileUpload* listed = state().find(guid);
+        const FileUpload* listed = findEntry(guid);
         if (listed && listed->isCanceled)
             report(run, 0, true, ActionException::canceled());
         else if (stored)
@@ -255,7 +258,7 @@ QCoro::Task<void> UploadFileCubit::upload(FileUpload upload, std::shared_ptr<Run
             report(run, 0, true, ActionException::unknow(QStringLiteral("Nothing was stored")));
     }
     if (current && stored) {
-        if (const FileUpload* listed = state().find(guid); listed && !listed->failure) {
+        if (const FileUpload* listed = findEntry(guid); listed && !listed->failure) {
             FileUpload next = *listed;
             next.file = stored;
             store(std::move(next));
@@ -281,7 +284,7 @@ void UploadFileCubit::cancelUpload(const QString& guid) {
     if (auto flag = services_.queue.cancelToken(guid)) flag->cancel();
     std::erase(waiting_, guid);
     complete(guid, std::nullopt);
-    if (const FileUpload* listed = state().find(guid)) {
+    if (const FileUpload* listed = findEntry(guid)) {
         if (listed->ended()) return;
         FileUpload next = *listed;
         next.isFinished = true;
@@ -301,7 +304,7 @@ void UploadFileCubit::cancelUpload(const QString& guid) {
 }
 
 void UploadFileCubit::retryUpload(const QString& guid) {
-    const FileUpload* listed = state().find(guid);
+    const FileUpload* listed = findEntry(guid);
     if (!listed || !listed->ended()) return;
     if (std::find(waiting_.begin(), waiting_.end(), guid) != waiting_.end()) return;
     completers_.insert(guid, std::make_shared<Completer>());

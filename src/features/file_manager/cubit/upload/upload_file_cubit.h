@@ -98,6 +98,10 @@ public:
     int waitingCallers() const { return int(completers_.size()); }
 
 private:
+    // The listed entry by id, without searching the list.
+    const FileUpload* findEntry(const QString& guid) const {
+        return entries_.find(state().uploads, guid);
+    }
     struct Run;
     class Completer;
 
