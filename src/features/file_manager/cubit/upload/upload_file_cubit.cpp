@@ -1,13 +1,16 @@
 #include "features/file_manager/cubit/upload/upload_file_cubit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <stdexcept>
 
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/file_manager/utils/name_cleaners.h"
 #include "features/file_manager/utils/temporary_downloads.h"
 #include "utils/cancel_token.h"
 #include "utils/clock.h"
@@ -92,6 +95,22 @@ UploadFileCubit::~UploadFileCubit() {
     const auto completers = completers_;
     completers_.clear();
     for (const auto& c : completers) c->complete(std::nullopt);
+    // A copy still in use is removed by its run; its folder goes with the last one.
+    for (const QString& folder : freeCopyFolders_) QDir().rmdir(folder);
+}
+
+QString UploadFileCubit::takeCopyFolder() {
+    if (!freeCopyFolders_.empty()) {
+        QString folder = std::move(freeCopyFolders_.back());
+        freeCopyFolders_.pop_back();
+        return folder;
+    }
+    QTemporaryDir own(temporaryDownloadFolder() + QStringLiteral("/up-XXXXXX"));
+    if (!own.isValid())
+        throw ActionException::unknow(
+            QStringLiteral("Cannot prepare the upload: %1").arg(own.errorString()));
+    own.setAutoRemove(false);
+    return own.path();
 }
 
 QCoro::Task<std::optional<FileManagerFile>> UploadFileCubit::uploadFile(UploadRequest request) {
@@ -209,6 +228,7 @@ QCoro::Task<void> UploadFileCubit::upload(FileUpload upload, std::shared_ptr<Run
                                       const std::optional<ActionException>& error) {
         if (self) self->report(run, p, done, error);
     };
+    QString copyFolder;
     QString copy;
     std::optional<FileManagerFile> stored;
     try {
@@ -217,8 +237,11 @@ QCoro::Task<void> UploadFileCubit::upload(FileUpload upload, std::shared_ptr<Run
         if (!info.isFile() || !info.isReadable())
             throw ActionException::unknow(QStringLiteral("Cannot read %1").arg(info.fileName()));
         if (info.size() < kCopyBelowBytes) {
-            // A private copy of its own: two uploads of equal names never share one.
-            copy = createTemporaryDownloadFile(info.fileName());
+            // A private copy under its base name, in a folder no other running upload uses: two
+            // uploads of equal names never share one.
+            copyFolder = takeCopyFolder();
+            copy = copyFolder + QLatin1Char('/') +
+                   safeBaseName(info.fileName()).value_or(QStringLiteral("upload"));
             copyContent(source, copy);
             source = copy;
         }
@@ -244,7 +267,13 @@ QCoro::Task<void> UploadFileCubit::upload(FileUpload upload, std::shared_ptr<Run
     } catch (const std::exception& e) {
         reportTo(0, true, ActionException::unknow(QString::fromUtf8(e.what())));
     }
-    if (!copy.isEmpty()) discardTemporaryDownloadFile(copy);
+    if (!copy.isEmpty()) QFile::remove(copy);
+    if (!copyFolder.isEmpty()) {
+        if (self)
+            self->freeCopyFolders_.push_back(copyFolder);
+        else
+            QDir().rmdir(copyFolder);
+    }
     if (!self) co_return;
     const bool current = runs_.value(guid) == run;
     if (current && !run->reportedFinal) {

@@ -123,6 +123,10 @@ private:
     QHash<QString, std::shared_ptr<Run>> runs_;
     // Position of each id in the state's list, and the number of unended uploads.
     KeyedEntries<FileUpload> entries_;
+    // Private folders for temporary copies, one per running upload at a time: made once and
+    // reused, so a copy costs no folder of its own. Removed with the queue.
+    std::vector<QString> freeCopyFolders_;
+    QString takeCopyFolder();
     bool processing_ = false;
 };
 
