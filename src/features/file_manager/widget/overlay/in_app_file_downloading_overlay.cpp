@@ -41,6 +41,8 @@ InAppFileDownloadingOverlay::InAppFileDownloadingOverlay(InAppDownloadCubit& dow
     progress_->setAccessibleName(corvanta::tr("file_manager.preparing_file"));
     cancel_ = new CVButton(CVButtonVariant::outlined, corvanta::tr("common.cancel"), this);
     cancel_->setAccessibleName(corvanta::tr("common.cancel"));
+    // Drawn on the primary colour, as the overlay's texts.
+    cancel_->setColor(QColor(Qt::white));
     for (QLabel* l : {icon, name_, text}) {
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, Qt::white);

@@ -16,14 +16,9 @@ ActionsViewListenerView::ActionsViewListenerView(TransferListActions actions, QW
     list_ = new FileUploadList(std::move(actions), false, this);
     layout->addWidget(list_);
     setFixedWidth(kWidth);
-    failures_ = queue_.state().errorActions().size();
     const auto show = [this] { setVisible(view_.state().showActions); };
     connect(&view_, &CubitBase::changed, this, show);
-    connect(&queue_, &CubitBase::changed, this, [this] {
-        const std::size_t now = queue_.state().errorActions().size();
-        if (now > failures_) view_.changeActionsViewVisibility(true);
-        failures_ = now;
-    });
+    watchFailureGrowth(queue_, this, [this] { view_.changeActionsViewVisibility(true); });
     show();
 }
 

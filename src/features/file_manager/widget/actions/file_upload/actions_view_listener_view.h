@@ -20,7 +20,6 @@ private:
     ActionsViewCubit& view_;
     ActionsQueueCubit& queue_;
     FileUploadList* list_ = nullptr;
-    std::size_t failures_ = 0;
 };
 
 }  // namespace corvanta

@@ -93,10 +93,12 @@ bool FileUploadDialog::submit() {
     for (Row& row : rows_) {
         if (row.folder) continue;
         const QString typed = row.field->text();
-        std::optional<QString> problem =
-            typed.trimmed().isEmpty()
-                ? std::optional(QStringLiteral("common.required"))
-                : itemNameProblem(typed, typed + row.extension, kMaxNameLength);
+        // The typed part is checked on its own as well: "." or ".." before an extension would
+        // still make a name that climbs or hides.
+        std::optional<QString> problem = typed.trimmed().isEmpty()
+                                             ? std::optional(QStringLiteral("common.required"))
+                                             : itemNameProblem(typed, typed, kMaxNameLength);
+        if (!problem) problem = itemNameProblem(typed, typed + row.extension, kMaxNameLength);
         row.error->setText(problem ? corvanta::tr(*problem) : QString());
         row.error->setVisible(problem.has_value());
         ok = ok && !problem;

@@ -1,5 +1,8 @@
 #include "features/file_manager/widget/actions/file_upload/file_upload_list.h"
 
+#include <algorithm>
+
+#include <QEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
@@ -10,7 +13,9 @@
 #include "corvanta_ui/material_icons.h"
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/file_manager/cubit/actions_view/actions_view_cubit.h"
+#include "features/file_manager/cubit/copy_action/copy_action_state.h"
 #include "features/file_manager/cubit/download/download_file_cubit.h"
+#include "features/file_manager/cubit/download/file_download.h"
 #include "features/file_manager/cubit/upload/upload_file_cubit.h"
 #include "utils/localization.h"
 
@@ -18,14 +23,28 @@ namespace corvanta {
 namespace {
 
 constexpr int kEntryHeight = 64;
-constexpr int kErrorHeight = 44;
 constexpr int kTitleHeight = 32;
 constexpr int kPlaceholderHeight = 200;
-constexpr int kControl = 24;
+constexpr int kControl = DrawerAction::kSize;
 constexpr char16_t kReplay = 0xe042;
 constexpr char16_t kCancel = 0xe5c9;
 constexpr char16_t kRemove = 0xe15b;
 constexpr char16_t kDescription = 0xe873;
+constexpr char16_t kFile = 0xe24d;
+constexpr char16_t kPaste = 0xe14f;
+const QColor kErrorColor(0xd3, 0x2f, 0x2f);
+
+QFont boldOf(const QFont& base) {
+    QFont f = base;
+    f.setBold(true);
+    return f;
+}
+
+QFont smallOf(const QFont& base, int pixels = 10) {
+    QFont f = base;
+    f.setPixelSize(pixels);
+    return f;
+}
 
 QFont iconFont(int pixels) {
     QFont f(QStringLiteral("Material Icons"));
@@ -111,10 +130,85 @@ std::vector<std::pair<TransferRowDelegate::Control, QRect>> TransferRowDelegate:
     return out;
 }
 
+int ActionExceptionDisplay::height(const QFont& font) {
+    return QFontMetrics(boldOf(font)).height() + QFontMetrics(smallOf(font)).height() + 4 + 14;
+}
+
+void ActionExceptionDisplay::paint(QPainter* p, const QRect& box, const ActionException& error,
+                                   const QFont& font) {
+    const QFont bold = boldOf(font);
+    const QFont small = smallOf(font);
+    const QFontMetrics bm(bold);
+    const QFontMetrics sm(small);
+    p->setFont(bold);
+    p->setPen(kErrorColor);
+    p->drawText(QRect(box.left(), box.top(), box.width(), bm.height()),
+                Qt::AlignLeft | Qt::AlignVCenter,
+                bm.elidedText(error.title(), Qt::ElideRight, box.width()));
+    QColor faded = kErrorColor;
+    faded.setAlphaF(0.7);
+    p->setFont(small);
+    p->setPen(faded);
+    p->drawText(QRect(box.left(), box.top() + bm.height() + 4, box.width(), sm.height()),
+                Qt::AlignLeft | Qt::AlignVCenter,
+                sm.elidedText(error.message(), Qt::ElideRight, box.width()));
+}
+
+QChar DrawerAction::glyph(TransferRowDelegate::Control control) {
+    using C = TransferRowDelegate::Control;
+    return QChar(control == C::retry ? kReplay : control == C::cancel ? kCancel : kRemove);
+}
+
+void DrawerAction::paint(QPainter* p, const QRect& place, TransferRowDelegate::Control control,
+                         const QColor& color) {
+    p->setFont(iconFont(20));
+    p->setPen(color);
+    p->drawText(place, Qt::AlignCenter, QString(glyph(control)));
+}
+
+int PasteActionItemProgress::failedItemsHeight(const TransferRow& row, const QFont& font) {
+    if (row.failedItems.empty()) return 0;
+    const int line = QFontMetrics(smallOf(font, 11)).height();
+    return QFontMetrics(boldOf(font)).height() + 8 + int(row.failedItems.size()) * (2 * line + 4);
+}
+
+void PasteActionItemProgress::paintFailedItems(QPainter* p, const QRect& box,
+                                               const TransferRow& row, const QFont& font,
+                                               const QColor& color) {
+    const QFont bold = boldOf(font);
+    const QFont itemBold = boldOf(smallOf(font, 11));
+    const QFont item = smallOf(font, 11);
+    const QFontMetrics bm(bold);
+    const int line = QFontMetrics(item).height();
+    p->setPen(color);
+    p->setFont(bold);
+    p->drawText(QRect(box.left(), box.top(), box.width(), bm.height()),
+                Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(kFailedTitle));
+    int y = box.top() + bm.height() + 8;
+    for (const auto& [name, error] : row.failedItems) {
+        p->setFont(itemBold);
+        p->drawText(QRect(box.left(), y, box.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(itemBold).elidedText(name, Qt::ElideMiddle, box.width()));
+        p->setFont(item);
+        p->drawText(QRect(box.left(), y + line, box.width(), line),
+                    Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(item).elidedText(error, Qt::ElideRight, box.width()));
+        y += 2 * line + 4;
+    }
+}
+
+int TransferRowDelegate::entryHeight(const TransferRow& row, const QFont& font) {
+    int h = kEntryHeight;
+    if (row.error) h += ActionExceptionDisplay::height(font);
+    if (!row.failedItems.empty()) h += PasteActionItemProgress::failedItemsHeight(row, font) + 8;
+    return std::max(h, 8 + int(controlRects(row, QRect(0, 0, 100, 0)).size()) * (kControl + 2));
+}
+
 QSize TransferRowDelegate::sizeHint(const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const {
     const auto kind = TransferListLine::Kind(index.data(TransferListModel::LineKindRole).toInt());
-    const int w = option.rect.width();
+    // Rows take the view's width; a width of their own would only add a horizontal scroll.
+    const int w = 1;
     switch (kind) {
         case TransferListLine::Kind::placeholder:
             return {w, kPlaceholderHeight};
@@ -125,8 +219,12 @@ QSize TransferRowDelegate::sizeHint(const QStyleOptionViewItem& option,
             break;
     }
     const auto* model = static_cast<const TransferListModel*>(index.model());
-    const bool failed = model->list().lines[std::size_t(index.row())].action->error().has_value();
-    return {w, kEntryHeight + (failed ? kErrorHeight : 0)};
+    const auto& action = *model->list().lines[std::size_t(index.row())].action;
+    // Most rows are plain: only errors and failed items add height, so the row is built only
+    // for those.
+    const auto* paste = dynamic_cast<const PasteAction*>(&action);
+    if (!action.error() && !(paste && !paste->failedOperations.empty())) return {w, kEntryHeight};
+    return {w, entryHeight(model->rowAt(index.row()), option.font)};
 }
 
 void TransferRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
@@ -146,9 +244,7 @@ void TransferRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         return;
     }
     if (kind != TransferListLine::Kind::entry) {
-        QFont bold = option.font;
-        bold.setBold(true);
-        p->setFont(bold);
+        p->setFont(boldOf(option.font));
         p->setPen(pal.color(QPalette::WindowText));
         p->drawText(r.adjusted(12, 0, -12, 0), Qt::AlignLeft | Qt::AlignVCenter,
                     index.data().toString());
@@ -156,61 +252,58 @@ void TransferRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         return;
     }
     const auto* model = static_cast<const TransferListModel*>(index.model());
+    const auto& action = *model->list().lines[std::size_t(index.row())].action;
+    const bool paste = dynamic_cast<const PasteAction*>(&action) != nullptr;
     const TransferRow row = model->rowAt(index.row());
-    const QColor errorColor(0xd3, 0x2f, 0x2f);
     const QColor primary = pal.color(QPalette::Highlight);
+    const QColor text = pal.color(QPalette::WindowText);
     if (row.error) {
-        QColor tint = errorColor;
+        QColor tint = kErrorColor;
         tint.setAlphaF(0.3);
         p->fillRect(r, tint);
     }
-    // The file-type glyph, then name, status and bar.
-    p->setPen(pal.color(QPalette::WindowText));
-    p->setFont(iconFont(30));
-    p->drawText(QRect(r.left() + 8, r.top() + 8, 35, 35), Qt::AlignCenter, QString(QChar(0xe24d)));
-    const int textLeft = r.left() + 50;
+    // The kind's glyph (a paste's is larger), then name, status and bar.
+    p->setPen(text);
+    const int glyphSize = paste ? 50 : 35;
+    p->setFont(iconFont(paste ? 40 : 30));
+    p->drawText(QRect(r.left() + 6, r.top() + 6, glyphSize, glyphSize), Qt::AlignCenter,
+                QString(QChar(paste ? kPaste : kFile)));
+    const int textLeft = r.left() + glyphSize + 14;
     const int textRight = r.right() - kControl - 12;
-    QFont bold = option.font;
-    bold.setBold(true);
-    p->setFont(bold);
+    const int textWidth = textRight - textLeft;
+    const QFont bold = boldOf(option.font);
     const QFontMetrics bm(bold);
-    p->drawText(QRect(textLeft, r.top() + 6, textRight - textLeft, bm.height()),
+    p->setFont(bold);
+    p->drawText(QRect(textLeft, r.top() + 6, textWidth, bm.height()),
                 Qt::AlignLeft | Qt::AlignVCenter,
-                bm.elidedText(row.title, Qt::ElideRight, textRight - textLeft));
-    QFont small = option.font;
-    small.setPixelSize(10);
+                bm.elidedText(row.title, Qt::ElideRight, textWidth));
+    const QFont small = smallOf(option.font);
     p->setFont(small);
     p->setPen(primary);
-    p->drawText(QRect(textLeft, r.top() + 8 + bm.height(), textRight - textLeft, 14),
+    p->drawText(QRect(textLeft, r.top() + 8 + bm.height(), textWidth, 14),
                 Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(small).elidedText(row.status, Qt::ElideRight, textRight - textLeft));
+                QFontMetrics(small).elidedText(row.status, Qt::ElideRight, textWidth));
     if (row.percentage > 0 && row.percentage < 100) {
-        const QRect track(textLeft, r.top() + kEntryHeight - 14, textRight - textLeft, 2);
-        p->fillRect(track, row.error ? errorColor : primary.darker(160));
+        const QRect track(textLeft, r.top() + kEntryHeight - 14, textWidth, 2);
+        p->fillRect(track, row.error ? kErrorColor : primary.darker(160));
         p->fillRect(QRect(track.left(), track.top(), int(track.width() * row.percentage / 100), 2),
                     primary);
     }
+    int below = r.top() + kEntryHeight - 6;
     if (row.error) {
-        const QRect box(textLeft, r.top() + kEntryHeight - 6, textRight - textLeft, kErrorHeight);
-        p->setFont(bold);
-        p->setPen(errorColor);
-        p->drawText(box.adjusted(0, 0, 0, -kErrorHeight / 2), Qt::AlignLeft | Qt::AlignVCenter,
-                    bm.elidedText(row.error->title(), Qt::ElideRight, box.width()));
-        QColor faded = errorColor;
-        faded.setAlphaF(0.7);
-        p->setFont(small);
-        p->setPen(faded);
-        p->drawText(
-            box.adjusted(0, kErrorHeight / 2 - 4, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-            QFontMetrics(small).elidedText(row.error->message(), Qt::ElideRight, box.width()));
+        ActionExceptionDisplay::paint(
+            p, QRect(textLeft, below, textWidth, ActionExceptionDisplay::height(option.font)),
+            *row.error, option.font);
+        below += ActionExceptionDisplay::height(option.font);
     }
-    p->setFont(iconFont(20));
-    p->setPen(pal.color(QPalette::WindowText));
+    if (!row.failedItems.empty())
+        PasteActionItemProgress::paintFailedItems(
+            p,
+            QRect(textLeft, below, textWidth,
+                  PasteActionItemProgress::failedItemsHeight(row, option.font)),
+            row, option.font, text);
     for (const auto& [control, place] : controlRects(row, r))
-        p->drawText(place, Qt::AlignCenter,
-                    QString(QChar(control == Control::retry    ? kReplay
-                                  : control == Control::cancel ? kCancel
-                                                               : kRemove)));
+        DrawerAction::paint(p, place, control, text);
     p->setPen(pal.color(QPalette::Mid));
     p->drawLine(r.bottomLeft(), r.bottomRight());
     p->restore();
@@ -266,6 +359,8 @@ FileUploadList::FileUploadList(TransferListActions actions, bool narrow, QWidget
     view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view_->setSelectionMode(QAbstractItemView::NoSelection);
     view_->setFrameShape(QFrame::NoFrame);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setResizeMode(QListView::Adjust);
     auto* delegate = new TransferRowDelegate(view_);
     view_->setItemDelegate(delegate);
     layout->addWidget(view_, 1);
@@ -283,12 +378,20 @@ FileUploadList::FileUploadList(TransferListActions actions, bool narrow, QWidget
         const auto& line = model_->list().lines.at(std::size_t(row));
         if (line.action && actions_.openDestination) actions_.openDestination(line.action);
     });
-    connect(&actions_.queue, &CubitBase::changed, this, &FileUploadList::rebuild);
-    connect(&actions_.downloads, &CubitBase::changed, this, &FileUploadList::rebuild);
+    connect(&actions_.queue, &CubitBase::changed, this, &FileUploadList::scheduleRebuild);
+    connect(&actions_.downloads, &CubitBase::changed, this, &FileUploadList::scheduleRebuild);
     rebuild();
 }
 
+void FileUploadList::scheduleRebuild() {
+    // A burst of changes (thousands of queued files) rebuilds the lines once.
+    if (rebuildPending_) return;
+    rebuildPending_ = true;
+    QMetaObject::invokeMethod(this, &FileUploadList::rebuild, Qt::QueuedConnection);
+}
+
 void FileUploadList::rebuild() {
+    rebuildPending_ = false;
     model_->apply(actions_.queue.state());
     const TransferList& list = model_->list();
     status_->setText(QStringLiteral("%1: %2   %3: %4   %5: %6")
@@ -322,6 +425,59 @@ void FileUploadList::pressControl(int row, TransferRowDelegate::Control control)
             actions_.queue.removeAction(guid);
             break;
     }
+}
+
+void watchFailureGrowth(ActionsQueueCubit& queue, QObject* owner, std::function<void()> onGrow) {
+    const auto failures = [&queue] {
+        const auto& all = queue.state().currentActions;
+        return std::count_if(all.begin(), all.end(), [](const auto& a) { return a->error(); });
+    };
+    auto seen = std::make_shared<std::ptrdiff_t>(failures());
+    QObject::connect(&queue, &CubitBase::changed, owner,
+                     [failures, seen, onGrow = std::move(onGrow)] {
+                         const std::ptrdiff_t now = failures();
+                         const bool grew = now > *seen;
+                         *seen = now;
+                         if (grew) onGrow();
+                     });
+}
+
+FileUploadDrawer::FileUploadDrawer(TransferListActions actions, QWidget* parent) : QWidget(parent) {
+    setAccessibleName(corvanta::tr("file_manager.file_upload.upload_status"));
+    setAutoFillBackground(true);
+    ActionsQueueCubit& queue = actions.queue;
+    actions.view = nullptr;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    list_ = new FileUploadList(std::move(actions), true, this);
+    layout->addWidget(list_);
+    watchFailureGrowth(queue, this, [this] { open(); });
+    if (parent) parent->installEventFilter(this);
+    hide();
+}
+
+void FileUploadDrawer::open() {
+    open_ = true;
+    place();
+    show();
+    raise();
+}
+
+void FileUploadDrawer::close() {
+    open_ = false;
+    hide();
+}
+
+void FileUploadDrawer::place() {
+    if (auto* host = parentWidget()) {
+        const int w = std::min(kWidth, host->width());
+        setGeometry(host->width() - w, 0, w, host->height());
+    }
+}
+
+bool FileUploadDrawer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parent() && event->type() == QEvent::Resize) place();
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace corvanta

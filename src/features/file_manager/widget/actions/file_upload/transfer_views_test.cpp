@@ -7,6 +7,7 @@
 
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/file_manager/cubit/actions_view/actions_view_cubit.h"
+#include "features/file_manager/cubit/copy_action/copy_action_state.h"
 #include "features/file_manager/cubit/download/download_file_cubit.h"
 #include "features/file_manager/cubit/download/in_app_download_cubit.h"
 #include "features/file_manager/cubit/upload/upload_file_cubit.h"
@@ -59,6 +60,9 @@ TEST_F(TransferViews, TheListShowsSectionsRowsAndCountersOfTheQueue) {
     auto cancelled = upload("stopped.png", 0, true, std::nullopt, 1);
     cancelled->isCanceled = true;
     queue.addOrUpdateAction(cancelled);
+    // The burst of changes reaches the list with the next turn of the event loop.
+    EXPECT_EQ(list.model()->rowCount(), 1);
+    QApplication::processEvents();
     // running, waiting, failed title, failed, finished title, two finished
     EXPECT_EQ(list.model()->rowCount(), 7);
     EXPECT_EQ(list.statusBar()->text(), QStringLiteral("Active: 2   Finished: 2   Error: 1"));
@@ -73,6 +77,7 @@ TEST_F(TransferViews, TheListShowsSectionsRowsAndCountersOfTheQueue) {
 
     // The remove control takes the entry out of the queue.
     list.pressControl(5, TransferRowDelegate::Control::remove);
+    list.rebuild();
     EXPECT_EQ(list.model()->rowCount(), 6);
     EXPECT_FALSE(queue.state().find("done.txt"));
 }
@@ -120,6 +125,48 @@ TEST_F(TransferViews, TheOverlayAppearsOnlyAfterASecondOfDownloading) {
     inApp.emit(InAppDownloadState{});
     EXPECT_FALSE(overlay.shown());
     EXPECT_FALSE(overlay.isVisible());
+}
+
+TEST_F(TransferViews, AFolderUploadListsItsFailedItemsAndTheDrawerOpensOnFailure) {
+    QWidget page;
+    page.resize(700, 560);
+    FileUploadDrawer drawer(actions(), &page);
+    page.show();
+    EXPECT_FALSE(drawer.isOpen());
+    auto paste = std::make_shared<PasteAction>();
+    paste->id = QStringLiteral("folder-upload");
+    paste->isUpload = true;
+    paste->finishedTitle = QStringLiteral("Photos");
+    paste->started = QDateTime(QDate(2026, 1, 1), QTime(9, 9));
+    paste->isFinished = true;
+    paste->addFailure({QStringLiteral("/home/u/Photos/raw.cr2"), QStringLiteral("raw.cr2"), false,
+                       ActionException(QStringLiteral("Upload failed"),
+                                       QStringLiteral("The file is larger than allowed"))});
+    queue.addOrUpdateAction(upload("notes.txt", 100, true, std::nullopt, 1));
+    EXPECT_FALSE(drawer.isOpen());
+    queue.addOrUpdateAction(paste);
+    EXPECT_TRUE(drawer.isOpen());
+    EXPECT_TRUE(drawer.isVisible());
+    EXPECT_EQ(drawer.geometry().right(), page.rect().right());
+    QApplication::processEvents();
+    TransferListModel& model = *drawer.list()->model();
+    ASSERT_EQ(model.rowCount(), 5);  // placeholder, failed title, paste, finished title, upload
+    const TransferRow row = model.rowAt(2);
+    EXPECT_EQ(row.title, "Upload Photos");
+    EXPECT_EQ(
+        row.failedItems,
+        (std::vector<std::pair<QString, QString>>{{"raw.cr2", "The file is larger than allowed"}}));
+    EXPECT_EQ(row.controls, (TransferControls{false, false, true}));
+    // The panel makes the row taller than a plain one.
+    QStyleOptionViewItem option;
+    option.font = drawer.list()->view()->font();
+    EXPECT_GT(drawer.list()->view()->itemDelegate()->sizeHint(option, model.index(2)).height(),
+              drawer.list()->view()->itemDelegate()->sizeHint(option, model.index(4)).height());
+    page.grab().save(screensDir(QStringLiteral("transfers")) + "/failed_items_drawer.png");
+    // Closed by the user, it stays closed until another failure arrives.
+    drawer.close();
+    queue.addOrUpdateAction(upload("more.txt", 100, true, std::nullopt, 2));
+    EXPECT_FALSE(drawer.isOpen());
 }
 
 }  // namespace
