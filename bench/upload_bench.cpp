@@ -1,19 +1,25 @@
 // 10,000 files of 4 KB handed to the upload queue at once (five uploads at a time) into a
 // library of the local disk, against `cp -r` of the same files as the floor, measured in the same
-// run; prints the ratio and how often the actions queue emitted. Also the rebuild of the transfer
-// list's lines over a queue of 10,000 entries.
+// run; prints the ratio and how often the actions queue emitted. Also the transfer list over a
+// queue of 10,000 entries: the rebuild of its lines, and a frame of the list on the offscreen
+// platform (the change reaching the view, or a scroll, plus a render of the viewport).
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QListView>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/file_manager/cubit/actions_queue/transfer_list.h"
+#include "features/file_manager/cubit/download/download_file_cubit.h"
 #include "features/file_manager/cubit/upload/upload_file_cubit.h"
 #include "features/file_manager/repositories/local_repository.h"
+#include "features/file_manager/widget/actions/file_upload/file_upload_list.h"
 #include "floor_ratio.h"
 #include "utils/clock.h"
 
@@ -107,21 +113,78 @@ void BM_UploadTenThousandFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_UploadTenThousandFiles)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void BM_TransferListRebuild(benchmark::State& state) {
-    ActionsQueueState queue;
+// Upload entries in every state: a third finished, a third running, the rest waiting, some failed.
+std::vector<std::shared_ptr<FileUpload>> mixedUploads() {
+    std::vector<std::shared_ptr<FileUpload>> out;
     const QDateTime start = QDateTime::currentDateTime();
     for (int i = 0; i < kFiles; ++i) {
         auto u = std::make_shared<FileUpload>();
         u->id = QString::number(i);
-        u->filename = QStringLiteral("f%1").arg(i);
+        u->filename = QStringLiteral("f%1.pdf").arg(i);
         u->started = start.addSecs(i % 600);
         u->progress = i % 3 == 0 ? 100 : i % 3 == 1 ? 40 : 0;
         u->isFinished = i % 3 == 0;
-        if (i % 97 == 0) u->failure = ActionException(QStringLiteral("x"));
-        queue.currentActions.push_back(std::move(u));
+        if (i % 97 == 0) u->failure = ActionException(QStringLiteral("x"), QStringLiteral("y"));
+        out.push_back(std::move(u));
     }
+    return out;
+}
+
+void BM_TransferListRebuild(benchmark::State& state) {
+    ActionsQueueState queue;
+    for (auto& u : mixedUploads()) queue.currentActions.push_back(std::move(u));
     for (auto _ : state) benchmark::DoNotOptimize(transferListOf(queue));
 }
 BENCHMARK(BM_TransferListRebuild)->Unit(benchmark::kMillisecond);
 
+// The list widget over the queue; `scroll`: a frame is a scroll by a page, else an entry's
+// change reaching the view.
+void transferListFrame(benchmark::State& state, bool scroll) {
+    ActionsQueueCubit queue(benchClock());
+    UploadFileCubit uploads(UploadServices{queue, benchClock(), nullptr, {}, {}});
+    DownloadFileCubit downloads(queue, benchClock());
+    auto entries = mixedUploads();
+    for (const auto& u : entries) queue.addOrUpdateAction(u);
+    FileUploadList list(TransferListActions{queue, uploads, downloads, nullptr, {}}, false);
+    list.resize(320, 900);
+    list.show();
+    QCoreApplication::processEvents();
+    QImage frame(list.view()->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    QScrollBar* bar = list.view()->verticalScrollBar();
+    int step = 0;
+    for (auto _ : state) {
+        if (scroll) {
+            bar->setValue((bar->value() + bar->pageStep()) % std::max(1, bar->maximum()));
+        } else {
+            auto changed =
+                std::make_shared<FileUpload>(*entries[std::size_t((3 * step + 1) % kFiles)]);
+            changed->progress = 41 + step % 50;
+            queue.addOrUpdateAction(changed);
+            list.rebuild();
+        }
+        ++step;
+        list.view()->viewport()->render(&frame);
+    }
+}
+
+void BM_TransferListChangeFrame(benchmark::State& state) {
+    transferListFrame(state, false);
+}
+BENCHMARK(BM_TransferListChangeFrame)->Unit(benchmark::kMillisecond);
+
+void BM_TransferListScrollFrame(benchmark::State& state) {
+    transferListFrame(state, true);
+}
+BENCHMARK(BM_TransferListScrollFrame)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -38,6 +38,14 @@ protected:
     virtual void onChange(const State&) {}
     // Sets the state without a change notification (restoring at construction).
     void replaceState(State next) { state_ = std::move(next); }
+    // Changes the state in place, for a large state whose copy per change would cost too much.
+    // `change` edits it and answers whether anything differs; only then listeners hear of it.
+    template <class Change>
+    void modify(Change&& change) {
+        if (!change(state_)) return;
+        onChange(state_);
+        Q_EMIT changed();
+    }
 
 private:
     State state_;

@@ -298,13 +298,16 @@ QCoro::Task<QString> FakeRemoteRepository::downloadFile(
     request.setTransferTimeout(int(timeout_.count()));
     QNetworkReply* reply = network_->get(request);
     if (cancel) cancel->onCancel(reply, [reply] { reply->abort(); });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply,
-                     [reply, &target] { target.write(reply->readAll()); });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [&report](qint64 received, qint64 total) {
-                         if (total > 0)
-                             report(100.0 * double(received) / double(total), false, std::nullopt);
-                     });
+    // Progress is counted from the bytes read: the reply's own progress signal is throttled, so
+    // the last bytes before a stall would never be reported.
+    qint64 received = 0;
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, &target, &received, &report] {
+        const QByteArray bytes = reply->readAll();
+        target.write(bytes);
+        received += bytes.size();
+        const qint64 total = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (total > 0) report(100.0 * double(received) / double(total), false, std::nullopt);
+    });
     co_await reply;
     reply->deleteLater();
     if (reply->isOpen()) target.write(reply->readAll());

@@ -1,6 +1,7 @@
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "utils/cancel_token.h"
 #include "utils/clock.h"
@@ -14,11 +15,6 @@ std::vector<QueuedActionPtr> filtered(const std::vector<QueuedActionPtr>& all, K
     for (const auto& a : all)
         if (keep(*a)) out.push_back(a);
     return out;
-}
-
-bool allEnded(const std::vector<QueuedActionPtr>& entries) {
-    return std::none_of(entries.begin(), entries.end(),
-                        [](const QueuedActionPtr& a) { return a->active(); });
 }
 
 }  // namespace
@@ -58,61 +54,74 @@ ActionsQueueCubit::ActionsQueueCubit(Clock& clock, QObject* parent)
 
 ActionsQueueCubit::~ActionsQueueCubit() = default;
 
-std::vector<QueuedActionPtr> ActionsQueueCubit::with(std::vector<QueuedActionPtr> entries,
-                                                     QueuedActionPtr action) {
-    const QString id = action->guid();
-    auto it = std::find_if(entries.begin(), entries.end(),
-                           [&](const QueuedActionPtr& a) { return a->guid() == id; });
-    if (it != entries.end())
-        *it = std::move(action);
-    else
-        entries.push_back(std::move(action));
-    return entries;
+QueuedActionPtr ActionsQueueCubit::find(const QString& guid) const {
+    const auto at = positions_.constFind(guid);
+    return at == positions_.constEnd() ? nullptr : state().currentActions[*at];
 }
 
-void ActionsQueueCubit::write(std::vector<QueuedActionPtr> entries) {
-    ActionsQueueState next;
-    next.finished = allEnded(entries);
-    next.currentActions = std::move(entries);
-    emit(std::move(next));
+bool ActionsQueueCubit::put(ActionsQueueState& s, QueuedActionPtr action) {
+    const QString id = action->guid();
+    const auto at = positions_.constFind(id);
+    if (at != positions_.constEnd()) {
+        QueuedActionPtr& listed = s.currentActions[*at];
+        if (listed == action || listed->sameAs(*action)) return false;
+        if (listed->active()) --running_;
+        if (action->active()) ++running_;
+        listed = std::move(action);
+    } else {
+        if (action->active()) ++running_;
+        positions_.insert(id, s.currentActions.size());
+        s.currentActions.push_back(std::move(action));
+    }
+    s.finished = running_ == 0;
+    return true;
 }
 
 void ActionsQueueCubit::addOrUpdateAction(QueuedActionPtr action) {
     if (!action) return;
-    const QString id = action->guid();
-    std::erase_if(pending_, [&](const QueuedActionPtr& a) { return a->guid() == id; });
-    write(with(state().currentActions, std::move(action)));
+    pending_.remove(action->guid());
+    modify([&](ActionsQueueState& s) { return put(s, std::move(action)); });
 }
 
 void ActionsQueueCubit::updateProgress(QueuedActionPtr action) {
     if (!action) return;
     // A new entry is shown at once; progress of a known one waits for the tick.
-    if (!state().find(action->guid())) {
+    if (!positions_.contains(action->guid())) {
         addOrUpdateAction(std::move(action));
         return;
     }
-    pending_ = with(std::move(pending_), std::move(action));
+    pending_.insert(action->guid(), std::move(action));
     if (!progressTimer_->isActive())
         progressTimer_->start(kProgressInterval, false, [this] { flushProgress(); });
 }
 
 void ActionsQueueCubit::flushProgress() {
     progressTimer_->stop();
-    if (pending_.empty()) return;
-    std::vector<QueuedActionPtr> entries = state().currentActions;
-    for (auto& a : pending_) {
+    if (pending_.isEmpty()) return;
+    const QHash<QString, QueuedActionPtr> pending = std::exchange(pending_, {});
+    modify([&](ActionsQueueState& s) {
+        bool changed = false;
         // An entry the user removed meanwhile is not brought back by its progress.
-        if (state().find(a->guid())) entries = with(std::move(entries), std::move(a));
-    }
-    pending_.clear();
-    write(std::move(entries));
+        for (const auto& a : pending)
+            if (positions_.contains(a->guid())) changed = put(s, a) || changed;
+        return changed;
+    });
 }
 
 void ActionsQueueCubit::removeAction(const QString& guid) {
-    std::erase_if(pending_, [&](const QueuedActionPtr& a) { return a->guid() == guid; });
-    std::vector<QueuedActionPtr> entries = state().currentActions;
-    std::erase_if(entries, [&](const QueuedActionPtr& a) { return a->guid() == guid; });
-    write(std::move(entries));
+    pending_.remove(guid);
+    const auto at = positions_.constFind(guid);
+    if (at == positions_.constEnd()) return;
+    const std::size_t removed = *at;
+    modify([&](ActionsQueueState& s) {
+        if (s.currentActions[removed]->active()) --running_;
+        s.currentActions.erase(s.currentActions.begin() + std::ptrdiff_t(removed));
+        positions_.remove(guid);
+        for (std::size_t i = removed; i < s.currentActions.size(); ++i)
+            positions_[s.currentActions[i]->guid()] = i;
+        s.finished = running_ == 0;
+        return true;
+    });
 }
 
 void ActionsQueueCubit::setCancelToken(const QString& guid,

@@ -57,8 +57,10 @@ public:
     // The entry as the kind asked for; null when the id is absent or holds another kind.
     template <class Kind>
     std::shared_ptr<const Kind> getQueueAction(const QString& guid) const {
-        return std::dynamic_pointer_cast<const Kind>(state().find(guid));
+        return std::dynamic_pointer_cast<const Kind>(find(guid));
     }
+    // The entry with the id, or null; found by its position, without searching.
+    QueuedActionPtr find(const QString& guid) const;
     // Writes pending progress now.
     void flushProgress();
 
@@ -72,12 +74,16 @@ public:
     qsizetype handleCount() const { return cancelTokens_.size() + requestCancelTokens_.size(); }
 
 private:
-    void write(std::vector<QueuedActionPtr> entries);
-    static std::vector<QueuedActionPtr> with(std::vector<QueuedActionPtr> entries,
-                                             QueuedActionPtr action);
+    // Puts the entry in place of the one with its id (appended when new) and keeps the running
+    // count; false when the listed entry has the same values.
+    bool put(ActionsQueueState& s, QueuedActionPtr action);
 
     std::unique_ptr<Timer> progressTimer_;
-    std::vector<QueuedActionPtr> pending_;
+    // Progress waiting for the next tick, by entry id.
+    QHash<QString, QueuedActionPtr> pending_;
+    // Position of each id in the list, and the number of entries still running.
+    QHash<QString, std::size_t> positions_;
+    std::size_t running_ = 0;
     QHash<QString, std::shared_ptr<CorvantaCancelToken>> cancelTokens_;
     QHash<QString, std::shared_ptr<CorvantaCancelToken>> requestCancelTokens_;
 };

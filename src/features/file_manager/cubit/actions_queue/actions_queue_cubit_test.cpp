@@ -98,6 +98,15 @@ TEST(ActionsQueueTest, EmissionsAndDerivedLists) {
          {},
          {},
          true},
+        {"entries after a removed one are still found and changed in place",
+         {add(entry("a")), add(entry("b")), add(entry("c")), remove("a"), add(entry("c", true)),
+          add(entry("a", false, kFailed))},
+         6,
+         {"b", "c", "a"},
+         {"b"},
+         {"c"},
+         {"a"},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,6 +121,9 @@ TEST(ActionsQueueTest, EmissionsAndDerivedLists) {
         EXPECT_EQ(ids(s.finishedActions()), c.finished);
         EXPECT_EQ(ids(s.errorActions()), c.failed);
         EXPECT_EQ(s.finished, c.queueFinished);
+        // The holder's look-up by id agrees with the list.
+        for (const auto& a : s.currentActions) EXPECT_EQ(queue.find(a->guid()), a);
+        EXPECT_EQ(queue.find("x"), nullptr);
     }
 }
 

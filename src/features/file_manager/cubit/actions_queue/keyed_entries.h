@@ -7,25 +7,34 @@
 
 namespace corvanta {
 
-// A holder's list of immutable entries by id, with the position of each id and the number of
-// entries not yet ended, so that a change replaces one entry without searching the list.
+// The position of each id in a holder's list of immutable entries, and the number of entries
+// not yet ended, so that a change replaces one entry in place without searching the list.
 template <class Entry>
 class KeyedEntries {
 public:
-    // The list with `entry` in place of the one with its id, or appended for a new id.
-    std::vector<std::shared_ptr<const Entry>> with(std::vector<std::shared_ptr<const Entry>> list,
-                                                   std::shared_ptr<const Entry> entry) {
+    using List = std::vector<std::shared_ptr<const Entry>>;
+
+    // Puts `entry` in place of the one with its id, or appends it for a new id. Answers false
+    // (and leaves the list alone) when the listed entry has the same values.
+    bool put(List& list, std::shared_ptr<const Entry> entry) {
         const auto at = positions_.constFind(entry->id);
         if (at != positions_.constEnd()) {
-            if (!list[*at]->ended()) --unended_;
+            std::shared_ptr<const Entry>& listed = list[*at];
+            if (*listed == *entry) return false;
+            if (!listed->ended()) --unended_;
             if (!entry->ended()) ++unended_;
-            list[*at] = std::move(entry);
-        } else {
-            if (!entry->ended()) ++unended_;
-            positions_.insert(entry->id, list.size());
-            list.push_back(std::move(entry));
+            listed = std::move(entry);
+            return true;
         }
-        return list;
+        if (!entry->ended()) ++unended_;
+        positions_.insert(entry->id, list.size());
+        list.push_back(std::move(entry));
+        return true;
+    }
+    // The listed entry with the id, or null.
+    const Entry* find(const List& list, const QString& id) const {
+        const auto at = positions_.constFind(id);
+        return at == positions_.constEnd() ? nullptr : list[*at].get();
     }
     bool anyUnended() const { return unended_ > 0; }
 

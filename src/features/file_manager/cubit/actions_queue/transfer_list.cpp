@@ -98,6 +98,10 @@ TransferRow transferRowOf(const QueuedAction& action, bool retryable) {
                 row.status = tr("in_app_notification.current_item") + QStringLiteral(": ") + item;
         }
         row.controls.remove = paste->isFinished || failed;
+        if (paste->isUpload.value_or(false))
+            for (const FailedOperation& f : paste->failedOperations)
+                row.failedItems.emplace_back(
+                    f.name, f.error.message().isEmpty() ? f.error.title() : f.error.message());
     }
     return row;
 }

@@ -48,6 +48,8 @@ struct TransferRow {
     double percentage = 0;
     std::optional<ActionException> error;
     TransferControls controls;
+    // A local folder's upload lists the items that failed: name and error text.
+    std::vector<std::pair<QString, QString>> failedItems;
     bool operator==(const TransferRow&) const = default;
 };
 

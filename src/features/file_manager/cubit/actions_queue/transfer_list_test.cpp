@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "features/file_manager/cubit/copy_action/copy_action_state.h"
 #include "features/file_manager/cubit/download/file_download.h"
 #include "features/file_manager/cubit/upload/file_upload.h"
 #include "features/file_manager/repositories/local_repository.h"
@@ -108,6 +109,38 @@ TEST(TransferList, PathComponentsDropOnlyTheFilesOwnLastName) {
     for (const Case& c : cases)
         EXPECT_EQ(getPathComponents(QString::fromLatin1(c.path), c.file, repo), c.expected)
             << c.path;
+}
+
+TEST(TransferList, OnlyALocalFolderUploadListsItsFailedItems) {
+    struct Case {
+        const char* name;
+        std::optional<bool> isUpload;
+        bool withFailures;
+        std::vector<std::pair<QString, QString>> expected;
+    };
+    const Case cases[] = {
+        {"folder upload with failures", true, true, {{"a.txt", "Disk full"}, {"sub", "Refused"}}},
+        {"folder upload without failures", true, false, {}},
+        {"ordinary paste with failures", std::nullopt, true, {}},
+        {"paste marked as no upload", false, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PasteAction paste;
+        paste.id = QStringLiteral("p1");
+        paste.isUpload = c.isUpload;
+        paste.isFinished = true;
+        if (c.withFailures) {
+            paste.addFailure(
+                {QStringLiteral("k1"), QStringLiteral("a.txt"), false,
+                 ActionException(QStringLiteral("Copy"), QStringLiteral("Disk full"))});
+            paste.addFailure(
+                {QStringLiteral("k2"), QStringLiteral("sub"), true, ActionException("Refused")});
+        }
+        const TransferRow row = transferRowOf(paste, false);
+        EXPECT_EQ(row.failedItems, c.expected);
+        EXPECT_EQ(row.controls, (TransferControls{false, false, true}));
+    }
 }
 
 }  // namespace

@@ -92,10 +92,13 @@ DownloadFileCubit::~DownloadFileCubit() {
 
 void DownloadFileCubit::store(FileDownload record, bool progressOnly) {
     auto entry = std::make_shared<const FileDownload>(std::move(record));
-    DownloadFileState next;
-    next.downloads = entries_.with(state().downloads, entry);
-    next.uploading = entries_.anyUnended();
-    emit(std::move(next));
+    bool changed = false;
+    modify([&](DownloadFileState& s) {
+        changed = entries_.put(s.downloads, entry);
+        s.uploading = entries_.anyUnended();
+        return changed;
+    });
+    if (!changed) return;
     if (progressOnly)
         queue_.updateProgress(entry);
     else
@@ -135,7 +138,7 @@ QCoro::Task<std::optional<QString>> DownloadFileCubit::downloadRevision(
 
 void DownloadFileCubit::cancelDownload(const QString& guid) {
     const auto run = runs_.value(guid);
-    const FileDownload* listed = state().find(guid);
+    const FileDownload* listed = findEntry(guid);
     if (!run || run->ended || !listed || listed->isCanceled) return;
     run->token->cancel();
     FileDownload next = *listed;
@@ -144,7 +147,7 @@ void DownloadFileCubit::cancelDownload(const QString& guid) {
 }
 
 bool DownloadFileCubit::canRetry(const QString& guid) const {
-    const FileDownload* listed = state().find(guid);
+    const FileDownload* listed = findEntry(guid);
     const auto run = runs_.value(guid);
     return listed && (!run || run->ended) && listed->ended() &&
            (listed->isCanceled || listed->failure) &&
@@ -153,7 +156,7 @@ bool DownloadFileCubit::canRetry(const QString& guid) const {
 
 QCoro::Task<std::optional<QString>> DownloadFileCubit::retryDownload(QString guid) {
     if (!canRetry(guid)) co_return std::nullopt;
-    co_return co_await run(*state().find(guid));
+    co_return co_await run(*findEntry(guid));
 }
 
 QCoro::Task<std::optional<QString>> DownloadFileCubit::run(FileDownload record) {
@@ -172,14 +175,14 @@ QCoro::Task<std::optional<QString>> DownloadFileCubit::run(FileDownload record) 
 
 QCoro::Task<std::optional<QString>> DownloadFileCubit::transfer(std::shared_ptr<Run> run) {
     QPointer<DownloadFileCubit> self(this);
-    const FileDownload record = *state().find(run->guid);
+    const FileDownload record = *findEntry(run->guid);
     const DownloadProgress onProgress = [self, run](double percentage, bool done,
                                                     const std::optional<ActionException>& error,
                                                     const std::optional<QString>&) {
         if (!self || run->ended || self->runs_.value(run->guid) != run) return;
         run->reportedDone = run->reportedDone || done;
         if (error) run->reportedError = error;
-        const FileDownload* listed = self->state().find(run->guid);
+        const FileDownload* listed = self->findEntry(run->guid);
         if (!listed) return;
         FileDownload next = *listed;
         next.progress = percentage;
@@ -242,7 +245,7 @@ QCoro::Task<std::optional<QString>> DownloadFileCubit::transfer(std::shared_ptr<
     const bool succeeded = ok && !failure;
     run->ended = true;
     if (self && self->runs_.value(run->guid) == run) {
-        if (const FileDownload* listed = self->state().find(run->guid)) {
+        if (const FileDownload* listed = self->findEntry(run->guid)) {
             FileDownload next = *listed;
             next.isFinished = true;
             next.isCanceled = canceled;

@@ -56,6 +56,10 @@ public:
     bool canRetry(const QString& guid) const;
 
 private:
+    // The listed entry by id, without searching the list.
+    const FileDownload* findEntry(const QString& guid) const {
+        return entries_.find(state().downloads, guid);
+    }
     struct Run;
     QCoro::Task<std::optional<QString>> run(FileDownload record);
     QCoro::Task<std::optional<QString>> transfer(std::shared_ptr<Run> run);

@@ -125,8 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"droppedHalfway", [](RemoteFaults& f) { f.dropDownloads = true; }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The stalled transfer does not yet report its 30 % to the client in time; to be mended.
-TEST_F(Downloads, DISABLED_CancelAtThirtyPercentEndsCancelledAndARetryStartsOverUnderTheSameId) {
+TEST_F(Downloads, CancelAtThirtyPercentEndsCancelledAndARetryStartsOverUnderTheSameId) {
     const FileManagerFile file = stored(QStringLiteral("big.bin"), 4 << 20);
     server.faults.stallDownloadsAt = 0.3;
     const QString path = target.filePath("big.bin");

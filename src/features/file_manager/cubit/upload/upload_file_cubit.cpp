@@ -1,13 +1,16 @@
 #include "features/file_manager/cubit/upload/upload_file_cubit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <stdexcept>
 
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/file_manager/utils/name_cleaners.h"
 #include "features/file_manager/utils/temporary_downloads.h"
 #include "utils/cancel_token.h"
 #include "utils/clock.h"
@@ -92,6 +95,22 @@ UploadFileCubit::~UploadFileCubit() {
     const auto completers = completers_;
     completers_.clear();
     for (const auto& c : completers) c->complete(std::nullopt);
+    // A copy still in use is removed by its run; its folder goes with the last one.
+    for (const QString& folder : freeCopyFolders_) QDir().rmdir(folder);
+}
+
+QString UploadFileCubit::takeCopyFolder() {
+    if (!freeCopyFolders_.empty()) {
+        QString folder = std::move(freeCopyFolders_.back());
+        freeCopyFolders_.pop_back();
+        return folder;
+    }
+    QTemporaryDir own(temporaryDownloadFolder() + QStringLiteral("/up-XXXXXX"));
+    if (!own.isValid())
+        throw ActionException::unknow(
+            QStringLiteral("Cannot prepare the upload: %1").arg(own.errorString()));
+    own.setAutoRemove(false);
+    return own.path();
 }
 
 QCoro::Task<std::optional<FileManagerFile>> UploadFileCubit::uploadFile(UploadRequest request) {
@@ -133,10 +152,13 @@ QCoro::Task<std::optional<FileManagerFile>> UploadFileCubit::uploadFile(UploadRe
 
 void UploadFileCubit::store(FileUpload upload, bool progressOnly) {
     auto entry = std::make_shared<const FileUpload>(std::move(upload));
-    UploadFileState next;
-    next.uploads = entries_.with(state().uploads, entry);
-    next.uploading = entries_.anyUnended();
-    emit(std::move(next));
+    bool changed = false;
+    modify([&](UploadFileState& s) {
+        changed = entries_.put(s.uploads, entry);
+        s.uploading = entries_.anyUnended();
+        return changed;
+    });
+    if (!changed) return;
     if (progressOnly)
         services_.queue.updateProgress(entry);
     else
@@ -155,7 +177,7 @@ void UploadFileCubit::processQueue() {
     while (running_ < kMaxRunning && !waiting_.empty()) {
         const QString guid = waiting_.front();
         waiting_.pop_front();
-        const FileUpload* listed = state().find(guid);
+        const FileUpload* listed = findEntry(guid);
         if (!listed) continue;
         auto run = std::make_shared<Run>();
         run->guid = guid;
@@ -182,7 +204,7 @@ void UploadFileCubit::report(const std::shared_ptr<Run>& run, double percentage,
                              const std::optional<ActionException>& error) {
     // Reports of a replaced run, or after the run's final report, change nothing.
     if (runs_.value(run->guid) != run || run->reportedFinal) return;
-    const FileUpload* current = state().find(run->guid);
+    const FileUpload* current = findEntry(run->guid);
     if (!current) return;
     FileUpload next = *current;
     next.progress = percentage;
@@ -206,6 +228,7 @@ QCoro::Task<void> UploadFileCubit::upload(FileUpload upload, std::shared_ptr<Run
                                       const std::optional<ActionException>& error) {
         if (self) self->report(run, p, done, error);
     };
+    QString copyFolder;
     QString copy;
     std::optional<FileManagerFile> stored;
     try {
@@ -214,8 +237,11 @@ QCoro::Task<void> UploadFileCubit::upload(FileUpload upload, std::shared_ptr<Run
         if (!info.isFile() || !info.isReadable())
             throw ActionException::unknow(QStringLiteral("Cannot read %1").arg(info.fileName()));
         if (info.size() < kCopyBelowBytes) {
-            // A private copy of its own: two uploads of equal names never share one.
-            copy = createTemporaryDownloadFile(info.fileName());
+            // A private copy under its base name, in a folder no other running upload uses: two
+            // uploads of equal names never share one.
+            copyFolder = takeCopyFolder();
+            copy = copyFolder + QLatin1Char('/') +
+                   safeBaseName(info.fileName()).value_or(QStringLiteral("upload"));
             copyContent(source, copy);
             source = copy;
         }
@@ -241,12 +267,18 @@ QCoro::Task<void> UploadFileCubit::upload(FileUpload upload, std::shared_ptr<Run
     } catch (const std::exception& e) {
         reportTo(0, true, ActionException::unknow(QString::fromUtf8(e.what())));
     }
-    if (!copy.isEmpty()) discardTemporaryDownloadFile(copy);
+    if (!copy.isEmpty()) QFile::remove(copy);
+    if (!copyFolder.isEmpty()) {
+        if (self)
+            self->freeCopyFolders_.push_back(copyFolder);
+        else
+            QDir().rmdir(copyFolder);
+    }
     if (!self) co_return;
     const bool current = runs_.value(guid) == run;
     if (current && !run->reportedFinal) {
         // A repository that ended without a final report: its answer decides.
-        const FileUpload* listed = state().find(guid);
+        const FileUpload* listed = findEntry(guid);
         if (listed && listed->isCanceled)
             report(run, 0, true, ActionException::canceled());
         else if (stored)
@@ -255,7 +287,7 @@ QCoro::Task<void> UploadFileCubit::upload(FileUpload upload, std::shared_ptr<Run
             report(run, 0, true, ActionException::unknow(QStringLiteral("Nothing was stored")));
     }
     if (current && stored) {
-        if (const FileUpload* listed = state().find(guid); listed && !listed->failure) {
+        if (const FileUpload* listed = findEntry(guid); listed && !listed->failure) {
             FileUpload next = *listed;
             next.file = stored;
             store(std::move(next));
@@ -281,7 +313,7 @@ void UploadFileCubit::cancelUpload(const QString& guid) {
     if (auto flag = services_.queue.cancelToken(guid)) flag->cancel();
     std::erase(waiting_, guid);
     complete(guid, std::nullopt);
-    if (const FileUpload* listed = state().find(guid)) {
+    if (const FileUpload* listed = findEntry(guid)) {
         if (listed->ended()) return;
         FileUpload next = *listed;
         next.isFinished = true;
@@ -301,7 +333,7 @@ void UploadFileCubit::cancelUpload(const QString& guid) {
 }
 
 void UploadFileCubit::retryUpload(const QString& guid) {
-    const FileUpload* listed = state().find(guid);
+    const FileUpload* listed = findEntry(guid);
     if (!listed || !listed->ended()) return;
     if (std::find(waiting_.begin(), waiting_.end(), guid) != waiting_.end()) return;
     completers_.insert(guid, std::make_shared<Completer>());

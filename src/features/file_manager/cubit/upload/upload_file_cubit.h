@@ -98,6 +98,10 @@ public:
     int waitingCallers() const { return int(completers_.size()); }
 
 private:
+    // The listed entry by id, without searching the list.
+    const FileUpload* findEntry(const QString& guid) const {
+        return entries_.find(state().uploads, guid);
+    }
     struct Run;
     class Completer;
 
@@ -119,6 +123,10 @@ private:
     QHash<QString, std::shared_ptr<Run>> runs_;
     // Position of each id in the state's list, and the number of unended uploads.
     KeyedEntries<FileUpload> entries_;
+    // Private folders for temporary copies, one per running upload at a time: made once and
+    // reused, so a copy costs no folder of its own. Removed with the queue.
+    std::vector<QString> freeCopyFolders_;
+    QString takeCopyFolder();
     bool processing_ = false;
 };
 

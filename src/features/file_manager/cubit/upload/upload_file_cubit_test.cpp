@@ -294,20 +294,24 @@ TEST(UploadQueue, TemporaryCopiesArePrivatePerUploadAndRemovedAfterwards) {
     FakeClock clock;
     ActionsQueueCubit queue{clock};
     auto repo = std::make_shared<GatedUploads>();
-    UploadFileCubit uploads{UploadServices{queue, clock, nullptr, {}, {}}};
+    auto uploads = std::make_unique<UploadFileCubit>(UploadServices{queue, clock, nullptr, {}, {}});
+    // Queues the upload of `path` under `name`; the repository stores it when opened.
+    const auto queueUpload = [&](const QString& name, const QString& path) {
+        UploadRequest request;
+        request.filename = name;
+        request.localPath = path;
+        request.repository = repo;
+        request.directory = FileManagerDirectory::temp("target", "root", clock.now());
+        request.waitUntilFinished = false;
+        repo->acts[name] = Act::succeed;
+        runTask(uploads->uploadFile(std::move(request)));
+    };
     // Two sources of one base name from different folders, uploaded side by side.
     for (const char* sub : {"a", "b"}) {
         QDir(dir.path()).mkpath(sub);
         const QString path = dir.filePath(QStringLiteral("%1/same.txt").arg(sub));
         writeFile(path, sub);
-        UploadRequest request;
-        request.filename = QStringLiteral("same-%1.txt").arg(sub);
-        request.localPath = path;
-        request.repository = repo;
-        request.directory = FileManagerDirectory::temp("target", "root", clock.now());
-        request.waitUntilFinished = false;
-        repo->acts[request.filename] = Act::succeed;
-        runTask(uploads.uploadFile(std::move(request)));
+        queueUpload(QStringLiteral("same-%1.txt").arg(sub), path);
     }
     ASSERT_EQ(repo->calls.size(), 2u);
     const QString first = repo->calls[0].second;
@@ -322,6 +326,18 @@ TEST(UploadQueue, TemporaryCopiesArePrivatePerUploadAndRemovedAfterwards) {
     EXPECT_FALSE(QFileInfo::exists(second));
     // The sources stay.
     EXPECT_EQ(readFile(dir.filePath("a/same.txt")), "a");
+    // A later upload reuses a folder; none is left once the queue is gone.
+    writeFile(dir.filePath("c.txt"), "c");
+    queueUpload(QStringLiteral("c.txt"), dir.filePath("c.txt"));
+    ASSERT_EQ(repo->calls.size(), 3u);
+    const QString third = repo->calls[2].second;
+    EXPECT_TRUE(QFileInfo(third).absolutePath() == QFileInfo(first).absolutePath() ||
+                QFileInfo(third).absolutePath() == QFileInfo(second).absolutePath());
+    repo->open(QStringLiteral("c.txt"));
+    EXPECT_FALSE(QFileInfo::exists(third));
+    uploads.reset();
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(first).absolutePath()));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(second).absolutePath()));
 }
 
 TEST(UploadQueue, AWaitingCallerGetsTheFileOrNoneWhenCancelled) {

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+
+namespace corvanta {
+
+class CVButton;
+class Clock;
+class InAppDownloadCubit;
+class Timer;
+
+// Covers its parent while an in-app download runs for longer than a second: the file's name,
+// its progress and a cancel button.
+class InAppFileDownloadingOverlay : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kShowDelayMs = 1000;
+    InAppFileDownloadingOverlay(InAppDownloadCubit& downloads, Clock& clock, QWidget* parent);
+    ~InAppFileDownloadingOverlay() override;
+    bool shown() const { return visible_; }
+    QProgressBar* progress() const { return progress_; }
+    CVButton* cancelButton() const { return cancel_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void onState();
+    InAppDownloadCubit& downloads_;
+    std::unique_ptr<Timer> timer_;
+    bool visible_ = false;
+    QLabel* name_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    CVButton* cancel_ = nullptr;
+};
+
+}  // namespace corvanta
