@@ -78,6 +78,8 @@ void FixedChoiceSelect::rebuild(std::optional<QVariant> selected) {
     options.label = label_;
     auto* dropdown =
         new CVDropdownButtonFormField(std::move(items), std::move(selected), options, this);
+    // The field draws its outline at its full height; it never shrinks below it.
+    dropdown->setMinimumHeight(dropdown->sizeHint().height());
     if (!label_.isEmpty()) dropdown->setAccessibleName(label_);
     connect(dropdown, &CVDropdownButtonFormField::changed, this,
             [this](const QVariant& v) { Q_EMIT chosen(v); });
