@@ -2,7 +2,6 @@
 // 200 plain line edits (the floor).
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <memory>
@@ -111,22 +110,4 @@ BENCHMARK(BM_PlainLineEdits)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AutoFormCustomFields)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixedKitFields)->Unit(benchmark::kMillisecond);
 
-// The offscreen platform warns on every shown top-level window that it cannot pass size hints on;
-// that line says nothing about the figures.
-void dropSizeHintWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (text.contains(QLatin1String("propagateSizeHints"))) return;
-    qt_message_output(type, context, text);
-}
-
 }  // namespace
-
-int main(int argc, char** argv) {
-    qInstallMessageHandler(dropSizeHintWarnings);
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,9 +1,17 @@
 // Filtering a recycle bin and a searchable list of 10,000 entries for one debounced keystroke,
-// against their floor: a plain loop of QString::contains over the same names. Run both and compare
-// their times.
+// against their floor: a plain loop of QString::contains over the same names. The filters alone,
+// and a keystroke as the user sees it: the filter, the model's reset and the shown view's update.
+// Run them and compare their times.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QTableView>
+
 #include "features/file_manager/cubit/item_actions.h"
+#include "features/file_manager/widget/search/search_dropdowns.h"
+#include "features/file_manager/widgets/recycle_bin_dialog.h"
 #include "utils/search_matching.h"
 
 using namespace corvanta;
@@ -66,6 +74,41 @@ void BM_PlainContainsFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainContainsFloor)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+// A keystroke in the searchable list: its field filters at once and the shown list follows.
+void BM_SearchListKeystroke(benchmark::State& state) {
+    QStringList names;
+    for (const auto& f : bin().files) names << f.name;
+    SearchCorvantaList list(names);
+    list.resize(400, 600);
+    list.show();
+    QCoreApplication::processEvents();
+    bool flip = false;
+    for (auto _ : state) {
+        list.searchField()->setText(flip ? QStringLiteral("rep") : QStringLiteral("re"));
+        flip = !flip;
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(list.model().rowCount());
+    }
+}
+BENCHMARK(BM_SearchListKeystroke)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+// What the bin's debounced filter runs: the filter, the model's new rows, the shown table.
+void BM_RecycleBinKeystroke(benchmark::State& state) {
+    RecycleBinModel model;
+    QTableView table;
+    table.setModel(&model);
+    table.resize(800, 420);
+    table.show();
+    model.setBin(bin());
+    QCoreApplication::processEvents();
+    bool flip = false;
+    for (auto _ : state) {
+        model.setBin(filterRecycleBin(bin(), flip ? QStringLiteral("rep") : QStringLiteral("re")));
+        flip = !flip;
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+BENCHMARK(BM_RecycleBinKeystroke)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

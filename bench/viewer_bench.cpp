@@ -3,7 +3,7 @@
 // both options against QPdfSearchModel on the same word.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPdfDocument>
 #include <QPdfSearchModel>
@@ -96,12 +96,3 @@ void BM_QPdfSearchModel(benchmark::State& state) {
 BENCHMARK(BM_QPdfSearchModel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "features/file_manager/models/date_time.h"
+#include "utils/record_declarations.h"
 
 namespace corvanta {
 
@@ -17,6 +18,10 @@ struct FileHistory {
     QString revisionId;
     QString fileId;
     bool operator==(const FileHistory&) const = default;
+    // "FileHistory(version: ..., ...)" for logs.
+    QString toString() const;
 };
+// Written to JSON only (every field by its name, absent values as null; the date as ISO 8601).
+CORVANTA_WRITTEN_RECORD_FUNCTIONS(FileHistory)
 
 }  // namespace corvanta

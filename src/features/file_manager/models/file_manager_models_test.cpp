@@ -6,8 +6,10 @@
 #include <limits>
 
 #include "features/file_manager/models/action_exception.h"
+#include "features/file_manager/models/file_history.h"
 #include "features/file_manager/models/file_manager_directory.h"
 #include "features/file_manager/models/file_manager_grid_fields.h"
+#include "features/file_manager/models/permission.h"
 #include "utils/json_text_writer.h"
 
 using namespace corvanta;
@@ -467,4 +469,120 @@ TEST(ActionExceptionTest, DerivesMessageAndTextFromCause) {
     EXPECT_FALSE(ActionException::createCopyError("a.txt").isCanceled());
     CorvantaCancelToken token;
     EXPECT_FALSE(token.isCancelled());
+}
+
+// The written forms of sharing grants and versions: every key in declaration order, absent values
+// as null, nested records as objects; the text form names each field.
+TEST(PermissionAndHistoryForms, JsonAndTextOfEveryRecord) {
+    struct Case {
+        const char* name;
+        ordered_json json;
+        std::function<void(JsonTextWriter&)> writeText;
+        QString text;
+        std::string expectedJson;
+        QString expectedText;
+    };
+    auto caseOf = [](const char* name, const auto& record, std::string j, QString t) {
+        return Case{name,
+                    ordered_json(record),
+                    [record](JsonTextWriter& w) { writeJsonText(w, record); },
+                    record.toString(),
+                    std::move(j),
+                    std::move(t)};
+    };
+
+    Permission bare;
+    bare.id = "p1";
+    bare.roles = {"write", "read"};
+    bare.permissionType = "anyone";
+
+    Permission link;
+    link.id = "p2";
+    link.roles = {"read"};
+    link.permissionTypeSharePoint = PermissionTypeSharePoint::link;
+    link.link = PermissionLink{"https://x/s?a=\"1\"", "view"};
+    link.grantedToIdentitiesV2 =
+        std::vector<PermissionGrantedToIdentitiesV2>{{"u1", "ada@x", "Ada <admin>"}};
+    link.inherited = true;
+    link.permissionInherited = PermissionInherited{"d1", "i1", "/drive/root:/Docs"};
+
+    Permission granted;
+    granted.id = "p3";
+    granted.grantedToUser = PermissionGrantedToUser{"u2", "bob@x", "Bob"};
+    granted.grantedToGroup = PermissionGrantedToGroup{"g1", "team@x", "Team"};
+    granted.permissionTypeSharePoint = PermissionTypeSharePoint::grantedTo;
+    granted.grantedToV2User = PermissionGrantedToV2User{"u3", "cy@x", "Cy"};
+    granted.grantedToV2Group = PermissionGrantedToV2Group{"g2", "Owners", "Site owners"};
+    granted.inherited = false;
+
+    FileHistory dated{"3.0", "Ada",   DateTime::fromMicroseconds(1709647629120000, true),
+                      2048,  "rev-3", "f1"};
+    FileHistory undated{"1", "", std::nullopt, std::nullopt, "r1", "f1"};
+
+    const std::vector<Case> cases{
+        caseOf(
+            "bare", bare,
+            R"({"id":"p1","roles":["write","read"],"permissionType":"anyone","grantedToUser":null,)"
+            R"("grantedToGroup":null,"permissionTypeSharePoint":null,"grantedToV2User":null,)"
+            R"("grantedToV2Group":null,"grantedToIdentitiesV2":null,"link":null,)"
+            R"("inherited":null,"permissionInherited":null})",
+            "Permission(id: p1, roles: [write, read], permissionType: anyone, grantedToUser: "
+            "null, grantedToGroup: null, permissionTypeSharePoint: null, grantedToV2User: "
+            "null, grantedToV2Group: null, grantedToIdentitiesV2: null, link: null, "
+            "inherited: null, permissionInherited: null)"),
+        caseOf("link", link,
+               R"({"id":"p2","roles":["read"],"permissionType":null,"grantedToUser":null,)"
+               R"("grantedToGroup":null,"permissionTypeSharePoint":"link","grantedToV2User":null,)"
+               R"("grantedToV2Group":null,"grantedToIdentitiesV2":[{"id":"u1","email":"ada@x",)"
+               R"("displayName":"Ada <admin>"}],"link":{"webUrl":"https://x/s?a=\"1\"",)"
+               R"("type":"view"},"inherited":true,"permissionInherited":{"driveId":"d1",)"
+               R"("id":"i1","path":"/drive/root:/Docs"}})",
+               "Permission(id: p2, roles: [read], permissionType: null, grantedToUser: null, "
+               "grantedToGroup: null, permissionTypeSharePoint: PermissionTypeSharePoint.link, "
+               "grantedToV2User: null, grantedToV2Group: null, grantedToIdentitiesV2: "
+               "[PermissionGrantedToIdentitiesV2(id: u1, email: ada@x, displayName: Ada "
+               "<admin>)], link: PermissionLink(webUrl: https://x/s?a=\"1\", type: view), "
+               "inherited: true, permissionInherited: PermissionInherited(driveId: d1, id: i1, "
+               "path: /drive/root:/Docs))"),
+        caseOf("granted", granted,
+               R"({"id":"p3","roles":[],"permissionType":null,"grantedToUser":{"userid":"u2",)"
+               R"("email":"bob@x","displayName":"Bob"},"grantedToGroup":{"userid":"g1",)"
+               R"("email":"team@x","displayName":"Team"},"permissionTypeSharePoint":"grantedTo",)"
+               R"("grantedToV2User":{"id":"u3","email":"cy@x","displayName":"Cy"},)"
+               R"("grantedToV2Group":{"id":"g2","loginName":"Owners","displayName":)"
+               R"("Site owners"},"grantedToIdentitiesV2":null,"link":null,"inherited":false,)"
+               R"("permissionInherited":null})",
+               "Permission(id: p3, roles: [], permissionType: null, grantedToUser: "
+               "PermissionGrantedToUser(userid: u2, email: bob@x, displayName: Bob), "
+               "grantedToGroup: PermissionGrantedToGroup(userid: g1, email: team@x, displayName: "
+               "Team), permissionTypeSharePoint: PermissionTypeSharePoint.grantedTo, "
+               "grantedToV2User: PermissionGrantedToV2User(id: u3, email: cy@x, displayName: "
+               "Cy), grantedToV2Group: PermissionGrantedToV2Group(id: g2, loginName: Owners, "
+               "displayName: Site owners), grantedToIdentitiesV2: null, link: null, inherited: "
+               "false, permissionInherited: null)"),
+        caseOf("dated version", dated,
+               R"({"version":"3.0","updatedBy":"Ada","modifiedAt":"2024-03-05T14:07:09.120Z",)"
+               R"("size":2048,"revisionId":"rev-3","fileId":"f1"})",
+               "FileHistory(version: 3.0, updatedBy: Ada, modifiedAt: 2024-03-05T14:07:09.120Z, "
+               "size: 2048, revisionId: rev-3, fileId: f1)"),
+        caseOf("undated version", undated,
+               R"({"version":"1","updatedBy":"","modifiedAt":null,"size":null,)"
+               R"("revisionId":"r1","fileId":"f1"})",
+               "FileHistory(version: 1, updatedBy: , modifiedAt: null, size: null, revisionId: "
+               "r1, fileId: f1)"),
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.json.dump(), c.expectedJson);
+        JsonTextWriter w;
+        c.writeText(w);
+        EXPECT_EQ(w.take(), c.expectedJson) << "the streamed text equals the tree";
+        EXPECT_EQ(c.text, c.expectedText);
+    }
+
+    // Equality counts the order of the roles.
+    Permission swapped = bare;
+    swapped.roles = {"read", "write"};
+    EXPECT_NE(swapped, bare);
+    EXPECT_NE(dated, undated);
 }

@@ -90,13 +90,24 @@ QString firstInputValue(const BackEndFilterOperation& condition) {
     return condition.value1;
 }
 
+std::vector<BackEndCustomFieldSelectionItem> firstInputChoices(
+    const BackEndFilterOperation& condition) {
+    std::vector<BackEndCustomFieldSelectionItem> out;
+    if (condition.customField && condition.customField->dropdownItems)
+        out = *condition.customField->dropdownItems;
+    const bool known = std::any_of(out.begin(), out.end(),
+                                   [&](const auto& item) { return item.text == condition.value1; });
+    if (!out.empty() && !condition.value1.isEmpty() && !known) {
+        BackEndCustomFieldSelectionItem stored;
+        stored.text = condition.value1;
+        out.push_back(stored);
+    }
+    return out;
+}
+
 std::vector<QString> firstInputOptions(const BackEndFilterOperation& condition) {
     std::vector<QString> out;
-    if (condition.customField && condition.customField->dropdownItems)
-        for (const auto& item : *condition.customField->dropdownItems) out.push_back(item.text);
-    if (!out.empty() && !condition.value1.isEmpty() &&
-        std::find(out.begin(), out.end(), condition.value1) == out.end())
-        out.push_back(condition.value1);
+    for (const auto& item : firstInputChoices(condition)) out.push_back(item.text);
     return out;
 }
 

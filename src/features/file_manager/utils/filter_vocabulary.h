@@ -61,8 +61,10 @@ BackEndFilterOperation withCustomField(const BackEndFilterOperation& condition,
 // What the first value input shows: the stored value, also when it is no option of a select
 // field, so that the input and the condition never disagree.
 QString firstInputValue(const BackEndFilterOperation& condition);
-// The options of the condition's field as texts, with a stored value that is no option added
-// at the end so that a select can show it.
+// The options of the condition's field, with a stored value that is no option added at the end
+// so that a select can show it; and the same as texts.
+std::vector<BackEndCustomFieldSelectionItem> firstInputChoices(
+    const BackEndFilterOperation& condition);
 std::vector<QString> firstInputOptions(const BackEndFilterOperation& condition);
 // The label of a sort key: its name, else its key, through the translation table.
 QString orderOperationTitle(const BackEndOrderOperation& order);

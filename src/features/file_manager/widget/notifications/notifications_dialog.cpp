@@ -15,6 +15,7 @@
 #include "corvanta_ui/icon_cache.h"
 #include "features/file_manager/cubit/notifications/notifications_cubit.h"
 #include "features/file_manager/widget/avatars/avatars.h"
+#include "layout_utils/layout_utils.h"
 #include "utils/localization.h"
 
 namespace corvanta {
@@ -25,6 +26,7 @@ constexpr char16_t kBellGlyph = 0xe7f4;
 constexpr char16_t kMarkChatReadGlyph = 0xf18b;
 constexpr char16_t kCloseGlyph = 0xe5cd;
 constexpr int kLoadMoreDistance = 100;
+constexpr int kContentWidth = 800;
 
 QString chipStyle(const QWidget* w) {
     QColor c = cvThemeOf(w).onSurface();
@@ -177,7 +179,6 @@ NotificationsDialog::NotificationsDialog(std::shared_ptr<NotificationListCubit> 
     rows_->setSpacing(10);
     rows_->addStretch(1);
     scroll_->setWidget(content);
-    scroll_->setMinimumWidth(800);
     column->addWidget(scroll_, 1);
     empty_ = new QWidget(this);
     auto* emptyColumn = new QVBoxLayout(empty_);
@@ -192,14 +193,33 @@ NotificationsDialog::NotificationsDialog(std::shared_ptr<NotificationListCubit> 
     info->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(info);
     column->addWidget(empty_, 1);
+    actions_ = new QWidget(this);
+    auto* actionRow = new QHBoxLayout(actions_);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->addStretch(1);
+    readAllAction_ = new CVButton(CVButtonVariant::outlined,
+                                  corvanta::tr("notifications.mark_as_read_all"), actions_);
+    readAllAction_->setLeadingGlyph(kMarkChatReadGlyph);
+    readAllAction_->setAccessibleName(readAllAction_->text());
+    actionRow->addWidget(readAllAction_);
+    column->addWidget(actions_);
 
     connect(close, &CVButton::clicked, this, &NotificationsDialog::closeRequested);
     connect(readAll_, &CVButton::clicked, this, [this] { list_->markAllRead(); });
+    connect(readAllAction_, &CVButton::clicked, this, [this] { list_->markAllRead(); });
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (value >= scroll_->verticalScrollBar()->maximum() - kLoadMoreDistance && !shown_.empty())
             list_->loadMore();
     });
     connect(list_.get(), &CubitBase::changed, this, [this] { rebuild(); });
+    setMobile(false);
+}
+
+void NotificationsDialog::setMobile(bool mobile) {
+    mobile_ = mobile;
+    // The list is 800 wide where the window has room for it.
+    scroll_->setMinimumWidth(mobile ? 0 : kContentWidth);
+    empty_->setMinimumWidth(mobile ? 0 : kContentWidth);
     rebuild();
 }
 
@@ -209,10 +229,13 @@ QList<NotificationTile*> NotificationsDialog::tiles() const {
 
 void NotificationsDialog::rebuild() {
     const NotificationListState& s = list_->state();
-    readAll_->setEnabled(!s.readAllRunning);
-    readAll_->setLeadingGlyph(s.readAllRunning ? std::optional<char16_t>(0xe863)  // autorenew
-                                               : std::optional<char16_t>(kMarkChatReadGlyph));
-    readAll_->setVisible(!s.notifications.empty());
+    for (CVButton* b : {readAll_, readAllAction_}) {
+        b->setEnabled(!s.readAllRunning);
+        b->setLeadingGlyph(s.readAllRunning ? std::optional<char16_t>(0xe863)  // autorenew
+                                            : std::optional<char16_t>(kMarkChatReadGlyph));
+    }
+    readAll_->setVisible(!mobile_ && !s.notifications.empty());
+    actions_->setVisible(mobile_ && !s.notifications.empty());
     error_->setVisible(s.error.has_value());
     error_->setText(s.error.value_or(QString()));
     const bool none = s.notifications.empty() && !s.loading;
@@ -296,7 +319,17 @@ void showNotificationsDialog(QWidget* context, UserNotificationsSource& source,
         if (counter) counter->loadNewsCounter();
     });
     auto* form = new NotificationsDialog(list, std::move(services));
+    form->setMobile(checkIsMobile(context));
     auto* dialog = new CorvantaDialog(nullptr, form, {}, {}, context ? context->window() : nullptr);
+    if (context) {
+        // The window's width, not the dialog's, decides the layout; the listener ends with the
+        // dialog.
+        QPointer<NotificationsDialog> shown(form);
+        auto* breakpoint = new BreakpointListener(context->window(), [shown](bool mobile) {
+            if (shown) shown->setMobile(mobile);
+        });
+        QObject::connect(dialog, &QObject::destroyed, breakpoint, &QObject::deleteLater);
+    }
     dialog->setAccessibleName(form->accessibleName());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(form, &NotificationsDialog::closeRequested, dialog, &QDialog::reject);

@@ -63,7 +63,12 @@ public:
     NotificationsDialog(std::shared_ptr<NotificationListCubit> list,
                         NotificationsDialogServices services, QWidget* parent = nullptr);
     NotificationListCubit& list() const { return *list_; }
+    // The narrow layout moves the read-all control from the title row to the actions below.
+    void setMobile(bool mobile);
+    bool isMobile() const { return mobile_; }
+    // The read-all control of the title row (wide layout) and of the actions (narrow layout).
     CVButton* readAllButton() const { return readAll_; }
+    CVButton* readAllAction() const { return readAllAction_; }
     QLabel* errorLabel() const { return error_; }
     QList<NotificationTile*> tiles() const;
     QScrollArea* scrollArea() const { return scroll_; }
@@ -80,6 +85,9 @@ private:
     QVBoxLayout* rows_;
     QWidget* empty_;
     CVButton* readAll_;
+    QWidget* actions_;
+    CVButton* readAllAction_;
+    bool mobile_ = false;
     QLabel* error_;
     std::vector<BackEndUserNotification> shown_;
 };
@@ -98,7 +106,8 @@ private:
     NotificationsCubit& news_;
 };
 
-// Opens the dialog over `context`; the list loads at once.
+// Opens the dialog over `context`; the list loads at once. The layout follows the width of
+// `context`'s window: narrow at most 768 wide when it opens, then at each crossing of 768.
 void showNotificationsDialog(QWidget* context, UserNotificationsSource& source,
                              NotificationsCubit* news, NotificationsDialogServices services,
                              std::function<void()> afterReload);

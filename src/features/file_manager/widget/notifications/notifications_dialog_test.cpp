@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorosignal.h>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include "corvanta_ui/button.h"
 #include "features/file_manager/cubit/notifications/notifications_cubit.h"
@@ -129,4 +131,91 @@ TEST(NotificationsDialog, EmptyListAndTheBadge) {
     EXPECT_EQ(icon.badgeText(), "12");
     EXPECT_FALSE(icon.accessibleName().isEmpty());
     EXPECT_TRUE(icon.grab().save(screensDir("notifications") + "/icon.png"));
+}
+
+namespace {
+
+// Marking all read waits until the test opens the gate.
+class GatedReadAllSource : public ListSource {
+public:
+    QCoro::Task<void> setAllUserNotificationsRead() override {
+        co_await qCoro(&gate, &QTimer::timeout);
+        for (auto& n : items) n.read = true;
+    }
+    QTimer gate;
+};
+
+bool shownIn(const QWidget* w, const QWidget* ancestor) {
+    return w->isVisibleTo(ancestor);
+}
+
+}  // namespace
+
+TEST(NotificationsDialog, NarrowLayoutMovesReadAllToTheActions) {
+    struct Case {
+        bool mobile;
+        bool empty;
+        bool inTitle;
+        bool inActions;
+    };
+    const std::vector<Case> cases{
+        {false, false, true, false},
+        {true, false, false, true},
+        {false, true, false, false},
+        {true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mobile * 10 + c.empty);
+        GatedReadAllSource source;
+        if (!c.empty) source.items = {note(0, true, "Hi @me"), note(1, true, "A comment")};
+        auto list = std::make_shared<NotificationListCubit>(source, nullptr, nullptr);
+        NotificationsDialog dialog(list, {});
+        runTask(list->reload());
+        dialog.setMobile(c.mobile);
+        EXPECT_EQ(shownIn(dialog.readAllButton(), &dialog), c.inTitle);
+        EXPECT_EQ(shownIn(dialog.readAllAction(), &dialog), c.inActions);
+        EXPECT_FALSE(dialog.readAllAction()->accessibleName().isEmpty());
+        if (c.empty) continue;
+
+        // Either control starts the read-all; both stay disabled until the reload has finished.
+        dialog.resize(c.mobile ? 600 : 860, 500);
+        dialog.show();
+        QCoreApplication::processEvents();
+        if (c.mobile) {
+            EXPECT_LE(dialog.minimumSizeHint().width(), 600) << "fits a narrow window";
+            EXPECT_TRUE(dialog.grab().save(screensDir("notifications") + "/narrow.png"));
+        }
+        (c.mobile ? dialog.readAllAction() : dialog.readAllButton())->click();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(list->state().readAllRunning);
+        EXPECT_FALSE(dialog.readAllButton()->isEnabled());
+        EXPECT_FALSE(dialog.readAllAction()->isEnabled());
+        source.gate.start(0);
+        EXPECT_TRUE(waitUntil([&] { return !list->state().readAllRunning; }));
+        EXPECT_TRUE(dialog.readAllAction()->isEnabled());
+        for (const auto& n : list->state().notifications) EXPECT_TRUE(n.read);
+    }
+}
+
+TEST(NotificationsDialog, TheWindowWidthPicksTheLayoutWhileOpen) {
+    ListSource source;
+    source.items = {note(0, true, "Hi @me")};
+    QWidget window;
+    window.resize(700, 600);
+    window.show();
+    QCoreApplication::processEvents();
+    showNotificationsDialog(&window, source, nullptr, {}, nullptr);
+    auto* form = window.findChild<NotificationsDialog*>();
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(waitUntil([&] { return !form->list().state().notifications.empty(); }));
+    EXPECT_TRUE(form->isMobile());
+    EXPECT_TRUE(shownIn(form->readAllAction(), form));
+
+    window.resize(1000, 600);
+    EXPECT_TRUE(waitUntil([&] { return !form->isMobile(); }));
+    EXPECT_TRUE(shownIn(form->readAllButton(), form));
+    EXPECT_FALSE(shownIn(form->readAllAction(), form));
+    window.resize(760, 600);
+    EXPECT_TRUE(waitUntil([&] { return form->isMobile(); }));
+    EXPECT_TRUE(shownIn(form->readAllAction(), form));
 }

@@ -319,6 +319,7 @@ SearchDropdownMenu* CorvantaSearchDropdown::openMenu() {
     connect(menu_, &QObject::destroyed, this, [this] { menu_ = nullptr; });
     placeMenu(field_, menu_);
     menu_->show();
+    if (options_.focusSearchField && menu_->searchField()) menu_->searchField()->setFocus();
     return menu_;
 }
 

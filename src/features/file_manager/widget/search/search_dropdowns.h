@@ -125,6 +125,8 @@ struct SearchDropdownOptions {
     QString emptyText{};
     bool enabled = true;
     bool isLoading = false;
+    // The menu's search field takes the focus when the menu opens.
+    bool focusSearchField = false;
     // The debounce timers; null: the computer's time.
     Clock* clock = nullptr;
 };
