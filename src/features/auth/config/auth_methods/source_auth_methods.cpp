@@ -29,10 +29,16 @@ QString sourceTextOf(const json& value) {
                              : QString::fromStdString(value.dump());
 }
 
-// The authorisation endpoint with its query replaced by these parameters, blanks as "+".
-QString sourceQueryAddress(const QString& endpoint, const QList<QPair<QString, QString>>& fields) {
-    QUrl url(endpoint);
-    url.setQuery(QString());
+// The authorisation endpoint with its query replaced by the code request's parameters and then
+// `more`, blanks as "+".
+QString sourceCodeAddress(const AuthMethod& method, const QString& redirectUri,
+                          const QList<QPair<QString, QString>>& more) {
+    QList<QPair<QString, QString>> fields{{QStringLiteral("response_type"), QStringLiteral("code")},
+                                          {QStringLiteral("client_id"), method.config().clientId},
+                                          {QStringLiteral("redirect_uri"), redirectUri},
+                                          {QStringLiteral("scope"), method.scopes()}};
+    fields.append(more);
+    QUrl url(method.config().authorizationEndpoint);
     return url.toString(QUrl::RemoveQuery) + QLatin1Char('?') +
            QString::fromLatin1(HttpClient::formBody(fields));
 }
@@ -100,14 +106,10 @@ ConfluenceAuthMethod::ConfluenceAuthMethod(BaseAuthConfig config, SignInContext 
 
 QCoro::Task<QString> ConfluenceAuthMethod::authUrl(std::optional<TenantInfo>,
                                                    std::optional<SharePointTenant>) {
-    co_return sourceQueryAddress(config_.authorizationEndpoint,
-                                 {{QStringLiteral("response_type"), QStringLiteral("code")},
-                                  {QStringLiteral("client_id"), config_.clientId},
-                                  {QStringLiteral("redirect_uri"), redirectUri},
-                                  {QStringLiteral("scope"), scopes()},
-                                  {QStringLiteral("audience"), audience},
-                                  {QStringLiteral("state"), state},
-                                  {QStringLiteral("prompt"), QStringLiteral("select_account")}});
+    co_return sourceCodeAddress(*this, redirectUri,
+                                {{QStringLiteral("audience"), audience},
+                                 {QStringLiteral("state"), state},
+                                 {QStringLiteral("prompt"), QStringLiteral("select_account")}});
 }
 
 QCoro::Task<json> ConfluenceAuthMethod::codeLogin(QString code, std::optional<SharePointTenant>) {
@@ -189,12 +191,8 @@ ZohoAuthMethod::ZohoAuthMethod(BaseAuthConfig config, SignInContext context)
 
 QCoro::Task<QString> ZohoAuthMethod::authUrl(std::optional<TenantInfo>,
                                              std::optional<SharePointTenant>) {
-    co_return sourceQueryAddress(config_.authorizationEndpoint,
-                                 {{QStringLiteral("response_type"), QStringLiteral("code")},
-                                  {QStringLiteral("client_id"), config_.clientId},
-                                  {QStringLiteral("redirect_uri"), redirectUri},
-                                  {QStringLiteral("scope"), scopes()},
-                                  {QStringLiteral("access_type"), QStringLiteral("offline")}});
+    co_return sourceCodeAddress(*this, redirectUri,
+                                {{QStringLiteral("access_type"), QStringLiteral("offline")}});
 }
 
 QCoro::Task<json> ZohoAuthMethod::codeLogin(QString code, std::optional<SharePointTenant>) {
