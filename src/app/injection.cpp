@@ -2,6 +2,7 @@
 
 #include "app/app_router.h"
 #include "app/connection_services.h"
+#include "app/connector_wiring.h"
 #include "app/listing_services.h"
 #include "app/repository_wiring.h"
 #include "app/transfer_wiring.h"
@@ -203,7 +204,12 @@ void registerServices(ServiceRegistry& registry, ProcessServices process) {
                                  },
                                  {}};
         }));
+    // The connector APIs, the avatars' photos and the permission holder.
+    const ConnectorWiring connectors =
+        registerConnectorApis(registry, httpClients, registry.get<BackendClient>(), clock);
     DocumentLibraryServices services;
+    services.connectorApi = &connectors.connectors;
+    services.permissions = &connectors.permissions;
     services.repositoryFactory = &registry.get<IRepositoryFactory>();
     services.repositoryRegistry = &registry.get<FileManagerSingleton>();
     services.singleLibrary = &singleLibrary;

@@ -32,6 +32,10 @@ public:
     }
     int apiPort() const { return port(); }
     int storagePort() const { return ports().value(1); }
+    // The Resource Manager root, without trailing "/".
+    QString resourceManagerRoot() const {
+        return QStringLiteral("https://127.0.0.1:%1").arg(ports().value(2));
+    }
 
     // Seeding a large listing takes a while.
     nlohmann::json call(const QString& path, const nlohmann::json& body) {

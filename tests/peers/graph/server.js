@@ -5,7 +5,8 @@
 // thumbnails and previews).
 //
 // Usage: node server.js --cert CERT.pem --key KEY.pem
-// Prints "listening <api port> <storage port>" once both accept connections.
+// Prints "listening <api port> <storage port> <resource manager port>" once all accept
+// connections.
 //
 // Test control on the API origin, without a token:
 //   POST /_control/reset                      drops items, sessions, log and switches
@@ -24,7 +25,9 @@
 // off by that many bytes); dropChunks (the connections of that many chunk requests break);
 // sessionLifetimeMs; copyStatuses ["inProgress", ..., "completed" | "failed"];
 // permissions [..]; versions [..]; users [..]; linkForbidden; grantFails; notObject
-// (answers a JSON array instead of an object), dropValue (collections without "value").
+// (answers a JSON array instead of an object), dropValue (collections without "value");
+// sites, sitesError, siteDrives {siteId: [drives]}, memberOf [roles], photos {user: base64 |
+// {status, retryAfter}}, managementToken, tenants (the connector interface, below).
 
 const crypto = require('crypto');
 const fs = require('fs');
@@ -450,6 +453,76 @@ async function api(req, res) {
   return fail(res, 400, 'invalidRequest', `Unsupported: ${req.method} ${tail}`);
 }
 
+// A page of a collection by $skiptoken, with a next link on this origin while entries remain.
+function pageOf(req, entries) {
+  const size = Number(state.switches.pageSize || 200);
+  const skip = Number(req.query.$skiptoken || 0);
+  const body = { value: entries.slice(skip, skip + size) };
+  if (skip + size < entries.length) {
+    const url = new URL(apiOrigin + req.originalUrl);
+    url.searchParams.set('$skiptoken', String(skip + size));
+    body['@odata.nextLink'] = url.toString();
+  }
+  return body;
+}
+
+// Switch "sites": a list of site objects, or {count, prefix} for generated ones.
+function siteList() {
+  const sw = state.switches.sites;
+  if (Array.isArray(sw)) return sw;
+  if (!sw) return [];
+  return Array.from({ length: sw.count }, (_, i) => {
+    const n = String(i).padStart(6, '0');
+    return { id: `peer.test,${sw.prefix || 'site'}-${n}`, displayName: `${sw.prefix || 'Site'} ${n}`,
+      webUrl: `https://sharepoint.test/sites/${n}`, description: `Site number ${i}` };
+  });
+}
+
+// The connector interface: sites, a site's drives, one site, one drive, the user's directory
+// roles and users' photos (switch "photos": user -> base64 bytes, or a status with an optional
+// retryAfter). True when it answered the request.
+// Answers an error; true, so that the caller knows the request is answered.
+function failed(res, status, code, message) {
+  fail(res, status, code, message);
+  return true;
+}
+
+function connectorApi(req, res, raw) {
+  const sw = state.switches;
+  let m;
+  if (raw === 'sites' && req.query.search === '*') {
+    if (sw.sitesError) return res.json({ error: { code: 'generalException', message: 'General failure' } });
+    return res.json(pageOf(req, siteList()));
+  }
+  if ((m = /^sites\/([^/]+)\/drives$/.exec(raw))) {
+    const id = decodeURIComponent(m[1]);
+    return res.json(pageOf(req, (sw.siteDrives || {})[id] || []));
+  }
+  if ((m = /^sites\/([^/]+)$/.exec(raw))) {
+    const site = siteList().find((s) => s.id === decodeURIComponent(m[1]));
+    return site ? res.json(site) : fail(res, 404, 'itemNotFound', 'No such site');
+  }
+  if ((m = /^drives\/([^/]+)$/.exec(raw))) {
+    const id = decodeURIComponent(m[1]);
+    for (const list of Object.values(sw.siteDrives || {})) {
+      const found = list.find((d) => d.id === id);
+      if (found) return res.json(found);
+    }
+    return failed(res, 404, 'itemNotFound', 'No such drive');
+  }
+  if (raw === 'me/memberOf') return res.json(pageOf(req, sw.memberOf || []));
+  if ((m = /^users\/([^/]+)\/photos\/120x120\/\$value$/.exec(raw))) {
+    const photo = (sw.photos || {})[decodeURIComponent(m[1])];
+    if (typeof photo === 'string') return res.type('image/png').end(Buffer.from(photo, 'base64'));
+    if (photo && photo.status) {
+      if (photo.retryAfter !== undefined) res.set('Retry-After', String(photo.retryAfter));
+      return failed(res, photo.status, 'photoFailure', 'Photo not available');
+    }
+    return failed(res, 404, 'ImageNotFound', 'The photo wasn\'t found.');
+  }
+  return false;
+}
+
 async function otherApi(req, res, raw) {
   const sw = state.switches;
   let m;
@@ -457,6 +530,10 @@ async function otherApi(req, res, raw) {
     const body = await readJson(req);
     if (sw.grantFails) return fail(res, 400, 'invalidRequest', 'Invalid recipients: nobody@nowhere');
     return res.json({ value: (body.recipients || []).map((r, i) => ({ id: `g${i}`, roles: body.roles, grantedTo: { user: { email: r.email } } })) });
+  }
+  if (req.method === 'GET') {
+    connectorApi(req, res, raw);
+    if (res.headersSent) return undefined;
   }
   if (raw === 'users' && req.method === 'GET') {
     const clauses = parseFilter(String(req.query.$filter || ''));
@@ -630,13 +707,28 @@ storageApp.get('/thumb/:drive/:id', (req, res) => res.type('png').end(Buffer.fro
 storageApp.get('/preview/:drive/:id', (req, res) => res.type('html').end('<p>preview</p>'));
 storageApp.use((req, res) => fail(res, 404, 'itemNotFound', 'Unknown address'));
 
+// The Resource Manager's tenant list, on an origin of its own; switch "managementToken" is
+// the one token it accepts, "tenants" its entries.
+const armApp = express();
+armApp.disable('x-powered-by');
+armApp.use((req, res, next) => { logRequest('arm', req, res); next(); });
+armApp.get('/tenants', (req, res) => {
+  const sw = state.switches;
+  if (req.headers.authorization !== `Bearer ${sw.managementToken}`) return fail(res, 401, 'InvalidAuthenticationToken', 'Bad token');
+  return res.json({ value: sw.tenants || [] });
+});
+armApp.use((req, res) => fail(res, 404, 'NotFound', 'Unknown address'));
+
 const apiServer = https.createServer(tls, apiApp);
+const armServer = https.createServer(tls, armApp);
 const storageServer = https.createServer(tls, storageApp);
 apiServer.listen(0, '127.0.0.1', () => {
   storageServer.listen(0, '127.0.0.1', () => {
     apiOrigin = `https://127.0.0.1:${apiServer.address().port}`;
     storageOrigin = `https://127.0.0.1:${storageServer.address().port}`;
-    process.stdout.write(`listening ${apiServer.address().port} ${storageServer.address().port}\n`);
+    armServer.listen(0, '127.0.0.1', () => {
+      process.stdout.write(`listening ${apiServer.address().port} ${storageServer.address().port} ${armServer.address().port}\n`);
+    });
   });
 });
 

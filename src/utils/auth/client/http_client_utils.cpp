@@ -1,5 +1,7 @@
 #include "utils/auth/client/http_client_utils.h"
 
+#include "features/document_library/utils/connector_settings.h"
+
 #include <QMetaEnum>
 #include <QNetworkInformation>
 
@@ -20,9 +22,12 @@ namespace {
 const std::map<QString, QStringList>& tokenHostSettings() {
     static const std::map<QString, QStringList> keys = [] {
         const QStringList microsoft{QString::fromLatin1(AuthSetting::microsoftGraph)};
-        return std::map<QString, QStringList>{{QStringLiteral("SP"), microsoft},
-                                              {QStringLiteral("OneDriveB"), microsoft},
-                                              {QStringLiteral("OneDriveP"), microsoft}};
+        return std::map<QString, QStringList>{
+            {QStringLiteral("SP"), microsoft},
+            {QStringLiteral("OneDriveB"), microsoft},
+            {QStringLiteral("OneDriveP"), microsoft},
+            {QStringLiteral("confluence"), {QString::fromLatin1(ConnectorSetting::atlassianApi)}},
+            {QStringLiteral("zoho"), {QString::fromLatin1(ConnectorSetting::zohoCrm)}}};
     }();
     return keys;
 }
@@ -134,9 +139,12 @@ TokenRefreshHooks HttpClientUtils::hooksFor(const TenantInfo& connection) {
     ConnectionSignIn* signIn = &signIn_;
     TokenRefreshHooks hooks;
     hooks.readToken = [store, connection]() { return readStoredToken(store, connection); };
-    hooks.authorization = [basic](const QString& token) {
-        return (basic ? QByteArray("Basic ") : QByteArray("Bearer ")) + token.toUtf8();
-    };
+    // Zoho takes its tokens under a scheme of its own.
+    const QByteArray scheme = basic ? QByteArray("Basic ")
+                              : connection.keyText() == QLatin1String("zoho")
+                                  ? QByteArray("Zoho-oauthtoken ")
+                                  : QByteArray("Bearer ");
+    hooks.authorization = [scheme](const QString& token) { return scheme + token.toUtf8(); };
     hooks.expired = [signIn, id]() { return signIn->tokenExpired(id); };
     hooks.refresh = [signIn, id]() { return refreshConnection(signIn, id); };
     hooks.ownsAddress = [connection](const QUrl& url) {

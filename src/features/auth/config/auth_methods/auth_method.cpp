@@ -4,6 +4,7 @@
 
 #include "features/auth/config/auth_configs.h"
 #include "features/auth/config/auth_methods/microsoft_auth_methods.h"
+#include "features/auth/config/auth_methods/source_auth_methods.h"
 
 namespace corvanta {
 
@@ -129,7 +130,13 @@ std::unique_ptr<AuthMethod> getAuthMethodInstance(const BaseAuthConfig& stored,
         return std::make_unique<SharePointAuthMethod>(config, std::move(context));
     if (key == QLatin1String("OneDriveP"))
         return std::make_unique<OneDrivePersonalAuthMethod>(config, std::move(context));
-    for (const char* other : {"dorvik", "GDRIVE", "DRACOON", "confluence", "zoho", "budibase"})
+    if (key == QLatin1String("confluence"))
+        return std::make_unique<ConfluenceAuthMethod>(config, std::move(context));
+    if (key == QLatin1String("zoho"))
+        return std::make_unique<ZohoAuthMethod>(config, std::move(context));
+    if (key == QLatin1String("budibase"))
+        return std::make_unique<BudibaseAuthMethod>(config, std::move(context));
+    for (const char* other : {"dorvik", "GDRIVE", "DRACOON"})
         if (key == QLatin1String(other))
             throw UnsupportedAuthOperation("The sign-in of " + key.toStdString() +
                                            " is not available in this build");
