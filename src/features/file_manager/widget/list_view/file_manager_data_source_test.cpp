@@ -238,6 +238,63 @@ TEST_F(ListViewTest, APageAppendIsOneInsertOfItsRangeAndNoReset) {
     EXPECT_EQ(reset.size(), 0);
 }
 
+// Painting keeps what it measured: a repaint of the same rows shapes no text again, while a
+// renamed item, a new size or a narrower column shows its new text.
+TEST_F(ListViewTest, RepaintsReuseCellTextsUntilTheirSourceOrWidthChanges) {
+    auto* view = show();
+    auto* delegate = static_cast<ListingDelegate*>(view->table()->itemDelegate());
+    auto render = [&] {
+        QImage image(view->table()->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        view->table()->viewport()->render(&image);
+    };
+    render();
+    const qint64 first = delegate->texts().made();
+    ASSERT_GT(first, 0);
+    render();
+    EXPECT_EQ(delegate->texts().made(), first);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        QString expectedName;
+        QString expectedSize;
+    };
+    const std::vector<Case> cases = {
+        {"a rename",
+         [&] {
+             repo->root.files.edit(0).name = "file 00 renamed.txt";
+             runTask(cubit->navigateToRoot());
+         },
+         "file 00 renamed.txt", "0 B"},
+        {"a new size",
+         [&] {
+             repo->root.files.edit(0).size = 2048;
+             runTask(cubit->navigateToRoot());
+         },
+         "file 00 renamed.txt", "2 KB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = delegate->texts().made();
+        c.change();
+        QCoreApplication::processEvents();
+        render();
+        EXPECT_GT(delegate->texts().made(), before);
+        // What is painted, not only what the model answers.
+        const auto* name = delegate->texts().find("f00", FileManagerDataSource::nameColumn);
+        const auto* size = delegate->texts().find("f00", FileManagerDataSource::sizeColumn);
+        ASSERT_TRUE(name && size);
+        EXPECT_EQ(name->text, c.expectedName);
+        EXPECT_EQ(size->text, c.expectedSize);
+    }
+    // A narrower name column fits its names again.
+    const qint64 before = delegate->texts().made();
+    widths.resizeColumnOnUpdate("name", 220);
+    QCoreApplication::processEvents();
+    render();
+    EXPECT_GT(delegate->texts().made(), before);
+}
+
 TEST_F(ListViewTest, ANameClickOpensTheItemByIdAndNothingWhenItIsGone) {
     auto* view = show();
     // Hidden items are not rows: the row after them is still the item drawn there.
