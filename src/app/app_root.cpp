@@ -130,7 +130,8 @@ void App::registerFileManagerPages() {
                                        registry_.get<Clock>(),
                                        thumbnails_.get(),
                                        {},
-                                       {}};
+                                       {},
+                                       nullptr};
     };
     router_->setPageBuilder(QStringLiteral("FileManagerTabRoute"),
                             [area](const RouteMatch&, const StackEntry&, QWidget*) -> QWidget* {

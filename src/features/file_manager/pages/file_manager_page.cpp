@@ -77,7 +77,8 @@ void FileManagerTabPage::follow(const std::optional<QString>& selected) {
                         [&libraries](const QString& libraryId) {
                             return libraries.checkExistingTenant(libraryId);
                         },
-                        services_.libraryChooser},
+                        services_.libraryChooser, connection ? connection->iconPath() : QString(),
+                        services_.favorites},
         this);
     layout()->addWidget(view_);
 }

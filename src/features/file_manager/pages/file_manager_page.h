@@ -22,6 +22,7 @@ class Clock;
 class DocumentLibrariesCubit;
 class FileManagerCubit;
 class FileManagerSingleton;
+class IFileManagerFavorites;
 class IRepositoryFactory;
 class TabsManagerSingleton;
 class TabsManagerView;
@@ -43,6 +44,8 @@ struct FileManagerAreaServices {
     std::function<QCoro::Task<void>()> checkAuth;
     // The chooser shown in a tab without library; none: an empty card.
     std::function<QWidget*(const FileManagerTab& tab, QWidget* parent)> libraryChooser;
+    // The favourite folders; null: the tabs show none.
+    IFileManagerFavorites* favorites = nullptr;
 };
 
 // The file manager area of the home screen: the tabs of the selected connection, an empty area

@@ -64,7 +64,7 @@ protected:
     }
 
     FileManagerAreaServices area() {
-        return {libraries, tabs, listings, settings, clock, nullptr, {}, {}};
+        return {libraries, tabs, listings, settings, clock, nullptr, {}, {}, nullptr};
     }
 
     static TenantInfo work() {
