@@ -96,6 +96,7 @@ protected:
             [this] { ++left; }};
         auto* page = new FileManagerPage(FileManagerPageArgs::fromQuery(QUrlQuery(query)),
                                          std::move(s), window.get());
+        page->show();  // also when the window already shows an earlier page
         showFilling(*window, page);
         return page;
     }

@@ -179,6 +179,25 @@ TEST(FileManagerDataSource, RowsFollowTheSortedOrderWithoutHiddenItems) {
     }
 }
 
+// What a name shows on its one line.
+TEST(ListingPaint, NamesShowOnOneLineInTheirStoredOrder) {
+    struct Case {
+        QString name;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"plain.txt", "plain.txt"},
+        {"a\nb\rc\td", "a b c d"},
+        {QString::fromUtf8("\u202Egnp.exe"), "gnp.exe"},
+        {QString::fromUtf8("x\u2066y\u2069z\u202Ab\u202C"), "xyzb"},
+        {QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD.txt"),
+         QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD.txt")},  // right-to-left text stays
+        {"<b>bold</b>", "<b>bold</b>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(listing_paint::singleLine(c.name), c.shown) << c.name.toStdString();
+}
+
 class ListViewTest : public testing::Test {
 protected:
     FakeClock clock;

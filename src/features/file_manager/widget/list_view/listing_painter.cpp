@@ -47,11 +47,20 @@ QColor tagColor(const FileTag& tag, const QColor& fallback) {
 }  // namespace
 
 QString singleLine(const QString& text) {
-    QString out = text;
-    for (QChar& c : out)
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') ||
             c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
+            out += QLatin1Char(' ');
+        // Embeddings, overrides and isolates would let a name show its characters in another
+        // order ("\u202Egnp.exe" reading "exe.png"): they are left out of what is shown.
+        else if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+            continue;
+        else
+            out += c;
+    }
     return out;
 }
 

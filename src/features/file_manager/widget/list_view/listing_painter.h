@@ -22,7 +22,8 @@ struct FileUser;
 // Drawing helpers shared by the list and tile views: every cell is painted, no widget per row.
 namespace listing_paint {
 
-// A name or server text made fit for one line: line breaks and tabs become blanks.
+// A name or server text made fit for one line: line breaks and tabs become blanks, and
+// direction embeddings, overrides and isolates are left out, so it shows in its stored order.
 QString singleLine(const QString& text);
 // The extension label of a name: the part after the last dot of the base name, upper-cased;
 // empty without one.
