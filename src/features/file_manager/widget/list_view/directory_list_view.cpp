@@ -394,8 +394,10 @@ void DirectoryListView::applyState() {
     if (noneSelected && table_->selectionModel()->hasSelection())
         table_->selectionModel()->clearSelection();
     syncing_ = false;
-    loadingRows_->setVisible(state.loading);
-    if (state.loading) {
+    // A failed load keeps its loading mark; the error cover shows instead of placeholders.
+    const bool placeholders = state.loading && !state.hasError;
+    loadingRows_->setVisible(placeholders);
+    if (placeholders) {
         loadingRows_->setGeometry(0, kHeaderHeight, width(), loadingRows_->sizeHint().height());
         loadingRows_->raise();
     }

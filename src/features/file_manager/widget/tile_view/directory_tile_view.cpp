@@ -287,7 +287,7 @@ void DirectoryTileView::resizeEvent(QResizeEvent* event) {
 
 void DirectoryTileView::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    if (!cubit_.state().loading) return;
+    if (!cubit_.state().loading || cubit_.state().hasError) return;
     // Placeholder tiles while the folder loads: one and a half rows.
     const CVThemeData& theme = cvThemeOf(this);
     QPainter p(this);
