@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QPointer>
 #include <QTest>
 
@@ -89,6 +90,7 @@ protected:
                 if (lookUpFails) throw std::runtime_error("404");
                 DocumentLibraryInfo info = libraryInfo(driveId, "t1");
                 info.site.id = siteId;
+                info.site.displayName = "Site " + siteId;
                 info.lib.name = "Reports library";
                 co_return info;
             },
@@ -172,6 +174,14 @@ TEST_F(FileManagerPageTest, AFirstVisitOpensTheLibraryInTheOnlyPaneAndItsFolder)
     ASSERT_TRUE(page->area() && page->area()->tabsView());
     EXPECT_EQ(page->area()->tabsView()->shownPanes(), 1);
     EXPECT_EQ(page->area()->tabsView()->holderOf(0), page->holder());
+    // The root crumb names the site and the library.
+    auto* content = dynamic_cast<FileManagerView*>(page->area()->tabsView()->contentOf(0));
+    ASSERT_TRUE(content);
+    const auto crumbs = content->header()->findChildren<QAbstractButton*>();
+    EXPECT_TRUE(std::any_of(crumbs.begin(), crumbs.end(), [](QAbstractButton* b) {
+        return b->text() == "Site s1 | Reports library" ||
+               b->accessibleName() == "Site s1 | Reports library";
+    }));
     saveScreen(*window, "page-library-opened");
 }
 

@@ -356,7 +356,14 @@ void TabsManagerView::showContent(Pane& pane, const FileManagerTab* open) {
     }
     context_.listings.setCubit(holder);
     pane.holder = holder;
-    auto* view = new FileManagerView(*holder, context_.directory, pane.contentBox);
+    // The root crumb names the tab's site and library unless the page gives one label for all.
+    DirectoryViewContext directory = context_.directory;
+    if (directory.rootLabel.isEmpty())
+        directory.rootLabel =
+            tab.config->site.displayName.isEmpty()
+                ? tab.config->lib.name
+                : tab.config->site.displayName + QStringLiteral(" | ") + tab.config->lib.name;
+    auto* view = new FileManagerView(*holder, directory, pane.contentBox);
     pane.content = view;
     pane.contentLayout->addWidget(view);
     // The tab's label follows the shown folder.
