@@ -2,7 +2,8 @@
 // tab's holder in pages of 1,000, then the view is scrolled top to bottom a page at a time and by
 // scrollbar jumps. A frame is the model change plus a render of the viewport into an image. The
 // floor, in the same run, is a bare QListView over a QStringListModel of the same names with the
-// same appends and scrolls. Prints the median and worst frames of both and their ratios.
+// same appends and scrolls. Prints the median and worst frames of both and their ratios; the tile
+// view runs the same appends and scrolls against the same floor.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "features/file_manager/cubit/resize_column_cubit.h"
 #include "features/file_manager/widget/list_view/directory_list_view.h"
+#include "features/file_manager/widget/tile_view/directory_tile_view.h"
 #include "floor_ratio.h"
 #include "support/fake_clock.h"
 #include "support/temp_hydrated_store.h"
@@ -123,13 +125,21 @@ std::shared_ptr<FakeRepository> pagedRepository() {
     return repo;
 }
 
-Run runListView() {
+struct Shown {
+    QWidget* view;
+    QAbstractScrollArea* area;
+    QAbstractItemModel* source;
+};
+
+// Pages a folder into a view built by `makeView`, then scrolls it.
+template <class MakeView>
+Run runView(MakeView&& makeView, bool holderShare) {
     Run run;
     FakeClock clock;
     TempHydratedStore temp(&clock);
     FakeServices services;
     services.localTenants.insert("t1");  // no backend tags
-    {
+    if (holderShare) {
         auto repo = pagedRepository();
         FileManagerCubit cubit(repo, QString(), ListingEnvironment{services, clock, nullptr},
                                false);
@@ -145,28 +155,47 @@ Run runListView() {
     ResizeColumnCubit widths;
     QWidget window;
     setCvTheme(&window, &cvThemeLight());
-    auto* view = new DirectoryListView(cubit, settings, widths, nullptr, false, &window);
+    auto [view, area, source] = makeView(cubit, settings, widths, &window);
     window.resize(1000, 700);
     view->setGeometry(window.rect());
     window.show();
-    QWidget* viewport = view->table()->viewport();
+    QWidget* viewport = area->viewport();
     QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
     frame(run.append, viewport, image, [&] { runTask(cubit.navigateToRoot()); });
     while (!repo->pages.empty())
         frame(run.append, viewport, image, [&] { runTask(cubit.handleLoadMoreRows()); });
-    run.rows = std::size_t(view->source()->rowCount());
-    scroll(view->table(), image, run.pages, run.jumps);
+    run.rows = std::size_t(source->rowCount());
+    scroll(area, image, run.pages, run.jumps);
     return run;
 }
 
-void report(benchmark::State& state, const Run& ours, const Run& floor) {
+Run runListView() {
+    return runView(
+        [](FileManagerCubit& cubit, AppSettingsCubit& settings, ResizeColumnCubit& widths,
+           QWidget* window) {
+            auto* view = new DirectoryListView(cubit, settings, widths, nullptr, false, window);
+            return Shown{view, view->table(), view->source()};
+        },
+        true);
+}
+
+Run runTileView() {
+    return runView(
+        [](FileManagerCubit& cubit, AppSettingsCubit&, ResizeColumnCubit&, QWidget* window) {
+            auto* view = new DirectoryTileView(cubit, nullptr, window);
+            return Shown{view, view->grid(), view->source()};
+        },
+        false);
+}
+
+void report(benchmark::State& state, const std::string& prefix, const Run& ours, const Run& floor) {
     const std::pair<const char*, std::pair<const Frames*, const Frames*>> phases[] = {
         {"append", {&ours.append, &floor.append}},
         {"page", {&ours.pages, &floor.pages}},
         {"jump", {&ours.jumps, &floor.jumps}},
     };
     for (const auto& [name, frames] : phases) {
-        const std::string n(name);
+        const std::string n = prefix + name;
         state.counters[n + "_med_ms"] = frames.first->median();
         state.counters[n + "_worst_ms"] = frames.first->worst();
         state.counters[n + "_floor_med_ms"] = frames.second->median();
@@ -176,8 +205,9 @@ void report(benchmark::State& state, const Run& ours, const Run& floor) {
         if (frames.second->worst() > 0)
             state.counters[n + "_x_floor_worst"] = frames.first->worst() / frames.second->worst();
     }
-    state.counters["rows"] = double(ours.rows);
-    state.counters["append_holder_only_med_ms"] = ours.holderOnly.median();
+    state.counters[prefix + "rows"] = double(ours.rows);
+    if (!ours.holderOnly.ms.empty())
+        state.counters[prefix + "append_holder_only_med_ms"] = ours.holderOnly.median();
 }
 
 void BM_ListView100k(benchmark::State& state) {
@@ -186,8 +216,10 @@ void BM_ListView100k(benchmark::State& state) {
     for (int i = 0; i < kItems; ++i) names.push_back(benchFile(i).name);
     for (auto _ : state) {
         const Run floor = runFloor(names);
-        const Run ours = runListView();
-        report(state, ours, floor);
+        const Run list = runListView();
+        const Run tiles = runTileView();
+        report(state, "", list, floor);
+        report(state, "tile_", tiles, floor);
     }
 }
 BENCHMARK(BM_ListView100k)->Iterations(1)->Unit(benchmark::kMillisecond);

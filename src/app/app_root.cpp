@@ -16,9 +16,19 @@
 #include "app/app_router.h"
 #include "app/router_view.h"
 #include "corvanta_branding/app_theme.h"
+#include "features/app_settings/app_settings_cubit.h"
+#include "features/auth/config/auth_configs.h"
+#include "features/auth/cubit/auth_cubit.h"
+#include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/file_manager/cubit/file_manager_singleton.h"
+#include "features/file_manager/cubit/tabs_manager_singleton.h"
+#include "features/file_manager/cubit/thumbnails_cache.h"
+#include "features/file_manager/pages/file_manager_page.h"
+#include "features/file_manager/utils/library_lookup.h"
 #include "features/splash_screen/pages/splash_screen_page.h"
 #include "features/splash_screen/splash_controller.h"
 #include "features/theme/theme_cubit.h"
+#include "utils/auth/client/http_client_utils.h"
 #include "utils/clock.h"
 #include "utils/corvanta_hydrated_storage.h"
 #include "utils/localization.h"
@@ -45,6 +55,17 @@ bool isWindowDragPoint(QWidget* target, const QPoint& windowPos) {
 }
 
 namespace {
+// A library of the primary connection, read through that connection's client.
+QCoro::Task<DocumentLibraryInfo> lookUpWithPrimary(HttpClientUtils& clients,
+                                                   DocumentLibrariesCubit& libraries,
+                                                   QString driveId, QString siteId) {
+    const auto primary = libraries.getPrimaryTenant();
+    if (!primary) throw std::runtime_error("No connection is signed in.");
+    co_return co_await lookUpGraphLibrary(*clients.getDioClient(primary->tenantId),
+                                          QUrl(authSetting(AuthSetting::microsoftGraph)), driveId,
+                                          siteId, primary->tenantId);
+}
+
 const PreferencesStore* preferencesOf(ServiceRegistry& registry) {
     return registry.find<PreferencesStore>();
 }
@@ -72,7 +93,10 @@ App::App(ServiceRegistry& registry, QWidget* parent)
     router_->replaceAll(QStringLiteral("/"));
 }
 
-App::~App() = default;
+App::~App() {
+    // The pages go before what they were lent.
+    delete routerView_;
+}
 
 ThemeCubit* App::themeOf(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
@@ -89,6 +113,49 @@ void App::registerPages() {
         QStringLiteral("SplashScreenRoute"),
         [this, &splash](const RouteMatch&, const StackEntry&, QWidget*) -> QWidget* {
             return new SplashScreenPage(splash, *router_, registry_.get<Clock>());
+        });
+    registerFileManagerPages();
+}
+
+void App::registerFileManagerPages() {
+    if (!registry_.isRegistered<TabsManagerSingleton>() ||
+        !registry_.isRegistered<DocumentLibrariesCubit>())
+        return;
+    thumbnails_ = std::make_unique<ThumbnailsCache>();
+    const auto area = [this] {
+        return FileManagerAreaServices{registry_.get<DocumentLibrariesCubit>(),
+                                       registry_.get<TabsManagerSingleton>(),
+                                       registry_.get<FileManagerSingleton>(),
+                                       registry_.get<AppSettingsCubit>(),
+                                       registry_.get<Clock>(),
+                                       thumbnails_.get(),
+                                       {},
+                                       {},
+                                       nullptr};
+    };
+    router_->setPageBuilder(QStringLiteral("FileManagerTabRoute"),
+                            [area](const RouteMatch&, const StackEntry&, QWidget*) -> QWidget* {
+                                return new FileManagerTabPage(area(), nullptr);
+                            });
+    if (!registry_.isRegistered<AuthCubit>()) return;
+    // Reached only by a location handed to the router; no link of the URL scheme leads here.
+    router_->setPageBuilder(
+        QStringLiteral("FileManagerRoute"),
+        [this, area](const RouteMatch&, const StackEntry& entry, QWidget*) -> QWidget* {
+            auto& auth = registry_.get<AuthCubit>();
+            auto& clients = registry_.get<HttpClientUtils>();
+            auto& libraries = registry_.get<DocumentLibrariesCubit>();
+            FileManagerPageServices services{
+                area(),
+                registry_.get<IRepositoryFactory>(),
+                [&auth](std::optional<QString> hint) { return auth.runWebFlow(std::move(hint)); },
+                [&clients, &libraries](QString driveId, QString siteId) {
+                    return lookUpWithPrimary(clients, libraries, driveId, siteId);
+                },
+                [this](ThemeMode mode) { theme_->changeTheme(mode); },
+                [this] { router_->replaceAll(QStringLiteral("/")); }};
+            return new FileManagerPage(FileManagerPageArgs::fromQuery(entry.query),
+                                       std::move(services));
         });
 }
 

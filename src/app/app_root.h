@@ -13,6 +13,7 @@ class RouterView;
 class ServiceRegistry;
 class SplashServices;
 class ThemeCubit;
+class ThumbnailsCache;
 
 // The routed application: the application-wide holders, the theme, the window's border and drag
 // area, and the window's events. Its page builders take what each page needs from `registry`.
@@ -38,7 +39,10 @@ protected:
 private:
     void applyTheme();
     void registerPages();
+    void registerFileManagerPages();
     ServiceRegistry& registry_;
+    // The pictures of the file manager's rows, shared by its pages.
+    std::unique_ptr<ThumbnailsCache> thumbnails_;
     // Sign-in's side of the splash page, or a signed-out stand-in without sign-in.
     std::unique_ptr<SplashServices> signedOut_;
     std::unique_ptr<ThemeCubit> theme_;

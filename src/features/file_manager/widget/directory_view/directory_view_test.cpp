@@ -250,6 +250,14 @@ TEST_F(DirectoryViewTest, ErrorsCoverTheTabWithTheirWayOut) {
     ASSERT_TRUE(cubit->state().hasError);
     auto* cover = view->overlay()->cover();
     ASSERT_TRUE(cover->isVisible());
+    // No placeholder rows under the cover of a failed load.
+    auto* list = qobject_cast<DirectoryListView*>(view->view()->content());
+    ASSERT_TRUE(list);
+    QList<LoadingRows*> placeholders;
+    for (auto* w : list->findChildren<QWidget*>())
+        if (auto* rows = dynamic_cast<LoadingRows*>(w)) placeholders << rows;
+    ASSERT_EQ(placeholders.size(), 1);
+    EXPECT_FALSE(placeholders[0]->isVisible());
     auto* toRoot = cover->findChild<CVButton*>("toRoot");
     ASSERT_TRUE(toRoot);
     save("error-not-found");

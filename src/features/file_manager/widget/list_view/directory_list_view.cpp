@@ -45,16 +45,22 @@ QSize ListingDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& 
     return {100, tagged ? DirectoryListView::kTaggedRowHeight : DirectoryListView::kRowHeight};
 }
 
+const listing_paint::FittedText& ListingDelegate::nameText(const ListingRow& row, const QRect& area,
+                                                           const QFont& font) const {
+    return texts_.get(row.item->id, DS::nameColumn, row.item->name, row.folder, area.width(), font,
+                      [&] {
+                          return listing_paint::fitText(listing_paint::singleLine(row.item->name),
+                                                        font, area.width(), 12);
+                      });
+}
+
 QRect ListingDelegate::nameArea(const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const {
     const ListingRow& row = source_.rowAt(index.row());
     const bool chips = !compactTags_ && !row.folder && row.file().hasAnyTag();
     QRect text = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
     if (chips) text.setHeight(text.height() - 24);
-    QFont font = option.font;
-    const int width =
-        QFontMetrics(font).horizontalAdvance(listing_paint::singleLine(row.item->name));
-    text.setWidth(std::min(text.width(), width));
+    text.setWidth(std::min(text.width(), nameText(row, text, option.font).width));
     return text;
 }
 
@@ -100,7 +106,7 @@ void ListingDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
             listing_paint::PreviewStyle style{
                 theme.primaryColor(), theme.colorScheme.onPrimary, text,
                 compactTags_ && !row.folder && row.file().hasAnyTag()};
-            listing_paint::drawPreview(*p, area, row.folder, item.name,
+            listing_paint::drawPreview(*p, fonts_, avatars_, area, row.folder, item.name,
                                        thumb ? &thumb->picture : nullptr, item.canWrite, style);
             break;
         }
@@ -108,11 +114,12 @@ void ListingDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
             const bool chips = !compactTags_ && !row.folder && row.file().hasAnyTag();
             QRect nameRect = inner;
             if (chips) nameRect.setHeight(nameRect.height() - 24);
-            listing_paint::drawFittedText(*p, nameRect, listing_paint::singleLine(item.name),
-                                          option.font, text, 12, Qt::AlignLeft | Qt::AlignVCenter);
+            listing_paint::drawFitted(*p, nameRect, nameText(row, nameRect, option.font), text,
+                                      Qt::AlignLeft | Qt::AlignVCenter);
             if (chips)
                 listing_paint::drawTagChips(
-                    *p, QRect(inner.left() - 3, nameRect.bottom() - 2, inner.width() + 3, 22),
+                    *p, fonts_,
+                    QRect(inner.left() - 3, nameRect.bottom() - 2, inner.width() + 3, 22),
                     *row.file().tags, theme.primaryColor());
             break;
         }
@@ -120,9 +127,15 @@ void ListingDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         case DS::modifiedByColumn: {
             const auto& user =
                 index.column() == DS::createdByColumn ? item.createdBy : item.lastModifiedBy;
-            if (user)
-                listing_paint::drawAvatar(*p, r.center(), 18, &*user,
+            if (user) {
+                const auto& initials =
+                    texts_.get(item.id, index.column(), user->displayName, 0, 0, option.font, [&] {
+                        return listing_paint::FittedText{
+                            listing_paint::initialsOf(&*user), QFont(), 0, {}};
+                    });
+                listing_paint::drawAvatar(*p, fonts_, avatars_, r.center(), 18, initials.text,
                                           withAlpha(theme.primaryColor(), 0.3), text);
+            }
             break;
         }
         case DS::sizeColumn:
@@ -133,9 +146,24 @@ void ListingDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                 index.column() == DS::deletedByColumn || index.column() == DS::deletedDateColumn
                     ? Qt::AlignLeft | Qt::AlignVCenter
                     : Qt::AlignRight | Qt::AlignVCenter;
-            listing_paint::drawFadedText(*p, inner,
-                                         listing_paint::singleLine(index.data().toString()),
-                                         option.font, text, align);
+            // Formatted and measured once per value and width, not at every paint.
+            const int column = index.column();
+            const qint64 stamp = column == DS::sizeColumn ? item.size
+                                 : column == DS::lastModifiedColumn
+                                     ? item.lastModified.microsecondsSinceEpoch()
+                                 : column == DS::deletedDateColumn && item.recyclingDate
+                                     ? item.recyclingDate->microsecondsSinceEpoch()
+                                     : 0;
+            const QString& source =
+                column == DS::deletedByColumn && item.recycledBy ? *item.recycledBy : QString();
+            const auto& shown =
+                texts_.get(item.id, column, source, stamp * 2 + (row.folder ? 1 : 0), inner.width(),
+                           option.font, [&] {
+                               return listing_paint::fitText(
+                                   listing_paint::singleLine(DS::cellText(row, column)),
+                                   option.font, inner.width());
+                           });
+            listing_paint::drawFitted(*p, inner, shown, text, align);
             break;
         }
         default:
@@ -366,8 +394,10 @@ void DirectoryListView::applyState() {
     if (noneSelected && table_->selectionModel()->hasSelection())
         table_->selectionModel()->clearSelection();
     syncing_ = false;
-    loadingRows_->setVisible(state.loading);
-    if (state.loading) {
+    // A failed load keeps its loading mark; the error cover shows instead of placeholders.
+    const bool placeholders = state.loading && !state.hasError;
+    loadingRows_->setVisible(placeholders);
+    if (placeholders) {
         loadingRows_->setGeometry(0, kHeaderHeight, width(), loadingRows_->sizeHint().height());
         loadingRows_->raise();
     }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "features/file_manager/widget/list_view/file_manager_data_source.h"
+#include "features/file_manager/widget/list_view/listing_painter.h"
 
 namespace corvanta {
 
@@ -30,13 +31,22 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The area of a row's name text in its cell: a click there opens the item.
     QRect nameArea(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    const listing_paint::CellTextCache& texts() const { return texts_; }
 
 private:
+    // The row's name fitted into the name cell's text area.
+    const listing_paint::FittedText& nameText(const ListingRow& row, const QRect& area,
+                                              const QFont& font) const;
     const FileManagerDataSource& source_;
     ThumbnailsCache* thumbnails_;
     std::shared_ptr<IFileManagerRepository> repository_;
     const CVThemeData* theme_ = nullptr;
     bool compactTags_ = false;
+    // Painting shapes a cell's text once per text and width, and makes no font.
+    mutable listing_paint::CellTextCache texts_;
+    mutable listing_paint::FontCache fonts_;
+    // Avatars and type icons, drawn once per look.
+    mutable QHash<QString, QPixmap> avatars_;
 };
 
 // The table of the list view: a row click toggles the row in the selection, a click on a name

@@ -32,10 +32,6 @@ const char* headerKey(int column) {
     }
 }
 
-QString dateText(const DateTime& value) {
-    return value.toQDateTime().toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
-}
-
 QString userText(const BoxedOptional<FileUser>& user) {
     return user ? user->displayName : QString();
 }
@@ -64,6 +60,10 @@ bool sameItem(const ListingRow& a, const ListingRow& b) {
 }
 
 }  // namespace
+
+QString listingDateText(const DateTime& value) {
+    return value.toQDateTime().toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+}
 
 ListingRows listingRows(const FileManagerState& state, bool showHidden) {
     ListingRows out;
@@ -128,6 +128,27 @@ bool FileManagerDataSource::isSortable(int column) {
     }
 }
 
+QString FileManagerDataSource::cellText(const ListingRow& row, int column) {
+    const FileManagerItem& item = *row.item;
+    switch (column) {
+        case sizeColumn:
+            // Folders of most services report no size of their content.
+            return row.folder && item.size == 0 ? QString() : formatFileSize(item.size);
+        case lastModifiedColumn:
+            return listingDateText(item.lastModified);
+        case createdByColumn:
+            return userText(item.createdBy);
+        case deletedByColumn:
+            return item.recycledBy.value_or(QString());
+        case deletedDateColumn:
+            return item.recyclingDate ? listingDateText(*item.recyclingDate) : QString();
+        case modifiedByColumn:
+            return userText(item.lastModifiedBy);
+        default:
+            return {};
+    }
+}
+
 FileManagerDataSource::FileManagerDataSource(QObject* parent) : cv::ListChangeModel(parent) {}
 
 void FileManagerDataSource::apply(const FileManagerState& state, bool showHidden) {
@@ -177,18 +198,12 @@ QVariant FileManagerDataSource::data(const QModelIndex& index, int role) const {
         case nameColumn:
             return item.name;
         case sizeColumn:
-            // Folders of most services report no size of their content.
-            return row.folder && item.size == 0 ? QString() : formatFileSize(item.size);
         case lastModifiedColumn:
-            return dateText(item.lastModified);
         case createdByColumn:
-            return userText(item.createdBy);
         case deletedByColumn:
-            return item.recycledBy.value_or(QString());
         case deletedDateColumn:
-            return item.recyclingDate ? dateText(*item.recyclingDate) : QString();
         case modifiedByColumn:
-            return userText(item.lastModifiedBy);
+            return cellText(row, index.column());
         case canWriteColumn:
             return item.canWrite;
         default:

@@ -39,6 +39,9 @@ ListingRows listingRows(const FileManagerState& state, bool showHidden);
 // and the rows whose item changed.
 cv::ListChange listingRowsChange(const ListingRows& shown, const ListingRows& next);
 
+// A date as the listing shows it, in local time.
+QString listingDateText(const DateTime& value);
+
 // The list view's table over one tab's listing: its twelve columns are the grid keys, its rows
 // those of `listingRows`. Follows the state in range signals.
 class FileManagerDataSource : public cv::ListChangeModel {
@@ -63,6 +66,8 @@ public:
     static QString columnKey(int column);
     static int columnOf(const QString& key);
     static bool isSortable(int column);
+    // The text a row shows in a text column (size, dates, users, deleting user).
+    static QString cellText(const ListingRow& row, int column);
 
     explicit FileManagerDataSource(QObject* parent = nullptr);
 

@@ -179,6 +179,25 @@ TEST(FileManagerDataSource, RowsFollowTheSortedOrderWithoutHiddenItems) {
     }
 }
 
+// What a name shows on its one line.
+TEST(ListingPaint, NamesShowOnOneLineInTheirStoredOrder) {
+    struct Case {
+        QString name;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"plain.txt", "plain.txt"},
+        {"a\nb\rc\td", "a b c d"},
+        {QString::fromUtf8("\u202Egnp.exe"), "gnp.exe"},
+        {QString::fromUtf8("x\u2066y\u2069z\u202Ab\u202C"), "xyzb"},
+        {QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD.txt"),
+         QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD.txt")},  // right-to-left text stays
+        {"<b>bold</b>", "<b>bold</b>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(listing_paint::singleLine(c.name), c.shown) << c.name.toStdString();
+}
+
 class ListViewTest : public testing::Test {
 protected:
     FakeClock clock;
@@ -236,6 +255,63 @@ TEST_F(ListViewTest, APageAppendIsOneInsertOfItsRangeAndNoReset) {
     cubit->setSelected({}, {"f01"});
     EXPECT_EQ(changed.size(), 0);
     EXPECT_EQ(reset.size(), 0);
+}
+
+// Painting keeps what it measured: a repaint of the same rows shapes no text again, while a
+// renamed item, a new size or a narrower column shows its new text.
+TEST_F(ListViewTest, RepaintsReuseCellTextsUntilTheirSourceOrWidthChanges) {
+    auto* view = show();
+    auto* delegate = static_cast<ListingDelegate*>(view->table()->itemDelegate());
+    auto render = [&] {
+        QImage image(view->table()->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        view->table()->viewport()->render(&image);
+    };
+    render();
+    const qint64 first = delegate->texts().made();
+    ASSERT_GT(first, 0);
+    render();
+    EXPECT_EQ(delegate->texts().made(), first);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        QString expectedName;
+        QString expectedSize;
+    };
+    const std::vector<Case> cases = {
+        {"a rename",
+         [&] {
+             repo->root.files.edit(0).name = "file 00 renamed.txt";
+             runTask(cubit->navigateToRoot());
+         },
+         "file 00 renamed.txt", "0 B"},
+        {"a new size",
+         [&] {
+             repo->root.files.edit(0).size = 2048;
+             runTask(cubit->navigateToRoot());
+         },
+         "file 00 renamed.txt", "2 KB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = delegate->texts().made();
+        c.change();
+        QCoreApplication::processEvents();
+        render();
+        EXPECT_GT(delegate->texts().made(), before);
+        // What is painted, not only what the model answers.
+        const auto* name = delegate->texts().find("f00", FileManagerDataSource::nameColumn);
+        const auto* size = delegate->texts().find("f00", FileManagerDataSource::sizeColumn);
+        ASSERT_TRUE(name && size);
+        EXPECT_EQ(name->text, c.expectedName);
+        EXPECT_EQ(size->text, c.expectedSize);
+    }
+    // A narrower name column fits its names again.
+    const qint64 before = delegate->texts().made();
+    widths.resizeColumnOnUpdate("name", 220);
+    QCoreApplication::processEvents();
+    render();
+    EXPECT_GT(delegate->texts().made(), before);
 }
 
 TEST_F(ListViewTest, ANameClickOpensTheItemByIdAndNothingWhenItIsGone) {

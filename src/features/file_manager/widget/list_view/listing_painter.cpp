@@ -21,6 +21,17 @@ QString jsonText(const ordered_json& value) {
     return {};
 }
 
+// Too long a text is drawn from its start, its last pixels fading out.
+QPen fadingPen(const QRect& rect, const QColor& color) {
+    QColor clear = color;
+    clear.setAlpha(0);
+    QLinearGradient pen(rect.left(), 0, rect.right(), 0);
+    pen.setColorAt(0, color);
+    pen.setColorAt(std::max(0.0, 1.0 - double(kFadeWidth) / std::max(1, rect.width())), color);
+    pen.setColorAt(1, clear);
+    return QPen(QBrush(pen), 1);
+}
+
 QColor tagColor(const FileTag& tag, const QColor& fallback) {
     if (!tag.is_object()) return fallback;
     for (const char* key : {"fieldColor", "color"}) {
@@ -36,11 +47,20 @@ QColor tagColor(const FileTag& tag, const QColor& fallback) {
 }  // namespace
 
 QString singleLine(const QString& text) {
-    QString out = text;
-    for (QChar& c : out)
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') ||
             c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
+            out += QLatin1Char(' ');
+        // Embeddings, overrides and isolates would let a name show its characters in another
+        // order ("\u202Egnp.exe" reading "exe.png"): they are left out of what is shown.
+        else if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+            continue;
+        else
+            out += c;
+    }
     return out;
 }
 
@@ -51,45 +71,75 @@ QString extensionLabel(const QString& fileName) {
     return base.mid(dot + 1).toUpper();
 }
 
+FontCache::Entry& FontCache::entry(int pixelSize, bool bold) {
+    const auto key = std::make_pair(pixelSize, bold);
+    auto it = entries_.find(key);
+    if (it == entries_.end()) {
+        QFont f = base_;
+        f.setPixelSize(pixelSize);
+        f.setBold(bold);
+        it = entries_.emplace(key, Entry{f, QFontMetrics(f)}).first;
+    }
+    return it->second;
+}
+
 void drawFadedText(QPainter& p, const QRect& rect, const QString& text, const QFont& font,
-                   const QColor& color, Qt::Alignment align) {
-    const QFontMetrics metrics(font);
-    const int width = metrics.horizontalAdvance(text);
+                   int textWidth, const QColor& color, Qt::Alignment align) {
     p.save();
     p.setFont(font);
     p.setClipRect(rect, Qt::IntersectClip);
-    if (width <= rect.width()) {
+    if (textWidth <= rect.width()) {
         p.setPen(color);
         p.drawText(rect, int(align | Qt::TextSingleLine), text);
     } else {
-        // Too long: drawn from the start, its last pixels fading out.
-        QColor clear = color;
-        clear.setAlpha(0);
-        const QColor solid = color;
-        QLinearGradient pen(rect.left(), 0, rect.right(), 0);
-        pen.setColorAt(0, solid);
-        pen.setColorAt(std::max(0.0, 1.0 - double(kFadeWidth) / std::max(1, rect.width())), solid);
-        pen.setColorAt(1, clear);
-        p.setPen(QPen(QBrush(pen), 1));
+        p.setPen(fadingPen(rect, color));
         p.drawText(rect, int((align & Qt::AlignVertical_Mask) | Qt::AlignLeft | Qt::TextSingleLine),
                    text);
     }
     p.restore();
 }
 
-int drawFittedText(QPainter& p, const QRect& rect, const QString& text, QFont font,
-                   const QColor& color, int minPixelSize, Qt::Alignment align) {
+FittedText fitText(const QString& text, const QFont& font, int width, int minPixelSize) {
+    FittedText out{text, font, QFontMetrics(font).horizontalAdvance(text), {}};
     int size = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
-    int width = QFontMetrics(font).horizontalAdvance(text);
-    while (width > rect.width() && size > minPixelSize) {
-        font.setPixelSize(--size);
-        width = QFontMetrics(font).horizontalAdvance(text);
+    while (out.width > width && size > minPixelSize && minPixelSize > 0) {
+        out.font.setPixelSize(--size);
+        out.width = QFontMetrics(out.font).horizontalAdvance(text);
     }
-    drawFadedText(p, rect, text, font, color, align);
-    return std::min(width, rect.width());
+    out.laidOut.setTextFormat(Qt::PlainText);
+    out.laidOut.setText(out.text);
+    out.laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+    out.laidOut.prepare(QTransform(), out.font);
+    return out;
 }
 
-void drawPreview(QPainter& p, const QRect& rect, bool folder, const QString& name,
+void drawFitted(QPainter& p, const QRect& rect, const FittedText& text, const QColor& color,
+                Qt::Alignment align) {
+    if (text.laidOut.text().isEmpty() && !text.text.isEmpty()) {
+        drawFadedText(p, rect, text.text, text.font, text.width, color, align);
+        return;
+    }
+    const QSizeF size = text.laidOut.size();
+    const bool fits = text.width <= rect.width();
+    int x = rect.left();
+    if (fits && (align & Qt::AlignRight)) x = rect.right() + 1 - text.width;
+    if (fits && (align & Qt::AlignHCenter)) x = rect.left() + (rect.width() - text.width) / 2;
+    int y = rect.top();
+    if (align & Qt::AlignVCenter) y = rect.top() + int((rect.height() - size.height()) / 2);
+    if (align & Qt::AlignBottom) y = rect.bottom() + 1 - int(size.height());
+    p.save();
+    p.setFont(text.font);
+    p.setClipRect(rect, Qt::IntersectClip);
+    if (fits) {
+        p.setPen(color);
+    } else {
+        p.setPen(fadingPen(rect, color));
+    }
+    p.drawStaticText(QPoint(x, y), text.laidOut);
+    p.restore();
+}
+
+void drawPreview(QPainter& p, FontCache& fonts, const QRect& rect, bool folder, const QString& name,
                  const QImage* thumbnail, bool canWrite, const PreviewStyle& style) {
     const int side = std::min(rect.width(), rect.height());
     const QRect box(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
@@ -118,18 +168,18 @@ void drawPreview(QPainter& p, const QRect& rect, bool folder, const QString& nam
     if (!folder) {
         const QString label = extensionLabel(name);
         if (!label.isEmpty()) {
-            QFont f;
-            f.setBold(true);
-            f.setPixelSize(std::max(side / 7, 8));
-            const QFontMetrics m(f);
+            const int pixels = std::max(side / 7, 8);
+            const QFont& f = fonts.font(pixels, true);
+            const QFontMetrics& m = fonts.metrics(pixels, true);
+            const int labelWidth = m.horizontalAdvance(label);
             const int pad = std::max(1, side / 50);
-            const int w = std::min(box.width(), m.horizontalAdvance(label) + 2 * pad);
+            const int w = std::min(box.width(), labelWidth + 2 * pad);
             const QRect badge(box.left(), box.bottom() - m.height() - 2 * pad + 1, w,
                               m.height() + 2 * pad);
             p.setPen(Qt::NoPen);
             p.setBrush(style.primary);
             p.drawRoundedRect(badge, std::max(1, side / 20), std::max(1, side / 20));
-            drawFadedText(p, badge.adjusted(pad, 0, -pad, 0), label, f, style.onPrimary,
+            drawFadedText(p, badge.adjusted(pad, 0, -pad, 0), label, f, labelWidth, style.onPrimary,
                           Qt::AlignCenter);
         }
         if (style.tagBadge) {
@@ -150,6 +200,39 @@ void drawPreview(QPainter& p, const QRect& rect, bool folder, const QString& nam
                      cv::materialIcon(icons::visibility, 12, style.onPrimary));
     }
     p.restore();
+}
+
+void drawPreview(QPainter& p, FontCache& fonts, QHash<QString, QPixmap>& pictures,
+                 const QRect& rect, bool folder, const QString& name, const QImage* thumbnail,
+                 bool canWrite, const PreviewStyle& style) {
+    if (thumbnail && !thumbnail->isNull()) {
+        drawPreview(p, fonts, rect, folder, name, thumbnail, canWrite, style);
+        return;
+    }
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7%8%9")
+                            .arg(folder ? QString() : extensionLabel(name))
+                            .arg(rect.width())
+                            .arg(rect.height())
+                            .arg(int(folder) + 2 * int(canWrite) + 4 * int(style.tagBadge))
+                            .arg(ratio)
+                            .arg(style.primary.rgba())
+                            .arg(style.onPrimary.rgba())
+                            .arg(style.onSurface.rgba())
+                            .arg(folder ? 1 : 0);
+    auto it = pictures.find(key);
+    if (it == pictures.end()) {
+        if (pictures.size() > 512) pictures.clear();
+        QPixmap picture(rect.size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter q(&picture);
+        drawPreview(q, fonts, QRect(QPoint(0, 0), rect.size()), folder, name, nullptr, canWrite,
+                    style);
+        q.end();
+        it = pictures.insert(key, picture);
+    }
+    p.drawPixmap(rect.topLeft(), *it);
 }
 
 QStringList tagChipTexts(const FileTag& tag) {
@@ -179,11 +262,10 @@ QStringList tagChipTexts(const FileTag& tag) {
     return text == tag.end() ? QStringList{} : QStringList{singleLine(jsonText(*text))};
 }
 
-int drawTagChips(QPainter& p, const QRect& rect, const std::vector<FileTag>& tags,
+int drawTagChips(QPainter& p, FontCache& fonts, const QRect& rect, const std::vector<FileTag>& tags,
                  const QColor& fallback) {
-    QFont f;
-    f.setPixelSize(11);
-    const QFontMetrics m(f);
+    const QFont& f = fonts.font(11);
+    const QFontMetrics& m = fonts.metrics(11);
     int x = rect.left();
     int drawn = 0;
     p.save();
@@ -193,14 +275,15 @@ int drawTagChips(QPainter& p, const QRect& rect, const std::vector<FileTag>& tag
         const QColor color = tagColor(tag, fallback);
         for (const QString& text : tagChipTexts(tag)) {
             if (x >= rect.right()) break;
-            const int w = std::min(m.horizontalAdvance(text) + 12, 160);
+            const int textWidth = m.horizontalAdvance(text);
+            const int w = std::min(textWidth + 12, 160);
             const QRect chip(x + 3, rect.top(), w, rect.height());
             QColor soft = color;
             soft.setAlphaF(0.2f);
             p.setPen(Qt::NoPen);
             p.setBrush(soft);
             p.drawRoundedRect(chip, 6, 6);
-            drawFadedText(p, chip.adjusted(6, 0, -6, 0), text, f, color.darker(130),
+            drawFadedText(p, chip.adjusted(6, 0, -6, 0), text, f, textWidth, color.darker(130),
                           Qt::AlignVCenter | Qt::AlignLeft);
             x += w + 6;
             ++drawn;
@@ -218,21 +301,32 @@ QString initialsOf(const FileUser* user) {
     return out.toUpper();
 }
 
-void drawAvatar(QPainter& p, const QPoint& centre, int radius, const FileUser* user,
-                const QColor& background, const QColor& foreground) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(background);
-    const QRect circle(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
-    p.drawEllipse(circle);
-    QFont f;
-    f.setPixelSize(std::max(9, radius * 2 / 3));
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(foreground);
-    p.drawText(circle, Qt::AlignCenter | Qt::TextSingleLine, initialsOf(user));
-    p.restore();
+void drawAvatar(QPainter& p, FontCache& fonts, QHash<QString, QPixmap>& pictures,
+                const QPoint& centre, int radius, const QString& initials, const QColor& background,
+                const QColor& foreground) {
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QString key = initials + QLatin1Char('|') + QString::number(radius) + QLatin1Char('|') +
+                        background.name(QColor::HexArgb) + foreground.name(QColor::HexArgb) +
+                        QLatin1Char('|') + QString::number(ratio);
+    auto it = pictures.find(key);
+    if (it == pictures.end()) {
+        if (pictures.size() > 512) pictures.clear();
+        QPixmap picture(QSize(2 * radius, 2 * radius) * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter q(&picture);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.setPen(Qt::NoPen);
+        q.setBrush(background);
+        const QRect circle(0, 0, 2 * radius, 2 * radius);
+        q.drawEllipse(circle);
+        q.setFont(fonts.font(std::max(9, radius * 2 / 3), true));
+        q.setPen(foreground);
+        q.drawText(circle, Qt::AlignCenter | Qt::TextSingleLine, initials);
+        q.end();
+        it = pictures.insert(key, picture);
+    }
+    p.drawPixmap(QPoint(centre.x() - radius, centre.y() - radius), *it);
 }
 
 }  // namespace corvanta::listing_paint

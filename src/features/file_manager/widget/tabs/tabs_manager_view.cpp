@@ -1,7 +1,11 @@
 #include "features/file_manager/widget/tabs/tabs_manager_view.h"
 
+#include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,8 +17,10 @@
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/bind.h"
 #include "corvanta_ui/button.h"
+#include "corvanta_ui/controls.h"
 #include "corvanta_ui/material_icons.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
+#include "features/file_manager/cubit/file_manager_favorites.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/toolbar_state.h"
 #include "features/file_manager/widget/list_view/listing_painter.h"
@@ -34,10 +40,47 @@ QColor tinted(QColor c, double a) {
 
 // ---- a tab
 
-FileManagerTabWidget::FileManagerTabWidget(const FileManagerTab& tab, bool open, QWidget* parent)
+TabDriveIcon::TabDriveIcon(bool open, const QString& iconPath, bool favorite, QWidget* parent)
+    : QWidget(parent), picture_(ListTileDriveIcon::bundledIcon(iconPath)), favorite_(favorite) {
+    const int side = open ? 28 : 22;
+    setFixedSize(side, side);
+    setAccessibleName(corvanta::tr("file_manager_screens.drive_icon"));
+}
+
+void TabDriveIcon::paintEvent(QPaintEvent*) {
+    const CVThemeData& theme = cvThemeOf(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setPen(Qt::NoPen);
+    p.setBrush(favorite_ ? theme.primaryColor() : theme.highlight);
+    p.drawRoundedRect(rect(), 10, 10);
+    if (!picture_.isNull()) p.drawPixmap(rect().adjusted(4, 4, -4, -4), picture_);
+}
+
+TabFavIcon::TabFavIcon(bool open, bool favorite, QWidget* parent)
+    : CVButton(CVButtonVariant::soft, parent), favorite_(favorite) {
+    const int side = open ? 28 : 22;
+    setFixedSize(side, side);
+    setChildGlyph(favorite ? icons::star : icons::starBorder);
+    setGlyphSize(side - 8);
+    if (favorite) setColor(cvThemeOf(parent).primaryColor());
+    const QString name = corvanta::tr(favorite ? "file_manager_screens.remove_favorite"
+                                               : "file_manager_screens.add_favorite");
+    setAccessibleName(name);
+    setToolTip(name);
+}
+
+FileManagerTabWidget::FileManagerTabWidget(const FileManagerTab& tab, bool open, int pane,
+                                           TabLook look, QWidget* parent)
     : QWidget(parent),
+      tabId_(tab.id),
+      pane_(pane),
       open_(open),
+      folderKnown_(look.folderKnown),
       label_(new QLabel(this)),
+      icon_(new TabDriveIcon(open, look.iconPath, look.favorite, this)),
+      fav_(new TabFavIcon(open, look.favorite, this)),
       close_(new CVButton(CVButtonVariant::text, this)) {
     setFixedWidth(kWidth);
     setAttribute(Qt::WA_Hover);
@@ -55,33 +98,62 @@ FileManagerTabWidget::FileManagerTabWidget(const FileManagerTab& tab, bool open,
     close_->setChildGlyph(icons::close);
     close_->setGlyphSize(open ? 18 : 14);
     close_->setAccessibleName(corvanta::tr("file_manager_screens.close_tab"));
+    fav_->hide();
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(open ? 8 : 6, 0, 4, 0);
     row->setSpacing(6);
-    row->addSpacing(open ? 28 : 22);  // the drive icon, painted
+    row->addWidget(icon_);
+    row->addWidget(fav_);
     row->addWidget(label_, 1);
     row->addWidget(close_);
     connect(close_, &QAbstractButton::clicked, this, &FileManagerTabWidget::closeRequested);
+    connect(fav_, &QAbstractButton::clicked, this, &FileManagerTabWidget::favoriteToggled);
 }
 
 QString FileManagerTabWidget::label() const {
     return label_->text();
 }
 
+void FileManagerTabWidget::setHovered(bool hovered) {
+    hovered_ = hovered;
+    // The star stands in for the icon while the pointer is over a tab whose folder is known.
+    const bool star = hovered_ && folderKnown_;
+    fav_->setVisible(star);
+    icon_->setVisible(!star);
+    update();
+}
+
 void FileManagerTabWidget::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) Q_EMIT openRequested();
+    if (event->button() == Qt::LeftButton) {
+        pressedAt_ = event->position().toPoint();
+        Q_EMIT openRequested();
+    }
     QWidget::mousePressEvent(event);
 }
 
+void FileManagerTabWidget::mouseMoveEvent(QMouseEvent* event) {
+    // Dragged sideways at once: the tab moves within its strip.
+    if (!(event->buttons() & Qt::LeftButton) ||
+        (event->position().toPoint() - pressedAt_).manhattanLength() <
+            QApplication::startDragDistance())
+        return QWidget::mouseMoveEvent(event);
+    auto* data = new QMimeData;
+    data->setData(QLatin1String(kDragFormat),
+                  (QString::number(pane_) + QLatin1Char('\n') + tabId_).toUtf8());
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->setPixmap(grab());
+    drag->setHotSpot(pressedAt_);
+    drag->exec(Qt::MoveAction);
+}
+
 void FileManagerTabWidget::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    update();
+    setHovered(true);
     QWidget::enterEvent(event);
 }
 
 void FileManagerTabWidget::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    update();
+    setHovered(false);
     QWidget::leaveEvent(event);
 }
 
@@ -98,12 +170,6 @@ void FileManagerTabWidget::paintEvent(QPaintEvent*) {
     if (open_) p.fillPath(path, tinted(theme.primaryColor(), 0.2));
     p.setPen(QPen(theme.hint, 1));
     p.drawPath(path);
-    // The drive icon's square.
-    const int side = open_ ? 28 : 22;
-    const QRect icon(open_ ? 8 : 6, (height() - side) / 2, side, side);
-    p.setPen(Qt::NoPen);
-    p.setBrush(theme.highlight);
-    p.drawRoundedRect(icon, 10, 10);
 }
 
 // ---- panes
@@ -135,6 +201,44 @@ TabsManagerView::TabsManagerView(TabsManagerCubit& tabs, TabsPageContext context
     cv::bind(tabs_, this, [this](const TabsManagerState&) { rebuild(); });
     cv::bind(context_.directory.toolbar, this,
              [this](const file_manager::ToolbarState&) { update(); });
+}
+
+bool TabsManagerView::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return QWidget::eventFilter(watched, event);
+    for (std::size_t i = 0; i < panes_.size(); ++i) {
+        if (panes_[i]->stripBox != watched) continue;
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QByteArray data =
+            drop->mimeData()->data(QLatin1String(FileManagerTabWidget::kDragFormat));
+        const QStringList parts = QString::fromUtf8(data).split(QLatin1Char('\n'));
+        // Only a tab of this very strip moves here.
+        if (parts.size() != 2 || parts[0] != QString::number(i)) {
+            drop->ignore();
+            return true;
+        }
+        drop->setDropAction(Qt::MoveAction);
+        drop->accept();
+        if (type == QEvent::Drop) moveDroppedTab(int(i), parts[1], drop->position().toPoint().x());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TabsManagerView::moveDroppedTab(int pane, const QString& tabId, int x) {
+    const TabsManagerState& s = tabs_.state();
+    if (pane < 0 || pane >= int(s.tabViews.size())) return;
+    const TabPane& tabs = s.tabViews[std::size_t(pane)];
+    int oldIndex = -1;
+    for (std::size_t i = 0; i < tabs.size(); ++i)
+        if (tabs[i].id == tabId) oldIndex = int(i);
+    if (oldIndex < 0) return;
+    // The position among the tabs before the move: how many tab middles lie left of the drop.
+    const int step = FileManagerTabWidget::kWidth + kTabGap;
+    const int newIndex = std::clamp((x + step / 2) / step, 0, int(tabs.size()));
+    if (newIndex == oldIndex || newIndex == oldIndex + 1) return;
+    tabs_.moveTab(newIndex, oldIndex, pane);
 }
 
 TabsManagerView::~TabsManagerView() {
@@ -175,7 +279,27 @@ void TabsManagerView::fillStrip(Pane& pane, int index, const TabPane& tabs, cons
         const FileManagerTab tab = tabs[i];
         const bool open = tab.id == openId;
         if (open) openPosition = int(i);
-        auto* w = new FileManagerTabWidget(tab, open, pane.stripBox);
+        // The tab's shown folder, as its listing has it now, and whether it is a favourite.
+        TabLook look{context_.driveIconPath, false, false};
+        std::optional<FileManagerDirectory> folder;
+        if (auto holder = context_.listings.getCubit(tab.id); holder && holder->state().dir())
+            folder = *holder->state().dir();
+        if (folder && tab.config && context_.favorites) {
+            look.folderKnown = true;
+            look.favorite =
+                context_.favorites->getFileManagerFavorite(*tab.config, *folder).has_value();
+        }
+        auto* w = new FileManagerTabWidget(tab, open, index, look, pane.stripBox);
+        connect(w, &FileManagerTabWidget::favoriteToggled, this, [this, tab, folder] {
+            auto* favorites = context_.favorites;
+            if (!favorites || !folder || !tab.config) return;
+            if (const auto id = favorites->getFileManagerFavorite(*tab.config, *folder))
+                favorites->removeFavorite(*id);
+            else
+                favorites->addFileManagerFavorite(*tab.config, *folder);
+            // The tabs show the new state (after this press has ended).
+            QTimer::singleShot(0, this, [this] { rebuild(); });
+        });
         pane.strip->insertWidget(int(i), w);
         pane.tabs << w;
         connect(w, &FileManagerTabWidget::openRequested, this, [this, tab, open] {
@@ -187,7 +311,6 @@ void TabsManagerView::fillStrip(Pane& pane, int index, const TabPane& tabs, cons
         connect(w, &FileManagerTabWidget::closeRequested, this,
                 [this, tab] { QTimer::singleShot(0, this, [this, tab] { tabs_.closeTab(tab); }); });
     }
-    Q_UNUSED(index);
     pane.scroll->horizontalScrollBar()->setValue(openPosition *
                                                  (FileManagerTabWidget::kWidth + kTabGap));
 }
@@ -233,7 +356,14 @@ void TabsManagerView::showContent(Pane& pane, const FileManagerTab* open) {
     }
     context_.listings.setCubit(holder);
     pane.holder = holder;
-    auto* view = new FileManagerView(*holder, context_.directory, pane.contentBox);
+    // The root crumb names the tab's site and library unless the page gives one label for all.
+    DirectoryViewContext directory = context_.directory;
+    if (directory.rootLabel.isEmpty())
+        directory.rootLabel =
+            tab.config->site.displayName.isEmpty()
+                ? tab.config->lib.name
+                : tab.config->site.displayName + QStringLiteral(" | ") + tab.config->lib.name;
+    auto* view = new FileManagerView(*holder, directory, pane.contentBox);
     pane.content = view;
     pane.contentLayout->addWidget(view);
     // The tab's label follows the shown folder.
@@ -273,6 +403,8 @@ void TabsManagerView::rebuild() {
         pane->scroll->setWidgetResizable(true);
         pane->scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         pane->stripBox = new QWidget;
+        pane->stripBox->setAcceptDrops(true);
+        pane->stripBox->installEventFilter(this);
         pane->strip = new QHBoxLayout(pane->stripBox);
         pane->strip->setContentsMargins(0, 0, 0, 0);
         pane->strip->setSpacing(kTabGap);

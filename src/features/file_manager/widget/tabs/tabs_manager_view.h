@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "corvanta_ui/button.h"
 #include "features/file_manager/cubit/tabs_manager_cubit.h"
 #include "features/file_manager/widget/directory_view/directory_view.h"
 
@@ -17,6 +19,7 @@ namespace corvanta {
 
 class CVButton;
 class FileManagerSingleton;
+class IFileManagerFavorites;
 
 // What the page needs besides the connection's tabs.
 struct TabsPageContext {
@@ -26,6 +29,44 @@ struct TabsPageContext {
     std::function<bool(const QString& libraryId)> libraryConnected;
     // The chooser shown in a tab without library (none: an empty card).
     std::function<QWidget*(const FileManagerTab& tab, QWidget* parent)> libraryChooser;
+    // The selected connection's icon (empty: the bundled default).
+    QString driveIconPath;
+    // The favourite folders; null: tabs show no favourite and no star.
+    IFileManagerFavorites* favorites = nullptr;
+};
+
+// What a tab shows beside its label.
+struct TabLook {
+    QString iconPath;
+    // The tab's shown folder is known (its listing is made), and whether it is a favourite.
+    bool folderKnown = false;
+    bool favorite = false;
+};
+
+// The connection's icon on a tab: its picture inset by 4 pixels on a rounded square, in the
+// primary colour when the tab's folder is a favourite, else in the theme's highlight colour.
+class TabDriveIcon : public QWidget {
+public:
+    TabDriveIcon(bool open, const QString& iconPath, bool favorite, QWidget* parent = nullptr);
+    bool isFavorite() const { return favorite_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap picture_;
+    bool favorite_;
+};
+
+// The star that takes the icon's place while the pointer is over a tab whose folder is known:
+// filled in the primary colour for a favourite, outlined otherwise. A press toggles it.
+class TabFavIcon : public CVButton {
+public:
+    TabFavIcon(bool open, bool favorite, QWidget* parent = nullptr);
+    bool isFavorite() const { return favorite_; }
+
+private:
+    bool favorite_;
 };
 
 // One tab of a pane's strip: the connection icon, the label, the close button.
@@ -33,24 +74,41 @@ class FileManagerTabWidget : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 175;
-    FileManagerTabWidget(const FileManagerTab& tab, bool open, QWidget* parent = nullptr);
+    // The drag data of a tab moved within its strip.
+    static constexpr const char* kDragFormat = "application/x-corvanta-tab";
+
+    FileManagerTabWidget(const FileManagerTab& tab, bool open, int pane, TabLook look = {},
+                         QWidget* parent = nullptr);
     CVButton* closeButton() const { return close_; }
+    TabDriveIcon* driveIcon() const { return icon_; }
+    TabFavIcon* favIcon() const { return fav_; }
+    const QString& tabId() const { return tabId_; }
     QString label() const;
+    bool isHovered() const { return hovered_; }
 
 Q_SIGNALS:
     void openRequested();
     void closeRequested();
+    void favoriteToggled();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void setHovered(bool hovered);
+    QString tabId_;
+    int pane_;
     bool open_;
+    bool folderKnown_;
     bool hovered_ = false;
+    QPoint pressedAt_;
     QLabel* label_;
+    TabDriveIcon* icon_;
+    TabFavIcon* fav_;
     CVButton* close_;
 };
 
@@ -71,9 +129,12 @@ public:
     CVButton* addButton(int pane) const;
     QWidget* contentOf(int pane) const;
     FileManagerCubit* holderOf(int pane) const;
+    // A tab of `pane` dropped at `x` in its strip moves there; tabs of other panes stay.
+    void moveDroppedTab(int pane, const QString& tabId, int x);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Pane;

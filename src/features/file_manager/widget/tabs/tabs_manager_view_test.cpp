@@ -9,6 +9,7 @@
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/button.h"
 #include "features/app_settings/app_settings_cubit.h"
+#include "features/file_manager/cubit/file_manager_favorites.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "features/file_manager/cubit/toolbar_state.h"
@@ -23,6 +24,32 @@ using namespace corvanta::test;
 
 namespace {
 
+// Favourites kept in a set of "library/folder" keys.
+class FakeFavorites : public IFileManagerFavorites {
+public:
+    std::optional<QString> getFileManagerFavorite(
+        const DocumentLibraryInfo& library, const FileManagerDirectory& folder) const override {
+        const QString key = library.lib.id + '/' + folder.id;
+        return keys.contains(key) ? std::optional(key) : std::nullopt;
+    }
+    void addFileManagerFavorite(const DocumentLibraryInfo& library,
+                                const FileManagerDirectory& folder) override {
+        keys.insert(library.lib.id + '/' + folder.id);
+    }
+    void removeFavorite(const QString& id) override { keys.remove(id); }
+    QSet<QString> keys;
+};
+
+void hover(QWidget* w, bool in) {
+    if (in) {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)));
+        QCoreApplication::sendEvent(w, &enter);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(w, &leave);
+    }
+}
+
 class TabsViewTest : public testing::Test {
 protected:
     FakeClock clock;
@@ -35,6 +62,7 @@ protected:
     std::unique_ptr<TabsManagerCubit> tabs;
     std::unique_ptr<QWidget> window;
     QSet<QString> connected{"lib1"};
+    FakeFavorites favorites;
 
     void SetUp() override {
         repo->root.files.push_back(makeFile("f1", "root"));
@@ -53,7 +81,9 @@ protected:
                 DirectoryViewContext{
                     *settings, toolbar, clock, nullptr, "c1", false, "Site | Library", {}},
                 [this](const QString& id) { return connected.contains(id); },
-                {}},
+                {},
+                QStringLiteral("assets/images/provider_icons/share_point_small.png"),
+                &favorites},
             window.get());
         return showFilling(*window, view);
     }
@@ -114,4 +144,81 @@ TEST_F(TabsViewTest, TabsWhoseLibraryCannotBeListedCloseInsteadOfFailing) {
         EXPECT_EQ(view->shownPanes(), 1) << c.what;
         delete view;
     }
+}
+
+// The tab's icon shows whether its folder is a favourite; hovering a tab whose folder is known
+// puts the star in the icon's place, and the star adds or removes the favourite.
+TEST_F(TabsViewTest, TheStarOfAHoveredTabTogglesItsFolderAsFavourite) {
+    const FileManagerTab first = tabs->openNewTabView();
+    tabs->setTabConfig(first, libraryInfo("lib1", "c1"));
+    tabs->openNewTab(0);  // a tab without library: no folder, no star
+    auto* view = show(1000);
+    ASSERT_TRUE(waitUntil([&] {
+        return view->holderOf(0) == nullptr || view->holderOf(0)->state().dir() != nullptr;
+    }));
+    // Back to the library tab, whose listing is now made.
+    tabs->focusTab(tabs->state().tabViews[0][0]);
+    ASSERT_TRUE(waitUntil([&] { return view->holderOf(0) && view->holderOf(0)->state().dir(); }));
+    tabs->setTabName(tabs->state().tabViews[0][0], QString("Folder root"));  // a rebuild
+    struct Step {
+        const char* what;
+        bool favouriteAfter;
+    };
+    for (const Step& step : {Step{"add", true}, Step{"remove", false}}) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(waitUntil([&] { return view->tabsOf(0).size() == 2; }));
+        FileManagerTabWidget* tab = view->tabsOf(0)[0];
+        EXPECT_EQ(tab->driveIcon()->isFavorite(), !step.favouriteAfter);
+        hover(tab, true);
+        ASSERT_TRUE(tab->favIcon()->isVisibleTo(tab));
+        EXPECT_FALSE(tab->driveIcon()->isVisibleTo(tab));
+        QTest::mouseClick(tab->favIcon(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] {
+            return view->tabsOf(0).size() == 2 &&
+                   view->tabsOf(0)[0]->driveIcon()->isFavorite() == step.favouriteAfter;
+        }));
+        EXPECT_EQ(favorites.keys.size(), step.favouriteAfter ? 1u : 0u);
+    }
+    // The tab without library has no folder: hovering keeps its icon.
+    FileManagerTabWidget* empty = view->tabsOf(0)[1];
+    hover(empty, true);
+    EXPECT_FALSE(empty->favIcon()->isVisibleTo(empty));
+    EXPECT_TRUE(empty->driveIcon()->isVisibleTo(empty));
+}
+
+// A tab dropped in its strip moves there; a tab of the other pane or a drop on its own place
+// changes nothing.
+TEST_F(TabsViewTest, TabsReorderByDropWithinTheirStrip) {
+    tabs->openNewTabView();
+    tabs->openNewTab(0);
+    tabs->openNewTab(0);
+    tabs->openNewTabView();
+    auto ids = [&](int pane) {
+        QStringList out;
+        for (const auto& t : tabs->state().tabViews[std::size_t(pane)]) out << t.id;
+        return out;
+    };
+    const QStringList before = ids(0);
+    const QString a = before[0], b = before[1], c = before[2];
+    const QString otherPane = ids(1)[0];
+    auto* view = show(1200);
+    const int step = FileManagerTabWidget::kWidth + 6;
+    struct Case {
+        const char* what;
+        QString tab;
+        int x;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"the first tab to the end", a, 3 * step, {b, c, a}},
+        {"a tab onto its own place", a, 2 * step + 20, {b, c, a}},
+        {"the last tab to the front", a, 10, {a, b, c}},
+        {"a tab of the other pane", otherPane, 10, {a, b, c}},
+        {"the middle tab to the end", b, 3 * step + 50, {a, c, b}},
+    };
+    for (const Case& cs : cases) {
+        view->moveDroppedTab(0, cs.tab, cs.x);
+        EXPECT_EQ(ids(0), cs.expected) << cs.what;
+    }
+    EXPECT_EQ(ids(1), QStringList{otherPane});
 }

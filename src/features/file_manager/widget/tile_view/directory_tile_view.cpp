@@ -34,6 +34,27 @@ bool isSelected(const FileManagerState& s, const ListingRow& row) {
     return ids && ids->contains(row.item->id);
 }
 
+// A tile's name on two lines (joined by a line break): as much as fits on the first, the rest
+// cut with an ellipsis on the second. Found by halving, as names may be very long.
+listing_paint::FittedText tileNameLines(const QString& fullName, const QFontMetrics& m, int width) {
+    const QString name = listing_paint::singleLine(fullName);
+    if (m.horizontalAdvance(name) <= width) return {name, QFont(), 0, {}};
+    int fits = 1;
+    int over = int(name.size());
+    while (over - fits > 1) {
+        const int mid = (fits + over) / 2;
+        if (m.horizontalAdvance(name.left(mid)) > width)
+            over = mid;
+        else
+            fits = mid;
+    }
+    return {
+        name.left(fits) + QLatin1Char('\n') + m.elidedText(name.mid(fits), Qt::ElideRight, width),
+        QFont(),
+        0,
+        {}};
+}
+
 }  // namespace
 
 QString tileCaption(const ListingRow& row, const std::optional<SortColumnDetails>& column) {
@@ -41,9 +62,7 @@ QString tileCaption(const ListingRow& row, const std::optional<SortColumnDetails
     const QString& name = column->name;
     const FileManagerItem& item = *row.item;
     if (name == QLatin1String("size")) return formatFileSize(item.size);
-    if (name == QLatin1String("lastModified"))
-        return item.lastModified.toQDateTime().toLocalTime().toString(
-            QStringLiteral("dd.MM.yyyy HH:mm"));
+    if (name == QLatin1String("lastModified")) return listingDateText(item.lastModified);
     if (name == QLatin1String("createdBy") || name == QLatin1String("modifiedBy")) {
         const auto& user =
             name == QLatin1String("createdBy") ? item.createdBy : item.lastModifiedBy;
@@ -78,7 +97,6 @@ void TileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         p->setBrush(alpha(theme.onSurface(), 0.05));
         p->drawRoundedRect(r, 10, 10);
     }
-    const QString caption = tileCaption(row, state.sortColumnDetails);
     const bool hasCaption = state.sortColumnDetails && state.sortColumnDetails->name != "name";
     const int pictureHeight = std::max(16, extent_ - (hasCaption ? 78 : 58));
     const QRect picture(r.left() + 8, r.top() + 8, r.width() - 16, pictureHeight);
@@ -88,14 +106,13 @@ void TileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         if (!thumb) thumbnails_->request(row.item->id, cubit_.repositoryPtr());
     }
     listing_paint::drawPreview(
-        *p, picture, row.folder, row.item->name, thumb ? &thumb->picture : nullptr, true,
+        *p, fonts_, picture, row.folder, row.item->name, thumb ? &thumb->picture : nullptr, true,
         {theme.primaryColor(), theme.colorScheme.onPrimary, theme.onSurface(), false});
     QRect nameRect(r.left() + 6, picture.bottom() + 4, r.width() - 12, 34);
-    QFont f = option.font;
-    f.setPixelSize(12);
+    const QFont& f = fonts_.font(12);
+    const QFontMetrics& m = fonts_.metrics(12);
     p->setFont(f);
     p->setPen(theme.onSurface());
-    const QString name = listing_paint::singleLine(row.item->name);
     if (state.selectMode) {
         const int side = 14;
         const QRect mark(nameRect.left(), nameRect.top() + 2, side, side);
@@ -109,27 +126,36 @@ void TileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         }
         nameRect.setLeft(nameRect.left() + side + 4);
     }
-    // Two lines at most, the rest cut with an ellipsis.
-    const QFontMetrics m(f);
-    QString line1 = name;
-    QString line2;
-    if (m.horizontalAdvance(name) > nameRect.width()) {
-        int cut = name.size();
-        while (cut > 1 && m.horizontalAdvance(name.left(cut)) > nameRect.width()) --cut;
-        line1 = name.left(cut);
-        line2 = m.elidedText(name.mid(cut), Qt::ElideRight, nameRect.width());
-    }
+    // Two lines at most, the rest cut with an ellipsis; split once per name and width.
+    const auto& lines =
+        texts_.get(row.item->id, 0, row.item->name, row.folder, nameRect.width(), f,
+                   [&] { return tileNameLines(row.item->name, m, nameRect.width()); });
+    const QStringList split = lines.text.split(QLatin1Char('\n'));
     p->drawText(QRect(nameRect.left(), nameRect.top(), nameRect.width(), m.height()),
-                Qt::AlignHCenter | Qt::TextSingleLine, line1);
-    if (!line2.isEmpty())
+                Qt::AlignHCenter | Qt::TextSingleLine, split.value(0));
+    if (split.size() > 1)
         p->drawText(
             QRect(nameRect.left(), nameRect.top() + m.height(), nameRect.width(), m.height()),
-            Qt::AlignHCenter | Qt::TextSingleLine, line2);
-    if (!caption.isEmpty()) {
-        QFont c = f;
-        c.setPixelSize(10);
-        listing_paint::drawFadedText(*p, QRect(r.left() + 6, r.bottom() - 18, r.width() - 12, 14),
-                                     caption, c, theme.hint, Qt::AlignCenter);
+            Qt::AlignHCenter | Qt::TextSingleLine, split.value(1));
+    if (hasCaption) {
+        const QFont& c = fonts_.font(10);
+        const QRect captionRect(r.left() + 6, r.bottom() - 18, r.width() - 12, 14);
+        // What the caption shows from: the column with the size and date, or the user's name.
+        const QString& key = state.sortColumnDetails->name;
+        const std::optional<FileUser>& user =
+            key == QLatin1String("createdBy") ? row.item->createdBy : row.item->lastModifiedBy;
+        const bool byUser = key == QLatin1String("createdBy") || key == QLatin1String("modifiedBy");
+        const QString& source = byUser && user ? user->displayName : key;
+        const qint64 stamp = key == QLatin1String("size")
+                                 ? row.item->size
+                                 : row.item->lastModified.microsecondsSinceEpoch() * 2 + byUser;
+        const auto& caption =
+            texts_.get(row.item->id, 1, source, stamp, captionRect.width(), c, [&] {
+                return listing_paint::fitText(tileCaption(row, state.sortColumnDetails), c,
+                                              captionRect.width());
+            });
+        if (!caption.text.isEmpty())
+            listing_paint::drawFitted(*p, captionRect, caption, theme.hint, Qt::AlignCenter);
     }
     p->restore();
 }
@@ -261,7 +287,7 @@ void DirectoryTileView::resizeEvent(QResizeEvent* event) {
 
 void DirectoryTileView::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    if (!cubit_.state().loading) return;
+    if (!cubit_.state().loading || cubit_.state().hasError) return;
     // Placeholder tiles while the folder loads: one and a half rows.
     const CVThemeData& theme = cvThemeOf(this);
     QPainter p(this);

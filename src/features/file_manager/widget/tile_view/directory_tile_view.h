@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "features/file_manager/widget/list_view/file_manager_data_source.h"
+#include "features/file_manager/widget/list_view/listing_painter.h"
 
 class QPushButton;
 
@@ -34,6 +35,9 @@ private:
     FileManagerCubit& cubit_;
     ThumbnailsCache* thumbnails_;
     int extent_ = 125;
+    // A tile's name split into its two lines, and its caption, made once per text and width.
+    mutable listing_paint::CellTextCache texts_;
+    mutable listing_paint::FontCache fonts_;
 };
 
 // The bar over the tiles: select all or deselect in select mode, and the select-mode switch.

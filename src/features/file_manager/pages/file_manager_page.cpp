@@ -1,0 +1,249 @@
+#include "features/file_manager/pages/file_manager_page.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "corvanta_branding/logos.h"
+#include "corvanta_ui/bind.h"
+#include "corvanta_ui/button.h"
+#include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/file_manager/cubit/file_manager_cubit.h"
+#include "features/file_manager/cubit/file_manager_singleton.h"
+#include "features/file_manager/cubit/tabs_manager_cubit.h"
+#include "features/file_manager/cubit/tabs_manager_singleton.h"
+#include "features/file_manager/cubit/toolbar_state.h"
+#include "features/file_manager/widget/tabs/tabs_manager_view.h"
+#include "features/theme/theme_cubit.h"
+#include "utils/localization.h"
+#include "widgets/file_viewer/circular_progress.h"
+
+namespace corvanta {
+namespace {
+
+// Walks a tab's listing down the named folders; a folder that is not there leaves the tab where
+// the walk stopped.
+QCoro::Task<void> openFolder(std::shared_ptr<FileManagerCubit> holder, QStringList names) {
+    try {
+        co_await holder->navigateToByPath(std::move(names));
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
+
+// ---- the area
+
+FileManagerTabPage::FileManagerTabPage(FileManagerAreaServices services,
+                                       file_manager::ToolbarCubit* toolbar, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)) {
+    setObjectName(QStringLiteral("FileManagerTabPage"));
+    setAccessibleName(corvanta::tr("file_manager_screens.area"));
+    if (!toolbar) {
+        ownToolbar_ = std::make_unique<file_manager::ToolbarCubit>();
+        toolbar = ownToolbar_.get();
+    }
+    toolbar_ = toolbar;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    cv::bindField(services_.libraries, this, &DocumentLibrariesState::selectedWorkspaceId,
+                  [this](const std::optional<QString>& selected) { follow(selected); });
+}
+
+FileManagerTabPage::~FileManagerTabPage() {
+    // The tabs view closes its holders while the toolbar it reads still lives.
+    delete view_;
+}
+
+void FileManagerTabPage::follow(const std::optional<QString>& selected) {
+    const QString id = selected.value_or(QString());
+    if (view_ && id == connectionId_) return;
+    delete view_;
+    view_ = nullptr;
+    connectionId_ = id;
+    if (id.isEmpty()) return;
+    std::optional<TenantInfo> connection;
+    for (const auto& c : services_.libraries.state().connectionList())
+        if (c.tenantId.compare(id, Qt::CaseInsensitive) == 0) connection = c;
+    DocumentLibrariesCubit& libraries = services_.libraries;
+    view_ = new TabsManagerView(
+        services_.tabs.getTabsManagerCubit(id),
+        TabsPageContext{services_.listings,
+                        DirectoryViewContext{services_.settings, *toolbar_, services_.clock,
+                                             services_.thumbnails, id,
+                                             connection && connection->isLocalConnection(),
+                                             QString(), services_.checkAuth},
+                        [&libraries](const QString& libraryId) {
+                            return libraries.checkExistingTenant(libraryId);
+                        },
+                        services_.libraryChooser, connection ? connection->iconPath() : QString(),
+                        services_.favorites},
+        this);
+    layout()->addWidget(view_);
+}
+
+// ---- the stand-alone entry
+
+FileManagerPageArgs FileManagerPageArgs::fromQuery(const QUrlQuery& query) {
+    const auto value = [&](const char* key) {
+        return query.queryItemValue(QLatin1String(key), QUrl::FullyDecoded);
+    };
+    FileManagerPageArgs args;
+    // "/Reports/2024": the text before the first slash is dropped, empty names too.
+    QStringList names = value("path").split(QLatin1Char('/'));
+    if (!names.isEmpty()) names.removeFirst();
+    names.removeAll(QString());
+    args.folderNames = names;
+    args.driveId = value("driveId");
+    args.siteId = value("siteId");
+    args.upn = value("upn");
+    args.themeMode = themeModeFromQuery(query.hasQueryItem(QStringLiteral("themeMode"))
+                                            ? std::optional(value("themeMode"))
+                                            : std::nullopt);
+    return args;
+}
+
+FileManagerPage::FileManagerPage(FileManagerPageArgs args, FileManagerPageServices services,
+                                 QWidget* parent)
+    : QWidget(parent),
+      args_(std::move(args)),
+      services_(std::move(services)),
+      toolbar_(std::make_unique<file_manager::ToolbarCubit>()),
+      stack_(new QStackedLayout(this)),
+      loadingView_(new QWidget(this)),
+      errorView_(new QWidget(this)),
+      error_(new QLabel(errorView_)),
+      back_(new CVButton(CVButtonVariant::solid, corvanta::tr("file_manager_screens.back"),
+                         errorView_)) {
+    setObjectName(QStringLiteral("FileManagerPage"));
+    setAccessibleName(corvanta::tr("file_manager_screens.opening_library"));
+    // Logo, progress, centred.
+    auto* column = new QVBoxLayout(loadingView_);
+    column->addStretch(1);
+    auto* logo = new CorvantaLogo(loadingView_);
+    logo->setFixedHeight(200);
+    logo->setAccessibleName(corvanta::tr("file_manager_screens.logo"));
+    column->addWidget(logo, 0, Qt::AlignHCenter);
+    column->addSpacing(50);
+    auto* progress = new CircularProgress(36, 4, loadingView_);
+    progress->setAccessibleName(corvanta::tr("file_manager_screens.loading"));
+    column->addWidget(progress, 0, Qt::AlignHCenter);
+    column->addSpacing(50);
+    column->addStretch(1);
+    loadingView_->setAccessibleName(corvanta::tr("file_manager_screens.loading"));
+
+    auto* errorColumn = new QVBoxLayout(errorView_);
+    errorColumn->addStretch(1);
+    error_->setTextFormat(Qt::PlainText);  // server messages are shown as they are
+    error_->setWordWrap(true);
+    error_->setAlignment(Qt::AlignCenter);
+    error_->setAccessibleName(corvanta::tr("file_manager_screens.open_failed"));
+    errorColumn->addWidget(error_);
+    back_->setAccessibleName(corvanta::tr("file_manager_screens.back"));
+    errorColumn->addWidget(back_, 0, Qt::AlignHCenter);
+    errorColumn->addStretch(1);
+    errorView_->setAccessibleName(corvanta::tr("file_manager_screens.open_failed"));
+    connect(static_cast<CVButton*>(back_), &QAbstractButton::clicked, this, [this] {
+        if (services_.leave) services_.leave();
+    });
+
+    stack_->addWidget(loadingView_);
+    stack_->addWidget(errorView_);
+    stack_->setCurrentWidget(loadingView_);
+
+    // The theme first, then the start without waiting for it.
+    if (services_.setTheme) services_.setTheme(args_.themeMode);
+    init();
+}
+
+FileManagerPage::~FileManagerPage() {
+    delete area_;
+    area_ = nullptr;
+}
+
+QString FileManagerPage::errorText() const {
+    return stack_->currentWidget() == errorView_ ? error_->text() : QString();
+}
+
+void FileManagerPage::fail(const QString& message) {
+    loading_ = false;
+    error_->setText(message);
+    stack_->setCurrentWidget(errorView_);
+    Q_EMIT finished(false);
+}
+
+QCoro::Task<void> FileManagerPage::init() {
+    QPointer<FileManagerPage> self(this);
+    if (args_.driveId.isEmpty() || args_.siteId.isEmpty()) {
+        fail(corvanta::tr("file_manager_screens.library_address_incomplete"));
+        co_return;
+    }
+    // Sign-in.
+    QString problem;
+    try {
+        co_await services_.signIn(args_.upn.isEmpty() ? std::nullopt : std::optional(args_.upn));
+    } catch (const std::exception& e) {
+        problem = QString::fromUtf8(e.what());
+    }
+    if (!self) co_return;
+    DocumentLibrariesCubit& libraries = services_.area.libraries;
+    const std::optional<TenantInfo> primary = libraries.getPrimaryTenant();
+    if (!problem.isEmpty() || !primary) {
+        fail(corvanta::tr("file_manager_screens.sign_in_failed") +
+             (problem.isEmpty() ? QString() : QStringLiteral("\n") + problem));
+        co_return;
+    }
+    // The library's description.
+    std::optional<DocumentLibraryInfo> found;
+    try {
+        found = co_await services_.lookUp(args_.driveId, args_.siteId);
+    } catch (const std::exception& e) {
+        problem = QString::fromUtf8(e.what());
+    }
+    if (!self) co_return;
+    if (!found || found->lib.id.isEmpty()) {
+        fail(corvanta::tr("file_manager_screens.library_not_found") +
+             (problem.isEmpty() ? QString() : QStringLiteral("\n") + problem));
+        co_return;
+    }
+    DocumentLibraryInfo library = *found;
+    if (!library.tenantId) library.tenantId = primary->tenantId;
+    std::optional<TenantInfo> connection;
+    for (const auto& c : libraries.state().connectionList())
+        if (c.tenantId.compare(library.tenantIdText(), Qt::CaseInsensitive) == 0) connection = c;
+    auto repository = connection ? services_.repositories.fromConfig(library, *connection)
+                                 : std::shared_ptr<IFileManagerRepository>();
+    if (!repository) {
+        fail(corvanta::tr("file_manager_screens.library_not_found"));
+        co_return;
+    }
+    // From here on the library is registered, selected and opened in a tab of its own.
+    FileManagerSingleton& listings = services_.area.listings;
+    listings.setRepository(library, repository);
+    libraries.addNewLibrary(library);
+    libraries.setSelectedWorkspace(*connection);
+    TabsManagerCubit& tabs = services_.area.tabs.getTabsManagerCubit(connection->tenantId);
+    // A connection keeps at most two panes: with two, the library's tab joins the second.
+    const FileManagerTab opened = tabs.state().tabViews.size() < 2
+                                      ? tabs.openNewTabView()
+                                      : tabs.openNewTab(int(tabs.state().tabViews.size()) - 1);
+    // The tab just made gets the library, not whichever tab pane 0 had open.
+    const std::optional<FileManagerTab> tab = tabs.setTabConfig(opened, library);
+    const auto registered = listings.getRepository(library.lib.id);
+    if (!tab || !registered) {
+        fail(corvanta::tr("file_manager_screens.library_not_found"));
+        co_return;
+    }
+    holder_ = std::make_shared<FileManagerCubit>(registered, tab->id, listings.environment());
+    listings.setCubit(holder_);
+    if (!args_.folderNames.isEmpty()) openFolder(holder_, args_.folderNames);
+    toolbar_->setSelectedFileManagerId(tab->id, connection->tenantId);
+    loading_ = false;
+    area_ = new FileManagerTabPage(services_.area, toolbar_.get(), this);
+    stack_->addWidget(area_);
+    stack_->setCurrentWidget(area_);
+    Q_EMIT finished(true);
+}
+
+}  // namespace corvanta

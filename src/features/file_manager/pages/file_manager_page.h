@@ -1,0 +1,136 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QString>
+#include <QStringList>
+#include <QUrlQuery>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "features/document_library/models/document_library_info.h"
+#include "features/file_manager/cubit/tabs_manager_state.h"
+
+class QLabel;
+class QStackedLayout;
+
+namespace corvanta {
+
+class AppSettingsCubit;
+class Clock;
+class DocumentLibrariesCubit;
+class FileManagerCubit;
+class FileManagerSingleton;
+class IFileManagerFavorites;
+class IRepositoryFactory;
+class TabsManagerSingleton;
+class TabsManagerView;
+class ThumbnailsCache;
+enum class ThemeMode;
+namespace file_manager {
+class ToolbarCubit;
+}
+
+// What the file manager area needs to show a connection's tabs.
+struct FileManagerAreaServices {
+    DocumentLibrariesCubit& libraries;
+    TabsManagerSingleton& tabs;
+    FileManagerSingleton& listings;
+    AppSettingsCubit& settings;
+    Clock& clock;
+    ThumbnailsCache* thumbnails = nullptr;
+    // Checks the sign-in of the connections again (a listing's retry); none: nothing to check.
+    std::function<QCoro::Task<void>()> checkAuth;
+    // The chooser shown in a tab without library; none: an empty card.
+    std::function<QWidget*(const FileManagerTab& tab, QWidget* parent)> libraryChooser;
+    // The favourite folders; null: the tabs show none.
+    IFileManagerFavorites* favorites = nullptr;
+};
+
+// The file manager area of the home screen: the tabs of the selected connection, an empty area
+// while none is selected. Another selected connection gets a new tabs view. `toolbar` is the
+// page's active-tab holder; null: the area makes its own.
+class FileManagerTabPage : public QWidget {
+public:
+    FileManagerTabPage(FileManagerAreaServices services, file_manager::ToolbarCubit* toolbar,
+                       QWidget* parent = nullptr);
+    ~FileManagerTabPage() override;
+    // The shown tabs view, null while no connection is selected.
+    TabsManagerView* tabsView() const { return view_; }
+    const QString& connectionId() const { return connectionId_; }
+
+private:
+    void follow(const std::optional<QString>& selected);
+    FileManagerAreaServices services_;
+    std::unique_ptr<file_manager::ToolbarCubit> ownToolbar_;
+    file_manager::ToolbarCubit* toolbar_;
+    TabsManagerView* view_ = nullptr;
+    QString connectionId_;
+};
+
+// The parameters of the stand-alone library address: a folder path inside the library ("/A/B"
+// names the folders A and B from the root down), the library and site ids, the sign-in's login
+// hint and the theme mode ("light", "dark", otherwise the system's).
+struct FileManagerPageArgs {
+    QStringList folderNames;
+    QString driveId;
+    QString siteId;
+    QString upn;
+    ThemeMode themeMode;
+    static FileManagerPageArgs fromQuery(const QUrlQuery& query);
+};
+
+// What the stand-alone library page calls on its way in.
+struct FileManagerPageServices {
+    FileManagerAreaServices area;
+    IRepositoryFactory& repositories;
+    // The browser sign-in with a login hint; throws when it failed.
+    std::function<QCoro::Task<void>(std::optional<QString> loginHint)> signIn;
+    // The library of a drive on a site, read with the primary connection's sign-in; throws when
+    // it cannot be read.
+    std::function<QCoro::Task<DocumentLibraryInfo>(QString driveId, QString siteId)> lookUp;
+    std::function<void(ThemeMode)> setTheme;
+    // The way back from a failed start (the home screen or the welcome page).
+    std::function<void()> leave;
+};
+
+// Opens one library given by address: signs in, looks the library up, registers it, opens it in
+// a tab of its own and then shows the file manager area. Nothing is registered or stored unless
+// the sign-in and the look-up succeeded; a failed step shows its error with a way back.
+class FileManagerPage : public QWidget {
+    Q_OBJECT
+public:
+    FileManagerPage(FileManagerPageArgs args, FileManagerPageServices services,
+                    QWidget* parent = nullptr);
+    ~FileManagerPage() override;
+
+    bool loading() const { return loading_; }
+    // The failed step's message; empty while none failed.
+    QString errorText() const;
+    FileManagerTabPage* area() const { return area_; }
+    // The listing holder of the library's tab, null until it is made.
+    FileManagerCubit* holder() const { return holder_.get(); }
+    QWidget* backButton() const { return back_; }
+
+Q_SIGNALS:
+    // The start ended: shown the library, or failed.
+    void finished(bool ok);
+
+private:
+    QCoro::Task<void> init();
+    void fail(const QString& message);
+    FileManagerPageArgs args_;
+    FileManagerPageServices services_;
+    std::unique_ptr<file_manager::ToolbarCubit> toolbar_;
+    std::shared_ptr<FileManagerCubit> holder_;
+    QStackedLayout* stack_;
+    QWidget* loadingView_;
+    QWidget* errorView_;
+    QLabel* error_;
+    QWidget* back_;
+    FileManagerTabPage* area_ = nullptr;
+    bool loading_ = true;
+};
+
+}  // namespace corvanta
