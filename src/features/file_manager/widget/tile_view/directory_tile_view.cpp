@@ -142,7 +142,7 @@ void TileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         const QRect captionRect(r.left() + 6, r.bottom() - 18, r.width() - 12, 14);
         // What the caption shows from: the column with the size and date, or the user's name.
         const QString& key = state.sortColumnDetails->name;
-        const std::optional<FileUser>& user =
+        const BoxedOptional<FileUser>& user =
             key == QLatin1String("createdBy") ? row.item->createdBy : row.item->lastModifiedBy;
         const bool byUser = key == QLatin1String("createdBy") || key == QLatin1String("modifiedBy");
         const QString& source = byUser && user ? user->displayName : key;
