@@ -13,6 +13,7 @@
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/models/not_found_error.h"
+#include "features/document_library/utils/dracoon_api.h"
 #include "features/extensions/extensions_controller.h"
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/file_manager/cubit/copy_action/copy_action_cubit.h"
@@ -234,6 +235,30 @@ void registerServices(ServiceRegistry& registry, ProcessServices process) {
                        workspace, std::move(process.openBrowser)}));
     registry.registerSingleton<SplashServices>(
         std::make_unique<AuthSplashServices>(auth, workspace, nullptr));
+
+    // The connector APIs of DRACOON and of the personal drives; the registry's connections and
+    // libraries are read at every call, as a workspace load replaces them.
+    ConnectorApiServices connectorApis;
+    connectorApis.token = [&auth](QString tenantId) { return auth.getToken(std::move(tenantId)); };
+    connectorApis.libraries = [&registry] {
+        auto* registered = connectionRegistry(registry);
+        return registered ? registered->state().myLibraries : std::vector<DocumentLibraryInfo>{};
+    };
+    connectorApis.connection = [&registry](const QString& tenantId) -> std::optional<TenantInfo> {
+        if (auto* registered = connectionRegistry(registry))
+            for (const TenantInfo& c : registered->state().connectionList())
+                if (c.tenantId == tenantId) return c;
+        return std::nullopt;
+    };
+    auto& backendClient = registry.get<BackendClient>();
+    connectorApis.checkTenantAdmin = [&backendClient](QString tenantId) {
+        return backendClient.checkUserTenantAdmin(std::move(tenantId));
+    };
+    connectorApis.checkDrivesOwner = [&backendClient](QStringList ids, QString tenantId) {
+        return backendClient.checkDrivesOwner(std::move(ids), std::move(tenantId));
+    };
+    registry.registerSingleton(std::make_unique<DracoonApi>(connectorApis));
+    registry.registerSingleton(std::make_unique<PersonalApi>(connectorApis));
 
     registry.registerSingleton(std::make_unique<AppRouter>(
         std::make_unique<AuthGuard>(), std::make_unique<SmartUploadOnlyGuard>()));

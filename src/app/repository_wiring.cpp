@@ -5,7 +5,9 @@
 #include "features/file_manager/models/file_manager_file.h"
 #include "utils/auth/client/http_client_steps.h"
 #include "utils/auth/client/http_client_utils.h"
+#include "utils/backend/backend_client.h"
 #include "utils/in_app_notification_utils.h"
+#include "utils/service_settings.h"
 
 namespace corvanta {
 
@@ -25,6 +27,10 @@ RepositoryServices repositoryServices(AppSettingsCubit& settings,
     };
     services.plainClient = makePlainClient(clock);
     services.graphBaseUrl = QUrl(authSetting(AuthSetting::microsoftGraph));
+    // DRACOON's document preview opens on the backend.
+    services.backendRestBase =
+        QUrl(QStringLiteral("https://") +
+             ServiceSettings::instance().value(QLatin1String(BackendClient::kHostSetting)));
     return services;
 }
 

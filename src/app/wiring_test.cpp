@@ -18,6 +18,7 @@
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "features/file_manager/cubit/tabs_manager_cubit.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
+#include "features/file_manager/repositories/dracoon_repository.h"
 #include "features/file_manager/repositories/hidden_file_check.h"
 #include "features/file_manager/repositories/local_repository.h"
 #include "features/file_manager/repositories/sharepoint_repository.h"
@@ -135,8 +136,11 @@ TEST_F(WiringTest, TheBackendClientSeesTheConnectionRegistryOnceBuilt) {
 
 TEST_F(WiringTest, RepositoriesAreBuiltForWhatThisBuildHasThroughTheRegistry) {
     DocumentLibrariesState s;
+    TenantInfo withHost = connection("dr2.test", "DRACOON");
+    withHost.authConfig = BaseAuthConfig{};
+    withHost.authConfig->host = "dr2.test";
     s.connections = std::vector<TenantInfo>{connection("pc1", "local"), connection("SP1", "SP"),
-                                            connection("DR1", "DRACOON")};
+                                            connection("DR1", "DRACOON"), withHost};
     start(s);
 
     auto local = libraries().addNewLibrary(library("C:", "PC1"));
@@ -146,7 +150,10 @@ TEST_F(WiringTest, RepositoriesAreBuiltForWhatThisBuildHasThroughTheRegistry) {
     auto graph = libraries().addNewLibrary(library("L1", "SP1"));
     EXPECT_NE(dynamic_cast<SharePointRepository*>(graph.get()), nullptr);
     EXPECT_EQ(libraries().addNewLibrary(library("L3", "DR1")), nullptr)
-        << "no DRACOON repository yet";
+        << "a DRACOON connection without its server has no repository";
+    auto dracoon = libraries().addNewLibrary(library("dr2.test17", "dr2.test"));
+    ASSERT_NE(dynamic_cast<DracoonRepository*>(dracoon.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<DracoonRepository*>(dracoon.get())->host(), "dr2.test");
     EXPECT_THROW(libraries().addNewLibrary(library("L2", "nobody")), NotFoundError);
     auto& factory = services().get<IRepositoryFactory>();
     EXPECT_NE(dynamic_cast<LocalRepository*>(

@@ -22,6 +22,8 @@ inline constexpr const char* googleClientId = "google.clientId";
 inline constexpr const char* googleClientSecret = "google.clientSecret";
 inline constexpr const char* dracoonBaseUrl = "dracoon.baseUrl";
 inline constexpr const char* dracoonClientId = "dracoon.clientId";
+// "client id:client secret" of DRACOON servers whose connection brings no client of its own.
+inline constexpr const char* dracoonDefaultClientCredential = "dracoon.defaultClientCredential";
 inline constexpr const char* atlassianIdentity = "atlassian.identityBaseUrl";
 inline constexpr const char* confluenceClientId = "confluence.clientId";
 inline constexpr const char* confluenceClientSecret = "confluence.clientSecret";

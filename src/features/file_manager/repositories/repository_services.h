@@ -55,6 +55,10 @@ struct RepositoryServices {
     QUrl graphBaseUrl;
     // Microsoft Graph: tags and document types of uploaded files; none: nothing is stored.
     IUploadMetadataBackend* uploadMetadata = nullptr;
+
+    // DRACOON: the backend's REST base (its GraphQL address without "/graphql"), which opens
+    // document-editor sessions; empty: no document preview.
+    QUrl backendRestBase;
 };
 
 }  // namespace corvanta

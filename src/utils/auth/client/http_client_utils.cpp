@@ -7,8 +7,10 @@
 
 #include "features/auth/config/auth_configs.h"
 #include "features/auth/cubit/auth_cubit.h"
+#include "features/document_library/models/tenant_info.h"
 #include "utils/auth/client/http_client_steps.h"
 #include "utils/auth/token_storage.h"
+#include "utils/backend/backend_client.h"
 #include "utils/clock.h"
 #include "utils/logger.h"
 #include "utils/service_settings.h"
@@ -173,6 +175,17 @@ bool HttpClientUtils::ownsAddress(const TenantInfo& connection, const QUrl& url)
     for (const QUrl& candidate : own)
         if (candidate.isValid() && !candidate.host().isEmpty() && sameOrigin(candidate, url))
             return true;
+    // The backend opens a DRACOON file for its document preview with the connection's token:
+    // that one path of the backend gets it, nothing else there.
+    if (connection.keyText() == QLatin1String(ConnectionKey::dracoon)) {
+        const QUrl backend(
+            QStringLiteral("https://") +
+            ServiceSettings::instance().value(QLatin1String(BackendClient::kHostSetting)));
+        return backend.isValid() && !backend.host().isEmpty() && sameOrigin(backend, url) &&
+               url.path().startsWith(backend.path() +
+                                     QLatin1String("/OnlyOffice/api/DMS/OnlyOfficeSession/")) &&
+               !url.path().contains(QLatin1String("/../"));
+    }
     return false;
 }
 

@@ -1,0 +1,151 @@
+#include "features/document_library/utils/dracoon_api.h"
+
+#include "features/file_manager/repositories/repository_errors.h"
+#include "utils/auth/client/http_client.h"
+#include "utils/json.h"
+
+namespace corvanta {
+namespace {
+
+// The connection's server, without scheme.
+QString dracoonHost(const TenantInfo& tenant) {
+    const std::optional<QString> host =
+        tenant.authConfig ? tenant.authConfig->host : std::optional<QString>();
+    if (!host || host->isEmpty()) throw std::runtime_error("The DRACOON connection has no host");
+    return *host;
+}
+
+QByteArray dracoonAuthorization(const TenantInfo& tenant, const QString& token) {
+    const bool basic = tenant.authConfig && tenant.authConfig->authType == AuthType::basic;
+    return (basic ? QByteArray("Basic ") : QByteArray("Bearer ")) + token.toUtf8();
+}
+
+QString dracoonRoomText(const json& value, const char* what) {
+    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+    if (value.is_number_integer()) return QString::number(value.get<qint64>());
+    throw std::runtime_error(std::string("A room has no ") + what);
+}
+
+}  // namespace
+
+DracoonApi::DracoonApi(ConnectorApiServices services)
+    : services_(std::move(services)),
+      client_(std::make_unique<HttpClient>(std::chrono::seconds(30))) {}
+DracoonApi::~DracoonApi() = default;
+
+QCoro::Task<std::vector<SharePointSite>> DracoonApi::getSites(const TenantInfo& tenant) {
+    co_return co_await sites(tenant);
+}
+
+QCoro::Task<std::vector<SharePointSite>> DracoonApi::sites(TenantInfo tenant) {
+    const QString host = dracoonHost(tenant);
+    std::optional<QString> token;
+    if (services_.token) token = co_await services_.token(tenant.tenantId);
+    if (!token) throw std::runtime_error("The DRACOON connection has no stored token");
+    HttpHeaders headers;
+    headers.append({QByteArray("Authorization"), dracoonAuthorization(tenant, *token)});
+    std::vector<SharePointSite> sites;
+    // The rooms come in pages; every page until the announced total, or one that adds nothing.
+    while (true) {
+        const QUrl url(QStringLiteral("https://%1/api/v4/nodes?offset=%2&limit=500")
+                           .arg(host)
+                           .arg(sites.size()),
+                       QUrl::StrictMode);
+        const HttpResponse answer = co_await client_->get(url, headers);
+        if (answer.status != 200)
+            throw std::runtime_error("Error while loading sites " + std::to_string(answer.status));
+        const auto body = parseJson(answer.body.toStdString());
+        if (!body || !body->is_object() || !body->contains("items") || !(*body)["items"].is_array())
+            throw std::runtime_error("The DRACOON rooms answer has no items");
+        const json& items = (*body)["items"];
+        for (const json& item : items) {
+            if (!item.is_object() || !item.contains("name") || !item["name"].is_string() ||
+                !item.contains("id"))
+                throw std::runtime_error("A DRACOON room has no id or name");
+            SharePointSite site;
+            site.id = host + dracoonRoomText(item["id"], "id");
+            site.displayName = dracoonRoomText(item["name"], "name");
+            site.jsonObj = item;
+            sites.push_back(std::move(site));
+        }
+        std::optional<qint64> total;
+        const auto range = body->find("range");
+        if (range != body->end() && range->is_object() && range->contains("total") &&
+            (*range)["total"].is_number_integer())
+            total = (*range)["total"].get<qint64>();
+        if (items.empty() || !total || qint64(sites.size()) >= *total) break;
+    }
+    co_return sites;
+}
+
+QCoro::Task<std::vector<SharePointDocLibrary>> DracoonApi::getDocumentLibraries(
+    const SharePointSite& site, const TenantInfo&) {
+    SharePointDocLibrary library;
+    library.id = site.id;
+    library.name = site.displayName;
+    co_return std::vector<SharePointDocLibrary>{library};
+}
+
+QCoro::Task<bool> DracoonApi::userIsAdmin(QString tenantId) {
+    if (!services_.checkTenantAdmin) co_return false;
+    co_return co_await services_.checkTenantAdmin(std::move(tenantId));
+}
+
+// The libraries of registered connections whose key passes `wanted`, by tenant id in the order
+// of first sight.
+static std::vector<std::pair<QString, QStringList>> ownerLibrariesByTenant(
+    const ConnectorApiServices& services, const std::function<bool(const QString&)>& wanted) {
+    std::vector<std::pair<QString, QStringList>> groups;
+    if (!services.libraries || !services.connection) return groups;
+    for (const DocumentLibraryInfo& library : services.libraries()) {
+        if (!library.tenantId) continue;
+        const QString& tenantId = *library.tenantId;
+        const std::optional<TenantInfo> connection = services.connection(tenantId);
+        if (!connection || !wanted(connection->keyText())) continue;
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const auto& g) { return g.first == tenantId; });
+        if (group == groups.end()) {
+            groups.emplace_back(tenantId, QStringList());
+            group = std::prev(groups.end());
+        }
+        group->second.append(library.lib.id);
+    }
+    return groups;
+}
+
+QCoro::Task<OwnerMap> DracoonApi::userIsOwner() {
+    OwnerMap owners;
+    if (!services_.checkDrivesOwner) co_return owners;
+    const auto groups = ownerLibrariesByTenant(
+        services_, [](const QString& key) { return key == QLatin1String("DRACOON"); });
+    for (const auto& [tenantId, driveIds] : groups) {
+        const auto answered = co_await services_.checkDrivesOwner(driveIds, tenantId);
+        for (const auto& [driveId, owner] : answered) owners.insert(driveId, owner);
+    }
+    co_return owners;
+}
+
+QString PersonalApi::key() const {
+    throw UnsupportedOperationError("key");
+}
+
+QCoro::Task<std::vector<SharePointSite>> PersonalApi::getSites(const TenantInfo&) {
+    throw UnsupportedOperationError("getSites");
+}
+
+QCoro::Task<std::vector<SharePointDocLibrary>> PersonalApi::getDocumentLibraries(
+    const SharePointSite&, const TenantInfo&) {
+    throw UnsupportedOperationError("getDocumentLibraries");
+}
+
+QCoro::Task<OwnerMap> PersonalApi::userIsOwner() {
+    OwnerMap owners;
+    const auto groups = ownerLibrariesByTenant(services_, [](const QString& key) {
+        return key.startsWith(QLatin1String("OneDrive")) || key == QLatin1String("GDRIVE");
+    });
+    for (const auto& group : groups)
+        for (const QString& id : group.second) owners.insert(id, true);
+    co_return owners;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,128 @@
+// The connector APIs of DRACOON (rooms against the DRACOON peer, tests/peers/dracoon) and of the
+// personal drives: sites, libraries and the owner and administrator checks.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "features/document_library/utils/dracoon_api.h"
+#include "features/file_manager/repositories/repository_errors.h"
+#include "peers/dracoon/dracoon_peer.h"
+#include "support/test_support.h"
+
+using namespace corvanta;
+using corvanta::test::runTask;
+using nlohmann::json;
+
+namespace {
+
+TenantInfo dracoonConnection(const QString& id, const QString& key, const QString& host = {}) {
+    TenantInfo t;
+    t.tenantId = id;
+    t.key = key;
+    if (!host.isEmpty()) {
+        t.authConfig = BaseAuthConfig{};
+        t.authConfig->host = host;
+    }
+    return t;
+}
+
+DocumentLibraryInfo dracoonLibrary(const QString& id, const QString& tenantId) {
+    DocumentLibraryInfo l;
+    l.lib.id = id;
+    l.tenantId = tenantId;
+    return l;
+}
+
+class DracoonApiTest : public testing::Test {
+protected:
+    test::DracoonPeer& peer = test::DracoonPeer::shared();
+    std::vector<TenantInfo> connections;
+    std::vector<DocumentLibraryInfo> libraries;
+    std::vector<std::pair<QStringList, QString>> ownerQueries;
+
+    void SetUp() override {
+        peer.trust();
+        peer.reset();
+        peer.acceptToken(QStringLiteral("token-1"));
+    }
+
+    ConnectorApiServices services() {
+        ConnectorApiServices s;
+        s.token = [](QString) -> QCoro::Task<std::optional<QString>> {
+            co_return QStringLiteral("token-1");
+        };
+        s.libraries = [this] { return libraries; };
+        s.connection = [this](const QString& id) -> std::optional<TenantInfo> {
+            for (const auto& c : connections)
+                if (c.tenantId == id) return c;
+            return std::nullopt;
+        };
+        s.checkTenantAdmin = [](QString id) -> QCoro::Task<bool> {
+            co_return id == QLatin1String("admin");
+        };
+        s.checkDrivesOwner =
+            [this](QStringList ids,
+                   QString tenant) -> QCoro::Task<std::vector<std::pair<QString, bool>>> {
+            ownerQueries.emplace_back(ids, tenant);
+            std::vector<std::pair<QString, bool>> out;
+            for (const QString& id : ids) out.emplace_back(id, id.endsWith(QLatin1Char('1')));
+            co_return out;
+        };
+        return s;
+    }
+};
+
+}  // namespace
+
+TEST_F(DracoonApiTest, EveryRoomBecomesASiteWithOneLibraryOfTheHostAndNodeNumber) {
+    json rooms = json::array();
+    for (int i = 0; i < 600; ++i)
+        rooms.push_back({{"name", "Room " + std::to_string(i)}, {"type", "room"}});
+    const auto ids = peer.seed(0, rooms);
+    peer.setSwitches({{"pageLimit", 250}});
+    DracoonApi api(services());
+    EXPECT_EQ(api.key(), "DRACOON");
+    const TenantInfo tenant = dracoonConnection(peer.host(), "DRACOON", peer.host());
+    const auto sites = runTask(api.getSites(tenant));
+    ASSERT_EQ(sites.size(), 600u) << "every page of rooms";
+    EXPECT_EQ(sites[0].id, peer.host() + QString::number(ids[0]));
+    EXPECT_EQ(sites[0].displayName, "Room 0");
+    EXPECT_TRUE(sites[0].webUrl.isEmpty());
+    EXPECT_EQ(sites[0].jsonObj.value("type", ""), "room");
+    const auto libraries = runTask(api.getDocumentLibraries(sites[1], tenant));
+    ASSERT_EQ(libraries.size(), 1u);
+    EXPECT_EQ(libraries[0].id, sites[1].id);
+    EXPECT_EQ(libraries[0].name, "Room 1");
+
+    peer.expireToken(QStringLiteral("token-1"));
+    QString error;
+    try {
+        runTask(api.getSites(tenant));
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    EXPECT_EQ(error, "Error while loading sites 401");
+    EXPECT_THROW(runTask(api.getSites(dracoonConnection("x", "DRACOON"))), std::runtime_error)
+        << "a connection without host";
+}
+
+TEST_F(DracoonApiTest, OwnersAreAskedPerConnectionAndPersonalDrivesAreOwned) {
+    connections = {dracoonConnection("d1", "DRACOON"), dracoonConnection("d2", "DRACOON"),
+                   dracoonConnection("g", "GDRIVE"), dracoonConnection("o", "OneDriveP"),
+                   dracoonConnection("s", "SP")};
+    libraries = {dracoonLibrary("h41", "d1"),        dracoonLibrary("h42", "d1"),
+                 dracoonLibrary("k51", "d2"),        dracoonLibrary("drive", "g"),
+                 dracoonLibrary("files", "o"),       dracoonLibrary("site", "s"),
+                 dracoonLibrary("orphan", "missing")};
+    DracoonApi dracoon(services());
+    const OwnerMap owners = runTask(dracoon.userIsOwner());
+    EXPECT_EQ(owners, (OwnerMap{{"h41", true}, {"h42", false}, {"k51", true}}));
+    ASSERT_EQ(ownerQueries.size(), 2u);
+    EXPECT_EQ(ownerQueries[0], std::make_pair(QStringList{"h41", "h42"}, QString("d1")));
+    EXPECT_TRUE(runTask(dracoon.userIsAdmin(QStringLiteral("admin"))));
+    EXPECT_FALSE(runTask(dracoon.userIsAdmin(QStringLiteral("d1"))));
+
+    PersonalApi personal(services());
+    EXPECT_EQ(runTask(personal.userIsOwner()), (OwnerMap{{"drive", true}, {"files", true}}));
+    EXPECT_THROW(personal.key(), UnsupportedOperationError);
+    EXPECT_THROW(runTask(personal.getSites(connections[2])), UnsupportedOperationError);
+}
