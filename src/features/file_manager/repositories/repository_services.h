@@ -55,6 +55,12 @@ struct RepositoryServices {
     QUrl graphBaseUrl;
     // Microsoft Graph: tags and document types of uploaded files; none: nothing is stored.
     IUploadMetadataBackend* uploadMetadata = nullptr;
+
+    // Individual storage: whether the program runs in sharing mode (the root is the shared
+    // folder); none: never.
+    std::function<bool()> sharingMode;
+    // Individual storage: the web application's address, the start of its share addresses.
+    QString webAppBaseUrl;
 };
 
 }  // namespace corvanta
