@@ -1,7 +1,6 @@
 #include "features/auth/config/auth_methods/dorvik_auth_method.h"
 
 #include "features/auth/config/auth_configs.h"
-#include "utils/auth/jwt.h"
 #include "utils/clock.h"
 #include "utils/logger.h"
 
@@ -64,18 +63,11 @@ QCoro::Task<QString> DorvikAuthMethod::authUrl(std::optional<TenantInfo> connect
 }
 
 QCoro::Task<AuthInfo> DorvikAuthMethod::saveTokenModel(json answer) {
-    const QString accessToken = requiredText(answer, "access_token");
-    const auto idToken = optionalText(answer, "id_token");
-    const int lifetime = tokenLifetimeSeconds(answer);
-    const QDateTime expiry = context_.clock.now().toLocalTime().addSecs(lifetime);
-    const bool useIdToken = config_.isIdTokenSupported.value_or(false);
-    if (useIdToken && !idToken) throw AuthAnswerError("The answer has no identity token");
-    json claims;
-    try {
-        claims = readJwtClaims(useIdToken ? *idToken : accessToken);
-    } catch (const std::invalid_argument& e) {
-        throw AuthAnswerError(e.what());
-    }
+    const TokenClaims read = readTokenClaims(answer);
+    const QString& accessToken = read.accessToken;
+    const int lifetime = read.lifetime;
+    const QDateTime& expiry = read.expiry;
+    const json& claims = read.claims;
     const QString tenant = tenantId();
     logExpiry(tenant, lifetime, expiry);
     const QString refreshToken = requiredText(answer, "refresh_token");
