@@ -4,6 +4,8 @@
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/utils/connector_settings.h"
+#include "features/document_library/utils/dorvik_api.h"
+#include "features/document_library/utils/dracoon_api.h"
 #include "features/document_library/utils/general_connector_api.h"
 #include "features/document_library/utils/local_api.h"
 #include "features/document_library/utils/share_point_api.h"
@@ -25,9 +27,7 @@ namespace {
 // The registered instance of T, or null while none is.
 template <class T>
 std::function<IConnectorApi*()> registeredConnectorApi(ServiceRegistry& registry) {
-    return [&registry]() -> IConnectorApi* {
-        return registry.isRegistered<T>() ? &registry.get<T>() : nullptr;
-    };
+    return [&registry]() -> IConnectorApi* { return registry.find<T>(); };
 }
 
 GeneralConnecorApi::RegistryState connectionRegistryState(ServiceRegistry& registry) {
@@ -102,6 +102,9 @@ ConnectorWiring registerConnectorApis(ServiceRegistry& registry, HttpClientUtils
     // API is not registered answers empty lists.
     ConnectorApiLookup apis;
     apis.sharePoint = registeredConnectorApi<SharePointApi>(registry);
+    apis.dorvik = registeredConnectorApi<DorvikApi>(registry);
+    apis.dracoon = registeredConnectorApi<DracoonApi>(registry);
+    apis.personal = registeredConnectorApi<PersonalApi>(registry);
     apis.local = registeredConnectorApi<LocalApi>(registry);
     apis.confluence = registeredConnectorApi<ConfluenceApi>(registry);
     apis.zoho = registeredConnectorApi<ZohoApi>(registry);

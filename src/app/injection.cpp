@@ -14,6 +14,7 @@
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/models/not_found_error.h"
 #include "features/document_library/utils/dracoon_api.h"
+#include "features/document_library/utils/dorvik_api.h"
 #include "features/extensions/extensions_controller.h"
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/file_manager/cubit/copy_action/copy_action_cubit.h"
@@ -34,6 +35,7 @@
 #include "utils/log_utils.h"
 #include "utils/preferences_store.h"
 #include "utils/service_registry.h"
+#include "utils/service_settings.h"
 
 namespace corvanta {
 
@@ -142,6 +144,12 @@ void configureDependencies(ServiceRegistry& registry, Clock& clock, CorvantaHydr
     repositories.messenger = &messenger;
     repositories.asker = process.asker;
     repositories.askFileExists = fileExists.asker();
+    repositories.sharingMode = [&registry] {
+        auto* libraries = connectionRegistry(registry);
+        return libraries && libraries->appMode() == AppMode::sharing;
+    };
+    repositories.webAppBaseUrl =
+        ServiceSettings::instance().value(QStringLiteral("webApp.baseUrl"));
     auto& factory = registry.registerSingleton(repositoryFactory(std::move(repositories)));
     auto& listingServicesOfApp = registry.registerSingleton(
         listingServices(connectionRegistryRef, backend, settings, factory));
@@ -219,6 +227,15 @@ void registerServices(ServiceRegistry& registry, ProcessServices process) {
     services.tokens = &tokenStore;
     auto& libraries = registry.registerSingleton(
         std::make_unique<DocumentLibrariesCubit>(store, clock, services));
+
+    // The individual-storage connector API; the registry is read at every call, since a
+    // workspace load replaces it.
+    registry.registerSingleton(std::make_unique<DorvikApi>(DorvikApiServices{
+        [&httpClients](const QString& id) { return httpClients.getDioClient(id); },
+        [&registry](const QString& id) {
+            return registry.get<DocumentLibrariesCubit>().getTenantById(id);
+        },
+        [&registry] { return registry.get<DocumentLibrariesCubit>().state().myLibraries; }}));
 
     // The workspace synchronisation, which lives as long as the store (the store keeps it);
     // sign-in loads the workspace through it.

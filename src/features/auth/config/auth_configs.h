@@ -33,6 +33,8 @@ inline constexpr const char* zohoClientSecret = "zoho.clientSecret";
 inline constexpr const char* dorvikIdentity = "dorvik.identityBaseUrl";
 inline constexpr const char* dorvikClientId = "dorvik.clientId";
 inline constexpr const char* dorvikDefaultHost = "dorvik.defaultHost";
+// The individual-storage service's API address, sent as the OAuth "audience".
+inline constexpr const char* dorvikAudience = "dorvik.audience";
 }  // namespace AuthSetting
 
 QString authSetting(const char* key);

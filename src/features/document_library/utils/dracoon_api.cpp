@@ -86,9 +86,9 @@ QCoro::Task<std::vector<SharePointDocLibrary>> DracoonApi::getDocumentLibraries(
     co_return std::vector<SharePointDocLibrary>{library};
 }
 
-QCoro::Task<bool> DracoonApi::userIsAdmin(QString tenantId) {
+QCoro::Task<bool> DracoonApi::userIsAdmin(const TenantInfo& tenant) {
     if (!services_.checkTenantAdmin) co_return false;
-    co_return co_await services_.checkTenantAdmin(std::move(tenantId));
+    co_return co_await services_.checkTenantAdmin(tenant.tenantId);
 }
 
 // The libraries of registered connections whose key passes `wanted`, by tenant id in the order
@@ -120,7 +120,7 @@ QCoro::Task<OwnerMap> DracoonApi::userIsOwner() {
         services_, [](const QString& key) { return key == QLatin1String("DRACOON"); });
     for (const auto& [tenantId, driveIds] : groups) {
         const auto answered = co_await services_.checkDrivesOwner(driveIds, tenantId);
-        for (const auto& [driveId, owner] : answered) owners.insert(driveId, owner);
+        mergeOwners(owners, answered);
     }
     co_return owners;
 }
@@ -144,7 +144,7 @@ QCoro::Task<OwnerMap> PersonalApi::userIsOwner() {
         return key.startsWith(QLatin1String("OneDrive")) || key == QLatin1String("GDRIVE");
     });
     for (const auto& group : groups)
-        for (const QString& id : group.second) owners.insert(id, true);
+        for (const QString& id : group.second) mergeOwners(owners, {{id, true}});
     co_return owners;
 }
 

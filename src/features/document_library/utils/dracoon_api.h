@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include "features/document_library/utils/connector_checks.h"
 #include "features/document_library/utils/i_connector_api.h"
 
 namespace corvanta {
@@ -25,12 +26,9 @@ struct ConnectorApiServices {
         checkDrivesOwner;
 };
 
-// Library id to whether the signed-in user owns it.
-using OwnerMap = QMap<QString, bool>;
-
 // A DRACOON connection offers its rooms as sites, each with one library: the connection's host
 // followed by the room's node number.
-class DracoonApi : public IConnectorApi {
+class DracoonApi : public IConnectorApi, public IConnectorAdminCheck, public IConnectorOwnerCheck {
 public:
     explicit DracoonApi(ConnectorApiServices services);
     ~DracoonApi() override;
@@ -41,8 +39,8 @@ public:
     QCoro::Task<std::vector<SharePointDocLibrary>> getDocumentLibraries(
         const SharePointSite& site, const TenantInfo& tenant) override;
 
-    QCoro::Task<bool> userIsAdmin(QString tenantId);
-    QCoro::Task<OwnerMap> userIsOwner();
+    QCoro::Task<bool> userIsAdmin(const TenantInfo& tenant) override;
+    QCoro::Task<OwnerMap> userIsOwner() override;
 
 private:
     QCoro::Task<std::vector<SharePointSite>> sites(TenantInfo tenant);
@@ -53,7 +51,7 @@ private:
 
 // The personal drives (OneDrive, Google Drive): one library each from the sign-in, owned by the
 // user. No listing of their own.
-class PersonalApi : public IConnectorApi {
+class PersonalApi : public IConnectorApi, public IConnectorOwnerCheck {
 public:
     explicit PersonalApi(ConnectorApiServices services) : services_(std::move(services)) {}
 
@@ -63,7 +61,7 @@ public:
     QCoro::Task<std::vector<SharePointDocLibrary>> getDocumentLibraries(
         const SharePointSite& site, const TenantInfo& tenant) override;
 
-    QCoro::Task<OwnerMap> userIsOwner();
+    QCoro::Task<OwnerMap> userIsOwner() override;
 
 private:
     ConnectorApiServices services_;

@@ -118,8 +118,10 @@ TEST_F(DracoonApiTest, OwnersAreAskedPerConnectionAndPersonalDrivesAreOwned) {
     EXPECT_EQ(owners, (OwnerMap{{"h41", true}, {"h42", false}, {"k51", true}}));
     ASSERT_EQ(ownerQueries.size(), 2u);
     EXPECT_EQ(ownerQueries[0], std::make_pair(QStringList{"h41", "h42"}, QString("d1")));
-    EXPECT_TRUE(runTask(dracoon.userIsAdmin(QStringLiteral("admin"))));
-    EXPECT_FALSE(runTask(dracoon.userIsAdmin(QStringLiteral("d1"))));
+    TenantInfo admin;
+    admin.tenantId = QStringLiteral("admin");
+    EXPECT_TRUE(runTask(dracoon.userIsAdmin(admin)));
+    EXPECT_FALSE(runTask(dracoon.userIsAdmin(connections[0])));
 
     PersonalApi personal(services());
     EXPECT_EQ(runTask(personal.userIsOwner()), (OwnerMap{{"drive", true}, {"files", true}}));

@@ -1,6 +1,7 @@
 // The repository factory: one repository kind per connection key, compared exactly.
 #include "features/document_library/models/tenant_info.h"
 #include "features/file_manager/repositories/dracoon_repository.h"
+#include "features/file_manager/repositories/dorvik_repository.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
 #include "features/file_manager/repositories/local_repository.h"
 #include "features/file_manager/repositories/repository_errors.h"
@@ -21,8 +22,12 @@ std::unique_ptr<IFileManagerRepository> IFileManagerRepository::fromConfig(
             throw UnsupportedConnectionError(key);
         return std::make_unique<DracoonRepository>(library, *host, std::move(services));
     }
-    // "dorvik", "GDRIVE" and "iCloud" get their repositories with their own issues.
-    for (const char* other : {"dorvik", "GDRIVE", "iCloud"})
+    if (key == QLatin1String(ConnectionKey::dorvik)) {
+        if (!services.connectionClient) throw UnsupportedConnectionError(key);
+        return std::make_unique<DorvikRepository>(library, connection, std::move(services));
+    }
+    // "GDRIVE" and "iCloud" get their repositories with their own issues.
+    for (const char* other : {"GDRIVE", "iCloud"})
         if (key == QLatin1String(other)) throw UnsupportedConnectionError(key);
     // Every other key ("SP", "OneDriveB", "OneDriveP", ...) is a Microsoft Graph drive, which
     // needs the connections' clients.

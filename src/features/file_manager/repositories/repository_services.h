@@ -59,6 +59,11 @@ struct RepositoryServices {
     // DRACOON: the backend's REST base (its GraphQL address without "/graphql"), which opens
     // document-editor sessions; empty: no document preview.
     QUrl backendRestBase;
+    // Individual storage: whether the program runs in sharing mode (the root is the shared
+    // folder); none: never.
+    std::function<bool()> sharingMode;
+    // Individual storage: the web application's address, the start of its share addresses.
+    QString webAppBaseUrl;
 };
 
 }  // namespace corvanta

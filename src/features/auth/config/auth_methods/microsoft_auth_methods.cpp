@@ -170,19 +170,28 @@ AuthInfo MicrosoftAuthMethod::makeAuthInfo(const QString& tenantId, const QStrin
     return AuthInfo{tenant, expiry, accessToken, refreshToken};
 }
 
-QCoro::Task<AuthInfo> SharePointAuthMethod::saveTokenModel(json answer) {
-    const QString accessToken = requiredText(answer, "access_token");
+MicrosoftAuthMethod::TokenClaims MicrosoftAuthMethod::readTokenClaims(const json& answer) const {
+    TokenClaims read;
+    read.accessToken = requiredText(answer, "access_token");
     const auto idToken = optionalText(answer, "id_token");
-    const int lifetime = tokenLifetimeSeconds(answer);
-    const QDateTime expiry = context_.clock.now().toLocalTime().addSecs(lifetime);
+    read.lifetime = tokenLifetimeSeconds(answer);
+    read.expiry = context_.clock.now().toLocalTime().addSecs(read.lifetime);
     const bool useIdToken = config_.isIdTokenSupported.value_or(false);
     if (useIdToken && !idToken) throw AuthAnswerError("The answer has no identity token");
-    json claims;
     try {
-        claims = readJwtClaims(useIdToken ? *idToken : accessToken);
+        read.claims = readJwtClaims(useIdToken ? *idToken : read.accessToken);
     } catch (const std::invalid_argument& e) {
         throw AuthAnswerError(e.what());
     }
+    return read;
+}
+
+QCoro::Task<AuthInfo> SharePointAuthMethod::saveTokenModel(json answer) {
+    const TokenClaims read = readTokenClaims(answer);
+    const QString& accessToken = read.accessToken;
+    const int lifetime = read.lifetime;
+    const QDateTime& expiry = read.expiry;
+    const json& claims = read.claims;
     const QString tenantId = requiredText(claims, "tid");
     logExpiry(tenantId, lifetime, expiry);
     const QString refreshToken = requiredText(answer, "refresh_token");

@@ -30,6 +30,15 @@ protected:
     QString encodedAuthUrl(const std::optional<TenantInfo>& connection,
                            const std::optional<SharePointTenant>& guestTenant);
     void logExpiry(const QString& id, int lifetime, const QDateTime& expiry) const;
+    // The access token, lifetime, expiry and claims of a token answer (the claims of the identity
+    // token when the configuration says so).
+    struct TokenClaims {
+        QString accessToken;
+        int lifetime = 0;
+        QDateTime expiry;
+        json claims;
+    };
+    TokenClaims readTokenClaims(const json& answer) const;
     AuthInfo makeAuthInfo(const QString& tenantId, const QString& displayName, const QString& login,
                           const QDateTime& expiry, const QString& accessToken,
                           const QString& refreshToken) const;
