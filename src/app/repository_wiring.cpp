@@ -25,6 +25,8 @@ RepositoryServices repositoryServices(AppSettingsCubit& settings,
     };
     services.plainClient = makePlainClient(clock);
     services.graphBaseUrl = QUrl(authSetting(AuthSetting::microsoftGraph));
+    services.googleDriveApiUrl = QUrl(authSetting(AuthSetting::googleDriveApi));
+    services.googleDriveWebUrl = QUrl(authSetting(AuthSetting::googleDriveWeb));
     return services;
 }
 

@@ -48,7 +48,8 @@ public:
     }
     // A code the token endpoint exchanges once, for the redirect address given.
     void addCode(const QString& code, const QString& redirect) {
-        call("/_control/code", {{"code", code.toStdString()}, {"redirect", redirect.toStdString()}});
+        call("/_control/code",
+             {{"code", code.toStdString()}, {"redirect", redirect.toStdString()}});
     }
     void setSwitches(const nlohmann::json& switches) { call("/_control/switches", switches); }
     // Adds items under the parent (the root when empty); answers their ids.

@@ -1,5 +1,6 @@
 // The repository factory: one repository kind per connection key, compared exactly.
 #include "features/document_library/models/tenant_info.h"
+#include "features/file_manager/repositories/google_drive_repository.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
 #include "features/file_manager/repositories/local_repository.h"
 #include "features/file_manager/repositories/repository_errors.h"
@@ -12,8 +13,12 @@ std::unique_ptr<IFileManagerRepository> IFileManagerRepository::fromConfig(
     const QString key = connection.keyText();
     if (key == QLatin1String(ConnectionKey::local))
         return std::make_unique<LocalRepository>(library, connection, std::move(services));
-    // "dorvik", "GDRIVE", "iCloud" and "DRACOON" get their repositories with their own issues.
-    for (const char* other : {"dorvik", "GDRIVE", "iCloud", "DRACOON"})
+    if (key == QLatin1String(ConnectionKey::googleDrive)) {
+        if (!services.connectionClient) throw UnsupportedConnectionError(key);
+        return std::make_unique<GoogleDriveRepository>(library, connection, std::move(services));
+    }
+    // "dorvik", "iCloud" and "DRACOON" get their repositories with their own issues.
+    for (const char* other : {"dorvik", "iCloud", "DRACOON"})
         if (key == QLatin1String(other)) throw UnsupportedConnectionError(key);
     // Every other key ("SP", "OneDriveB", "OneDriveP", ...) is a Microsoft Graph drive, which
     // needs the connections' clients.

@@ -20,9 +20,12 @@ namespace {
 const std::map<QString, QStringList>& tokenHostSettings() {
     static const std::map<QString, QStringList> keys = [] {
         const QStringList microsoft{QString::fromLatin1(AuthSetting::microsoftGraph)};
+        const QStringList google{QString::fromLatin1(AuthSetting::googleApi),
+                                 QString::fromLatin1(AuthSetting::googleDriveApi)};
         return std::map<QString, QStringList>{{QStringLiteral("SP"), microsoft},
                                               {QStringLiteral("OneDriveB"), microsoft},
-                                              {QStringLiteral("OneDriveP"), microsoft}};
+                                              {QStringLiteral("OneDriveP"), microsoft},
+                                              {QStringLiteral("GDRIVE"), google}};
     }();
     return keys;
 }

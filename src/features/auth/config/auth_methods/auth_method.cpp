@@ -3,6 +3,7 @@
 #include <QUrlQuery>
 
 #include "features/auth/config/auth_configs.h"
+#include "features/auth/config/auth_methods/google_auth_method.h"
 #include "features/auth/config/auth_methods/microsoft_auth_methods.h"
 
 namespace corvanta {
@@ -129,7 +130,9 @@ std::unique_ptr<AuthMethod> getAuthMethodInstance(const BaseAuthConfig& stored,
         return std::make_unique<SharePointAuthMethod>(config, std::move(context));
     if (key == QLatin1String("OneDriveP"))
         return std::make_unique<OneDrivePersonalAuthMethod>(config, std::move(context));
-    for (const char* other : {"dorvik", "GDRIVE", "DRACOON", "confluence", "zoho", "budibase"})
+    if (key == QLatin1String("GDRIVE"))
+        return std::make_unique<GooleAuthMethod>(config, std::move(context));
+    for (const char* other : {"dorvik", "DRACOON", "confluence", "zoho", "budibase"})
         if (key == QLatin1String(other))
             throw UnsupportedAuthOperation("The sign-in of " + key.toStdString() +
                                            " is not available in this build");

@@ -72,7 +72,7 @@ QString optionalText(const json& j, const char* key) {
     return QString::fromStdString(j.at(key).get<std::string>());
 }
 
-const json& required(const json& j, const char* key) {
+const json& requiredMember(const json& j, const char* key) {
     if (!j.is_object() || !j.contains(key) || j.at(key).is_null())
         throw std::runtime_error(std::string("notification without ") + key);
     return j.at(key);
@@ -87,15 +87,15 @@ void throwIfFailed(const graphql::GraphQLResult& result) {
 BackEndUserNotification notificationFromBackEnd(const json& j) {
     BackEndUserNotification n;
     n.userNotificationType = textOf(j, "userNotificationType");
-    const json& read = required(j, "read");
+    const json& read = requiredMember(j, "read");
     if (!read.is_boolean()) throw std::runtime_error("notification read is not a boolean");
     n.read = read.get<bool>();
-    const json& created = required(j, "createdTime");
+    const json& created = requiredMember(j, "createdTime");
     if (!created.is_string()) throw std::runtime_error("notification createdTime is not a text");
     n.createdTime = QDateTime::fromString(QString::fromStdString(created.get<std::string>()),
                                           Qt::ISODateWithMs);
     if (!n.createdTime.isValid()) throw std::runtime_error("notification createdTime unreadable");
-    const json& id = required(j, "id");
+    const json& id = requiredMember(j, "id");
     if (id.is_number_integer()) {
         n.id = id.get<qint64>();
     } else if (id.is_string()) {
@@ -105,7 +105,7 @@ BackEndUserNotification notificationFromBackEnd(const json& j) {
     } else {
         throw std::runtime_error("notification id is not a number");
     }
-    const json& message = required(j, "message");
+    const json& message = requiredMember(j, "message");
     if (!message.is_object()) throw std::runtime_error("notification message is not an object");
     n.content = optionalText(message, "content");
     const json sender = message.value("sender", json::object());
