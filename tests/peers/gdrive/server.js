@@ -482,7 +482,11 @@ async function upload(req, res) {
   let m;
   if ((m = /^bytes \*\/(\d+|\*)$/.exec(rangeText))) {
     await readBody(req);
-    if (m[1] !== '*' && session.length === Number(m[1]) && session.done) return res.status(200).json(resource(itemOf(session.done)));
+    // Every byte is there (an empty file has none to send): the upload is complete.
+    if (m[1] !== '*' && session.length === Number(m[1])) {
+      if (session.done) return res.status(200).json(resource(itemOf(session.done)));
+      return finish(session, res);
+    }
     progress();
     return res.status(308).end();
   }
@@ -518,6 +522,10 @@ async function upload(req, res) {
   session.received.push(data.subarray(0, keep));
   session.length += keep;
   if (session.length < total) { progress(); return res.status(308).end(); }
+  return finish(session, res);
+}
+
+function finish(session, res) {
   const content = Buffer.concat(session.received);
   let item;
   let status = 200;

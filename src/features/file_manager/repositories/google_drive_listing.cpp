@@ -146,8 +146,9 @@ QCoro::Task<GoogleDriveRepository::Listing> GoogleDriveRepository::listPage(
 }
 
 QCoro::Task<FileManagerDirectory> GoogleDriveRepository::getRoot(std::optional<QString>) {
-    Listing listing = co_await listPage(QStringLiteral("root"), orderBy(std::nullopt), {});
+    // Listed by the root's own id, which later pages of the listing repeat.
     const FileManagerFile root = co_await fetchFile(QStringLiteral("root"));
+    Listing listing = co_await listPage(root.id, orderBy(std::nullopt), {});
     FileManagerDirectory folder;
     folder.name = info().lib.name;
     folder.id = root.id;
