@@ -1,8 +1,8 @@
 'use strict';
 // Local stand-in for the Google Drive v3 interface and Google's OAuth token endpoint, on two
-// HTTPS origins of 127.0.0.1: the API origin (token endpoint, user info, "/drive/v3/files",
-// "/upload/drive/v3/files") and a storage origin for the addresses it hands out (resumable
-// upload sessions, thumbnails).
+// HTTPS origins of 127.0.0.1: the API origin (token endpoint "/o/oauth2/token", user info,
+// "/drive/v3/files", "/upload/drive/v3/files") and a storage origin for the addresses it hands
+// out (resumable upload sessions, thumbnails).
 //
 // Usage: node server.js --cert CERT.pem --key KEY.pem
 // Prints "listening <api port> storage <storage port>" once both accept connections.
@@ -581,7 +581,7 @@ apiApp.get('/_control/item', (req, res) => {
   return res.json({ ...resource(item), length: item.content ? item.content.length : null,
     sha256: item.content ? crypto.createHash('sha256').update(item.content).digest('hex') : null, revisions: item.revisions.length });
 });
-apiApp.post('/token', (req, res, next) => tokenEndpoint(req, res).catch(next));
+apiApp.post('/o/oauth2/token', (req, res, next) => tokenEndpoint(req, res).catch(next));
 apiApp.get('/oauth2/v1/userinfo', userinfo);
 apiApp.use((req, res, next) => api(req, res).catch(next));
 
