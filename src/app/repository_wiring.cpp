@@ -31,6 +31,8 @@ RepositoryServices repositoryServices(AppSettingsCubit& settings,
     services.backendRestBase =
         QUrl(QStringLiteral("https://") +
              ServiceSettings::instance().value(QLatin1String(BackendClient::kHostSetting)));
+    services.googleDriveApiUrl = QUrl(authSetting(AuthSetting::googleDriveApi));
+    services.googleDriveWebUrl = QUrl(authSetting(AuthSetting::googleDriveWeb));
     return services;
 }
 

@@ -20,6 +20,9 @@ inline constexpr const char* azureManagementClientId = "azure.managementClientId
 inline constexpr const char* googleOAuth = "google.oauthBaseUrl";
 inline constexpr const char* googleClientId = "google.clientId";
 inline constexpr const char* googleClientSecret = "google.clientSecret";
+inline constexpr const char* googleApi = "google.apiBaseUrl";
+inline constexpr const char* googleDriveApi = "google.driveApiBaseUrl";
+inline constexpr const char* googleDriveWeb = "google.driveWebBaseUrl";
 inline constexpr const char* dracoonBaseUrl = "dracoon.baseUrl";
 inline constexpr const char* dracoonClientId = "dracoon.clientId";
 // "client id:client secret" of DRACOON servers whose connection brings no client of its own.

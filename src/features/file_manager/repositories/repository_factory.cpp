@@ -2,6 +2,7 @@
 #include "features/document_library/models/tenant_info.h"
 #include "features/file_manager/repositories/dracoon_repository.h"
 #include "features/file_manager/repositories/dorvik_repository.h"
+#include "features/file_manager/repositories/google_drive_repository.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
 #include "features/file_manager/repositories/local_repository.h"
 #include "features/file_manager/repositories/repository_errors.h"
@@ -26,9 +27,12 @@ std::unique_ptr<IFileManagerRepository> IFileManagerRepository::fromConfig(
         if (!services.connectionClient) throw UnsupportedConnectionError(key);
         return std::make_unique<DorvikRepository>(library, connection, std::move(services));
     }
-    // "GDRIVE" and "iCloud" get their repositories with their own issues.
-    for (const char* other : {"GDRIVE", "iCloud"})
-        if (key == QLatin1String(other)) throw UnsupportedConnectionError(key);
+    if (key == QLatin1String(ConnectionKey::googleDrive)) {
+        if (!services.connectionClient) throw UnsupportedConnectionError(key);
+        return std::make_unique<GoogleDriveRepository>(library, connection, std::move(services));
+    }
+    // "iCloud" gets its repository with its own issue.
+    if (key == QLatin1String("iCloud")) throw UnsupportedConnectionError(key);
     // Every other key ("SP", "OneDriveB", "OneDriveP", ...) is a Microsoft Graph drive, which
     // needs the connections' clients.
     if (!services.connectionClient) throw UnsupportedConnectionError(key);

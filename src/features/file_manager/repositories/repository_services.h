@@ -53,6 +53,9 @@ struct RepositoryServices {
     std::shared_ptr<HttpClient> plainClient;
     // Microsoft Graph: the service root.
     QUrl graphBaseUrl;
+    // Google Drive: the Drive API base and the Drive web base (direct image links).
+    QUrl googleDriveApiUrl;
+    QUrl googleDriveWebUrl;
     // Microsoft Graph: tags and document types of uploaded files; none: nothing is stored.
     IUploadMetadataBackend* uploadMetadata = nullptr;
 

@@ -24,10 +24,13 @@ namespace {
 const std::map<QString, QStringList>& tokenHostSettings() {
     static const std::map<QString, QStringList> keys = [] {
         const QStringList microsoft{QString::fromLatin1(AuthSetting::microsoftGraph)};
+        const QStringList google{QString::fromLatin1(AuthSetting::googleApi),
+                                 QString::fromLatin1(AuthSetting::googleDriveApi)};
         return std::map<QString, QStringList>{
             {QStringLiteral("SP"), microsoft},
             {QStringLiteral("OneDriveB"), microsoft},
             {QStringLiteral("OneDriveP"), microsoft},
+            {QStringLiteral("GDRIVE"), google},
             {QStringLiteral("confluence"), {QString::fromLatin1(ConnectorSetting::atlassianApi)}},
             {QStringLiteral("zoho"), {QString::fromLatin1(ConnectorSetting::zohoCrm)}}};
     }();

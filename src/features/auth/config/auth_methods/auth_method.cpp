@@ -5,6 +5,7 @@
 #include "features/auth/config/auth_configs.h"
 #include "features/auth/config/auth_methods/dracoon_auth_method.h"
 #include "features/auth/config/auth_methods/dorvik_auth_method.h"
+#include "features/auth/config/auth_methods/google_auth_method.h"
 #include "features/auth/config/auth_methods/microsoft_auth_methods.h"
 #include "features/auth/config/auth_methods/source_auth_methods.h"
 
@@ -142,10 +143,8 @@ std::unique_ptr<AuthMethod> getAuthMethodInstance(const BaseAuthConfig& stored,
         return std::make_unique<DracoonAuthMethod>(config, std::move(context));
     if (key == QLatin1String("dorvik"))
         return std::make_unique<DorvikAuthMethod>(config, std::move(context));
-    for (const char* other : {"GDRIVE"})
-        if (key == QLatin1String(other))
-            throw UnsupportedAuthOperation("The sign-in of " + key.toStdString() +
-                                           " is not available in this build");
+    if (key == QLatin1String("GDRIVE"))
+        return std::make_unique<GooleAuthMethod>(config, std::move(context));
     throw std::invalid_argument("The auth key " + key.toStdString() + " is not recognised");
 }
 

@@ -1,6 +1,7 @@
 #include "features/auth/config/auth_methods/microsoft_auth_methods.h"
 
 #include "features/auth/config/auth_configs.h"
+#include "features/auth/config/auth_methods/refresh_answer.h"
 #include "features/auth/config/auth_methods/system_browser_sign_in.h"
 #include "utils/auth/client/http_client.h"
 #include "utils/auth/jwt.h"
@@ -225,12 +226,7 @@ QCoro::Task<RefreshInfo> MicrosoftAuthMethod::refreshToken(HttpClient* client,
                                                            QString refreshToken) {
     const HttpResponse response =
         co_await client->postForm(QUrl(config_.tokenEndpoint), refreshFields(refreshToken));
-    if (response.status >= 400 && response.status <= 499)
-        co_return RefreshInfo{std::nullopt, AuthLoginStatus::signOut};
-    if (response.status != 200)
-        throw HttpTransportError(
-            "The token endpoint answered with status " + std::to_string(response.status), 0, 0);
-    co_return RefreshInfo{decodeObject(response.body), AuthLoginStatus::ok};
+    co_return refreshInfoOf(response);
 }
 
 QCoro::Task<json> MicrosoftAuthMethod::runWebFlow(std::optional<QString> loginHint, QString) {
