@@ -23,17 +23,13 @@ QByteArray driveComponent(const QString& text) {
     return QUrl::toPercentEncoding(text);
 }
 
-QByteArray driveJsonBody(const json& body) {
-    return QByteArray::fromStdString(body.dump());
-}
-
 // Request bodies, built outside the coroutines: GCC 12 miscompiles braced lists inside them.
 QByteArray driveNewFolderBody(const QString& name, const QString& parentId) {
-    return driveJsonBody(json{
+    return gdrive::jsonBody(json{
         {"name", name}, {"mimeType", gdrive::kFolderType}, {"parents", json::array({parentId})}});
 }
 QByteArray driveNameBody(const std::optional<QString>& name) {
-    return driveJsonBody(json{{"name", name ? json(*name) : json(nullptr)}});
+    return gdrive::jsonBody(json{{"name", name ? json(*name) : json(nullptr)}});
 }
 
 }  // namespace

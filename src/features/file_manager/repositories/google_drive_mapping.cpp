@@ -273,4 +273,8 @@ json objectOf(const QByteArray& body) {
     return std::move(*parsed);
 }
 
+QByteArray jsonBody(const json& body) {
+    return QByteArray::fromStdString(body.dump());
+}
+
 }  // namespace corvanta::gdrive

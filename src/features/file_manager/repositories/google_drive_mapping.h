@@ -52,4 +52,7 @@ std::optional<QString> errorMessage(const QByteArray& body);
 // The body as a JSON object; JsonFieldError when it is none.
 json objectOf(const QByteArray& body);
 
+// A JSON request body.
+QByteArray jsonBody(const json& body);
+
 }  // namespace corvanta::gdrive

@@ -54,10 +54,6 @@ QString driveTextOf(const json& object, const char* key) {
     return QString::fromStdString(it->get<std::string>());
 }
 
-QByteArray driveJsonBody(const json& body) {
-    return QByteArray::fromStdString(body.dump());
-}
-
 // "dd.MM.yyyy" as the start of that day in UTC, written with milliseconds.
 QString driveExpiryDateTime(const QString& expiry) {
     const QDate day = QDate::fromString(expiry, QStringLiteral("dd.MM.yyyy"));
@@ -97,13 +93,13 @@ std::vector<json> driveLinkPermissions(const std::optional<QString>& expiry,
 
 // Request bodies, built outside the coroutines: GCC 12 miscompiles braced lists inside them.
 QByteArray driveNewUploadBody(const QString& parentId, const QString& name) {
-    return driveJsonBody(json{{"parents", json::array({parentId})}, {"name", name}});
+    return gdrive::jsonBody(json{{"parents", json::array({parentId})}, {"name", name}});
 }
 QByteArray driveCopyBody(const QString& parentId) {
-    return driveJsonBody(json{{"parents", json::array({parentId})}});
+    return gdrive::jsonBody(json{{"parents", json::array({parentId})}});
 }
 QByteArray driveAnyoneReaderBody() {
-    return driveJsonBody(json{{"role", "reader"}, {"type", "anyone"}});
+    return gdrive::jsonBody(json{{"role", "reader"}, {"type", "anyone"}});
 }
 const QByteArray kDrivePermissionFields =
     QUrl::toPercentEncoding(QStringLiteral("permissions(id,role,type,emailAddress,displayName)"));
@@ -476,7 +472,7 @@ QCoro::Task<QString> GoogleDriveRepository::createCustomSharableLink(
     const std::vector<json> grants =
         driveLinkPermissions(expiry, accessibility, role, emails, userLogin_);
     for (const json& grant : grants)
-        co_await sendJson("POST", api(itemPath(itemId) + "/permissions"), driveJsonBody(grant));
+        co_await sendJson("POST", api(itemPath(itemId) + "/permissions"), gdrive::jsonBody(grant));
     co_return co_await webViewLinkOf(itemId);
 }
 
