@@ -22,15 +22,6 @@ QCoro::Task<bool> isHidden(const RepositoryServices& services, QString path) {
     co_return co_await defaultHiddenTest(services.messenger, std::move(path));
 }
 
-void keepMatching(FileManagerDirectory& folder, const std::optional<QString>& filter) {
-    if (!filter) return;
-    const QString needle = filter->toLower();
-    folder.directories.eraseIf(
-        [&](const FileManagerDirectory& d) { return !d.name.toLower().contains(needle); });
-    folder.files.eraseIf(
-        [&](const FileManagerFile& f) { return !f.name.toLower().contains(needle); });
-}
-
 // A name from outside reduced to one entry directly inside the target folder.
 QString safeName(const QString& name) {
     const auto safe = safeBaseName(name);
@@ -51,6 +42,16 @@ FileManagerFile requireFile(const QString& path) {
 
 }  // namespace
 
+void LocalRepository::keepMatching(FileManagerDirectory& folder,
+                                   const std::optional<QString>& filter) {
+    if (!filter) return;
+    const QString needle = filter->toLower();
+    folder.directories.eraseIf(
+        [&](const FileManagerDirectory& d) { return !d.name.toLower().contains(needle); });
+    folder.files.eraseIf(
+        [&](const FileManagerFile& f) { return !f.name.toLower().contains(needle); });
+}
+
 const QStringList LocalRepository::previewableExtensions = {
     ".DOCX", ".XLSX", ".PPTX", ".DJVU", ".TXT", ".CSV",  ".ODT", ".ODS", ".ODP", ".DOC",
     ".XLS",  ".PPT",  ".PPS",  ".EPUB", ".RTF", ".HTML", ".HTM", ".MHT", ".XPS"};
@@ -68,13 +69,15 @@ QString LocalRepository::driveId() const {
     return info().lib.id;
 }
 
-QCoro::Task<FileManagerDirectory> LocalRepository::fillDirectory(FileManagerDirectory folder) {
+QCoro::Task<FileManagerDirectory> LocalRepository::fillDirectory(FileManagerDirectory folder,
+                                                                 bool localRules) {
     const QString path = folder.path.value_or(folder.id);
     const local::FolderEntries entries(path);
     const QStringList& names = entries.names();
     const auto& source = services().showHiddenElements;
     const bool showHidden = source ? source() : false;
-    const bool askHidden = !showHidden && (services().hiddenTest || kHiddenByAttribute);
+    const bool askHidden =
+        localRules && !showHidden && (services().hiddenTest || kHiddenByAttribute);
     folder.directories.clear();
     folder.files.clear();
     // File records are built in place, a chunk of the item list at a time: a record is large,
@@ -83,7 +86,8 @@ QCoro::Task<FileManagerDirectory> LocalRepository::fillDirectory(FileManagerDire
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString& name = names[i];
         // The name rules are checked first: they skip without asking the plug-in.
-        if (name.startsWith(u'.') || name.startsWith(QStringLiteral("~$"))) continue;
+        if (name.startsWith(u'.') || (localRules && name.startsWith(QStringLiteral("~$"))))
+            continue;
         const QString entry = local::join(path, name);
         if (askHidden && co_await isHidden(services(), entry)) continue;
         const auto s = entries.status(i);

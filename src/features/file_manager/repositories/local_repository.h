@@ -81,9 +81,15 @@ public:
     QCoro::Task<void> openFileInBrowser(AnyItem item) override;
     QCoro::Task<void> deleteSharingLink(QString linkId, QString itemId) override;
 
+protected:
+    // The folder with all its listed entries. Names with a leading dot are left out; with
+    // `localRules` also Office lock files ("~$…") and entries the system marks hidden.
+    QCoro::Task<FileManagerDirectory> fillDirectory(FileManagerDirectory folder,
+                                                    bool localRules = true);
+    // Keeps the sub-folders and files whose name contains the filter text, in lower case.
+    static void keepMatching(FileManagerDirectory& folder, const std::optional<QString>& filter);
+
 private:
-    // The folder with all its listed entries.
-    QCoro::Task<FileManagerDirectory> fillDirectory(FileManagerDirectory folder);
     TenantInfo connection_;
 };
 

@@ -1,9 +1,10 @@
 // The repository factory: one repository kind per connection key, compared exactly.
 #include "features/document_library/models/tenant_info.h"
-#include "features/file_manager/repositories/dracoon_repository.h"
 #include "features/file_manager/repositories/dorvik_repository.h"
+#include "features/file_manager/repositories/dracoon_repository.h"
 #include "features/file_manager/repositories/google_drive_repository.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/file_manager/repositories/icloud_repository.h"
 #include "features/file_manager/repositories/local_repository.h"
 #include "features/file_manager/repositories/repository_errors.h"
 #include "features/file_manager/repositories/sharepoint_repository.h"
@@ -31,8 +32,10 @@ std::unique_ptr<IFileManagerRepository> IFileManagerRepository::fromConfig(
         if (!services.connectionClient) throw UnsupportedConnectionError(key);
         return std::make_unique<GoogleDriveRepository>(library, connection, std::move(services));
     }
-    // "iCloud" gets its repository with its own issue.
-    if (key == QLatin1String("iCloud")) throw UnsupportedConnectionError(key);
+    // The iCloud Drive folder on this machine; the platform here has no bookmark or access
+    // request to make before reading it.
+    if (key == QLatin1String(ConnectionKey::iCloud))
+        return std::make_unique<ICloudRepository>(library, connection, std::move(services));
     // Every other key ("SP", "OneDriveB", "OneDriveP", ...) is a Microsoft Graph drive, which
     // needs the connections' clients.
     if (!services.connectionClient) throw UnsupportedConnectionError(key);
