@@ -62,10 +62,12 @@ TransferRow transferRowOf(const QueuedAction& action, bool retryable) {
     const bool failed = action.error().has_value();
     if (const auto* upload = dynamic_cast<const FileUpload*>(&action)) {
         row.title = upload->filename;
-        row.status = upload->isCanceled   ? tr("action_status.canceled")
-                     : upload->statusText ? *upload->statusText
-                     : upload->isFinished ? tr("action_status.uploaded")
-                                          : tr("action_status.upload");
+        // A failed upload ends finished too, but it was not uploaded: its row keeps the action's
+        // name and shows the error below it.
+        row.status = upload->isCanceled              ? tr("action_status.canceled")
+                     : upload->statusText            ? *upload->statusText
+                     : upload->isFinished && !failed ? tr("action_status.uploaded")
+                                                     : tr("action_status.upload");
         row.controls.retry = failed || upload->isCanceled;
         row.controls.cancel = !failed && !upload->isCanceled && !upload->isFinished;
         row.controls.remove = upload->isFinished || failed;

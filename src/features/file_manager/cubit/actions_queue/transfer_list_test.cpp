@@ -7,6 +7,7 @@
 #include "features/file_manager/cubit/upload/file_upload.h"
 #include "features/file_manager/repositories/local_repository.h"
 #include "features/file_manager/utils/destination_path.h"
+#include "utils/localization.h"
 
 namespace corvanta::test {
 namespace {
@@ -84,6 +85,24 @@ TEST(TransferList, SectionsOrderAndCountersFollowTheQueue) {
         EXPECT_EQ(list.active, c.active) << c.lines;
         EXPECT_EQ(list.finished, c.finished) << c.lines;
         EXPECT_EQ(list.failed, c.failed) << c.lines;
+    }
+}
+
+TEST(TransferList, AnUploadRowSaysUploadedOnlyWhenItWas) {
+    const struct {
+        const char* code;
+        bool canceled;
+        const char* status;
+    } cases[] = {
+        {"ur1", false, "action_status.upload"},
+        {"uf1", false, "action_status.uploaded"},
+        {"ue1", false, "action_status.upload"},
+        {"ue1", true, "action_status.canceled"},
+    };
+    for (const auto& c : cases) {
+        FileUpload upload = static_cast<const FileUpload&>(*entry(c.code));
+        upload.isCanceled = c.canceled;
+        EXPECT_EQ(transferRowOf(upload, true).status, tr(c.status)) << c.code;
     }
 }
 
