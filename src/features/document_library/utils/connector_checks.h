@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,20 @@ std::vector<std::pair<QString, std::vector<T>>> groupBy(const std::vector<T>& it
         groups[*found].second.push_back(item);
     }
     return groups;
+}
+
+// The ids of `libraries` by their connection's tenant id, connections in the order of first
+// sight: the batches of the owner checks.
+inline std::vector<std::pair<QString, QStringList>> libraryIdsByTenant(
+    const std::vector<DocumentLibraryInfo>& libraries) {
+    std::vector<std::pair<QString, QStringList>> out;
+    for (const auto& [tenantId, group] :
+         groupBy(libraries, [](const DocumentLibraryInfo& l) { return l.tenantIdText(); })) {
+        QStringList ids;
+        for (const DocumentLibraryInfo& library : group) ids.append(library.lib.id);
+        out.emplace_back(tenantId, std::move(ids));
+    }
+    return out;
 }
 
 }  // namespace corvanta

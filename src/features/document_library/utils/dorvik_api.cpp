@@ -180,22 +180,15 @@ QCoro::Task<bool> DorvikApi::userIsAdmin(const TenantInfo& tenant) {
 
 QCoro::Task<OwnerMap> DorvikApi::userIsOwner() {
     // The libraries of the kind, grouped by connection in order of first sight.
-    std::vector<std::pair<QString, QStringList>> groups;
+    std::vector<DocumentLibraryInfo> kept;
     for (const DocumentLibraryInfo& library : services_.myLibraries()) {
-        const QString tenantId = library.tenantIdText();
         try {
-            if (services_.tenantById(tenantId).keyText() != QLatin1String("dorvik")) continue;
+            if (services_.tenantById(library.tenantIdText()).keyText() == QLatin1String("dorvik"))
+                kept.push_back(library);
         } catch (const std::exception&) {
-            continue;
         }
-        auto group = std::find_if(groups.begin(), groups.end(),
-                                  [&](const auto& g) { return g.first == tenantId; });
-        if (group == groups.end()) {
-            groups.emplace_back(tenantId, QStringList());
-            group = groups.end() - 1;
-        }
-        group->second.append(library.lib.id);
     }
+    const auto groups = libraryIdsByTenant(kept);
     OwnerMap owners;
     for (const auto& group : groups) {
         const QString& tenantId = group.first;

@@ -95,22 +95,14 @@ QCoro::Task<bool> DracoonApi::userIsAdmin(const TenantInfo& tenant) {
 // of first sight.
 static std::vector<std::pair<QString, QStringList>> ownerLibrariesByTenant(
     const ConnectorApiServices& services, const std::function<bool(const QString&)>& wanted) {
-    std::vector<std::pair<QString, QStringList>> groups;
-    if (!services.libraries || !services.connection) return groups;
+    if (!services.libraries || !services.connection) return {};
+    std::vector<DocumentLibraryInfo> kept;
     for (const DocumentLibraryInfo& library : services.libraries()) {
         if (!library.tenantId) continue;
-        const QString& tenantId = *library.tenantId;
-        const std::optional<TenantInfo> connection = services.connection(tenantId);
-        if (!connection || !wanted(connection->keyText())) continue;
-        auto group = std::find_if(groups.begin(), groups.end(),
-                                  [&](const auto& g) { return g.first == tenantId; });
-        if (group == groups.end()) {
-            groups.emplace_back(tenantId, QStringList());
-            group = std::prev(groups.end());
-        }
-        group->second.append(library.lib.id);
+        const std::optional<TenantInfo> connection = services.connection(*library.tenantId);
+        if (connection && wanted(connection->keyText())) kept.push_back(library);
     }
-    return groups;
+    return libraryIdsByTenant(kept);
 }
 
 QCoro::Task<OwnerMap> DracoonApi::userIsOwner() {

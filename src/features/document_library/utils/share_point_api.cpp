@@ -222,8 +222,7 @@ QCoro::Task<OwnerMap> SharePointApi::userIsOwner() {
         if (connection && connection->keyText() == QLatin1String(ConnectionKey::sharePoint))
             libraries.push_back(library);
     }
-    const auto groups =
-        groupBy(libraries, [](const DocumentLibraryInfo& l) { return l.tenantIdText(); });
+    const auto groups = libraryIdsByTenant(libraries);
     // All groups are asked side by side; each answer is copied in as it arrives.
     auto owners = std::make_shared<OwnerMap>();
     auto one = [](std::function<QCoro::Task<OwnerMap>(QStringList, QString)> ask, QStringList ids,
@@ -232,11 +231,8 @@ QCoro::Task<OwnerMap> SharePointApi::userIsOwner() {
     };
     std::vector<QCoro::Task<void>> running;
     if (services_.drivesOwner) {
-        for (const auto& [tenantId, group] : groups) {
-            QStringList ids;
-            for (const DocumentLibraryInfo& library : group) ids.append(library.lib.id);
+        for (const auto& [tenantId, ids] : groups)
             running.push_back(one(services_.drivesOwner, ids, tenantId, owners));
-        }
     }
     for (auto& task : running) co_await std::move(task);
     co_return *owners;
