@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "brief_run.h"
 #include "features/file_manager/repositories/sharepoint_repository.h"
 #include "floor_ratio.h"
 #include "peers/graph/graph_peer.h"
@@ -220,4 +221,8 @@ void GraphUpload(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(GraphListing)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(GraphUpload)->Arg(16)->Arg(1024)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(GraphUpload)
+    ->Arg(16)
+    ->Arg(bench::fullOrBrief(1024, 64))
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();

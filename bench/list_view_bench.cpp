@@ -15,6 +15,7 @@
 #include <functional>
 #include <random>
 
+#include "brief_run.h"
 #include "corvanta_branding/cv_theme.h"
 #include "features/app_settings/app_settings_cubit.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
@@ -32,7 +33,7 @@ using namespace corvanta::test;
 
 namespace {
 
-constexpr int kItems = 100000;
+const int kItems = bench::fullOrBrief(100000, 5000);
 constexpr int kPage = 1000;
 constexpr int kJumps = 200;
 

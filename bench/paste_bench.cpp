@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "brief_run.h"
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/file_manager/cubit/copy_action/copy_action_cubit.h"
 #include "features/file_manager/cubit/file_exists/file_exists_cubit.h"
@@ -26,8 +27,8 @@ using namespace corvanta;
 
 namespace {
 
-constexpr qint64 kBigFile = 1024LL * 1024 * 1024;
-constexpr int kSmallFiles = 10000;
+const qint64 kBigFile = bench::fullOrBrief(1024LL, 32LL) * 1024 * 1024;
+const int kSmallFiles = bench::fullOrBrief(10000, 500);
 constexpr qint64 kSmallFile = 4096;
 
 template <class T>

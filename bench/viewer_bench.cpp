@@ -9,6 +9,7 @@
 #include <QPdfSearchModel>
 #include <QTemporaryDir>
 
+#include "brief_run.h"
 #include "support/pdf_fixtures.h"
 #include "widgets/pdf_viewer/pdf_viewer.h"
 
@@ -16,7 +17,7 @@ using namespace corvanta;
 
 namespace {
 
-constexpr int kPages = 500;
+const int kPages = bench::fullOrBrief(500, 10);
 
 const QString& document() {
     static QTemporaryDir dir;

@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 
+#include "brief_run.h"
 #include "features/document_library/models/document_libraries_state.h"
 #include "features/workspace_sync/workspace_sync.h"
 #include "floor_ratio.h"
@@ -78,7 +79,8 @@ struct BigStore {
             for (int t = 0; t < 50; ++t) {
                 const std::string id = "tab-" + std::to_string(c) + "-" + std::to_string(t);
                 pane.push_back({{"id", id}, {"name", "Tab " + std::to_string(t)}});
-                store->write("FileManagerCubit" + id, listing(t < 5 && c == 0 ? 100000 : 10));
+                store->write("FileManagerCubit" + id,
+                             listing(t < 5 && c == 0 ? bench::fullOrBrief(100000, 5000) : 10));
             }
             store->write("TabsManagerCubitT" + std::to_string(c),
                          json{{"tabViews", json::array({pane})}, {"openTabs", {{"0", "x"}}}});
