@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QDragEnterEvent>
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
@@ -184,6 +185,12 @@ NaviagtionItem::NaviagtionItem(Options options, QWidget* parent)
     font.setBold(options.selected);
     button_->setFont(font);
     button_->setEnabled(!options.disabled);
+    if (options.disabled) {
+        // Dimmed: the feature behind the entry is not there yet.
+        auto* dim = new QGraphicsOpacityEffect(button_);
+        dim->setOpacity(0.4);
+        button_->setGraphicsEffect(dim);
+    }
     // A dimmed entry still names itself: the tooltip carries the title.
     button_->setToolTip(title_);
     button_->setText(title_);
