@@ -115,6 +115,7 @@ void App::registerPages() {
             return new SplashScreenPage(splash, *router_, registry_.get<Clock>());
         });
     registerFileManagerPages();
+    registerHomePage();
 }
 
 void App::registerFileManagerPages() {

@@ -40,6 +40,7 @@ private:
     void applyTheme();
     void registerPages();
     void registerFileManagerPages();
+    void registerHomePage();
     ServiceRegistry& registry_;
     // The pictures of the file manager's rows, shared by its pages.
     std::unique_ptr<ThumbnailsCache> thumbnails_;

@@ -119,8 +119,16 @@ const std::vector<RouteDefinition>& AppRouter::routes() {
     return table;
 }
 
-void AppRouter::setPageBuilder(const QString& routeName, PageBuilder builder) {
+void AppRouter::setPageBuilder(const QString& routeName, PageBuilder builder, bool buildsChildren) {
     builders_.insert(routeName, std::move(builder));
+    if (buildsChildren)
+        buildsChildren_.insert(routeName);
+    else
+        buildsChildren_.remove(routeName);
+}
+
+bool AppRouter::buildsChildren(const QString& routeName) const {
+    return buildsChildren_.contains(routeName);
 }
 
 const PageBuilder* AppRouter::pageBuilder(const QString& routeName) const {
@@ -205,6 +213,15 @@ bool AppRouter::navigateToHomeChild(const QString& childRouteName) {
     if (!path.startsWith(QLatin1String("/home"))) {
         qDebug().noquote() << "Navigation failed:" << childRouteName << "is not a home child";
         return false;
+    }
+    // Within the home page the tab changes in place: the entry, and so its page, stays.
+    if (stack_.size() == 1 && stack_.back().contains(QStringLiteral("HomeRoute"))) {
+        auto entry = enter(path, {});
+        if (!entry) return false;
+        entry->id = stack_.back().id;
+        stack_.back() = std::move(*entry);
+        Q_EMIT stackChanged();
+        return true;
     }
     return replaceAll(path);
 }

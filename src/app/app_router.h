@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrlQuery>
 #include <any>
@@ -108,7 +109,10 @@ public:
     static const std::vector<RouteDefinition>& routes();
 
     // Features register their pages here; routes without one show a placeholder page.
-    void setPageBuilder(const QString& routeName, PageBuilder builder);
+    // `buildsChildren`: the page shows its child routes itself (the home page's tabs), so the
+    // router builds no pages below it.
+    void setPageBuilder(const QString& routeName, PageBuilder builder, bool buildsChildren = false);
+    bool buildsChildren(const QString& routeName) const;
     const PageBuilder* pageBuilder(const QString& routeName) const;
 
     // Resolves a location ("/auth-page/welcome-page?x=1") to the routes it names, following
@@ -121,7 +125,8 @@ public:
     // was, prints why on the console and answers false.
     bool replaceAll(const QString& location, std::any arguments = {});
     bool push(const QString& location, std::any arguments = {});
-    // Replaces the stack with the home route showing the named child ("TaskBoardRoute").
+    // Shows the named child of the home route ("TaskBoardRoute"): in place when the home route
+    // alone is shown, else by replacing the stack.
     bool navigateToHomeChild(const QString& childRouteName);
     bool pop();
 
@@ -138,6 +143,7 @@ private:
     std::unique_ptr<AuthGuard> authGuard_;
     std::unique_ptr<SmartUploadOnlyGuard> smartUploadOnlyGuard_;
     QMap<QString, PageBuilder> builders_;
+    QSet<QString> buildsChildren_;
     std::vector<StackEntry> stack_;
     int nextId_ = 1;
 };

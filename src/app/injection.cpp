@@ -13,8 +13,8 @@
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/models/not_found_error.h"
-#include "features/document_library/utils/dracoon_api.h"
 #include "features/document_library/utils/dorvik_api.h"
+#include "features/document_library/utils/dracoon_api.h"
 #include "features/extensions/extensions_controller.h"
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/file_manager/cubit/copy_action/copy_action_cubit.h"
@@ -22,6 +22,9 @@
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/notifications/backend_notifications.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
+#include "features/home/cubit/drawer_resize_cubit.h"
+#include "features/home/utils/home_launchers.h"
+#include "features/home/utils/home_start.h"
 #include "features/workspace_sync/workspace_sync.h"
 #include "platform_implementation/ipc_controller.h"
 #include "platform_implementation/protocol_handler.h"
@@ -279,6 +282,11 @@ void registerServices(ServiceRegistry& registry, ProcessServices process) {
 
     registry.registerSingleton(std::make_unique<AppRouter>(
         std::make_unique<AuthGuard>(), std::make_unique<SmartUploadOnlyGuard>()));
+
+    // The home page's app-wide parts: drawer widths, launchers of later features, run state.
+    registry.registerSingleton(std::make_unique<DrawerResizeCubit>());
+    registry.registerSingleton(std::make_unique<HomeLaunchers>());
+    registry.registerSingleton(std::make_unique<HomeRunState>());
 
     // The backend's notifications, news counter and document notices.
     registry.registerSingleton(

@@ -81,7 +81,14 @@ void RouterView::sync() {
 
 QWidget* RouterView::buildPage(const StackEntry& entry) {
     QWidget* child = nullptr;
-    for (auto it = entry.matches.rbegin(); it != entry.matches.rend(); ++it) {
+    auto from = entry.matches.rbegin();
+    for (auto it = entry.matches.begin(); it != entry.matches.end(); ++it) {
+        if (router_.pageBuilder(it->route->name) && router_.buildsChildren(it->route->name)) {
+            from = std::make_reverse_iterator(it + 1);
+            break;
+        }
+    }
+    for (auto it = from; it != entry.matches.rend(); ++it) {
         const PageBuilder* builder = router_.pageBuilder(it->route->name);
         child = builder ? (*builder)(*it, entry, child) : new PlaceholderPage(*it->route, child);
     }

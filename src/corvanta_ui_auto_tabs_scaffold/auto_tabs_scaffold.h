@@ -50,6 +50,8 @@ public:
                        QWidget* parent = nullptr);
 
     TabsRouter& tabsRouter() { return tabs_; }
+    // Whether the drawer lies beside the body; takes effect at the next rebuild.
+    void setPermanentDrawer(bool permanent) { options_.permanentDrawer = permanent; }
     CVScaffold* scaffold() const { return scaffold_; }
     // The page of a tab when it was built.
     QWidget* page(int index) const;

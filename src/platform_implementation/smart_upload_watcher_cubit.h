@@ -27,6 +27,8 @@ public:
                                      QObject* parent = nullptr);
 
     void runDeepLinkAction(const QString& link);
+    // Back to the empty state.
+    void clear() { emit({}); }
     void fileReadyForSmartUpload(const QString& path) override;
     void fileDeepLink(const QString& documentId, const QString& driveId, const QString& siteName,
                       const QString& tenantId) override;

@@ -1,6 +1,8 @@
 #include "utils/widgets/flushbar_toasts.h"
 
+#include <QApplication>
 #include <algorithm>
+#include <utility>
 
 #include "utils/widgets/flushbar.h"
 
@@ -32,8 +34,30 @@ Flushbar* FlushbarToasts::lastShown() const {
     return last_;
 }
 
-void FlushbarToasts::showToast(const Toast& toast) {
+void FlushbarToasts::setContext(QWidget* context) {
+    context_ = context;
     if (!context_) return;
+    for (const Toast& toast : std::exchange(waiting_, {})) showToast(toast);
+}
+
+QWidget* FlushbarToasts::target() const {
+    if (context_) return context_;
+    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible())
+        return active;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = top->windowType();
+        if (top->isVisible() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop)
+            return top;
+    }
+    return nullptr;
+}
+
+void FlushbarToasts::showToast(const Toast& toast) {
+    QWidget* context = target();
+    if (!context) {
+        waiting_.push_back(toast);
+        return;
+    }
     using Helper = CorvantaFlushbarHelper;
     Flushbar* bar = nullptr;
     switch (toast.kind) {
@@ -50,11 +74,11 @@ void FlushbarToasts::showToast(const Toast& toast) {
                 Helper::createError(toast.message, toast.duration.value_or(Helper::kErrorDuration));
             break;
         case Toast::Kind::failureReport:
-            bar = failureReport(toast, *context_);
+            bar = failureReport(toast, *context);
             break;
     }
     last_ = bar;
-    bar->show(context_, clock_);
+    bar->show(context, clock_);
 }
 
 }  // namespace corvanta

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <vector>
 
 #include "utils/toast_sink.h"
 
@@ -10,14 +11,15 @@ namespace corvanta {
 class Clock;
 class Flushbar;
 
-// Shows toasts as flushbars over the window of a context widget. Nothing is shown before the
-// home page sets the context.
+// Shows toasts as flushbars over the window of a context widget (the home page sets itself).
+// Before there is one (sign-in, setup), toasts show over the window's current page; while no
+// window is shown they wait for the first context.
 class FlushbarToasts : public ToastSink {
 public:
     // `clock`: how long each toast stays.
     explicit FlushbarToasts(Clock& clock) : clock_(clock) {}
 
-    void setContext(QWidget* context) { context_ = context; }
+    void setContext(QWidget* context);
     QWidget* context() const { return context_; }
 
     void showToast(const Toast& toast) override;
@@ -26,7 +28,9 @@ public:
     Flushbar* lastShown() const;
 
 private:
+    QWidget* target() const;
     Clock& clock_;
+    std::vector<Toast> waiting_;
     QPointer<QWidget> context_;
     QPointer<Flushbar> last_;
 };

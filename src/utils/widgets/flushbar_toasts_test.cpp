@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 
@@ -33,15 +34,34 @@ protected:
     QList<Flushbar*> shown() const { return window.findChildren<Flushbar*>(); }
 };
 
-TEST_F(InAppNotificationTest, NothingIsShownBeforeAContextIsSet) {
+TEST_F(InAppNotificationTest, ToastsBeforeTheHomePageShowOverTheWindowOrWaitForIt) {
+    // Before the home page sets itself, a toast shows over the window's current page.
     FlushbarToasts early(clock);
     InAppNotificationUtils withoutContext;
     withoutContext.setSink(&early);
-    withoutContext.showCopyInfo();
-    EXPECT_EQ(early.lastShown(), nullptr);
+    withoutContext.showFlushbarError(QStringLiteral("Sign-in failed"));
+    ASSERT_NE(early.lastShown(), nullptr);
+    EXPECT_EQ(early.lastShown()->window(), &window);
+    // With no window shown at all, toasts wait for the first context, in order.
+    window.hide();
+    for (QWidget* top : QApplication::topLevelWidgets()) top->hide();
+    FlushbarToasts waiting(clock);
+    InAppNotificationUtils beforeAnyWindow;
+    beforeAnyWindow.setSink(&waiting);
+    beforeAnyWindow.showFlushbarError(QStringLiteral("first"));
+    beforeAnyWindow.showCopyInfo();
+    EXPECT_EQ(waiting.lastShown(), nullptr);
+    QWidget page;
+    page.resize(800, 600);
+    page.show();
+    waiting.setContext(&page);
+    const QList<Flushbar*> bars = page.findChildren<Flushbar*>();
+    EXPECT_EQ(bars.size(), 2);
+    // Without a sink nothing is shown.
+    const qsizetype before = shown().size() + page.findChildren<Flushbar*>().size();
     InAppNotificationUtils withoutSink;
     withoutSink.showCopyInfo();
-    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_EQ(shown().size() + page.findChildren<Flushbar*>().size(), before);
 }
 
 TEST_F(InAppNotificationTest, FormsCarryTheirTextAccentAndDuration) {
