@@ -13,8 +13,8 @@
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/models/not_found_error.h"
-#include "features/document_library/utils/dracoon_api.h"
 #include "features/document_library/utils/dorvik_api.h"
+#include "features/document_library/utils/dracoon_api.h"
 #include "features/extensions/extensions_controller.h"
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/file_manager/cubit/copy_action/copy_action_cubit.h"
@@ -22,6 +22,7 @@
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/notifications/backend_notifications.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
+#include "features/home/favorites/cubit/file_manager_favorites_adapter.h"
 #include "features/workspace_sync/workspace_sync.h"
 #include "platform_implementation/ipc_controller.h"
 #include "platform_implementation/protocol_handler.h"
@@ -277,6 +278,12 @@ void registerServices(ServiceRegistry& registry, ProcessServices process) {
     registry.registerSingleton(std::make_unique<DracoonApi>(connectorApis));
     registry.registerSingleton(std::make_unique<PersonalApi>(connectorApis));
 
+    // The favourites: one holder for the program's life, which a workspace load reloads in place
+    // and a whole-store clear empties; the tab strip's star reads it through its interface.
+    auto& favorites = registry.registerSingleton(std::make_unique<FavoritesCubit>(store));
+    registry.registerSingleton<IFileManagerFavorites>(
+        std::make_unique<FileManagerFavoritesAdapter>(favorites));
+
     registry.registerSingleton(std::make_unique<AppRouter>(
         std::make_unique<AuthGuard>(), std::make_unique<SmartUploadOnlyGuard>()));
 
@@ -293,6 +300,7 @@ void resetWorkspace(ServiceRegistry& registry) {
     registry.get<TabsManagerSingleton>().reload();
     registry.get<DocumentLibrariesCubit>().restart();
     registry.get<AuthCubit>().reset();
+    if (auto* favorites = registry.find<FavoritesCubit>()) favorites->reload();
 }
 
 }  // namespace corvanta
