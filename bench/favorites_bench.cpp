@@ -48,9 +48,20 @@ struct Favorites {
     Favorites() {
         CorvantaHydratedStorage::forgetSingleStore();
         store = CorvantaHydratedStorage::build(dir.path());
+        // Stored as one state: adding them one by one would write the growing state 2,000 times.
+        FavoritesState stored;
+        for (int n = 0; n < kFavorites; ++n) {
+            FavoriteFileManager f;
+            f.config = library(n % kLibraries);
+            f.directory = folder(n);
+            f.name = f.directory.name;
+            f.id = f.directory.id + f.config.lib.id;
+            stored.favorites.insert(f.id, FavoriteModel::fileManager(f));
+            stored.favoritesOrder << f.id;
+        }
+        store->write(FavoritesCubit::kStorageKey, stored.toJson());
         cubit = std::make_unique<FavoritesCubit>(*store);
-        for (int n = 0; n < kFavorites; ++n)
-            cubit->addFileManagerFavorite(library(n % kLibraries), folder(n));
+        if (cubit->state() != stored) std::abort();
         text = *store->readText(FavoritesCubit::kStorageKey);
     }
     void floor() const { benchmark::DoNotOptimize(json::parse(text).dump()); }

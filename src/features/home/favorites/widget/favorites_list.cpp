@@ -34,7 +34,7 @@ public:
         const CVThemeData& theme = cvThemeOf(view);
         p->save();
         if (option.state & QStyle::State_MouseOver) {
-            QColor hover = theme.text;
+            QColor hover = option.palette.color(QPalette::Text);
             hover.setAlphaF(0.06);
             p->setPen(Qt::NoPen);
             p->setBrush(hover);
@@ -49,7 +49,8 @@ public:
         p->drawPixmap(r.left(), r.top() + (r.height() - kIconSize) / 2, icon);
         const QRect text = r.adjusted(kIconSize + 12, 0, 0, 0);
         p->setFont(cvFont(CVTextStyle::mediumBody));
-        p->setPen(theme.text);
+        // The window's text colour: the app's theme sets the palette.
+        p->setPen(option.palette.color(QPalette::Text));
         const QString title = index.data(Qt::DisplayRole).toString();
         p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                     p->fontMetrics().elidedText(title, Qt::ElideRight, text.width()));

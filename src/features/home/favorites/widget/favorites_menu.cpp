@@ -53,13 +53,19 @@ QMenu* FavoritesMenu::openMenu() {
     menu_->setAttribute(Qt::WA_DeleteOnClose);
     menu_->setAccessibleName(corvanta::tr("favorites.menu"));
     const CVThemeData& theme = cvThemeOf(this);
-    auto chosen = std::make_shared<std::optional<Entry>>();
+    QMenu* menu = menu_;
+    // A choice closes the menu first and runs once it is gone; closing it without one does
+    // nothing.
+    auto choose = [this, menu](Entry entry) {
+        menu->close();
+        QTimer::singleShot(0, this, [this, entry] { run(entry); });
+    };
     for (const Entry entry : entries()) {
         if (entry == Entry::rename) {
             QAction* rename = menu_->addAction(QIcon(cv::materialIcon(kEditGlyph, 18, theme.text)),
                                                corvanta::tr("common.favorite_rename"));
             rename->setObjectName(QStringLiteral("rename"));
-            connect(rename, &QAction::triggered, this, [chosen] { *chosen = Entry::rename; });
+            connect(rename, &QAction::triggered, this, [choose] { choose(Entry::rename); });
             menu_->addSeparator();
             continue;
         }
@@ -77,20 +83,9 @@ QMenu* FavoritesMenu::openMenu() {
         action->setDefaultWidget(button);
         action->setObjectName(QStringLiteral("remove"));
         menu_->addAction(action);
-        QMenu* menu = menu_;
-        connect(button, &QPushButton::clicked, menu, [action] { action->trigger(); });
-        connect(action, &QAction::triggered, this, [chosen, menu] {
-            *chosen = Entry::remove;
-            menu->close();
-        });
+        connect(button, &QPushButton::clicked, action, [action] { action->trigger(); });
+        connect(action, &QAction::triggered, this, [choose] { choose(Entry::remove); });
     }
-    // The choice runs once the menu is gone; closing it without one does nothing.
-    connect(menu_, &QMenu::aboutToHide, this, [this, chosen] {
-        if (!*chosen) return;
-        const Entry entry = **chosen;
-        chosen->reset();
-        QTimer::singleShot(0, this, [this, entry] { run(entry); });
-    });
     menu_->popup(mapToGlobal(QPoint(0, 0)));
     return menu_;
 }

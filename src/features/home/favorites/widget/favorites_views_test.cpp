@@ -240,6 +240,25 @@ TEST_F(FavoritesViewsTest, TheMenuOffersRenameOnlyWhereItCanBeDoneAndRemovesAtOn
     QApplication::processEvents();
     EXPECT_EQ(favorites.state().favorites.size(), 3);
     EXPECT_FALSE(favorites.getFileManagerFavorite(favoriteLibrary("L1"), favoriteFolder("F1")));
+
+    // Rename asks for the name, then gives it to the holder; the key stays.
+    for (const auto& f : favorites.state().favorites)
+        if (f.displayName() == "Archive") list.hoverMenu()->setFavorite(f);
+    QSignalSpy shown(list.hoverMenu(), &FavoritesMenu::renameDialogShown);
+    list.hoverMenu()->run(FavoritesMenu::Entry::rename);
+    ASSERT_EQ(shown.size(), 1);
+    FavoriteRenameDialog* body = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!body && w->isVisible()) body = w->findChild<FavoriteRenameDialog*>();
+    ASSERT_TRUE(body);
+    body->field()->setText("Old projects");
+    body->window()->findChild<QAbstractButton*>("save")->click();
+    QApplication::processEvents();
+    const auto renamed =
+        favorites.getFileManagerFavorite(favoriteLibrary("gone"), favoriteFolder("F2"));
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->displayName(), "Old projects");
+    EXPECT_EQ(renamed->name(), "Archive");
 }
 
 TEST_F(FavoritesViewsTest, TheRenameDialogKeepsTheStoredNameAsHintAndSavesOnlyANonEmptyName) {
