@@ -20,6 +20,7 @@
 #include "features/auth/config/auth_configs.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/file_manager/cubit/file_manager_favorites.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "features/file_manager/cubit/thumbnails_cache.h"
@@ -132,7 +133,7 @@ void App::registerFileManagerPages() {
                                        thumbnails_.get(),
                                        {},
                                        {},
-                                       nullptr};
+                                       registry_.find<IFileManagerFavorites>()};
     };
     router_->setPageBuilder(QStringLiteral("FileManagerTabRoute"),
                             [area](const RouteMatch&, const StackEntry&, QWidget*) -> QWidget* {

@@ -25,6 +25,7 @@
 #include "features/home/cubit/drawer_resize_cubit.h"
 #include "features/home/utils/home_launchers.h"
 #include "features/home/utils/home_start.h"
+#include "features/home/favorites/cubit/file_manager_favorites_adapter.h"
 #include "features/workspace_sync/workspace_sync.h"
 #include "platform_implementation/ipc_controller.h"
 #include "platform_implementation/protocol_handler.h"
@@ -280,6 +281,12 @@ void registerServices(ServiceRegistry& registry, ProcessServices process) {
     registry.registerSingleton(std::make_unique<DracoonApi>(connectorApis));
     registry.registerSingleton(std::make_unique<PersonalApi>(connectorApis));
 
+    // The favourites: one holder for the program's life, which a workspace load reloads in place
+    // and a whole-store clear empties; the tab strip's star reads it through its interface.
+    auto& favorites = registry.registerSingleton(std::make_unique<FavoritesCubit>(store));
+    registry.registerSingleton<IFileManagerFavorites>(
+        std::make_unique<FileManagerFavoritesAdapter>(favorites));
+
     registry.registerSingleton(std::make_unique<AppRouter>(
         std::make_unique<AuthGuard>(), std::make_unique<SmartUploadOnlyGuard>()));
 
@@ -301,6 +308,7 @@ void resetWorkspace(ServiceRegistry& registry) {
     registry.get<TabsManagerSingleton>().reload();
     registry.get<DocumentLibrariesCubit>().restart();
     registry.get<AuthCubit>().reset();
+    if (auto* favorites = registry.find<FavoritesCubit>()) favorites->reload();
 }
 
 }  // namespace corvanta

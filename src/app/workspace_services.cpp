@@ -2,6 +2,7 @@
 
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/home/favorites/cubit/favorites_cubit.h"
 #include "features/workspace_sync/backend_workspace.h"
 #include "features/workspace_sync/workspace_sync.h"
 #include "utils/device_id.h"
@@ -10,8 +11,7 @@
 namespace corvanta {
 namespace {
 
-// The registered connection registry and sign-in; the favourites have no holder yet, so only
-// their stored state moves with the workspace.
+// The registered connection registry, favourites and sign-in.
 class RegistryWorkspaceHolders : public IWorkspaceHolders {
 public:
     explicit RegistryWorkspaceHolders(ServiceRegistry& registry) : registry_(registry) {}
@@ -25,10 +25,12 @@ public:
     }
     void closeReplacedHolders() override {
         if (auto* libraries = registry_.find<DocumentLibrariesCubit>()) libraries->close();
+        if (auto* favorites = registry_.find<FavoritesCubit>()) favorites->close();
     }
-    // The registry takes the loaded state up in place, so whoever holds it keeps a live one.
+    // Both take the loaded state up in place, so whoever holds it keeps a live one.
     void restoreReplacedHolders() override {
         if (auto* libraries = registry_.find<DocumentLibrariesCubit>()) libraries->restart();
+        if (auto* favorites = registry_.find<FavoritesCubit>()) favorites->reload();
     }
     void reInitRegistry() override {
         if (auto* libraries = registry_.find<DocumentLibrariesCubit>()) libraries->reInit();

@@ -339,17 +339,32 @@ bool CorvantaHydratedStorage::remove(const std::string& key) {
 bool CorvantaHydratedStorage::clear() {
     if (!db_) return false;
     std::shared_ptr<CorvantaHydratedStorage> forgotten;
-    std::lock_guard guard(storeLock());
-    const bool cleared = exec(db_, "DELETE FROM box");
-    if (cleared) {
-        unsaved_.clear();
-    } else {
-        // Every row is deleted again later; unsaved keys no longer in memory are deleted too.
-        for (const auto& entry : memory_) markUnsaved(entry.first);
+    bool cleared = false;
+    {
+        std::lock_guard guard(storeLock());
+        cleared = exec(db_, "DELETE FROM box");
+        if (cleared) {
+            unsaved_.clear();
+        } else {
+            // Every row is deleted again later; unsaved keys no longer in memory are deleted too.
+            for (const auto& entry : memory_) markUnsaved(entry.first);
+        }
+        memory_.clear();
+        if (singleStore().get() == this) forgotten = std::move(singleStore());
     }
-    memory_.clear();
-    if (singleStore().get() == this) forgotten = std::move(singleStore());
+    // A copy: a listener may add or remove listeners.
+    const auto listeners = clearListeners_;
+    for (const auto& entry : listeners) entry.second();
     return cleared;
+}
+
+int CorvantaHydratedStorage::addClearListener(std::function<void()> listener) {
+    clearListeners_.emplace_back(++nextClearListener_, std::move(listener));
+    return nextClearListener_;
+}
+
+void CorvantaHydratedStorage::removeClearListener(int id) {
+    std::erase_if(clearListeners_, [id](const auto& entry) { return entry.first == id; });
 }
 
 void CorvantaHydratedStorage::setBusyTimeout(std::chrono::milliseconds timeout) {

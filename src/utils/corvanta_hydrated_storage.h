@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -84,7 +85,11 @@ public:
     // being done again later.
     bool remove(const std::string& key);
     // Empties the box and forgets the single store, so that a later build opens a new one.
+    // Then tells every clear listener, so holders drop what they hold of the cleared state.
     bool clear();
+    // Called after each clear; answers an id for removeClearListener.
+    int addClearListener(std::function<void()> listener);
+    void removeClearListener(int id);
     // Every stored key, one whose text does not parse included.
     std::vector<std::string> keys() const;
     // Keys whose value (or removal) has not reached the disk yet.
@@ -135,6 +140,8 @@ private:
     std::unique_ptr<Timer> changeTimer_;
     std::unique_ptr<Timer> retryTimer_;
     std::shared_ptr<IWorkspaceSync> sync_;
+    std::vector<std::pair<int, std::function<void()>>> clearListeners_;
+    int nextClearListener_ = 0;
 };
 
 }  // namespace corvanta

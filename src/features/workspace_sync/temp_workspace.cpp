@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "features/document_library/models/document_libraries_state.h"
+#include "features/home/favorites/models/favorites_state.h"
 #include "utils/corvanta_hydrated_storage.h"
 
 namespace corvanta {
@@ -65,8 +66,15 @@ std::optional<TempWorkspace> fingerprint(const Members& m, const DocumentLibrari
         for (const auto& library : registry->cloudLibraries())
             w.cloudLibraryIds.append(library.lib.id);
     }
-    // Hashed as compact text: equal favourites in equal order give equal hashes.
-    if (m.favorites) w.favoritesHash = std::hash<std::string>{}(m.favorites->dump());
+    // The favourites' content hash; a member that is no favourites state is hashed as compact
+    // text. Either way equal favourites in equal order give equal hashes.
+    if (m.favorites) {
+        try {
+            w.favoritesHash = FavoritesState::fromJson(*m.favorites).hash();
+        } catch (const std::exception&) {
+            w.favoritesHash = std::hash<std::string>{}(m.favorites->dump());
+        }
+    }
     if (m.theme) {
         if (auto mode = text(member(*m.theme, "currentMode"))) w.currentMode = *mode;
     }

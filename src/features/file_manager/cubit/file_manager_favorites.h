@@ -5,6 +5,7 @@
 
 #include "features/document_library/models/document_library_info.h"
 #include "features/file_manager/models/file_manager_directory.h"
+#include "utils/cubit.h"
 
 namespace corvanta {
 
@@ -19,6 +20,8 @@ public:
     virtual void addFileManagerFavorite(const DocumentLibraryInfo& library,
                                         const FileManagerDirectory& folder) = 0;
     virtual void removeFavorite(const QString& favoriteId) = 0;
+    // Signals `changed` whenever the favourites change; null when nothing tells.
+    virtual CubitBase* changeSource() const { return nullptr; }
 };
 
 }  // namespace corvanta

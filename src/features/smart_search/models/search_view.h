@@ -11,6 +11,10 @@ namespace corvanta {
 struct SearchView {
     int id = 0;
     QString name;
+    // Whether the user may change the view.
+    bool editable = false;
+    // The view's favourite mark, kept on the backend.
+    bool isFavorite = false;
     std::vector<BackEndDocumentTypeResult> selectedDocumentTypes;
 };
 

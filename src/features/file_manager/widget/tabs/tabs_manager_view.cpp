@@ -199,6 +199,10 @@ TabsManagerView::TabsManagerView(TabsManagerCubit& tabs, TabsPageContext context
     // A connection without stored tabs starts with one pane holding one new tab.
     if (tabs_.state().openTabs.empty()) tabs_.openNewTabView();
     cv::bind(tabs_, this, [this](const TabsManagerState&) { rebuild(); });
+    // A favourite added or removed elsewhere (the drawer, another tab) redraws the stars.
+    if (CubitBase* favorites = context_.favorites ? context_.favorites->changeSource() : nullptr)
+        connect(favorites, &CubitBase::changed, this,
+                [this] { QTimer::singleShot(0, this, [this] { rebuild(); }); });
     cv::bind(context_.directory.toolbar, this,
              [this](const file_manager::ToolbarState&) { update(); });
 }
