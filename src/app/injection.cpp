@@ -15,6 +15,7 @@
 #include "features/document_library/models/not_found_error.h"
 #include "features/document_library/utils/dorvik_api.h"
 #include "features/document_library/utils/dracoon_api.h"
+#include "features/document_library/utils/host_checks.h"
 #include "features/extensions/extensions_controller.h"
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/file_manager/cubit/copy_action/copy_action_cubit.h"
@@ -251,9 +252,16 @@ void registerServices(ServiceRegistry& registry, ProcessServices process) {
     }
 
     // Sign-in and the splash page's side of it.
-    auto& auth = registry.registerSingleton(std::make_unique<AuthCubit>(
-        SignInServices{libraries, tokens, httpClients, store, clock, &backendTokens, &tabs, nullptr,
-                       workspace, std::move(process.openBrowser)}));
+    SignInServices signInServices{
+        libraries,      tokens, httpClients, store,     clock,
+        &backendTokens, &tabs,  nullptr,     workspace, std::move(process.openBrowser)};
+    // A DRACOON server's client secret missing from the secure store is asked again by host.
+    auto& hostLookups = registry.registerSingleton<IHostLookups>(
+        std::make_unique<BackendHostLookups>(registry.get<BackendClient>()));
+    signInServices.askRegistrationSecret = [&hostLookups](QString host) {
+        return registrationSecretOf(hostLookups, std::move(host));
+    };
+    auto& auth = registry.registerSingleton(std::make_unique<AuthCubit>(std::move(signInServices)));
     registry.registerSingleton<SplashServices>(
         std::make_unique<AuthSplashServices>(auth, workspace, nullptr));
 

@@ -46,6 +46,14 @@ QCoro::Task<std::optional<QString>> TokenStorage::getUsername(QString key) {
     co_return co_await storage_->read(key + QLatin1String(kUsernameSuffix) + ext());
 }
 
+QCoro::Task<std::optional<QString>> TokenStorage::getClientSecret(QString key) {
+    co_return co_await storage_->read(key + QLatin1String(kClientSecretSuffix) + ext());
+}
+
+QCoro::Task<void> TokenStorage::saveClientSecret(QString key, QString secret) {
+    co_await storage_->write(key + QLatin1String(kClientSecretSuffix) + ext(), secret);
+}
+
 QCoro::Task<void> TokenStorage::saveToken(QString key, QString token) {
     accessTokenCache_.insert(key + ext(), token);
     co_await storage_->write(key + QLatin1String(kAccessTokenSuffix) + ext(), token);
@@ -84,8 +92,8 @@ QCoro::Task<void> TokenStorage::deleteConnection(QString key) {
     const QString suffix = ext();
     accessTokenCache_.remove(key + suffix);
     refreshTokenCache_.remove(key + suffix);
-    for (const char* part :
-         {"", kAccessTokenSuffix, kExpirySuffix, kPasswordSuffix, kUsernameSuffix})
+    for (const char* part : {"", kAccessTokenSuffix, kExpirySuffix, kPasswordSuffix,
+                             kUsernameSuffix, kClientSecretSuffix})
         co_await storage_->remove(key + QLatin1String(part) + suffix);
 }
 

@@ -26,6 +26,10 @@ public:
     QCoro::Task<std::optional<QString>> getRefreshToken(QString key);
     QCoro::Task<std::optional<QString>> getPassword(QString key);
     QCoro::Task<std::optional<QString>> getUsername(QString key);
+    // The client secret a connection's server registered for this program (DRACOON); kept here
+    // beside the tokens because the connection record and the workspace must not hold it.
+    QCoro::Task<std::optional<QString>> getClientSecret(QString key);
+    QCoro::Task<void> saveClientSecret(QString key, QString secret);
 
     QCoro::Task<void> saveToken(QString key, QString token);
     // An absent token fails with "Cannot be null".
@@ -51,6 +55,7 @@ public:
     static constexpr const char* kExpirySuffix = "_expiry";
     static constexpr const char* kPasswordSuffix = "_password";
     static constexpr const char* kUsernameSuffix = "_username";
+    static constexpr const char* kClientSecretSuffix = "_client_secret";
 
 private:
     std::function<bool()> sharingMode_;

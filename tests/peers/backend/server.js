@@ -357,9 +357,10 @@ async function handleRest(req, res, raw, url) {
   if (url === '/stockwise/automate/invoice_csv') return send(res, 200, (scenario.csv || 'a;b\n'), 'text/csv');
   if (url === '/api/import') return send(res, 200, { ok: true });
   if (url === '/') return send(res, 200, 'storage', 'text/plain');
+  if (url === '/api/v4/auth/ping') return send(res, 200, 'OK', 'text/plain');
   send(res, 200, PDF.toString('latin1'), 'application/pdf');
 }
-const REST_PATHS = new Set(['/FileUtils/ConvertToPdf', '/api/import', '/stockwise/automate/invoice_csv', '/']);
+const REST_PATHS = new Set(['/FileUtils/ConvertToPdf', '/api/import', '/stockwise/automate/invoice_csv', '/', '/api/v4/auth/ping']);
 
 function readBody(req) {
   return new Promise((resolve) => {

@@ -48,11 +48,34 @@ AuthCubit::AuthCubit(SignInServices services, QObject* parent)
 
 AuthCubit::~AuthCubit() = default;
 
+namespace {
+
+// The registered client secret of a connection from the secure store, else asked again from the
+// backend by host and kept in the store.
+QCoro::Task<std::optional<QString>> storedRegistrationSecret(
+    TokenStorage* tokens, std::function<QCoro::Task<std::optional<QString>>(QString host)> ask,
+    QString tenantId) {
+    const QString key = AuthCubit::connectionKey(tenantId);
+    std::optional<QString> secret = co_await tokens->getClientSecret(key);
+    if (secret && !secret->isEmpty()) co_return secret;
+    if (!ask) co_return std::nullopt;
+    secret = co_await ask(tenantId);
+    if (secret && !secret->isEmpty()) co_await tokens->saveClientSecret(key, *secret);
+    co_return secret;
+}
+
+}  // namespace
+
 SignInContext AuthCubit::signInContext() const {
     const DocumentLibrariesCubit* libraries = &services_.registry;
-    return SignInContext{services_.clock,
-                         [libraries] { return libraries->state().cloudConnections().empty(); },
-                         services_.openBrowser};
+    SignInContext context{services_.clock,
+                          [libraries] { return libraries->state().cloudConnections().empty(); },
+                          services_.openBrowser};
+    context.registrationSecret = [tokens = &services_.tokens,
+                                  ask = services_.askRegistrationSecret](QString tenantId) {
+        return storedRegistrationSecret(tokens, ask, std::move(tenantId));
+    };
+    return context;
 }
 
 void AuthCubit::announceSignInChanged(const QString& tenantId) {
@@ -318,11 +341,15 @@ QCoro::Task<TenantInfo> AuthCubit::saveTokenModel(json data, AuthMethod* method)
     logger().d(QStringLiteral("Expiry of token for %1 on %2")
                    .arg(id, info.expiry.toString(Qt::ISODateWithMs)));
     if (info.refreshToken) co_await tokenStorage().saveRefreshToken(key, info.refreshToken);
+    // The DRACOON server's client secret stays beside the tokens, out of the record.
+    if (method->config().key == QLatin1String("DRACOON") && method->config().secret)
+        co_await tokenStorage().saveClientSecret(key, *method->config().secret);
     co_await tokenStorage().saveToken(key, info.accessToken);
     co_await tokenStorage().saveExpiryDateTime(info.expiry, key);
     if (!self) co_return info.tenant;
     tokenExpiries.insert(id, info.expiry);
     registry().addNewConnection(info.tenant);
+    Q_EMIT connectionSaved(info.tenant);
     co_await updateCredentials(info.tenant, false);
     services_.httpClients.setFreshToken(id, info.accessToken);
     co_return info.tenant;
@@ -335,6 +362,7 @@ QCoro::Task<TenantInfo> AuthCubit::saveBasicModelModel(QString username, QString
     co_await tokenStorage().saveUsername(key, username);
     co_await tokenStorage().savePassword(key, password);
     registry().addNewConnection(connection);
+    Q_EMIT connectionSaved(connection);
     co_await updateCredentials(connection, false);
     services_.httpClients.setFreshToken(connection.tenantId, basicCredentials(username, password));
     co_return connection;

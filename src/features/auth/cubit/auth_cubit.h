@@ -49,6 +49,9 @@ struct SignInServices {
     IWorkspaceLoader* workspace = nullptr;
     // Opens the browser of the browser sign-in; none: the system browser.
     std::function<void(const QUrl&)> openBrowser;
+    // Asks the backend again for the client secret registered for a server (DRACOON) when the
+    // secure store has none, e.g. for a workspace adopted from another computer.
+    std::function<QCoro::Task<std::optional<QString>>(QString host)> askRegistrationSecret{};
 };
 
 // The sign-in state of every connection: the start-up check, refreshes, stored sign-ins,
@@ -116,6 +119,8 @@ public:
 
 Q_SIGNALS:
     void checkFinished(QString tenantId, bool ok);
+    // A sign-in stored this connection's tokens and added it to the registry.
+    void connectionSaved(TenantInfo connection);
 
 private:
     // One check (refresh or basic login) at a time per connection: a caller that comes while

@@ -31,6 +31,9 @@ struct SignInContext {
     std::function<bool()> noCloudConnection;
     // Opens an address in the user's browser; none: the system browser.
     std::function<void(const QUrl&)> openBrowser;
+    // The client secret a connection's server registered for this program, by connection id,
+    // for a stored configuration that carries none; none: not known.
+    std::function<QCoro::Task<std::optional<QString>>(QString tenantId)> registrationSecret{};
 };
 
 // An operation a connection kind does not offer.

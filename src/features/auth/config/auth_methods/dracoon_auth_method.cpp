@@ -49,6 +49,11 @@ QByteArray DracoonAuthMethod::basicClientAuth() const {
     return "Basic " + credential.toUtf8().toBase64();
 }
 
+QCoro::Task<void> DracoonAuthMethod::loadRegistrationSecret() {
+    if (config_.secret || !context_.registrationSecret) co_return;
+    config_.secret = co_await context_.registrationSecret(host());
+}
+
 QString DracoonAuthMethod::authAddress(const std::optional<TenantInfo>& connection,
                                        const QString& redirect) {
     startInteractiveSignIn();
@@ -92,6 +97,7 @@ QList<QPair<QString, QString>> DracoonAuthMethod::refreshFields(const QString& t
 QCoro::Task<json> DracoonAuthMethod::codeLogin(QString code, std::optional<SharePointTenant>) {
     const QString redirect =
         redirect_.isEmpty() ? authSetting(AuthSetting::redirectUri) : redirect_;
+    co_await loadRegistrationSecret();
     HttpHeaders headers;
     headers.append({QByteArray("Authorization"), basicClientAuth()});
     HttpClient client;
@@ -128,6 +134,7 @@ QCoro::Task<AuthInfo> DracoonAuthMethod::saveTokenModel(json answer) {
 }
 
 QCoro::Task<RefreshInfo> DracoonAuthMethod::refreshToken(HttpClient* client, QString token) {
+    co_await loadRegistrationSecret();
     HttpHeaders headers;
     headers.append({QByteArray("Authorization"), basicClientAuth()});
     const HttpResponse response = co_await client->postForm(getUri(QStringLiteral("/oauth/token")),

@@ -29,6 +29,9 @@ public:
     const QString webRedirectUri = QStringLiteral("/auth.html");
 
 private:
+    // A stored configuration carries no client secret: it is read from the secure store (or
+    // asked again from the backend) before the client authenticates.
+    QCoro::Task<void> loadRegistrationSecret();
     QString authAddress(const std::optional<TenantInfo>& connection, const QString& redirect);
     QList<QPair<QString, QString>> codeFields(const QString& code, const QString& redirect) const;
     QList<QPair<QString, QString>> refreshFields(const QString& refreshToken) const;

@@ -180,3 +180,56 @@ TEST_F(DracoonSignInTest, OnlyARefusedRefreshSignsOut) {
     EXPECT_EQ(runTask(m->refreshToken(&client, QStringLiteral("rt-1"))).status,
               AuthLoginStatus::signOut);
 }
+
+namespace {
+
+QCoro::Task<std::optional<QString>> registeredSecretOf(std::vector<QString>* asked,
+                                                       std::optional<QString> answer,
+                                                       QString tenantId) {
+    asked->push_back(tenantId);
+    co_return answer;
+}
+
+}  // namespace
+
+TEST_F(DracoonSignInTest, AStoredConnectionWithoutSecretFetchesTheRegisteredOneBeforeRefreshing) {
+    struct Case {
+        const char* name;
+        std::optional<QString> registered;
+        QString peerClient, peerSecret;
+    };
+    for (const Case& c :
+         {Case{"registered secret", QStringLiteral("kept-secret"),
+               QStringLiteral("instance-client"), QStringLiteral("kept-secret")},
+          Case{"none registered", std::nullopt, kDracoonDefaultClient, kDracoonDefaultSecret}}) {
+        SCOPED_TRACE(c.name);
+        peer.reset();
+        peer.setClient(c.peerClient, c.peerSecret);
+        peer.addRefreshToken(QStringLiteral("rt-1"));
+        std::vector<QString> asked;
+        SignInContext context{clock, [] { return true; }, {}};
+        context.registrationSecret = [&asked, answer = c.registered](QString id) {
+            return registeredSecretOf(&asked, answer, std::move(id));
+        };
+        // The record as stored: the secret is gone.
+        auto m = getAuthMethodInstance(config(), context);
+        HttpClient client;
+        const RefreshInfo info = runTask(m->refreshToken(&client, QStringLiteral("rt-1")));
+        EXPECT_EQ(info.status, AuthLoginStatus::ok);
+        EXPECT_EQ(asked, std::vector<QString>{peer.host()});
+    }
+    // A configuration that brings its secret asks nobody.
+    std::vector<QString> asked;
+    SignInContext context{clock, [] { return true; }, {}};
+    context.registrationSecret = [&asked](QString id) {
+        return registeredSecretOf(&asked, std::nullopt, std::move(id));
+    };
+    peer.reset();
+    peer.setClient(QStringLiteral("instance-client"), QStringLiteral("own"));
+    peer.addRefreshToken(QStringLiteral("rt-2"));
+    HttpClient client;
+    auto m = getAuthMethodInstance(config(QStringLiteral("own")), context);
+    EXPECT_EQ(runTask(m->refreshToken(&client, QStringLiteral("rt-2"))).status,
+              AuthLoginStatus::ok);
+    EXPECT_TRUE(asked.empty());
+}

@@ -1,0 +1,242 @@
+#include "features/document_library/widget/add_connection_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorotimer.h>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "corvanta_ui/button.h"
+#include "corvanta_ui/dialog.h"
+#include "features/document_library/cubit/registry_test_doubles.h"
+#include "utils/localization.h"
+#include "utils/widgets/flushbar.h"
+
+using namespace corvanta;
+using namespace corvanta::test;
+
+namespace {
+
+QStringList keysOf(const QList<ConnectionKindTile*>& tiles) {
+    QStringList out;
+    for (auto* t : tiles) out << t->entry().key;
+    return out;
+}
+
+ConnectionKindTile* tileOf(AddConnectionDialog& dialog, const char* key) {
+    for (auto* t : dialog.tiles())
+        if (t->entry().key == QLatin1String(key)) return t;
+    return nullptr;
+}
+
+void saveDialogScreen(QWidget& widget, const char* name) {
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(widget.grab().save(screensDir(QStringLiteral("document_library")) +
+                                   QLatin1Char('/') + QLatin1String(name) + ".png"));
+}
+
+class FakeLookups : public IHostLookups {
+public:
+    std::vector<QString> asked;
+    QCoro::Task<std::optional<QString>> getHostByCode(QString code) override {
+        asked.push_back(code);
+        co_return code + QStringLiteral(".storage.example.test");
+    }
+    QCoro::Task<std::optional<BackEndClientAppRegistration>> getClientAppRegistration(
+        QString host) override {
+        asked.push_back(host);
+        co_return std::nullopt;
+    }
+};
+
+class AddConnectionDialogTest : public RegistryTest {
+protected:
+    // The sign-in page double: waits a little, stores `stores` as the sign-in would.
+    static QCoro::Task<bool> signInPage(AddConnectionDialogTest* t, BaseAuthConfig config) {
+        t->signedInWith.push_back(config);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(30));
+        if (t->stores) {
+            t->cubit->addNewConnection(*t->stores);
+            t->flow->connectionSaved(*t->stores);
+        }
+        co_return t->stores.has_value();
+    }
+
+    void SetUp() override {
+        RegistryTest::SetUp();
+        start();
+        AddConnectionHooks hooks;
+        hooks.signIn = [this](BaseAuthConfig c) { return signInPage(this, std::move(c)); };
+        hooks.hasSignInMethod = [this](const BaseAuthConfig& c) { return c.key != unavailableKey; };
+        flow = std::make_unique<AddConnectionFlow>(*cubit, hooks);
+        window.resize(900, 900);
+    }
+    void TearDown() override {
+        flow.reset();
+        RegistryTest::TearDown();
+    }
+
+    AddConnectionServices services() {
+        AddConnectionServices s{.registry = *cubit, .flow = *flow};
+        s.checks = &checks;
+        s.clock = &clock;
+        return s;
+    }
+
+    std::optional<TenantInfo> stores;
+    std::vector<BaseAuthConfig> signedInWith;
+    QString unavailableKey;
+    std::unique_ptr<AddConnectionFlow> flow;
+    FakeLookups lookups;
+    HostChecks checks{lookups};
+    QWidget window;
+};
+
+}  // namespace
+
+TEST_F(AddConnectionDialogTest, SearchShowsMatchingTitlesUnderTheirHeaders) {
+    auto* dialog = new AddConnectionDialog(services(), {}, &window);
+    dialog->resize(600, 850);
+    window.show();
+    EXPECT_EQ(dialog->visibleTiles().size(), 11);
+    EXPECT_EQ(dialog->title()->text(), corvanta::tr("file_manager.workspace.new"));
+    EXPECT_FALSE(dialog->backButton()->isVisible());
+    saveDialogScreen(*dialog, "add_connection_list");
+
+    dialog->searchField()->setText(QStringLiteral("Micro"));
+    EXPECT_EQ(keysOf(dialog->visibleTiles()),
+              (QStringList{"OneDriveP", "OneDriveB", "SP", "TEAMS"}));
+    EXPECT_TRUE(dialog->privateHeader()->isVisible());
+    EXPECT_TRUE(dialog->businessHeader()->isVisible());
+    clock.advance(std::chrono::milliseconds(600));
+    saveDialogScreen(*dialog, "add_connection_search_micro");
+
+    dialog->searchField()->setText(QStringLiteral("zzz"));
+    EXPECT_TRUE(dialog->visibleTiles().isEmpty());
+    EXPECT_FALSE(dialog->privateHeader()->isVisible());
+    EXPECT_FALSE(dialog->businessHeader()->isVisible());
+    EXPECT_TRUE(dialog->searchField()->isVisible());
+    for (auto* tile : dialog->tiles()) EXPECT_FALSE(tile->accessibleName().isEmpty());
+}
+
+TEST_F(AddConnectionDialogTest, AChosenKindShowsItsStepAndBackReturnsToTheList) {
+    auto* dialog = new AddConnectionDialog(services(), {}, &window);
+    window.show();
+    tileOf(*dialog, "zoho")->click();
+    EXPECT_EQ(keysOf(dialog->visibleTiles()), QStringList{"zoho"});
+    EXPECT_TRUE(dialog->backButton()->isVisible());
+    ASSERT_TRUE(dialog->signInButton());
+    EXPECT_EQ(dialog->signInButton()->text(), QStringLiteral("Sign in with Zoho Account"));
+    // Further taps while a kind is chosen do nothing.
+    tileOf(*dialog, "zoho")->click();
+    dialog->choose(*std::find_if(businessConnections().begin(), businessConnections().end(),
+                                 [](const auto& e) { return e.key == QLatin1String("SP"); }));
+    EXPECT_EQ(dialog->selectedConfig()->key, QStringLiteral("zoho"));
+    clock.advance(std::chrono::milliseconds(600));
+    saveDialogScreen(*dialog, "add_connection_zoho_step");
+
+    dialog->backButton()->click();
+    EXPECT_EQ(dialog->visibleTiles().size(), 11);
+    EXPECT_TRUE(dialog->step()) << "the step stays until the list is back";
+    clock.advance(std::chrono::milliseconds(500));
+    EXPECT_FALSE(dialog->step());
+    EXPECT_FALSE(dialog->selectedConfig());
+
+    struct Row {
+        const char* key;
+        const char* stepClass;
+    };
+    for (const Row row : {Row{"dorvik", "corvanta::CvIndividualStorageStep"},
+                          Row{"confluence", "corvanta::CvConfluenceStep"},
+                          Row{"DRACOON", "corvanta::CvDracoonStep"}}) {
+        SCOPED_TRACE(row.key);
+        tileOf(*dialog, row.key)->click();
+        auto* step = qobject_cast<CvHostStep*>(dialog->step());
+        ASSERT_TRUE(step);
+        EXPECT_TRUE(step->checkButton()->isVisible());
+        dialog->backButton()->click();
+        clock.advance(std::chrono::milliseconds(500));
+    }
+}
+
+TEST_F(AddConnectionDialogTest, BusyRefusesEveryWayOutAndASignInClosesWithTheStoredConnection) {
+    cubit->addNewConnection(tenant(QStringLiteral("t-old"), QStringLiteral("SP"), true));
+    cubit->addNewConnection(tenant(QStringLiteral("t-last"), QStringLiteral("GDRIVE"), false));
+    api->sites[QStringLiteral("t-old")] = {site(QStringLiteral("S9"))};
+    stores = tenant(QStringLiteral("t-old"), QStringLiteral("SP"));
+    window.show();
+    QPointer<CorvantaDialog> frame = buildAddConnectionDialog(&window, services(), std::nullopt);
+    frame->show();
+    auto* dialog = frame->findChild<AddConnectionDialog*>();
+    ASSERT_TRUE(dialog);
+    int result = -1;
+    QObject::connect(frame.data(), &QDialog::finished, [&](int r) { result = r; });
+
+    tileOf(*dialog, "SP")->click();
+    dialog->signInButton()->click();
+    ASSERT_TRUE(dialog->busy());
+    frame->reject();
+    QTest::keyClick(frame, Qt::Key_Escape);
+    frame->close();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(dialog->signInButton()->isEnabled());
+    EXPECT_FALSE(dialog->backButton()->isEnabled());
+    auto* close = frame->findChild<QAbstractButton*>(QStringLiteral("addConnectionClose"));
+    ASSERT_TRUE(close);
+    EXPECT_FALSE(close->isEnabled());
+    saveDialogScreen(*frame, "add_connection_busy");
+
+    ASSERT_TRUE(waitUntil([&] { return result != -1; }));
+    EXPECT_EQ(result, int(CorvantaDialog::confirmed));
+    EXPECT_EQ(cubit->state().selectedWorkspaceId, QStringLiteral("t-old"));
+    ASSERT_EQ(signedInWith.size(), 1u);
+    EXPECT_EQ(signedInWith[0].key, QStringLiteral("SP"));
+}
+
+TEST_F(AddConnectionDialogTest, ACancelledSignInStaysOnTheStepAndAKindWithoutMethodSaysSo) {
+    window.show();
+    auto* dialog = new AddConnectionDialog(services(), {}, &window);
+    tileOf(*dialog, "GDRIVE")->click();
+    dialog->signInButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !dialog->busy(); }));
+    EXPECT_TRUE(dialog->signInButton()->isEnabled());
+    EXPECT_EQ(dialog->selectedConfig()->key, QStringLiteral("GDRIVE"));
+    EXPECT_FALSE(cubit->state().selectedWorkspaceId.has_value() &&
+                 cubit->state().selectedWorkspaceId->startsWith(QStringLiteral("t-")));
+
+    unavailableKey = QStringLiteral("GDRIVE");
+    dialog->signInButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return window.findChild<Flushbar*>() != nullptr; }));
+    EXPECT_EQ(window.findChild<Flushbar*>()->message(), corvanta::tr("connections.not_available"));
+    EXPECT_EQ(signedInWith.size(), 1u);
+}
+
+TEST_F(AddConnectionDialogTest, AQuickSetupCodeIsPutInButCheckedOnlyOnRequest) {
+    window.show();
+    auto* dialog = new AddConnectionDialog(services(), {false, QStringLiteral("abc")}, &window);
+    dialog->resize(600, 500);
+    dialog->show();
+    auto* step = qobject_cast<CvHostStep*>(dialog->step());
+    ASSERT_TRUE(step);
+    EXPECT_EQ(keysOf(dialog->visibleTiles()), QStringList{"dorvik"});
+    EXPECT_FALSE(dialog->privateHeader()->isVisible());
+    EXPECT_FALSE(dialog->businessHeader()->isVisible());
+    EXPECT_TRUE(dialog->backButton()->isVisible());
+    EXPECT_EQ(step->field()->text(), QStringLiteral("abc"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(lookups.asked.empty());
+
+    step->checkButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !step->host().isEmpty(); }));
+    EXPECT_EQ(lookups.asked, std::vector<QString>{"abc"});
+    EXPECT_EQ(step->hostLabel()->text(), QStringLiteral("abc.storage.example.test"));
+    EXPECT_EQ(step->signInButtons().size(), 2);
+    clock.advance(std::chrono::milliseconds(600));
+    saveDialogScreen(*dialog, "add_connection_storage_checked");
+
+    // One typed character asks for a new check.
+    QTest::keyClick(step->field(), Qt::Key_D);
+    EXPECT_TRUE(step->host().isEmpty());
+    EXPECT_FALSE(step->hostLabel()->isVisible());
+}
