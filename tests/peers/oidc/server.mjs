@@ -6,6 +6,9 @@
 // Started by the tests: `node server.mjs` with the environment
 //   OIDC_CLIENT_ID   the public client's id
 //   OIDC_TENANT_ID   the one tenant id accepted in place of "common"
+//   OIDC_PORT        the port to listen on (default: a free one)
+//   OIDC_ACCOUNTS_FILE  the accounts of the login form
+// `--auto-login ACCOUNT` (demo_login.mjs) signs that account in without the form, for tests.
 // It listens on 127.0.0.1 on a free port, prints {"port": N} as its first line, and ends when
 // its standard input closes (so it never outlives the test).
 //
@@ -17,6 +20,7 @@
 import http from 'node:http';
 import { generateKeyPair, exportJWK, createLocalJWKSet, jwtVerify } from 'jose';
 import Provider from 'oidc-provider';
+import { autoLogin, extraClients } from './demo_login.mjs';
 
 const clientId = process.env.OIDC_CLIENT_ID || 'test-client';
 const tenantId = process.env.OIDC_TENANT_ID || '11111111-2222-3333-4444-555555555555';
@@ -53,15 +57,16 @@ function resource() {
   return `${issuer}/graph`;
 }
 
+const client = {
+  client_id: clientId,
+  application_type: 'native',
+  token_endpoint_auth_method: 'none',
+  grant_types: ['authorization_code', 'refresh_token'],
+  response_types: ['code'],
+  redirect_uris: ['http://localhost:8080', 'http://127.0.0.1/auth.html'],
+};
 const provider = new Provider('http://127.0.0.1', {
-  clients: [{
-    client_id: clientId,
-    application_type: 'native',
-    token_endpoint_auth_method: 'none',
-    grant_types: ['authorization_code', 'refresh_token'],
-    response_types: ['code'],
-    redirect_uris: ['http://localhost:8080', 'http://127.0.0.1/auth.html'],
-  }],
+  clients: [client, ...extraClients(client)],
   scopes,
   claims: { openid: ['sub'], profile: ['name'] },
   jwks: { keys: [privateJwk] },
@@ -165,6 +170,7 @@ const server = http.createServer(async (req, res) => {
       return await provider.interactionFinished(req, res,
         { login: { accountId: form.get('login') || 'alice' } }, { mergeWithLastSubmission: false });
     }
+    if (await autoLogin(req, res, provider, url)) return undefined;
     if (url.pathname.startsWith('/interaction/') && req.method === 'GET') {
       const details = await provider.interactionDetails(req, res);
       if (details.prompt.name === 'login') {
@@ -197,7 +203,7 @@ const server = http.createServer(async (req, res) => {
   }
 });
 
-server.listen(0, '127.0.0.1', () => {
+server.listen(Number(process.env.OIDC_PORT || 0), '127.0.0.1', () => {
   const { port } = server.address();
   issuer = `http://127.0.0.1:${port}`;
   process.stdout.write(`${JSON.stringify({ port })}\n`);
