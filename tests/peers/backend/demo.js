@@ -8,7 +8,7 @@
 const fs = require('fs');
 const path = require('path');
 const organisation = require('../demo/organisation.js');
-const { createVerifier } = require('../demo/tokens.js');
+const { createVerifier, redacted } = require('../demo/tokens.js');
 
 const kinds = ['string', 'boolean', 'integer', 'doubleNumber', 'date', 'dateTime', 'time', 'select',
   'tags', 'librarySelection', 'people'];
@@ -84,7 +84,7 @@ function createDemo({ dataDir, issuer }) {
     return url === '/requests' || url === '/graphql' || url.startsWith('/OnlyOfficePreview/');
   }
 
-  return { scenario, apply, load, save, authorised, controlAllowed };
+  return { redacted, scenario, apply, load, save, authorised, controlAllowed };
 }
 
 module.exports = { createDemo };

@@ -399,7 +399,7 @@ const server = https.createServer(
       scenario = JSON.parse(raw.toString()).scenario || {};
       return send(res, 200, { ok: true });
     }
-    if (url === '/requests') return send(res, 200, requests);
+    if (url === '/requests') return send(res, 200, demo ? demo.redacted(requests) : requests);
     if (url === '/rest') return send(res, 200, rest);
     if (url === '/tunnels') return send(res, 200, tunnels);
     if (REST_PATHS.has(url)) return handleRest(req, res, raw, url);

@@ -308,6 +308,20 @@ describe('the launched demo', () => {
     }
   });
 
+  test('the request logs show that a token came, never the token', async () => {
+    await graph('me', { headers: bearer() });
+    await request(`${info.storage}/api/DMS/ListRecycled`, { method: 'POST', ca: ca(), body: '{}',
+      headers: { ...bearer(), 'content-type': 'application/json' } });
+    await request(`${info.backend}/graphql`, { method: 'POST', ca: ca(), body: '{"query":"{ me { uPN } }"}',
+      headers: { ...bearer(), 'content-type': 'application/json' } });
+    for (const url of [`${info.graph}/_control/log`, `${info.storage}/_control/log`, `${info.backend}/requests`]) {
+      const log = await request(url, { ca: ca() });
+      assert.equal(log.status, 200, url);
+      assert.ok(!log.body.toString().includes(token.access_token.split('.')[2]), `${url} shows the token`);
+      assert.ok(log.json.some((e) => e.headers && e.headers.authorization === '[redacted]'), url);
+    }
+  });
+
   test('the individual-storage fake shows its recycle bin to the signed-in account only', async () => {
     const storage = library('storage-demo');
     const basic = (user, password) => ({ authorization: `Basic ${Buffer.from(`${user}:${password}`).toString('base64')}`,

@@ -62,3 +62,15 @@ function createVerifier({ address, audience, now = () => Date.now() }) {
 }
 
 module.exports = { createVerifier };
+
+// A request log to hand out: every credential header shows only that it was there.
+function redacted(log) {
+  return log.map((entry) => {
+    if (!entry.headers) return entry;
+    const headers = { ...entry.headers };
+    for (const name of ['authorization', 'cookie']) if (headers[name]) headers[name] = '[redacted]';
+    return { ...entry, headers };
+  });
+}
+
+module.exports.redacted = redacted;

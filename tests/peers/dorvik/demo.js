@@ -8,7 +8,7 @@
 const fs = require('fs');
 const path = require('path');
 const organisation = require('../demo/organisation.js');
-const { createVerifier } = require('../demo/tokens.js');
+const { createVerifier, redacted } = require('../demo/tokens.js');
 
 // Paths whose requests change what is stored.
 const changing = /\/(CreateDir|RenameObject|MoveObject|RecycleObject|UploadNewV2|EditFileV2|RestoreObject)\b/;
@@ -95,7 +95,7 @@ function createDemo({ dataDir, issuer }) {
     return ['/log', '/object'].includes(req.path);
   }
 
-  return { contentDir, load, authenticate, controlAllowed };
+  return { redacted, contentDir, load, authenticate, controlAllowed };
 }
 
 module.exports = { createDemo };

@@ -249,7 +249,7 @@ app.post('/_control/share', (req, res) => {
   state.shares.set(guid, { shareGuid: guid, ...req.body });
   res.json({ shareGuid: guid });
 });
-app.get('/_control/log', (_req, res) => res.json(state.log));
+app.get('/_control/log', (_req, res) => res.json(demo ? demo.redacted(state.log) : state.log));
 app.get('/_control/object', (req, res) => {
   const o = state.objects.get(req.query.guid);
   if (!o) return res.status(404).json({});

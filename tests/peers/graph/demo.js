@@ -8,7 +8,7 @@
 const fs = require('fs');
 const path = require('path');
 const organisation = require('../demo/organisation.js');
-const { createVerifier } = require('../demo/tokens.js');
+const { createVerifier, redacted } = require('../demo/tokens.js');
 
 function createDemo({ dataDir, issuer }) {
   const org = organisation.expand(organisation.readSeed(), dataDir);
@@ -116,7 +116,7 @@ function createDemo({ dataDir, issuer }) {
     next();
   }
 
-  return { contentDir, load, save, tokenProblem, me, controlAllowed, slow, throttle };
+  return { redacted, contentDir, load, save, tokenProblem, me, controlAllowed, slow, throttle };
 }
 
 module.exports = { createDemo };

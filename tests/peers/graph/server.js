@@ -696,7 +696,7 @@ apiApp.post('/_control/expire', express.json(), (req, res) => {
   state.tokens.set(req.body.token, 0);
   res.json({ ok: true });
 });
-apiApp.get('/_control/log', (req, res) => res.json(state.log));
+apiApp.get('/_control/log', (req, res) => res.json(demo ? demo.redacted(state.log) : state.log));
 apiApp.get('/_control/item', (req, res) => {
   const d = state.drives.get(req.query.drive);
   const item = d && d.items.get(req.query.id);
