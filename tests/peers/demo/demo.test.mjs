@@ -374,7 +374,8 @@ describe('launching and stopping', () => {
     try {
       running = await launch({ dir, autoLogin: 'anna-berger' });
       const org = organisation.expand();
-      const token = (await signIn(running.info, org.clients.microsoft, 'common')).access_token;
+      const issued = await signIn(running.info, org.clients.microsoft, 'common');
+      const token = issued.access_token;
       const ca = fs.readFileSync(running.info.ca);
       const headers = { authorization: `Bearer ${token}`, 'content-type': 'application/json' };
       const made = await request(`${running.info.graph}/v1.0/me/drive/root/children`, { method: 'POST', ca, headers,
@@ -393,6 +394,15 @@ describe('launching and stopping', () => {
       running = await launch({ dir, autoLogin: 'anna-berger' });
       assert.deepEqual(Object.values(running.info.ports), ports, 'the ports of the first run are kept');
       assert.ok((await names(running)).includes('Kept folder'));
+      // A signed-in profile stays signed in: the token and the refresh token of the first launch
+      // still work.
+      const me = await request(`${running.info.graph}/v1.0/me`, { ca, headers: { authorization: `Bearer ${token}` } });
+      assert.equal(me.status, 200);
+      const refreshed = await request(`${running.info.issuer}/common/oauth2/v2.0/token`, { method: 'POST',
+        headers: { 'content-type': 'application/x-www-form-urlencoded' },
+        body: new URLSearchParams({ grant_type: 'refresh_token', refresh_token: issued.refresh_token,
+          client_id: org.clients.microsoft }).toString() });
+      assert.equal(refreshed.status, 200, refreshed.body.toString());
       await running.stop();
 
       running = await launch({ dir, reset: true, autoLogin: 'anna-berger' });

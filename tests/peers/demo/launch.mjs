@@ -222,6 +222,7 @@ export async function launch({ dir, reset = false, autoLogin } = {}) {
     startPeer('OpenID peer', 'oidc', 'server.mjs', autoLogin ? ['--auto-login', autoLogin] : [], {
       OIDC_PORT: String(p.oidc), OIDC_CLIENT_ID: org.clients.microsoft, OIDC_TENANT_ID: org.tenant.id,
       OIDC_ACCOUNTS_FILE: accountsFile, OIDC_EXTRA_CLIENT_IDS: org.clients.individualStorage,
+      OIDC_STATE_DIR: data,
     }),
   ];
   const stop = () => stopPeers(peers);

@@ -8,6 +8,7 @@
 //   OIDC_TENANT_ID   the one tenant id accepted in place of "common"
 //   OIDC_PORT        the port to listen on (default: a free one)
 //   OIDC_ACCOUNTS_FILE  the accounts of the login form
+//   OIDC_STATE_DIR   keeps the signing key, grants and refresh tokens there across restarts
 // `--auto-login ACCOUNT` (demo_login.mjs) signs that account in without the form, for tests.
 // It listens on 127.0.0.1 on a free port, prints {"port": N} as its first line, and ends when
 // its standard input closes (so it never outlives the test).
@@ -20,7 +21,7 @@
 import http from 'node:http';
 import { generateKeyPair, exportJWK, createLocalJWKSet, jwtVerify } from 'jose';
 import Provider from 'oidc-provider';
-import { autoLogin, extraClients } from './demo_login.mjs';
+import { autoLogin, extraClients, signingKey, stateAdapter } from './demo_login.mjs';
 
 const clientId = process.env.OIDC_CLIENT_ID || 'test-client';
 const tenantId = process.env.OIDC_TENANT_ID || '11111111-2222-3333-4444-555555555555';
@@ -35,8 +36,10 @@ const accounts = {
   bob: { name: 'Bob Example', unique_name: 'bob@contoso.test' },
 };
 
-const { privateKey } = await generateKeyPair('RS256', { extractable: true });
-const privateJwk = { ...(await exportJWK(privateKey)), alg: 'RS256', use: 'sig', kid: 'k1' };
+const privateJwk = await signingKey(async () => {
+  const { privateKey } = await generateKeyPair('RS256', { extractable: true });
+  return { ...(await exportJWK(privateKey)), alg: 'RS256', use: 'sig', kid: 'k1' };
+});
 const { d, p, q, dp, dq, qi, ...publicJwk } = privateJwk;
 const verifyKeys = createLocalJWKSet({ keys: [publicJwk] });
 
@@ -67,6 +70,7 @@ const client = {
 };
 const provider = new Provider('http://127.0.0.1', {
   clients: [client, ...extraClients(client)],
+  ...(stateAdapter() ? { adapter: stateAdapter() } : {}),
   scopes,
   claims: { openid: ['sub'], profile: ['name'] },
   jwks: { keys: [privateJwk] },
