@@ -26,8 +26,7 @@ PressAction* pressActionOf(QObject* object) {
 
 class PressableWidget : public QAccessibleWidget {
 public:
-    PressableWidget(QWidget* widget, QAccessible::Role role)
-        : QAccessibleWidget(widget, role) {}
+    PressableWidget(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
 
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& name) override {
