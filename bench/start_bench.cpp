@@ -68,30 +68,35 @@ void SignedInStartToFirstRows(benchmark::State& state) {
     if (!client.connected()) return skip(state, "no accessibility bus (run it in a D-Bus session)");
     corvanta::test::DemoPeers peers(home.path(), QStringLiteral("anna.berger@demo.test"));
     const QString profile = home.filePath(QStringLiteral("profile"));
+    bool signedIn = false;
     {
         corvanta::test::DemoProgram first(screen, client, profile, peers.text("settingsFile"));
-        if (!first.start(60s) || !first.signInFirstRun(QStringLiteral("Invoices"), 120s) ||
-            !first.press(QStringLiteral("Invoices"), 30s) ||
-            !first.find({}, QStringLiteral("2024"), 60s)) {
-            return skip(state, "the first run could not sign the demo account in");
-        }
+        signedIn = first.start(60s) && first.signInFirstRun(QStringLiteral("Invoices"), 120s) &&
+                   first.press(QStringLiteral("Invoices"), 30s) &&
+                   first.find({}, QStringLiteral("2024"), 60s);
         first.close(30s);
     }
+    // Without a signed-in profile only the floor is measured, and the label says why.
+    if (!signedIn) state.SetLabel("program not measured: the first run could not sign in");
     std::vector<double> program, floor;
     for (auto _ : state) {
         const double bare = bareWindowMs(screen, client);
-        corvanta::test::DemoProgram run(screen, client, profile, peers.text("settingsFile"));
-        const double full = programMs(run, client);
+        double full = 0;
+        if (signedIn) {
+            corvanta::test::DemoProgram run(screen, client, profile, peers.text("settingsFile"));
+            full = programMs(run, client);
+        }
         if (bare < 0 || full < 0) {
             state.SkipWithError("a window or the listing never came");
             return;
         }
         floor.push_back(bare);
         program.push_back(full);
-        state.SetIterationTime(full / 1000);
+        state.SetIterationTime((signedIn ? full : bare) / 1000);
     }
-    state.counters["program_ms"] = corvanta::bench::median(program);
     state.counters["bare_window_ms"] = corvanta::bench::median(floor);
+    if (!signedIn) return;
+    state.counters["program_ms"] = corvanta::bench::median(program);
     state.counters["ratio"] = corvanta::bench::median(program) / corvanta::bench::median(floor);
 }
 BENCHMARK(SignedInStartToFirstRows)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
