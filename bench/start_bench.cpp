@@ -22,8 +22,8 @@ namespace {
 using namespace std::chrono_literals;
 using corvanta::test::AtSpiClient;
 
-// Milliseconds from the start of the bare window until its frame is in the tree; negative when
-// it never came.
+// Milliseconds from the start of the bare window until its window (any role) is in the tree;
+// negative when it never came.
 double bareWindowMs(const corvanta::test::XvfbDisplay& screen, const AtSpiClient& client) {
     QProcess bare;
     bare.setProcessEnvironment(screen.environment());
@@ -31,8 +31,7 @@ double bareWindowMs(const corvanta::test::XvfbDisplay& screen, const AtSpiClient
     timer.start();
     bare.start(QStringLiteral(CORVANTA_BARE_WINDOW), {});
     const auto app = client.application(QStringLiteral("bare_window"), 30s);
-    const bool shown =
-        app && client.find(*app, QStringLiteral("frame"), QStringLiteral("bare"), 30s);
+    const bool shown = app && client.find(*app, {}, QStringLiteral("bare"), 30s);
     const double ms = shown ? double(timer.nsecsElapsed()) / 1e6 : -1;
     bare.kill();
     bare.waitForFinished(5000);
