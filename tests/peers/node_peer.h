@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "support/peer_helpers.h"
 #include "support/test_certificates.h"
 #include "support/test_support.h"
 #include "utils/my_http_overrides.h"
@@ -33,15 +34,9 @@ public:
                        {script, QStringLiteral("--cert"), certificates_.certificateFile(),
                         QStringLiteral("--key"), certificates_.keyFile()});
         if (!process_.waitForStarted(10000)) throw std::runtime_error("node did not start");
-        QByteArray out;
-        const bool listening = waitUntil(
-            [&] {
-                out += process_.readAllStandardOutput();
-                return out.contains('\n') || process_.state() == QProcess::NotRunning;
-            },
-            20000);
+        const QByteArray out = firstLineOf(process_, 20000);
         const int at = out.indexOf("listening ");
-        if (!listening || at < 0)
+        if (!out.contains('\n') || at < 0)
             throw std::runtime_error(folder.toStdString() +
                                      " peer not listening: " + out.toStdString());
         const QByteArray line = out.mid(at + 10);
@@ -82,18 +77,7 @@ public:
 
     // A JSON call on the peer's control routes (GET without a body); trusts the CA itself.
     nlohmann::json call(const QString& path, const nlohmann::json& body, int timeoutMs = 10000) {
-        QNetworkRequest request(url(path));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.addCaCertificates(caFile());
-        request.setSslConfiguration(tls);
-        QNetworkReply* reply = body.is_null()
-                                   ? network_.get(request)
-                                   : network_.post(request, QByteArray::fromStdString(body.dump()));
-        waitUntil([reply] { return reply->isFinished(); }, timeoutMs);
-        const QByteArray answer = reply->readAll();
-        reply->deleteLater();
-        return nlohmann::json::parse(answer.toStdString(), nullptr, false);
+        return jsonCall(network_, url(path), body, caFile(), timeoutMs);
     }
 
     // Stops the peer now (a service that went away).

@@ -58,6 +58,14 @@ let assignments = [];
 const workspaces = new Map();
 const subscribers = new Set();
 
+// Demo mode (demo.js): `--demo DATA_FOLDER --oidc ISSUER [--port N --proxy-port N]`.
+const demo = arg('--demo') ? require('./demo.js').createDemo({ dataDir: arg('--demo'), issuer: arg('--oidc') }) : null;
+if (demo) {
+  scenario = demo.scenario();
+  demo.load(workspaces, assignments);
+  for (const input of assignments) demo.apply(scenario.data, input);
+}
+
 function data(key, fallback) {
   const d = scenario.data || {};
   return Object.prototype.hasOwnProperty.call(d, key) ? d[key] : fallback;
@@ -231,6 +239,7 @@ async function handleGraphQL(req, res, raw) {
   }
   const record = { headers: req.headers, body, validationErrors: [] };
   requests.push(record);
+  if (demo && !(await demo.authorised(req))) return send(res, 401, 'unauthorized', 'text/plain');
 
   const named = !scenario.failOperation || (body.query || '').includes(scenario.failOperation);
   const failing = named && scenario.fail &&
@@ -261,6 +270,10 @@ async function handleGraphQL(req, res, raw) {
     contextValue: { headers: req.headers },
     operationName: body.operationName || undefined,
   });
+  if (demo && /^\s*mutation\b/.test(body.query || '')) {
+    for (const input of assignments) demo.apply(scenario.data, input);
+    demo.save(workspaces, assignments);
+  }
   send(res, 200, result);
 }
 
@@ -375,6 +388,7 @@ const server = https.createServer(
   async (req, res) => {
     const raw = await readBody(req);
     const url = req.url.split('?')[0];
+    if (demo && !demo.controlAllowed(url)) return send(res, 403, { error: 'closed in demo mode' });
     if (url === '/graphql' && req.method === 'POST') return handleGraphQL(req, res, raw);
     if (url === '/OnlyOfficePreview/api/DMS/OnlyOfficePreviewSession' && req.method === 'POST') {
       return handlePreviewSession(req, res, raw);
@@ -386,7 +400,7 @@ const server = https.createServer(
       scenario = JSON.parse(raw.toString()).scenario || {};
       return send(res, 200, { ok: true });
     }
-    if (url === '/requests') return send(res, 200, requests);
+    if (url === '/requests') return send(res, 200, demo ? demo.redacted(requests) : requests);
     if (url === '/rest') return send(res, 200, rest);
     if (url === '/tunnels') return send(res, 200, tunnels);
     if (REST_PATHS.has(url)) return handleRest(req, res, raw, url);
@@ -454,8 +468,8 @@ proxy.on('connect', (req, client, head) => {
   client.on('error', () => upstream.destroy());
 });
 
-server.listen(0, '127.0.0.1', () => {
-  proxy.listen(0, '127.0.0.1', () => {
+server.listen(Number(arg('--port') || 0), '127.0.0.1', () => {
+  proxy.listen(Number(arg('--proxy-port') || 0), '127.0.0.1', () => {
     process.stdout.write(`listening ${server.address().port} proxy ${proxy.address().port}\n`);
   });
 });

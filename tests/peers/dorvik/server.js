@@ -42,7 +42,9 @@ function arg(name) {
 }
 
 const tls = { cert: fs.readFileSync(arg('--cert')), key: fs.readFileSync(arg('--key')) };
-const contentDir = fs.mkdtempSync(path.join(os.tmpdir(), 'dorvik-peer-'));
+// Demo mode (demo.js): `--demo DATA_FOLDER --oidc ISSUER [--port N]`.
+const demo = arg('--demo') ? require('./demo.js').createDemo({ dataDir: arg('--demo'), issuer: arg('--oidc') }) : null;
+const contentDir = demo ? demo.contentDir : fs.mkdtempSync(path.join(os.tmpdir(), 'dorvik-peer-'));
 
 let state;
 function reset() {
@@ -59,6 +61,7 @@ function reset() {
   };
 }
 reset();
+if (demo) demo.load(state);
 
 function nextId(prefix) {
   state.counter += 1;
@@ -192,6 +195,10 @@ function byPath(text) {
 
 const app = express();
 app.disable('x-powered-by');
+if (demo) {
+  app.locals.state = () => state;
+  app.use('/_control', (req, res, next) => (demo.controlAllowed(req) ? next() : res.status(403).json({ message: 'Closed in demo mode' })));
+}
 app.use('/_control', express.json({ limit: '10mb' }));
 
 app.post('/_control/reset', (_req, res) => {
@@ -242,13 +249,14 @@ app.post('/_control/share', (req, res) => {
   state.shares.set(guid, { shareGuid: guid, ...req.body });
   res.json({ shareGuid: guid });
 });
-app.get('/_control/log', (_req, res) => res.json(state.log));
+app.get('/_control/log', (_req, res) => res.json(demo ? demo.redacted(state.log) : state.log));
 app.get('/_control/object', (req, res) => {
   const o = state.objects.get(req.query.guid);
   if (!o) return res.status(404).json({});
   res.json({ ...o, path: pathOf(o), recycledNow: inRecycleBin(o) });
 });
 
+if (demo) app.use(demo.authenticate);
 // Every other request: logged, throttled on demand, and checked for credentials.
 app.use((req, res, next) => {
   state.log.push({ method: req.method, path: req.path, headers: req.headers });
@@ -260,7 +268,9 @@ app.use((req, res, next) => {
   }
   const auth = req.headers.authorization || '';
   let ok = false;
-  if (auth.startsWith('Bearer ')) {
+  if (demo && auth.startsWith('Bearer ')) {
+    ok = !!req.demoClaims;
+  } else if (auth.startsWith('Bearer ')) {
     const expiry = state.tokens.get(auth.slice(7));
     ok = expiry !== undefined && (expiry === 0 || expiry > Date.now());
   } else if (auth.startsWith('Basic ')) {
@@ -606,13 +616,13 @@ app.post('/dorvik/GetDorvikPermissions', json, (req, res) => {
 app.use((req, res) => res.status(404).json({ message: `No route ${req.method} ${req.path}` }));
 
 const server = https.createServer(tls, app);
-server.listen(0, '127.0.0.1', () => {
+server.listen(Number(arg('--port') || 0), '127.0.0.1', () => {
   process.stdout.write(`listening ${server.address().port}\n`);
 });
 
 process.stdin.resume();
 process.stdin.on('end', () => {
   server.close();
-  fs.rmSync(contentDir, { recursive: true, force: true });
+  if (!demo) fs.rmSync(contentDir, { recursive: true, force: true });
   process.exit(0);
 });

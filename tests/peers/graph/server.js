@@ -42,7 +42,9 @@ function arg(name) {
 }
 
 const tls = { cert: fs.readFileSync(arg('--cert')), key: fs.readFileSync(arg('--key')) };
-const contentDir = fs.mkdtempSync(path.join(os.tmpdir(), 'graph-peer-'));
+// Demo mode (demo.js): `--demo DATA_FOLDER --oidc ISSUER [--port N --storage-port N --arm-port N]`.
+const demo = arg('--demo') ? require('./demo.js').createDemo({ dataDir: arg('--demo'), issuer: arg('--oidc') }) : null;
+const contentDir = demo ? demo.contentDir : fs.mkdtempSync(path.join(os.tmpdir(), 'graph-peer-'));
 const CHUNK_UNIT = 327680;
 
 let apiOrigin = '';
@@ -63,6 +65,7 @@ function reset() {
   };
 }
 reset();
+if (demo) demo.load(state);
 
 function nextId(prefix) {
   state.counter += 1;
@@ -106,7 +109,7 @@ function itemJson(d, item) {
     size: item.size,
     createdDateTime: item.created,
     lastModifiedDateTime: item.modified,
-    webUrl: `https://sharepoint.test/sites/peer/${d.name}/${pathOf(d, item).map(encodeURIComponent).join('/')}`,
+    webUrl: `${demo ? apiOrigin : 'https://sharepoint.test'}/sites/peer/${d.name}/${pathOf(d, item).map(encodeURIComponent).join('/')}`,
     createdBy: { user },
     lastModifiedBy: { user: { id: 'u-2', displayName: 'Other', userPrincipalName: 'other@example.test' } },
     parentReference: { driveId: d.name },
@@ -217,7 +220,10 @@ function logRequest(origin, req, res) {
   const entry = { origin, method: req.method, url: req.originalUrl, headers: { ...req.headers } };
   state.log.push(entry);
   req.logEntry = entry;
-  res.on('finish', () => { entry.status = res.statusCode; });
+  res.on('finish', () => {
+    entry.status = res.statusCode;
+    if (demo && req.method !== 'GET') demo.save(state);
+  });
 }
 
 // A listing page of a folder's children.
@@ -351,7 +357,8 @@ async function api(req, res) {
     if (sw.throttle.retryAfter !== undefined) res.set('Retry-After', String(sw.throttle.retryAfter));
     return fail(res, sw.throttle.status || 429, 'activityLimitReached', 'Too many requests');
   }
-  const token = tokenOk(req);
+  if (demo && req.path === '/me' && req.method === 'GET' && !(await demo.tokenProblem(req))) return demo.me(req, res);
+  const token = demo ? await demo.tokenProblem(req) : tokenOk(req);
   if (token) return fail(res, 401, 'InvalidAuthenticationToken', `Access token ${token}`);
   if (sw.notObject && req.method === 'GET') return res.json([1, 2, 3]);
   const r = route(req);
@@ -666,6 +673,10 @@ const apiApp = express();
 apiApp.disable('x-powered-by');
 apiApp.set('etag', false);
 apiApp.use((req, res, next) => { if (!req.path.startsWith('/_control')) logRequest('api', req, res); next(); });
+if (demo) {
+  apiApp.use('/_control', (req, res, next) => (demo.controlAllowed(req) ? next() : fail(res, 403, 'accessDenied', 'Closed in demo mode')));
+  apiApp.post('/_control/slow', express.json(), demo.slow);
+}
 apiApp.post('/_control/reset', (req, res) => { reset(); res.json({ ok: true }); });
 apiApp.post('/_control/token', express.json(), (req, res) => {
   state.tokens.set(req.body.token, req.body.expiresInMs ? Date.now() + req.body.expiresInMs : null);
@@ -685,7 +696,7 @@ apiApp.post('/_control/expire', express.json(), (req, res) => {
   state.tokens.set(req.body.token, 0);
   res.json({ ok: true });
 });
-apiApp.get('/_control/log', (req, res) => res.json(state.log));
+apiApp.get('/_control/log', (req, res) => res.json(demo ? demo.redacted(state.log) : state.log));
 apiApp.get('/_control/item', (req, res) => {
   const d = state.drives.get(req.query.drive);
   const item = d && d.items.get(req.query.id);
@@ -699,6 +710,7 @@ const storageApp = express();
 storageApp.disable('x-powered-by');
 storageApp.set('etag', false);
 storageApp.use((req, res, next) => { logRequest('storage', req, res); next(); });
+if (demo) storageApp.use(demo.throttle);
 storageApp.put('/upload/:id', (req, res, next) => upload(req, res).catch(next));
 storageApp.get('/download/:drive/:id', download);
 storageApp.get('/download/:drive/:id/:version', download);
@@ -722,18 +734,18 @@ armApp.use((req, res) => fail(res, 404, 'NotFound', 'Unknown address'));
 const apiServer = https.createServer(tls, apiApp);
 const armServer = https.createServer(tls, armApp);
 const storageServer = https.createServer(tls, storageApp);
-apiServer.listen(0, '127.0.0.1', () => {
-  storageServer.listen(0, '127.0.0.1', () => {
+apiServer.listen(Number(arg('--port') || 0), '127.0.0.1', () => {
+  storageServer.listen(Number(arg('--storage-port') || 0), '127.0.0.1', () => {
     apiOrigin = `https://127.0.0.1:${apiServer.address().port}`;
     storageOrigin = `https://127.0.0.1:${storageServer.address().port}`;
-    armServer.listen(0, '127.0.0.1', () => {
+    armServer.listen(Number(arg('--arm-port') || 0), '127.0.0.1', () => {
       process.stdout.write(`listening ${apiServer.address().port} ${storageServer.address().port} ${armServer.address().port}\n`);
     });
   });
 });
 
 function stop() {
-  fs.rmSync(contentDir, { recursive: true, force: true });
+  if (!demo) fs.rmSync(contentDir, { recursive: true, force: true });
   process.exit(0);
 }
 process.on('SIGTERM', stop);

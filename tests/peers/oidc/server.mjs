@@ -6,6 +6,10 @@
 // Started by the tests: `node server.mjs` with the environment
 //   OIDC_CLIENT_ID   the public client's id
 //   OIDC_TENANT_ID   the one tenant id accepted in place of "common"
+//   OIDC_PORT        the port to listen on (default: a free one)
+//   OIDC_ACCOUNTS_FILE  the accounts of the login form
+//   OIDC_STATE_DIR   keeps the signing key, grants and refresh tokens there across restarts
+// `--auto-login ACCOUNT` (demo_login.mjs) signs that account in without the form, for tests.
 // It listens on 127.0.0.1 on a free port, prints {"port": N} as its first line, and ends when
 // its standard input closes (so it never outlives the test).
 //
@@ -17,6 +21,7 @@
 import http from 'node:http';
 import { generateKeyPair, exportJWK, createLocalJWKSet, jwtVerify } from 'jose';
 import Provider from 'oidc-provider';
+import { autoLogin, extraClients, signingKey, stateAdapter } from './demo_login.mjs';
 
 const clientId = process.env.OIDC_CLIENT_ID || 'test-client';
 const tenantId = process.env.OIDC_TENANT_ID || '11111111-2222-3333-4444-555555555555';
@@ -31,8 +36,10 @@ const accounts = {
   bob: { name: 'Bob Example', unique_name: 'bob@contoso.test' },
 };
 
-const { privateKey } = await generateKeyPair('RS256', { extractable: true });
-const privateJwk = { ...(await exportJWK(privateKey)), alg: 'RS256', use: 'sig', kid: 'k1' };
+const privateJwk = await signingKey(async () => {
+  const { privateKey } = await generateKeyPair('RS256', { extractable: true });
+  return { ...(await exportJWK(privateKey)), alg: 'RS256', use: 'sig', kid: 'k1' };
+});
 const { d, p, q, dp, dq, qi, ...publicJwk } = privateJwk;
 const verifyKeys = createLocalJWKSet({ keys: [publicJwk] });
 
@@ -53,15 +60,17 @@ function resource() {
   return `${issuer}/graph`;
 }
 
+const client = {
+  client_id: clientId,
+  application_type: 'native',
+  token_endpoint_auth_method: 'none',
+  grant_types: ['authorization_code', 'refresh_token'],
+  response_types: ['code'],
+  redirect_uris: ['http://localhost:8080', 'http://127.0.0.1/auth.html'],
+};
 const provider = new Provider('http://127.0.0.1', {
-  clients: [{
-    client_id: clientId,
-    application_type: 'native',
-    token_endpoint_auth_method: 'none',
-    grant_types: ['authorization_code', 'refresh_token'],
-    response_types: ['code'],
-    redirect_uris: ['http://localhost:8080', 'http://127.0.0.1/auth.html'],
-  }],
+  clients: [client, ...extraClients(client)],
+  ...(stateAdapter() ? { adapter: stateAdapter() } : {}),
   scopes,
   claims: { openid: ['sub'], profile: ['name'] },
   jwks: { keys: [privateJwk] },
@@ -165,6 +174,7 @@ const server = http.createServer(async (req, res) => {
       return await provider.interactionFinished(req, res,
         { login: { accountId: form.get('login') || 'alice' } }, { mergeWithLastSubmission: false });
     }
+    if (await autoLogin(req, res, provider, url)) return undefined;
     if (url.pathname.startsWith('/interaction/') && req.method === 'GET') {
       const details = await provider.interactionDetails(req, res);
       if (details.prompt.name === 'login') {
@@ -197,7 +207,7 @@ const server = http.createServer(async (req, res) => {
   }
 });
 
-server.listen(0, '127.0.0.1', () => {
+server.listen(Number(process.env.OIDC_PORT || 0), '127.0.0.1', () => {
   const { port } = server.address();
   issuer = `http://127.0.0.1:${port}`;
   process.stdout.write(`${JSON.stringify({ port })}\n`);

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "corvanta_branding/cv_theme.h"
+#include "corvanta_ui/accessible_press.h"
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/decisions.h"
 #include "corvanta_ui/icon_cache.h"
@@ -178,6 +179,7 @@ void SharePointAvatarUpn::paintEvent(QPaintEvent*) {
 }
 
 CorvantaListTile::CorvantaListTile(Input in, QWidget* parent) : QWidget(parent), color_(in.color) {
+    makePressable(this, QAccessible::Button, [this] { Q_EMIT pressed(); });
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(in.title);

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "corvanta_branding/cv_theme.h"
+#include "corvanta_ui/accessible_press.h"
 #include "corvanta_ui/bind.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/controls.h"
@@ -82,6 +83,7 @@ FileManagerTabWidget::FileManagerTabWidget(const FileManagerTab& tab, bool open,
       icon_(new TabDriveIcon(open, look.iconPath, look.favorite, this)),
       fav_(new TabFavIcon(open, look.favorite, this)),
       close_(new CVButton(CVButtonVariant::text, this)) {
+    makePressable(this, QAccessible::PageTab, [this] { Q_EMIT openRequested(); });
     setFixedWidth(kWidth);
     setAttribute(Qt::WA_Hover);
     const QString text = tab.name && !tab.name->isEmpty() ? listing_paint::singleLine(*tab.name)

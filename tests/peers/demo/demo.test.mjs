@@ -1,0 +1,437 @@
+// The demo organisation, its launcher and the peers' demo modes, run as a user's program would
+// meet them: a real sign-in at the OpenID peer, then the storage fakes and the backend with the
+// token it issued. Run with `node --test` (CTest: demo_peers).
+import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import http from 'node:http';
+import https from 'node:https';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { createRequire } from 'node:module';
+import { launch, closedAddress } from './launch.mjs';
+
+const require = createRequire(import.meta.url);
+const organisation = require('./organisation.js');
+const here = path.dirname(fileURLToPath(import.meta.url));
+const repoRoot = path.resolve(here, '..', '..', '..');
+
+// --- small HTTP client with the demo CA and a cookie jar ------------------------------------
+
+function request(url, { method = 'GET', headers = {}, body, ca, jar } = {}) {
+  const target = new URL(url);
+  const lib = target.protocol === 'https:' ? https : http;
+  const sent = { ...headers };
+  if (jar && jar.size) sent.cookie = [...jar].map(([k, v]) => `${k}=${v}`).join('; ');
+  if (body !== undefined) sent['content-length'] = Buffer.byteLength(body);
+  return new Promise((resolve, reject) => {
+    const req = lib.request(target, { method, headers: sent, ca }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => {
+        for (const line of res.headers['set-cookie'] || []) {
+          const [pair] = line.split(';');
+          const eq = pair.indexOf('=');
+          if (jar) jar.set(pair.slice(0, eq), pair.slice(eq + 1));
+        }
+        const text = Buffer.concat(chunks);
+        let json;
+        try { json = JSON.parse(text.toString('utf8')); } catch { json = undefined; }
+        resolve({ status: res.statusCode, headers: res.headers, body: text, json });
+      });
+    });
+    req.on('error', reject);
+    if (body !== undefined) req.write(body);
+    req.end();
+  });
+}
+
+// The authorisation-code flow with PKCE as the program runs it; the automatic login stands in
+// for the login form. Answers the token response.
+async function signIn(info, clientId, tenant) {
+  const jar = new Map();
+  const verifier = crypto.randomBytes(32).toString('base64url');
+  const challenge = crypto.createHash('sha256').update(verifier).digest('base64url');
+  const redirect = 'http://localhost:8080';
+  const start = new URL(`${info.issuer}/${tenant}/oauth2/v2.0/authorize`);
+  start.search = new URLSearchParams({ client_id: clientId, response_type: 'code', redirect_uri: redirect,
+    scope: 'openid offline_access user.read Files.ReadWrite.All', code_challenge: challenge,
+    code_challenge_method: 'S256', state: 's1' }).toString();
+  let at = start.toString();
+  for (let hop = 0; hop < 12; hop += 1) {
+    const answer = await request(at, { jar });
+    assert.ok([302, 303].includes(answer.status), `hop ${at} answered ${answer.status} ${answer.body}`);
+    const next = new URL(answer.headers.location, at);
+    if (next.origin === new URL(redirect).origin) {
+      const code = next.searchParams.get('code');
+      assert.ok(code, `no code in ${next}`);
+      const form = new URLSearchParams({ grant_type: 'authorization_code', code, redirect_uri: redirect,
+        client_id: clientId, code_verifier: verifier }).toString();
+      const token = await request(`${info.issuer}/${tenant}/oauth2/v2.0/token`, { method: 'POST', body: form,
+        headers: { 'content-type': 'application/x-www-form-urlencoded' } });
+      assert.equal(token.status, 200, token.body.toString());
+      return token.json;
+    }
+    at = next.toString();
+  }
+  throw new Error('the sign-in did not come back');
+}
+
+function listeningAddresses() {
+  const out = new Map();
+  for (const file of ['/proc/net/tcp', '/proc/net/tcp6']) {
+    if (!fs.existsSync(file)) continue;
+    for (const line of fs.readFileSync(file, 'utf8').split('\n').slice(1)) {
+      const cols = line.trim().split(/\s+/);
+      if (cols[3] !== '0A') continue;
+      const [address, port] = cols[1].split(':');
+      out.set(parseInt(port, 16), (out.get(parseInt(port, 16)) || []).concat(address));
+    }
+  }
+  return out;
+}
+
+function accepts(port) {
+  return new Promise((resolve) => {
+    const socket = net.connect(port, '127.0.0.1');
+    socket.once('connect', () => { socket.destroy(); resolve(true); });
+    socket.once('error', () => resolve(false));
+  });
+}
+
+function tempDir() {
+  return fs.mkdtempSync(path.join(os.tmpdir(), 'demo-test-'));
+}
+
+// --- the seed -----------------------------------------------------------------------------
+
+describe('the demo organisation', () => {
+  const org = organisation.expand();
+  const library = (key) => org.libraries.find((l) => l.key === key);
+
+  test('expands alike every time, with one id per library and path', () => {
+    assert.deepEqual(organisation.expand(), org);
+    for (const lib of org.libraries) {
+      const ids = new Set(lib.items.map((i) => i.id));
+      assert.equal(ids.size, lib.items.length, `${lib.key} repeats an id`);
+      assert.ok(!ids.has(lib.rootId));
+      for (const item of lib.items) {
+        assert.equal(item.id, organisation.itemId(lib.key, item.path));
+        assert.ok(item.parentId === lib.rootId || ids.has(item.parentId), `${item.path} has no parent`);
+      }
+    }
+    // The same path in two libraries is two documents.
+    assert.notEqual(organisation.itemId('a', 'x.txt'), organisation.itemId('b', 'x.txt'));
+  });
+
+  test('holds the libraries and the awkward names a user meets', () => {
+    const files = (key, prefix) => library(key).items.filter((i) => !i.folder && i.path.startsWith(prefix));
+    const cases = [
+      ['finance-invoices', '', 300],
+      ['finance-invoices', '2023/', 100],
+      ['finance-contracts', '', 60],
+      ['projects-documents', 'Scans/', 2000],
+      ['onedrive-anna', '', 30],
+    ];
+    for (const [key, prefix, count] of cases) assert.equal(files(key, prefix).length, count, `${key} ${prefix}`);
+    const deepest = Math.max(...library('projects-documents').items.filter((i) => i.folder).map((i) => i.path.split('/').length));
+    assert.equal(deepest, 12);
+    assert.ok(library('projects-documents').items.some((i) => i.size === 50 * 1024 * 1024));
+    const storage = library('storage-demo');
+    assert.deepEqual(storage.items.filter((i) => i.recycled).map((i) => i.name),
+      ['Old offer.pdf', 'Draft minutes.txt', 'Logo draft.png']);
+    const names = storage.items.map((i) => i.name);
+    for (const wanted of ['Q1 #1.txt', '100% done.txt', 'C++ notes.txt', 'Tom & Jerry.txt', 'Say "hi".txt',
+      "It's here.txt", 'Übersicht.txt', 'Report.txt', 'report.txt', '..\\x.txt']) {
+      assert.ok(names.includes(wanted), wanted);
+    }
+    assert.ok(names.some((n) => n.length === 200));
+    assert.ok(storage.items.some((i) => i.folder && i.name === 'Budget.xlsx'));
+  });
+
+  test('describes most typed documents with values of every field kind', () => {
+    const typed = org.libraries.flatMap((l) => l.items).filter((i) => i.type);
+    const valued = typed.filter((i) => i.values);
+    assert.ok(valued.length > typed.length / 2 && valued.length < typed.length);
+    const kinds = new Set(org.backend.fields.map((f) => f.kind));
+    assert.equal(kinds.size, 7);
+    for (const type of ['Invoice', 'Contract', 'Project report']) assert.ok(typed.some((i) => i.type === type), type);
+    assert.equal(org.backend.templates.length, 3);
+  });
+
+  test('writes contents once: PDFs with their title, PNGs, text', () => {
+    const dir = tempDir();
+    try {
+      const written = organisation.materialise(dir);
+      const invoice = library('finance-invoices').items.find((i) => !i.folder);
+      const pdf = fs.readFileSync(organisation.contentFile(written, invoice), 'latin1');
+      assert.ok(pdf.startsWith('%PDF-') && pdf.includes(`(${invoice.title})`));
+      const png = library('onedrive-anna').items.find((i) => i.name.endsWith('.png'));
+      assert.equal(fs.readFileSync(organisation.contentFile(written, png)).subarray(1, 4).toString(), 'PNG');
+      for (const lib of written.libraries) {
+        for (const item of lib.items.filter((i) => !i.folder)) {
+          assert.equal(fs.statSync(organisation.contentFile(written, item)).size, item.size, item.path);
+        }
+      }
+      const big = library('projects-documents').items.find((i) => i.content === 'big');
+      const before = fs.statSync(organisation.contentFile(written, big)).mtimeMs;
+      organisation.materialise(dir);
+      assert.equal(fs.statSync(organisation.contentFile(written, big)).mtimeMs, before);
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});
+
+// --- the launcher and the peers -------------------------------------------------------------
+
+describe('the launched demo', () => {
+  const dir = tempDir();
+  let running;
+  let info;
+  let org;
+  let token;
+
+  before(async () => {
+    running = await launch({ dir, autoLogin: 'anna.berger@demo.test' });
+    info = running.info;
+    org = organisation.expand(organisation.readSeed(), path.join(dir, 'peers'));
+    token = await signIn(info, org.clients.microsoft, org.tenant.id);
+  });
+  after(async () => {
+    if (running) await running.stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  const ca = () => fs.readFileSync(info.ca);
+  const bearer = (t = token.access_token) => ({ authorization: `Bearer ${t}` });
+  const graph = (p, options = {}) => request(`${info.graph}/v1.0/${p}`, { ca: ca(), ...options });
+  const library = (key) => org.libraries.find((l) => l.key === key);
+
+  test('every address setting of the installed file is a peer or a closed port on this machine', () => {
+    const installed = JSON.parse(fs.readFileSync(path.join(repoRoot, 'runner', 'settings.json'), 'utf8'));
+    const written = JSON.parse(fs.readFileSync(info.settingsFile, 'utf8'));
+    const loopback = (host) => ['127.0.0.1', 'localhost', '[::1]'].includes(host);
+    const ports = new Set([...Object.values(info.ports), 9]);
+    const addressLike = (key, value) => /(Url|url|[Hh]ost|Resource|audience|redirectUri)$/.test(key) ||
+      /^[a-z]+:\/\//.test(value);
+    for (const key of Object.keys(installed)) {
+      assert.ok(Object.hasOwn(written, key), `the demo settings leave ${key} at its installed value`);
+      const value = written[key];
+      if (!addressLike(key, value) || value === '') continue;
+      const url = new URL(/^[a-z]+:\/\//.test(value) ? value : `https://${value}`);
+      assert.ok(loopback(url.hostname), `${key} = ${value} leaves the machine`);
+      if (url.hostname === '127.0.0.1') assert.ok(ports.has(Number(url.port)), `${key} = ${value} names no peer`);
+    }
+    for (const host of Object.values(JSON.parse(written['individualStorage.hostCodes']))) {
+      assert.equal(host, `127.0.0.1:${info.ports.storage}`);
+    }
+    assert.equal(written['tls.extraCaCertificates'], info.ca);
+    assert.equal(closedAddress, 'https://127.0.0.1:9');
+    // No secret of the installation comes along.
+    for (const key of Object.keys(written).filter((k) => /[Ss]ecret|Credential/.test(k))) {
+      assert.notEqual(written[key], installed[key], key);
+    }
+  });
+
+  test('the peers listen on 127.0.0.1 only', () => {
+    const listening = listeningAddresses();
+    for (const [name, port] of Object.entries(info.ports)) {
+      assert.deepEqual(listening.get(port), ['0100007F'], `${name} on ${port}`);
+    }
+  });
+
+  test('the Graph fake checks tokens and answers the organisation', async () => {
+    const other = crypto.generateKeyPairSync('rsa', { modulusLength: 2048 });
+    const [head, body] = token.access_token.split('.');
+    const forged = `${head}.${body}.${crypto.sign('RSA-SHA256', Buffer.from(`${head}.${body}`), other.privateKey).toString('base64url')}`;
+    const claims = JSON.parse(Buffer.from(body, 'base64url'));
+    const expired = { ...claims, exp: Math.floor(Date.now() / 1000) - 10 };
+    const stale = `${head}.${Buffer.from(JSON.stringify(expired)).toString('base64url')}.${token.access_token.split('.')[2]}`;
+    const cases = [
+      ['no token', {}, 401],
+      ['a forged signature', bearer(forged), 401],
+      ['changed claims', bearer(stale), 401],
+      ['not a token', bearer('abc'), 401],
+      ['the issued token', bearer(), 200],
+    ];
+    for (const [name, headers, status] of cases) {
+      assert.equal((await graph('me', { headers })).status, status, name);
+    }
+    const me = await graph('me', { headers: bearer() });
+    assert.equal(me.json.id, `${claims.sub}-id`);
+
+    const sites = await graph('sites?search=*', { headers: bearer() });
+    assert.deepEqual(sites.json.value.map((s) => s.displayName).sort(), ['Finance', 'Projects']);
+    const finance = sites.json.value.find((s) => s.displayName === 'Finance');
+    const drives = await graph(`sites/${finance.id}/drives`, { headers: bearer() });
+    assert.deepEqual(drives.json.value.map((d) => d.name), ['Invoices', 'Contracts']);
+
+    const invoices = library('finance-invoices');
+    const years = await graph(`drives/${invoices.driveId}/root/children`, { headers: bearer() });
+    assert.deepEqual(years.json.value.map((i) => i.name), ['2022', '2023', '2024']);
+    const y2023 = years.json.value.find((i) => i.name === '2023');
+    assert.equal(y2023.id, organisation.itemId(invoices.key, '2023'));
+    const page = await graph(`drives/${invoices.driveId}/items/${y2023.id}/children?$top=40`, { headers: bearer() });
+    assert.equal(page.json.value.length, 40);
+    assert.ok(page.json['@odata.nextLink'].startsWith(`${info.graph}/`));
+
+    const mine = await graph('me/drive/root/children', { headers: bearer() });
+    assert.equal(mine.json.value.length, 30);
+    // Downloads come from the storage origin, which needs no token.
+    const file = mine.json.value.find((i) => i.name.endsWith('.pdf'));
+    const link = await graph(`me/drive/items/${file.id}/content`, { headers: bearer() });
+    assert.equal(link.status, 302);
+    assert.ok(link.headers.location.startsWith(info.graphStorage));
+    const bytes = await request(link.headers.location, { ca: ca() });
+    assert.ok(bytes.body.toString('latin1').startsWith('%PDF-'));
+  });
+
+  test('the test controls that plant tokens or items are closed', async () => {
+    const cases = [
+      [`${info.graph}/_control/token`, { token: 'x' }, 403],
+      [`${info.graph}/_control/seed`, { drive: 'me', items: [] }, 403],
+      [`${info.graph}/_control/reset`, {}, 403],
+      [`${info.storage}/_control/token`, { token: 'x' }, 403],
+      [`${info.storage}/_control/user`, { user: 'x', password: 'y' }, 403],
+      [`${info.backend}/control`, { scenario: {} }, 403],
+      [`${info.backend}/workspace`, { user: 'x', text: 'y' }, 403],
+      [`${info.graph}/_control/slow`, { bytesPerSecond: 0 }, 200],
+    ];
+    for (const [url, body, status] of cases) {
+      const answer = await request(url, { method: 'POST', ca: ca(), body: JSON.stringify(body),
+        headers: { 'content-type': 'application/json' } });
+      assert.equal(answer.status, status, url);
+    }
+  });
+
+  test('the request logs show that a token came, never the token', async () => {
+    await graph('me', { headers: bearer() });
+    await request(`${info.storage}/api/DMS/ListRecycled`, { method: 'POST', ca: ca(), body: '{}',
+      headers: { ...bearer(), 'content-type': 'application/json' } });
+    await request(`${info.backend}/graphql`, { method: 'POST', ca: ca(), body: '{"query":"{ me { uPN } }"}',
+      headers: { ...bearer(), 'content-type': 'application/json' } });
+    for (const url of [`${info.graph}/_control/log`, `${info.storage}/_control/log`, `${info.backend}/requests`]) {
+      const log = await request(url, { ca: ca() });
+      assert.equal(log.status, 200, url);
+      assert.ok(!log.body.toString().includes(token.access_token.split('.')[2]), `${url} shows the token`);
+      assert.ok(log.json.some((e) => e.headers && e.headers.authorization === '[redacted]'), url);
+    }
+  });
+
+  test('the individual-storage fake shows its recycle bin to the signed-in account only', async () => {
+    const storage = library('storage-demo');
+    const basic = (user, password) => ({ authorization: `Basic ${Buffer.from(`${user}:${password}`).toString('base64')}`,
+      'content-type': 'application/json' });
+    const list = (headers) => request(`${info.storage}/api/DMS/ListRecycled`, { method: 'POST', ca: ca(), headers,
+      body: JSON.stringify({ GUID: storage.rootId }) });
+    const cases = [
+      ['no credentials', { 'content-type': 'application/json' }, 401],
+      ['a wrong password', basic(info.account, 'wrong'), 401],
+      ['a forged bearer', { ...bearer('a.b.c'), 'content-type': 'application/json' }, 401],
+      ['the seeded password', basic(info.account, info.password), 200],
+      ['the issued token', { ...bearer(), 'content-type': 'application/json' }, 200],
+    ];
+    for (const [name, headers, status] of cases) assert.equal((await list(headers)).status, status, name);
+    const bin = await list({ ...bearer(), 'content-type': 'application/json' });
+    assert.deepEqual(bin.json.files.map((f) => f.fileName).sort(), ['Draft minutes.txt', 'Logo draft.png', 'Old offer.pdf']);
+  });
+
+  test('the backend answers types and values of the seeded documents with a good token', async () => {
+    const invoice = library('finance-invoices').items.find((i) => i.values);
+    const query = JSON.stringify({
+      query: 'query q($ids: [String!]!) { documentTypesByDocIds(docIds: $ids) { documentGuid documentType { name } } customFieldValuesByDocuementGuid(docGuids: $ids) { value customField { customFieldName customFieldTypeENumber } } }',
+      variables: { ids: [invoice.id] },
+    });
+    const post = (headers) => request(`${info.backend}/graphql`, { method: 'POST', ca: ca(), body: query,
+      headers: { 'content-type': 'application/json', ...headers } });
+    assert.equal((await post({})).status, 401);
+    assert.equal((await post(bearer('a.b.c'))).status, 401);
+    const answer = await post(bearer());
+    assert.equal(answer.status, 200);
+    assert.deepEqual(answer.json.data.documentTypesByDocIds, [{ documentGuid: invoice.id, documentType: { name: 'Invoice' } }]);
+    const values = answer.json.data.customFieldValuesByDocuementGuid[0];
+    assert.equal(values.find((v) => v.customField.customFieldName === 'Amount').value, invoice.values.Amount);
+  });
+
+  test('a refreshed token works as the first did', async () => {
+    const form = new URLSearchParams({ grant_type: 'refresh_token', refresh_token: token.refresh_token,
+      client_id: org.clients.microsoft }).toString();
+    const refreshed = await request(`${info.issuer}/${org.tenant.id}/oauth2/v2.0/token`, { method: 'POST', body: form,
+      headers: { 'content-type': 'application/x-www-form-urlencoded' } });
+    assert.equal(refreshed.status, 200);
+    assert.equal((await graph('me', { headers: bearer(refreshed.json.access_token) })).status, 200);
+  });
+});
+
+describe('launching and stopping', () => {
+  test('changes are kept across launches, a reset starts over, and stopping closes every port', async () => {
+    const dir = tempDir();
+    let running;
+    try {
+      running = await launch({ dir, autoLogin: 'anna-berger' });
+      const org = organisation.expand();
+      const issued = await signIn(running.info, org.clients.microsoft, 'common');
+      const token = issued.access_token;
+      const ca = fs.readFileSync(running.info.ca);
+      const headers = { authorization: `Bearer ${token}`, 'content-type': 'application/json' };
+      const made = await request(`${running.info.graph}/v1.0/me/drive/root/children`, { method: 'POST', ca, headers,
+        body: JSON.stringify({ name: 'Kept folder', folder: {} }) });
+      assert.equal(made.status, 201);
+      const ports = Object.values(running.info.ports);
+      await running.stop();
+      for (const port of ports) assert.equal(await accepts(port), false, `port ${port} still open`);
+
+      const names = async (r) => {
+        const t = (await signIn(r.info, org.clients.microsoft, 'common')).access_token;
+        const list = await request(`${r.info.graph}/v1.0/me/drive/root/children?$top=999`, { ca,
+          headers: { authorization: `Bearer ${t}` } });
+        return list.json.value.map((i) => i.name);
+      };
+      running = await launch({ dir, autoLogin: 'anna-berger' });
+      assert.deepEqual(Object.values(running.info.ports), ports, 'the ports of the first run are kept');
+      assert.ok((await names(running)).includes('Kept folder'));
+      // A signed-in profile stays signed in: the token and the refresh token of the first launch
+      // still work.
+      const me = await request(`${running.info.graph}/v1.0/me`, { ca, headers: { authorization: `Bearer ${token}` } });
+      assert.equal(me.status, 200);
+      const refreshed = await request(`${running.info.issuer}/common/oauth2/v2.0/token`, { method: 'POST',
+        headers: { 'content-type': 'application/x-www-form-urlencoded' },
+        body: new URLSearchParams({ grant_type: 'refresh_token', refresh_token: issued.refresh_token,
+          client_id: org.clients.microsoft }).toString() });
+      assert.equal(refreshed.status, 200, refreshed.body.toString());
+      await running.stop();
+
+      running = await launch({ dir, reset: true, autoLogin: 'anna-berger' });
+      assert.ok(!(await names(running)).includes('Kept folder'));
+      await running.stop();
+
+      fs.writeFileSync(path.join(dir, 'seed-version'), '0\n');
+      await assert.rejects(launch({ dir }), /--reset/);
+    } finally {
+      await running.stop();
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
+  test('a peer that cannot start is named and nothing stays running', async () => {
+    const dir = tempDir();
+    const blocker = net.createServer();
+    try {
+      const first = await launch({ dir });
+      await first.stop();
+      const ports = JSON.parse(fs.readFileSync(path.join(dir, 'ports.json'), 'utf8'));
+      await new Promise((resolve) => blocker.listen(ports.backend, '127.0.0.1', resolve));
+      await assert.rejects(launch({ dir }), new RegExp(`port ${ports.backend} \\(backend\\) is taken`));
+      for (const [name, port] of Object.entries(ports)) {
+        if (name !== 'backend') assert.equal(await accepts(port), false, `${name} still open`);
+      }
+    } finally {
+      blocker.close();
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});

@@ -1,0 +1,122 @@
+'use strict';
+// The Graph fake's demo mode (`--demo DATA_FOLDER --oidc ISSUER`): the demo organisation's
+// SharePoint libraries and OneDrive, items and bytes kept in the data folder across restarts,
+// bearer tokens checked against the OpenID peer's keys, audience and expiry, "/v1.0/me" from
+// the token, and a control that slows the storage origin. The test-only controls that plant
+// tokens or items are closed.
+
+const fs = require('fs');
+const path = require('path');
+const organisation = require('../demo/organisation.js');
+const { createVerifier, redacted } = require('../demo/tokens.js');
+
+function createDemo({ dataDir, issuer }) {
+  const org = organisation.expand(organisation.readSeed(), dataDir);
+  const stateFile = path.join(dataDir, 'graph-state.json');
+  const contentDir = path.join(dataDir, 'graph-content');
+  fs.mkdirSync(contentDir, { recursive: true });
+  const verifier = createVerifier({ address: issuer, audience: `${issuer}/graph` });
+  const libraries = org.libraries.filter((l) => l.kind === 'sharepoint' || l.kind === 'onedrive');
+  let bytesPerSecond = 0;
+
+  function seededDrives() {
+    const drives = new Map();
+    for (const lib of libraries) {
+      const items = new Map();
+      const root = { id: lib.rootId, name: 'root', folder: true, size: 0, parentId: null,
+        created: '2024-01-01T00:00:00.000Z', modified: '2024-01-01T00:00:00.000Z', children: [] };
+      items.set(root.id, root);
+      for (const seeded of lib.items) {
+        if (seeded.recycled) continue;
+        const item = { id: seeded.id, name: seeded.name, folder: seeded.folder, size: seeded.size || 0,
+          parentId: seeded.parentId, created: seeded.modified, modified: seeded.modified, children: [] };
+        if (!seeded.folder) item.file = organisation.contentFile(org, seeded);
+        items.set(item.id, item);
+        items.get(item.parentId).children.push(item.id);
+      }
+      drives.set(lib.driveId, { name: lib.driveId, rootId: root.id, items });
+    }
+    return drives;
+  }
+
+  // The stored state, else the seed's.
+  function load(state) {
+    let stored = null;
+    try { stored = JSON.parse(fs.readFileSync(stateFile, 'utf8')); } catch { stored = null; }
+    if (stored && stored.version === org.version) {
+      state.counter = stored.counter;
+      for (const d of stored.drives) state.drives.set(d.name, { ...d, items: new Map(d.items.map((i) => [i.id, i])) });
+    } else {
+      state.drives = seededDrives();
+    }
+    const oneDrive = libraries.find((l) => l.kind === 'onedrive');
+    if (oneDrive) state.drives.set('me', state.drives.get(oneDrive.driveId));
+    state.switches = switches();
+  }
+
+  // Written after every change, through a temporary file so that a kill leaves the old state.
+  function save(state) {
+    const drives = [...state.drives.entries()].filter(([key]) => key !== 'me')
+      .map(([, d]) => ({ name: d.name, rootId: d.rootId, items: [...d.items.values()] }));
+    const text = JSON.stringify({ version: org.version, counter: state.counter, drives });
+    fs.writeFileSync(`${stateFile}.new`, text);
+    fs.renameSync(`${stateFile}.new`, stateFile);
+  }
+
+  function webUrl(origin, lib) {
+    return `${origin}/sites/${encodeURIComponent(lib.site || 'personal')}/${encodeURIComponent(lib.name)}`;
+  }
+
+  // Sites and their libraries for the connector routes.
+  function switches() {
+    const sites = new Map();
+    const siteDrives = {};
+    for (const lib of libraries.filter((l) => l.kind === 'sharepoint')) {
+      if (!sites.has(lib.siteId)) {
+        sites.set(lib.siteId, { id: lib.siteId, displayName: lib.site, description: `${lib.site} site`,
+          webUrl: `https://127.0.0.1/sites/${encodeURIComponent(lib.site)}` });
+      }
+      (siteDrives[lib.siteId] = siteDrives[lib.siteId] || []).push({ id: lib.driveId, name: lib.name,
+        description: '', driveType: 'documentLibrary', webUrl: webUrl('https://127.0.0.1', lib) });
+    }
+    return { sites: [...sites.values()], siteDrives };
+  }
+
+  // Null when the request's token is good, else why not.
+  async function tokenProblem(req) {
+    const why = {};
+    req.claims = await verifier.verify(req.headers.authorization, why);
+    return req.claims ? null : why.reason;
+  }
+
+  function me(req, res) {
+    const c = req.claims;
+    res.json({ id: `${c.sub}-id`, displayName: c.name, userPrincipalName: c.upn || c.unique_name,
+      mail: c.email || c.upn || null });
+  }
+
+  // Only these controls stay open: the request log, one item, and the slowdown.
+  function controlAllowed(req) {
+    return ['/log', '/item', '/slow'].includes(req.path);
+  }
+
+  function slow(req, res) {
+    bytesPerSecond = Number((req.body && req.body.bytesPerSecond) || 0);
+    res.json({ ok: true, bytesPerSecond });
+  }
+
+  // Holds the storage origin's request bodies to the set rate.
+  function throttle(req, _res, next) {
+    if (bytesPerSecond > 0) {
+      req.on('data', (piece) => {
+        req.pause();
+        setTimeout(() => req.resume(), (piece.length / bytesPerSecond) * 1000);
+      });
+    }
+    next();
+  }
+
+  return { redacted, contentDir, load, save, tokenProblem, me, controlAllowed, slow, throttle };
+}
+
+module.exports = { createDemo };

@@ -1,0 +1,172 @@
+#include "support/atspi_client.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace corvanta::test {
+namespace {
+
+constexpr int kCallTimeoutMs = 5000;
+const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
+const QString kRegistry = QStringLiteral("org.a11y.atspi.Registry");
+const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+// A tree deeper than this is a cycle or not a program's window.
+constexpr int kMostNodes = 20000;
+
+QDBusMessage call(const QDBusConnection& bus, const AtSpiClient::Node& node,
+                  const QString& interface, const QString& method, const QVariantList& args = {}) {
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(node.service, node.path, interface, method);
+    message.setArguments(args);
+    return bus.call(message, QDBus::Block, kCallTimeoutMs);
+}
+
+QVariant firstResult(const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    return reply.arguments().constFirst();
+}
+
+// Lets the event loop run between two looks at another process's tree.
+void pause() {
+    QEventLoop loop;
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+
+AtSpiClient::AtSpiClient() : bus_(QStringLiteral("corvanta-atspi-unconnected")) {
+    const QDBusConnection session = QDBusConnection::sessionBus();
+    if (!session.isConnected()) {
+        error_ = QStringLiteral("no session bus");
+        return;
+    }
+    const QDBusMessage reply =
+        session.call(QDBusMessage::createMethodCall(
+                         QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                         QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
+                     QDBus::Block, kCallTimeoutMs);
+    const QString address = firstResult(reply).toString();
+    if (address.isEmpty()) {
+        error_ = QStringLiteral("no accessibility bus: ") + reply.errorMessage();
+        return;
+    }
+    bus_ = QDBusConnection::connectToBus(address, QStringLiteral("corvanta-atspi"));
+    connected_ = bus_.isConnected();
+    if (!connected_) error_ = bus_.lastError().message();
+}
+
+AtSpiClient::~AtSpiClient() {
+    if (connected_) QDBusConnection::disconnectFromBus(QStringLiteral("corvanta-atspi"));
+}
+
+QList<AtSpiClient::Node> AtSpiClient::applications() const {
+    return children(Node{kRegistry, kRootPath});
+}
+
+std::optional<AtSpiClient::Node> AtSpiClient::application(
+    const QString& wanted, std::chrono::milliseconds deadline) const {
+    const QDeadlineTimer until(deadline);
+    for (;;) {
+        for (const Node& app : applications())
+            if (name(app) == wanted) return app;
+        if (until.hasExpired()) return std::nullopt;
+        pause();
+    }
+}
+
+QString AtSpiClient::name(const Node& node) const {
+    const QDBusMessage reply = call(bus_, node, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                    QStringLiteral("Get"), {kAccessible, QStringLiteral("Name")});
+    return firstResult(reply).value<QDBusVariant>().variant().toString();
+}
+
+QString AtSpiClient::roleName(const Node& node) const {
+    return firstResult(call(bus_, node, kAccessible, QStringLiteral("GetRoleName"))).toString();
+}
+
+QList<AtSpiClient::Node> AtSpiClient::children(const Node& node) const {
+    QList<Node> out;
+    const QVariant result =
+        firstResult(call(bus_, node, kAccessible, QStringLiteral("GetChildren")));
+    if (!result.canConvert<QDBusArgument>()) return out;
+    const QDBusArgument list = result.value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        QString service;
+        QDBusObjectPath path;
+        list.beginStructure();
+        list >> service >> path;
+        list.endStructure();
+        out.append(Node{service, path.path()});
+    }
+    list.endArray();
+    return out;
+}
+
+std::optional<AtSpiClient::Node> AtSpiClient::find(const Node& root, const QString& role,
+                                                   const QString& wanted,
+                                                   std::chrono::milliseconds deadline) const {
+    return findIf(
+        root, role, [&wanted](const QString& text) { return text == wanted; }, deadline);
+}
+
+std::optional<AtSpiClient::Node> AtSpiClient::findIf(
+    const Node& root, const QString& role, const std::function<bool(const QString&)>& matches,
+    std::chrono::milliseconds deadline) const {
+    const QDeadlineTimer until(deadline);
+    for (;;) {
+        QList<Node> queue{root};
+        for (qsizetype at = 0; at < queue.size() && at < kMostNodes; ++at) {
+            const Node node = queue.at(at);
+            if ((role.isEmpty() || roleName(node) == role) && matches(name(node))) return node;
+            queue.append(children(node));
+        }
+        if (until.hasExpired()) return std::nullopt;
+        pause();
+    }
+}
+
+bool AtSpiClient::press(const Node& node) const {
+    return firstResult(call(bus_, node, QStringLiteral("org.a11y.atspi.Action"),
+                            QStringLiteral("DoAction"), {0}))
+        .toBool();
+}
+
+bool AtSpiClient::setText(const Node& node, const QString& text) const {
+    return firstResult(call(bus_, node, QStringLiteral("org.a11y.atspi.EditableText"),
+                            QStringLiteral("SetTextContents"), {text}))
+        .toBool();
+}
+
+QStringList AtSpiClient::rows(const Node& root) const {
+    static const QStringList rowRoles{QStringLiteral("list item"), QStringLiteral("table cell"),
+                                      QStringLiteral("tree item")};
+    QStringList out;
+    QList<Node> queue{root};
+    for (qsizetype at = 0; at < queue.size() && at < kMostNodes; ++at) {
+        const Node node = queue.at(at);
+        if (rowRoles.contains(roleName(node))) out.append(name(node));
+        queue.append(children(node));
+    }
+    return out;
+}
+
+QString AtSpiClient::describe(const Node& root, int maxDepth) const {
+    QString out;
+    std::function<void(const Node&, int)> walk = [&](const Node& node, int depth) {
+        out += QString(depth * 2, QLatin1Char(' ')) + roleName(node) + QStringLiteral(": ") +
+               name(node) + QLatin1Char('\n');
+        if (depth < maxDepth)
+            for (const Node& child : children(node)) walk(child, depth + 1);
+    };
+    walk(root, 0);
+    return out;
+}
+
+}  // namespace corvanta::test

@@ -1,0 +1,69 @@
+#pragma once
+
+// A small client of the accessibility bus (AT-SPI over D-Bus) for the end-to-end tests: finds
+// a program's controls by role and name with a deadline, presses them, sets text and reads the
+// rows of lists and tables, as a screen reader would. The program must run on a platform that
+// publishes its tree (xcb, with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1) on the same session bus.
+#include <QDBusConnection>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace corvanta::test {
+
+class AtSpiClient {
+public:
+    // One node of the tree: the owning connection's bus name and the object path.
+    struct Node {
+        QString service;
+        QString path;
+        bool operator==(const Node&) const = default;
+    };
+
+    // Connects to the accessibility bus of the current session bus (starting it when needed).
+    AtSpiClient();
+    ~AtSpiClient();
+    AtSpiClient(const AtSpiClient&) = delete;
+    AtSpiClient& operator=(const AtSpiClient&) = delete;
+
+    bool connected() const { return connected_; }
+    QString error() const { return error_; }
+
+    // The applications registered now.
+    QList<Node> applications() const;
+    // The application of that name (the program's application name), waiting until it comes.
+    std::optional<Node> application(const QString& name, std::chrono::milliseconds deadline) const;
+
+    QString name(const Node& node) const;
+    // The role's name as AT-SPI spells it: "push button", "table cell", "list item", "text"...
+    QString roleName(const Node& node) const;
+    QList<Node> children(const Node& node) const;
+
+    // The first node below `root` (breadth first) whose role name is `role` (any when empty) and
+    // whose name is `name` exactly, looked for again until the deadline.
+    std::optional<Node> find(const Node& root, const QString& role, const QString& name,
+                             std::chrono::milliseconds deadline) const;
+    // The same with a condition on the name.
+    std::optional<Node> findIf(const Node& root, const QString& role,
+                               const std::function<bool(const QString&)>& matches,
+                               std::chrono::milliseconds deadline) const;
+
+    // Runs the node's first action (press, activate, click): true when the program took it.
+    bool press(const Node& node) const;
+    // Replaces the text of an editable text node.
+    bool setText(const Node& node, const QString& text) const;
+    // The names of every node below `root` of one of the row roles (list item, table cell,
+    // tree item), in tree order.
+    QStringList rows(const Node& root) const;
+    // The tree below `root` as indented "role: name" lines, for the message of a failed look.
+    QString describe(const Node& root, int maxDepth = 30) const;
+
+private:
+    QDBusConnection bus_;
+    bool connected_ = false;
+    QString error_;
+};
+
+}  // namespace corvanta::test

@@ -1,0 +1,53 @@
+#pragma once
+
+// The real program `corvanta` on the demo profile (own XDG folders, TMPDIR and the settings
+// file of the demo peers) on a virtual screen, found on the accessibility bus: what the
+// end-to-end tests and the start benchmark drive.
+#include <QProcess>
+#include <QString>
+#include <chrono>
+#include <optional>
+
+#include "support/atspi_client.h"
+#include "support/xvfb_display.h"
+
+namespace corvanta::test {
+
+class DemoProgram {
+public:
+    // `profile`: the folder of the program's own folders; `settingsFile`: the demo settings.
+    DemoProgram(const XvfbDisplay& screen, const AtSpiClient& client, QString profile,
+                QString settingsFile);
+    ~DemoProgram();
+    DemoProgram(const DemoProgram&) = delete;
+    DemoProgram& operator=(const DemoProgram&) = delete;
+
+    // Starts the program; true once it joined the accessibility bus within the deadline.
+    bool start(std::chrono::milliseconds deadline);
+    QProcess& process() { return process_; }
+    const AtSpiClient::Node& app() const { return *app_; }
+
+    // The first node of that role and name; empty after the deadline.
+    std::optional<AtSpiClient::Node> find(const QString& role, const QString& name,
+                                          std::chrono::milliseconds deadline) const;
+    // Finds and presses a control of any pressable role (button, tab, list entry).
+    bool press(const QString& name, std::chrono::milliseconds deadline) const;
+    // The first run up to the home page: "START NOW", "Microsoft SharePoint", "Sign in with
+    // Microsoft" (the OpenID peer signs the account in by itself), then the library entry
+    // `library` is waited for. True when it got there.
+    bool signInFirstRun(const QString& library, std::chrono::milliseconds deadline) const;
+    // Closes the window as its close button would and waits for the program's end; its exit
+    // code, or -1 when it did not end in time or crashed.
+    int close(std::chrono::milliseconds deadline);
+    void kill();
+
+private:
+    const XvfbDisplay& screen_;
+    const AtSpiClient& client_;
+    QString profile_;
+    QString settingsFile_;
+    QProcess process_;
+    std::optional<AtSpiClient::Node> app_;
+};
+
+}  // namespace corvanta::test
