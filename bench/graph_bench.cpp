@@ -11,14 +11,14 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 
+#include "bench_memory.h"
 #include "brief_run.h"
 #include "features/file_manager/repositories/sharepoint_repository.h"
 #include "floor_ratio.h"
+#include "peer_floors.h"
 #include "peers/graph/graph_peer.h"
 #include "support/test_support.h"
 #include "utils/auth/client/http_client_steps.h"
@@ -28,6 +28,8 @@
 using namespace corvanta;
 using corvanta::bench::IterationTimes;
 using corvanta::bench::medianSeconds;
+using corvanta::bench::PeakGrowth;
+using corvanta::bench::writeFileOf;
 
 namespace {
 
@@ -36,19 +38,8 @@ const QByteArray kToken = "bench-token";
 
 // The peer, a connection's client as the program builds it (throttle step, token), and the
 // repository of one library.
-struct GraphFixture {
-    test::GraphPeer& peer = test::GraphPeer::shared();
-    SystemClock clock;
-    std::unique_ptr<HttpClient> client;
-    std::unique_ptr<SharePointRepository> repository;
-
-    GraphFixture() {
-        peer.trust();
-        peer.reset();
-        peer.acceptToken(QString::fromLatin1(kToken));
-        client = std::make_unique<HttpClient>(std::chrono::seconds(60));
-        client->addInterceptor(std::make_shared<ThrottleInterceptor>(clock));
-        client->addInterceptor(std::make_shared<BearerStep>());
+struct GraphFixture : bench::PeerFixture<test::GraphPeer, SharePointRepository> {
+    GraphFixture() : PeerFixture(kToken) {
         DocumentLibraryInfo info;
         info.lib.id = kDrive;
         info.lib.name = QStringLiteral("Bench");
@@ -62,37 +53,21 @@ struct GraphFixture {
         repository =
             std::make_unique<SharePointRepository>(info, QStringLiteral("SP"), std::move(services));
     }
-
-    // The token step of the benchmark's connection.
-    struct BearerStep : HttpInterceptor {
-        QCoro::Task<HttpResponse> intercept(HttpRequest request, Next next) override {
-            request.setHeader("Authorization", "Bearer " + kToken);
-            co_return co_await next(std::move(request));
-        }
-    };
 };
 
 GraphFixture& fixture() {
-    static std::unique_ptr<GraphFixture> f;
-    if (!f) {
-        f = std::make_unique<GraphFixture>();
-        // Its clients go while the application object still lives.
-        qAddPostRoutine([] { f.reset(); });
-    }
-    return *f;
+    return bench::sharedFixture<GraphFixture>();
 }
 
 // A folder of `count` files, made once per size.
 QString folderOf(int count) {
-    static std::map<int, QString> folders;
-    auto& id = folders[count];
-    if (id.isEmpty()) {
+    return bench::onceForCount(count, [](int n) {
         auto& f = fixture();
-        id = f.peer.seed(
-            kDrive, json::array({{{"name", "F" + std::to_string(count)}, {"folder", true}}}))[0];
-        f.peer.seedMany(kDrive, count, id);
-    }
-    return id;
+        const QString id = f.peer.seed(
+            kDrive, json::array({{{"name", "F" + std::to_string(n)}, {"folder", true}}}))[0];
+        f.peer.seedMany(kDrive, n, id);
+        return id;
+    });
 }
 
 // The floor: the same pages fetched by a bare client that only finds the next link.
@@ -127,45 +102,13 @@ void GraphListing(benchmark::State& state) {
     const int count = int(state.range(0));
     FileManagerDirectory folder;
     folder.id = folderOf(count);
-    IterationTimes times;
-    for (auto _ : state) {
-        times.start();
-        FileManagerDirectory listed = test::runTask(f.repository->getDirectory(folder));
-        while (listed.repositoryNextLink) listed = test::runTask(f.repository->loadMore(listed));
-        times.stop(state);
-        if (listed.files.size() != std::size_t(count))
-            state.SkipWithError("the listing is incomplete");
-    }
+    const IterationTimes times = bench::timeListings(state, *f.repository, folder, count);
     const QUrl first(f.peer.base() + QStringLiteral("v1.0/drives/%1/items/%2/children?select=id,"
                                                     "createdDateTime,lastModifiedDateTime,name,"
                                                     "size,folder,parentReference,createdBy,"
                                                     "lastModifiedBy,webUrl")
                                          .arg(kDrive, folder.id));
     times.reportRatio(state, "ratio_to_bare_loop", bareListingSeconds(first, 3));
-    state.SetItemsProcessed(int64_t(state.iterations()) * count);
-}
-
-long statusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
-    return 0;
-}
-
-// Starts the peak-memory count afresh (Linux: "5" to clear_refs resets the high-water mark).
-void resetPeakMemory() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-QString writeFileOf(const QString& path, qint64 size) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return {};
-    QByteArray piece(4 * 1024 * 1024, Qt::Uninitialized);
-    for (int i = 0; i < piece.size(); ++i) piece[i] = char(i % 251);
-    for (qint64 written = 0; written < size; written += piece.size())
-        file.write(piece.constData(), std::min<qint64>(piece.size(), size - written));
-    return path;
 }
 
 // The floor: curl puts the whole file to a new upload session in one request.
@@ -199,21 +142,20 @@ void GraphUpload(benchmark::State& state) {
     root.id = QStringLiteral("root");
     root.isRoot = true;
     IterationTimes times;
-    long growthKiB = 0;
+    PeakGrowth peak;
     for (auto _ : state) {
-        resetPeakMemory();
-        const long before = statusKiB("VmRSS:");
+        peak.start();
         times.start();
         const auto file = test::runTask(
             f.repository->uploadLocalFile(QStringLiteral("upload.bin"), path, root, {}, nullptr,
                                           nullptr, {}, nullptr, std::nullopt, true));
         times.stop(state);
-        growthKiB = std::max(growthKiB, statusKiB("VmHWM:") - before);
+        peak.stop();
         if (!file || file->size != size) state.SkipWithError("the upload failed");
     }
     times.reportRatio(state, "ratio_to_curl",
                       curlUploadSeconds(path, size, size > 256 * 1024 * 1024 ? 1 : 3));
-    state.counters["peak_growth_MiB"] = double(growthKiB) / 1024.0;
+    state.counters["peak_growth_MiB"] = peak.mebibytes();
     state.counters["chunk_MiB"] = double(SharePointRepository::chunkSize(size)) / 1024.0 / 1024.0;
     state.SetBytesProcessed(int64_t(state.iterations()) * size);
 }

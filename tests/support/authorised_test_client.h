@@ -17,8 +17,9 @@ namespace corvanta::test {
 
 inline std::unique_ptr<HttpClient> authorisedTestClient(
     Clock& clock, const QUrl& origin, std::function<QString()> token,
-    std::function<std::optional<QString>()> refresh, QByteArray scheme = "Bearer ") {
-    auto client = std::make_unique<HttpClient>(std::chrono::seconds(30));
+    std::function<std::optional<QString>()> refresh, QByteArray scheme = "Bearer ",
+    std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+    auto client = std::make_unique<HttpClient>(timeout);
     client->addInterceptor(std::make_shared<ThrottleInterceptor>(clock));
     TokenRefreshHooks hooks;
     hooks.readToken = [token]() -> QCoro::Task<std::optional<QString>> { co_return token(); };

@@ -23,7 +23,8 @@
 // uploadError (the upload ends in "error" with this message); doneWithoutNode; dropDownload
 // (the download connection breaks after half the bytes); shareError {status, message,
 // debugInfo?}; previewStatus (the editor session's status, 200); tokenStatus (the token path's
-// status); noExpiresIn; noRefreshToken; accountStatus.
+// status); noExpiresIn; noRefreshToken; accountStatus; digestOnly (uploaded parts are read as
+// a stream and kept as their length and SHA-256 only, for uploads of gigabytes).
 
 const crypto = require('crypto');
 const fs = require('fs');
@@ -105,7 +106,8 @@ function nodeJson(node) {
     name: node.name,
     parentId: node.parentId || 0,
     parentPath: pathOf(node),
-    size: node.type === 'file' ? node.content.length : node.size || 0,
+    size: node.type === 'file' ? (node.digest ? node.digest.length : node.content.length)
+      : node.size || 0,
     timestampCreation: node.created,
     timestampModification: node.modified,
     createdBy: userInfo(users[0]),
@@ -489,7 +491,7 @@ apiApp.put('/api/v4/nodes/files/uploads/:upload/s3', async (req, res) => {
     return fail(res, 400, 'Bad request', 'parts required', -80000);
   for (const p of body.parts) {
     const stored = upload.parts.get(p.partNumber);
-    if (!stored || !stored.data || stored.etag !== p.partEtag)
+    if (!stored || !(stored.data || stored.digest) || stored.etag !== p.partEtag)
       return fail(res, 400, 'Bad request', 'Part ETag does not match', -80000);
   }
   upload.resolution = body.resolutionStrategy || 'autorename';
@@ -505,14 +507,15 @@ function finishUpload(upload) {
       errorCode: -90001 };
     return;
   }
-  const data = Buffer.concat([...upload.parts.keys()].sort((a, b) => a - b)
-    .map((k) => upload.parts.get(k).data));
+  const parts = [...upload.parts.keys()].sort((a, b) => a - b).map((k) => upload.parts.get(k));
+  const data = Buffer.concat(parts.map((p) => p.data || Buffer.alloc(0)));
   let name = upload.name;
   const taken = named(upload.parentId, name);
   if (taken && upload.resolution !== 'overwrite') name = uniqueName(upload.parentId, name);
   const node = taken && upload.resolution === 'overwrite' && taken.type === 'file'
     ? addFileVersion(upload.parentId, taken.name, data, taken.referenceId)
     : addFileVersion(upload.parentId, name, data);
+  if (parts.length === 1 && parts[0].digest) node.digest = parts[0].digest;
   upload.status = 'done';
   upload.node = node;
 }
@@ -632,7 +635,9 @@ apiApp.get('/_control/node', (req, res) => {
   const node = state.nodes.get(Number(req.query.id));
   if (!node) return res.json(null);
   return res.json({ ...nodeJson(node), current: !!node.current,
-    content: node.content ? node.content.toString('utf8') : null });
+    content: node.content && !node.digest ? node.content.toString('utf8') : null,
+    sha256: node.digest ? node.digest.sha256
+      : node.content && crypto.createHash('sha256').update(node.content).digest('hex') });
 });
 apiApp.use((req, res) => fail(res, 404, 'Not found', `Unknown address ${req.path}`));
 
@@ -646,6 +651,23 @@ storageApp.put('/s3/:upload/:part', async (req, res) => {
   const part = upload && upload.parts.get(Number(req.params.part));
   if (!part || req.query['X-Amz-Signature'] !== part.sig)
     return res.status(403).type('xml').end('<Error><Code>SignatureDoesNotMatch</Code></Error>');
+  if (state.switches.digestOnly) {
+    const md5 = crypto.createHash('md5');
+    const sha256 = crypto.createHash('sha256');
+    let length = 0;
+    await new Promise((resolve) => {
+      req.on('data', (c) => { md5.update(c); sha256.update(c); length += c.length; });
+      req.on('end', resolve);
+    });
+    if (req.headers['content-length'] !== undefined &&
+        Number(req.headers['content-length']) !== length)
+      return res.status(400).type('xml').end('<Error><Code>IncompleteBody</Code></Error>');
+    part.data = null;
+    part.digest = { length, sha256: sha256.digest('hex') };
+    part.etag = md5.digest('hex');
+    res.set('ETag', `"${part.etag}"`);
+    return res.status(200).end();
+  }
   const data = await readBody(req);
   if (req.headers['content-length'] !== undefined &&
       Number(req.headers['content-length']) !== data.length)

@@ -22,7 +22,8 @@
 // (bytes kept of the next chunk, in 256 KiB units); chunkStatus {count, status} (chunks
 // answered with that status and dropped); dropChunks (connections of that many chunks break);
 // sessionLifetimeMs; tokenStatus (the next token request is answered with that status);
-// noExpiresIn; permissions [..]; missingFiles (lists without "files").
+// noExpiresIn; permissions [..]; missingFiles (lists without "files"); digestOnly (uploaded
+// content is read as a stream and kept as its length and SHA-256 only, for uploads of gigabytes).
 
 const crypto = require('crypto');
 const fs = require('fs');
@@ -106,7 +107,7 @@ function resource(item) {
     lastModifyingUser: item.noEditorMail ? { kind: 'drive#user', displayName: 'Anonymous' }
       : { kind: 'drive#user', displayName: 'Peer User', emailAddress: 'peer@example.test' },
   };
-  if (item.content) json.size = String(item.content.length);
+  if (item.content) json.size = String(contentLength(item));
   if (item.id === ROOT) delete json.parents;
   return json;
 }
@@ -241,6 +242,27 @@ function logRequest(origin, req, res) {
   const entry = { origin, method: req.method, url: req.originalUrl, headers: { ...req.headers } };
   state.log.push(entry);
   res.on('finish', () => { entry.status = res.statusCode; });
+}
+
+// Reads a body as a stream into a copy of `hash`, feeding it only the first `keep` bytes;
+// answers the copy and the body's length.
+function digestBody(req, hash, keep) {
+  return new Promise((resolve) => {
+    const copy = hash.copy();
+    let length = 0;
+    req.on('data', (c) => {
+      if (length < keep) copy.update(c.subarray(0, Math.max(0, keep - length)));
+      length += c.length;
+    });
+    req.on('end', () => resolve({ copy, length }));
+  });
+}
+
+// The length and SHA-256 of an item's content, kept whole or as a digest.
+function contentLength(item) { return item.digest ? item.digest.length : item.content.length; }
+function contentSha256(item) {
+  return item.digest ? item.digest.sha256
+    : crypto.createHash('sha256').update(item.content).digest('hex');
 }
 
 function readBody(req) {
@@ -507,8 +529,17 @@ async function upload(req, res) {
     req.once('data', () => req.socket.destroy());
     return undefined;
   }
-  const data = await readBody(req);
-  if (data.length !== length) return fail(res, 400, 'badRequest', 'Body shorter than Content-Length.');
+  const keep = sw.keepLess ? Math.max(0, length - sw.keepLess) : length;
+  let data = null;
+  let digested = null;
+  if (sw.digestOnly) {
+    if (!session.hash) session.hash = crypto.createHash('sha256');
+    digested = await digestBody(req, session.hash, keep);
+    if (digested.length !== length) return fail(res, 400, 'badRequest', 'Body shorter than Content-Length.');
+  } else {
+    data = await readBody(req);
+    if (data.length !== length) return fail(res, 400, 'badRequest', 'Body shorter than Content-Length.');
+  }
   if (sw.chunkStatus && sw.chunkStatus.count > state.chunkFailed) {
     state.chunkFailed += 1;
     const status = sw.chunkStatus.status;
@@ -517,9 +548,9 @@ async function upload(req, res) {
     return fail(res, status, 'backendError', 'Backend Error');
   }
   session.total = total;
-  let keep = length;
-  if (sw.keepLess && !final) { keep = Math.max(0, length - sw.keepLess); sw.keepLess = 0; } else if (sw.keepLess && final) { keep = Math.max(0, length - sw.keepLess); sw.keepLess = 0; }
-  session.received.push(data.subarray(0, keep));
+  sw.keepLess = 0;
+  if (digested) session.hash = digested.copy;
+  else session.received.push(data.subarray(0, keep));
   session.length += keep;
   if (session.length < total) { progress(); return res.status(308).end(); }
   return finish(session, res);
@@ -527,6 +558,8 @@ async function upload(req, res) {
 
 function finish(session, res) {
   const content = Buffer.concat(session.received);
+  const digest = session.hash
+    ? { length: session.length, sha256: session.hash.digest('hex') } : undefined;
   let item;
   let status = 200;
   if (session.itemId) {
@@ -534,10 +567,12 @@ function finish(session, res) {
     if (!item) return notFound(res, session.itemId);
     addRevision(item, item.content || Buffer.alloc(0));
     item.content = content;
+    item.digest = digest;
     item.modified = new Date().toISOString();
   } else {
     item = addItem({ name: session.name, size: 0 }, session.parentId);
     item.content = content;
+    item.digest = digest;
     status = 201;
   }
   session.done = item.id;
@@ -578,8 +613,8 @@ apiApp.get('/_control/log', (req, res) => res.json(state.log));
 apiApp.get('/_control/item', (req, res) => {
   const item = itemOf(String(req.query.id));
   if (!item) return res.json(null);
-  return res.json({ ...resource(item), length: item.content ? item.content.length : null,
-    sha256: item.content ? crypto.createHash('sha256').update(item.content).digest('hex') : null, revisions: item.revisions.length });
+  return res.json({ ...resource(item), length: item.content ? contentLength(item) : null,
+    sha256: item.content ? contentSha256(item) : null, revisions: item.revisions.length });
 });
 apiApp.post('/o/oauth2/token', (req, res, next) => tokenEndpoint(req, res).catch(next));
 apiApp.get('/oauth2/v1/userinfo', userinfo);

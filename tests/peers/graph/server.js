@@ -27,7 +27,8 @@
 // permissions [..]; versions [..]; users [..]; linkForbidden; grantFails; notObject
 // (answers a JSON array instead of an object), dropValue (collections without "value");
 // sites, sitesError, siteDrives {siteId: [drives]}, memberOf [roles], photos {user: base64 |
-// {status, retryAfter}}, managementToken, tenants (the connector interface, below).
+// {bytes, delayMs} | {status, retryAfter, delayMs}}, managementToken, tenants (the connector
+// interface, below).
 
 const crypto = require('crypto');
 const fs = require('fs');
@@ -486,8 +487,9 @@ function siteList() {
 }
 
 // The connector interface: sites, a site's drives, one site, one drive, the user's directory
-// roles and users' photos (switch "photos": user -> base64 bytes, or a status with an optional
-// retryAfter). True when it answered the request.
+// roles and users' photos (switch "photos": user -> base64 bytes, or {bytes} or a status with an
+// optional retryAfter, either with a delayMs before the answer). True when it answered the
+// request.
 // Answers an error; true, so that the caller knows the request is answered.
 function failed(res, status, code, message) {
   fail(res, status, code, message);
@@ -520,12 +522,24 @@ function connectorApi(req, res, raw) {
   if (raw === 'me/memberOf') return res.json(pageOf(req, sw.memberOf || []));
   if ((m = /^users\/([^/]+)\/photos\/120x120\/\$value$/.exec(raw))) {
     const photo = (sw.photos || {})[decodeURIComponent(m[1])];
-    if (typeof photo === 'string') return res.type('image/png').end(Buffer.from(photo, 'base64'));
-    if (photo && photo.status) {
-      if (photo.retryAfter !== undefined) res.set('Retry-After', String(photo.retryAfter));
-      return failed(res, photo.status, 'photoFailure', 'Photo not available');
-    }
-    return failed(res, 404, 'ImageNotFound', 'The photo wasn\'t found.');
+    const answer = () => {
+      if (typeof photo === 'string') return res.type('image/png').end(Buffer.from(photo, 'base64'));
+      if (photo && photo.bytes) return res.type('image/png').end(Buffer.from(photo.bytes, 'base64'));
+      if (photo && photo.status) {
+        if (photo.retryAfter !== undefined) res.set('Retry-After', String(photo.retryAfter));
+        return failed(res, photo.status, 'photoFailure', 'Photo not available');
+      }
+      return failed(res, 404, 'ImageNotFound', 'The photo wasn\'t found.');
+    };
+    if (!photo || !photo.delayMs) return answer() || true;
+    // A slow answer: sent after the delay (whether the caller still waits or not), and marked
+    // in the log once sent.
+    const entry = req.logEntry;
+    setTimeout(() => {
+      if (!res.destroyed) answer();
+      if (entry) entry.answeredLate = true;
+    }, photo.delayMs);
+    return true;
   }
   return false;
 }
@@ -539,8 +553,8 @@ async function otherApi(req, res, raw) {
     return res.json({ value: (body.recipients || []).map((r, i) => ({ id: `g${i}`, roles: body.roles, grantedTo: { user: { email: r.email } } })) });
   }
   if (req.method === 'GET') {
-    connectorApi(req, res, raw);
-    if (res.headersSent) return undefined;
+    // True also for an answer that is still to come (a slow photo).
+    if (connectorApi(req, res, raw) === true || res.headersSent) return undefined;
   }
   if (raw === 'users' && req.method === 'GET') {
     const clauses = parseFilter(String(req.query.$filter || ''));

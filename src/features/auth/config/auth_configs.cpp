@@ -202,6 +202,12 @@ BaseAuthConfig dorvikWithConfig(const QString& clientId, const QStringList& scop
     if (password) return dorvikPassword(host);
     BaseAuthConfig c = dorvik();
     c.host = host;
+    // A host with its own identity client announces it; an empty announcement keeps ours.
+    if (!clientId.trimmed().isEmpty()) c.clientId = clientId.trimmed();
+    QStringList announced;
+    for (const QString& scope : scopes)
+        if (!scope.trimmed().isEmpty()) announced.push_back(scope.trimmed());
+    if (!announced.isEmpty()) c.scope = announced;
     return c;
 }
 

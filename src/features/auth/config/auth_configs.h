@@ -57,7 +57,8 @@ BaseAuthConfig budibase();
 BaseAuthConfig dorvik();
 BaseAuthConfig dorvikWithDefaultHost();
 BaseAuthConfig dorvikPassword(const QString& host);
-// The client id and scopes read from the host are only logged: the built-in ones are used.
+// The OAuth configuration of a host with the client id and scopes it announces (the built-in
+// ones where it announces none), or its password configuration.
 BaseAuthConfig dorvikWithConfig(const QString& clientId, const QStringList& scopes,
                                 const QString& host, bool password);
 BaseAuthConfig conflucenceHost(const QString& host);

@@ -70,13 +70,50 @@ TEST_F(AuthConfigTest, BuiltInValuesComeFromSettings) {
     EXPECT_EQ(AuthConfigs::forDialogEntry(QStringLiteral("GDRIVEB")).key, QStringLiteral("GDRIVE"));
     EXPECT_FALSE(AuthConfigs::dorvik().host);
 
-    const BaseAuthConfig d = AuthConfigs::dorvikWithConfig(
-        QStringLiteral("other"), {QStringLiteral("x")}, QStringLiteral("dms.example.test"), false);
-    EXPECT_EQ(d.clientId, QStringLiteral("dorvik-client"));
-    EXPECT_EQ(d.scope.size(), 4);
-    EXPECT_EQ(d.host, QStringLiteral("dms.example.test"));
     EXPECT_EQ(AuthConfigs::dorvikWithConfig({}, {}, QStringLiteral("h"), true).authType,
               AuthType::basic);
+}
+
+TEST_F(AuthConfigTest, AnIndividualStorageHostSignsInWithTheClientItAnnounces) {
+    const QStringList builtInScopes = AuthConfigs::dorvik().scope;
+    ASSERT_EQ(builtInScopes.size(), 4);
+    struct Case {
+        const char* name;
+        QString clientId;
+        QStringList scopes;
+        QString expectedClient;
+        QStringList expectedScopes;
+    };
+    const Case cases[] = {
+        {"announced client and scopes",
+         QStringLiteral("host-client"),
+         {QStringLiteral("openid"), QStringLiteral("dms.read")},
+         QStringLiteral("host-client"),
+         {QStringLiteral("openid"), QStringLiteral("dms.read")}},
+        {"blanks around the values",
+         QStringLiteral(" host-client "),
+         {QStringLiteral(" openid "), QString()},
+         QStringLiteral("host-client"),
+         {QStringLiteral("openid")}},
+        {"nothing announced", QString(), {}, QStringLiteral("dorvik-client"), builtInScopes},
+        {"only blanks announced",
+         QStringLiteral("  "),
+         {QStringLiteral(" ")},
+         QStringLiteral("dorvik-client"),
+         builtInScopes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BaseAuthConfig d = AuthConfigs::dorvikWithConfig(
+            c.clientId, c.scopes, QStringLiteral("dms.example.test"), false);
+        EXPECT_EQ(d.authType, AuthType::oauth2);
+        EXPECT_EQ(d.clientId, c.expectedClient);
+        EXPECT_EQ(d.scope, c.expectedScopes);
+        EXPECT_EQ(d.host, QStringLiteral("dms.example.test"));
+        // The rest of the built-in sign-in stays as it is.
+        EXPECT_EQ(d.authorizationEndpoint, AuthConfigs::dorvik().authorizationEndpoint);
+        EXPECT_EQ(d.tokenEndpoint, AuthConfigs::dorvik().tokenEndpoint);
+    }
 }
 
 TEST_F(AuthConfigTest, SharePointAddressesPerSignInKind) {

@@ -10,6 +10,7 @@
 
 #include "features/document_library/cubit/registry_test_doubles.h"
 #include "features/file_manager/api/file_manager_api.h"
+#include "features/file_manager/utils/avatar_photo_test_support.h"
 #include "peers/graph/graph_peer.h"
 #include "support/authorised_test_client.h"
 #include "support/fake_clock.h"
@@ -248,13 +249,7 @@ TEST_F(GraphConnectorTest, GuestTenantsCarryTheConnectionsLogin) {
 namespace {
 
 QByteArray pngBytes() {
-    QImage image(4, 4, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngOf(Qt::red, 4);
 }
 
 }  // namespace
@@ -324,6 +319,72 @@ TEST_F(UserPhotoTest, AnswersPerStatusAndHowLongTheyAreRemembered) {
         load(user);
         EXPECT_EQ(requestsTo("/photos/"), c.requestsAfterPause) << c.name;
     }
+}
+
+// A slow photo service: rows asking while a user's photo is on its way wait for it instead of
+// asking again, every row gets its own user's photo whatever order the answers come in, and an
+// answer that arrives after its request gave up never replaces the newer photo in the memory.
+TEST_F(UserPhotoTest, SlowAnswersAreAskedOncePerUserAndLateOnesChangeNothing) {
+    struct User {
+        QString name;
+        QByteArray photo;
+        int delayMs;
+    };
+    // The first users asked answer slowest.
+    const std::vector<User> users = {{QStringLiteral("slow@x.test"), pngOf(Qt::red), 300},
+                                     {QStringLiteral("middle@x.test"), pngOf(Qt::green), 150},
+                                     {QStringLiteral("quick@x.test"), pngOf(Qt::blue), 0}};
+    json switches = {{"photos", json::object()}};
+    for (const User& u : users)
+        switches["photos"][u.name.toStdString()] = {{"bytes", u.photo.toBase64().toStdString()},
+                                                    {"delayMs", u.delayMs}};
+    peer.setSwitches(switches);
+    std::vector<QCoro::Task<std::optional<QByteArray>>> rows;
+    for (int row = 0; row < 60; ++row)
+        rows.push_back(photos->loadUserPhoto(users[std::size_t(row) % users.size()].name, "splib",
+                                             std::nullopt));
+    for (int row = 0; row < 60; ++row) {
+        const std::optional<QByteArray> bytes = runTask(std::move(rows[std::size_t(row)]));
+        EXPECT_EQ(bytes.value_or(QByteArray()), users[std::size_t(row) % users.size()].photo)
+            << row;
+    }
+    EXPECT_EQ(requestsTo("/photos/"), 3);
+
+    // An answer slower than the client's time-out is a failure; after the pause the user is
+    // asked again and gets a new photo, and the first answer, due later, does not replace it.
+    auto impatient = authorisedTestClient(
+        clock, QUrl(peer.base()), [this] { return currentToken; },
+        []() -> std::optional<QString> { return std::nullopt; }, "Bearer ",
+        std::chrono::milliseconds(500));
+    FileManagerApi::Services s;
+    s.connectionClient = [&impatient](const QString&) { return impatient.get(); };
+    s.graphRoot = QUrl(peer.base());
+    s.registry = [this]() -> const DocumentLibrariesState& { return state; };
+    s.clock = &clock;
+    FileManagerApi api(s);
+    const QString late = QStringLiteral("late@x.test");
+    const QByteArray older = pngOf(Qt::yellow);
+    const QByteArray newer = pngOf(Qt::cyan);
+    peer.setSwitches(
+        {{"photos",
+          {{late.toStdString(), {{"bytes", older.toBase64().toStdString()}, {"delayMs", 1500}}}}}});
+    const std::size_t from = peer.log().size();
+    EXPECT_FALSE(runTask(api.loadUserPhoto(late, "splib", std::nullopt)));
+    // Within the pause nothing is sent again.
+    EXPECT_FALSE(runTask(api.loadUserPhoto(late, "splib", std::nullopt)));
+    EXPECT_EQ(requestsTo("/photos/"), 4);
+    clock.advance(FileManagerApi::kFailurePause + std::chrono::seconds(1));
+    peer.setSwitches({{"photos", {{late.toStdString(), newer.toBase64().toStdString()}}}});
+    EXPECT_EQ(runTask(api.loadUserPhoto(late, "splib", std::nullopt)), newer);
+    // Until the slow answer was due and sent.
+    waitUntil(
+        [&] {
+            const json log = peer.log();
+            return log.size() > from && log[from].value("answeredLate", false);
+        },
+        10000);
+    EXPECT_EQ(runTask(api.loadUserPhoto(late, "splib", std::nullopt)), newer);
+    EXPECT_EQ(requestsTo("/photos/"), 5);
 }
 
 TEST_F(UserPhotoTest, OnlySharePointUsersAreAskedAndTheUserIsEncoded) {

@@ -14,6 +14,8 @@
 #include "features/file_manager/repositories/repository_errors.h"
 #include "peers/dracoon/dracoon_peer.h"
 #include "support/fake_clock.h"
+#include "support/peak_memory.h"
+#include "support/sparse_file.h"
 #include "support/test_support.h"
 #include "utils/auth/client/http_client_steps.h"
 #include "utils/auth/client/http_status_error.h"
@@ -368,6 +370,41 @@ TEST_F(DracoonRepositoryTest, UploadsGoAsOnePartAndEndOnlyWithAStoredNode) {
         // The part's progress before the end is reported as not done.
         EXPECT_FALSE(std::get<1>(reports.all.front()));
     }
+}
+
+// A gibibyte goes as one part read from the file as it is sent: memory stays flat and the
+// stored node holds the file's bytes.
+TEST_F(DracoonRepositoryTest, AGibibyteStreamsAsOnePart) {
+    const qint64 size = qint64(1) << 30;
+    const QString local = dir.filePath(QStringLiteral("big.bin"));
+    ASSERT_TRUE(test::writeSparseFile(local, size));
+    peer.setSwitches({{"digestOnly", true}});
+    auto repo = repository();
+    DracoonReports reports;
+    const std::size_t from = peer.log().size();
+    test::PeakGrowth peak;
+    peak.start();
+    const auto stored = runTaskDriving(
+        clock, repo->uploadLocalFile(QStringLiteral("big.bin"), local, folder(room), {},
+                                     reports.upload(), nullptr, {}, nullptr, std::nullopt, true));
+    peak.stop();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size, size);
+    ASSERT_TRUE(stored->revisionId);
+    const json node = peer.node(QString(*stored->revisionId).remove(host()).toLongLong());
+    EXPECT_EQ(node.value("size", 0LL), size);
+    EXPECT_EQ(node.value("sha256", ""), test::sha256OfFile(local));
+    EXPECT_LT(peak.mebibytes(), 64.0) << "the upload holds the file in memory";
+    int puts = 0;
+    const json log = peer.log();
+    for (std::size_t i = from; i < log.size(); ++i)
+        if (log[i].value("origin", "") == "storage" && log[i].value("method", "") == "PUT") {
+            ++puts;
+            EXPECT_EQ(log[i]["headers"].value("content-length", ""), std::to_string(size));
+        }
+    EXPECT_EQ(puts, 1);
+    ASSERT_TRUE(reports.lastDone());
+    EXPECT_FALSE(reports.lastError());
 }
 
 TEST_F(DracoonRepositoryTest, NameConflictsOfUploadsFollowTheAnswer) {

@@ -270,9 +270,10 @@ QCoro::Task<FileManagerFile> DracoonRepository::finishUpload(QString uploadId,
     Clock& time = clock();
     const QDateTime deadline = time.now().addSecs(
         std::chrono::duration_cast<std::chrono::seconds>(kFinishTimeLimit).count());
-    while (true) {
+    // Asked at once (a small file is often stored by then), then once a second.
+    for (bool first = true;; first = false) {
         if (job.cancelled()) throw ActionException::canceled();
-        co_await delayOn(time, std::chrono::seconds(1));
+        if (!first) co_await delayOn(time, std::chrono::seconds(1));
         const json answer = co_await getObject(api(uploadPath));
         const DracoonUploadStatus status =
             fields::read<DracoonUploadStatus>(kDracoonStatusFields, answer);

@@ -17,6 +17,8 @@
 #include "features/file_manager/utils/name_cleaners.h"
 #include "peers/gdrive/gdrive_peer.h"
 #include "support/fake_clock.h"
+#include "support/peak_memory.h"
+#include "support/sparse_file.h"
 #include "support/test_support.h"
 #include "utils/auth/client/http_client_steps.h"
 #include "utils/auth/client/http_status_error.h"
@@ -510,6 +512,39 @@ TEST_F(GoogleDriveRepositoryTest, ChunkFailuresResumeWhereTheSessionStandsOrEndT
             EXPECT_THAT(reports.lastErrorText().toStdString(), testing::HasSubstr(c.error));
         }
     }
+}
+
+// A large file goes in chunks read from the file as they are sent: memory stays flat, the
+// service keeping less of a chunk and a 503 on another are resumed from where the session
+// stands, and the stored bytes are the file's. (128 MiB: at the service's 256 KiB chunks a
+// gibibyte takes thousands of requests, too long for every test run.)
+TEST_F(GoogleDriveRepositoryTest, ALargeFileStreamsInChunksThroughAPartialKeepAndA503) {
+    const qint64 size = qint64(128) << 20;
+    const QString local = dir.filePath(QStringLiteral("big.bin"));
+    ASSERT_TRUE(test::writeSparseFile(local, size));
+    peer.setSwitches({{"digestOnly", true},
+                      {"keepLess", 262144},
+                      {"chunkStatus", {{"count", 1}, {"status", 503}}}});
+    auto repo = repository();
+    DriveReports reports;
+    test::PeakGrowth peak;
+    peak.start();
+    const auto file = upload(*repo, QStringLiteral("big.bin"), local, reports, std::nullopt);
+    peak.stop();
+    ASSERT_TRUE(file) << reports.lastErrorText().toStdString();
+    EXPECT_EQ(file->size, size);
+    const json stored = peer.item(file->id);
+    EXPECT_EQ(stored.value("length", 0LL), size);
+    EXPECT_EQ(stored.value("sha256", ""), test::sha256OfFile(local));
+    EXPECT_LT(peak.mebibytes(), 32.0) << "the upload holds the file in memory";
+    // Every chunk whole; the refused and the partly kept chunk sent again from the session's
+    // end.
+    const std::vector<std::string> ranges = chunkRanges();
+    ASSERT_GE(ranges.size(), std::size_t(size / GoogleDriveRepository::kChunkSize));
+    EXPECT_EQ(ranges.back(), "bytes 133955584-134217727/134217728");
+    EXPECT_EQ(std::count(ranges.begin(), ranges.end(), "bytes 0-262143/134217728"), 3);
+    ASSERT_TRUE(reports.lastDone());
+    EXPECT_FALSE(reports.lastError());
 }
 
 TEST_F(GoogleDriveRepositoryTest, NameConflictsAreAskedAlsoInTheRootAndFailedLookupsEndTheUpload) {

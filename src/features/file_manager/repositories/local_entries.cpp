@@ -16,7 +16,10 @@
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+
+#include <cstdint>
 
 #include <cerrno>
 #include <cstring>
@@ -136,9 +139,12 @@ FolderEntries::FolderEntries(const QString& folder) : folder_(folder) {
     while (const dirent* entry = ::readdir(dir)) {
         const char* n = entry->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        const std::size_t length = std::strlen(n);
         offsets_.push_back(raw_.size());
-        raw_.append(n).push_back('\0');
-        names_.append(QFile::decodeName(n));
+        raw_.append(n, length).push_back('\0');
+        // Decoded straight from the entry (Qt reads file names as UTF-8 here), without the
+        // byte-array copy that QFile::decodeName makes of each.
+        names_.append(QString::fromUtf8(n, qsizetype(length)));
     }
     const int error = errno;
     fd_ = ::dup(::dirfd(dir));
@@ -174,8 +180,28 @@ std::optional<EntryStatus> FolderEntries::status(qsizetype index) const {
 }
 
 QString join(const QString& folder, const QString& name) {
-    if (folder.endsWith(u'/') || folder.endsWith(u'\\')) return folder + name;
-    return folder + u'/' + name;
+    // One allocation of the final size: a listing joins every entry's name.
+    const bool separated = folder.endsWith(u'/') || folder.endsWith(u'\\');
+    QString path;
+    path.reserve(folder.size() + (separated ? 0 : 1) + name.size());
+    path.append(folder);
+    if (!separated) path.append(u'/');
+    path.append(name);
+    return path;
+}
+
+void prefault(void* memory, std::size_t bytes) {
+#if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
+    // Whole pages inside the range only: the pages at its ends may hold other data.
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const auto begin = (std::uintptr_t(memory) + page - 1) & ~(page - 1);
+    const auto end = (std::uintptr_t(memory) + bytes) & ~(page - 1);
+    // Best effort: a kernel without it leaves the pages to fault in one by one.
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(memory);
+    Q_UNUSED(bytes);
+#endif
 }
 
 QString baseName(const QString& path) {

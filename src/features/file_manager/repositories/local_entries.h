@@ -53,6 +53,9 @@ private:
 
 // `folder` joined with one base name.
 QString join(const QString& folder, const QString& name);
+// Asks the system to map the pages of fresh memory that is about to be filled all at once,
+// instead of one fault per page as each is first written; best effort.
+void prefault(void* memory, std::size_t bytes);
 QString baseName(const QString& path);
 QString parentPath(const QString& path);
 

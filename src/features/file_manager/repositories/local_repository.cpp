@@ -99,6 +99,7 @@ QCoro::Task<FileManagerDirectory> LocalRepository::fillDirectory(FileManagerDire
                 if (!files.empty()) folder.files.append(std::exchange(files, {}));
                 files.reserve(
                     std::min(ItemList<FileManagerFile>::kChunkSize, std::size_t(names.size() - i)));
+                local::prefault(files.data(), files.capacity() * sizeof(FileManagerFile));
             }
             local::fillFileRecord(files.emplace_back(), path, name, entry, *s);
         }

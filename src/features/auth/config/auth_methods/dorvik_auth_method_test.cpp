@@ -9,6 +9,7 @@
 #include "features/auth/config/auth_methods/dorvik_auth_method.h"
 #include "peers/dorvik/dorvik_peer.h"
 #include "support/fake_clock.h"
+#include "support/oidc_peer.h"
 #include "support/test_support.h"
 #include "utils/service_settings.h"
 
@@ -58,8 +59,10 @@ TEST_F(DorvikSignInTest, AuthorisationAddressCarriesPkceAudienceAndState) {
     };
     for (const Case& c : {Case{"new", std::nullopt, false}, Case{"existing", existing, true}}) {
         const QUrl address(runTask(m->authUrl(c.connection, std::nullopt)));
-        EXPECT_TRUE(address.toString().contains("scope=openid+profile")) << c.name;
+        // The client and scopes the host announced.
+        EXPECT_TRUE(address.toString().contains("scope=openid+offline_access")) << c.name;
         const QUrlQuery query(address);
+        EXPECT_EQ(query.queryItemValue("client_id"), "client-1") << c.name;
         EXPECT_FALSE(query.hasQueryItem("stale")) << c.name;
         EXPECT_EQ(query.queryItemValue("audience", QUrl::FullyDecoded), "https://api.dorvik.test");
         EXPECT_EQ(query.queryItemValue("code_challenge_method"), "S256");
@@ -102,6 +105,51 @@ TEST_F(DorvikSignInTest, LoginClaimsAndTenantId) {
         EXPECT_EQ(info.tenant.tenantId, "dorvikstore.example:8443") << c.name;
         EXPECT_EQ(info.expiry, clock.now().toLocalTime().addSecs(3600)) << c.name;
     }
+}
+
+// The whole OAuth sign-in against the local OpenID provider: the address with PKCE, the
+// provider's login page, the redirect with this sign-in's state, and the code exchanged with the
+// verifier for tokens whose login claims name the connection.
+TEST_F(DorvikSignInTest, TheCodeOfTheProvidersRedirectIsExchangedWithItsVerifier) {
+    test::OidcPeer provider;
+    ASSERT_TRUE(provider.running());
+    // The provider knows the client the host announces, not the built-in one.
+    BaseAuthConfig config =
+        AuthConfigs::dorvikWithConfig(QString::fromLatin1(test::OidcPeer::kClientId),
+                                      {QStringLiteral("openid"), QStringLiteral("offline_access")},
+                                      QStringLiteral("Store.Example:8443"), false);
+    config.authorizationEndpoint =
+        provider.base() + QStringLiteral("/common/oauth2/v2.0/authorize");
+    config.tokenEndpoint = provider.base() + QStringLiteral("/common/oauth2/v2.0/token");
+    struct Case {
+        const char* user;
+        const char* login;
+    };
+    for (const Case& c : {Case{"alice", "alice@contoso.test"}, Case{"bob", "bob@contoso.test"}}) {
+        SCOPED_TRACE(c.user);
+        auto m = method(config);
+        const QUrl address(runTask(m->authUrl(std::nullopt, std::nullopt)));
+        const QUrl redirect = provider.signIn(address, QString::fromLatin1(c.user),
+                                              QStringLiteral("http://localhost:8080"));
+        const auto code = m->codeFromRedirect(redirect);
+        ASSERT_TRUE(code) << redirect.toString().toStdString();
+        const json answer = runTask(m->codeLogin(*code, std::nullopt));
+        const AuthInfo info = runTask(m->saveTokenModel(answer));
+        EXPECT_EQ(info.tenant.login, QString::fromLatin1(c.login));
+        EXPECT_EQ(info.tenant.tenantId, QStringLiteral("dorvikstore.example:8443"));
+        // A code is good once: a second exchange brings no token.
+        EXPECT_FALSE(runTask(m->codeLogin(*code, std::nullopt)).contains("access_token"));
+    }
+    // A verifier of another sign-in does not redeem the code.
+    auto first = method(config);
+    auto second = method(config);
+    const QUrl address(runTask(first->authUrl(std::nullopt, std::nullopt)));
+    runTask(second->authUrl(std::nullopt, std::nullopt));
+    const auto code = first->codeFromRedirect(
+        provider.signIn(address, QStringLiteral("alice"), QStringLiteral("http://localhost:8080")));
+    ASSERT_TRUE(code);
+    EXPECT_FALSE(runTask(second->codeLogin(*code, std::nullopt)).contains("access_token"));
+    EXPECT_EQ(provider.tokenRequests("authorization_code"), 5);
 }
 
 class DorvikPasswordTest : public DorvikSignInTest {

@@ -1,0 +1,161 @@
+#pragma once
+
+// What the connector benchmarks measure their repositories against: the same requests sent by a
+// bare QNetworkAccessManager, and curl putting or posting a file to the same peer.
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+
+#include "bench_memory.h"
+#include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "floor_ratio.h"
+#include "support/test_support.h"
+#include "utils/auth/client/http_client.h"
+#include "utils/auth/client/http_client_steps.h"
+#include "utils/clock.h"
+
+namespace corvanta::bench {
+
+// The token step of a benchmark's connection: one fixed bearer token.
+struct FixedBearerStep : HttpInterceptor {
+    explicit FixedBearerStep(QByteArray token) : token_(std::move(token)) {}
+    QCoro::Task<HttpResponse> intercept(HttpRequest request, Next next) override {
+        request.setHeader("Authorization", "Bearer " + token_);
+        co_return co_await next(std::move(request));
+    }
+
+private:
+    QByteArray token_;
+};
+
+// A connection's client as the program builds it: the throttle step, then the token.
+inline std::unique_ptr<HttpClient> connectionClient(Clock& clock, const QByteArray& token) {
+    auto client = std::make_unique<HttpClient>(std::chrono::seconds(120));
+    client->addInterceptor(std::make_shared<ThrottleInterceptor>(clock));
+    client->addInterceptor(std::make_shared<FixedBearerStep>(token));
+    return client;
+}
+
+// A peer started and reset for a benchmark, taking `token`, and the client and repository of
+// one of its libraries (made by the derived fixture).
+template <class Peer, class Repository>
+struct PeerFixture {
+    Peer& peer = Peer::shared();
+    SystemClock clock;
+    std::unique_ptr<HttpClient> client;
+    std::unique_ptr<Repository> repository;
+
+    explicit PeerFixture(const QByteArray& token) {
+        peer.trust();
+        peer.reset();
+        peer.acceptToken(QString::fromLatin1(token));
+        client = connectionClient(clock, token);
+    }
+};
+
+// Sends one request on `network` (a GET without `body`, else a POST of it) and answers the
+// whole body.
+inline QByteArray fetchBody(QNetworkAccessManager& network, const QNetworkRequest& request,
+                            const QByteArray* body = nullptr) {
+    QNetworkReply* reply = body ? network.post(request, *body) : network.get(request);
+    test::waitUntil([reply] { return reply->isFinished(); }, 60000);
+    const QByteArray answer = reply->readAll();
+    reply->deleteLater();
+    return answer;
+}
+
+// The text value of `"key":"…"` in a compact JSON body; empty when absent.
+inline QByteArray jsonTextField(const QByteArray& body, const QByteArray& key) {
+    const QByteArray start = '"' + key + "\":\"";
+    const qsizetype at = body.indexOf(start);
+    if (at < 0) return {};
+    const qsizetype from = at + start.size();
+    return body.mid(from, body.indexOf('"', from) - from);
+}
+
+// Runs curl quietly with `args`, trusting the peer's authority `caFile`.
+inline void runCurl(const QString& caFile, QStringList args) {
+    QProcess curl;
+    args = QStringList{QStringLiteral("-sS"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                       QStringLiteral("--cacert"), caFile} +
+           args;
+    curl.start(QStringLiteral("curl"), args);
+    curl.waitForFinished(-1);
+}
+
+// One fixture of a kind for the whole run, made on first use; it goes while the application
+// object still lives (its clients need it).
+template <class Fixture>
+Fixture& sharedFixture() {
+    static std::unique_ptr<Fixture> f;
+    if (!f) {
+        f = std::make_unique<Fixture>();
+        qAddPostRoutine([] { f.reset(); });
+    }
+    return *f;
+}
+
+// What `make` answers for `count`, made once per count (a seeded folder of that size).
+template <class Make>
+auto onceForCount(int count, Make make) -> decltype(make(count)) {
+    static std::map<int, decltype(make(count))> made;
+    auto it = made.find(count);
+    if (it == made.end()) it = made.emplace(count, make(count)).first;
+    return it->second;
+}
+
+// Times listings of `folder` to its end (`getDirectory`, then `loadMore` while there is more),
+// which must find `count` files; answers the times for the ratio.
+inline IterationTimes timeListings(benchmark::State& state, IFileManagerRepository& repository,
+                                   const FileManagerDirectory& folder, int count) {
+    IterationTimes times;
+    for (auto _ : state) {
+        times.start();
+        FileManagerDirectory listed = test::runTask(repository.getDirectory(folder));
+        while (listed.repositoryNextLink) listed = test::runTask(repository.loadMore(listed));
+        times.stop(state);
+        if (listed.files.size() != std::size_t(count))
+            state.SkipWithError("the listing is incomplete");
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+    return times;
+}
+
+// The upload of a local file into `folder` as the upload queue starts it.
+inline std::optional<FileManagerFile> uploadInto(IFileManagerRepository& repository,
+                                                 const FileManagerDirectory& folder,
+                                                 const QString& path) {
+    return test::runTask(repository.uploadLocalFile(QStringLiteral("upload.bin"), path, folder, {},
+                                                    nullptr, nullptr, {}, nullptr, std::nullopt,
+                                                    true));
+}
+
+// Times `upload` of a file of `state.range(0)` MiB and its peak memory growth, and prints the
+// ratio to `floor`, the same file sent by curl.
+template <class Upload, class Floor>
+void timeUploads(benchmark::State& state, Upload&& upload, Floor&& floor) {
+    const qint64 size = state.range(0) * 1024 * 1024;
+    QTemporaryDir dir;
+    const QString path = writeFileOf(dir.filePath(QStringLiteral("upload.bin")), size);
+    IterationTimes times;
+    PeakGrowth peak;
+    for (auto _ : state) {
+        peak.start();
+        times.start();
+        const std::optional<FileManagerFile> file = upload(path);
+        times.stop(state);
+        peak.stop();
+        if (!file || file->size != size) state.SkipWithError("the upload failed");
+    }
+    const int runs = size > 256 * 1024 * 1024 ? 1 : 3;
+    times.reportRatio(state, "ratio_to_curl", medianSeconds(runs, [&] { floor(path, size); }));
+    state.counters["peak_growth_MiB"] = peak.mebibytes();
+    state.SetBytesProcessed(int64_t(state.iterations()) * size);
+}
+
+}  // namespace corvanta::bench
