@@ -80,7 +80,7 @@ function loginForm(uid, message) {
 <p id="message">${escapeHtml(message || '')}</p>
 <label>User name <input id="username" name="username" autocomplete="username"></label>
 <label>Password <input id="password" name="password" type="password"></label>
-<button id="submit" type="submit">Sign in</button>
+<button id="sign-in" type="submit">Sign in</button>
 </form></body></html>`;
 }
 
