@@ -174,7 +174,7 @@ UserPasswordView::UserPasswordView(std::optional<TenantInfo>, AuthMethod* method
     submit_ = new CVButton(CVButtonVariant::soft, corvanta::tr("common.signIn"));
     submit_->setObjectName(QStringLiteral("submit"));
     submit_->setAccessibleName(corvanta::tr("common.signIn"));
-    submit_->setFixedWidth(300);
+    submit_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column->addWidget(submit_);
     column->addStretch();
 
