@@ -10,10 +10,14 @@
 #include <QTcpServer>
 #include <QWebEnginePage>
 
+#include "app/app_router.h"
+#include "app/router_view.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/dialog.h"
 #include "features/auth/auth_test_fixture.h"
 #include "features/auth/pages/sign_in_browser.h"
+#include "features/auth/pages/sign_in_routes.h"
+#include "features/auth/pages/start_pages.h"
 #include "utils/auth/client/http_client.h"
 
 using namespace corvanta;
@@ -394,6 +398,40 @@ TEST(AuthRequestPageTest, PasswordConfigurationsShowTheFormAndTheCloseButtonEnds
     page.closeButton()->click();
     EXPECT_EQ(result, false);
     EXPECT_FALSE(page.closeButton()->accessibleName().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SignInPageTest, SignInAreaRoutesShowTheirPagesAndTheSignInRouteAnswersItsOpener) {
+    auto& router = program->services.get<AppRouter>();
+    registerSignInPages(router, program->services);
+    RouterView view(router);
+    view.resize(900, 650);
+    view.show();
+    ASSERT_TRUE(router.replaceAll(AppRouter::pathOf(QStringLiteral("WelcomeRoute"))));
+    ASSERT_TRUE(test::waitUntil([&] { return view.findChild<WelcomePage*>() != nullptr; }));
+    auto* area = view.findChild<AuthPage*>();
+    ASSERT_TRUE(area);
+    // The page itself: the router view is still fading it in.
+    area->grab().save(test::screensDir(QStringLiteral("sign_in")) +
+                      QStringLiteral("/welcome_route.png"));
+
+    // The route closes without a sign-in: its opener hears false and the route is gone.
+    std::optional<bool> result;
+    [](AppRouter& r, std::optional<bool>& out) -> QCoro::Task<void> {
+        out = co_await pushAuthRequestRoute(r, AuthRequestRouteArgs{});
+    }(router, result);
+    AuthRequestPage* page = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        page = view.findChild<AuthRequestPage*>();
+        return page != nullptr;
+    }));
+    page->closeButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result, false);
+    EXPECT_EQ(router.current()->leaf().name, QStringLiteral("WelcomeRoute"));
 }
 
 }  // namespace
