@@ -19,6 +19,7 @@
 #include "features/app_settings/app_settings_cubit.h"
 #include "features/auth/config/auth_configs.h"
 #include "features/auth/cubit/auth_cubit.h"
+#include "features/auth/pages/sign_in_routes.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/file_manager/cubit/file_manager_favorites.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
@@ -84,7 +85,7 @@ App::App(ServiceRegistry& registry, QWidget* parent)
     column->setSpacing(0);
     registerPages();
     routerView_ = new RouterView(*router_, this);
-    column->addWidget(routerView_);
+    column->addWidget(withAuthOverlay(routerView_, registry_));
     applyTheme();
     connect(theme_.get(), &CubitBase::changed, this, [this] { applyTheme(); });
     // A new locale rebuilds the pages; the router stays where it is.
@@ -117,6 +118,7 @@ void App::registerPages() {
         });
     registerFileManagerPages();
     registerHomePage();
+    registerSignInPages(*router_, registry_);
 }
 
 void App::registerFileManagerPages() {

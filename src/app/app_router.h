@@ -74,6 +74,8 @@ struct AuthRequestRouteArgs {
     QString connectorKey;
     std::any authConfig;
     std::any guestTenant;  // empty: none
+    // Told the page's result when it closes: true after a sign-in.
+    std::function<void(bool)> onResult;
 };
 
 // One level of a resolved location: the route and its arguments.

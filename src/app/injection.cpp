@@ -11,6 +11,7 @@
 #include "features/auth/auth_services.h"
 #include "features/auth/auth_splash_services.h"
 #include "features/auth/cubit/auth_cubit.h"
+#include "features/auth/quick_setup_services.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/models/not_found_error.h"
 #include "features/document_library/utils/dorvik_api.h"
@@ -264,6 +265,8 @@ void registerServices(ServiceRegistry& registry, ProcessServices process) {
     auto& auth = registry.registerSingleton(std::make_unique<AuthCubit>(std::move(signInServices)));
     registry.registerSingleton<SplashServices>(
         std::make_unique<AuthSplashServices>(auth, workspace, nullptr));
+    // The receiver of first-connection links of the URL scheme.
+    registerQuickSetup(registry);
 
     // The connector APIs of DRACOON and of the personal drives; the registry's connections and
     // libraries are read at every call, as a workspace load replaces them.

@@ -5,6 +5,7 @@
 #include <qcoro/qcoronetworkreply.h>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
+#include <QMap>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QUrl>
@@ -20,8 +21,10 @@ public:
     static constexpr const char* kClientId = "3e9d71c4-5a2f-48b0-9c6e-1f8a2d7b4c05";
     static constexpr const char* kTenantId = "7c1a2b3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
 
-    OidcPeer() {
+    // `extra`: further settings of the peer (OIDC_REDIRECT_URIS, OIDC_ACCOUNTS_FILE).
+    explicit OidcPeer(const QMap<QString, QString>& extra = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (auto it = extra.begin(); it != extra.end(); ++it) env.insert(it.key(), it.value());
         env.insert(QStringLiteral("OIDC_CLIENT_ID"), QString::fromLatin1(kClientId));
         env.insert(QStringLiteral("OIDC_TENANT_ID"), QString::fromLatin1(kTenantId));
         process_.setProcessEnvironment(env);

@@ -227,3 +227,49 @@ TEST_F(AuthFlowTest, BrowserFlowRedeemsTheCodeOfItsOwnRedirect) {
     EXPECT_TRUE(runTask(tokens().getToken(key())));
     EXPECT_EQ(registry().getTenantById(tenantId()).login, QStringLiteral("alice@contoso.test"));
 }
+
+TEST_F(AuthFlowTest, BrowserSignInOfTheOtherCodeKindsExchangesTheCodeWithItsVerifier) {
+    const QString authorize = peer->base() + QStringLiteral("/common/oauth2/v2.0/authorize");
+    const QString token = peer->base() + QStringLiteral("/common/oauth2/v2.0/token");
+    struct Case {
+        BaseAuthConfig config;
+        bool audience;
+    };
+    const Case cases[] = {{AuthConfigs::confluence(), false},
+                          {AuthConfigs::zoho(), false},
+                          {AuthConfigs::dorvikWithDefaultHost(), true}};
+    for (Case c : cases) {
+        SCOPED_TRACE(c.config.key.toStdString());
+        c.config.authorizationEndpoint = authorize;
+        c.config.tokenEndpoint = token;
+        c.config.clientId = QString::fromLatin1(test::OidcPeer::kClientId);
+        c.config.clientSecret.reset();
+        c.config.secret.reset();
+        c.config.scope = QStringList{QStringLiteral("openid"), QStringLiteral("offline_access"),
+                                     QStringLiteral("user.read")};
+        auto method = getAuthMethodInstance(c.config, auth().signInContext());
+        QUrlQuery sent;
+        browser = [&sent](const QUrl& address) {
+            sent = QUrlQuery(address);
+            QTimer::singleShot(0, [address] {
+                const QString listener = QUrlQuery(address).queryItemValue(
+                    QStringLiteral("redirect_uri"), QUrl::FullyDecoded);
+                const QUrl redirect = peer->signIn(address, QStringLiteral("alice"), listener);
+                static QNetworkAccessManager network;
+                network.get(QNetworkRequest(redirect));
+            });
+        };
+        const int before = peer->tokenRequests("authorization_code");
+        const json answer = runTask(
+            method->runWebFlow(QStringLiteral("alice@contoso.test"), QStringLiteral("login")));
+        browser = nullptr;
+        EXPECT_TRUE(answer.contains("access_token"));
+        EXPECT_TRUE(answer.contains("refresh_token"));
+        EXPECT_EQ(peer->tokenRequests("authorization_code") - before, 1);
+        EXPECT_EQ(sent.queryItemValue(QStringLiteral("code_challenge_method")),
+                  QStringLiteral("S256"));
+        EXPECT_EQ(sent.queryItemValue(QStringLiteral("login_hint"), QUrl::FullyDecoded),
+                  QStringLiteral("alice@contoso.test"));
+        EXPECT_EQ(sent.hasQueryItem(QStringLiteral("audience")), c.audience);
+    }
+}

@@ -136,6 +136,9 @@ public:
     // The individual-storage host of a code the user typed: from the table of host codes, else
     // probed by name; none when it is unknown or is no host name label.
     QCoro::Task<std::optional<QString>> getHostByCode(QString code);
+    // The hosts a code may stand for, without asking any server: the table's host, or the
+    // derived storage host of a code that is one host name label.
+    static QStringList hostsOfCodeWithoutProbe(const QString& code);
     // The OAuth registration of a DRACOON host, asked without any sign-in; none on any error.
     QCoro::Task<std::optional<BackEndClientAppRegistration>> getClientAppRegistration(QString host);
 

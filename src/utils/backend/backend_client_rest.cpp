@@ -58,6 +58,15 @@ QCoro::Task<std::optional<QByteArray>> BackendClient::convertToPdf(
     co_return std::nullopt;
 }
 
+QStringList BackendClient::hostsOfCodeWithoutProbe(const QString& code) {
+    const QString known = hostOfCode(code);
+    if (!known.isEmpty()) return {known};
+    const QString suffix =
+        ServiceSettings::instance().value(QLatin1String(restSettings::kStorageHostSuffix));
+    if (!isHostLabel(code) || suffix.isEmpty()) return {};
+    return {(code + QStringLiteral(".storage.") + suffix).toLower()};
+}
+
 QCoro::Task<std::optional<QString>> BackendClient::getHostByCode(QString code) {
     const QString known = hostOfCode(code);
     if (!known.isEmpty()) co_return known;

@@ -7,17 +7,28 @@
 //   OIDC_CLIENT_ID   the public client's id
 //   OIDC_TENANT_ID   the one tenant id accepted in place of "common"
 //   OIDC_PORT        the port to listen on (default: a free one)
-//   OIDC_ACCOUNTS_FILE  the accounts of the login form
 //   OIDC_STATE_DIR   keeps the signing key, grants and refresh tokens there across restarts
+//   OIDC_REDIRECT_URIS   further redirect URIs of the client, separated by commas
+//   OIDC_ACCOUNTS_FILE   a JSON list of {"username","password","sub","name","email","tid"}: the
+//                    accounts of the browser login form (default: alice / wonderland)
 // `--auto-login ACCOUNT` (demo_login.mjs) signs that account in without the form, for tests.
 // It listens on 127.0.0.1 on a free port, prints {"port": N} as its first line, and ends when
 // its standard input closes (so it never outlives the test).
+//
+// Browsers (requests that accept text/html) get an HTML login form at /interaction/:uid that
+// checks user name and password; other clients get the text "login <uid>".
 //
 // Test hooks:
 //   POST /interaction/:uid/login   form field "login": signs that account in (no password)
 //   POST /test/token-status?status=N   the next token request is answered with status N
 //   GET  /test/requests            the requests seen so far (method, path, tenant, grant type)
 //   POST /v1.0/me/items            counts calls; answers 201, or 401 without a valid token
+//   GET  /test/pages/permission[?kind=geo]  a page that asks to show notifications (or for the
+//                                  position); its title tells the answer
+//   GET  /test/pages/go?to=URL&how=link|script|redirect|image|popup
+//                                  leads to URL by a link (id "go"), a script, a server
+//                                  redirect, a picture or a new window
+import fs from 'node:fs';
 import http from 'node:http';
 import { generateKeyPair, exportJWK, createLocalJWKSet, jwtVerify } from 'jose';
 import Provider from 'oidc-provider';
@@ -36,6 +47,69 @@ const accounts = {
   bob: { name: 'Bob Example', unique_name: 'bob@contoso.test' },
 };
 
+// The accounts of the browser login form, by user name.
+const formAccounts = new Map();
+function loadFormAccounts() {
+  const file = process.env.OIDC_ACCOUNTS_FILE;
+  const list = file
+    ? JSON.parse(fs.readFileSync(file, 'utf8'))
+    : [{ username: 'alice', password: 'wonderland', sub: 'alice', name: 'Alice Example',
+      email: 'alice@contoso.test' }];
+  for (const entry of Array.isArray(list) ? list : []) {
+    if (!entry || typeof entry.username !== 'string' || typeof entry.password !== 'string') continue;
+    const sub = typeof entry.sub === 'string' && entry.sub ? entry.sub : entry.username;
+    formAccounts.set(entry.username, { ...entry, sub });
+    if (!accounts[sub]) {
+      accounts[sub] = { name: entry.name || entry.username, upn: entry.email || `${sub}@contoso.test` };
+      if (entry.tid) accounts[sub].tid = entry.tid;
+    }
+  }
+}
+loadFormAccounts();
+
+const redirectUris = ['http://localhost:8080', 'http://127.0.0.1/auth.html'];
+for (const uri of (process.env.OIDC_REDIRECT_URIS || '').split(',')) {
+  if (uri.trim() && !redirectUris.includes(uri.trim())) redirectUris.push(uri.trim());
+}
+
+function escapeHtml(text) {
+  return String(text).replace(/[&<>"']/g, (c) => ({
+    '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;',
+  })[c]);
+}
+
+function loginForm(uid, message) {
+  return `<!DOCTYPE html><html><head><meta charset="utf-8"><title>Sign in</title></head><body>
+<form id="login" method="post" action="/interaction/${escapeHtml(uid)}/form">
+<p id="message">${escapeHtml(message || '')}</p>
+<label>User name <input id="username" name="username" autocomplete="username"></label>
+<label>Password <input id="password" name="password" type="password"></label>
+<button id="sign-in" type="submit">Sign in</button>
+</form></body></html>`;
+}
+
+function sendHtml(res, status, html) {
+  res.writeHead(status, { 'content-type': 'text/html; charset=utf-8' });
+  res.end(html);
+}
+
+function testPage(url) {
+  const to = url.searchParams.get('to') || '';
+  const how = url.searchParams.get('how') || 'link';
+  const target = escapeHtml(to);
+  const script = JSON.stringify(to).replace(/</g, '\\u003c');
+  switch (how) {
+    case 'script':
+      return `<!DOCTYPE html><html><body><script>location.href = ${script};</script></body></html>`;
+    case 'image':
+      return `<!DOCTYPE html><html><body><img id="go" src="${target}"></body></html>`;
+    case 'popup':
+      return `<!DOCTYPE html><html><body><a id="go" href="${target}" target="_blank">go</a></body></html>`;
+    default:
+      return `<!DOCTYPE html><html><body><a id="go" href="${target}">go</a></body></html>`;
+  }
+}
+
 const privateJwk = await signingKey(async () => {
   const { privateKey } = await generateKeyPair('RS256', { extractable: true });
   return { ...(await exportJWK(privateKey)), alg: 'RS256', use: 'sig', kid: 'k1' };
@@ -50,7 +124,7 @@ let issuer = '';
 
 function claimsOf(accountId) {
   const account = accounts[accountId] || { name: accountId, upn: `${accountId}@contoso.test` };
-  const claims = { tid: tenantId, name: account.name, unique_name: account.unique_name };
+  const claims = { tid: account.tid || tenantId, name: account.name, unique_name: account.unique_name };
   if (account.upn) claims.upn = account.upn;
   if (!claims.unique_name) delete claims.unique_name;
   return claims;
@@ -66,7 +140,7 @@ const client = {
   token_endpoint_auth_method: 'none',
   grant_types: ['authorization_code', 'refresh_token'],
   response_types: ['code'],
-  redirect_uris: ['http://localhost:8080', 'http://127.0.0.1/auth.html'],
+  redirect_uris: redirectUris,
 };
 const provider = new Provider('http://127.0.0.1', {
   clients: [client, ...extraClients(client)],
@@ -175,9 +249,38 @@ const server = http.createServer(async (req, res) => {
         { login: { accountId: form.get('login') || 'alice' } }, { mergeWithLastSubmission: false });
     }
     if (await autoLogin(req, res, provider, url)) return undefined;
+    const formPost = url.pathname.match(/^\/interaction\/([^/]+)\/form$/);
+    if (formPost && req.method === 'POST') {
+      const form = new URLSearchParams(await readBody(req));
+      const account = formAccounts.get(form.get('username') || '');
+      if (!account || account.password !== form.get('password')) {
+        return sendHtml(res, 200, loginForm(formPost[1], 'Wrong user name or password.'));
+      }
+      req.url = url.pathname;
+      return await provider.interactionFinished(req, res,
+        { login: { accountId: account.sub } }, { mergeWithLastSubmission: false });
+    }
+    if (url.pathname === '/test/pages/permission') {
+      const ask = url.searchParams.get('kind') === 'geo'
+        ? `navigator.geolocation.getCurrentPosition(() => { document.title = 'granted'; },
+  (e) => { document.title = e.code === 1 ? 'denied' : 'failed'; });`
+        : "Notification.requestPermission().then((p) => { document.title = p; });";
+      return sendHtml(res, 200, `<!DOCTYPE html><html><head><title>asking</title></head><body>
+<script>${ask}</script></body></html>`);
+    }
+    if (url.pathname === '/test/pages/go') {
+      if (url.searchParams.get('how') === 'redirect') {
+        res.writeHead(302, { location: url.searchParams.get('to') || '/' });
+        return res.end();
+      }
+      return sendHtml(res, 200, testPage(url));
+    }
     if (url.pathname.startsWith('/interaction/') && req.method === 'GET') {
       const details = await provider.interactionDetails(req, res);
       if (details.prompt.name === 'login') {
+        if ((req.headers.accept || '').includes('text/html')) {
+          return sendHtml(res, 200, loginForm(details.uid));
+        }
         res.writeHead(200, { 'content-type': 'text/plain' });
         return res.end(`login ${details.uid}`);
       }

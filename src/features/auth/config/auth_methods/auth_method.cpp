@@ -3,11 +3,13 @@
 #include <QUrlQuery>
 
 #include "features/auth/config/auth_configs.h"
-#include "features/auth/config/auth_methods/dracoon_auth_method.h"
 #include "features/auth/config/auth_methods/dorvik_auth_method.h"
+#include "features/auth/config/auth_methods/dracoon_auth_method.h"
 #include "features/auth/config/auth_methods/google_auth_method.h"
 #include "features/auth/config/auth_methods/microsoft_auth_methods.h"
 #include "features/auth/config/auth_methods/source_auth_methods.h"
+#include "features/auth/config/auth_methods/system_browser_sign_in.h"
+#include "utils/auth/client/http_client.h"
 
 namespace corvanta {
 
@@ -50,7 +52,8 @@ std::optional<QString> codeOfRedirect(const QUrl& redirect, const std::optional<
         return std::nullopt;
     if (!query.hasQueryItem(QStringLiteral("code"))) return std::nullopt;
     const QString code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
-    if (code.isEmpty()) return std::nullopt;
+    // No identity service hands out codes this long: such an answer is not a real one.
+    if (code.isEmpty() || code.size() > kMaxAuthorizationCodeLength) return std::nullopt;
     return code;
 }
 
@@ -73,6 +76,72 @@ QCoro::Task<RefreshInfo> AuthMethod::refreshToken(HttpClient*, QString) {
 }
 QCoro::Task<json> AuthMethod::runWebFlow(std::optional<QString>, QString) {
     unsupported("runWebFlow");
+}
+
+namespace {
+
+using BrowserFlowFields = QList<QPair<QString, QString>>;
+
+// Built outside the coroutine: GCC 12 mishandles braced lists of literals inside coroutines.
+BrowserFlowFields browserFlowQuery(const BaseAuthConfig& config, const QString& listener,
+                                   const BrowserFlowFields& extra, const QString& scopes,
+                                   const std::optional<QString>& loginHint, const QString& state,
+                                   const QString& challenge) {
+    BrowserFlowFields f;
+    f.append({QStringLiteral("response_type"), QStringLiteral("code")});
+    f.append({QStringLiteral("client_id"), config.clientId});
+    f.append({QStringLiteral("redirect_uri"), listener});
+    f.append(extra);
+    f.append({QStringLiteral("scope"), scopes});
+    if (loginHint) f.append({QStringLiteral("login_hint"), *loginHint});
+    f.append({QStringLiteral("response_mode"), QStringLiteral("query")});
+    f.append({QStringLiteral("prompt"), QStringLiteral("login")});
+    f.append({QStringLiteral("state"), state});
+    f.append({QStringLiteral("code_challenge"), challenge});
+    f.append({QStringLiteral("code_challenge_method"), QStringLiteral("S256")});
+    return f;
+}
+
+BrowserFlowFields browserFlowExchange(const BaseAuthConfig& config, const QString& listener,
+                                      const QString& code, const QString& verifier,
+                                      const QString& scopes) {
+    BrowserFlowFields f;
+    f.append({QStringLiteral("grant_type"), QStringLiteral("authorization_code")});
+    f.append({QStringLiteral("client_id"), config.clientId});
+    f.append({QStringLiteral("code"), code});
+    f.append({QStringLiteral("redirect_uri"), listener});
+    f.append({QStringLiteral("code_verifier"), verifier});
+    f.append({QStringLiteral("scope"), scopes});
+    if (const auto& secret = config.clientSecret ? config.clientSecret : config.secret)
+        f.append({QStringLiteral("client_secret"), *secret});
+    return f;
+}
+
+}  // namespace
+
+QCoro::Task<json> AuthMethod::runPkceBrowserFlow(QString authorizationEndpoint,
+                                                 QString tokenEndpoint,
+                                                 QList<QPair<QString, QString>> extraQuery,
+                                                 std::optional<QString> loginHint) {
+    SystemBrowserSignIn browser(context_.openBrowser);
+    const QString listener = co_await browser.listen(QStringLiteral("/auth.html"));
+    startInteractiveSignIn();
+    QUrl address(authorizationEndpoint);
+    address.setQuery(
+        QString::fromLatin1(HttpClient::formBody(browserFlowQuery(
+            config_, listener, extraQuery, scopes(), loginHint, *state_, pkce_->codeChallenge))),
+        QUrl::StrictMode);
+    const QUrl callback = co_await browser.authenticate(address);
+    const auto code = codeFromRedirect(callback);
+    if (!code) throw AuthAnswerError("The sign-in redirect carries no code for this sign-in");
+    HttpClient client;
+    const HttpResponse response = co_await client.postForm(
+        QUrl(tokenEndpoint),
+        browserFlowExchange(config_, listener, *code, pkce_->codeVerifier, scopes()));
+    if (response.status != 200) throw AuthAnswerError("Failed to exchange code for token");
+    const auto answer = parseJson(response.body.toStdString());
+    if (!answer || !answer->is_object()) throw AuthAnswerError("Failed to exchange code for token");
+    co_return *answer;
 }
 QCoro::Task<QHash<QString, QString>> AuthMethod::exchangeCodeForToken(QString, QString) {
     unsupported("exchangeCodeForToken");

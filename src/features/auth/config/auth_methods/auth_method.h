@@ -100,6 +100,14 @@ public:
 
 protected:
     [[noreturn]] void unsupported(const char* operation) const;
+    // The authorisation-code flow with PKCE in the user's browser: a loopback listener takes the
+    // redirect (with this sign-in's `state` only), and the code goes to `tokenEndpoint` as a
+    // form with the verifier and the client secret when the configuration has one. `extraQuery`
+    // follows "redirect_uri" in the address. Throws "Failed to exchange code for token" when
+    // the token request does not answer 200.
+    QCoro::Task<json> runPkceBrowserFlow(QString authorizationEndpoint, QString tokenEndpoint,
+                                         QList<QPair<QString, QString>> extraQuery,
+                                         std::optional<QString> loginHint);
     // Draws the `state` and PKCE pair of a new interactive sign-in.
     void startInteractiveSignIn();
 
@@ -120,8 +128,10 @@ std::optional<QString> claimText(const json& claims, const QString& name);
 // Percent-encodes a whole address: RFC 3986's reserved and unreserved characters stay, a blank
 // becomes "%20", everything else its UTF-8 escapes.
 QString encodeWholeAddress(const QString& text);
+inline constexpr qsizetype kMaxAuthorizationCodeLength = 4096;
 // The "code" of a redirect whose "state" equals `state`; nothing without a `state`, with another
-// one, or without a code (a forged or stale redirect, or an error answer).
+// one, without a code or with one longer than kMaxAuthorizationCodeLength (a forged or stale
+// redirect, or an error answer).
 std::optional<QString> codeOfRedirect(const QUrl& redirect, const std::optional<QString>& state);
 
 // `getAuthMethodInstance`: a new method object for the configuration's key (exact match).

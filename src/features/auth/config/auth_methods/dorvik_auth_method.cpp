@@ -81,8 +81,11 @@ QCoro::Task<AuthInfo> DorvikAuthMethod::saveTokenModel(json answer) {
     co_return makeAuthInfo(tenant, *displayName, *login, expiry, accessToken, refreshToken);
 }
 
-QCoro::Task<json> DorvikAuthMethod::runWebFlow(std::optional<QString>, QString) {
-    unsupported("runWebFlow");
+QCoro::Task<json> DorvikAuthMethod::runWebFlow(std::optional<QString> loginHint, QString) {
+    QList<QPair<QString, QString>> extra;
+    extra.append({QStringLiteral("audience"), audience});
+    co_return co_await runPkceBrowserFlow(config_.authorizationEndpoint, config_.tokenEndpoint,
+                                          std::move(extra), std::move(loginHint));
 }
 
 DocumentLibraryInfo DorvikAuthMethod::getSingleTenantLibrary(const TenantInfo&) const {

@@ -112,6 +112,11 @@ QCoro::Task<QString> ConfluenceAuthMethod::authUrl(std::optional<TenantInfo>,
                                  {QStringLiteral("prompt"), QStringLiteral("select_account")}});
 }
 
+QCoro::Task<json> ConfluenceAuthMethod::runWebFlow(std::optional<QString> loginHint, QString) {
+    co_return co_await runPkceBrowserFlow(config_.authorizationEndpoint, config_.tokenEndpoint, {},
+                                          std::move(loginHint));
+}
+
 QCoro::Task<json> ConfluenceAuthMethod::codeLogin(QString code, std::optional<SharePointTenant>) {
     HttpClient client;
     co_return sourceObjectOf(co_await client.send(codeRequest(code)));
@@ -191,8 +196,16 @@ ZohoAuthMethod::ZohoAuthMethod(BaseAuthConfig config, SignInContext context)
 
 QCoro::Task<QString> ZohoAuthMethod::authUrl(std::optional<TenantInfo>,
                                              std::optional<SharePointTenant>) {
+    // The sign-in page takes only the redirect that carries this sign-in's own state.
+    startInteractiveSignIn();
     co_return sourceCodeAddress(*this, redirectUri,
-                                {{QStringLiteral("access_type"), QStringLiteral("offline")}});
+                                {{QStringLiteral("access_type"), QStringLiteral("offline")},
+                                 {QStringLiteral("state"), *state_}});
+}
+
+QCoro::Task<json> ZohoAuthMethod::runWebFlow(std::optional<QString> loginHint, QString) {
+    co_return co_await runPkceBrowserFlow(config_.authorizationEndpoint, config_.tokenEndpoint, {},
+                                          std::move(loginHint));
 }
 
 QCoro::Task<json> ZohoAuthMethod::codeLogin(QString code, std::optional<SharePointTenant>) {

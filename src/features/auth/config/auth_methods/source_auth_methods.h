@@ -18,6 +18,7 @@ public:
     QCoro::Task<QString> authUrl(std::optional<TenantInfo> connection,
                                  std::optional<SharePointTenant> guestTenant) override;
     QCoro::Task<json> codeLogin(QString code, std::optional<SharePointTenant> guestTenant) override;
+    QCoro::Task<json> runWebFlow(std::optional<QString> loginHint, QString prompt) override;
     QCoro::Task<AuthInfo> saveTokenModel(json answer) override;
     QCoro::Task<RefreshInfo> refreshToken(HttpClient* client, QString refreshToken) override;
 
@@ -41,6 +42,7 @@ public:
     QCoro::Task<QString> authUrl(std::optional<TenantInfo> connection,
                                  std::optional<SharePointTenant> guestTenant) override;
     QCoro::Task<json> codeLogin(QString code, std::optional<SharePointTenant> guestTenant) override;
+    QCoro::Task<json> runWebFlow(std::optional<QString> loginHint, QString prompt) override;
     QCoro::Task<AuthInfo> saveTokenModel(json answer) override;
     // The refresh token and client secret go in a form body, never into the address.
     QCoro::Task<RefreshInfo> refreshToken(HttpClient* client, QString refreshToken) override;

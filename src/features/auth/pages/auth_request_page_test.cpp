@@ -1,0 +1,437 @@
+// The sign-in page in a real embedded browser against the local OpenID provider: the sign-in
+// through its HTML form, the redirect caught without reaching the loopback listener, the
+// navigation rules, permission questions, and the password form with doubles.
+#include "features/auth/pages/auth_request_page.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTcpServer>
+#include <QWebEnginePage>
+
+#include "app/app_router.h"
+#include "app/router_view.h"
+#include "corvanta_ui/button.h"
+#include "corvanta_ui/dialog.h"
+#include "features/auth/auth_test_fixture.h"
+#include "features/auth/pages/sign_in_browser.h"
+#include "features/auth/pages/sign_in_routes.h"
+#include "features/auth/pages/start_pages.h"
+#include "utils/auth/client/http_client.h"
+
+using namespace corvanta;
+
+namespace {
+
+// Qt WebEngine wants shared OpenGL contexts before the application object exists.
+const bool kSharedContexts = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return true;
+}();
+
+// A loopback port that counts the connections it gets; a sign-in must never reach it.
+struct CountingListener {
+    QTcpServer server;
+    int connections = 0;
+    CountingListener() {
+        server.listen(QHostAddress::Any, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (auto* socket = server.nextPendingConnection()) {
+                ++connections;
+                socket->deleteLater();
+            }
+        });
+    }
+    QString address() const {
+        return QStringLiteral("http://localhost:%1").arg(server.serverPort());
+    }
+};
+
+QVariant runJs(QWebEnginePage* page, const QString& script) {
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    test::waitUntil([&] { return done; }, 20000);
+    return result;
+}
+
+class SignInPageTest : public test::AuthPeerTest {
+protected:
+    static inline std::unique_ptr<CountingListener> redirectListener;
+    static inline std::unique_ptr<CountingListener> otherListener;
+
+    static void SetUpTestSuite() {
+        redirectListener = std::make_unique<CountingListener>();
+        otherListener = std::make_unique<CountingListener>();
+        if (!peer)
+            peer = std::make_unique<test::OidcPeer>(QMap<QString, QString>{
+                {QStringLiteral("OIDC_REDIRECT_URIS"), redirectListener->address()}});
+    }
+    static void TearDownTestSuite() {
+        peer.reset();
+        redirectListener.reset();
+        otherListener.reset();
+    }
+    void SetUp() override {
+        AuthPeerTest::SetUp();
+        ServiceSettings::instance().setOverride(AuthSetting::redirectUri,
+                                                redirectListener->address());
+    }
+
+    SignInActions actions() { return SignInActions::fromAuthCubit(auth(), clock); }
+
+    bool waitForPage(QWebEnginePage* page, const QString& condition) {
+        return test::waitUntilDriving(
+            clock, [&] { return runJs(page, condition).toBool(); }, 30000);
+    }
+
+    void fillLoginForm(QWebEnginePage* page, const QString& user, const QString& password) {
+        ASSERT_TRUE(waitForPage(page, QStringLiteral("!!document.getElementById('username')")));
+        runJs(page, QStringLiteral("document.getElementById('username').value = '%1';"
+                                   "document.getElementById('password').value = '%2';"
+                                   "document.getElementById('login').submit(); true")
+                        .arg(user, password));
+    }
+
+    QString pageAddress(const char* to, const char* how) const {
+        return peer->base() + QStringLiteral("/test/pages/go?how=") + QString::fromLatin1(how) +
+               QStringLiteral("&to=") +
+               QString::fromUtf8(QUrl::toPercentEncoding(QString::fromUtf8(to)));
+    }
+};
+
+TEST_F(SignInPageTest, SignsInThroughTheProvidersFormWithoutReachingTheRedirectListener) {
+    const int codeRequestsBefore = peer->tokenRequests("authorization_code");
+    AuthRequestPage page(AuthRequestPageArgs{}, actions());
+    page.resize(900, 700);
+    page.show();
+    std::optional<bool> result;
+    QObject::connect(&page, &AuthRequestPage::finished, [&](bool ok) { result = ok; });
+    ASSERT_TRUE(test::waitUntilDriving(clock, [&] { return page.webView() != nullptr; }));
+    QWebEnginePage* web = page.webView()->browser()->page();
+
+    // A wrong password keeps the user on the provider's form.
+    fillLoginForm(web, QStringLiteral("alice"), QStringLiteral("wrong"));
+    ASSERT_TRUE(waitForPage(web, QStringLiteral("document.getElementById('message') && "
+                                                "document.getElementById('message').textContent"
+                                                ".indexOf('Wrong') >= 0")));
+    EXPECT_FALSE(result);
+
+    fillLoginForm(web, QStringLiteral("alice"), QStringLiteral("wonderland"));
+    ASSERT_TRUE(test::waitUntilDriving(
+        clock, [&] { return result.has_value(); }, 60000));
+    EXPECT_EQ(result, true);
+    EXPECT_TRUE(runTask(tokens().getToken(key())));
+    EXPECT_TRUE(runTask(tokens().getRefreshToken(key())));
+    EXPECT_EQ(registry().getTenantById(tenantId()).login, QStringLiteral("alice@contoso.test"));
+    EXPECT_EQ(peer->tokenRequests("authorization_code") - codeRequestsBefore, 1);
+    EXPECT_EQ(redirectListener->connections, 0);
+}
+
+TEST_F(SignInPageTest, AFailedExchangeShowsItsErrorAndStoresNothing) {
+    AuthRequestPage page(AuthRequestPageArgs{}, actions());
+    page.show();
+    std::optional<bool> result;
+    QObject::connect(&page, &AuthRequestPage::finished, [&](bool ok) { result = ok; });
+    ASSERT_TRUE(test::waitUntilDriving(clock, [&] { return page.webView() != nullptr; }));
+    SignInBrowser* browser = page.webView()->browser();
+    peer->post(QStringLiteral("/test/token-status?status=400"));
+    fillLoginForm(browser->page(), QStringLiteral("alice"), QStringLiteral("wonderland"));
+    ASSERT_TRUE(test::waitUntilDriving(
+        clock, [&] { return !browser->errorText().isEmpty(); }, 60000));
+    EXPECT_FALSE(browser->isBusy());
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(runTask(tokens().getToken(key())));
+    EXPECT_TRUE(registry().state().cloudConnections().empty());
+    EXPECT_EQ(redirectListener->connections, 0);
+}
+
+TEST_F(SignInPageTest, AForgedRedirectIsCaughtButItsCodeIsNotExchanged) {
+    const int codeRequestsBefore = peer->tokenRequests("authorization_code");
+    auto method = getAuthMethodInstance(AuthConfigs::sharePoint(), auth().signInContext());
+    WindowsWebView view(std::nullopt, false, method.get(), std::nullopt, actions());
+    view.show();
+    bool signedIn = false;
+    QObject::connect(&view, &WindowsWebView::signedIn, [&] { signedIn = true; });
+    ASSERT_TRUE(waitForPage(view.browser()->page(),
+                            QStringLiteral("!!document.getElementById('username')")));
+    const QString forged =
+        redirectListener->address() + QStringLiteral("/?code=stolen&state=guessed");
+    view.browser()->load(QUrl(pageAddress(forged.toUtf8().constData(), "script")));
+    ASSERT_TRUE(test::waitUntil([&] { return !view.browser()->errorText().isEmpty(); }, 30000));
+    EXPECT_FALSE(view.exchanging());
+    EXPECT_FALSE(signedIn);
+    EXPECT_EQ(peer->tokenRequests("authorization_code"), codeRequestsBefore);
+    EXPECT_EQ(redirectListener->connections, 0);
+}
+
+TEST_F(SignInPageTest, NavigationRulesOfTheSignInBrowser) {
+    const QString redirect = redirectListener->address() + QStringLiteral("/?code=c&state=s");
+    const QString otherPort =
+        QStringLiteral("http://127.0.0.1:%1/").arg(otherListener->server.serverPort());
+    enum class Outcome { blocked, redirect, stays };
+    struct Case {
+        QString to;
+        const char* how;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        // "direct": the address handed to the page itself.
+        {QStringLiteral("file:///etc/hostname"), "direct", Outcome::blocked},
+        // Neither loaded nor handed to the system's handler of the scheme.
+        {QStringLiteral("corvanta://quicksetup_firstconnection?host=abc"), "link", Outcome::stays},
+        {QStringLiteral("http://example.test/"), "direct", Outcome::blocked},
+        {otherPort, "link", Outcome::blocked},
+        {otherPort, "script", Outcome::blocked},
+        {redirect, "link", Outcome::redirect},
+        {redirect, "script", Outcome::redirect},
+        {redirect, "redirect", Outcome::redirect},
+        // A picture at the redirect's address is neither loaded nor taken for the redirect.
+        {redirect, "image", Outcome::stays},
+        {otherPort, "image", Outcome::stays},
+        // No new windows.
+        {redirect, "popup", Outcome::stays},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.to + QLatin1Char(' ') + QString::fromLatin1(c.how)).toStdString());
+        SignInBrowser browser(signInPolicyFor(AuthConfigs::sharePoint()));
+        browser.show();
+        QList<QUrl> redirects;
+        QList<QUrl> blocked;
+        QObject::connect(&browser, &SignInBrowser::redirectReached,
+                         [&](const QUrl& u) { redirects << u; });
+        QObject::connect(&browser, &SignInBrowser::navigationBlocked,
+                         [&](const QUrl& u) { blocked << u; });
+        bool loaded = false;
+        QObject::connect(browser.page(), &QWebEnginePage::loadFinished, [&] { loaded = true; });
+        const QString how = QString::fromLatin1(c.how);
+        if (how == QLatin1String("direct"))
+            browser.load(QUrl(c.to));
+        else
+            browser.load(QUrl(pageAddress(c.to.toUtf8().constData(), c.how)));
+        if (how != QLatin1String("direct") && how != QLatin1String("redirect")) {
+            ASSERT_TRUE(test::waitUntil([&] { return loaded; }, 30000));
+            if (how != QLatin1String("script") && how != QLatin1String("image"))
+                runJs(browser.page(),
+                      QStringLiteral("document.getElementById('go').click(); true"));
+        }
+        switch (c.outcome) {
+            case Outcome::blocked:
+                ASSERT_TRUE(test::waitUntil([&] { return !blocked.isEmpty(); }, 30000));
+                EXPECT_TRUE(redirects.isEmpty());
+                break;
+            case Outcome::redirect:
+                ASSERT_TRUE(test::waitUntil([&] { return !redirects.isEmpty(); }, 30000));
+                EXPECT_TRUE(isRedirectAddress(redirects.first(), QUrl(redirect)));
+                break;
+            case Outcome::stays:
+                // The page's own check that the picture or window went nowhere.
+                runJs(browser.page(), QStringLiteral("true"));
+                EXPECT_TRUE(redirects.isEmpty());
+                EXPECT_TRUE(browser.page()->url().toString().startsWith(peer->base()));
+                break;
+        }
+        EXPECT_LE(redirects.size(), 1);
+    }
+    EXPECT_EQ(redirectListener->connections, 0);
+    EXPECT_EQ(otherListener->connections, 0);
+}
+
+TEST_F(SignInPageTest, PermissionQuestionNamesTheAskerAndDeniesUnlessAllowed) {
+    enum class Answer { deny, close, allow };
+    struct Case {
+        Answer answer;
+        bool granted;
+    };
+    const Case cases[] = {{Answer::deny, false}, {Answer::close, false}, {Answer::allow, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        QWidget window;
+        window.resize(600, 500);
+        auto* browser = new SignInBrowser(signInPolicyFor(AuthConfigs::sharePoint()), &window);
+        browser->resize(600, 500);
+        window.show();
+        browser->load(QUrl(peer->base() + QStringLiteral("/test/pages/permission")));
+        CorvantaDialog* dialog = nullptr;
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                dialog = window.findChild<CorvantaDialog*>(QStringLiteral("webPermissionDialog"));
+                return dialog && dialog->isVisible();
+            },
+            30000));
+        auto* origin = dialog->findChild<QLabel*>(QStringLiteral("permissionOrigin"));
+        ASSERT_TRUE(origin);
+        EXPECT_EQ(origin->text(), peer->base());
+        EXPECT_EQ(origin->textFormat(), Qt::PlainText);
+        dialog->grab().save(test::screensDir(QStringLiteral("sign_in")) +
+                            QStringLiteral("/permission.png"));
+        switch (c.answer) {
+            case Answer::deny:
+                dialog->findChild<QAbstractButton*>(QStringLiteral("permissionDeny"))->click();
+                break;
+            case Answer::close:
+                dialog->reject();
+                break;
+            case Answer::allow:
+                dialog->findChild<QAbstractButton*>(QStringLiteral("permissionAllow"))->click();
+                break;
+        }
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return browser->page()->title() != QLatin1String("asking"); }, 30000));
+        EXPECT_EQ(browser->page()->title() == QLatin1String("granted"), c.granted)
+            << browser->page()->title().toStdString();
+    }
+}
+
+// ---- The password form, with the sign-in state as doubles ----
+
+struct PasswordDouble {
+    QStringList calls;
+    std::function<bool()> loginAnswer = [] { return true; };
+    SignInActions actions(Clock& clock) {
+        SignInActions a;
+        a.passwordLogin = [this](QString user, QString password, AuthMethod*) -> QCoro::Task<bool> {
+            calls << QStringLiteral("login ") + user + QLatin1Char(' ') + password;
+            co_return loginAnswer();
+        };
+        a.passwordReset = [this](QString user, AuthMethod*) -> QCoro::Task<bool> {
+            calls << QStringLiteral("reset ") + user;
+            co_return true;
+        };
+        a.codeLogin = [this](QString, AuthMethod*,
+                             std::optional<SharePointTenant>) -> QCoro::Task<void> {
+            calls << QStringLiteral("code");
+            co_return;
+        };
+        a.context = [&clock] { return SignInContext{clock, {}, {}}; };
+        a.clock = &clock;
+        return a;
+    }
+};
+
+TEST(UserPasswordViewTest, SubmitOutcomes) {
+    test::FakeClock clock;
+    enum class Login { accepted, refused, unreachable };
+    struct Case {
+        const char* name;
+        QString user;
+        QString password;
+        bool reset;
+        Login login;
+        QStringList calls;
+        bool signedIn;
+        bool busyAfter;
+        bool fieldError;
+    };
+    const Case cases[] = {
+        {"accepted", "ann", "pw", false, Login::accepted, {"login ann pw"}, true, true, false},
+        {"refused", "ann", "pw", false, Login::refused, {"login ann pw"}, false, false, false},
+        // A check that cannot be made leaves the form usable instead of busy for ever.
+        {"unreachable",
+         "ann",
+         "pw",
+         false,
+         Login::unreachable,
+         {"login ann pw"},
+         false,
+         false,
+         false},
+        {"no user", "", "pw", false, Login::accepted, {}, false, false, true},
+        {"blank user", "  ", "pw", false, Login::accepted, {}, false, false, true},
+        {"no password", "ann", "", false, Login::accepted, {}, false, false, false},
+        {"reset ignores the password",
+         "ann",
+         "pw",
+         true,
+         Login::accepted,
+         {"reset ann"},
+         false,
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PasswordDouble d;
+        d.loginAnswer = [&c]() -> bool {
+            if (c.login == Login::unreachable) throw HttpTransportError("unreachable", 0, 0);
+            return c.login == Login::accepted;
+        };
+        auto method = getAuthMethodInstance(AuthConfigs::dorvikPassword(QStringLiteral("dms.test")),
+                                            SignInContext{clock, {}, {}});
+        UserPasswordView view(std::nullopt, method.get(), d.actions(clock));
+        view.show();
+        bool signedIn = false;
+        QObject::connect(&view, &UserPasswordView::signedIn, [&] { signedIn = true; });
+        if (c.reset) view.toggleButton()->click();
+        EXPECT_EQ(view.resetMode(), c.reset);
+        view.userField()->setText(c.user);
+        view.passwordField()->setText(c.password);
+        test::runTask(view.submit());
+        EXPECT_EQ(d.calls, c.calls);
+        EXPECT_EQ(signedIn, c.signedIn);
+        EXPECT_EQ(view.busy(), c.busyAfter);
+        EXPECT_EQ(!view.fieldError().isEmpty(), c.fieldError);
+        EXPECT_FALSE(view.resetMode());
+        EXPECT_EQ(view.submitButton()->isEnabled(), !c.busyAfter);
+    }
+}
+
+TEST(AuthRequestPageTest, PasswordConfigurationsShowTheFormAndTheCloseButtonEndsWithoutResult) {
+    test::FakeClock clock;
+    PasswordDouble d;
+    AuthRequestPageArgs args;
+    // Budibase's sign-in address is empty text: only its arrival matters.
+    args.authConfig = AuthConfigs::budibase();
+    AuthRequestPage page(args, d.actions(clock));
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(test::waitUntil([&] { return page.passwordView() != nullptr; }));
+    EXPECT_EQ(page.webView(), nullptr);
+    page.grab().save(test::screensDir(QStringLiteral("sign_in")) +
+                     QStringLiteral("/password_form.png"));
+    std::optional<bool> result;
+    QObject::connect(&page, &AuthRequestPage::finished, [&](bool ok) { result = ok; });
+    page.closeButton()->click();
+    EXPECT_EQ(result, false);
+    EXPECT_FALSE(page.closeButton()->accessibleName().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SignInPageTest, SignInAreaRoutesShowTheirPagesAndTheSignInRouteAnswersItsOpener) {
+    auto& router = program->services.get<AppRouter>();
+    registerSignInPages(router, program->services);
+    RouterView view(router);
+    view.resize(900, 650);
+    view.show();
+    ASSERT_TRUE(router.replaceAll(AppRouter::pathOf(QStringLiteral("WelcomeRoute"))));
+    ASSERT_TRUE(test::waitUntil([&] { return view.findChild<WelcomePage*>() != nullptr; }));
+    auto* area = view.findChild<AuthPage*>();
+    ASSERT_TRUE(area);
+    // The page itself: the router view is still fading it in.
+    area->grab().save(test::screensDir(QStringLiteral("sign_in")) +
+                      QStringLiteral("/welcome_route.png"));
+
+    // The route closes without a sign-in: its opener hears false and the route is gone.
+    std::optional<bool> result;
+    [](AppRouter& r, std::optional<bool>& out) -> QCoro::Task<void> {
+        out = co_await pushAuthRequestRoute(r, AuthRequestRouteArgs{});
+    }(router, result);
+    AuthRequestPage* page = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        page = view.findChild<AuthRequestPage*>();
+        return page != nullptr;
+    }));
+    page->closeButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result, false);
+    EXPECT_EQ(router.current()->leaf().name, QStringLiteral("WelcomeRoute"));
+}
+
+}  // namespace

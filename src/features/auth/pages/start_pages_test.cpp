@@ -1,0 +1,199 @@
+// The pages around signing in: welcome and sign-in pages, the back button, the sign-in area's
+// reaction to first-connection links, the refresh page and the network overlay.
+#include "features/auth/pages/start_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorosignal.h>
+
+#include <QApplication>
+#include <QLabel>
+
+#include "corvanta_ui/button.h"
+#include "features/auth/cubit/auth_state.h"
+#include "features/auth/cubit/quick_setup_cubit.h"
+#include "support/fake_clock.h"
+#include "support/test_support.h"
+#include "utils/cubit.h"
+#include "utils/localization.h"
+
+using namespace corvanta;
+
+namespace {
+
+void saveScreen(QWidget& widget, const char* name) {
+    widget.grab().save(test::screensDir(QStringLiteral("sign_in")) + QLatin1Char('/') +
+                       QString::fromLatin1(name) + QStringLiteral(".png"));
+}
+
+TEST(StartPagesTest, WelcomeAndSignInPagesShowTheirControls) {
+    int starts = 0;
+    WelcomePage welcome([&] { ++starts; });
+    welcome.resize(900, 650);
+    welcome.show();
+    saveScreen(welcome, "welcome_page");
+    EXPECT_EQ(welcome.startButton()->text(), corvanta::tr("welcome.start_now").toUpper());
+    EXPECT_EQ(welcome.findChild<QLabel*>(QStringLiteral("welcomeTitle"))->text(),
+              corvanta::tr("welcome.title"));
+    welcome.startButton()->click();
+    EXPECT_EQ(starts, 1);
+
+    for (const bool back : {true, false}) {
+        SCOPED_TRACE(back);
+        int backs = 0;
+        auto* list = new QLabel(QStringLiteral("connections"));
+        SignInPage page(back, list, [&] { ++backs; });
+        page.resize(900, 650);
+        page.show();
+        if (back) saveScreen(page, "sign_in_page");
+        auto* button = page.findChild<CVButton*>(QStringLiteral("backButton"));
+        EXPECT_EQ(button != nullptr, back);
+        EXPECT_TRUE(list->isVisible());
+        if (button) {
+            EXPECT_FALSE(button->accessibleName().isEmpty());
+            button->click();
+            EXPECT_EQ(backs, 1);
+        }
+    }
+}
+
+TEST(AuthPageTest, OpensOneAddConnectionDialogAtATimeAndGoesHomeAfterAnAddition) {
+    test::FakeClock clock;
+    QuickSetupCubit::Services links;
+    links.initialLink = []() -> QCoro::Task<std::optional<QString>> {
+        co_return QStringLiteral("corvanta://quicksetup_firstconnection?host=start");
+    };
+    QuickSetupCubit quickSetup(links);
+    QStringList opened;
+    int clears = 0;
+    int homes = 0;
+    // The dialog stays open until the test answers it (by naming the gate).
+    QObject gate;
+    AuthAreaServices services;
+    services.clearStore = [&] { ++clears; };
+    services.quickSetup = &quickSetup;
+    services.goHome = [&] { ++homes; };
+    services.showAddConnectionDialog = [&](QWidget*, QString code) -> QCoro::Task<bool> {
+        opened << code;
+        co_await qCoro(&gate, &QObject::objectNameChanged);
+        co_return gate.objectName() == QLatin1String("added");
+    };
+    AuthPage page(new QLabel(QStringLiteral("nested")), services, &clock);
+    EXPECT_EQ(clears, 1);
+    // The start link arrives after the first frame.
+    ASSERT_TRUE(test::waitUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("start")});
+    EXPECT_TRUE(page.dialogOpen());
+    // A second link while the dialog is open opens nothing.
+    quickSetup.onLinkReceived(QStringLiteral("corvanta://quicksetup_firstconnection?host=other"));
+    EXPECT_EQ(opened.size(), 1);
+    gate.setObjectName(QStringLiteral("cancelled"));
+    ASSERT_TRUE(test::waitUntil([&] { return !page.dialogOpen(); }));
+    EXPECT_EQ(homes, 0);
+    // The start link is read once; a later link opens the dialog again.
+    test::runTask(quickSetup.readInitalDeepLink());
+    EXPECT_EQ(opened.size(), 1);
+    quickSetup.onLinkReceived(QStringLiteral("corvanta://quicksetup_firstconnection?host=next"));
+    EXPECT_EQ(opened.last(), QStringLiteral("next"));
+    gate.setObjectName(QStringLiteral("added"));
+    ASSERT_TRUE(test::waitUntil([&] { return homes == 1; }));
+}
+
+TEST(RefreshPageTest, RefreshesTheConnectionOfTheHostingPage) {
+    struct Case {
+        const char* address;
+        std::optional<bool> refreshAnswer;  // none: the refresh throws
+        QStringList refreshed;
+        bool signOut;
+    };
+    const Case cases[] = {
+        {"https://app.example.test/#/refresh?tenantId=t1", true, {"t1"}, false},
+        {"https://app.example.test/#/refresh?tenantId=t1", false, {"t1"}, true},
+        {"https://app.example.test/#/refresh?tenantId=t1", std::nullopt, {"t1"}, true},
+        {"https://app.example.test/refresh?tenantId=a%20b", true, {"a b"}, false},
+        {"https://app.example.test/#/refresh", true, {}, false},
+        {"", true, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        QStringList refreshed;
+        QList<QVariantMap> messages;
+        RefreshPage page(
+            QUrl(QString::fromLatin1(c.address)),
+            [&](QString tenant) -> QCoro::Task<bool> {
+                refreshed << tenant;
+                if (!c.refreshAnswer) throw std::runtime_error("offline");
+                co_return *c.refreshAnswer;
+            },
+            [&](QVariantMap message) { messages << message; });
+        test::waitUntil([&] { return refreshed.size() == c.refreshed.size(); });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(refreshed, c.refreshed);
+        EXPECT_EQ(messages.size(), c.signOut ? 1 : 0);
+        if (!messages.isEmpty()) {
+            EXPECT_EQ(messages.first().value(QStringLiteral("type")).toString(),
+                      QStringLiteral("signOut"));
+        }
+    }
+}
+
+TEST(AuthOverlayTest, CoversWhileTheNetworkIsGoneAndRetriesEveryFiveSeconds) {
+    test::FakeClock clock;
+    Cubit<AuthState> auth(AuthState{});
+    int checks = 0;
+    bool failNextCheck = true;
+    AuthOverlayServices services;
+    services.auth = &auth;
+    services.networkError = [&] { return auth.state().netWorkError; };
+    services.checkAuth = [&]() -> QCoro::Task<void> {
+        ++checks;
+        AuthState next = auth.state();
+        next.netWorkError = failNextCheck;
+        auth.emit(next);
+        co_return;
+    };
+    services.clock = &clock;
+    // The retry wakes up through the event loop once its time has come.
+    const auto advance = [&](int ms) {
+        clock.advance(std::chrono::milliseconds(ms));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    auto* child = new QLabel(QStringLiteral("main view"));
+    AuthOverlay overlay(child, services);
+    overlay.resize(800, 600);
+    overlay.show();
+    EXPECT_FALSE(overlay.covering());
+    EXPECT_TRUE(child->isEnabled());
+
+    AuthState error;
+    error.netWorkError = true;
+    auth.emit(error);
+    EXPECT_TRUE(overlay.covering());
+    EXPECT_FALSE(child->isEnabled());
+    EXPECT_TRUE(overlay.retrying());
+    saveScreen(overlay, "network_overlay");
+    EXPECT_EQ(checks, 0);
+    advance(4999);
+    EXPECT_EQ(checks, 0);
+    advance(1);
+    EXPECT_EQ(checks, 1);
+    EXPECT_TRUE(overlay.covering());
+    // The failing check keeps the loop going: one check per 5 seconds, never two at once.
+    failNextCheck = false;
+    advance(5000);
+    EXPECT_EQ(checks, 2);
+    EXPECT_FALSE(overlay.covering());
+    EXPECT_TRUE(child->isEnabled());
+    advance(20000);
+    EXPECT_EQ(checks, 2);
+
+    // A later network error shows the overlay again and restarts the retries.
+    auth.emit(error);
+    EXPECT_TRUE(overlay.covering());
+    advance(5000);
+    EXPECT_EQ(checks, 3);
+    EXPECT_FALSE(overlay.covering());
+}
+
+}  // namespace
