@@ -22,11 +22,17 @@
 #include "features/auth/pages/sign_in_routes.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/file_manager/cubit/file_manager_favorites.h"
+#include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
+#include "features/file_manager/cubit/actions_view/actions_view_cubit.h"
+#include "features/file_manager/cubit/copy_action/copy_action_cubit.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "features/file_manager/cubit/thumbnails_cache.h"
 #include "features/file_manager/pages/file_manager_page.h"
+#include "features/file_manager/repositories/i_file_manager_repository.h"
 #include "features/file_manager/utils/library_lookup.h"
+#include "features/file_manager/widget/toolbar/item_action_runner.h"
+#include "features/file_manager/widget/toolbar/toolbar.h"
 #include "features/splash_screen/pages/splash_screen_page.h"
 #include "features/splash_screen/splash_controller.h"
 #include "features/theme/theme_cubit.h"
@@ -126,16 +132,41 @@ void App::registerFileManagerPages() {
         !registry_.isRegistered<DocumentLibrariesCubit>())
         return;
     thumbnails_ = std::make_unique<ThumbnailsCache>();
+    // The toolbar, context menus and keys of the file manager. Entries that open dialogs,
+    // pickers or transfers go to the runner's last argument, unset here (they do nothing yet).
+    if (registry_.isRegistered<CopyActionCubit>())
+        itemActions_ = std::make_unique<ItemActionRunner>(
+            registry_.get<FileManagerSingleton>(), &registry_.get<CopyActionCubit>(), nullptr);
     const auto area = [this] {
-        return FileManagerAreaServices{registry_.get<DocumentLibrariesCubit>(),
-                                       registry_.get<TabsManagerSingleton>(),
-                                       registry_.get<FileManagerSingleton>(),
-                                       registry_.get<AppSettingsCubit>(),
-                                       registry_.get<Clock>(),
-                                       thumbnails_.get(),
-                                       {},
-                                       {},
-                                       registry_.find<IFileManagerFavorites>()};
+        FileManagerAreaServices services{registry_.get<DocumentLibrariesCubit>(),
+                                         registry_.get<TabsManagerSingleton>(),
+                                         registry_.get<FileManagerSingleton>(),
+                                         registry_.get<AppSettingsCubit>(),
+                                         registry_.get<Clock>(),
+                                         thumbnails_.get(),
+                                         {},
+                                         {},
+                                         registry_.find<IFileManagerFavorites>()};
+        services.actions = itemActions_.get();
+        if (itemActions_)
+            services.toolbar = [this](file_manager::ToolbarCubit& toolbar, TabsManagerCubit& tabs,
+                                      QWidget* parent) -> QWidget* {
+                ToolbarServices s{toolbar, registry_.get<Clock>(), itemActions_.get(),
+                                  itemActions_->clipboard()};
+                if (registry_.isRegistered<ActionsViewCubit>())
+                    s.actionsView = &registry_.get<ActionsViewCubit>();
+                if (registry_.isRegistered<ActionsQueueCubit>())
+                    s.queue = &registry_.get<ActionsQueueCubit>();
+                s.tabs = &tabs;
+                auto& libraries = registry_.get<DocumentLibrariesCubit>();
+                s.sharingMode = [&libraries] { return libraries.appMode() == AppMode::sharing; };
+                s.isLocalConnection = [&libraries](const FileManagerCubit& tab) {
+                    const auto connection = libraries.state().tryTenantOf(tab.repository().info());
+                    return connection && connection->isLocalConnection();
+                };
+                return new Toolbar(std::move(s), file_manager::ToolbarMode::fileManager, parent);
+            };
+        return services;
     };
     router_->setPageBuilder(QStringLiteral("FileManagerTabRoute"),
                             [area](const RouteMatch&, const StackEntry&, QWidget*) -> QWidget* {

@@ -14,6 +14,7 @@ class ServiceRegistry;
 class SplashServices;
 class ThemeCubit;
 class ThumbnailsCache;
+class ItemActionRunner;
 
 // The routed application: the application-wide holders, the theme, the window's border and drag
 // area, and the window's events. Its page builders take what each page needs from `registry`.
@@ -44,6 +45,8 @@ private:
     ServiceRegistry& registry_;
     // The pictures of the file manager's rows, shared by its pages.
     std::unique_ptr<ThumbnailsCache> thumbnails_;
+    // The file manager's toolbar, menu and key actions; null without a clipboard.
+    std::unique_ptr<ItemActionRunner> itemActions_;
     // Sign-in's side of the splash page, or a signed-out stand-in without sign-in.
     std::unique_ptr<SplashServices> signedOut_;
     std::unique_ptr<ThemeCubit> theme_;

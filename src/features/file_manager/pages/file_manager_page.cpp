@@ -1,5 +1,6 @@
 #include "features/file_manager/pages/file_manager_page.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QStackedLayout>
@@ -9,6 +10,7 @@
 #include "corvanta_ui/bind.h"
 #include "corvanta_ui/button.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/file_manager/cubit/file_drop/file_drag_drop_cubit.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/tabs_manager_cubit.h"
@@ -53,12 +55,15 @@ FileManagerTabPage::FileManagerTabPage(FileManagerAreaServices services,
 
 FileManagerTabPage::~FileManagerTabPage() {
     // The tabs view closes its holders while the toolbar it reads still lives.
+    delete toolbarView_;
     delete view_;
 }
 
 void FileManagerTabPage::follow(const std::optional<QString>& selected) {
     const QString id = selected.value_or(QString());
     if (view_ && id == connectionId_) return;
+    delete toolbarView_;
+    toolbarView_ = nullptr;
     delete view_;
     view_ = nullptr;
     connectionId_ = id;
@@ -67,13 +72,29 @@ void FileManagerTabPage::follow(const std::optional<QString>& selected) {
     for (const auto& c : services_.libraries.state().connectionList())
         if (c.tenantId.compare(id, Qt::CaseInsensitive) == 0) connection = c;
     DocumentLibrariesCubit& libraries = services_.libraries;
+    DirectoryViewContext directory{services_.settings,
+                                   *toolbar_,
+                                   services_.clock,
+                                   services_.thumbnails,
+                                   id,
+                                   connection && connection->isLocalConnection(),
+                                   QString(),
+                                   services_.checkAuth};
+    directory.actions = services_.actions;
+    directory.sharingMode = libraries.appMode() == AppMode::sharing;
+    if (services_.actions) {
+        if (!drag_) drag_ = std::make_unique<FileDragDropCubit>();
+        directory.drag = drag_.get();
+        directory.dragFolder = QDir::tempPath() + QStringLiteral("/Corvanta");
+    }
+    TabsManagerCubit& tabs = services_.tabs.getTabsManagerCubit(id);
+    if (services_.toolbar) {
+        toolbarView_ = services_.toolbar(*toolbar_, tabs, this);
+        if (toolbarView_) layout()->addWidget(toolbarView_);
+    }
     view_ = new TabsManagerView(
-        services_.tabs.getTabsManagerCubit(id),
-        TabsPageContext{services_.listings,
-                        DirectoryViewContext{services_.settings, *toolbar_, services_.clock,
-                                             services_.thumbnails, id,
-                                             connection && connection->isLocalConnection(),
-                                             QString(), services_.checkAuth},
+        tabs,
+        TabsPageContext{services_.listings, std::move(directory),
                         [&libraries](const QString& libraryId) {
                             return libraries.checkExistingTenant(libraryId);
                         },

@@ -20,6 +20,9 @@ namespace corvanta {
 class AppSettingsCubit;
 class Clock;
 class DocumentLibrariesCubit;
+class FileDragDropCubit;
+class ItemActionRunner;
+class TabsManagerCubit;
 class FileManagerCubit;
 class FileManagerSingleton;
 class IFileManagerFavorites;
@@ -46,6 +49,13 @@ struct FileManagerAreaServices {
     std::function<QWidget*(const FileManagerTab& tab, QWidget* parent)> libraryChooser;
     // The favourite folders; null: the tabs show none.
     IFileManagerFavorites* favorites = nullptr;
+    // The actions of the context menus and clipboard keys (and, with a clipboard, drag and
+    // drop); null: none of them.
+    ItemActionRunner* actions = nullptr;
+    // Builds the toolbar over the tabs of a connection; none: no toolbar.
+    std::function<QWidget*(file_manager::ToolbarCubit& toolbar, TabsManagerCubit& tabs,
+                           QWidget* parent)>
+        toolbar = {};
 };
 
 // The file manager area of the home screen: the tabs of the selected connection, an empty area
@@ -58,6 +68,8 @@ public:
     ~FileManagerTabPage() override;
     // The shown tabs view, null while no connection is selected.
     TabsManagerView* tabsView() const { return view_; }
+    // The toolbar over the tabs, null without one.
+    QWidget* toolbarView() const { return toolbarView_; }
     const QString& connectionId() const { return connectionId_; }
 
 private:
@@ -65,6 +77,9 @@ private:
     FileManagerAreaServices services_;
     std::unique_ptr<file_manager::ToolbarCubit> ownToolbar_;
     file_manager::ToolbarCubit* toolbar_;
+    // What the page's current drag carries.
+    std::unique_ptr<FileDragDropCubit> drag_;
+    QWidget* toolbarView_ = nullptr;
     TabsManagerView* view_ = nullptr;
     QString connectionId_;
 };

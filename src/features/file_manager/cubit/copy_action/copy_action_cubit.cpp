@@ -82,6 +82,12 @@ void CopyActionCubit::copyToClipboardFromFileManager(
             return ActionException::unknow(
                 QStringLiteral("The item %1 is not listed").arg(itemId.value_or(QString())));
         };
+        // The item a menu was opened on outside the selection goes alone, as rename and delete
+        // act on it alone: a cut must not move items the user did not point at.
+        if ((mode == DisplayMode::singleDirectory || mode == DisplayMode::singleFile) && itemId) {
+            folders.clear();
+            files.clear();
+        }
         if (mode == DisplayMode::singleDirectory && itemId) {
             auto it = std::find_if(shown->directories.begin(), shown->directories.end(),
                                    [&](const FileManagerDirectory& d) { return d.id == *itemId; });

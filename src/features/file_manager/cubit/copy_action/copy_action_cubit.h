@@ -27,7 +27,7 @@ public:
 
     void copyToClipboard(CopyActionType kind, std::vector<FileManagerFile> files,
                          const std::shared_ptr<FileManagerCubit>& source);
-    // The tab's selection, plus the item the menu was opened on for the single modes. Throws
+    // The tab's selection, or for the single modes with `itemId` that item alone. Throws
     // ActionException for an item id the listing does not hold; the clipboard is unchanged.
     void copyToClipboardFromFileManager(CopyActionType kind, file_manager::DisplayMode mode,
                                         std::optional<QString> itemId,

@@ -14,11 +14,15 @@
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
+#include "features/file_manager/cubit/copy_action/copy_action_cubit.h"
 #include "features/file_manager/cubit/resize_column_cubit.h"
 #include "features/file_manager/cubit/toolbar_state.h"
 #include "features/file_manager/widget/directory_view/directory_view_rules.h"
+#include "features/file_manager/widget/drag_and_drop/file_drag_and_drop.h"
 #include "features/file_manager/widget/list_view/directory_list_view.h"
 #include "features/file_manager/widget/tile_view/directory_tile_view.h"
+#include "features/file_manager/widget/toolbar/actions_menu.h"
+#include "features/file_manager/widget/toolbar/item_action_runner.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
 
@@ -314,8 +318,21 @@ void DirectoryHeader::rebuildCrumbs() {
         }
         crumbsLayout_->addWidget(crumb);
         crumbs_ << crumb;
+        if (dragClock_ && !current)
+            new FileLongHoverRegion(
+                *crumb, [crumb] { crumb->click(); }, *dragClock_);
     }
     crumbsLayout_->addStretch(1);
+}
+
+void DirectoryHeader::enableDragHover(Clock& clock) {
+    if (dragClock_) return;
+    dragClock_ = &clock;
+    for (CVButton* button : {back_, forward_})
+        new FileLongHoverRegion(
+            *button, [button] { button->click(); }, clock, FileLongHoverRegion::kDelay,
+            [button] { return button->isEnabled(); });
+    rebuildCrumbs();
 }
 
 void DirectoryHeader::applyExpanded() {
@@ -523,6 +540,131 @@ void DirectoryView::showMode(DirectoryViewMode mode) {
         content_ = new DirectoryTileView(cubit_, context_.thumbnails, this);
     stack_->addWidget(content_);
     stack_->setCurrentWidget(content_);
+    wireActions();
+}
+
+void DirectoryView::wireDragAndDrop() {
+    QAbstractItemView* items = nullptr;
+    std::function<std::optional<QString>(QPoint)> fileAt;
+    FileManagerDataSource* source = nullptr;
+    if (auto* list = qobject_cast<DirectoryListView*>(content_)) {
+        items = list->table();
+        source = list->source();
+    } else if (auto* tiles = qobject_cast<DirectoryTileView*>(content_)) {
+        items = tiles->grid();
+        source = tiles->source();
+    }
+    if (!items || !context_.drag || !context_.actions || !context_.actions->clipboard()) return;
+    ItemActionRunner* actions = context_.actions;
+    FileDropServices services{*context_.drag, *actions->clipboard(),
+                              [this, actions] { return actions->holderOf(cubit_); },
+                              askCopyOrCutDialog};
+    auto* region = new FileDropRegion(*items, cubit_, std::move(services), context_.clock);
+    // A drag resting on a folder row opens it: 750 ms in the list, 1500 ms on a tile.
+    const bool list = qobject_cast<QTableView*>(items) != nullptr;
+    region->setRowHover(
+        [items, source](QPoint at) -> std::optional<QString> {
+            const QModelIndex index = items->indexAt(at);
+            if (!index.isValid() || !source->rowAt(index.row()).folder) return std::nullopt;
+            return source->rowAt(index.row()).item->id;
+        },
+        [this](const QString& id) {
+            if (const FileManagerDirectory* dir = cubit_.state().dir())
+                for (const auto& d : dir->directories)
+                    if (d.id == id) return void(cubit_.navigateTo(d));
+        },
+        list ? FileLongHoverRegion::kDelay : FileLongHoverRegion::kFolderTileDelay);
+    new FileDragSource(
+        *items,
+        [items, source](QPoint at) -> std::optional<QString> {
+            const QModelIndex index = items->indexAt(at);
+            if (!index.isValid() || source->rowAt(index.row()).folder) return std::nullopt;
+            return source->rowAt(index.row()).item->id;
+        },
+        [this, actions, items](const QString& fileId) {
+            auto start = prepareFileDrag(actions->holderOf(cubit_), fileId, *context_.drag,
+                                         cvThemeOf(this), context_.dragFolder);
+            if (start) runFileDrag(items, std::move(*start), *context_.drag);
+        });
+}
+
+void DirectoryView::wireActions() {
+    wireDragAndDrop();
+    if (!context_.actions) return;
+    ItemActionRunner* actions = context_.actions;
+    const auto target = [this] {
+        return file_manager::ActionTarget{context_.toolbar.state().currentMode, std::nullopt,
+                                          false};
+    };
+    if (auto* list = qobject_cast<DirectoryListView*>(content_)) {
+        connect(list, &DirectoryListView::copyRequested, this, [this, actions, target](bool cut) {
+            using file_manager::ItemAction;
+            actions->run(cut ? ItemAction::cut : ItemAction::copy, this, cubit_, target());
+        });
+        connect(list, &DirectoryListView::pasteRequested, this, [this, actions, target] {
+            actions->run(file_manager::ItemAction::paste, this, cubit_, target());
+        });
+        connect(list->table(), &ListingTable::contextMenuRequested, this,
+                [this](int row, QPoint at) { openMenu(row, at); });
+    } else if (auto* tiles = qobject_cast<DirectoryTileView*>(content_)) {
+        tiles->grid()->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(tiles->grid(), &QWidget::customContextMenuRequested, this,
+                [this, tiles](QPoint at) {
+                    const QModelIndex index = tiles->grid()->indexAt(at);
+                    openMenu(index.isValid() ? index.row() : -1,
+                             tiles->grid()->viewport()->mapToGlobal(at));
+                });
+    }
+}
+
+void DirectoryView::openMenu(int row, QPoint globalPos) {
+    if (!context_.actions) return;
+    FileManagerDataSource* source = nullptr;
+    ListingDelegate* delegate = nullptr;
+    if (auto* list = qobject_cast<DirectoryListView*>(content_)) {
+        source = list->source();
+        delegate = list->delegate();
+    } else if (auto* tiles = qobject_cast<DirectoryTileView*>(content_)) {
+        source = tiles->source();
+    }
+    if (!source) return;
+    select();
+    const ActionsMenuContext menuContext{*context_.actions, context_.sharingMode,
+                                         context_.localConnection};
+    const FileManagerState& s = cubit_.state();
+    const auto current = context_.toolbar.state().currentMode;
+    QMenu* menu = nullptr;
+    if (row < 0 || row >= source->rowCount()) {
+        menu = buildToolbarActionsMenu(this, current, cubit_, menuContext, {std::nullopt, true});
+    } else {
+        const ListingRow& item = source->rowAt(row);
+        const QString id = item.item->id;
+        const auto& ids = item.folder ? s.selectedDirectories : s.selectedFiles;
+        const bool selected = ids && ids->contains(id);
+        if (selected) {
+            // The menu is for the whole selection, shown in the primary colour meanwhile.
+            menu = buildToolbarActionsMenu(this, current, cubit_, menuContext, {});
+            if (menu && delegate) delegate->setMenuOnSelection(true);
+        } else {
+            // The menu is for that row alone, which is marked meanwhile.
+            const auto mode = item.folder ? file_manager::DisplayMode::singleDirectory
+                                          : file_manager::DisplayMode::singleFile;
+            menu = buildToolbarActionsMenu(this, mode, cubit_, menuContext, {id, false});
+            if (menu) source->setMarked(id, row);
+        }
+    }
+    if (!menu) return;
+    QPointer<FileManagerDataSource> guardSource(source);
+    QPointer<QWidget> guardContent(content_);
+    connect(menu, &QMenu::aboutToHide, this, [guardSource, guardContent, delegate] {
+        if (guardSource) guardSource->resetMarkedId();
+        if (guardContent && delegate) {
+            delegate->setMenuOnSelection(false);
+            guardContent->update();
+        }
+    });
+    content_->update();
+    menu->popup(globalPos);
 }
 
 // ---- tab content
@@ -534,6 +676,7 @@ FileManagerView::FileManagerView(FileManagerCubit& cubit, DirectoryViewContext c
     auto* inner = new QWidget;
     inner->setAccessibleName(corvanta::tr("file_manager_screens.tab_content"));
     header_ = new DirectoryHeader(cubit, context.clock, context.rootLabel, inner);
+    if (context.drag) header_->enableDragHover(context.clock);
     auto checkAuth = context.checkAuth;
     view_ = new DirectoryView(cubit, std::move(context), inner);
     footer_ = new DirectoryFooter(cubit, inner);

@@ -17,6 +17,9 @@ namespace corvanta {
 class AppSettingsCubit;
 class CVButton;
 class Clock;
+class CopyActionCubit;
+class FileDragDropCubit;
+class ItemActionRunner;
 class ResizeColumnCubit;
 class ThumbnailsCache;
 class Timer;
@@ -80,6 +83,8 @@ public:
     CVButton* viewModeButton() const { return mode_; }
     DirectorySearch* search() const { return search_; }
     QList<CVButton*> crumbs() const { return crumbs_; }
+    // A drag of the program's items resting on a crumb or a history button presses it.
+    void enableDragHover(Clock& clock);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -99,6 +104,7 @@ private:
     CVButton* mode_;
     DirectorySearch* search_;
     bool expanded_ = false;
+    Clock* dragClock_ = nullptr;
 };
 
 // The line under a listing: size, item count and selected count, separated by " | ".
@@ -144,6 +150,13 @@ struct DirectoryViewContext {
     bool localConnection = false;
     QString rootLabel;
     std::function<QCoro::Task<void>()> checkAuth;
+    // The actions of the context menus and the clipboard keys; null: neither.
+    ItemActionRunner* actions = nullptr;
+    bool sharingMode = false;
+    // The page's drag state; null: no drag and drop.
+    FileDragDropCubit* drag = nullptr;
+    // Where files dragged out to other programs are written.
+    QString dragFolder = {};
 };
 
 // A tab's listing: the list or tile presentation by the holder's view mode, with its own column
@@ -162,6 +175,12 @@ protected:
 private:
     void showMode(DirectoryViewMode mode);
     void select();
+    // Right clicks and clipboard keys of the shown presentation.
+    void wireActions();
+    // Its drag source and drop region.
+    void wireDragAndDrop();
+    // The menu for a row of the data source (-1: the empty area) at `globalPos`.
+    void openMenu(int row, QPoint globalPos);
     FileManagerCubit& cubit_;
     DirectoryViewContext context_;
     std::unique_ptr<ResizeColumnCubit> widths_;

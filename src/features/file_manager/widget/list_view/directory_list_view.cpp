@@ -74,7 +74,9 @@ void ListingDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     if (!source_.markedId().isEmpty() && source_.markedId() == item.id)
         p->fillRect(r, withAlpha(theme.primaryColor(), 0.5));
     else if (selected)
-        p->fillRect(r, theme.focus.isValid() ? theme.focus : withAlpha(theme.primaryColor(), 0.3));
+        p->fillRect(r, theme.focus.isValid() && !menuOnSelection_
+                           ? theme.focus
+                           : withAlpha(theme.primaryColor(), 0.3));
     const QColor text = theme.onSurface();
     const QRect inner = r.adjusted(kCellPadding, 0, -kCellPadding, 0);
     switch (index.column()) {
@@ -198,6 +200,11 @@ void ListingTable::keyPressEvent(QKeyEvent* event) {
 
 void ListingTable::mousePressEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
+    // A right click opens the menu and leaves the selection as it is.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::LeftButton && index.isValid() && index.column() == DS::nameColumn &&
         delegate_) {
         QStyleOptionViewItem option;

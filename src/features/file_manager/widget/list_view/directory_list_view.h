@@ -25,6 +25,9 @@ public:
                     std::shared_ptr<IFileManagerRepository> repository, QObject* parent);
     void setTheme(const CVThemeData* theme) { theme_ = theme; }
     void setCompactTags(bool compact) { compactTags_ = compact; }
+    // While a context menu opened on the selection shows, selected rows take the primary colour.
+    void setMenuOnSelection(bool on) { menuOnSelection_ = on; }
+    bool menuOnSelection() const { return menuOnSelection_; }
     bool compactTags() const { return compactTags_; }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -42,6 +45,7 @@ private:
     std::shared_ptr<IFileManagerRepository> repository_;
     const CVThemeData* theme_ = nullptr;
     bool compactTags_ = false;
+    bool menuOnSelection_ = false;
     // Painting shapes a cell's text once per text and width, and makes no font.
     mutable listing_paint::CellTextCache texts_;
     mutable listing_paint::FontCache fonts_;
@@ -88,6 +92,7 @@ public:
     ~DirectoryListView() override;
 
     ListingTable* table() const { return table_; }
+    ListingDelegate* delegate() const { return delegate_; }
     FileManagerDataSource* source() const { return source_; }
     bool isNarrow() const { return width() <= kNarrowWidth; }
 

@@ -24,6 +24,7 @@
 #include "features/file_manager/cubit/file_manager_favorites.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/toolbar_state.h"
+#include "features/file_manager/widget/drag_and_drop/file_drag_and_drop.h"
 #include "features/file_manager/widget/list_view/listing_painter.h"
 #include "utils/localization.h"
 
@@ -308,6 +309,11 @@ void TabsManagerView::fillStrip(Pane& pane, int index, const TabPane& tabs, cons
         });
         pane.strip->insertWidget(int(i), w);
         pane.tabs << w;
+        // A drag of the program's items resting on a tab opens it; a tab that closes meanwhile
+        // takes its region with it.
+        if (context_.directory.drag)
+            new FileLongHoverRegion(
+                *w, [w] { Q_EMIT w->openRequested(); }, context_.directory.clock);
         connect(w, &FileManagerTabWidget::openRequested, this, [this, tab, open] {
             auto& toolbar = context_.directory.toolbar;
             if (open && toolbar.state().selectedTabId == tab.id) return;

@@ -1,0 +1,420 @@
+#include "features/file_manager/widget/toolbar/toolbar.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+
+#include "corvanta_branding/cv_theme.h"
+#include "corvanta_ui/bind.h"
+#include "corvanta_ui/icon_cache.h"
+#include "corvanta_ui/material_icons.h"
+#include "corvanta_ui/toolbar.h"
+#include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
+#include "features/file_manager/cubit/actions_view/actions_view_cubit.h"
+#include "features/file_manager/cubit/copy_action/copy_action_cubit.h"
+#include "features/file_manager/cubit/file_manager_cubit.h"
+#include "features/file_manager/cubit/tabs_manager_cubit.h"
+#include "features/file_manager/cubit/toolbar_state.h"
+#include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/file_manager/widget/toolbar/item_action_runner.h"
+#include "utils/clock.h"
+#include "utils/localization.h"
+
+namespace corvanta {
+
+using file_manager::ActionEntry;
+using file_manager::ActionFacts;
+using file_manager::DisplayMode;
+using file_manager::ItemAction;
+using file_manager::ToolbarMode;
+
+namespace {
+
+constexpr char16_t kNotificationsGlyph = 0xe7f4;
+constexpr char16_t kSplitGlyph = 0xe949;
+constexpr int kFrameRadius = 10;
+
+// The frame of a group: the card colour with a one-pixel outline, rounded by 10.
+void paintGroupFrame(QWidget* w) {
+    const CVThemeData& theme = cvThemeOf(w);
+    QPainter p(w);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5), kFrameRadius,
+                        kFrameRadius);
+    p.fillPath(path, theme.card);
+    p.setPen(QPen(theme.hint.isValid() ? withOpacity(theme.hint, 0.4) : Qt::lightGray, 1));
+    p.drawPath(path);
+}
+
+class GroupFrame : public QWidget {
+public:
+    using QWidget::QWidget;
+    bool framed = true;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (framed) paintGroupFrame(this);
+    }
+};
+
+QString captionOf(const ActionEntry& e) {
+    return (e.literal ? e.caption : corvanta::tr(e.caption)) + e.suffix;
+}
+
+void paintGlyph(QPainter& p, const QRectF& box, char16_t glyph, const QColor& color) {
+    QFont font(cv::materialIconsFamily());
+    font.setPixelSize(int(box.height()));
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(box, Qt::AlignCenter, QString(QChar(glyph)));
+}
+
+}  // namespace
+
+// ---- ToolbarButton
+
+ToolbarButton::ToolbarButton(Fields f, bool readOnlySelection, QWidget* parent)
+    : CVButton(f.selected ? CVButtonVariant::soft : CVButtonVariant::text, parent),
+      modes_(std::move(f.displayModes)) {
+    const CVThemeData& theme = cvThemeOf(parent);
+    setColor(f.selected ? theme.primaryColor() : theme.onSurface());
+    if (f.iconWidget && f.label.isEmpty()) {
+        setChildWidget(f.iconWidget);
+    } else if (!f.label.isEmpty()) {
+        setText(f.label);
+        if (f.icon) setLeadingGlyph(f.icon);
+    } else if (!f.iconWidget && f.icon) {
+        setChildGlyph(f.icon);
+    }
+    const bool readOnly =
+        readOnlySelection &&
+        std::find(modes_.begin(), modes_.end(), DisplayMode::writePermission) != modes_.end();
+    setEnabled(f.onPressed && !readOnly);
+    QString hover = f.tooltip;
+    if (readOnly) hover = corvanta::tr("file_manager.read_only_selected");
+    setToolTip(hover);
+    setAccessibleName(!f.label.isEmpty() ? f.label : f.tooltip);
+    if (f.onPressed) connect(this, &QAbstractButton::clicked, this, std::move(f.onPressed));
+}
+
+// ---- ActionIcon
+
+ActionIcon::ActionIcon(bool loading, std::optional<char16_t> icon, QWidget* parent)
+    : QWidget(parent), loading_(loading), icon_(icon) {
+    setFixedSize(24, 24);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ActionIcon::setLoading(bool loading) {
+    if (loading_ == loading) return;
+    loading_ = loading;
+    update();
+}
+
+void ActionIcon::paintEvent(QPaintEvent*) {
+    const CVThemeData& theme = cvThemeOf(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(0, 0, 24, 24);
+    if (loading_) {
+        p.setPen(QPen(theme.primaryColor(), 2));
+        p.drawArc(box.adjusted(1, 1, -1, -1), 90 * 16, -270 * 16);
+    }
+    const double scale = loading_ ? 0.7 : 1.0;
+    const QRectF inner(12 - 12 * scale, 12 - 12 * scale, 24 * scale, 24 * scale);
+    paintGlyph(p, inner, icon_.value_or(0xe2bd /* cloud */), theme.primaryColor());
+}
+
+// ---- AdaptivRefreshIcon
+
+AdaptivRefreshIcon::AdaptivRefreshIcon(ToolbarMode mode, FileManagerCubit* cubit, QWidget* parent)
+    : QWidget(parent), mode_(mode) {
+    setFixedSize(24, 24);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (mode == ToolbarMode::fileManager && cubit)
+        cv::bindField(*cubit, this, &FileManagerState::loading, [this](bool loading) {
+            spinning_ = loading;
+            update();
+        });
+}
+
+void AdaptivRefreshIcon::paintEvent(QPaintEvent*) {
+    if (mode_ == ToolbarMode::smartChat) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (spinning_) {
+        p.translate(12, 12);
+        p.rotate(45);
+        p.translate(-12, -12);
+    }
+    paintGlyph(p, QRectF(0, 0, 24, 24), icons::refresh, cvThemeOf(this).onSurface());
+}
+
+// ---- ToolbarActionsContainer
+
+ToolbarActionsContainer::ToolbarActionsContainer(const QList<QWidget*>& children, QWidget* parent)
+    : QWidget(parent) {
+    setFixedHeight(Toolbar::kHeight);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(1, 1, 1, 1);
+    row->setSpacing(0);
+    for (QWidget* child : children) row->addWidget(child);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+void ToolbarActionsContainer::paintEvent(QPaintEvent*) {
+    paintGroupFrame(this);
+}
+
+ToolbarActionsContainerButton::ToolbarActionsContainerButton(char16_t icon,
+                                                             std::function<void()> onPressed,
+                                                             QString tooltip,
+                                                             CVButtonVariant variant,
+                                                             QWidget* parent)
+    : CVButton(variant, parent) {
+    setChildGlyph(icon);
+    setEnabled(bool(onPressed));
+    setToolTip(tooltip);
+    setAccessibleName(tooltip);
+    if (onPressed) connect(this, &QAbstractButton::clicked, this, std::move(onPressed));
+}
+
+// ---- Toolbar
+
+Toolbar::Toolbar(ToolbarServices services, ToolbarMode mode, QWidget* parent)
+    : QWidget(parent),
+      services_(std::move(services)),
+      mode_(mode),
+      row_(new QHBoxLayout(this)),
+      itemFrame_(new GroupFrame(this)),
+      items_(new CVToolbar(itemFrame_)),
+      debounce_(services_.clock.createTimer()) {
+    setObjectName(QStringLiteral("Toolbar"));
+    setAccessibleName(corvanta::tr("file_manager.toolbar.actions"));
+    setFixedHeight(kHeight);
+    row_->setContentsMargins(0, 0, 0, 0);
+    row_->setSpacing(8);
+    auto* itemRow = new QHBoxLayout(itemFrame_);
+    itemRow->setContentsMargins(1, 1, 1, 1);
+    itemRow->addWidget(items_);
+    items_->setShowDividers(true);
+    items_->setAccessibleName(corvanta::tr("file_manager.toolbar.actions"));
+    row_->addWidget(itemFrame_, 1);
+    mobile_ = window() && window()->width() > 0 && window()->width() <= kMobileWidth;
+
+    noSelection_ = !services_.toolbar.state().selectedFileManager;
+    cv::bind(services_.toolbar, this,
+             [this](const file_manager::ToolbarState&) { toolbarChanged(); });
+    if (services_.clipboard)
+        connect(services_.clipboard, &CubitBase::changed, this, [this] { rebuild(); });
+    if (services_.actionsView)
+        connect(services_.actionsView, &CubitBase::changed, this, [this] { rebuildViewGroup(); });
+    if (services_.queue)
+        connect(services_.queue, &CubitBase::changed, this, [this] {
+            const bool busy = !services_.queue->state().activeActions().empty();
+            for (auto* icon : findChildren<ActionIcon*>()) icon->setLoading(busy);
+        });
+    if (services_.tabs)
+        connect(services_.tabs, &CubitBase::changed, this, [this] { rebuildViewGroup(); });
+    rebuild();
+    rebuildViewGroup();
+}
+
+Toolbar::~Toolbar() {
+    QObject::disconnect(followConnection_);
+}
+
+void Toolbar::toolbarChanged() {
+    FileManagerCubit* tab = services_.toolbar.state().selectedFileManager.data();
+    follow(tab);
+    // A selection lost and found again within the delay does not make the entries flicker.
+    const bool lost = tab == nullptr;
+    if (lost != pendingNoSelection_ || !debounce_->isActive()) {
+        pendingNoSelection_ = lost;
+        debounce_->start(kNoSelectionDelay, false, [this] {
+            if (noSelection_ == pendingNoSelection_) return;
+            noSelection_ = pendingNoSelection_;
+            rebuild();
+        });
+    }
+    if (tab) rebuild();
+}
+
+void Toolbar::follow(FileManagerCubit* tab) {
+    if (followed_.data() == tab) return;
+    QObject::disconnect(followConnection_);
+    followed_ = tab;
+    // The listing's rights and error state change without a new selection.
+    if (tab) followConnection_ = connect(tab, &CubitBase::changed, this, [this] { rebuild(); });
+}
+
+ActionFacts Toolbar::facts() const {
+    ActionFacts f;
+    FileManagerCubit* tab = services_.toolbar.state().selectedFileManager.data();
+    if (services_.clipboard) file_manager::fillClipboardFacts(f, services_.clipboard->state());
+    f.sharingMode = services_.sharingMode && services_.sharingMode();
+    f.mode = services_.toolbar.state().currentMode;
+    if (!tab) return f;
+    const FileManagerState& s = tab->state();
+    // Read from the listing itself: its selection changes before the toolbar state hears of it.
+    file_manager::fillSelectionFacts(
+        f, s, file_manager::displayModeOf(s.selectedDirectories, s.selectedFiles), std::nullopt);
+    const FileManagerFile* first = nullptr;
+    if (auto files = s.selectedFileManagerFiles(); files && !files->empty()) first = &(*files)[0];
+    file_manager::fillRepositoryFacts(f, tab->repository(), first);
+    f.localConnection = services_.isLocalConnection && services_.isLocalConnection(*tab);
+    f.aiDrive = services_.isAiDrive && services_.isAiDrive(tab->libraryId());
+    return f;
+}
+
+void Toolbar::rebuild() {
+    const ActionFacts f = facts();
+    shown_ = file_manager::shownToolbarItems(f, mode_, noSelection_);
+    std::vector<CVToolbarItem> items;
+    const CVThemeData& theme = cvThemeOf(this);
+    QPointer<Toolbar> self(this);
+    std::function<CVToolbarItem(const ActionEntry&)> map = [&](const ActionEntry& e) {
+        CVToolbarItem item;
+        item.label = captionOf(e);
+        item.icon = e.icon;
+        item.tooltip = e.tooltip.isEmpty() ? QString() : corvanta::tr(e.tooltip);
+        if (e.selected) item.color = theme.primaryColor();
+        if (e.disabled) item.color = theme.disabled;
+        const ItemAction action = e.action;
+        const bool disabled = e.disabled;
+        if (e.subEntries.empty())
+            item.onPressed = [self, action, disabled] {
+                if (self && !disabled) self->trigger(action);
+            };
+        for (const auto& sub : e.subEntries) item.subItems.push_back(map(sub));
+        return item;
+    };
+    for (const auto& e : shown_) items.push_back(map(e));
+    items_->setItems(std::move(items));
+    auto* frame = static_cast<GroupFrame*>(itemFrame_);
+    frame->framed = !shown_.empty();
+    frame->update();
+}
+
+void Toolbar::trigger(ItemAction action) {
+    FileManagerCubit* tab = services_.toolbar.state().selectedFileManager.data();
+    for (const auto& e : shown_) {
+        const bool listed = e.action == action ||
+                            std::any_of(e.subEntries.begin(), e.subEntries.end(),
+                                        [&](const ActionEntry& s) { return s.action == action; });
+        if (listed && e.disabled) return;
+    }
+    if (!tab) return;
+    if (action == ItemAction::aiChat) {
+        if (services_.openAiChat) services_.openAiChat(tab->libraryId());
+        return;
+    }
+    if (action == ItemAction::download && services_.actionsView)
+        services_.actionsView->changeActionsViewVisibility(true);
+    if (services_.actions) services_.actions->run(action, this, *tab, file_manager::ActionTarget{});
+}
+
+void Toolbar::rebuildViewGroup() {
+    if (mobile_ || mode_ == ToolbarMode::smartChat) {
+        if (viewFrame_) viewFrame_->hide();
+    }
+    if (!viewFrame_) {
+        viewFrame_ = new GroupFrame(this);
+        viewRow_ = new QHBoxLayout(viewFrame_);
+        viewRow_->setContentsMargins(1, 1, 1, 1);
+        viewRow_->setSpacing(0);
+        viewFrame_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        row_->addWidget(viewFrame_);
+        if (services_.userMenu) {
+            userMenu_ = services_.userMenu(this);
+            row_->addWidget(userMenu_);
+        }
+    }
+    for (auto* b : viewButtons_) b->deleteLater();
+    viewButtons_.clear();
+    while (QLayoutItem* item = viewRow_->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    const auto current = services_.toolbar.state().currentMode;
+    FileManagerCubit* tab = services_.toolbar.state().selectedFileManager.data();
+    const auto add = [&](ToolbarButton::Fields fields) {
+        ActionEntry probe;
+        probe.modes = fields.displayModes;
+        if (!file_manager::toolbarEntryShown(probe, current, mode_, tab != nullptr, noSelection_))
+            return;
+        if (!viewButtons_.empty()) {
+            auto* divider = new QWidget(viewFrame_);
+            divider->setFixedWidth(1);
+            divider->setAutoFillBackground(true);
+            QPalette pal = divider->palette();
+            pal.setColor(QPalette::Window, withOpacity(cvThemeOf(this).hint, 0.4));
+            divider->setPalette(pal);
+            viewRow_->addWidget(divider);
+        }
+        auto* button = new ToolbarButton(std::move(fields), false, viewFrame_);
+        viewRow_->addWidget(button);
+        viewButtons_.push_back(button);
+    };
+    QPointer<Toolbar> self(this);
+    add({kNotificationsGlyph,
+         nullptr,
+         QString(),
+         [self] {
+             if (self && self->services_.showNotifications) self->services_.showNotifications();
+         },
+         {},
+         false,
+         corvanta::tr("common.notifications")});
+    std::vector<DisplayMode> splitModes;
+    if (!services_.tabs) splitModes.push_back(DisplayMode::any);
+    const bool canSplit = services_.tabs && services_.tabs->state().tabViews.size() < 2;
+    add({kSplitGlyph, nullptr, QString(),
+         canSplit ? std::function<void()>([self] {
+             if (self && self->services_.tabs) self->services_.tabs->openNewTabView();
+         })
+                  : std::function<void()>(),
+         splitModes, false, corvanta::tr("file_manager.toolbar.split_view_desc")});
+    const bool busy = services_.queue && !services_.queue->state().activeActions().empty();
+    add({std::nullopt,
+         new ActionIcon(busy),
+         QString(),
+         [self] {
+             if (self && self->services_.actionsView)
+                 self->services_.actionsView->changeActionsViewVisibility();
+         },
+         {},
+         services_.actionsView&& services_.actionsView->state().showActions,
+         corvanta::tr("file_manager.toolbar.upload_desc")});
+    if (mode_ != ToolbarMode::smartChat)
+        add({std::nullopt,
+             new AdaptivRefreshIcon(mode_, tab),
+             QString(),
+             [self] {
+                 if (!self) return;
+                 if (self->mode_ != ToolbarMode::fileManager) {
+                     if (self->services_.refreshPage) self->services_.refreshPage();
+                     return;
+                 }
+                 if (auto* t = self->services_.toolbar.state().selectedFileManager.data())
+                     t->reload();
+             },
+             {},
+             false,
+             corvanta::tr("common.refresh")});
+    static_cast<GroupFrame*>(viewFrame_)->framed = !viewButtons_.empty();
+    viewFrame_->setVisible(!mobile_ && mode_ != ToolbarMode::smartChat);
+    if (userMenu_) userMenu_->setVisible(!mobile_);
+}
+
+void Toolbar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool mobile = window() && window()->width() <= kMobileWidth;
+    if (mobile == mobile_) return;
+    mobile_ = mobile;
+    rebuildViewGroup();
+}
+
+}  // namespace corvanta
