@@ -12,7 +12,7 @@
 namespace corvanta {
 namespace {
 
-constexpr int kSheetPadding = 10;
+constexpr int kFavoritesSheetPadding = 10;
 
 }  // namespace
 
@@ -23,7 +23,8 @@ FavoritesBottomSheet::FavoritesBottomSheet(FavoritesViewServices services, QWidg
     setWindowTitle(corvanta::tr("favorites.sheet"));
     setAttribute(Qt::WA_TranslucentBackground);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kSheetPadding, kSheetPadding + 8, kSheetPadding, kSheetPadding);
+    column->setContentsMargins(kFavoritesSheetPadding, kFavoritesSheetPadding + 8,
+                               kFavoritesSheetPadding, kFavoritesSheetPadding);
     list_ = new FavoritesList(
         std::move(services), /*scrollable=*/true, [this] { accept(); }, this);
     column->addWidget(list_, 1);
@@ -42,7 +43,7 @@ void FavoritesBottomSheet::showEvent(QShowEvent* event) {
     // At the bottom of the window, as wide as it, at most half its height.
     if (QWidget* window = parentWidget()) {
         const QRect area = window->geometry();
-        const int wanted = list_->sizeHint().height() + 2 * kSheetPadding + 8;
+        const int wanted = list_->sizeHint().height() + 2 * kFavoritesSheetPadding + 8;
         const int height = std::min(wanted, std::max(area.height() / 2, 120));
         setGeometry(area.left(), area.bottom() - height + 1, area.width(), height);
     }

@@ -20,7 +20,7 @@ namespace {
 
 constexpr char16_t kFolderStarGlyph = 0xe617;   // folder_special
 constexpr char16_t kSavedSearchGlyph = 0xea11;  // saved_search
-constexpr int kIconSize = 20;
+constexpr int kFavoriteIconSize = 20;
 constexpr int kMenuWidth = 32;
 
 // An entry: its icon and its elided title; dimmed while it cannot be opened here.
@@ -44,10 +44,10 @@ public:
         const bool folder = index.data(FavoritesListModel::KindRole).toInt() ==
                             int(FavoriteModel::Kind::fileManager);
         const QPixmap icon = cv::materialIcon(folder ? kFolderStarGlyph : kSavedSearchGlyph,
-                                              kIconSize, theme.primaryColor());
+                                              kFavoriteIconSize, theme.primaryColor());
         const QRect r = option.rect.adjusted(12, 0, -kMenuWidth - 4, 0);
-        p->drawPixmap(r.left(), r.top() + (r.height() - kIconSize) / 2, icon);
-        const QRect text = r.adjusted(kIconSize + 12, 0, 0, 0);
+        p->drawPixmap(r.left(), r.top() + (r.height() - kFavoriteIconSize) / 2, icon);
+        const QRect text = r.adjusted(kFavoriteIconSize + 12, 0, 0, 0);
         p->setFont(cvFont(CVTextStyle::mediumBody));
         // The window's text colour: the app's theme sets the palette.
         p->setPen(option.palette.color(QPalette::Text));

@@ -22,7 +22,7 @@
 namespace corvanta {
 namespace {
 
-constexpr int kEntryHeight = 64;
+constexpr int kUploadEntryHeight = 64;
 constexpr int kTitleHeight = 32;
 constexpr int kPlaceholderHeight = 200;
 constexpr int kControl = DrawerAction::kSize;
@@ -198,7 +198,7 @@ void PasteActionItemProgress::paintFailedItems(QPainter* p, const QRect& box,
 }
 
 int TransferRowDelegate::entryHeight(const TransferRow& row, const QFont& font) {
-    int h = kEntryHeight;
+    int h = kUploadEntryHeight;
     if (row.error) h += ActionExceptionDisplay::height(font);
     if (!row.failedItems.empty()) h += PasteActionItemProgress::failedItemsHeight(row, font) + 8;
     return std::max(h, 8 + int(controlRects(row, QRect(0, 0, 100, 0)).size()) * (kControl + 2));
@@ -223,7 +223,8 @@ QSize TransferRowDelegate::sizeHint(const QStyleOptionViewItem& option,
     // Most rows are plain: only errors and failed items add height, so the row is built only
     // for those.
     const auto* paste = dynamic_cast<const PasteAction*>(&action);
-    if (!action.error() && !(paste && !paste->failedOperations.empty())) return {w, kEntryHeight};
+    if (!action.error() && !(paste && !paste->failedOperations.empty()))
+        return {w, kUploadEntryHeight};
     return {w, entryHeight(model->rowAt(index.row()), option.font)};
 }
 
@@ -284,12 +285,12 @@ void TransferRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                 Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(small).elidedText(row.status, Qt::ElideRight, textWidth));
     if (row.percentage > 0 && row.percentage < 100) {
-        const QRect track(textLeft, r.top() + kEntryHeight - 14, textWidth, 2);
+        const QRect track(textLeft, r.top() + kUploadEntryHeight - 14, textWidth, 2);
         p->fillRect(track, row.error ? kErrorColor : primary.darker(160));
         p->fillRect(QRect(track.left(), track.top(), int(track.width() * row.percentage / 100), 2),
                     primary);
     }
-    int below = r.top() + kEntryHeight - 6;
+    int below = r.top() + kUploadEntryHeight - 6;
     if (row.error) {
         ActionExceptionDisplay::paint(
             p, QRect(textLeft, below, textWidth, ActionExceptionDisplay::height(option.font)),
