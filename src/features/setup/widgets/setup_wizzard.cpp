@@ -524,7 +524,12 @@ void DocumenttypeTemplateConfigStep::rebuild() {
     }
     if (mode == shown && mode != 3) return;
     setProperty("mode", mode);
-    if (body_) body_->deleteLater();
+    if (body_) {
+        // Out of the layout at once; deleted once the events that reach it are done.
+        body_->hide();
+        body_->setParent(nullptr);
+        body_->deleteLater();
+    }
     body_ = new QWidget(this);
     list_ = nullptr;
     search_ = nullptr;
