@@ -15,17 +15,21 @@
 
 #include "app/app_router.h"
 #include "app/router_view.h"
+#include "app/setup_services.h"
 #include "corvanta_branding/app_theme.h"
+#include "corvanta_ui/dialog.h"
 #include "features/app_settings/app_settings_cubit.h"
 #include "features/auth/config/auth_configs.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/auth/pages/sign_in_routes.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
-#include "features/file_manager/cubit/file_manager_favorites.h"
+#include "features/document_types_management/widgets/path_selection_dialog.h"
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/file_manager/cubit/actions_view/actions_view_cubit.h"
 #include "features/file_manager/cubit/copy_action/copy_action_cubit.h"
+#include "features/file_manager/cubit/file_manager_favorites.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
+#include "features/file_manager/cubit/tabs_manager_cubit.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "features/file_manager/cubit/thumbnails_cache.h"
 #include "features/file_manager/pages/file_manager_page.h"
@@ -33,15 +37,19 @@
 #include "features/file_manager/utils/library_lookup.h"
 #include "features/file_manager/widget/toolbar/item_action_runner.h"
 #include "features/file_manager/widget/toolbar/toolbar.h"
+#include "features/setup/pages/setup_page.h"
+#include "features/setup/widgets/tab_setup_card.h"
 #include "features/splash_screen/pages/splash_screen_page.h"
 #include "features/splash_screen/splash_controller.h"
 #include "features/theme/theme_cubit.h"
 #include "utils/auth/client/http_client_utils.h"
+#include "utils/backend/backend_client.h"
 #include "utils/clock.h"
 #include "utils/corvanta_hydrated_storage.h"
 #include "utils/localization.h"
 #include "utils/preferences_store.h"
 #include "utils/service_registry.h"
+#include "utils/toast_sink.h"
 
 namespace corvanta {
 
@@ -125,6 +133,98 @@ void App::registerPages() {
     registerFileManagerPages();
     registerHomePage();
     registerSignInPages(*router_, registry_);
+    registerSetupPage();
+}
+
+std::function<QWidget*(const FileManagerTab&, QWidget*)> App::tabSetupCard() {
+    if (!registry_.isRegistered<AuthCubit>()) return {};
+    return [this](const FileManagerTab& tab, QWidget* parent) -> QWidget* {
+        auto& libraries = registry_.get<DocumentLibrariesCubit>();
+        auto& tabs = registry_.get<TabsManagerSingleton>();
+        const QString connectionId = libraries.state().selectedWorkspaceId.value_or(QString());
+        TabSetupServices services;
+        services.setup = setupServicesOf(registry_);
+        services.setup.setTabConfig = [&tabs, connectionId](const FileManagerTab& t,
+                                                            const DocumentLibraryInfo& library) {
+            tabs.getTabsManagerCubit(connectionId).setTabConfig(t, library);
+        };
+        services.view = setupViewServices();
+        services.isAiConnection = [&libraries](const DocumentLibraryInfo& library) {
+            const auto connection = libraries.state().tryTenantOf(library);
+            return connection && connection->newAuthConfig().isAiConnection.value_or(false);
+        };
+        services.isLocalConnection = [&libraries](const DocumentLibraryInfo& library) {
+            const auto connection = libraries.state().tryTenantOf(library);
+            return connection && connection->isLocalConnection();
+        };
+        services.tabExists = [&tabs, connectionId](const FileManagerTab& t) {
+            for (const auto& pane : tabs.getTabsManagerCubit(connectionId).state().tabViews)
+                for (const auto& other : pane)
+                    if (other.id == t.id) return true;
+            return false;
+        };
+        return new TabSetupCard(registry_.get<CorvantaHydratedStorage>(), tab, std::move(services),
+                                parent);
+    };
+}
+
+SetupViewServices App::setupViewServices() {
+    SetupViewServices view;
+    view.clock = &registry_.get<Clock>();
+    view.editServices = documentTypeEditServices(registry_.get<BackendClient>(),
+                                                 registry_.get<DocumentLibrariesCubit>());
+    view.selectedConnectionIsLocal = [this] {
+        const auto selected = registry_.get<DocumentLibrariesCubit>().state().selectedConnection();
+        return selected && (selected->keyText() == QLatin1String("local") ||
+                            selected->keyText() == QLatin1String("iCloud"));
+    };
+    view.existingTypes = [this](DocumentLibraryInfo library) {
+        return existingTypesOf(registry_, std::move(library));
+    };
+    view.selectDirectory = [this](QWidget* context,
+                                  QString driveId) -> QCoro::Task<std::optional<QString>> {
+        auto* listings = registry_.find<FileManagerSingleton>();
+        auto repository = listings ? listings->getRepository(driveId) : nullptr;
+        if (!repository) co_return std::nullopt;
+        co_return co_await showPathSelectionDialog(context, repository);
+    };
+    if (auto* toasts = registry_.find<ToastSink>())
+        view.toast = [toasts](const Toast& toast) { toasts->showToast(toast); };
+    return view;
+}
+
+void App::registerSetupPage() {
+    if (!registry_.isRegistered<AuthCubit>() || !registry_.isRegistered<DocumentLibrariesCubit>())
+        return;
+    SetupServices services = setupServicesOf(registry_);
+    services.confirmSignOut = [this]() -> QCoro::Task<bool> {
+        ConfirmOptions options;
+        options.width = 400;
+        const auto answer =
+            co_await showConfirmDialog(this, corvanta::tr("alerts.sign_out_warning"),
+                                       corvanta::tr("alerts.please_confirm"), std::move(options));
+        co_return answer == true;
+    };
+    services.showWelcome = [this] {
+        if (!router_->replaceAll(AppRouter::pathOf(QStringLiteral("WelcomeRoute"))))
+            qDebug("The welcome page could not be shown");
+    };
+    setup_ =
+        std::make_unique<SetupCubit>(registry_.get<CorvantaHydratedStorage>(), std::move(services));
+    // Any sign-out starts the wizard afresh.
+    auto& auth = registry_.get<AuthCubit>();
+    connect(&auth, &CubitBase::changed, this, [this, &auth] {
+        if (auth.state().signedIn == false) setup_->reset();
+    });
+    router_->setPageBuilder(QStringLiteral("SetupRoute"),
+                            [this](const RouteMatch&, const StackEntry&, QWidget*) {
+                                SetupViewServices view = setupViewServices();
+                                view.goHome = [this] {
+                                    if (!router_->replaceAll(QStringLiteral("/home")))
+                                        qDebug("The home page could not be shown");
+                                };
+                                return new SetupPage(*setup_, std::move(view));
+                            });
 }
 
 void App::registerFileManagerPages() {
@@ -145,7 +245,7 @@ void App::registerFileManagerPages() {
                                          registry_.get<Clock>(),
                                          thumbnails_.get(),
                                          {},
-                                         {},
+                                         tabSetupCard(),
                                          registry_.find<IFileManagerFavorites>()};
         services.actions = itemActions_.get();
         if (itemActions_)

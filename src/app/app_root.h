@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "app/window_events.h"
@@ -10,6 +11,9 @@ namespace corvanta {
 
 class AppRouter;
 class RouterView;
+class SetupCubit;
+struct FileManagerTab;
+struct SetupViewServices;
 class ServiceRegistry;
 class SplashServices;
 class ThemeCubit;
@@ -42,7 +46,12 @@ private:
     void registerPages();
     void registerFileManagerPages();
     void registerHomePage();
+    void registerSetupPage();
+    SetupViewServices setupViewServices();
+    std::function<QWidget*(const FileManagerTab&, QWidget*)> tabSetupCard();
     ServiceRegistry& registry_;
+    // The first-run wizard's holder of the setup page.
+    std::unique_ptr<SetupCubit> setup_;
     // The pictures of the file manager's rows, shared by its pages.
     std::unique_ptr<ThumbnailsCache> thumbnails_;
     // The file manager's toolbar, menu and key actions; null without a clipboard.

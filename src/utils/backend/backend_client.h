@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "utils/backend/backend_connections.h"
 #include "utils/backend/models/back_end_client_app_registration.h"
@@ -117,6 +118,23 @@ public:
     // True once stored; any failure is raised with the server's message.
     QCoro::Task<bool> setDocumentTypByDocId(DocumentTypeAssignment assignment);
 
+    // ---- document types: lists, the template gallery, the editor's writes ----
+    // The types of the libraries `driveIds` (with `tenantIds`, else every connection's id) on
+    // the primary connection, sorted by lower-cased name; an empty list on any failure (logged).
+    QCoro::Task<std::vector<BackEndDocumentTypeResult>> getDocumentTypesByDocLib(
+        QStringList driveIds, std::optional<bool> active = std::nullopt,
+        std::optional<QStringList> tenantIds = std::nullopt);
+    // The backend's gallery of templates in its order; an empty list on any failure (logged).
+    QCoro::Task<std::vector<BackEndDocumentTypeResult>> loadDocumentTypeTemplates();
+    // Creates or updates the type on its connection (its tenant id, else its library's) and
+    // answers it with the backend's id and that tenant; none when the answer carries an error.
+    // Raises when no connection or client can be had.
+    QCoro::Task<std::optional<BackEndDocumentTypeResult>> editDocumentType(
+        BackEndDocumentTypeResult type);
+    // Creates or updates a custom field on its connection; none when the backend refused it.
+    QCoro::Task<std::optional<BackEndcustomFieldResult>> updateCustomField(
+        BackEndcustomFieldResult field);
+
     // ---- plain HTTP services ----
     // Upload progress: percentage 0 to 100, whether the upload ended, and its error.
     using PreviewProgress =
@@ -147,6 +165,13 @@ private:
     std::shared_ptr<graphql::GraphQLClient> createClient(const BackendConnection& connection);
     std::shared_ptr<graphql::GraphQLClient> createAnonymousClient() const;
     std::chrono::milliseconds timeout() const;
+    // Sends a write of one record to its connection (its own tenant id, else its library's):
+    // that connection and the answer's root `field`, null when the answer carries an error.
+    // Raises when no connection or client can be had.
+    QCoro::Task<std::pair<QString, json>> writeRecord(std::optional<QString> tenantId,
+                                                      std::optional<QString> driveId,
+                                                      const char* document, json input,
+                                                      const char* field);
 
     BackendConnections& connections_;
     QPointer<BackendTokenProvider> tokens_;

@@ -116,3 +116,79 @@ TEST_F(BackendDocumentsTest, DocumentsAndTypesAreReadAndAssignmentsRaiseTheServe
     EXPECT_FALSE(runTask(orNone(client.setDocumentTypByDocId(assignment), &error)).has_value());
     EXPECT_TRUE(error.contains("No rights on this library")) << error.toStdString();
 }
+
+// The gallery and the lists are read in full, lists sorted by name ignoring case; the writes go
+// to the record's own connection (else its library's), keep what the backend created, and a
+// refused type or field reads as none. Every document passes the schema.
+TEST_F(BackendDocumentsTest, DocumentTypeGalleryListsAndEditorWrites) {
+    BackendClient client(connections, tokens, clock);
+    const auto gallery = runTask(client.loadDocumentTypeTemplates());
+    ASSERT_EQ(gallery.size(), 3u);
+    EXPECT_EQ(gallery[0].name, "Invoice");
+    ASSERT_EQ(gallery[0].customFields.size(), 2u);
+    EXPECT_EQ(gallery[0].customFields[1].customField.customFieldName, "Date");
+    EXPECT_EQ(gallery[0].customFields[0].groupGuid, "g-501");
+    EXPECT_TRUE(gallery[2].isTenantGlobal);
+    EXPECT_FALSE(gallery[0].isTemplate);
+
+    // A field without a tenant goes to its library's connection.
+    BackEndcustomFieldResult field;
+    field.customFieldName = "Supplier";
+    field.docLibId = "lib-2";
+    const auto created = runTask(client.updateCustomField(field));
+    ASSERT_TRUE(created.has_value());
+    ASSERT_TRUE(created->customFieldId.has_value());
+    EXPECT_EQ(created->customFieldName, "Supplier");
+
+    BackEndDocumentTypeResult type = gallery[0];
+    type.documentTypeId.reset();
+    type.name = "alpha";
+    type.documentLibraryGuid = "lib-2";
+    type.tenantId.reset();
+    const auto stored = runTask(client.editDocumentType(type));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->tenantId, "T2");
+    ASSERT_TRUE(stored->documentTypeId.has_value());
+    type.name = "Zeta";
+    ASSERT_TRUE(runTask(client.editDocumentType(type)).has_value());
+    type.name = "Beta";
+    type.isActive = false;
+    ASSERT_TRUE(runTask(client.editDocumentType(type)).has_value());
+    EXPECT_EQ(peer.created()["types"].size(), 3u);
+
+    const auto active = runTask(client.getDocumentTypesByDocLib({"lib-2"}, true));
+    ASSERT_EQ(active.size(), 2u);
+    EXPECT_EQ(active[0].name, "alpha");
+    EXPECT_EQ(active[1].name, "Zeta");
+    const auto all =
+        runTask(client.getDocumentTypesByDocLib({"lib-2"}, std::nullopt, QStringList{"T2"}));
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[1].name, "Beta");
+
+    std::string writeAuth;
+    for (const auto& r : peer.requests()) {
+        EXPECT_TRUE(r["validationErrors"].empty()) << r["validationErrors"].dump();
+        const std::string query = r["body"].value("query", std::string());
+        if (query.find("updateDocumentType(") != std::string::npos)
+            writeAuth = r["headers"].value("authorization", "");
+        if (query.find("documentTypesByDriveGuids(") != std::string::npos &&
+            r["body"]["variables"]["active"].is_null())
+            EXPECT_EQ(r["body"]["variables"]["tenantIds"], json({"T2"}));
+    }
+    EXPECT_EQ(writeAuth, "Bearer tok-T2");
+
+    // Refusals: the n-th type, a field answering hasError, an error answer for the lists.
+    peer.setScenario({{"refuseTypeAt", 1}, {"fieldHasError", true}});
+    EXPECT_FALSE(runTask(client.editDocumentType(type)).has_value());
+    EXPECT_FALSE(runTask(client.updateCustomField(field)).has_value());
+    EXPECT_EQ(peer.created()["types"].size(), 3u);
+    peer.setScenario({{"fail", "graphql"}});
+    EXPECT_TRUE(runTask(client.loadDocumentTypeTemplates()).empty());
+    EXPECT_TRUE(runTask(client.getDocumentTypesByDocLib({"lib-2"}, true)).empty());
+
+    // A record whose library no connection holds cannot be written anywhere.
+    type.documentLibraryGuid = "unknown";
+    QString error;
+    EXPECT_FALSE(runTask(orNone(client.editDocumentType(type), &error)).has_value());
+    EXPECT_FALSE(error.isEmpty());
+}

@@ -25,7 +25,8 @@ public:
     QUrl webSocketUrl() const { return QUrl(QStringLiteral("wss://%1/graphql").arg(host())); }
 
     // Scenario keys: "fail" ("graphql", "http", "timeout", "unauthorized"), "failTimes",
-    // "message", "delayMs", "data", "preview", "registrations", "rest".
+    // "message", "delayMs", "delayOperation", "data", "preview", "registrations", "rest",
+    // "refuseTypeAt", "fieldHasError".
     void setScenario(const nlohmann::json& scenario) { call("/control", {{"scenario", scenario}}); }
     void reset() { call("/reset", nlohmann::json::object()); }
     nlohmann::json requests() { return call("/requests", nullptr); }
@@ -33,6 +34,8 @@ public:
     nlohmann::json tunnels() { return call("/tunnels", nullptr); }
     // The inputs of setDocumentTypeByDocId stored so far.
     nlohmann::json assignments() { return call("/assignments", nullptr); }
+    // The document types and custom fields created so far: {"types": [...], "fields": [...]}.
+    nlohmann::json created() { return call("/created", nullptr); }
     int publish(int value) { return call("/publish", {{"value", value}}).value("subscribers", 0); }
     int dropSockets() { return call("/drop", nlohmann::json::object()).value("dropped", 0); }
 };

@@ -17,6 +17,7 @@
 //   POST /workspace {"user": U, "text": T} replaces it, as another device would
 //   GET  /rest                            every REST request seen so far (see handleRest)
 //   GET  /tunnels                         every CONNECT target the proxy port was asked for
+//   GET  /created                         the document types and custom fields created so far
 // Scenario keys: "fail": "graphql" | "http" | "timeout" | "unauthorized"; "failTimes": how
 // many requests fail (default all); "failOperation": only requests whose document names this
 // root field fail; "delayMs"; "data": answers of the resolvers; "admins" and "owners": answers
@@ -26,6 +27,10 @@
 // whether its page asks for a permission ({"askPermission": true}). The tag look-ups answer from
 // "data": "customFieldValues" (document id to its list of values) and "documentTypes" (document
 // id to the name of its document type), for the requested ids only.
+// Document types: "documentTypeTemplates" replaces the built-in gallery; "documentTypesByDrive"
+// (drive id to its stored types) joins the created ones; "refuseTypeAt": the n-th type write
+// after the scenario was set (counting from 1) answers an error; "fieldHasError": custom-field creations answer hasError;
+// "delayOperation" limits "delayMs" to requests naming that root field.
 // Document preview (multipart field "fileData", read with busboy; the connection headers and
 // "Authorization" are required):
 //   POST /OnlyOfficePreview/api/DMS/OnlyOfficePreviewSession   → {"ticket": ...}
@@ -54,6 +59,72 @@ let rest = [];
 let tunnels = [];
 // Document types assigned with setDocumentTypeByDocId, in order.
 let assignments = [];
+// Document types and custom fields created by the editor's writes, in order.
+let createdTypes = [];
+let createdFields = [];
+let typeCalls = 0;
+// The built-in gallery: one library template with a group of two fields, one connection-wide.
+const GALLERY = [
+  {
+    documentTypeId: 501, name: 'Invoice', description: 'Incoming invoices', isActive: true,
+    namingTemplate: '[[!11]]_[[!12]]', pathTemplate: 'Invoices/[[!11]]', isTenantGlobal: false,
+    isListType: false, allowSubfolders: false, aIScanPageNumber: 0,
+    tagGroups: [{ name: 'Invoice data', guid: 'g-501', order: 0 }],
+    customFieldDocumentTypes: [
+      { group: 'g-501', order: 0, required: true, customField: { customFieldId: 11, customFieldName: 'Supplier', customFieldTypeENumber: 0, type: 'string' } },
+      { group: 'g-501', order: 1, required: true, customField: { customFieldId: 12, customFieldName: 'Date', customFieldTypeENumber: 4, type: 'date' } },
+    ],
+  },
+  {
+    documentTypeId: 502, name: 'Contract', description: 'Signed contracts', isActive: true,
+    namingTemplate: '[[!21]]', pathTemplate: 'Contracts', isTenantGlobal: false,
+    isListType: false, allowSubfolders: false, aIScanPageNumber: 0,
+    tagGroups: [{ name: 'Parties', guid: 'g-502', order: 0 }],
+    customFieldDocumentTypes: [
+      { group: 'g-502', order: 0, required: true, customField: { customFieldId: 21, customFieldName: 'Partner', customFieldTypeENumber: 0, type: 'string' } },
+    ],
+  },
+  {
+    documentTypeId: 503, name: 'Receipt', description: 'Receipts of every library', isActive: true,
+    namingTemplate: '[[!-9999]]', pathTemplate: 'Receipts', isTenantGlobal: true,
+    isListType: false, allowSubfolders: false, aIScanPageNumber: 0,
+    tagGroups: [{ name: 'Receipt', guid: 'g-503', order: 0 }],
+    customFieldDocumentTypes: [
+      { group: 'g-503', order: 0, required: true, customField: { customFieldId: 31, customFieldName: 'Amount', customFieldTypeENumber: 3, type: 'double' } },
+    ],
+  },
+];
+
+// A type with the fields the client's reading requires filled in.
+function completeType(type) {
+  return {
+    namingTemplate: '', pathTemplate: '', isAiDetectionEnabled: false, isActive: true,
+    aIScanPageNumber: 0, isListType: false, tagGroups: [], ...type,
+    customFieldDocumentTypes: (type.customFieldDocumentTypes || []).map((p) => ({
+      workflowManaged: false, overallSearch: false, isAiKeyColumn: false,
+      isAiPredictionColumn: false, isAiContectColumn: false, order: 0, required: false, ...p,
+    })),
+  };
+}
+
+// A stored type as the lists answer it.
+function typeAnswer(input, id) {
+  const placements = (input.customFields || []).map((f) => ({
+    group: f.group, order: f.order, required: f.required, defaultValue: f.defaultValue,
+    mappedField: f.mappedField, dateFormat: f.dateFormat,
+    customField: createdFields.find((c) => c.customFieldId === Number(f.customFieldId)) ||
+      { customFieldId: f.customFieldId, customFieldName: 'field ' + f.customFieldId, customFieldTypeENumber: 0 },
+  }));
+  return completeType({
+    documentTypeId: id, name: input.documentTypeName, description: input.description,
+    documentLibraryGuid: input.driveId, namingTemplate: input.namingTemplate,
+    pathTemplate: input.pathTemplate, tenantId: input.tenantId, isActive: input.isActive !== false,
+    isTenantGlobal: !!input.isTenantGlobal, isListType: !!input.isListType,
+    allowSubfolders: !!input.allowSubfolders, aIScanPageNumber: 0,
+    tagGroups: input.tagGroups || [], customFieldDocumentTypes: placements,
+  });
+}
+
 // The workspace of each user, by the MAPPED header.
 const workspaces = new Map();
 const subscribers = new Set();
@@ -136,6 +207,33 @@ const root = {
   externalDocument: ({ documentIds }) => {
     const documents = data('documents', {});
     return documentIds.filter((d) => documents[d] !== undefined).map((d) => documents[d]);
+  },
+  documentTypeTemplates: () => data('documentTypeTemplates', GALLERY).map(completeType),
+  documentTypesByDriveGuids: ({ driveIds, active }) => {
+    const stored = data('documentTypesByDrive', {});
+    return driveIds.map((d) => (stored[d] || []).map(completeType)
+      .concat(createdTypes.filter((t) => t.documentLibraryGuid === d))
+      .filter((t) => active !== true || t.isActive !== false));
+  },
+  updateDocumentType: ({ input }) => {
+    typeCalls += 1;
+    if (scenario.refuseTypeAt === typeCalls) throw new GraphQLError('document type refused');
+    const id = input.documentTypeId || 9000 + createdTypes.length + 1;
+    createdTypes.push(typeAnswer(input, id));
+    return { documentTypeId: id };
+  },
+  updateCustomField: ({ input }) => {
+    if (scenario.fieldHasError) {
+      return { hasError: true, error: { code: 'E1', description: 'refused' }, object: null };
+    }
+    const field = {
+      customFieldId: input.customFieldId || 7000 + createdFields.length + 1,
+      customFieldName: input.customFieldName, driveId: input.driveId,
+      customFieldTypeENumber: input.typeNumber || 0, info: input.info,
+      customFieldSelectionItems: (input.dropdownItems || []).map((o, i) => ({ ...o, id: 100 + i })),
+    };
+    createdFields.push(field);
+    return { hasError: false, error: null, object: field };
   },
   setDocumentTypeByDocId: ({ input }) => {
     assignments.push(input);
@@ -245,7 +343,8 @@ async function handleGraphQL(req, res, raw) {
   const failing = named && scenario.fail &&
     (scenario.failTimes === undefined || scenario.failTimes > 0);
   if (failing && scenario.failTimes !== undefined) scenario.failTimes -= 1;
-  if (scenario.delayMs) await new Promise((r) => setTimeout(r, scenario.delayMs));
+  const delayed = !scenario.delayOperation || (body.query || '').includes(scenario.delayOperation);
+  if (scenario.delayMs && delayed) await new Promise((r) => setTimeout(r, scenario.delayMs));
   if (failing && scenario.fail === 'timeout') return; // never answers
   if (failing && scenario.fail === 'http') return send(res, 500, 'internal error', 'text/plain');
   if (failing && scenario.fail === 'unauthorized') return send(res, 401, 'unauthorized', 'text/plain');
@@ -398,6 +497,7 @@ const server = https.createServer(
     }
     if (url === '/control') {
       scenario = JSON.parse(raw.toString()).scenario || {};
+      typeCalls = 0;
       return send(res, 200, { ok: true });
     }
     if (url === '/requests') return send(res, 200, demo ? demo.redacted(requests) : requests);
@@ -405,6 +505,7 @@ const server = https.createServer(
     if (url === '/tunnels') return send(res, 200, tunnels);
     if (REST_PATHS.has(url)) return handleRest(req, res, raw, url);
     if (url === '/assignments') return send(res, 200, assignments);
+    if (url === '/created') return send(res, 200, { types: createdTypes, fields: createdFields });
     if (url === '/workspace') {
       if (req.method === 'GET') {
         const user = new URL(req.url, 'https://peer').searchParams.get('user');
@@ -420,6 +521,9 @@ const server = https.createServer(
       rest = [];
       tunnels = [];
       assignments = [];
+      createdTypes = [];
+      createdFields = [];
+      typeCalls = 0;
       workspaces.clear();
       return send(res, 200, { ok: true });
     }

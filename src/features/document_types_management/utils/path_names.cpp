@@ -1,0 +1,10 @@
+#include "features/document_types_management/utils/path_names.h"
+
+namespace corvanta {
+
+bool isOfferedFolderName(const QString& name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+}  // namespace corvanta

@@ -1,0 +1,48 @@
+#include "features/setup/pages/setup_page.h"
+
+#include <QVBoxLayout>
+
+#include "corvanta_branding/logos.h"
+#include "corvanta_ui/button.h"
+#include "corvanta_ui/material_icons.h"
+#include "utils/localization.h"
+
+namespace corvanta {
+
+SetupPage::SetupPage(SetupCubit& cubit, SetupViewServices services, QWidget* parent)
+    : QWidget(parent), cubit_(cubit), services_(std::move(services)) {
+    setAccessibleName(QStringLiteral("setup-page"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 32, 0, 0);
+    column->setSpacing(0);
+    auto* logo = new CorvantaLogo(this);
+    logo->setFixedHeight(64);
+    logo->setMinimumWidth(200);
+    logo->setAccessibleName(QStringLiteral("Corvanta"));
+    column->addWidget(logo, 0, Qt::AlignHCenter);
+    column->addSpacing(24);
+    wizard_ = new SetupWizzard(cubit_, services_, this);
+    column->addWidget(wizard_, 1);
+
+    back_ = new CVButton(CVButtonVariant::text, this);
+    back_->setChildGlyph(icons::arrowBack);
+    back_->setAccessibleName(corvanta::tr("first_setup.back"));
+    back_->setFixedSize(40, 40);
+    back_->move(8, 8);
+    connect(back_, &CVButton::clicked, this, [this] { cubit_.backToPreviousStep(); });
+    connect(&cubit_, &CubitBase::changed, this, [this] { showBack(); });
+    showBack();
+}
+
+void SetupPage::setSignInBusy(bool busy) {
+    signInBusy_ = busy;
+    showBack();
+}
+
+void SetupPage::showBack() {
+    const auto& s = cubit_.state();
+    back_->setVisible(!s.saving && !s.signingOut && !signInBusy_);
+    back_->raise();
+}
+
+}  // namespace corvanta
