@@ -23,6 +23,9 @@
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/auth/pages/sign_in_routes.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/document_library/utils/add_connection_flow.h"
+#include "features/document_library/utils/host_checks.h"
+#include "features/document_library/widget/add_connection_dialog.h"
 #include "features/document_types_management/widgets/path_selection_dialog.h"
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/file_manager/cubit/actions_view/actions_view_cubit.h"
@@ -37,6 +40,8 @@
 #include "features/file_manager/utils/library_lookup.h"
 #include "features/file_manager/widget/toolbar/item_action_runner.h"
 #include "features/file_manager/widget/toolbar/toolbar.h"
+#include "features/file_manager/widgets/item_dialogs.h"
+#include "features/file_manager/widgets/recycle_bin_dialog.h"
 #include "features/setup/pages/setup_page.h"
 #include "features/setup/widgets/tab_setup_card.h"
 #include "features/splash_screen/pages/splash_screen_page.h"
@@ -46,6 +51,7 @@
 #include "utils/backend/backend_client.h"
 #include "utils/clock.h"
 #include "utils/corvanta_hydrated_storage.h"
+#include "utils/in_app_notification_utils.h"
 #include "utils/localization.h"
 #include "utils/preferences_store.h"
 #include "utils/service_registry.h"
@@ -131,8 +137,9 @@ void App::registerPages() {
             return new SplashScreenPage(splash, *router_, registry_.get<Clock>());
         });
     registerFileManagerPages();
+    registerConnectionDialogs();
     registerHomePage();
-    registerSignInPages(*router_, registry_);
+    registerSignInPages(*router_, registry_, signInPageHooks());
     registerSetupPage();
 }
 
@@ -171,6 +178,11 @@ std::function<QWidget*(const FileManagerTab&, QWidget*)> App::tabSetupCard() {
 SetupViewServices App::setupViewServices() {
     SetupViewServices view;
     view.clock = &registry_.get<Clock>();
+    view.connectionStep = [this](QWidget* parent) -> QWidget* {
+        QWidget* connections = firstRunConnections();
+        if (connections) connections->setParent(parent);
+        return connections;
+    };
     view.editServices = documentTypeEditServices(registry_.get<BackendClient>(),
                                                  registry_.get<DocumentLibrariesCubit>());
     view.selectedConnectionIsLocal = [this] {
@@ -227,16 +239,47 @@ void App::registerSetupPage() {
                             });
 }
 
+void App::openItemDialog(const ItemActionCall& call) {
+    if (!call.screen || !call.tab) return;
+    const ItemDialogServices dialogs{ItemActionServices{&registry_.get<FileManagerSingleton>()},
+                                     registry_.find<InAppNotificationUtils>(),
+                                     &registry_.get<Clock>()};
+    const ItemActionScope scope{call.tab, nullptr};
+    const auto& request = call.request;
+    using file_manager::ItemAction;
+    switch (request.action) {
+        case ItemAction::rename:
+            if (request.itemId)
+                showRenameDialog(call.screen, dialogs, scope, request.isDirectory, *request.itemId);
+            return;
+        case ItemAction::newFolder:
+            showDirectoryCreationDialog(call.screen, call.tab);
+            return;
+        case ItemAction::remove:
+            showDeleteDialog(call.screen, dialogs, scope,
+                             IdList(request.folderIds.begin(), request.folderIds.end()),
+                             IdList(request.fileIds.begin(), request.fileIds.end()));
+            return;
+        case ItemAction::recycleBin:
+            showRecycleBinDialog(call.screen, dialogs, call.tab);
+            return;
+        default:
+            qDebug() << "No dialog opens for this file-manager action yet";
+            return;
+    }
+}
+
 void App::registerFileManagerPages() {
     if (!registry_.isRegistered<TabsManagerSingleton>() ||
         !registry_.isRegistered<DocumentLibrariesCubit>())
         return;
     thumbnails_ = std::make_unique<ThumbnailsCache>();
-    // The toolbar, context menus and keys of the file manager. Entries that open dialogs,
-    // pickers or transfers go to the runner's last argument, unset here (they do nothing yet).
+    // The toolbar, context menus and keys of the file manager. The clipboard entries run in the
+    // runner; the item dialogs open here.
     if (registry_.isRegistered<CopyActionCubit>())
         itemActions_ = std::make_unique<ItemActionRunner>(
-            registry_.get<FileManagerSingleton>(), &registry_.get<CopyActionCubit>(), nullptr);
+            registry_.get<FileManagerSingleton>(), &registry_.get<CopyActionCubit>(),
+            [this](const ItemActionCall& call) { openItemDialog(call); });
     const auto area = [this] {
         FileManagerAreaServices services{registry_.get<DocumentLibrariesCubit>(),
                                          registry_.get<TabsManagerSingleton>(),

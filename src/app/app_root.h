@@ -4,12 +4,19 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
 
 #include "app/window_events.h"
 
 namespace corvanta {
 
+class AddConnectionFlow;
+struct AddConnectionServices;
 class AppRouter;
+class HostChecks;
+struct SignInPageHooks;
 class RouterView;
 class SetupCubit;
 struct FileManagerTab;
@@ -19,6 +26,7 @@ class SplashServices;
 class ThemeCubit;
 class ThumbnailsCache;
 class ItemActionRunner;
+struct ItemActionCall;
 
 // The routed application: the application-wide holders, the theme, the window's border and drag
 // area, and the window's events. Its page builders take what each page needs from `registry`.
@@ -45,7 +53,15 @@ private:
     void applyTheme();
     void registerPages();
     void registerFileManagerPages();
+    // The dialog of a toolbar, menu or key entry that the clipboard does not handle.
+    void openItemDialog(const ItemActionCall& call);
     void registerHomePage();
+    // The add-connection dialog and where it opens; false without sign-in.
+    bool registerConnectionDialogs();
+    std::optional<AddConnectionServices> addConnectionServices();
+    QCoro::Task<bool> showAddConnection(QWidget* context, std::optional<QString> code);
+    QWidget* firstRunConnections();
+    SignInPageHooks signInPageHooks();
     void registerSetupPage();
     SetupViewServices setupViewServices();
     std::function<QWidget*(const FileManagerTab&, QWidget*)> tabSetupCard();
@@ -56,6 +72,9 @@ private:
     std::unique_ptr<ThumbnailsCache> thumbnails_;
     // The file manager's toolbar, menu and key actions; null without a clipboard.
     std::unique_ptr<ItemActionRunner> itemActions_;
+    // The sign-in and registration of new connections, and the host checks of their steps.
+    std::unique_ptr<AddConnectionFlow> addConnectionFlow_;
+    std::unique_ptr<HostChecks> hostChecks_;
     // Sign-in's side of the splash page, or a signed-out stand-in without sign-in.
     std::unique_ptr<SplashServices> signedOut_;
     std::unique_ptr<ThemeCubit> theme_;

@@ -6,11 +6,18 @@
 #include "app/router_view.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/document_library/interfaces/document_library_services.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
+#include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "features/file_manager/cubit/upload/upload_file_cubit.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/file_manager/utils/destination_path.h"
 #include "features/file_manager/widget/workspace/workspace_settings_menu.h"
 #include "features/home/cubit/drawer_resize_cubit.h"
+#include "features/home/favorites/cubit/favorite_opening.h"
+#include "features/home/favorites/cubit/favorites_cubit.h"
+#include "features/home/favorites/widget/favorites_bottom_sheet.h"
+#include "features/home/favorites/widget/favorites_section.h"
 #include "features/home/utils/home_launchers.h"
 #include "features/home/utils/home_start.h"
 #include "features/home/widget/home_page.h"
@@ -20,6 +27,7 @@
 #include "utils/clock.h"
 #include "utils/in_app_notification_utils.h"
 #include "utils/service_registry.h"
+#include "utils/toast_sink.h"
 #include "utils/widgets/flushbar_toasts.h"
 
 namespace corvanta {
@@ -138,6 +146,36 @@ void App::registerHomePage() {
                 };
             }
             auto page = std::make_shared<QPointer<QWidget>>();
+            services.addConnection = [this, page] {
+                if (*page) showAddConnection(*page, std::nullopt);
+            };
+            if (auto* favorites = registry_.find<FavoritesCubit>()) {
+                auto* factory = registry_.find<IRepositoryFactory>();
+                auto* tabs = registry_.find<TabsManagerSingleton>();
+                const auto destination = [this, &libraries, tabs,
+                                          listings = registry_.find<FileManagerSingleton>()] {
+                    DestinationServices d;
+                    d.libraries = &libraries;
+                    d.tabs = tabs;
+                    d.listings = listings;
+                    d.clock = &registry_.get<Clock>();
+                    d.showFileManager = [this] {
+                        router_->navigateToHomeChild(QStringLiteral("FileManagerRouter"));
+                    };
+                    return d;
+                };
+                FavoritesViewServices view{*favorites, &libraries, registry_.find<ToastSink>(), {}};
+                if (factory && tabs) view.openFolder = favoriteFolderOpener(destination, *factory);
+                services.favoritesSection = [view](QWidget* parent) -> QWidget* {
+                    return new FavoritesSection(view, parent);
+                };
+                services.hasFavorites = [favorites] {
+                    return !favorites->state().favoritesOrder.isEmpty();
+                };
+                services.openFavoritesSheet = [view, page] {
+                    if (*page) FavoritesBottomSheet::open(view, *page);
+                };
+            }
             HomeLinkHooks links;
             links.pageShown = [page] { return *page && (*page)->isVisible(); };
             links.hasRepository = [listings](const QString& driveId, const QString& tenantId) {

@@ -103,7 +103,7 @@ TEST(AppRouter, GuardsLetNavigationContinueAndFailuresKeepTheStack) {
     EXPECT_EQ(authCalls, 1);
     EXPECT_EQ(router.stack().size(), 1u);
     EXPECT_TRUE(router.push("/auth-request-page",
-                            AuthRequestRouteArgs{"k", {}, false, "sharepoint", {}, {}}));
+                            AuthRequestRouteArgs{"k", {}, false, "sharepoint", {}, {}, {}}));
     EXPECT_EQ(std::any_cast<AuthRequestRouteArgs>(router.current()->matches.back().arguments)
                   .connectorKey,
               "sharepoint");

@@ -172,8 +172,9 @@ TEST_F(BackendDocumentsTest, DocumentTypeGalleryListsAndEditorWrites) {
         if (query.find("updateDocumentType(") != std::string::npos)
             writeAuth = r["headers"].value("authorization", "");
         if (query.find("documentTypesByDriveGuids(") != std::string::npos &&
-            r["body"]["variables"]["active"].is_null())
+            r["body"]["variables"]["active"].is_null()) {
             EXPECT_EQ(r["body"]["variables"]["tenantIds"], json({"T2"}));
+        }
     }
     EXPECT_EQ(writeAuth, "Bearer tok-T2");
 

@@ -35,20 +35,19 @@ AuthRequestPageArgs pageArgsOf(const AuthRequestRouteArgs& route) {
 
 }  // namespace
 
-void registerSignInPages(AppRouter& router, ServiceRegistry& registry) {
+void registerSignInPages(AppRouter& router, ServiceRegistry& registry, SignInPageHooks hooks) {
     if (!registry.isRegistered<AuthCubit>()) return;
     AppRouter* r = &router;
     ServiceRegistry* services = &registry;
     router.setPageBuilder(
         QStringLiteral("AuthRoute"),
-        [r, services](const RouteMatch&, const StackEntry&, QWidget* child) -> QWidget* {
+        [r, services, hooks](const RouteMatch&, const StackEntry&, QWidget* child) -> QWidget* {
             AuthAreaServices area;
             area.clearStore = [services] {
                 if (auto* store = services->find<CorvantaHydratedStorage>()) store->clear();
             };
             area.quickSetup = services->find<QuickSetupCubit>();
-            if (auto* hooks = services->find<SignInPageHooks>())
-                area.showAddConnectionDialog = hooks->showAddConnectionDialog;
+            area.showAddConnectionDialog = hooks.showAddConnectionDialog;
             area.goHome = [r] { r->replaceAll(QStringLiteral("/home")); };
             return new AuthPage(child, std::move(area), &services->get<Clock>());
         });
@@ -60,12 +59,10 @@ void registerSignInPages(AppRouter& router, ServiceRegistry& registry) {
                           });
     router.setPageBuilder(
         QStringLiteral("SignInRoute"),
-        [r, services](const RouteMatch& match, const StackEntry&, QWidget*) -> QWidget* {
+        [r, hooks](const RouteMatch& match, const StackEntry&, QWidget*) -> QWidget* {
             const auto args = optionalOf<SignInRouteArgs>(match.arguments);
-            QWidget* connections = nullptr;
-            if (auto* hooks = services->find<SignInPageHooks>();
-                hooks && hooks->firstSetupConnections)
-                connections = hooks->firstSetupConnections();
+            QWidget* connections =
+                hooks.firstSetupConnections ? hooks.firstSetupConnections() : nullptr;
             return new SignInPage(args && args->showBackButton, connections, [r] { r->pop(); });
         });
     router.setPageBuilder(

@@ -24,7 +24,8 @@ struct SignInPageHooks {
 };
 
 // The pages of the sign-in area ("/auth-page/…"), the sign-in route and the refresh route.
-void registerSignInPages(AppRouter& router, ServiceRegistry& registry);
+// `hooks` reach the add-connection dialog, which the program's root provides.
+void registerSignInPages(AppRouter& router, ServiceRegistry& registry, SignInPageHooks hooks = {});
 
 // Pushes the sign-in route and completes with its result: true after a sign-in.
 QCoro::Task<bool> pushAuthRequestRoute(AppRouter& router, AuthRequestRouteArgs args);

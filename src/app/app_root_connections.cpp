@@ -1,0 +1,86 @@
+// The add-connection dialog's wiring: its sign-in through the sign-in route, the host checks
+// against the backend, and the places that open it (sign-in pages, home page, set-up wizard).
+#include <QDebug>
+
+#include "app/app_root.h"
+#include "app/app_router.h"
+#include "features/auth/config/auth_methods/auth_method.h"
+#include "features/auth/cubit/auth_cubit.h"
+#include "features/auth/pages/sign_in_routes.h"
+#include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/document_library/utils/add_connection_flow.h"
+#include "features/document_library/utils/dorvik_api.h"
+#include "features/document_library/utils/host_checks.h"
+#include "features/document_library/widget/add_connection_dialog.h"
+#include "utils/clock.h"
+#include "utils/corvanta_hydrated_storage.h"
+#include "utils/service_registry.h"
+
+namespace corvanta {
+
+bool App::registerConnectionDialogs() {
+    if (!registry_.isRegistered<AuthCubit>() || !registry_.isRegistered<DocumentLibrariesCubit>())
+        return false;
+    AddConnectionHooks hooks;
+    hooks.signIn = [this](BaseAuthConfig config) -> QCoro::Task<bool> {
+        AuthRequestRouteArgs args;
+        args.key = config.key;
+        args.connectorKey = config.key;
+        args.authConfig = std::move(config);
+        co_return co_await pushAuthRequestRoute(*router_, std::move(args));
+    };
+    hooks.clearStore = [this] {
+        if (auto* store = registry_.find<CorvantaHydratedStorage>()) store->clear();
+    };
+    addConnectionFlow_ =
+        std::make_unique<AddConnectionFlow>(registry_.get<DocumentLibrariesCubit>(), hooks);
+    connect(&registry_.get<AuthCubit>(), &AuthCubit::connectionSaved, addConnectionFlow_.get(),
+            &AddConnectionFlow::connectionSaved);
+    if (auto* lookups = registry_.find<IHostLookups>())
+        hostChecks_ = std::make_unique<HostChecks>(*lookups);
+    return true;
+}
+
+std::optional<AddConnectionServices> App::addConnectionServices() {
+    if (!addConnectionFlow_) return std::nullopt;
+    AddConnectionServices services{registry_.get<DocumentLibrariesCubit>(), *addConnectionFlow_};
+    services.checks = hostChecks_.get();
+    services.storageConfig = [](QString host,
+                                bool password) -> QCoro::Task<std::optional<BaseAuthConfig>> {
+        co_return co_await DorvikApi::getConfig(std::move(host), password);
+    };
+    // A first sign-in leads home: the first run has every library of the connection.
+    services.onFirstRunSignedIn = [this](bool) {
+        if (!router_->replaceAll(QStringLiteral("/home")))
+            qDebug("The home page could not be shown");
+    };
+    services.clock = &registry_.get<Clock>();
+    return services;
+}
+
+QCoro::Task<bool> App::showAddConnection(QWidget* context, std::optional<QString> code) {
+    auto services = addConnectionServices();
+    if (!services) co_return false;
+    const auto added = co_await showAddConnectionDialog(context, std::move(*services), code);
+    co_return added.value_or(false);
+}
+
+QWidget* App::firstRunConnections() {
+    auto services = addConnectionServices();
+    if (!services) return nullptr;
+    AddConnectionDialog::Options options;
+    options.firstRun = true;
+    return new AddConnectionDialog(std::move(*services), options);
+}
+
+SignInPageHooks App::signInPageHooks() {
+    SignInPageHooks hooks;
+    if (!addConnectionFlow_) return hooks;
+    hooks.showAddConnectionDialog = [this](QWidget* context, QString code) -> QCoro::Task<bool> {
+        co_return co_await showAddConnection(context, std::move(code));
+    };
+    hooks.firstSetupConnections = [this] { return firstRunConnections(); };
+    return hooks;
+}
+
+}  // namespace corvanta
