@@ -124,6 +124,8 @@ export function settingsFor(p, caFile, org) {
     'zoho.clientSecret': unused,
     'azure.resourceManagerBaseUrl': https(p.graphArm),
     'atlassian.apiBaseUrl': closedAddress,
+    // Confluence site names become hosts under this domain: loopback names only.
+    'atlassian.siteDomain': '.localhost',
     'zoho.crmBaseUrl': closedAddress,
     'dorvik.identityBaseUrl': oidc,
     'dorvik.clientId': org.clients.individualStorage,
