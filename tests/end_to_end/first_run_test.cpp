@@ -94,8 +94,9 @@ protected:
 };
 
 // The first run as a new user meets it, with the OpenID peer signing the seeded account in
-// without its login form. Waits for: the welcome page's "START NOW", the add-connection dialog's
-// "Microsoft SharePoint" and "Sign in with Microsoft", the web sign-in coming back, the entry
+// without its login form. Waits for: the welcome page's "Start now" (the accessible name of
+// "START NOW"), the add-connection dialog's "Microsoft SharePoint" and "Sign in with Microsoft",
+// the web sign-in coming back, the entry
 // "Invoices" among the connection's libraries (drawer or chooser of a tab without library), and
 // after pressing it the year folders of "Invoices" as rows. Enabled once the welcome page, the
 // add-connection dialog, the web sign-in and the home page are in the program.
@@ -174,7 +175,7 @@ TEST_F(EndToEndTest, DISABLED_KillInTheMiddleOfAnUploadLosesNothing) {
 
     program_ = newProgram();
     ASSERT_TRUE(program_->start(60s));
-    EXPECT_FALSE(program_->find({}, QStringLiteral("START NOW"), 5s)) << "asked to sign in again";
+    EXPECT_FALSE(program_->find({}, QStringLiteral("Start now"), 5s)) << "asked to sign in again";
     ASSERT_TRUE(program_->find({}, QStringLiteral("2024"), 60s)) << "the tab was not restored";
     EXPECT_FALSE(client_.rows(program_->app()).contains(QStringLiteral("Big upload.bin")));
     EXPECT_EQ(hashOf(source), before);

@@ -52,7 +52,7 @@ bool DemoProgram::press(const QString& name, std::chrono::milliseconds deadline)
 }
 
 bool DemoProgram::signInFirstRun(const QString& library, std::chrono::milliseconds deadline) const {
-    return press(QStringLiteral("START NOW"), deadline) &&
+    return press(QStringLiteral("Start now"), deadline) &&
            press(QStringLiteral("Microsoft SharePoint"), deadline) &&
            press(QStringLiteral("Sign in with Microsoft"), deadline) &&
            find({}, library, deadline).has_value();

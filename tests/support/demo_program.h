@@ -32,7 +32,7 @@ public:
                                           std::chrono::milliseconds deadline) const;
     // Finds and presses a control of any pressable role (button, tab, list entry).
     bool press(const QString& name, std::chrono::milliseconds deadline) const;
-    // The first run up to the home page: "START NOW", "Microsoft SharePoint", "Sign in with
+    // The first run up to the home page: "Start now", "Microsoft SharePoint", "Sign in with
     // Microsoft" (the OpenID peer signs the account in by itself), then the library entry
     // `library` is waited for. True when it got there.
     bool signInFirstRun(const QString& library, std::chrono::milliseconds deadline) const;
