@@ -119,8 +119,10 @@ double oursMs() {
             benchmark::DoNotOptimize(menu.get());
         }));
     }
-    if (list->table()->selectionModel()->selectedRows().size() != kItems)
-        throw std::runtime_error("the list did not take the selection");
+    // The list follows the holder's selection when painting; the holder must hold all of it.
+    const auto& selected = cubit->state().selectedFiles;
+    if (!selected || selected->size() != std::size_t(kItems))
+        throw std::runtime_error("the tab did not take the selection");
     return bench::median(ms);
 }
 

@@ -26,6 +26,7 @@
 #include "features/document_library/utils/add_connection_flow.h"
 #include "features/document_library/utils/host_checks.h"
 #include "features/document_library/widget/add_connection_dialog.h"
+#include "features/document_library/widget/select_document_library_view.h"
 #include "features/document_types_management/widgets/path_selection_dialog.h"
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/file_manager/cubit/actions_view/actions_view_cubit.h"
@@ -156,6 +157,13 @@ std::function<QWidget*(const FileManagerTab&, QWidget*)> App::tabSetupCard() {
             tabs.getTabsManagerCubit(connectionId).setTabConfig(t, library);
         };
         services.view = setupViewServices();
+        services.libraryPicker = [&libraries](
+                                     QWidget* parent, const FileManagerTab&,
+                                     SelectDocumentLibraryView::Chosen chosen) -> QWidget* {
+            const auto connection = libraries.state().selectedConnection();
+            if (!connection) return new QWidget(parent);
+            return new SelectDocumentLibraryView(libraries, *connection, std::move(chosen), parent);
+        };
         services.isAiConnection = [&libraries](const DocumentLibraryInfo& library) {
             const auto connection = libraries.state().tryTenantOf(library);
             return connection && connection->newAuthConfig().isAiConnection.value_or(false);

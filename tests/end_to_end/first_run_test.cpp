@@ -21,6 +21,9 @@
 namespace corvanta::test {
 namespace {
 
+// The chooser of a tab without library names a library by its site and its own name.
+const QString kInvoices = QStringLiteral("Finance | Invoices");
+
 using namespace std::chrono_literals;
 
 const QString kAccount = QStringLiteral("anna.berger@demo.test");
@@ -43,7 +46,7 @@ protected:
 
     void startAndSignIn() {
         ASSERT_TRUE(program_->start(60s)) << "the program never joined the accessibility bus";
-        ASSERT_TRUE(program_->signInFirstRun(QStringLiteral("Invoices"), 120s))
+        ASSERT_TRUE(program_->signInFirstRun(kInvoices, 120s))
             << client_.describe(program_->app()).toStdString();
     }
 
@@ -102,7 +105,7 @@ protected:
 // add-connection dialog, the web sign-in and the home page are in the program.
 TEST_F(EndToEndTest, DISABLED_FirstRunSignsInAndListsTheSeededLibrary) {
     startAndSignIn();
-    ASSERT_TRUE(program_->press(QStringLiteral("Invoices"), 30s));
+    ASSERT_TRUE(program_->press(kInvoices, 30s));
     ASSERT_TRUE(program_->find({}, QStringLiteral("2024"), 60s));
     const QStringList rows = client_.rows(program_->app());
     for (const char* name : {"2022", "2023", "2024"})
@@ -154,7 +157,7 @@ TEST_F(EndToEndTest, DISABLED_KillInTheMiddleOfAnUploadLosesNothing) {
     const QByteArray before = hashOf(source);
 
     startAndSignIn();
-    ASSERT_TRUE(program_->press(QStringLiteral("Invoices"), 30s));
+    ASSERT_TRUE(program_->press(kInvoices, 30s));
     ASSERT_TRUE(program_->find({}, QStringLiteral("2024"), 60s));
     peers_->call(peers_->text("graph") + "/_control/slow", {{"bytesPerSecond", 4 << 20}});
     ASSERT_TRUE(program_->press(QStringLiteral("Upload"), 30s));
