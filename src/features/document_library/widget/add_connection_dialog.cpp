@@ -416,6 +416,11 @@ QCoro::Task<void> AddConnectionDialog::addICloud(bool skipInfo) {
 CorvantaDialog* buildAddConnectionDialog(QWidget* context, AddConnectionServices services,
                                          std::optional<QString> code) {
     auto* content = new AddConnectionDialog(std::move(services), {false, std::move(code)});
+    // The list and steps take the dialog's width, less on a window narrower than it.
+    const QWidget* window = context ? context->window() : nullptr;
+    const int room =
+        window ? window->width() - 2 * dialogWindowMargin(window->width()) - 48 : kDialogWidth;
+    content->setMinimumWidth(std::max(200, std::min(kDialogWidth - 48, room)));
     QPointer<AddConnectionDialog> guard(content);
     std::vector<CorvantaDialogAction> actions;
     CorvantaDialogAction close;
