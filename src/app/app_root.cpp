@@ -31,14 +31,20 @@
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/file_manager/cubit/actions_view/actions_view_cubit.h"
 #include "features/file_manager/cubit/copy_action/copy_action_cubit.h"
+#include "features/file_manager/cubit/download/download_file_cubit.h"
+#include "features/file_manager/cubit/file_exists/file_exists_cubit.h"
 #include "features/file_manager/cubit/file_manager_favorites.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/tabs_manager_cubit.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "features/file_manager/cubit/thumbnails_cache.h"
+#include "features/file_manager/cubit/upload/upload_file_cubit.h"
 #include "features/file_manager/pages/file_manager_page.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/file_manager/utils/file_manager_extensions.h"
 #include "features/file_manager/utils/library_lookup.h"
+#include "features/file_manager/widget/actions/file_upload/file_upload_dialog.h"
+#include "features/file_manager/widget/file_dialog_picker.h"
 #include "features/file_manager/widget/toolbar/item_action_runner.h"
 #include "features/file_manager/widget/toolbar/toolbar.h"
 #include "features/file_manager/widgets/item_dialogs.h"
@@ -247,6 +253,35 @@ void App::registerSetupPage() {
                             });
 }
 
+namespace {
+
+// The platform's file dialog, then the upload dialog for the chosen paths.
+QCoro::Task<void> pickAndUpload(FileUploadTargets targets, std::shared_ptr<FileManagerCubit> tab,
+                                QPointer<QWidget> screen, bool folder) {
+    FileDialogPicker picker(screen);
+    QStringList paths;
+    if (folder) {
+        const auto chosen = co_await picker.pickFolder();
+        if (chosen) paths << *chosen;
+    } else {
+        paths = co_await picker.pickFiles(true);
+    }
+    if (paths.isEmpty() || !screen) co_return;
+    co_await showFileUploadDialog(targets, std::move(tab), std::move(paths), {}, screen);
+}
+
+QCoro::Task<void> pickAndDownload(DownloadFileCubit& downloads,
+                                  InAppNotificationUtils* notifications,
+                                  std::vector<FileManagerFile> files,
+                                  std::shared_ptr<IFileManagerRepository> repository,
+                                  QPointer<QWidget> screen) {
+    FileDialogPicker picker(screen);
+    co_await downloadFiles(DownloadCommands{downloads, picker, notifications}, std::move(files),
+                           std::move(repository));
+}
+
+}  // namespace
+
 void App::openItemDialog(const ItemActionCall& call) {
     if (!call.screen || !call.tab) return;
     const ItemDialogServices dialogs{ItemActionServices{&registry_.get<FileManagerSingleton>()},
@@ -270,6 +305,22 @@ void App::openItemDialog(const ItemActionCall& call) {
             return;
         case ItemAction::recycleBin:
             showRecycleBinDialog(call.screen, dialogs, call.tab);
+            return;
+        case ItemAction::upload:
+        case ItemAction::uploadDirectory:
+            if (registry_.isRegistered<UploadFileCubit>() &&
+                registry_.isRegistered<CopyActionCubit>() &&
+                registry_.isRegistered<FileExistsCubit>())
+                pickAndUpload(FileUploadTargets{registry_.get<UploadFileCubit>(),
+                                                registry_.get<CopyActionCubit>(),
+                                                registry_.get<FileExistsCubit>()},
+                              call.tab, call.screen, request.action == ItemAction::uploadDirectory);
+            return;
+        case ItemAction::download:
+            if (registry_.isRegistered<DownloadFileCubit>() && !request.files.empty())
+                pickAndDownload(registry_.get<DownloadFileCubit>(),
+                                registry_.find<InAppNotificationUtils>(), request.files,
+                                call.tab->repositoryPtr(), call.screen);
             return;
         default:
             qDebug() << "No dialog opens for this file-manager action yet";
