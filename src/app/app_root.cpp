@@ -280,6 +280,14 @@ QCoro::Task<void> pickAndDownload(DownloadFileCubit& downloads,
                            std::move(repository));
 }
 
+QCoro::Task<void> openInBrowser(std::shared_ptr<IFileManagerRepository> repository, AnyItem item) {
+    try {
+        co_await repository->openFileInBrowser(std::move(item));
+    } catch (const std::exception& error) {
+        qDebug() << "The item could not be opened in the browser:" << error.what();
+    }
+}
+
 }  // namespace
 
 void App::openItemDialog(const ItemActionCall& call) {
@@ -315,6 +323,18 @@ void App::openItemDialog(const ItemActionCall& call) {
                                                 registry_.get<CopyActionCubit>(),
                                                 registry_.get<FileExistsCubit>()},
                               call.tab, call.screen, request.action == ItemAction::uploadDirectory);
+            return;
+        case ItemAction::open:
+            if (registry_.isRegistered<DownloadFileCubit>() && !request.files.empty())
+                registry_.get<DownloadFileCubit>().downloadFile(DownloadFileAction::open,
+                                                                request.files.front(), std::nullopt,
+                                                                call.tab->repositoryPtr());
+            return;
+        case ItemAction::openBrowser:
+            if (!request.files.empty())
+                openInBrowser(call.tab->repositoryPtr(), AnyItem(request.files.front()));
+            else if (!request.folders.empty())
+                openInBrowser(call.tab->repositoryPtr(), AnyItem(request.folders.front()));
             return;
         case ItemAction::download:
             if (registry_.isRegistered<DownloadFileCubit>() && !request.files.empty())
