@@ -201,8 +201,7 @@ SetupViewServices App::setupViewServices() {
                                                  registry_.get<DocumentLibrariesCubit>());
     view.selectedConnectionIsLocal = [this] {
         const auto selected = registry_.get<DocumentLibrariesCubit>().state().selectedConnection();
-        return selected && (selected->keyText() == QLatin1String("local") ||
-                            selected->keyText() == QLatin1String("iCloud"));
+        return selected && selected->isLocalConnection();
     };
     view.existingTypes = [this](DocumentLibraryInfo library) {
         return existingTypesOf(registry_, std::move(library));

@@ -56,8 +56,8 @@ private:
     // The dialog of a toolbar, menu or key entry that the clipboard does not handle.
     void openItemDialog(const ItemActionCall& call);
     void registerHomePage();
-    // The add-connection dialog and where it opens; false without sign-in.
-    bool registerConnectionDialogs();
+    // The add-connection dialog and where it opens; nothing without sign-in.
+    void registerConnectionDialogs();
     std::optional<AddConnectionServices> addConnectionServices();
     QCoro::Task<bool> showAddConnection(QWidget* context, std::optional<QString> code);
     QWidget* firstRunConnections();

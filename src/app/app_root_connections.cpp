@@ -18,9 +18,9 @@
 
 namespace corvanta {
 
-bool App::registerConnectionDialogs() {
+void App::registerConnectionDialogs() {
     if (!registry_.isRegistered<AuthCubit>() || !registry_.isRegistered<DocumentLibrariesCubit>())
-        return false;
+        return;
     AddConnectionHooks hooks;
     hooks.signIn = [this](BaseAuthConfig config) -> QCoro::Task<bool> {
         AuthRequestRouteArgs args;
@@ -38,7 +38,6 @@ bool App::registerConnectionDialogs() {
             &AddConnectionFlow::connectionSaved);
     if (auto* lookups = registry_.find<IHostLookups>())
         hostChecks_ = std::make_unique<HostChecks>(*lookups);
-    return true;
 }
 
 std::optional<AddConnectionServices> App::addConnectionServices() {

@@ -78,8 +78,7 @@ void SelectDocumentLibraryView::follow() {
         std::equal(libraries.begin(), libraries.end(), libraries_.begin(),
                    [](const DocumentLibraryInfo& a, const DocumentLibraryInfo& b) {
                        return a.lib.id == b.lib.id && libraryTitle(a) == libraryTitle(b);
-                   }) &&
-        stack_->currentIndex() == (libraries_.empty() ? 0 : 1))
+                   }))
         return;
     libraries_ = std::move(libraries);
     QStringList titles;
