@@ -117,7 +117,7 @@ HomeRun runHome() {
     std::vector<DirectoryListView*> panes;
     HomePageServices home(router, libraries, resize, launchers, clock);
     home.hasTabPage = [](const QString& route) { return route == "FileManagerRouter"; };
-    home.tabPage = [&](const QString& route) -> QWidget* {
+    home.tabPage = [&](const QString& route, HomePageHolders&) -> QWidget* {
         if (route != "FileManagerRouter") return nullptr;
         auto* split = new QSplitter;
         for (FileManagerCubit* cubit : {&leftCubit, &rightCubit}) {

@@ -389,9 +389,12 @@ void App::registerFileManagerPages() {
             };
         return services;
     };
+    fileManagerTabPage_ = [area](file_manager::ToolbarCubit* toolbar) -> QWidget* {
+        return new FileManagerTabPage(area(), toolbar);
+    };
     router_->setPageBuilder(QStringLiteral("FileManagerTabRoute"),
-                            [area](const RouteMatch&, const StackEntry&, QWidget*) -> QWidget* {
-                                return new FileManagerTabPage(area(), nullptr);
+                            [this](const RouteMatch&, const StackEntry&, QWidget*) -> QWidget* {
+                                return fileManagerTabPage_(nullptr);
                             });
     if (!registry_.isRegistered<AuthCubit>()) return;
     // Reached only by a location handed to the router; no link of the URL scheme leads here.

@@ -20,6 +20,8 @@ struct SignInPageHooks;
 class RouterView;
 class SetupCubit;
 struct FileManagerTab;
+struct HomePageServices;
+struct HomeStartHooks;
 struct SetupViewServices;
 class ServiceRegistry;
 class SplashServices;
@@ -27,6 +29,9 @@ class ThemeCubit;
 class ThumbnailsCache;
 class ItemActionRunner;
 struct ItemActionCall;
+namespace file_manager {
+class ToolbarCubit;
+}
 
 // The routed application: the application-wide holders, the theme, the window's border and drag
 // area, and the window's events. Its page builders take what each page needs from `registry`.
@@ -56,6 +61,9 @@ private:
     // The dialog of a toolbar, menu or key entry that the clipboard does not handle.
     void openItemDialog(const ItemActionCall& call);
     void registerHomePage();
+    // The home page's app bar, end drawer and notifications; its quick-setup listener.
+    void addAppBarServices(HomePageServices& services);
+    void addQuickSetupHooks(HomeStartHooks& start, std::shared_ptr<QPointer<QWidget>> page);
     // The add-connection dialog and where it opens; nothing without sign-in.
     void registerConnectionDialogs();
     std::optional<AddConnectionServices> addConnectionServices();
@@ -70,6 +78,9 @@ private:
     std::unique_ptr<SetupCubit> setup_;
     // The pictures of the file manager's rows, shared by its pages.
     std::unique_ptr<ThumbnailsCache> thumbnails_;
+    // The file manager tab's page over a page's toolbar holder (null: the page's own); empty
+    // without the file manager.
+    std::function<QWidget*(file_manager::ToolbarCubit* toolbar)> fileManagerTabPage_;
     // The file manager's toolbar, menu and key actions; null without a clipboard.
     std::unique_ptr<ItemActionRunner> itemActions_;
     // The sign-in and registration of new connections, and the host checks of their steps.

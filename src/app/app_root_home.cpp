@@ -4,14 +4,26 @@
 #include "app/app_root.h"
 #include "app/app_router.h"
 #include "app/router_view.h"
+#include "corvanta_ui/dialog.h"
+#include "corvanta_ui/user_menu.h"
 #include "features/auth/cubit/auth_cubit.h"
+#include "features/auth/cubit/quick_setup_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/interfaces/document_library_services.h"
+#include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
+#include "features/file_manager/cubit/actions_view/actions_view_cubit.h"
+#include "features/file_manager/cubit/download/download_file_cubit.h"
+#include "features/file_manager/cubit/download/in_app_download_cubit.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
+#include "features/file_manager/cubit/notifications/backend_notifications.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
+#include "features/file_manager/cubit/toolbar_state.h"
 #include "features/file_manager/cubit/upload/upload_file_cubit.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
 #include "features/file_manager/utils/destination_path.h"
+#include "features/file_manager/widget/actions/file_upload/file_upload_list.h"
+#include "features/file_manager/widget/notifications/notifications_dialog.h"
+#include "features/file_manager/widget/toolbar/item_action_runner.h"
 #include "features/file_manager/widget/workspace/workspace_settings_menu.h"
 #include "features/home/cubit/drawer_resize_cubit.h"
 #include "features/home/favorites/cubit/favorite_opening.h"
@@ -26,6 +38,8 @@
 #include "utils/backend/backend_client.h"
 #include "utils/clock.h"
 #include "utils/in_app_notification_utils.h"
+#include "utils/localization.h"
+#include "utils/preferences_store.h"
 #include "utils/service_registry.h"
 #include "utils/toast_sink.h"
 #include "utils/widgets/flushbar_toasts.h"
@@ -53,12 +67,18 @@ bool tabHasPage(const AppRouter& router, const QString& routeName) {
     return false;
 }
 
-QWidget* buildTabPage(const AppRouter& router, const QString& routeName) {
+// `own` builds the pages the home page makes with its own holders; null: the router's builder.
+QWidget* buildTabPage(const AppRouter& router, const QString& routeName,
+                      const std::function<QWidget*(const QString& routeName)>& own) {
     if (!tabHasPage(router, routeName)) return nullptr;
     const auto matches = tabMatches(routeName);
     const auto entry = AppRouter::resolve(AppRouter::pathOf(routeName));
     QWidget* child = nullptr;
     for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
+        if (QWidget* page = child ? nullptr : own(it->route->name)) {
+            child = page;
+            continue;
+        }
         const PageBuilder* builder = router.pageBuilder(it->route->name);
         child = builder ? (*builder)(*it, *entry, child) : new PlaceholderPage(*it->route, child);
     }
@@ -87,6 +107,85 @@ int credentialsNeedingSignIn(const AuthCubit& auth) {
 
 }  // namespace
 
+void App::addAppBarServices(HomePageServices& services) {
+    auto& libraries = registry_.get<DocumentLibrariesCubit>();
+    const auto signOut = [this]() -> QCoro::Task<void> {
+        if (auto* auth = registry_.find<AuthCubit>()) co_await auth->signOut();
+    };
+    const auto showSignIn = [this] {
+        router_->replaceAll(AppRouter::pathOf(QStringLiteral("SignInRoute")));
+    };
+    services.workspaceMenu = [this, &libraries, signOut, showSignIn](const TenantInfo&,
+                                                                     QWidget* parent) {
+        WorkspaceMenuServices menu;
+        menu.libraries = &libraries;
+        menu.permissions = registry_.find<PermissionCubit>();
+        menu.signOut = [signOut, showSignIn]() -> QCoro::Task<void> {
+            co_await signOut();
+            showSignIn();
+        };
+        return static_cast<QWidget*>(new WorkspaceSettingsMenu(std::move(menu), parent));
+    };
+    services.userMenu = [this, &libraries, signOut, showSignIn](QWidget* parent) {
+        UserMenuServices menu;
+        menu.theme = theme_.get();
+        menu.primaryTenant = [&libraries] { return libraries.state().getPrimaryTenant(); };
+        menu.changeLocale = [this](const QString& locale) {
+            Localization::instance().changeLocale(locale, registry_.find<PreferencesStore>());
+        };
+        menu.currentLocale = [] { return Localization::instance().locale(); };
+        menu.signOut = signOut;
+        menu.showSignIn = showSignIn;
+        return static_cast<QWidget*>(new UserMenu(std::move(menu), 0, parent));
+    };
+    if (auto* views = registry_.find<ActionsViewCubit>())
+        services.toggleTransfersView = [views] { views->changeActionsViewVisibility(); };
+    auto* queue = registry_.find<ActionsQueueCubit>();
+    auto* uploads = registry_.find<UploadFileCubit>();
+    auto* downloads = registry_.find<DownloadFileCubit>();
+    if (queue && uploads && downloads)
+        services.transfersDrawer = [this, queue, uploads, downloads](QWidget* parent) {
+            TransferListActions actions{*queue, *uploads, *downloads, nullptr, {}};
+            return static_cast<QWidget*>(new FileUploadDrawer(std::move(actions), parent,
+                                                              &registry_.get<DrawerResizeCubit>()));
+        };
+    if (auto* notifications = registry_.find<BackendNotifications>()) {
+        services.news = notifications;
+        services.showNotifications = [notifications, &libraries](QWidget* context,
+                                                                 NotificationsCubit* news) {
+            NotificationsDialogServices dialog;
+            if (const auto primary = libraries.state().getPrimaryTenant())
+                dialog.ownLogin = primary->login;
+            showNotificationsDialog(context, *notifications, news, std::move(dialog),
+                                    [&libraries] { libraries.updateLastNewsCheck(); });
+        };
+    }
+    services.inAppDownloads = registry_.find<InAppDownloadCubit>();
+    services.itemActions = itemActions_.get();
+}
+
+void App::addQuickSetupHooks(HomeStartHooks& start, std::shared_ptr<QPointer<QWidget>> page) {
+    auto* quick = registry_.find<QuickSetupCubit>();
+    if (!quick) return;
+    start.quickSetup = quick;
+    start.quickSetupHost = [quick] { return quick->state().host; };
+    start.checkConnectionAlreadyExists = [quick, page](QString host) -> QCoro::Task<bool> {
+        if (!quick->connectionAlreadyExists(host)) co_return false;
+        if (*page)
+            co_await showAlertDialog(*page, corvanta::tr("alerts.connection_exists_description"),
+                                     corvanta::tr("alerts.connection_exists_title"));
+        co_return true;
+    };
+    start.openAddConnection = [this, page](QString host) {
+        if (*page) showAddConnection(*page, host);
+    };
+    // The start link of the quick setup is read with the page's other start links.
+    start.readInitialLinks = [quick, links = start.readInitialLinks]() -> QCoro::Task<void> {
+        if (links) co_await links();
+        co_await quick->readInitalDeepLink();
+    };
+}
+
 void App::registerHomePage() {
     if (!registry_.isRegistered<DocumentLibrariesCubit>() ||
         !registry_.isRegistered<DrawerResizeCubit>())
@@ -100,8 +199,13 @@ void App::registerHomePage() {
             AppRouter& router = *router_;
             HomePageServices services(router, libraries, registry_.get<DrawerResizeCubit>(),
                                       registry_.get<HomeLaunchers>(), registry_.get<Clock>());
-            services.tabPage = [&router](const QString& route) {
-                return buildTabPage(router, route);
+            services.tabPage = [this, &router](const QString& route, HomePageHolders& holders) {
+                // The file manager tab shares the page's toolbar holder with the app bar.
+                return buildTabPage(router, route, [this, &holders](const QString& name) {
+                    const bool files = name == QLatin1String("FileManagerTabRoute");
+                    return files && fileManagerTabPage_ ? fileManagerTabPage_(holders.toolbar.get())
+                                                        : nullptr;
+                });
             };
             services.hasTabPage = [&router](const QString& route) {
                 return tabHasPage(router, route);
@@ -176,27 +280,14 @@ void App::registerHomePage() {
                     if (*page) FavoritesBottomSheet::open(view, *page);
                 };
             }
-            HomeLinkHooks links;
+            addAppBarServices(services);
+            addQuickSetupHooks(start, page);
+            HomeLinkHooks links = homeLinkLookups(
+                [listings](const QString& driveId, const QString& tenantId) {
+                    return listings ? listings->getRepository(driveId, tenantId) : nullptr;
+                },
+                backend);
             links.pageShown = [page] { return *page && (*page)->isVisible(); };
-            links.hasRepository = [listings](const QString& driveId, const QString& tenantId) {
-                return listings && listings->getRepository(driveId, tenantId) != nullptr;
-            };
-            links.findFile = [listings](QString driveId, QString tenantId,
-                                        QString documentId) -> QCoro::Task<bool> {
-                auto repository = listings ? listings->getRepository(driveId, tenantId) : nullptr;
-                if (!repository) co_return false;
-                const auto file = co_await repository->getFile(documentId);
-                co_return file.has_value();
-            };
-            links.findBackendDocument = [backend](QString driveId, QString tenantId,
-                                                  QString documentId) -> QCoro::Task<bool> {
-                if (!backend) co_return false;
-                QStringList ids;
-                ids << documentId;
-                const auto found =
-                    co_await backend->getExternalDocumentsByIds(driveId, ids, tenantId);
-                co_return !found.empty();
-            };
             links.showMissingLibrary = [page](QString siteName) {
                 if (*page) showCheckAccountDialog(*page, siteName);
             };

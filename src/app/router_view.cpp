@@ -1,5 +1,6 @@
 #include "app/router_view.h"
 
+#include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,6 +8,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "utils/in_place_retranslation.h"
 #include "utils/localization.h"
 #include "widgets/window_buttons.h"
 
@@ -42,11 +44,27 @@ void RouterView::setPageWrapper(std::function<QWidget*(QWidget*)> wrapper) {
     wrapper_ = std::move(wrapper);
 }
 
+namespace {
+// The part of a page that takes a new locale in place, or null.
+QWidget* retranslatingPart(QWidget* page) {
+    if (page->property(kRetranslatesInPlace).toBool()) return page;
+    for (QWidget* part : page->findChildren<QWidget*>())
+        if (part->property(kRetranslatesInPlace).toBool()) return part;
+    return nullptr;
+}
+}  // namespace
+
 void RouterView::rebuild() {
-    for (const QPointer<QWidget>& page : pages_) {
-        if (page) page->deleteLater();
+    for (auto it = pages_.begin(); it != pages_.end();) {
+        if (QWidget* part = it.value() ? retranslatingPart(it.value()) : nullptr) {
+            QEvent change(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(part, &change);
+            ++it;
+            continue;
+        }
+        if (it.value()) it.value()->deleteLater();
+        it = pages_.erase(it);
     }
-    pages_.clear();
     sync();
 }
 

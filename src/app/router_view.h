@@ -18,7 +18,8 @@ public:
     QWidget* currentPage() const;
     // Applied around every page the router shows (the app root's page wrapper).
     void setPageWrapper(std::function<QWidget*(QWidget* page)> wrapper);
-    // Builds every page anew (after a change of locale).
+    // After a change of locale: builds every page anew, except those that retranslate in place
+    // (marked with `kRetranslatesInPlace`).
     void rebuild();
 
 private:

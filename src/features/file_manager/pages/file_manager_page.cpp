@@ -1,6 +1,7 @@
 #include "features/file_manager/pages/file_manager_page.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QStackedLayout>
@@ -57,6 +58,18 @@ FileManagerTabPage::~FileManagerTabPage() {
     // The tabs view closes its holders while the toolbar it reads still lives.
     delete toolbarView_;
     delete view_;
+}
+
+void FileManagerTabPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange) return;
+    setAccessibleName(corvanta::tr("file_manager_screens.area"));
+    // The toolbar is made anew in the new language; the tabs view keeps its listings.
+    if (!toolbarView_ || !view_ || !services_.toolbar) return;
+    delete toolbarView_;
+    toolbarView_ =
+        services_.toolbar(*toolbar_, services_.tabs.getTabsManagerCubit(connectionId_), this);
+    if (toolbarView_) static_cast<QVBoxLayout*>(layout())->insertWidget(0, toolbarView_);
 }
 
 void FileManagerTabPage::follow(const std::optional<QString>& selected) {

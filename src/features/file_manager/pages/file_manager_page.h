@@ -72,6 +72,10 @@ public:
     QWidget* toolbarView() const { return toolbarView_; }
     const QString& connectionId() const { return connectionId_; }
 
+protected:
+    // A new locale makes the toolbar anew; the tabs and their listings stay.
+    void changeEvent(QEvent* event) override;
+
 private:
     void follow(const std::optional<QString>& selected);
     FileManagerAreaServices services_;

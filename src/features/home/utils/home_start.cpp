@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QPointer>
 
+#include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "utils/backend/backend_client.h"
 #include "utils/clock.h"
 #include "utils/cubit.h"
 
@@ -156,6 +158,29 @@ QCoro::Task<void> runHomeDeepLinkAction(HomeLinkHooks hooks, SmartUploadWatcherS
         co_return;
     }
     hooks.openProperties(link, backend);
+}
+
+HomeLinkHooks homeLinkLookups(LinkRepositoryLookup repository, BackendClient* backend) {
+    HomeLinkHooks links;
+    links.hasRepository = [repository](const QString& driveId, const QString& tenantId) {
+        return repository && repository(driveId, tenantId) != nullptr;
+    };
+    links.findFile = [repository](QString driveId, QString tenantId,
+                                  QString documentId) -> QCoro::Task<bool> {
+        auto found = repository ? repository(driveId, tenantId) : nullptr;
+        if (!found) co_return false;
+        const auto file = co_await found->getFile(documentId);
+        co_return file.has_value();
+    };
+    links.findBackendDocument = [backend](QString driveId, QString tenantId,
+                                          QString documentId) -> QCoro::Task<bool> {
+        if (!backend) co_return false;
+        QStringList ids;
+        ids << documentId;
+        const auto documents = co_await backend->getExternalDocumentsByIds(driveId, ids, tenantId);
+        co_return !documents.empty();
+    };
+    return links;
 }
 
 }  // namespace corvanta

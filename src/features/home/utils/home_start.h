@@ -14,8 +14,10 @@
 
 namespace corvanta {
 
+class BackendClient;
 class Clock;
 class CubitBase;
+class IFileManagerRepository;
 class Timer;
 
 // What happens once per run of the program, whichever home page is shown.
@@ -107,5 +109,12 @@ struct HomeLinkHooks {
 };
 
 QCoro::Task<void> runHomeDeepLinkAction(HomeLinkHooks hooks, SmartUploadWatcherState state);
+
+// A library's repository; null when none is registered for it.
+using LinkRepositoryLookup = std::function<std::shared_ptr<IFileManagerRepository>(
+    const QString& driveId, const QString& tenantId)>;
+// The look-ups of a link over the program's repositories and backend (null: no backend
+// documents are found). The page adds what it shows.
+HomeLinkHooks homeLinkLookups(LinkRepositoryLookup repository, BackendClient* backend);
 
 }  // namespace corvanta

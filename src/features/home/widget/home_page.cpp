@@ -1,6 +1,7 @@
 #include "features/home/widget/home_page.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QResizeEvent>
@@ -12,10 +13,17 @@
 #include "corvanta_ui/scaffold.h"
 #include "corvanta_ui_auto_tabs_scaffold/auto_tabs_scaffold.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/file_manager/cubit/file_manager_cubit.h"
+#include "features/file_manager/cubit/notifications/notifications_cubit.h"
+#include "features/file_manager/cubit/toolbar_state.h"
+#include "features/file_manager/widget/notifications/notifications_dialog.h"
+#include "features/file_manager/widget/overlay/in_app_file_downloading_overlay.h"
+#include "features/file_manager/widget/toolbar/item_action_runner.h"
 #include "features/home/cubit/drawer_resize_cubit.h"
 #include "features/home/utils/home_launchers.h"
 #include "features/home/widget/navigation_drawer.h"
 #include "layout_utils/layout_utils.h"
+#include "utils/in_place_retranslation.h"
 #include "utils/localization.h"
 #include "widgets/window_buttons.h"
 
@@ -83,11 +91,21 @@ void DesktopWindowAppBar::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), *background_);
 }
 
+// ---- HomePageHolders
+
+HomePageHolders::HomePageHolders(NewsCounterSource* news, Clock& clock)
+    : toolbar(std::make_unique<file_manager::ToolbarCubit>()),
+      notifications(news ? std::make_unique<NotificationsCubit>(*news, clock) : nullptr) {}
+
+HomePageHolders::~HomePageHolders() {
+    if (notifications) notifications->close();
+}
+
 // ---- ResponsiveScaffold
 
 ResponsiveScaffold::ResponsiveScaffold(const HomePageServices& services, const HomeContext& context,
-                                       QWidget* parent)
-    : QWidget(parent), services_(services), context_(context) {
+                                       HomePageHolders& holders, QWidget* parent)
+    : QWidget(parent), services_(services), context_(context), holders_(holders) {
     setObjectName(QStringLiteral("responsiveScaffold"));
     const QWidget* top = parent ? parent->window() : nullptr;
     isMobile_ = top && top->width() > 0 ? checkIsMobileWidth(top->width()) : checkIsMobile();
@@ -97,7 +115,7 @@ ResponsiveScaffold::ResponsiveScaffold(const HomePageServices& services, const H
     router_ = std::make_unique<TabsRouter>(services_.router, options.routes, options.homeIndex);
     options.lazyLoad = true;
     options.pageBuilder = [this](const QString& route) -> QWidget* {
-        QWidget* page = services_.tabPage ? services_.tabPage(route) : nullptr;
+        QWidget* page = services_.tabPage ? services_.tabPage(route, holders_) : nullptr;
         if (page) return page;
         // A section not available yet: the frame with an empty body.
         auto* empty = new QWidget;
@@ -136,12 +154,26 @@ void ResponsiveScaffold::setMobile(bool mobile) {
     tabs_->setPermanentDrawer(!mobile);
     tabs_->rebuild();
     ++relayouts_;
+    replaceTitleBar();
+}
+
+void ResponsiveScaffold::replaceTitleBar() {
     // The strip takes the card colour over narrow windows.
     delete titleBar_;
     titleBar_ = new DesktopWindowAppBar(
-        mobile ? std::optional<QColor>(palette().color(QPalette::Base)) : std::nullopt, this);
+        isMobile_ ? std::optional<QColor>(palette().color(QPalette::Base)) : std::nullopt, this);
     titleBar_->show();
     place();
+}
+
+void ResponsiveScaffold::retranslate() {
+    tabs_->rebuild();
+    replaceTitleBar();
+    for (int index = 0; index < int(std::size(kHomeTabRoutes)); ++index)
+        if (QWidget* page = tabs_->page(index)) {
+            QEvent change(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(page, &change);
+        }
 }
 
 void ResponsiveScaffold::resizeEvent(QResizeEvent* event) {
@@ -206,18 +238,25 @@ QWidget* ResponsiveScaffold::buildAppBar(TabsRouter& tabs) {
     logo->setFixedSize(120, 40);
     row->addWidget(logo);
     row->addStretch(1);
-    auto* refresh = appBarButton(
-        corvanta::tr("common.refresh"), icons::refresh,
-        [this] {
-            if (services_.refreshSelected) services_.refreshSelected();
-        },
-        14, bar);
+    auto* refresh = appBarButton(corvanta::tr("common.refresh"), icons::refresh,
+                                 services_.refreshSelected, 14, bar);
     refresh->setObjectName(QStringLiteral("appBarRefresh"));
     row->addWidget(refresh);
+    std::function<void()> showNotifications;
+    if (services_.showNotifications)
+        showNotifications = [this] {
+            services_.showNotifications(this, holders_.notifications.get());
+        };
     auto* notifications =
         appBarButton(corvanta::tr("common.notifications"), home_glyphs::notifications,
-                     services_.showNotifications, 14, bar);
+                     std::move(showNotifications), 14, bar);
     notifications->setObjectName(QStringLiteral("appBarNotifications"));
+    // The bell carries the page's news count when there is one.
+    if (holders_.notifications) {
+        auto* bell = new NotificationsIcon(*holders_.notifications, notifications);
+        bell->setAttribute(Qt::WA_TransparentForMouseEvents);
+        notifications->setChildWidget(bell);
+    }
     row->addWidget(notifications);
     auto* transfers = appBarButton(
         corvanta::tr("file_manager.toolbar.upload_desc"), home_glyphs::swapVert,
@@ -287,23 +326,76 @@ void ResponsiveScaffold::onUploadsChanged() {
 HomePage::HomePage(HomePageServices services, QWidget* parent)
     : QWidget(parent),
       services_(std::move(services)),
+      holders_(services_.news, services_.clock),
       context_{services_.libraries,         services_.drawerResize,     services_.clock,
                services_.launchers,         services_.hasTabPage,       services_.addConnection,
                services_.workspaceMenu,     services_.favoritesSection, services_.hasFavorites,
                services_.openFavoritesSheet} {
     setObjectName(QStringLiteral("homePage"));
     setAccessibleName(corvanta::tr("home.title"));
+    // A new locale keeps the page, its tabs and its start steps.
+    setProperty(kRetranslatesInPlace, true);
+    fillDefaults();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    scaffold_ = new ResponsiveScaffold(services_, context_, this);
+    scaffold_ = new ResponsiveScaffold(services_, context_, holders_, this);
     column->addWidget(scaffold_);
+    if (services_.inAppDownloads)
+        overlay_ =
+            new InAppFileDownloadingOverlay(*services_.inAppDownloads, services_.clock, this);
     HomeStartHooks hooks = services_.start;
     QPointer<HomePage> self(this);
     hooks.pageShown = [self] { return self && self->isVisible(); };
     start_ = std::make_unique<HomeStart>(std::move(hooks));
 }
 
-HomePage::~HomePage() = default;
+HomePage::~HomePage() {
+    // The frame and the tab pages read the page's holders: they go first.
+    delete overlay_;
+    delete scaffold_;
+}
+
+void HomePage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange) return;
+    setAccessibleName(corvanta::tr("home.title"));
+    scaffold_->retranslate();
+    // The cover has texts of its own; a shown one stays until its download ends.
+    if (overlay_ && !overlay_->shown()) {
+        delete overlay_;
+        overlay_ =
+            new InAppFileDownloadingOverlay(*services_.inAppDownloads, services_.clock, this);
+    }
+}
+
+void HomePage::fillDefaults() {
+    file_manager::ToolbarCubit& toolbar = *holders_.toolbar;
+    if (!services_.hasSelectedFileManager)
+        services_.hasSelectedFileManager = [&toolbar] {
+            return !toolbar.state().selectedFileManager.isNull();
+        };
+    if (!services_.refreshSelected)
+        services_.refreshSelected = [&toolbar] {
+            if (FileManagerCubit* selected = toolbar.state().selectedFileManager)
+                selected->reload();
+        };
+    if (ItemActionRunner* actions = services_.itemActions) {
+        const auto onSelected = [this, actions, &toolbar](file_manager::ItemAction action) {
+            return [this, actions, &toolbar, action] {
+                if (FileManagerCubit* selected = toolbar.state().selectedFileManager)
+                    actions->run(action, this, *selected, {});
+            };
+        };
+        if (!services_.upload.newFolder)
+            services_.upload.newFolder = onSelected(file_manager::ItemAction::newFolder);
+        if (!services_.upload.uploadDocument)
+            services_.upload.uploadDocument = onSelected(file_manager::ItemAction::upload);
+    }
+    if (!services_.bottomBar.clearSelectedFileManager)
+        services_.bottomBar.clearSelectedFileManager = [&toolbar] {
+            toolbar.clearSelectedFileManager();
+        };
+}
 
 void HomePage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

@@ -16,7 +16,25 @@ class AppRouter;
 class CVAutoTabsScaffold;
 class CubitBase;
 class HomeStart;
+class InAppDownloadCubit;
+class InAppFileDownloadingOverlay;
+class ItemActionRunner;
+class NewsCounterSource;
+class NotificationsCubit;
 class WindowEffectSink;
+namespace file_manager {
+class ToolbarCubit;
+}
+
+// The holders a home page owns: made with the page, closed when it goes.
+struct HomePageHolders {
+    HomePageHolders(NewsCounterSource* news, Clock& clock);
+    ~HomePageHolders();
+    // Which tab's listing the page works in; the file manager tab and the app bar share it.
+    std::unique_ptr<file_manager::ToolbarCubit> toolbar;
+    // The news counter; null without a source of news.
+    std::unique_ptr<NotificationsCubit> notifications;
+};
 
 // What the home page is given; hooks of features that have not landed stay empty and their
 // controls dimmed or absent.
@@ -34,8 +52,8 @@ struct HomePageServices {
     const HomeLaunchers& launchers;
     Clock& clock;
     WindowEffectSink* effects = nullptr;
-    // The page of a tab route; null when the route has none.
-    std::function<QWidget*(const QString& routeName)> tabPage;
+    // The page of a tab route, given the page's own holders; null when the route has none.
+    std::function<QWidget*(const QString& routeName, HomePageHolders& holders)> tabPage;
     std::function<bool(const QString& routeName)> hasTabPage;
     // Navigation hooks shared with the drawer and the bottom bar.
     std::function<void()> addConnection;
@@ -44,7 +62,11 @@ struct HomePageServices {
     std::function<bool()> hasFavorites;
     std::function<void()> openFavoritesSheet;
     BottomBarActions bottomBar;
+    // Empty `newFolder` and `uploadDocument`: run through `itemActions` on the listing selected
+    // in the page's toolbar holder.
     UplaodBottomSheet::Actions upload;
+    ItemActionRunner* itemActions = nullptr;
+    // Empty: whether the page's toolbar holder has a selected listing.
     std::function<bool()> hasSelectedFileManager;
     // The end drawers: the transfers drawer and, on the chat tab, the chat panel.
     std::function<QWidget*(QWidget* parent)> transfersDrawer;
@@ -52,13 +74,19 @@ struct HomePageServices {
     // The uploads: their change signal and their number.
     CubitBase* uploads = nullptr;
     std::function<int()> uploadCount;
-    // The narrow app bar.
+    // The narrow app bar. Empty `refreshSelected`: reloads the listing selected in the page's
+    // toolbar holder, nothing while none is.
     std::function<void()> refreshSelected;
-    std::function<void()> showNotifications;
+    // Opens the notifications over the page; the page's news counter when it has one.
+    std::function<void(QWidget* context, NotificationsCubit* news)> showNotifications;
     std::function<void()> toggleTransfersView;
     std::function<QWidget*(QWidget* parent)> userMenu;
     std::function<QWidget*(QWidget* parent)> searchInput;
     std::function<void()> refreshSearch;
+    // The source of the page's news counter; null: no counter.
+    NewsCounterSource* news = nullptr;
+    // Covers the page while an in-app download runs; null: no cover.
+    InAppDownloadCubit* inAppDownloads = nullptr;
     // Toasts show over this page from its start on; null is handed when it goes.
     std::function<void(QWidget* context)> setToastContext;
     HomeStartHooks start;
@@ -83,7 +111,7 @@ private:
 class ResponsiveScaffold : public QWidget {
 public:
     ResponsiveScaffold(const HomePageServices& services, const HomeContext& context,
-                       QWidget* parent = nullptr);
+                       HomePageHolders& holders, QWidget* parent = nullptr);
     ~ResponsiveScaffold() override;
     bool isMobile() const { return isMobile_; }
     void setMobile(bool mobile);
@@ -92,11 +120,14 @@ public:
     // How many times the frame was laid out anew.
     int relayouts() const { return relayouts_; }
     void openSheet(QWidget* content);
+    // Takes the new locale: the frame is laid out anew, the tab pages are kept and told.
+    void retranslate();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void replaceTitleBar();
     QWidget* buildBody(QWidget* active);
     QWidget* buildDrawer();
     QWidget* buildEndDrawer(int index);
@@ -106,6 +137,7 @@ private:
     void onUploadsChanged();
     const HomePageServices& services_;
     const HomeContext& context_;
+    HomePageHolders& holders_;
     // The tabs as the navigation sees them; usable while the tabs scaffold is being built.
     std::unique_ptr<TabsRouter> router_;
     CVAutoTabsScaffold* tabs_ = nullptr;
@@ -123,13 +155,20 @@ public:
     ResponsiveScaffold* scaffold() const { return scaffold_; }
     HomeStart& start() const { return *start_; }
     const HomeContext& context() const { return context_; }
+    HomePageHolders& holders() { return holders_; }
+    // The download cover over the page; null without in-app downloads.
+    InAppFileDownloadingOverlay* downloadOverlay() const { return overlay_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void fillDefaults();
     HomePageServices services_;
+    HomePageHolders holders_;
     HomeContext context_;
+    InAppFileDownloadingOverlay* overlay_ = nullptr;
     ResponsiveScaffold* scaffold_ = nullptr;
     std::unique_ptr<HomeStart> start_;
     bool shownOnce_ = false;

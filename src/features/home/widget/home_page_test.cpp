@@ -16,6 +16,16 @@
 #include "corvanta_ui/scaffold.h"
 #include "corvanta_ui_auto_tabs_scaffold/auto_tabs_scaffold.h"
 #include "features/document_library/cubit/registry_test_doubles.h"
+#include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
+#include "features/file_manager/cubit/download/download_file_cubit.h"
+#include "features/file_manager/cubit/download/in_app_download_cubit.h"
+#include "features/file_manager/cubit/file_manager_cubit.h"
+#include "features/file_manager/cubit/notifications/notifications_cubit.h"
+#include "features/file_manager/cubit/toolbar_state.h"
+#include "features/file_manager/cubit/upload/upload_file_cubit.h"
+#include "features/file_manager/widget/actions/file_upload/file_upload_list.h"
+#include "features/file_manager/widget/notifications/notifications_dialog.h"
+#include "features/file_manager/widget/overlay/in_app_file_downloading_overlay.h"
 #include "features/home/cubit/drawer_resize_cubit.h"
 #include "features/home/utils/home_launchers.h"
 #include "features/home/utils/home_start.h"
@@ -25,6 +35,7 @@
 #include "platform_implementation/protocol_handler.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
+#include "utils/localization.h"
 
 namespace corvanta {
 namespace {
@@ -509,7 +520,7 @@ public:
 
     HomePageServices services() {
         HomePageServices s(router, *cubit, resize, launchers, clock);
-        s.tabPage = [this](const QString& route) -> QWidget* {
+        s.tabPage = [this](const QString& route, HomePageHolders&) -> QWidget* {
             if (!stubRoutes.contains(route)) return nullptr;
             ++pagesBuilt;
             auto* page = new QLabel(route);
@@ -858,6 +869,206 @@ TEST_F(HomePageTest, FavouritesStarOnlyWithFavourites) {
         ASSERT_TRUE(page);
         EXPECT_EQ(find<BottomBar>(window)->favoritesButton() != nullptr, with);
     }
+}
+
+// ---- the page's own holders, its end drawer and its download cover
+
+struct NewsDouble : NewsCounterSource {
+    int calls = 0;
+    QCoro::Task<int> getAllNewsCounter() override {
+        ++calls;
+        co_return 4;
+    }
+};
+
+TEST_F(HomePageTest, TheTabsAndTheAppBarShareThePagesHoldersWhichGoWithThePage) {
+    NewsDouble news;
+    stubRoutes << "TaskBoardRoute";
+    std::vector<file_manager::ToolbarCubit*> tabToolbars;
+    std::vector<NotificationsCubit*> shownWith;
+    HomePageServices s = services();
+    // Answered by the page's own toolbar holder.
+    s.hasSelectedFileManager = nullptr;
+    s.bottomBar.clearSelectedFileManager = nullptr;
+    s.news = &news;
+    s.tabPage = [&](const QString& route, HomePageHolders& holders) -> QWidget* {
+        if (!stubRoutes.contains(route)) return nullptr;
+        tabToolbars.push_back(holders.toolbar.get());
+        return new QLabel(route);
+    };
+    s.showNotifications = [&](QWidget*, NotificationsCubit* counter) {
+        shownWith.push_back(counter);
+    };
+    router.replaceAll("/home");
+    QWidget window;
+    window.resize(600, 700);
+    auto* page = new HomePage(std::move(s), &window);
+    page->setGeometry(window.rect());
+    window.show();
+    ASSERT_TRUE(test::waitUntil([&] { return find<BottomBar>(window) != nullptr; }));
+    file_manager::ToolbarCubit& toolbar = *page->holders().toolbar;
+    EXPECT_EQ(tabToolbars, std::vector<file_manager::ToolbarCubit*>{&toolbar});
+
+    // The bell carries the page's count and opens the notifications with it.
+    NotificationsCubit* counter = page->holders().notifications.get();
+    ASSERT_TRUE(counter);
+    ASSERT_TRUE(test::waitUntil([&] { return counter->state().newsCounter == 4; }));
+    auto* bell = find<NotificationsIcon>(window);
+    ASSERT_TRUE(bell);
+    EXPECT_EQ(bell->badgeText(), "4");
+    find<CVButton>(window, "appBarNotifications")->click();
+    EXPECT_EQ(shownWith, std::vector<NotificationsCubit*>{counter});
+    // Refresh with no listing selected is offered and does nothing.
+    auto* refresh = find<CVButton>(window, "appBarRefresh");
+    EXPECT_TRUE(refresh->isEnabled());
+    refresh->click();
+    // The upload sheet offers no folder actions without a selected listing.
+    find<BottomBar>(window)->bar()->button(4)->click();
+    auto* sheet = find<HomeBottomSheet>(window);
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->findChild<CVButton*>("newFolder"));
+    sheet->close();
+
+    // Going to another tab clears the page's selection; the new tab gets the same holder.
+    toolbar.setSelectedFileManagerId("tab-1", "t1");
+    find<BottomBar>(window)->bar()->button(2)->click();
+    EXPECT_TRUE(toolbar.state().activeFileManagers.isEmpty());
+    EXPECT_EQ(tabToolbars, (std::vector<file_manager::ToolbarCubit*>{&toolbar, &toolbar}));
+
+    // The counter goes with the page: no count is asked afterwards.
+    delete page;
+    const int calls = news.calls;
+    clock.advance(NotificationsCubit::kPollInterval * 3);
+    EXPECT_EQ(news.calls, calls);
+}
+
+class HomeTransfersTest : public HomePageTest {
+public:
+    ActionsQueueCubit queue{clock};
+    UploadFileCubit uploads{UploadServices{queue, clock, nullptr, {}, {}}};
+    DownloadFileCubit downloads{queue, clock};
+    InAppDownloadCubit inApp;
+
+    HomePage* showNarrowWithTransfers(QWidget& window) {
+        HomePageServices s = services();
+        s.transfersDrawer = [this](QWidget* parent) -> QWidget* {
+            return new FileUploadDrawer({queue, uploads, downloads, nullptr, {}}, parent, &resize);
+        };
+        s.inAppDownloads = &inApp;
+        router.replaceAll("/home");
+        window.resize(600, 700);
+        auto* page = new HomePage(std::move(s), &window);
+        page->setGeometry(window.rect());
+        window.show();
+        return test::waitUntil([&] { return find<BottomBar>(window) != nullptr; }) ? page : nullptr;
+    }
+};
+
+TEST_F(HomeTransfersTest, TheTransfersDrawerTakesTheRightDrawerWidthAndItsHandleResizesIt) {
+    QWidget window;
+    HomePage* page = showNarrowWithTransfers(window);
+    ASSERT_TRUE(page);
+    find<CVButton>(window, "appBarTransfers")->click();
+    CVScaffold* scaffold = page->scaffold()->tabs()->scaffold();
+    ASSERT_TRUE(scaffold->isEndDrawerOpen());
+    auto* drawer = dynamic_cast<FileUploadDrawer*>(scaffold->endDrawer());
+    ASSERT_TRUE(drawer);
+    EXPECT_EQ(drawer->width(), 280);
+    EXPECT_EQ(drawer->geometry().right(), scaffold->width() - 1);
+    DrawerResizeHandle* handle = drawer->resizeHandle();
+    ASSERT_TRUE(handle && handle->isVisible());
+    EXPECT_FALSE(handle->left());
+    EXPECT_EQ(handle->x(), 0);
+    // Dragging the handle 40 px to the left widens the open drawer; its right edge stays.
+    mouse(handle, QEvent::MouseButtonPress, {2, 10}, Qt::LeftButton);
+    mouse(handle, QEvent::MouseMove, {-38, 10}, Qt::LeftButton);
+    mouse(handle, QEvent::MouseButtonRelease, {2, 10}, Qt::NoButton);
+    EXPECT_DOUBLE_EQ(resize.state().rightDrawer, 320);
+    EXPECT_FALSE(resize.state().userIsResizing);
+    EXPECT_EQ(drawer->width(), 320);
+    EXPECT_EQ(drawer->geometry().right(), scaffold->width() - 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(window.grab().save(screensDir("home") + "/transfers_drawer.png"));
+    // A width set elsewhere reaches a drawer made later.
+    scaffold->closeDrawers();
+    resize.updateRightDrawer(30);
+    find<CVButton>(window, "appBarTransfers")->click();
+    EXPECT_EQ(dynamic_cast<FileUploadDrawer*>(scaffold->endDrawer())->width(), 290);
+}
+
+TEST_F(HomeTransfersTest, TheCoverShowsOverThePageWhileASlowDownloadRuns) {
+    QWidget window;
+    HomePage* page = showNarrowWithTransfers(window);
+    ASSERT_TRUE(page);
+    InAppFileDownloadingOverlay* cover = page->downloadOverlay();
+    ASSERT_TRUE(cover);
+    FileManagerFile file;
+    file.name = QStringLiteral("contract.pdf");
+    inApp.emit({0, true, file});
+    clock.advance(999ms);
+    EXPECT_FALSE(cover->isVisible());
+    clock.advance(1ms);
+    EXPECT_TRUE(cover->isVisible());
+    // Over the whole page, the title bar included, and above the frame.
+    EXPECT_EQ(cover->geometry(), page->rect());
+    QWidget* top = page->childAt(300, 400);
+    EXPECT_TRUE(top == cover || cover->isAncestorOf(top));
+    QApplication::processEvents();
+    EXPECT_TRUE(window.grab().save(screensDir("home") + "/download_cover.png"));
+    cover->cancelButton()->click();
+    inApp.emit(InAppDownloadState{});
+    EXPECT_FALSE(cover->isVisible());
+}
+
+// ---- a new locale
+
+TEST_F(HomePageTest, ANewLocaleRetranslatesThePageInPlace) {
+    Localization& texts = Localization::instance();
+    texts.load("en");
+    router.setPageBuilder(
+        "HomeRoute",
+        [this](const RouteMatch&, const StackEntry&, QWidget*) -> QWidget* {
+            return new HomePage(services());
+        },
+        true);
+    RouterView view(router);
+    // As the app root does it.
+    QObject::connect(&texts, &Localization::localeChanged, &view, [&view] { view.rebuild(); });
+    view.resize(1280, 700);
+    view.show();
+    router.replaceAll("/home");
+    auto* page = dynamic_cast<HomePage*>(view.currentPage());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(test::waitUntil([&] { return find<NaviagtionItem>(*page, "globalSearchEntry"); }));
+    QWidget* files = page->scaffold()->tabs()->page(0);
+    ASSERT_TRUE(files);
+    const int built = pagesBuilt;
+    const auto searchTitle = [&] {
+        return find<NaviagtionItem>(*page, "globalSearchEntry")->title();
+    };
+    EXPECT_EQ(searchTitle(), "Global search");
+    const QString englishName = page->accessibleName();
+
+    texts.changeLocale("de", nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(view.currentPage(), page);
+    EXPECT_EQ(page->scaffold()->tabs()->page(0), files);
+    EXPECT_EQ(pagesBuilt, built);
+    EXPECT_EQ(searchTitle(), "Globale Suche");
+    EXPECT_EQ(page->accessibleName(), corvanta::tr("home.title"));
+    EXPECT_NE(page->accessibleName(), englishName);
+    // After the page's fade-in.
+    ASSERT_TRUE(test::waitUntil([&] { return page->graphicsEffect() == nullptr; }));
+    EXPECT_TRUE(view.grab().save(screensDir("home") + "/wide_de.png"));
+
+    // The narrow frame too.
+    view.resize(700, 700);
+    ASSERT_TRUE(test::waitUntil([&] { return page->scaffold()->isMobile(); }));
+    texts.changeLocale("en", nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(view.currentPage(), page);
+    EXPECT_EQ(find<CVButton>(*page, "appBarRefresh")->accessibleName(), "Refresh");
+    EXPECT_EQ(page->scaffold()->tabs()->page(0), files);
 }
 
 }  // namespace

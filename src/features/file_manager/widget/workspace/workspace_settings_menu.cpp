@@ -83,7 +83,15 @@ std::vector<WorkspaceMenuEntry> WorkspaceSettingsMenu::entries() const {
         mayManage = services_.permissions->userIsAdmin(connection->tenantId) ||
                     services_.permissions->hasPermissionForAnyDrive(
                         libraryIdsOf(*services_.libraries, *connection));
-    return workspaceMenuEntries(*connection, mayManage);
+    auto out = workspaceMenuEntries(*connection, mayManage);
+    // Managing entries whose screens the program does not have are left out.
+    std::erase_if(out, [this](const WorkspaceMenuEntry& e) {
+        using A = WorkspaceSettingsMenuAction;
+        return (e.action == A::manageDocTypes && !services_.manageDocTypes) ||
+               (e.action == A::manageTaskBoard && !services_.manageTaskBoard) ||
+               (e.action == A::manageTags && !services_.manageTags);
+    });
+    return out;
 }
 
 QMenu* WorkspaceSettingsMenu::openMenu() {

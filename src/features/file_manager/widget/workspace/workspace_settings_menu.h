@@ -56,7 +56,8 @@ class WorkspaceSettingsMenu : public CVButton {
     Q_OBJECT
 public:
     explicit WorkspaceSettingsMenu(WorkspaceMenuServices services, QWidget* parent = nullptr);
-    // The entries for the selected connection (none without one).
+    // The entries for the selected connection (none without one); managing entries only with
+    // their opener.
     std::vector<WorkspaceMenuEntry> entries() const;
     QMenu* openMenu();
     // Runs a chosen entry on the selected connection.

@@ -9,6 +9,7 @@
 
 #include "corvanta_ui/dialog.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/permissions/permission_cubit.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
 #include "utils/clock.h"
@@ -107,6 +108,31 @@ protected:
 };
 
 }  // namespace
+
+// An administrator is offered only the managing entries whose screens the program has.
+TEST_F(WorkspaceMenuTest, ManagingEntriesNeedTheirScreens) {
+    struct NoRights : IConnectorRights {
+        QCoro::Task<std::vector<std::pair<QString, bool>>> userIsOwner() override { co_return {}; }
+        QCoro::Task<bool> userIsAnyAdmin() override { co_return false; }
+        QCoro::Task<QStringList> getAdminTenants() override { co_return {}; }
+    } rights;
+    PermissionCubit permissions(
+        rights, [] { return true; }, clock);
+    permissions.emit(PermissionState{true, {}, {"t2"}});
+    select("t2");
+    WorkspaceMenuServices s = services();
+    s.permissions = &permissions;
+    EXPECT_EQ(actionsOf(WorkspaceSettingsMenu(s).entries()),
+              (std::vector<A>{A::rename, A::remove}));
+    s.manageTags = [](const TenantInfo&, const QStringList&) {};
+    EXPECT_EQ(actionsOf(WorkspaceSettingsMenu(s).entries()),
+              (std::vector<A>{A::manageTags, A::rename, A::remove}));
+    s.manageDocTypes = [](const TenantInfo&) {};
+    s.manageTaskBoard = [](const TenantInfo&) {};
+    EXPECT_EQ(actionsOf(WorkspaceSettingsMenu(s).entries()),
+              (std::vector<A>{A::manageDocTypes, A::manageTaskBoard, A::manageTags, A::rename,
+                              A::remove}));
+}
 
 TEST_F(WorkspaceMenuTest, RenameRemoveAndSignOut) {
     WorkspaceSettingsMenu menu(services());

@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "corvanta_ui/button.h"
@@ -17,6 +18,8 @@
 #include "features/file_manager/cubit/download/download_file_cubit.h"
 #include "features/file_manager/cubit/download/file_download.h"
 #include "features/file_manager/cubit/upload/upload_file_cubit.h"
+#include "features/home/cubit/drawer_resize_cubit.h"
+#include "features/home/widget/navigation_drawer.h"
 #include "utils/localization.h"
 
 namespace corvanta {
@@ -443,7 +446,9 @@ void watchFailureGrowth(ActionsQueueCubit& queue, QObject* owner, std::function<
                      });
 }
 
-FileUploadDrawer::FileUploadDrawer(TransferListActions actions, QWidget* parent) : QWidget(parent) {
+FileUploadDrawer::FileUploadDrawer(TransferListActions actions, QWidget* parent,
+                                   DrawerResizeCubit* widths)
+    : QWidget(parent), widths_(widths) {
     setAccessibleName(corvanta::tr("file_manager.file_upload.upload_status"));
     setAutoFillBackground(true);
     ActionsQueueCubit& queue = actions.queue;
@@ -453,8 +458,30 @@ FileUploadDrawer::FileUploadDrawer(TransferListActions actions, QWidget* parent)
     list_ = new FileUploadList(std::move(actions), true, this);
     layout->addWidget(list_);
     watchFailureGrowth(queue, this, [this] { open(); });
+    if (widths_) {
+        handle_ = new DrawerResizeHandle(*widths_, false, this);
+        connect(widths_, &CubitBase::changed, this, [this] {
+            updateGeometry();
+            if (isVisible()) place();
+        });
+    }
     if (parent) parent->installEventFilter(this);
     hide();
+}
+
+int FileUploadDrawer::preferredWidth() const {
+    return widths_ ? int(widths_->state().rightDrawer) : kWidth;
+}
+
+QSize FileUploadDrawer::sizeHint() const {
+    return {preferredWidth(), QWidget::sizeHint().height()};
+}
+
+void FileUploadDrawer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!handle_) return;
+    handle_->move(0, (height() - handle_->height()) / 2);
+    handle_->raise();
 }
 
 void FileUploadDrawer::open() {
@@ -471,7 +498,7 @@ void FileUploadDrawer::close() {
 
 void FileUploadDrawer::place() {
     if (auto* host = parentWidget()) {
-        const int w = std::min(kWidth, host->width());
+        const int w = std::min(preferredWidth(), host->width());
         setGeometry(host->width() - w, 0, w, host->height());
     }
 }

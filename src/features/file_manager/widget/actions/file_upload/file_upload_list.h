@@ -15,6 +15,8 @@ namespace corvanta {
 
 class ActionsViewCubit;
 class CVButton;
+class DrawerResizeCubit;
+class DrawerResizeHandle;
 class DownloadFileCubit;
 class UploadFileCubit;
 
@@ -130,23 +132,31 @@ namespace corvanta {
 void watchFailureGrowth(ActionsQueueCubit& queue, QObject* owner, std::function<void()> onGrow);
 
 // The transfer list in a drawer over the right edge of its parent (the narrow layout). It opens
-// by itself when a transfer fails.
+// by itself when a transfer fails. With the app-wide drawer widths it takes the right drawer's
+// width and carries the handle that resizes it on its left edge.
 class FileUploadDrawer : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 320;
-    FileUploadDrawer(TransferListActions actions, QWidget* parent);
+    FileUploadDrawer(TransferListActions actions, QWidget* parent,
+                     DrawerResizeCubit* widths = nullptr);
     FileUploadList* list() const { return list_; }
+    DrawerResizeHandle* resizeHandle() const { return handle_; }
     void open();
     void close();
     bool isOpen() const { return open_; }
+    int preferredWidth() const;
+    QSize sizeHint() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void place();
     FileUploadList* list_ = nullptr;
+    DrawerResizeCubit* widths_ = nullptr;
+    DrawerResizeHandle* handle_ = nullptr;
     bool open_ = false;
 };
 
