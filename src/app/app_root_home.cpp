@@ -151,11 +151,30 @@ void App::addAppBarServices(HomePageServices& services) {
         };
     if (auto* notifications = registry_.find<BackendNotifications>()) {
         services.news = notifications;
-        services.showNotifications = [notifications, &libraries](QWidget* context,
-                                                                 NotificationsCubit* news) {
+        auto* listings = registry_.find<FileManagerSingleton>();
+        services.showNotifications = [notifications, &libraries, listings](
+                                         QWidget* context, NotificationsCubit* news) {
             NotificationsDialogServices dialog;
             if (const auto primary = libraries.state().getPrimaryTenant())
                 dialog.ownLogin = primary->login;
+            QPointer<QWidget> shownOver(context);
+            dialog.openDocument =
+                [listings, shownOver](BackEndUserNotification notification) -> QCoro::Task<bool> {
+                const NotificationDocument& document = *notification.document;
+                const std::optional<QString> tenant =
+                    document.library ? std::optional(document.library->tenantId) : std::nullopt;
+                if (listings &&
+                    listings->getRepositoryForExternalFile(document.documentLibraryGuid, tenant)) {
+                    qInfo().noquote()
+                        << "Notification: the document's properties are not available";
+                    co_return false;
+                }
+                // Its library is not connected here.
+                if (shownOver)
+                    co_await showCheckAccountDialog(
+                        shownOver, document.library ? document.library->siteName : QString());
+                co_return false;
+            };
             showNotificationsDialog(context, *notifications, news, std::move(dialog),
                                     [&libraries] { libraries.updateLastNewsCheck(); });
         };

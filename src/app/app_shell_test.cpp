@@ -11,11 +11,20 @@
 #include "app/app_router.h"
 #include "app/router_view.h"
 #include "app/window_events.h"
+#include "corvanta_ui/button.h"
+#include "corvanta_ui/scaffold.h"
+#include "corvanta_ui/user_menu.h"
+#include "corvanta_ui_auto_tabs_scaffold/auto_tabs_scaffold.h"
+#include "features/file_manager/widget/actions/file_upload/file_upload_list.h"
+#include "features/file_manager/widget/overlay/in_app_file_downloading_overlay.h"
+#include "features/home/widget/home_page.h"
+#include "features/home/widget/navigation_drawer.h"
 #include "features/splash_screen/pages/splash_screen_page.h"
 #include "features/splash_screen/splash_controller.h"
 #include "features/theme/theme_cubit.h"
 #include "support/fake_clock.h"
 #include "support/temp_hydrated_store.h"
+#include "support/test_program.h"
 #include "support/test_support.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
@@ -347,6 +356,54 @@ TEST(WindowDrag, OnlyTheTopStripOutsideControlsMovesTheWindow) {
     EXPECT_TRUE(isWindowDragPoint(&window, QPoint(100, 10)));
     EXPECT_FALSE(isWindowDragPoint(&window, QPoint(100, 45)));
     EXPECT_FALSE(isWindowDragPoint(button, QPoint(5, 5)));
+}
+
+// The program's home page gets what the program has: the app bar's actions, the transfers
+// drawer on the drawer widths, the download cover; a new locale keeps the page.
+TEST(AppHomePage, TheProgramHandsThePageItsServicesAndKeepsItAcrossALocaleChange) {
+    Localization::instance().load("en");
+    test::FakeClock clock;
+    test::TestProgram program(clock);
+    QWidget window;
+    window.resize(600, 700);
+    auto* layout = new QVBoxLayout(&window);
+    auto* app = new App(program.services, &window);
+    layout->addWidget(app);
+    window.show();
+    ASSERT_TRUE(app->router().replaceAll("/home"));
+    const auto homePage = [&]() -> HomePage* {
+        for (QWidget* w : app->findChildren<QWidget*>())
+            if (auto* page = dynamic_cast<HomePage*>(w)) return page;
+        return nullptr;
+    };
+    HomePage* page = homePage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(test::waitUntil([&] { return page->scaffold()->isMobile(); }));
+    // Parts of a frame laid out anew are hidden until they go.
+    const auto button = [&](const char* name) -> CVButton* {
+        for (CVButton* b : page->findChildren<CVButton*>(QString::fromLatin1(name)))
+            if (b->isVisibleTo(page)) return b;
+        return nullptr;
+    };
+    ASSERT_TRUE(button("appBarRefresh"));
+    EXPECT_TRUE(button("appBarRefresh")->isEnabled());
+    EXPECT_TRUE(button("appBarNotifications")->isEnabled());
+    EXPECT_TRUE(page->holders().notifications);
+    EXPECT_TRUE(page->findChild<UserMenu*>());
+    EXPECT_TRUE(page->downloadOverlay());
+    button("appBarTransfers")->click();
+    CVScaffold* scaffold = page->scaffold()->tabs()->scaffold();
+    EXPECT_TRUE(scaffold->isEndDrawerOpen());
+    auto* drawer = dynamic_cast<FileUploadDrawer*>(scaffold->endDrawer());
+    ASSERT_TRUE(drawer);
+    EXPECT_TRUE(drawer->resizeHandle());
+    EXPECT_EQ(drawer->width(), 280);
+
+    Localization::instance().changeLocale("de", nullptr);
+    EXPECT_EQ(homePage(), page);
+    ASSERT_TRUE(test::waitUntil([&] { return button("appBarRefresh") != nullptr; }));
+    EXPECT_EQ(button("appBarRefresh")->accessibleName(), "Aktualisieren");
+    Localization::instance().load("en");
 }
 
 }  // namespace
