@@ -15,6 +15,7 @@
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/scaffold.h"
 #include "corvanta_ui_auto_tabs_scaffold/auto_tabs_scaffold.h"
+#include "features/auth/cubit/quick_setup_cubit.h"
 #include "features/document_library/cubit/registry_test_doubles.h"
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/file_manager/cubit/download/download_file_cubit.h"
@@ -365,6 +366,42 @@ TEST_F(ListenerFixture, TheStartLinkIsReadOnceAcrossNewHomePages) {
         EXPECT_EQ(loads, page + 1);
     }
     EXPECT_EQ(initialLinks, 1);
+}
+
+TEST_F(ListenerFixture, AQuickSetupLinkOpensTheAddConnectionDialogOnceUnlessItExists) {
+    QuickSetupCubit quick(QuickSetupCubit::Services{});
+    const struct {
+        const char* name;
+        bool exists, shown;
+        QStringList opened;
+    } cases[] = {
+        {"a new host", false, true, {"abc"}},
+        {"an existing connection", true, true, {}},
+        {"the page went while asking", false, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList asked, opened;
+        int answered = 0;
+        HomeStartHooks h = hooks();
+        h.quickSetup = &quick;
+        h.quickSetupHost = [&quick] { return quick.state().host; };
+        h.checkConnectionAlreadyExists = [&](QString host) -> QCoro::Task<bool> {
+            asked << host;
+            co_await QCoro::sleepFor(5ms);
+            ++answered;
+            co_return c.exists;
+        };
+        h.pageShown = [&c] { return c.shown; };
+        h.openAddConnection = [&](QString host) { opened << host; };
+        HomeStart start(std::move(h));
+        // The holder publishes the host and then its empty state: one question, one dialog.
+        quick.fileDeepLink("abc");
+        ASSERT_TRUE(test::waitUntil([&] { return answered == 1; }));
+        QApplication::processEvents();
+        EXPECT_EQ(asked, QStringList{"abc"});
+        EXPECT_EQ(opened, c.opened);
+    }
 }
 
 TEST_F(ListenerFixture, LinksReachThePageASecondAfterTheyArriveEachOnce) {
