@@ -986,13 +986,16 @@ public:
     DownloadFileCubit downloads{queue, clock};
     InAppDownloadCubit inApp;
 
-    HomePage* showNarrowWithTransfers(QWidget& window) {
+    HomePage* showNarrowWithTransfers(QWidget& window, const QString& route = "/home") {
         HomePageServices s = services();
+        s.uploads = &uploads;
+        s.uploadCount = [this] { return int(uploads.state().uploads.size()); };
+        s.chatPanel = [](QWidget* parent) -> QWidget* { return new QLabel("chat", parent); };
         s.transfersDrawer = [this](QWidget* parent) -> QWidget* {
             return new FileUploadDrawer({queue, uploads, downloads, nullptr, {}}, parent, &resize);
         };
         s.inAppDownloads = &inApp;
-        router.replaceAll("/home");
+        router.replaceAll(route);
         window.resize(600, 700);
         auto* page = new HomePage(std::move(s), &window);
         page->setGeometry(window.rect());
@@ -1031,6 +1034,29 @@ TEST_F(HomeTransfersTest, TheTransfersDrawerTakesTheRightDrawerWidthAndItsHandle
     resize.updateRightDrawer(30);
     find<CVButton>(window, "appBarTransfers")->click();
     EXPECT_EQ(dynamic_cast<FileUploadDrawer*>(scaffold->endDrawer())->width(), 290);
+}
+
+TEST_F(HomeTransfersTest, ANewUploadOpensTheTransfersDrawerButNeverTheChatPanel) {
+    stubRoutes << "SmartChatRoute";
+    for (int tab : {0, 3}) {
+        SCOPED_TRACE(tab);
+        uploads.emit(UploadFileState{});
+        QWidget window;
+        HomePage* page = showNarrowWithTransfers(window, AppRouter::pathOf(kHomeTabRoutes[tab]));
+        ASSERT_TRUE(page);
+        CVScaffold* scaffold = page->scaffold()->tabs()->scaffold();
+        ASSERT_TRUE(scaffold->endDrawer());
+        EXPECT_FALSE(scaffold->isEndDrawerOpen());
+        uploads.emit(UploadFileState{{std::make_shared<FileUpload>()}, true});
+        EXPECT_EQ(scaffold->isEndDrawerOpen(), tab == 0);
+        if (tab == 0) {
+            EXPECT_TRUE(dynamic_cast<FileUploadDrawer*>(scaffold->endDrawer()));
+        }
+        // A list that shrinks opens nothing.
+        scaffold->closeDrawers();
+        uploads.emit(UploadFileState{});
+        EXPECT_FALSE(scaffold->isEndDrawerOpen());
+    }
 }
 
 TEST_F(HomeTransfersTest, TheCoverShowsOverThePageWhileASlowDownloadRuns) {
