@@ -234,6 +234,7 @@ void App::registerHomePage() {
                 services.uploadCount = [uploads] {
                     return static_cast<int>(uploads->state().uploads.size());
                 };
+                services.uploading = [uploads] { return uploads->state().uploading; };
             }
             if (auto* toasts = registry_.find<FlushbarToasts>())
                 services.setToastContext = [toasts](QWidget* context) {

@@ -19,6 +19,7 @@
 #include "features/file_manager/widget/notifications/notifications_dialog.h"
 #include "features/file_manager/widget/overlay/in_app_file_downloading_overlay.h"
 #include "features/file_manager/widget/toolbar/item_action_runner.h"
+#include "features/file_manager/widget/toolbar/toolbar.h"
 #include "features/home/cubit/drawer_resize_cubit.h"
 #include "features/home/utils/home_launchers.h"
 #include "features/home/widget/navigation_drawer.h"
@@ -255,6 +256,7 @@ QWidget* ResponsiveScaffold::buildAppBar(TabsRouter& tabs) {
     if (holders_.notifications) {
         auto* bell = new NotificationsIcon(*holders_.notifications, notifications);
         bell->setAttribute(Qt::WA_TransparentForMouseEvents);
+        notifications->setChildGlyph(std::nullopt);
         notifications->setChildWidget(bell);
     }
     row->addWidget(notifications);
@@ -269,6 +271,16 @@ QWidget* ResponsiveScaffold::buildAppBar(TabsRouter& tabs) {
         },
         14, bar);
     transfers->setObjectName(QStringLiteral("appBarTransfers"));
+    // The icon turns while an upload runs.
+    if (services_.uploads && services_.uploading) {
+        auto* icon = new ActionIcon(services_.uploading(), home_glyphs::swapVert, transfers);
+        icon->setObjectName(QStringLiteral("appBarTransfersIcon"));
+        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        connect(services_.uploads, &CubitBase::changed, icon,
+                [this, icon] { icon->setLoading(services_.uploading()); });
+        transfers->setChildGlyph(std::nullopt);
+        transfers->setChildWidget(icon);
+    }
     row->addWidget(transfers);
     if (services_.userMenu)
         if (QWidget* menu = services_.userMenu(bar)) {

@@ -71,9 +71,10 @@ struct HomePageServices {
     // The end drawers: the transfers drawer and, on the chat tab, the chat panel.
     std::function<QWidget*(QWidget* parent)> transfersDrawer;
     std::function<QWidget*(QWidget* parent)> chatPanel;
-    // The uploads: their change signal and their number.
+    // The uploads: their change signal, their number and whether one runs.
     CubitBase* uploads = nullptr;
     std::function<int()> uploadCount;
+    std::function<bool()> uploading;
     // The narrow app bar. Empty `refreshSelected`: reloads the listing selected in the page's
     // toolbar holder, nothing while none is.
     std::function<void()> refreshSelected;

@@ -27,6 +27,7 @@
 #include "features/file_manager/widget/actions/file_upload/file_upload_list.h"
 #include "features/file_manager/widget/notifications/notifications_dialog.h"
 #include "features/file_manager/widget/overlay/in_app_file_downloading_overlay.h"
+#include "features/file_manager/widget/toolbar/toolbar.h"
 #include "features/home/cubit/drawer_resize_cubit.h"
 #include "features/home/utils/home_launchers.h"
 #include "features/home/utils/home_start.h"
@@ -955,6 +956,8 @@ TEST_F(HomePageTest, TheTabsAndTheAppBarShareThePagesHoldersWhichGoWithThePage) 
     EXPECT_EQ(bell->badgeText(), "4");
     find<CVButton>(window, "appBarNotifications")->click();
     EXPECT_EQ(shownWith, std::vector<NotificationsCubit*>{counter});
+    QApplication::processEvents();
+    EXPECT_TRUE(window.grab().save(screensDir("home") + "/narrow_app_bar.png"));
     // Refresh with no listing selected is offered and does nothing.
     auto* refresh = find<CVButton>(window, "appBarRefresh");
     EXPECT_TRUE(refresh->isEnabled());
@@ -990,6 +993,7 @@ public:
         HomePageServices s = services();
         s.uploads = &uploads;
         s.uploadCount = [this] { return int(uploads.state().uploads.size()); };
+        s.uploading = [this] { return uploads.state().uploading; };
         s.chatPanel = [](QWidget* parent) -> QWidget* { return new QLabel("chat", parent); };
         s.transfersDrawer = [this](QWidget* parent) -> QWidget* {
             return new FileUploadDrawer({queue, uploads, downloads, nullptr, {}}, parent, &resize);
@@ -1049,13 +1053,20 @@ TEST_F(HomeTransfersTest, ANewUploadOpensTheTransfersDrawerButNeverTheChatPanel)
         EXPECT_FALSE(scaffold->isEndDrawerOpen());
         uploads.emit(UploadFileState{{std::make_shared<FileUpload>()}, true});
         EXPECT_EQ(scaffold->isEndDrawerOpen(), tab == 0);
+        // The transfers icon turns while an upload runs.
         if (tab == 0) {
             EXPECT_TRUE(dynamic_cast<FileUploadDrawer*>(scaffold->endDrawer()));
+            auto* icon = find<ActionIcon>(window, "appBarTransfersIcon");
+            ASSERT_TRUE(icon);
+            EXPECT_TRUE(icon->loading());
         }
         // A list that shrinks opens nothing.
         scaffold->closeDrawers();
         uploads.emit(UploadFileState{});
         EXPECT_FALSE(scaffold->isEndDrawerOpen());
+        if (tab == 0) {
+            EXPECT_FALSE(find<ActionIcon>(window, "appBarTransfersIcon")->loading());
+        }
     }
 }
 
