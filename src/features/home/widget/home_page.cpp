@@ -242,6 +242,18 @@ QWidget* ResponsiveScaffold::buildAppBar(TabsRouter& tabs) {
     auto* refresh = appBarButton(corvanta::tr("common.refresh"), icons::refresh,
                                  services_.refreshSelected, 14, bar);
     refresh->setObjectName(QStringLiteral("appBarRefresh"));
+    // The icon turns while the listing selected in the page's toolbar holder loads.
+    file_manager::ToolbarCubit* toolbar = holders_.toolbar.get();
+    const auto follow = [refresh, toolbar, shown = std::make_shared<QPointer<FileManagerCubit>>()] {
+        FileManagerCubit* selected = toolbar->state().selectedFileManager;
+        if (refresh->childWidget() && shown->data() == selected) return;
+        *shown = selected;
+        refresh->setChildGlyph(std::nullopt);
+        refresh->setChildWidget(
+            new AdaptivRefreshIcon(file_manager::ToolbarMode::fileManager, selected));
+    };
+    follow();
+    connect(toolbar, &CubitBase::changed, refresh, follow);
     row->addWidget(refresh);
     std::function<void()> showNotifications;
     if (services_.showNotifications)

@@ -961,6 +961,9 @@ TEST_F(HomePageTest, TheTabsAndTheAppBarShareThePagesHoldersWhichGoWithThePage) 
     // Refresh with no listing selected is offered and does nothing.
     auto* refresh = find<CVButton>(window, "appBarRefresh");
     EXPECT_TRUE(refresh->isEnabled());
+    auto* turning = dynamic_cast<AdaptivRefreshIcon*>(refresh->childWidget());
+    ASSERT_TRUE(turning);
+    EXPECT_FALSE(turning->spinning());
     refresh->click();
     // The upload sheet offers no folder actions without a selected listing.
     find<BottomBar>(window)->bar()->button(4)->click();
