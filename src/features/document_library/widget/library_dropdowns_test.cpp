@@ -52,7 +52,9 @@ protected:
             [this](QString tenantId) -> QCoro::Task<std::vector<LibrarySelectionItem>> {
             asked.push_back(tenantId);
             auto answer = choices[tenantId];
+            const bool fail = failingChoices.count(tenantId) > 0;
             co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+            if (fail) throw std::runtime_error("choices unavailable");
             co_return answer;
         };
         return s;
@@ -74,6 +76,7 @@ protected:
     int firstAdminDelayMs = 1;
     std::map<QString, std::vector<LibrarySelectionItem>> choices;
     std::vector<QString> asked;
+    std::set<QString> failingChoices;
 };
 
 }  // namespace
@@ -327,4 +330,29 @@ TEST_F(LibraryDropdownsTest, SimpleSelectChoosesReportsAfterASecondAndKeepsAnOff
         clock.advance(std::chrono::milliseconds(1));
         EXPECT_EQ(reported, c.reported);
     }
+}
+
+// A load that fails ends the loading state and reports nothing, so the stored value of the
+// field is not cleared; a later connection loads afresh.
+TEST_F(LibraryDropdownsTest, AFailedLoadOfChoicesReportsNothingAndEndsLoading) {
+    const LibrarySelectionItem invoices{QStringLiteral("B"), QStringLiteral("s1"), QString(),
+                                        QStringLiteral("Invoices"), std::nullopt};
+    choices[QStringLiteral("B")] = {invoices};
+    failingChoices.insert(QStringLiteral("A"));
+    std::vector<std::optional<LibrarySelectionItem>> reported;
+    LibrarySelectionDropdown::Options options;
+    options.name = QStringLiteral("cf_1");
+    options.tenantId = QStringLiteral("A");
+    options.initialValue = QStringLiteral("s1");
+    options.onChanged = [&](std::optional<LibrarySelectionItem> i) { reported.push_back(i); };
+    LibrarySelectionDropdown field(services(), options);
+    ASSERT_TRUE(waitUntil([&] { return !field.loading(); }));
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(field.value(), QStringLiteral("s1"));
+    EXPECT_TRUE(field.dropdown()->isEnabled());
+
+    field.setTenantId(QStringLiteral("B"));
+    ASSERT_TRUE(waitUntil([&] { return !field.loading() && !reported.empty(); }));
+    EXPECT_EQ(reported.back(), invoices);
+    EXPECT_EQ(field.dropdown()->field()->valueText(), QStringLiteral("Invoices"));
 }

@@ -338,3 +338,22 @@ TEST_F(LibraryScreensTest, ConnectAllIsBusyMeanwhileThenConnectsEverythingAndLea
     EXPECT_TRUE(cubit->state().getLibrary(QStringLiteral("inv")).has_value());
     EXPECT_TRUE(toasts.empty());
 }
+
+// A removal confirmed after the list was closed still removes the library and closes its tabs.
+TEST_F(LibraryScreensTest, ARemovalConfirmedAfterTheListClosedStillGoesThrough) {
+    const TenantInfo mine = tenant(QStringLiteral("T1"), QStringLiteral("SP"), true);
+    cubit->addNewConnection(mine);
+    cubit->addNewLibrary(library(QStringLiteral("inv"), QStringLiteral("T1")));
+    LibraryViewServices services = viewServices();
+    services.confirmRemove = [](QWidget*) -> QCoro::Task<bool> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        co_return true;
+    };
+    auto list = std::make_unique<MyDocumentLibraries>(services, mine, true, nullptr);
+    ASSERT_EQ(list->libraries().size(), 1u);
+    list->remove(list->libraries()[0]);
+    list.reset();
+    ASSERT_TRUE(waitUntil([&] { return !tabs->closed.empty(); }));
+    EXPECT_EQ(tabs->closed, (std::vector<QString>{QStringLiteral("T1|inv")}));
+    EXPECT_FALSE(cubit->state().getLibrary(QStringLiteral("inv")).has_value());
+}
