@@ -59,6 +59,11 @@ protected:
         };
         return s;
     }
+    void saveScreen(QWidget& widget, const char* name) {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(widget.grab().save(screensDir(QStringLiteral("document_library")) +
+                                       QLatin1Char('/') + QLatin1String(name) + ".png"));
+    }
     static std::vector<QString> itemKeys(const std::vector<TenantLibraryInfo>& items) {
         std::vector<QString> out;
         for (const auto& i : items)
@@ -173,9 +178,11 @@ TEST_F(LibraryDropdownsTest, AnUnownedPreselectionStaysShownAndATypeSwitchRebuil
     DocumentLibraryDropdown::Options options;
     options.selectedLibraryId = QStringLiteral("b1");
     options.onChanged = [&](TenantLibraryInfo i) { reported.push_back(i); };
-    DocumentLibraryDropdown dropdown(services(), options);
-    dropdown.resize(400, 60);
-    dropdown.show();
+    QWidget window;
+    window.resize(420, 500);
+    auto& dropdown = *new DocumentLibraryDropdown(services(), options, &window);
+    dropdown.setGeometry(10, 10, 400, 60);
+    window.show();
     EXPECT_TRUE(dropdown.dropdown()->field()->valueText().contains(QStringLiteral("Lib b1")));
     ASSERT_TRUE(waitUntil([&] { return !dropdown.loading(); }));
     EXPECT_EQ(itemKeys(dropdown.items()), (std::vector<QString>{"a1"}));
@@ -192,6 +199,16 @@ TEST_F(LibraryDropdownsTest, AnUnownedPreselectionStaysShownAndATypeSwitchRebuil
     EXPECT_EQ(itemKeys(dropdown.items()), (std::vector<QString>{"a1"}));
     EXPECT_EQ(itemKeys({reported.back()}).front(), QStringLiteral("a1"));
     EXPECT_FALSE(dropdown.dropdown()->field()->accessibleName().isEmpty());
+
+    // Connections and libraries as the open list draws them.
+    owned = {QStringLiteral("a1"), QStringLiteral("b1")};
+    dropdown.setType(Type::globalAndDocumentLibraryOnly);
+    ASSERT_TRUE(waitUntil([&] { return !dropdown.loading(); }));
+    QTest::qWait(10);
+    SearchDropdownMenu* menu = dropdown.dropdown()->openMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->list()->model()->rowCount(), 4);
+    saveScreen(*menu, "library_dropdown_menu");
 }
 
 // Only the newest administrator check counts; a failed one keeps what was listed, ends the

@@ -92,8 +92,8 @@ void ManageDocumentLibrariesDialog::rebuild() {
             if (!existing) setup->setDocumentLibrary(std::move(library));
         },
         options, this);
-    view_->setMinimumHeight(400);
-    column_->addWidget(view_, 1);
+    view_->setMinimumSize(500, 400);
+    column_->addWidget(view_, 1, Qt::AlignHCenter);
 }
 
 CorvantaDialog* buildManageDocumentLibrariesDialog(QWidget* context,
@@ -187,14 +187,9 @@ SetupConnectionsDialog::SetupConnectionsDialog(SetupConnectionsServices services
     scroll->setWidget(holder);
     column->addWidget(scroll, 1);
     auto* divider = new QHBoxLayout;
-    auto line = [this] {
-        auto* l = new QFrame(this);
-        l->setFrameShape(QFrame::HLine);
-        return l;
-    };
-    divider->addWidget(line(), 1);
+    divider->addWidget(makeLibraryDivider(this), 1);
     divider->addWidget(dialogText(corvanta::tr("common.or"), this, CVTextStyle::smallBody));
-    divider->addWidget(line(), 1);
+    divider->addWidget(makeLibraryDivider(this), 1);
     column->addLayout(divider);
     auto* signOut = new CVButton(CVButtonVariant::outlined, corvanta::tr("setup.sign_out"), this);
     signOut->setAccessibleName(corvanta::tr("setup.sign_out"));

@@ -39,8 +39,9 @@ public:
     LibraryRowDelegate(std::function<LibraryRow(int)> rowOf, QObject* parent)
         : QStyledItemDelegate(parent), rowOf_(std::move(rowOf)) {}
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return {option.rect.width(), kLibraryRowHeight};
+    // The row takes the list's width; it asks for none of its own, so no sideways scrolling.
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return {1, kLibraryRowHeight};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -148,6 +149,16 @@ QCoro::Task<void> refreshConnectionLibraries(DocumentLibrariesCubit* registry,
 }
 
 }  // namespace
+
+QFrame* makeLibraryDivider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, cvThemeOf(parent).hint);
+    line->setPalette(palette);
+    return line;
+}
 
 QStyledItemDelegate* makeLibraryRowDelegate(std::function<LibraryRow(int itemIndex)> rowOf,
                                             QObject* parent) {
@@ -323,8 +334,7 @@ AddDocumentLibrary::AddDocumentLibrary(LibraryViewServices services, TenantInfo 
     connectAll_->setAccessibleName(corvanta::tr("document_library.connect_all_sites"));
     connectAll_->setLeadingGlyph(icons::publicGlobe);
     column->addWidget(connectAll_);
-    divider_ = new QFrame(this);
-    static_cast<QFrame*>(divider_)->setFrameShape(QFrame::HLine);
+    divider_ = makeLibraryDivider(this);
     column->addWidget(divider_);
     placeholder_ = new CorvantaLoading(48, this);
     placeholder_->setAccessibleName(corvanta::tr("common.loading"));

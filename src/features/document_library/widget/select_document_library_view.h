@@ -11,6 +11,7 @@
 #include "features/document_library/models/tenant_info.h"
 #include "utils/toast_sink.h"
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -40,6 +41,9 @@ struct LibraryRow {
 // Draws list rows as library rows; `rowOf` answers the row of an item index.
 QStyledItemDelegate* makeLibraryRowDelegate(std::function<LibraryRow(int itemIndex)> rowOf,
                                             QObject* parent);
+
+// A thin line in the hint colour between parts of a library screen.
+QFrame* makeLibraryDivider(QWidget* parent);
 
 // What the library screens ask of the rest of the program; unset hooks are skipped.
 struct LibraryViewServices {
