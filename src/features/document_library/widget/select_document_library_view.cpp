@@ -663,7 +663,13 @@ SelectDocumentLibraryView::SelectDocumentLibraryView(LibraryViewServices service
 
 void SelectDocumentLibraryView::addICloud(const DocumentLibraryInfo& library) {
     if (services_.registry) services_.registry->addNewLibrary(library);
-    if (onChanged_) onChanged_(library, false);
+    // Told after the view is built: the owner may replace the view on hearing it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, library] {
+            if (onChanged_) onChanged_(library, false);
+        },
+        Qt::QueuedConnection);
 }
 
 void SelectDocumentLibraryView::showBody() {

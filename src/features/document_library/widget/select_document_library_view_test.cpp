@@ -357,3 +357,21 @@ TEST_F(LibraryScreensTest, ARemovalConfirmedAfterTheListClosedStillGoesThrough) 
     EXPECT_EQ(tabs->closed, (std::vector<QString>{QStringLiteral("T1|inv")}));
     EXPECT_FALSE(cubit->state().getLibrary(QStringLiteral("inv")).has_value());
 }
+
+// An iCloud connection has one library: the view connects it and reports it as new once it is
+// built, without a picker and without asking the provider.
+TEST_F(LibraryScreensTest, AnICloudConnectionConnectsItsOneLibrary) {
+    TenantInfo cloud = tenant(QStringLiteral("iCloud/pc1"), QStringLiteral("iCloud"), false);
+    cloud.login = QStringLiteral("/home/me/iCloud Drive");
+    cubit->addNewConnection(cloud);
+    std::vector<std::pair<QString, bool>> chosen;
+    SelectDocumentLibraryView view(
+        viewServices(), cloud,
+        [&](DocumentLibraryInfo l, bool existing) { chosen.emplace_back(l.lib.id, existing); }, {});
+    EXPECT_TRUE(chosen.empty());
+    ASSERT_TRUE(waitUntil([&] { return !chosen.empty(); }));
+    EXPECT_EQ(chosen, (std::vector<std::pair<QString, bool>>{{cloud.login, false}}));
+    EXPECT_TRUE(cubit->state().getLibrary(cloud.login).has_value());
+    EXPECT_FALSE(view.adding());
+    EXPECT_EQ(api->calls, 0);
+}
