@@ -163,12 +163,22 @@ std::function<QWidget*(const FileManagerTab&, QWidget*)> App::tabSetupCard() {
             tabs.getTabsManagerCubit(connectionId).setTabConfig(t, library);
         };
         services.view = setupViewServices();
-        services.libraryPicker = [&libraries](
-                                     QWidget* parent, const FileManagerTab&,
+        services.libraryPicker = [this, &libraries](
+                                     QWidget* parent, const FileManagerTab& t,
                                      SelectDocumentLibraryView::Chosen chosen) -> QWidget* {
             const auto connection = libraries.state().selectedConnection();
             if (!connection) return new QWidget(parent);
-            return new SelectDocumentLibraryView(libraries, *connection, std::move(chosen), parent);
+            LibraryViewServices view = libraryViewServices();
+            if (auto* card = dynamic_cast<TabSetupCard*>(parent)) {
+                SetupCubit* setup = &card->cubit();
+                view.setupHasLibrary = [setup] {
+                    return setup->state().documentLibrary.has_value();
+                };
+            }
+            SelectDocumentLibraryView::Options options;
+            options.tabId = t.id;
+            return new SelectDocumentLibraryView(std::move(view), *connection, std::move(chosen),
+                                                 options, parent);
         };
         services.isAiConnection = [&libraries](const DocumentLibraryInfo& library) {
             const auto connection = libraries.state().tryTenantOf(library);
@@ -199,6 +209,14 @@ SetupViewServices App::setupViewServices() {
     };
     view.editServices = documentTypeEditServices(registry_.get<BackendClient>(),
                                                  registry_.get<DocumentLibrariesCubit>());
+    view.libraryStep = [this](QWidget* parent,
+                              std::function<void(DocumentLibraryInfo)> chosen) -> QWidget* {
+        const auto primary = registry_.get<DocumentLibrariesCubit>().getPrimaryTenant();
+        if (!primary) return new QWidget(parent);
+        AddDocumentLibrary::Options options;
+        options.onLibraryAdded = std::move(chosen);
+        return new AddDocumentLibrary(libraryViewServices(), *primary, std::move(options), parent);
+    };
     view.selectedConnectionIsLocal = [this] {
         const auto selected = registry_.get<DocumentLibrariesCubit>().state().selectedConnection();
         return selected && selected->isLocalConnection();

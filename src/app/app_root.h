@@ -32,6 +32,7 @@ struct ItemActionCall;
 namespace file_manager {
 class ToolbarCubit;
 }
+struct LibraryViewServices;
 
 // The routed application: the application-wide holders, the theme, the window's border and drag
 // area, and the window's events. Its page builders take what each page needs from `registry`.
@@ -73,6 +74,10 @@ private:
     void registerSetupPage();
     SetupViewServices setupViewServices();
     std::function<QWidget*(const FileManagerTab&, QWidget*)> tabSetupCard();
+    // The library screens' services, and the dialogs of library management and lapsed sign-ins.
+    LibraryViewServices libraryViewServices();
+    QCoro::Task<void> showManageLibraries(QWidget* context);
+    QCoro::Task<void> showSetupConnections(QWidget* context);
     ServiceRegistry& registry_;
     // The first-run wizard's holder of the setup page.
     std::unique_ptr<SetupCubit> setup_;

@@ -4,17 +4,23 @@
 
 #include "app/app_root.h"
 #include "app/app_router.h"
+#include "app/setup_services.h"
 #include "features/auth/config/auth_methods/auth_method.h"
 #include "features/auth/cubit/auth_cubit.h"
+#include "features/auth/pages/auth_request_page.h"
 #include "features/auth/pages/sign_in_routes.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/utils/add_connection_flow.h"
 #include "features/document_library/utils/dorvik_api.h"
+#include "features/document_library/utils/general_connector_api.h"
 #include "features/document_library/utils/host_checks.h"
 #include "features/document_library/widget/add_connection_dialog.h"
+#include "features/document_library/widget/library_management_dialogs.h"
+#include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "utils/clock.h"
 #include "utils/corvanta_hydrated_storage.h"
 #include "utils/service_registry.h"
+#include "utils/toast_sink.h"
 
 namespace corvanta {
 
@@ -80,6 +86,65 @@ SignInPageHooks App::signInPageHooks() {
     };
     hooks.firstSetupConnections = [this] { return firstRunConnections(); };
     return hooks;
+}
+
+LibraryViewServices App::libraryViewServices() {
+    LibraryViewServices services;
+    services.registry = registry_.find<DocumentLibrariesCubit>();
+    services.connectors = registry_.find<GeneralConnecorApi>();
+    services.clock = &registry_.get<Clock>();
+    if (auto* single = registry_.find<ISingleLibrarySource>()) {
+        services.singleLibrary =
+            [single](const TenantInfo& connection) -> std::optional<DocumentLibraryInfo> {
+            try {
+                return single->getSingleTenantLibrary(connection);
+            } catch (const std::exception& error) {
+                qDebug() << "No single library:" << error.what();
+                return std::nullopt;
+            }
+        };
+    }
+    if (auto* tabs = registry_.find<TabsManagerSingleton>()) {
+        services.closeLibTabs = [tabs](const QString& connectionId,
+                                       const DocumentLibraryInfo& library) {
+            tabs->closeLibTabs(connectionId, library);
+        };
+    }
+    if (auto* toasts = registry_.find<ToastSink>())
+        services.toast = [toasts](const Toast& toast) { toasts->showToast(toast); };
+    return services;
+}
+
+QCoro::Task<void> App::showManageLibraries(QWidget* context) {
+    auto* store = registry_.find<CorvantaHydratedStorage>();
+    if (!store || !registry_.isRegistered<DocumentLibrariesCubit>()) co_return;
+    ManageLibrariesServices services;
+    services.view = libraryViewServices();
+    services.store = store;
+    services.setup = setupServicesOf(registry_);
+    co_await showManageDocumentLibrariesDialog(context, std::move(services));
+}
+
+QCoro::Task<void> App::showSetupConnections(QWidget* context) {
+    auto* auth = registry_.find<AuthCubit>();
+    auto* libraries = registry_.find<DocumentLibrariesCubit>();
+    if (!auth || !libraries) co_return;
+    SetupConnectionsServices services;
+    services.registry = libraries;
+    services.auth = auth;
+    services.authState = [auth] { return auth->state(); };
+    Clock& clock = registry_.get<Clock>();
+    services.signIn = [auth, &clock](QWidget* context, TenantInfo connection) -> QCoro::Task<void> {
+        co_await showAuthRequestDialog(context, std::move(connection),
+                                       SignInActions::fromAuthCubit(*auth, clock));
+    };
+    services.signOut = [auth]() -> QCoro::Task<void> { co_await auth->signOut(); };
+    QPointer<AppRouter> router = router_;
+    services.showSetupPage = [router] {
+        if (router && !router->replaceAll(AppRouter::pathOf(QStringLiteral("SetupRoute"))))
+            qDebug("The setup page could not be shown");
+    };
+    co_await showSetupConnectionsDialog(context, std::move(services));
 }
 
 }  // namespace corvanta

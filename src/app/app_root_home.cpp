@@ -273,6 +273,9 @@ void App::registerHomePage() {
             services.addConnection = [this, page] {
                 if (*page) showAddConnection(*page, std::nullopt);
             };
+            start.showSetupConnections = [this, page]() -> QCoro::Task<void> {
+                if (*page) co_await showSetupConnections(*page);
+            };
             if (auto* favorites = registry_.find<FavoritesCubit>()) {
                 auto* factory = registry_.find<IRepositoryFactory>();
                 auto* tabs = registry_.find<TabsManagerSingleton>();

@@ -94,4 +94,42 @@ std::optional<DocumentLibraryInfo> simpleLibrarySelection(
     return items.front();
 }
 
+QString documentLibraryDropdownTypeText(DocumentLibraryDropdownType type) {
+    switch (type) {
+        case DocumentLibraryDropdownType::documentLibraryOnly:
+            return QStringLiteral("DocumentLibraryDropdownType.documentLibraryOnly");
+        case DocumentLibraryDropdownType::globalOnly:
+            return QStringLiteral("DocumentLibraryDropdownType.globalOnly");
+        case DocumentLibraryDropdownType::globalAndDocumentLibraryOnly:
+            break;
+    }
+    return QStringLiteral("DocumentLibraryDropdownType.globalAndDocumentLibraryOnly");
+}
+
+std::vector<DocumentLibraryInfo> dropdownCandidates(const DocumentLibrariesState& state,
+                                                    const std::optional<QString>& tenantId) {
+    std::vector<std::pair<QString, DocumentLibraryInfo>> keyed;
+    for (const DocumentLibraryInfo& library : state.cloudLibraries()) {
+        if (library.lib.isGlobalLibrary.value_or(false)) continue;
+        const auto connection = state.tryTenantOf(library);
+        if (tenantId && (!connection || connection->tenantId != *tenantId)) continue;
+        const QString name = connection ? pickerConnectionName(*connection) : QString();
+        keyed.emplace_back((name + u' ' + library.site.displayName).toLower(), library);
+    }
+    return sortedByTextKey(std::move(keyed));
+}
+
+std::vector<TenantLibraryInfo> dropdownItems(DocumentLibraryDropdownType type,
+                                             const std::vector<TenantInfo>& administered,
+                                             const std::vector<DocumentLibraryInfo>& owned) {
+    std::vector<TenantLibraryInfo> out;
+    if (offersConnections(type))
+        for (const TenantInfo& connection : administered)
+            out.push_back({true, connection.tenantId, std::nullopt});
+    if (offersLibraries(type))
+        for (const DocumentLibraryInfo& library : owned)
+            out.push_back({false, library.tenantIdText(), library.lib.id});
+    return out;
+}
+
 }  // namespace corvanta

@@ -61,4 +61,31 @@ std::optional<DocumentLibraryInfo> simpleLibrarySelection(
     const std::optional<DocumentLibraryInfo>& current,
     const std::optional<QString>& selectedLibraryId);
 
+// What a `DocumentLibraryDropdown` offers: libraries, whole connections, or both (connections
+// first).
+enum class DocumentLibraryDropdownType {
+    documentLibraryOnly,
+    globalOnly,
+    globalAndDocumentLibraryOnly
+};
+// "DocumentLibraryDropdownType." and the value's name.
+QString documentLibraryDropdownTypeText(DocumentLibraryDropdownType type);
+inline bool offersConnections(DocumentLibraryDropdownType type) {
+    return type != DocumentLibraryDropdownType::documentLibraryOnly;
+}
+inline bool offersLibraries(DocumentLibraryDropdownType type) {
+    return type != DocumentLibraryDropdownType::globalOnly;
+}
+
+// The libraries a library dropdown may offer: cloud libraries that do not stand for a whole
+// connection, by connection name and site name (lower-cased), of `tenantId`'s connection only
+// when it is given.
+std::vector<DocumentLibraryInfo> dropdownCandidates(const DocumentLibrariesState& state,
+                                                    const std::optional<QString>& tenantId);
+// The dropdown's items: a whole-connection item per administered connection (in the given
+// order) when the type offers connections, then a library item per owned library.
+std::vector<TenantLibraryInfo> dropdownItems(DocumentLibraryDropdownType type,
+                                             const std::vector<TenantInfo>& administered,
+                                             const std::vector<DocumentLibraryInfo>& owned);
+
 }  // namespace corvanta

@@ -172,7 +172,8 @@ AddConnectionDialog::AddConnectionDialog(AddConnectionServices services, Options
     auto* list = new QVBoxLayout(body);
     list->setContentsMargins(0, 0, 0, 0);
 
-    search_ = new QLineEdit;
+    // Made inside the dialog, so that its look follows the dialog's theme.
+    search_ = new QLineEdit(body);
     applySearchFieldLook(search_);
     search_->setAccessibleName(corvanta::tr("common.search"));
     searchSection_ = new ExpandedSection(search_, true, {}, body, services_.clock);

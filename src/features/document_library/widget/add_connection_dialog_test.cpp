@@ -240,3 +240,28 @@ TEST_F(AddConnectionDialogTest, AQuickSetupCodeIsPutInButCheckedOnlyOnRequest) {
     EXPECT_TRUE(step->host().isEmpty());
     EXPECT_FALSE(step->hostLabel()->isVisible());
 }
+
+// The search field is a faint tint over the dialog, with readable text, on the light theme
+// (a lighter shade of the black text colour was black itself).
+TEST_F(AddConnectionDialogTest, TheSearchFieldIsAFaintTintWithReadableText) {
+    auto* dialog = new AddConnectionDialog(services(), {}, &window);
+    dialog->resize(600, 850);
+    window.show();
+    QLineEdit* field = dialog->searchField();
+    field->setText(QStringLiteral("Mi"));
+    QCoreApplication::processEvents();
+    // Grabbed with what lies below it, as the window shows it.
+    const QImage image =
+        window.grab(QRect(field->mapTo(&window, QPoint(0, 0)), field->size())).toImage();
+    ASSERT_FALSE(image.isNull());
+    // Right of the text, inside the rounded box.
+    const QColor fill = image.pixelColor(image.width() - 24, image.height() / 2);
+    EXPECT_GT(fill.lightness(), 200) << fill.name().toStdString();
+    // The text, right of the search icon, is drawn in a colour far from the fill.
+    int darkest = 255;
+    for (int x = 40; x < image.width() / 2; ++x)
+        for (int y = 0; y < image.height(); ++y)
+            darkest = std::min(darkest, image.pixelColor(x, y).lightness());
+    EXPECT_LT(darkest, 100);
+    saveDialogScreen(*dialog, "add_connection_search_field");
+}

@@ -48,11 +48,19 @@ void applySearchFieldLook(QLineEdit* field) {
     field->setFont(f);
     field->setTextMargins(0, 0, 8, 0);
     const CVThemeData& theme = cvThemeOf(field);
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: none; border-radius: "
-                                        "%2px; padding: 6px; color: %3; }")
-                             .arg(theme.colorScheme.onSurface.lighter(180).name(),
-                                  QString::number(kFieldRadius),
-                                  theme.colorScheme.onSurface.name()));
+    // The same faint tint of the text colour as the dropdown fields, over whatever lies below:
+    // a lighter shade of the text colour is black itself on a light theme.
+    const QColor text = theme.colorScheme.onSurface;
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: rgba(%1, %2, %3, 15); border: "
+                                        "none; border-radius: %4px; padding: 6px; color: %5; }")
+                             .arg(text.red())
+                             .arg(text.green())
+                             .arg(text.blue())
+                             .arg(kFieldRadius)
+                             .arg(text.name()));
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::PlaceholderText, theme.hint);
+    field->setPalette(palette);
 }
 
 // SearchCorvantaList
