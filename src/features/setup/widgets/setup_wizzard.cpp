@@ -186,9 +186,11 @@ void SetupWizzard::rebuild() {
     const auto& s = cubit_.state();
     const Shown next{s.step(), s.saving, s.userCanConfigureDocumentTypes};
     if (next == shown_) return;
-    // The template step keeps its own state while saving; only its title comes and goes.
-    if (next.step != shown_.step) stepper_->setCurrentIndex(next.step);
+    // Recorded first: a step that changes the state while it is built comes back here.
+    const bool stepChanged = next.step != shown_.step;
     shown_ = next;
+    // The template step keeps its own state while saving; only its title comes and goes.
+    if (stepChanged) stepper_->setCurrentIndex(next.step);
     if (auto* content = stepper_->currentContent()) {
         if (auto* title = content->findChild<QLabel*>(QStringLiteral("templateStepTitle")))
             title->setVisible(s.userCanConfigureDocumentTypes == true && !s.saving);
@@ -467,7 +469,9 @@ DocumenttypeTemplateConfigStep::DocumenttypeTemplateConfigStep(SetupCubit& cubit
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     connect(&cubit_, &CubitBase::changed, this, [this] { rebuild(); });
-    cubit_.loadDocTypesTemplates();
+    // Loaded once the step is in place, so that what the load emits never reaches a host that
+    // is still building it.
+    QTimer::singleShot(0, this, [this] { cubit_.loadDocTypesTemplates(); });
     rebuild();
 }
 

@@ -48,6 +48,8 @@ struct SetupViewServices {
 
 // The three steps of the wizard; shows the step its holder's state gives.
 class SetupWizzard : public QWidget {
+    Q_OBJECT
+
 public:
     SetupWizzard(SetupCubit& cubit, SetupViewServices& services, QWidget* parent = nullptr);
     int shownStep() const { return shown_.step; }
@@ -68,6 +70,8 @@ private:
 
 // The count of the library's existing document types, with a dialog listing them.
 class ExistingDocTypes : public QWidget {
+    Q_OBJECT
+
 public:
     ExistingDocTypes(DocumentLibraryInfo library, SetupViewServices& services,
                      QWidget* parent = nullptr);
@@ -86,6 +90,8 @@ private:
 
 // A template's path and naming: read-only with field chips, or with the two editors.
 class TemplateStringRenderer : public QWidget {
+    Q_OBJECT
+
 public:
     TemplateStringRenderer(DocumentTypeEditCubit& editor, SetupCubit& setup,
                            SetupViewServices& services, bool editable, QWidget* parent = nullptr);
@@ -107,6 +113,8 @@ private:
 // One template of the picker: name, description and a check mark, or with `editMode` a name
 // field and the template editors.
 class DocumentTypeTemplateItem : public QWidget {
+    Q_OBJECT
+
 public:
     DocumentTypeTemplateItem(BackEndDocumentTypeResult type, bool selected, bool editMode,
                              DocumentTypeEditCubit& editor, SetupCubit& setup,
@@ -126,6 +134,8 @@ private:
 
 // The template step: gallery search, selection, custom setup and finishing.
 class DocumenttypeTemplateConfigStep : public QWidget {
+    Q_OBJECT
+
 public:
     DocumenttypeTemplateConfigStep(SetupCubit& cubit, SetupViewServices& services,
                                    QWidget* parent = nullptr);

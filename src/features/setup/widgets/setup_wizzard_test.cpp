@@ -168,6 +168,12 @@ TEST(SetupWizzardScreens, StepsAndBackArrow) {
     EXPECT_EQ(page->wizard()->shownStep(), 2);
     ASSERT_TRUE(waitUntil(
         [&] { return named<QLineEdit>(window, corvanta::tr("common.search")) != nullptr; }));
+    settle();
+    // One picker, listing the gallery once.
+    const auto steps = window.findChildren<DocumenttypeTemplateConfigStep*>();
+    ASSERT_EQ(steps.size(), 1);
+    EXPECT_EQ(steps[0]->items().size(), 3);
+    EXPECT_EQ(window.findChildren<QLineEdit*>().size(), 1);
     EXPECT_TRUE(window.grab().save(shot("step2_templates")));
 
     page->backButton()->click();
@@ -178,7 +184,7 @@ TEST(SetupWizzardScreens, StepsAndBackArrow) {
 // The template step's three branches: a local connection finishes at once creating nothing; a
 // user who does not own the library can only finish; an owner picks, searches, adapts, cancels
 // and finishes, and only the setup page goes home.
-TEST(SetupWizzardScreens, DISABLED_TemplateStepBranches) {
+TEST(SetupWizzardScreens, TemplateStepBranches) {
     {
         Fixture f;
         f.local = true;
@@ -269,12 +275,36 @@ TEST(SetupWizzardScreens, DISABLED_TemplateStepBranches) {
     EXPECT_EQ(f.cubit().state().selectedDocTypesTemplates[0].name, "Invoice");
     EXPECT_EQ(f.cubit().state().selectedDocTypesTemplates.size(), 2u);
 
+    // The gallery's naming names a field the templates lack: finishing names the first such
+    // template and creates nothing.
     named<CVButton>(window, corvanta::tr("common.custom_setup"))->click();
     settle();
     runTask(step->handleSubmit(false));
-    EXPECT_EQ(f.saved.size(), 2u);
+    EXPECT_TRUE(f.saved.empty());
+    ASSERT_EQ(f.toasts.size(), 1u);
+    EXPECT_TRUE(f.toasts[0].message.contains("\"Invoice\"")) << f.toasts[0].message.toStdString();
+    EXPECT_EQ(f.cubit().state().step(), 2);
+    EXPECT_TRUE(step->customSetup());
+
+    // Mended in the naming editors, both are created and the card stays where it is.
+    settle();
+    QApplication::setActiveWindow(&window);
+    ASSERT_EQ(step->items().size(), 2);
+    for (auto* item : step->items()) {
+        auto* editor = item->findChild<TemplateStringRenderer*>()->namingEditor();
+        editor->setFocus();
+        ASSERT_TRUE(editor->hasFocus());
+        editor->controller().setText("[[!11]]_[[!12]]");
+        item->nameField()->setFocus();
+        settle();
+    }
+    runTask(step->handleSubmit(false));
+    ASSERT_EQ(f.saved.size(), 2u);
+    EXPECT_EQ(f.saved[0].namingTemplate, "[[!11]]_[[!12]]");
+    EXPECT_EQ(f.saved[1].name, "Contract");
     EXPECT_EQ(f.homes, 0) << "a tab's card never replaces the route";
-    EXPECT_TRUE(f.toasts.empty());
+    EXPECT_EQ(f.toasts.size(), 1u);
+    EXPECT_TRUE(f.cubit().state().firstSetupCompleted);
 }
 
 // A failed finish shows the error toast and stays on the step.
