@@ -17,6 +17,7 @@
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/material_icons.h"
 #include "corvanta_ui/template_text_field.h"
+#include "features/document_library/widget/add_connection_dialog.h"
 #include "features/setup/cubit/template_text.h"
 #include "utils/localization.h"
 
@@ -141,8 +142,22 @@ SetupWizzard::SetupWizzard(SetupCubit& cubit, SetupViewServices& services, QWidg
         {
             {corvanta::tr("first_setup.step1Subtitle"),
              [this](QWidget* parent) -> QWidget* {
-                 if (services_.connectionStep) return services_.connectionStep(parent);
-                 return new QWidget(parent);
+                 // Centred under the logo like the other steps.
+                 auto* panel = new QWidget(parent);
+                 auto* row = new QHBoxLayout(panel);
+                 row->setContentsMargins(0, 0, 0, 0);
+                 QWidget* form = services_.connectionStep ? services_.connectionStep(panel)
+                                                          : new QWidget(panel);
+                 if (!form) form = new QWidget(panel);
+                 form->setParent(panel);
+                 form->setMaximumWidth(kPanelWidth);
+                 row->addStretch(1);
+                 row->addWidget(form, 4);
+                 row->addStretch(1);
+                 if (auto* dialog = qobject_cast<AddConnectionDialog*>(form))
+                     connect(dialog, &AddConnectionDialog::busyChanged, this,
+                             &SetupWizzard::signInBusyChanged);
+                 return panel;
              }},
             {corvanta::tr("first_setup.step2Subtitle"),
              [this](QWidget* parent) -> QWidget* {
@@ -190,7 +205,11 @@ void SetupWizzard::rebuild() {
     const bool stepChanged = next.step != shown_.step;
     shown_ = next;
     // The template step keeps its own state while saving; only its title comes and goes.
-    if (stepChanged) stepper_->setCurrentIndex(next.step);
+    if (stepChanged) {
+        // A sign-in form that goes with its step is busy no more.
+        Q_EMIT signInBusyChanged(false);
+        stepper_->setCurrentIndex(next.step);
+    }
     if (auto* content = stepper_->currentContent()) {
         if (auto* title = content->findChild<QLabel*>(QStringLiteral("templateStepTitle")))
             title->setVisible(s.userCanConfigureDocumentTypes == true && !s.saving);

@@ -54,6 +54,10 @@ public:
     SetupWizzard(SetupCubit& cubit, SetupViewServices& services, QWidget* parent = nullptr);
     int shownStep() const { return shown_.step; }
 
+Q_SIGNALS:
+    // The embedded sign-in started or ended.
+    void signInBusyChanged(bool busy);
+
 private:
     struct Shown {
         int step = -1;
