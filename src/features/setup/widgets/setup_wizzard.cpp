@@ -37,6 +37,33 @@ QLabel* plainLabel(const QString& text, QWidget* parent,
     return label;
 }
 
+// One line of outside text, elided at the end when it does not fit; the whole text is its
+// tooltip.
+class ElidedLabel : public QLabel {
+public:
+    ElidedLabel(const QString& text, CVTextStyle style, QWidget* parent)
+        : QLabel(parent), full_(text) {
+        setTextFormat(Qt::PlainText);
+        setFont(cvFont(style));
+        setAccessibleName(text);
+        setToolTip(text);
+        setMinimumWidth(1);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        elide();
+    }
+    QString fullText() const { return full_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide() { setText(fontMetrics().elidedText(full_, Qt::ElideRight, width())); }
+    QString full_;
+};
+
 // A template text with its field placeholders drawn as chips.
 class TemplateTextView : public QWidget {
 public:
@@ -244,13 +271,25 @@ QCoro::Task<void> ExistingDocTypes::load() {
     if (kept_.empty()) co_return;
     button_ = new BadgeButton(corvanta::tr("common.doc_type"), int(kept_.size()), this);
     layout()->addWidget(button_);
-    connect(button_, &CVButton::clicked, this, [this] {
+    connect(button_, &CVButton::clicked, this,
+            [this, name = answer.connectionName, icon = answer.connectionIconPath] {
+                showList(name, icon);
+            });
+}
+
+void ExistingDocTypes::showList(const QString& connectionName, const QString& connectionIcon) {
+    {
         auto* body = new QWidget;
         auto* col = new QVBoxLayout(body);
         for (const auto& type : kept_) {
-            QString line = type.name;
-            if (type.info) line += QStringLiteral(" — ") + *type.info;
-            col->addWidget(plainLabel(line, body));
+            DocLibListTile::Options tile;
+            tile.title = type.name;
+            tile.subtitle = connectionName;
+            tile.info = type.info.value_or(QString());
+            tile.iconPath = connectionIcon;
+            auto* row = new DocLibListTile(tile, body);
+            row->setAccessibleName(type.name);
+            col->addWidget(row);
         }
         body->setMinimumWidth(kPanelWidth);
         CorvantaDialogOptions options;
@@ -260,7 +299,7 @@ QCoro::Task<void> ExistingDocTypes::load() {
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setAccessibleName(corvanta::tr("common.doc_type"));
         dialog->open();
-    });
+    }
 }
 
 // ---- naming and path ----
@@ -440,16 +479,10 @@ DocumentTypeTemplateItem::DocumentTypeTemplateItem(BackEndDocumentTypeResult typ
         });
         texts->addWidget(nameField_);
     } else {
-        auto* name = plainLabel(type_.name, this, CVTextStyle::largeBody);
-        name->setMinimumWidth(1);
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        texts->addWidget(name);
+        texts->addWidget(new ElidedLabel(type_.name, CVTextStyle::largeBody, this));
     }
-    if (type_.description) {
-        auto* description = plainLabel(*type_.description, this, CVTextStyle::smallBody);
-        description->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        texts->addWidget(description);
-    }
+    if (type_.description)
+        texts->addWidget(new ElidedLabel(*type_.description, CVTextStyle::smallBody, this));
     row->addLayout(texts, 1);
     if (!editMode_) {
         auto* check = new QCheckBox(this);

@@ -85,6 +85,8 @@ public:
 
 private:
     QCoro::Task<void> load();
+    // The dialog listing the kept types.
+    void showList(const QString& connectionName, const QString& connectionIcon);
     SetupViewServices& services_;
     DocumentLibraryInfo library_;
     bool loading_ = false;

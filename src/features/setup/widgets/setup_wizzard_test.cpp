@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "corvanta_ui/button.h"
+#include "corvanta_ui/controls.h"
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/template_text_field.h"
 #include "features/document_types_management/widgets/path_selection_dialog.h"
@@ -215,6 +216,14 @@ TEST(SetupWizzardScreens, TemplateStepBranches) {
     auto* step = showStep(f, window, {1000, 900});
     settle();
     ASSERT_EQ(step->items().size(), 3);
+    // A long name ends in an ellipsis and shows whole as its tooltip; markup stays text.
+    QLabel* longName = nullptr;
+    for (auto* label : step->items()[2]->findChildren<QLabel*>())
+        if (label->toolTip() == f.templates[2].name) longName = label;
+    ASSERT_TRUE(longName);
+    EXPECT_TRUE(longName->text().endsWith(QChar(0x2026))) << longName->text().toStdString();
+    EXPECT_LE(longName->fontMetrics().horizontalAdvance(longName->text()), longName->width());
+    EXPECT_EQ(longName->textFormat(), Qt::PlainText);
     step->setSearchText("INV");
     settle();
     ASSERT_EQ(step->items().size(), 1);
@@ -361,7 +370,9 @@ TEST(SetupWizzardScreens, ChipsOptionsAndExistingTypes) {
     f.existing = {{active("b", "lib-1", {}), active("A", {}, "T1"),
                    active("off", "lib-1", {}, false), active("other", "lib-9", {})},
                   {"lib-1"},
-                  {"T1"}};
+                  {"T1"},
+                  "Contoso",
+                  "sharepoint"};
     QWidget window;
     window.resize(400, 100);
     auto* badge = new ExistingDocTypes(libraryInfo("lib-1"), f.view, &window);
@@ -374,6 +385,21 @@ TEST(SetupWizzardScreens, ChipsOptionsAndExistingTypes) {
     badge->resize(200, 40);
     settle();
     EXPECT_TRUE(window.grab().save(shot("existing_badge")));
+
+    // The dialog lists the counted types as rows of the library's connection.
+    badge->button()->click();
+    auto* dialog = window.findChild<CorvantaDialog*>();
+    ASSERT_TRUE(dialog);
+    const auto rows = dialog->findChildren<DocLibListTile*>();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->accessibleName(), "A");
+    EXPECT_EQ(rows[1]->accessibleName(), "b");
+    QStringList texts;
+    for (auto* label : rows[0]->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains("Contoso")) << texts.join('|').toStdString();
+    settle();
+    EXPECT_TRUE(dialog->grab().save(shot("existing_types_dialog")));
+    dialog->close();
 }
 
 namespace {
