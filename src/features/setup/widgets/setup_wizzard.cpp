@@ -485,7 +485,7 @@ DocumentTypeTemplateItem::DocumentTypeTemplateItem(BackEndDocumentTypeResult typ
         texts->addWidget(new ElidedLabel(*type_.description, CVTextStyle::smallBody, this));
     row->addLayout(texts, 1);
     if (!editMode_) {
-        auto* check = new QCheckBox(this);
+        auto* check = check_ = new QCheckBox(this);
         check->setChecked(selected);
         check->setAttribute(Qt::WA_TransparentForMouseEvents);
         check->setFocusPolicy(Qt::NoFocus);
@@ -496,6 +496,10 @@ DocumentTypeTemplateItem::DocumentTypeTemplateItem(BackEndDocumentTypeResult typ
     } else {
         column->addWidget(new TemplateStringRenderer(editor, setup, services, true, this));
     }
+}
+
+void DocumentTypeTemplateItem::setSelected(bool selected) {
+    if (check_) check_->setChecked(selected);
 }
 
 void DocumentTypeTemplateItem::mouseReleaseEvent(QMouseEvent* event) {
@@ -693,16 +697,16 @@ void DocumenttypeTemplateConfigStep::rebuildList() {
     if (auto* count = body_->findChild<QLabel*>(QStringLiteral("count")))
         count->setText(selected > 0 ? QStringLiteral("(%1)").arg(selected) : QString());
 
-    // The entries: rebuilt only when what is listed changed.
+    // The entries: rebuilt only when what is listed changed; a new selection outside custom
+    // setup only sets their check marks, so long galleries stay quick.
     QStringList shape{QString::number(customSetup_), searchText_};
     std::vector<const BackEndDocumentTypeResult*> listed;
     static const std::vector<BackEndDocumentTypeResult> none;
     for (const auto& t : s.docTypesTemplates ? *s.docTypesTemplates : none) {
         if (!t.name.toLower().contains(searchText_)) continue;
-        const bool isSelected = s.isSelected(t);
-        if (customSetup_ && !isSelected) continue;
+        if (customSetup_ && !s.isSelected(t)) continue;
         listed.push_back(&t);
-        shape << typeKey(t) + (isSelected ? QStringLiteral("+") : QStringLiteral("-"));
+        shape << typeKey(t);
     }
     const QString key = shape.join(QLatin1Char('|'));
     if (list_->property("shape").toString() != key) {
@@ -718,6 +722,7 @@ void DocumenttypeTemplateConfigStep::rebuildList() {
             list_->layout()->addWidget(item);
         }
     }
+    for (auto* item : items()) item->setSelected(s.isSelected(item->type()));
 
     auto* actions = body_->findChild<QWidget*>(QStringLiteral("actions"));
     const QString actionKey = QString::number(selected > 0) + QString::number(customSetup_);

@@ -14,6 +14,7 @@
 #include "features/setup/cubit/template_text.h"
 #include "utils/toast_sink.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
@@ -126,6 +127,9 @@ public:
                              DocumentTypeEditCubit& editor, SetupCubit& setup,
                              SetupViewServices& services, QWidget* parent = nullptr);
     QLineEdit* nameField() const { return nameField_; }
+    const BackEndDocumentTypeResult& type() const { return type_; }
+    // Shows the selected flag (outside `editMode`).
+    void setSelected(bool selected);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -136,6 +140,7 @@ private:
     bool editMode_;
     SetupCubit& setup_;
     QLineEdit* nameField_ = nullptr;
+    QCheckBox* check_ = nullptr;
 };
 
 // The template step: gallery search, selection, custom setup and finishing.

@@ -232,8 +232,13 @@ TEST(SetupWizzardScreens, TemplateStepBranches) {
     ASSERT_EQ(step->items().size(), 3);
     EXPECT_TRUE(named<CVButton>(window, corvanta::tr("first_setup.step3Continue")));
 
-    QTest::mouseClick(step->items()[0], Qt::LeftButton);
+    auto* first = step->items()[0];
+    QTest::mouseClick(first, Qt::LeftButton);
     settle();
+    // A selection sets the check mark in place: the entries are not made again.
+    ASSERT_EQ(step->items()[0], first);
+    EXPECT_TRUE(first->findChild<QCheckBox*>()->isChecked());
+    EXPECT_FALSE(step->items()[1]->findChild<QCheckBox*>()->isChecked());
     QTest::mouseClick(step->items()[1], Qt::LeftButton);
     settle();
     EXPECT_EQ(f.cubit().state().selectedDocTypesTemplates.size(), 2u);
