@@ -25,9 +25,9 @@
 #include "features/file_manager/cubit/notifications/backend_notifications.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "features/home/cubit/drawer_resize_cubit.h"
+#include "features/home/favorites/cubit/file_manager_favorites_adapter.h"
 #include "features/home/utils/home_launchers.h"
 #include "features/home/utils/home_start.h"
-#include "features/home/favorites/cubit/file_manager_favorites_adapter.h"
 #include "features/workspace_sync/workspace_sync.h"
 #include "platform_implementation/ipc_controller.h"
 #include "platform_implementation/protocol_handler.h"
@@ -42,6 +42,7 @@
 #include "utils/preferences_store.h"
 #include "utils/service_registry.h"
 #include "utils/service_settings.h"
+#include "utils/toast_sink.h"
 
 namespace corvanta {
 
@@ -100,6 +101,8 @@ void configureDependencies(ServiceRegistry& registry, Clock& clock, CorvantaHydr
     auto& settings = registry.registerSingleton(std::make_unique<AppSettingsCubit>(store));
     auto& notifications = registry.registerSingleton(std::make_unique<InAppNotificationUtils>());
     notifications.setSink(process.toasts);
+    // The screens that show their own toasts find the same sink.
+    if (process.toasts) registry.registerExternal<ToastSink>(*process.toasts);
 
     // The URL scheme's and the single-instance channel's hand-overs.
     auto& protocol =

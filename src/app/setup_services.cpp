@@ -57,6 +57,11 @@ QCoro::Task<ExistingTypesAnswer> existingTypesOf(ServiceRegistry& registry,
         for (const QString& id : permissions->state().adminTenantIds)
             answer.adminTenantIds.insert(id);
     }
+    if (const auto connection =
+            registry.get<DocumentLibrariesCubit>().state().tryTenantOf(library)) {
+        answer.connectionName = connection->displayName;
+        answer.connectionIconPath = connection->iconPath();
+    }
     std::optional<QStringList> tenants;
     if (library.tenantId) tenants = QStringList(*library.tenantId);
     const QStringList drives(library.lib.id);

@@ -15,26 +15,32 @@
 #include "utils/auth/token_storage.h"
 #include "utils/preferences_store.h"
 #include "utils/service_registry.h"
+#include "utils/toast_sink.h"
 
 namespace corvanta::test {
 
 class TestProgram {
 public:
     // `clock` must outlive this object; `openBrowser` stands in for the system browser;
-    // `prepare` fills the store before the holders restore themselves from it.
+    // `prepare` fills the store before the holders restore themselves from it; `toasts`, which
+    // must outlive this object too, receives the toasts the screens would show.
     explicit TestProgram(Clock& clock, std::function<void(const QUrl&)> openBrowser = {},
-                         const std::function<void(CorvantaHydratedStorage&)>& prepare = {})
+                         const std::function<void(CorvantaHydratedStorage&)>& prepare = {},
+                         ToastSink* toasts = nullptr)
         : store_(&clock) {
         engine::EngineMessenger::link(messenger, plugins);
         if (prepare) prepare(*store_.store);
-        registerServices(
-            services,
-            ProcessServices{
-                clock, store_.store, messenger,
-                std::make_unique<PreferencesStore>(dir_.filePath("prefs.ini")), QString(),
-                std::make_unique<SecureStorage>(QStringLiteral("corvanta-test-") +
-                                                QUuid::createUuid().toString(QUuid::WithoutBraces)),
-                std::move(openBrowser)});
+        ProcessServices process{
+            clock,
+            store_.store,
+            messenger,
+            std::make_unique<PreferencesStore>(dir_.filePath("prefs.ini")),
+            QString(),
+            std::make_unique<SecureStorage>(QStringLiteral("corvanta-test-") +
+                                            QUuid::createUuid().toString(QUuid::WithoutBraces)),
+            std::move(openBrowser)};
+        process.toasts = toasts;
+        registerServices(services, std::move(process));
     }
     ~TestProgram() {
         runTask(services.get<TokenStorage>().clearAll());

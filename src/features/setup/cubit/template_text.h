@@ -38,6 +38,9 @@ struct ExistingTypesAnswer {
     std::vector<BackEndDocumentTypeResult> types;
     QSet<QString> adminDriveIds;
     QSet<QString> adminTenantIds;
+    // The library's connection, as its list rows show it.
+    QString connectionName;
+    QString connectionIconPath;
 };
 
 // The active types a user administers: of one of `adminDriveIds`, or connection-wide of one of

@@ -23,6 +23,7 @@ SetupPage::SetupPage(SetupCubit& cubit, SetupViewServices services, QWidget* par
     column->addSpacing(24);
     wizard_ = new SetupWizzard(cubit_, services_, this);
     column->addWidget(wizard_, 1);
+    connect(wizard_, &SetupWizzard::signInBusyChanged, this, &SetupPage::setSignInBusy);
 
     back_ = new CVButton(CVButtonVariant::text, this);
     back_->setChildGlyph(icons::arrowBack);

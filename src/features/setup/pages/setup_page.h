@@ -10,6 +10,8 @@ class CVButton;
 
 // The page of the first-run wizard: logo, wizard and a back arrow.
 class SetupPage : public QWidget {
+    Q_OBJECT
+
 public:
     SetupPage(SetupCubit& cubit, SetupViewServices services, QWidget* parent = nullptr);
     CVButton* backButton() const { return back_; }

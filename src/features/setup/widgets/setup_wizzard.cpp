@@ -17,6 +17,7 @@
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/material_icons.h"
 #include "corvanta_ui/template_text_field.h"
+#include "features/document_library/widget/add_connection_dialog.h"
 #include "features/setup/cubit/template_text.h"
 #include "utils/localization.h"
 
@@ -35,6 +36,33 @@ QLabel* plainLabel(const QString& text, QWidget* parent,
     label->setAccessibleName(text);
     return label;
 }
+
+// One line of outside text, elided at the end when it does not fit; the whole text is its
+// tooltip.
+class ElidedLabel : public QLabel {
+public:
+    ElidedLabel(const QString& text, CVTextStyle style, QWidget* parent)
+        : QLabel(parent), full_(text) {
+        setTextFormat(Qt::PlainText);
+        setFont(cvFont(style));
+        setAccessibleName(text);
+        setToolTip(text);
+        setMinimumWidth(1);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        elide();
+    }
+    QString fullText() const { return full_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide() { setText(fontMetrics().elidedText(full_, Qt::ElideRight, width())); }
+    QString full_;
+};
 
 // A template text with its field placeholders drawn as chips.
 class TemplateTextView : public QWidget {
@@ -141,8 +169,22 @@ SetupWizzard::SetupWizzard(SetupCubit& cubit, SetupViewServices& services, QWidg
         {
             {corvanta::tr("first_setup.step1Subtitle"),
              [this](QWidget* parent) -> QWidget* {
-                 if (services_.connectionStep) return services_.connectionStep(parent);
-                 return new QWidget(parent);
+                 // Centred under the logo like the other steps.
+                 auto* panel = new QWidget(parent);
+                 auto* row = new QHBoxLayout(panel);
+                 row->setContentsMargins(0, 0, 0, 0);
+                 QWidget* form = services_.connectionStep ? services_.connectionStep(panel)
+                                                          : new QWidget(panel);
+                 if (!form) form = new QWidget(panel);
+                 form->setParent(panel);
+                 form->setMaximumWidth(kPanelWidth);
+                 row->addStretch(1);
+                 row->addWidget(form, 4);
+                 row->addStretch(1);
+                 if (auto* dialog = qobject_cast<AddConnectionDialog*>(form))
+                     connect(dialog, &AddConnectionDialog::busyChanged, this,
+                             &SetupWizzard::signInBusyChanged);
+                 return panel;
              }},
             {corvanta::tr("first_setup.step2Subtitle"),
              [this](QWidget* parent) -> QWidget* {
@@ -186,9 +228,15 @@ void SetupWizzard::rebuild() {
     const auto& s = cubit_.state();
     const Shown next{s.step(), s.saving, s.userCanConfigureDocumentTypes};
     if (next == shown_) return;
-    // The template step keeps its own state while saving; only its title comes and goes.
-    if (next.step != shown_.step) stepper_->setCurrentIndex(next.step);
+    // Recorded first: a step that changes the state while it is built comes back here.
+    const bool stepChanged = next.step != shown_.step;
     shown_ = next;
+    // The template step keeps its own state while saving; only its title comes and goes.
+    if (stepChanged) {
+        // A sign-in form that goes with its step is busy no more.
+        Q_EMIT signInBusyChanged(false);
+        stepper_->setCurrentIndex(next.step);
+    }
     if (auto* content = stepper_->currentContent()) {
         if (auto* title = content->findChild<QLabel*>(QStringLiteral("templateStepTitle")))
             title->setVisible(s.userCanConfigureDocumentTypes == true && !s.saving);
@@ -223,13 +271,25 @@ QCoro::Task<void> ExistingDocTypes::load() {
     if (kept_.empty()) co_return;
     button_ = new BadgeButton(corvanta::tr("common.doc_type"), int(kept_.size()), this);
     layout()->addWidget(button_);
-    connect(button_, &CVButton::clicked, this, [this] {
+    connect(button_, &CVButton::clicked, this,
+            [this, name = answer.connectionName, icon = answer.connectionIconPath] {
+                showList(name, icon);
+            });
+}
+
+void ExistingDocTypes::showList(const QString& connectionName, const QString& connectionIcon) {
+    {
         auto* body = new QWidget;
         auto* col = new QVBoxLayout(body);
         for (const auto& type : kept_) {
-            QString line = type.name;
-            if (type.info) line += QStringLiteral(" — ") + *type.info;
-            col->addWidget(plainLabel(line, body));
+            DocLibListTile::Options tile;
+            tile.title = type.name;
+            tile.subtitle = connectionName;
+            tile.info = type.info.value_or(QString());
+            tile.iconPath = connectionIcon;
+            auto* row = new DocLibListTile(tile, body);
+            row->setAccessibleName(type.name);
+            col->addWidget(row);
         }
         body->setMinimumWidth(kPanelWidth);
         CorvantaDialogOptions options;
@@ -239,7 +299,7 @@ QCoro::Task<void> ExistingDocTypes::load() {
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setAccessibleName(corvanta::tr("common.doc_type"));
         dialog->open();
-    });
+    }
 }
 
 // ---- naming and path ----
@@ -419,19 +479,13 @@ DocumentTypeTemplateItem::DocumentTypeTemplateItem(BackEndDocumentTypeResult typ
         });
         texts->addWidget(nameField_);
     } else {
-        auto* name = plainLabel(type_.name, this, CVTextStyle::largeBody);
-        name->setMinimumWidth(1);
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        texts->addWidget(name);
+        texts->addWidget(new ElidedLabel(type_.name, CVTextStyle::largeBody, this));
     }
-    if (type_.description) {
-        auto* description = plainLabel(*type_.description, this, CVTextStyle::smallBody);
-        description->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        texts->addWidget(description);
-    }
+    if (type_.description)
+        texts->addWidget(new ElidedLabel(*type_.description, CVTextStyle::smallBody, this));
     row->addLayout(texts, 1);
     if (!editMode_) {
-        auto* check = new QCheckBox(this);
+        auto* check = check_ = new QCheckBox(this);
         check->setChecked(selected);
         check->setAttribute(Qt::WA_TransparentForMouseEvents);
         check->setFocusPolicy(Qt::NoFocus);
@@ -442,6 +496,10 @@ DocumentTypeTemplateItem::DocumentTypeTemplateItem(BackEndDocumentTypeResult typ
     } else {
         column->addWidget(new TemplateStringRenderer(editor, setup, services, true, this));
     }
+}
+
+void DocumentTypeTemplateItem::setSelected(bool selected) {
+    if (check_) check_->setChecked(selected);
 }
 
 void DocumentTypeTemplateItem::mouseReleaseEvent(QMouseEvent* event) {
@@ -467,7 +525,9 @@ DocumenttypeTemplateConfigStep::DocumenttypeTemplateConfigStep(SetupCubit& cubit
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     connect(&cubit_, &CubitBase::changed, this, [this] { rebuild(); });
-    cubit_.loadDocTypesTemplates();
+    // Loaded once the step is in place, so that what the load emits never reaches a host that
+    // is still building it.
+    QTimer::singleShot(0, this, [this] { cubit_.loadDocTypesTemplates(); });
     rebuild();
 }
 
@@ -637,16 +697,16 @@ void DocumenttypeTemplateConfigStep::rebuildList() {
     if (auto* count = body_->findChild<QLabel*>(QStringLiteral("count")))
         count->setText(selected > 0 ? QStringLiteral("(%1)").arg(selected) : QString());
 
-    // The entries: rebuilt only when what is listed changed.
+    // The entries: rebuilt only when what is listed changed; a new selection outside custom
+    // setup only sets their check marks, so long galleries stay quick.
     QStringList shape{QString::number(customSetup_), searchText_};
     std::vector<const BackEndDocumentTypeResult*> listed;
     static const std::vector<BackEndDocumentTypeResult> none;
     for (const auto& t : s.docTypesTemplates ? *s.docTypesTemplates : none) {
         if (!t.name.toLower().contains(searchText_)) continue;
-        const bool isSelected = s.isSelected(t);
-        if (customSetup_ && !isSelected) continue;
+        if (customSetup_ && !s.isSelected(t)) continue;
         listed.push_back(&t);
-        shape << typeKey(t) + (isSelected ? QStringLiteral("+") : QStringLiteral("-"));
+        shape << typeKey(t);
     }
     const QString key = shape.join(QLatin1Char('|'));
     if (list_->property("shape").toString() != key) {
@@ -662,6 +722,7 @@ void DocumenttypeTemplateConfigStep::rebuildList() {
             list_->layout()->addWidget(item);
         }
     }
+    for (auto* item : items()) item->setSelected(s.isSelected(item->type()));
 
     auto* actions = body_->findChild<QWidget*>(QStringLiteral("actions"));
     const QString actionKey = QString::number(selected > 0) + QString::number(customSetup_);

@@ -14,6 +14,7 @@
 #include "features/setup/cubit/template_text.h"
 #include "utils/toast_sink.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
@@ -48,9 +49,15 @@ struct SetupViewServices {
 
 // The three steps of the wizard; shows the step its holder's state gives.
 class SetupWizzard : public QWidget {
+    Q_OBJECT
+
 public:
     SetupWizzard(SetupCubit& cubit, SetupViewServices& services, QWidget* parent = nullptr);
     int shownStep() const { return shown_.step; }
+
+Q_SIGNALS:
+    // The embedded sign-in started or ended.
+    void signInBusyChanged(bool busy);
 
 private:
     struct Shown {
@@ -68,6 +75,8 @@ private:
 
 // The count of the library's existing document types, with a dialog listing them.
 class ExistingDocTypes : public QWidget {
+    Q_OBJECT
+
 public:
     ExistingDocTypes(DocumentLibraryInfo library, SetupViewServices& services,
                      QWidget* parent = nullptr);
@@ -77,6 +86,8 @@ public:
 
 private:
     QCoro::Task<void> load();
+    // The dialog listing the kept types.
+    void showList(const QString& connectionName, const QString& connectionIcon);
     SetupViewServices& services_;
     DocumentLibraryInfo library_;
     bool loading_ = false;
@@ -86,6 +97,8 @@ private:
 
 // A template's path and naming: read-only with field chips, or with the two editors.
 class TemplateStringRenderer : public QWidget {
+    Q_OBJECT
+
 public:
     TemplateStringRenderer(DocumentTypeEditCubit& editor, SetupCubit& setup,
                            SetupViewServices& services, bool editable, QWidget* parent = nullptr);
@@ -107,11 +120,16 @@ private:
 // One template of the picker: name, description and a check mark, or with `editMode` a name
 // field and the template editors.
 class DocumentTypeTemplateItem : public QWidget {
+    Q_OBJECT
+
 public:
     DocumentTypeTemplateItem(BackEndDocumentTypeResult type, bool selected, bool editMode,
                              DocumentTypeEditCubit& editor, SetupCubit& setup,
                              SetupViewServices& services, QWidget* parent = nullptr);
     QLineEdit* nameField() const { return nameField_; }
+    const BackEndDocumentTypeResult& type() const { return type_; }
+    // Shows the selected flag (outside `editMode`).
+    void setSelected(bool selected);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -122,10 +140,13 @@ private:
     bool editMode_;
     SetupCubit& setup_;
     QLineEdit* nameField_ = nullptr;
+    QCheckBox* check_ = nullptr;
 };
 
 // The template step: gallery search, selection, custom setup and finishing.
 class DocumenttypeTemplateConfigStep : public QWidget {
+    Q_OBJECT
+
 public:
     DocumenttypeTemplateConfigStep(SetupCubit& cubit, SetupViewServices& services,
                                    QWidget* parent = nullptr);

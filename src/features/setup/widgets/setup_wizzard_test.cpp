@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "corvanta_ui/button.h"
+#include "corvanta_ui/controls.h"
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/template_text_field.h"
 #include "features/document_types_management/widgets/path_selection_dialog.h"
@@ -168,6 +169,12 @@ TEST(SetupWizzardScreens, StepsAndBackArrow) {
     EXPECT_EQ(page->wizard()->shownStep(), 2);
     ASSERT_TRUE(waitUntil(
         [&] { return named<QLineEdit>(window, corvanta::tr("common.search")) != nullptr; }));
+    settle();
+    // One picker, listing the gallery once.
+    const auto steps = window.findChildren<DocumenttypeTemplateConfigStep*>();
+    ASSERT_EQ(steps.size(), 1);
+    EXPECT_EQ(steps[0]->items().size(), 3);
+    EXPECT_EQ(window.findChildren<QLineEdit*>().size(), 1);
     EXPECT_TRUE(window.grab().save(shot("step2_templates")));
 
     page->backButton()->click();
@@ -178,7 +185,7 @@ TEST(SetupWizzardScreens, StepsAndBackArrow) {
 // The template step's three branches: a local connection finishes at once creating nothing; a
 // user who does not own the library can only finish; an owner picks, searches, adapts, cancels
 // and finishes, and only the setup page goes home.
-TEST(SetupWizzardScreens, DISABLED_TemplateStepBranches) {
+TEST(SetupWizzardScreens, TemplateStepBranches) {
     {
         Fixture f;
         f.local = true;
@@ -209,6 +216,14 @@ TEST(SetupWizzardScreens, DISABLED_TemplateStepBranches) {
     auto* step = showStep(f, window, {1000, 900});
     settle();
     ASSERT_EQ(step->items().size(), 3);
+    // A long name ends in an ellipsis and shows whole as its tooltip; markup stays text.
+    QLabel* longName = nullptr;
+    for (auto* label : step->items()[2]->findChildren<QLabel*>())
+        if (label->toolTip() == f.templates[2].name) longName = label;
+    ASSERT_TRUE(longName);
+    EXPECT_TRUE(longName->text().endsWith(QChar(0x2026))) << longName->text().toStdString();
+    EXPECT_LE(longName->fontMetrics().horizontalAdvance(longName->text()), longName->width());
+    EXPECT_EQ(longName->textFormat(), Qt::PlainText);
     step->setSearchText("INV");
     settle();
     ASSERT_EQ(step->items().size(), 1);
@@ -217,8 +232,13 @@ TEST(SetupWizzardScreens, DISABLED_TemplateStepBranches) {
     ASSERT_EQ(step->items().size(), 3);
     EXPECT_TRUE(named<CVButton>(window, corvanta::tr("first_setup.step3Continue")));
 
-    QTest::mouseClick(step->items()[0], Qt::LeftButton);
+    auto* first = step->items()[0];
+    QTest::mouseClick(first, Qt::LeftButton);
     settle();
+    // A selection sets the check mark in place: the entries are not made again.
+    ASSERT_EQ(step->items()[0], first);
+    EXPECT_TRUE(first->findChild<QCheckBox*>()->isChecked());
+    EXPECT_FALSE(step->items()[1]->findChild<QCheckBox*>()->isChecked());
     QTest::mouseClick(step->items()[1], Qt::LeftButton);
     settle();
     EXPECT_EQ(f.cubit().state().selectedDocTypesTemplates.size(), 2u);
@@ -269,12 +289,36 @@ TEST(SetupWizzardScreens, DISABLED_TemplateStepBranches) {
     EXPECT_EQ(f.cubit().state().selectedDocTypesTemplates[0].name, "Invoice");
     EXPECT_EQ(f.cubit().state().selectedDocTypesTemplates.size(), 2u);
 
+    // The gallery's naming names a field the templates lack: finishing names the first such
+    // template and creates nothing.
     named<CVButton>(window, corvanta::tr("common.custom_setup"))->click();
     settle();
     runTask(step->handleSubmit(false));
-    EXPECT_EQ(f.saved.size(), 2u);
+    EXPECT_TRUE(f.saved.empty());
+    ASSERT_EQ(f.toasts.size(), 1u);
+    EXPECT_TRUE(f.toasts[0].message.contains("\"Invoice\"")) << f.toasts[0].message.toStdString();
+    EXPECT_EQ(f.cubit().state().step(), 2);
+    EXPECT_TRUE(step->customSetup());
+
+    // Mended in the naming editors, both are created and the card stays where it is.
+    settle();
+    QApplication::setActiveWindow(&window);
+    ASSERT_EQ(step->items().size(), 2);
+    for (auto* item : step->items()) {
+        auto* editor = item->findChild<TemplateStringRenderer*>()->namingEditor();
+        editor->setFocus();
+        ASSERT_TRUE(editor->hasFocus());
+        editor->controller().setText("[[!11]]_[[!12]]");
+        item->nameField()->setFocus();
+        settle();
+    }
+    runTask(step->handleSubmit(false));
+    ASSERT_EQ(f.saved.size(), 2u);
+    EXPECT_EQ(f.saved[0].namingTemplate, "[[!11]]_[[!12]]");
+    EXPECT_EQ(f.saved[1].name, "Contract");
     EXPECT_EQ(f.homes, 0) << "a tab's card never replaces the route";
-    EXPECT_TRUE(f.toasts.empty());
+    EXPECT_EQ(f.toasts.size(), 1u);
+    EXPECT_TRUE(f.cubit().state().firstSetupCompleted);
 }
 
 // A failed finish shows the error toast and stays on the step.
@@ -331,7 +375,9 @@ TEST(SetupWizzardScreens, ChipsOptionsAndExistingTypes) {
     f.existing = {{active("b", "lib-1", {}), active("A", {}, "T1"),
                    active("off", "lib-1", {}, false), active("other", "lib-9", {})},
                   {"lib-1"},
-                  {"T1"}};
+                  {"T1"},
+                  "Contoso",
+                  "sharepoint"};
     QWidget window;
     window.resize(400, 100);
     auto* badge = new ExistingDocTypes(libraryInfo("lib-1"), f.view, &window);
@@ -344,6 +390,21 @@ TEST(SetupWizzardScreens, ChipsOptionsAndExistingTypes) {
     badge->resize(200, 40);
     settle();
     EXPECT_TRUE(window.grab().save(shot("existing_badge")));
+
+    // The dialog lists the counted types as rows of the library's connection.
+    badge->button()->click();
+    auto* dialog = window.findChild<CorvantaDialog*>();
+    ASSERT_TRUE(dialog);
+    const auto rows = dialog->findChildren<DocLibListTile*>();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->accessibleName(), "A");
+    EXPECT_EQ(rows[1]->accessibleName(), "b");
+    QStringList texts;
+    for (auto* label : rows[0]->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains("Contoso")) << texts.join('|').toStdString();
+    settle();
+    EXPECT_TRUE(dialog->grab().save(shot("existing_types_dialog")));
+    dialog->close();
 }
 
 namespace {

@@ -45,7 +45,12 @@ void TabSetupCard::rebuild() {
     const int step = cubit_->state().firstSetupCompleted ? -2 : cubit_->state().step();
     if (step == shownStep_) return;
     shownStep_ = step;
-    if (content_) content_->deleteLater();
+    if (content_) {
+        // Off the card at once; deleted once the events that reach it are done.
+        content_->hide();
+        content_->setParent(nullptr);
+        content_->deleteLater();
+    }
     content_ = nullptr;
     if (step == 2) {
         content_ = new DocumenttypeTemplateConfigStep(*cubit_, services_.view, this);

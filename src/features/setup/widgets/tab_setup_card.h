@@ -28,6 +28,8 @@ struct TabSetupServices {
 // The card of a tab without library: the library chooser, and for a new library of a cloud
 // connection the template step, after which the tab gets its library.
 class TabSetupCard : public QWidget {
+    Q_OBJECT
+
 public:
     TabSetupCard(CorvantaHydratedStorage& store, FileManagerTab tab, TabSetupServices services,
                  QWidget* parent = nullptr);
