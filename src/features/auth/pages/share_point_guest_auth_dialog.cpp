@@ -208,7 +208,9 @@ CorvantaDialog* buildSharePointGuestAuthDialog(QWidget* context,
         window ? window->width() - 2 * dialogWindowMargin(window->width()) - 28 : kGuestDialogWidth;
     content->setFixedSize(std::max(200, std::min(kGuestDialogWidth, room)), kGuestDialogHeight);
     auto* title = new QLabel(corvanta::tr("file_manager.workspace.new"));
+    title->setTextFormat(Qt::PlainText);
     title->setFont(cvFont(CVTextStyle::mediumTitle));
+    title->setAccessibleName(title->text());
     // Filled once the frame exists; the close action reaches it through this.
     auto holder = std::make_shared<QPointer<CorvantaDialog>>();
     std::vector<CorvantaDialogAction> row;
