@@ -17,6 +17,7 @@ struct AddConnectionServices;
 class AppRouter;
 class HostChecks;
 struct SignInPageHooks;
+struct TenantInfo;
 class RouterView;
 class SetupCubit;
 struct FileManagerTab;
@@ -71,6 +72,10 @@ private:
     QCoro::Task<bool> showAddConnection(QWidget* context, std::optional<QString> code);
     QWidget* firstRunConnections();
     SignInPageHooks signInPageHooks();
+    // The guest-tenant dialog of a SharePoint connection, or without one the administrator
+    // consent; the workspace menu's and the user menu's entries open it.
+    QCoro::Task<void> showGuestOrAdminConsent(QWidget* context,
+                                              std::optional<TenantInfo> connection);
     void registerSetupPage();
     SetupViewServices setupViewServices();
     std::function<QWidget*(const FileManagerTab&, QWidget*)> tabSetupCard();

@@ -8,15 +8,18 @@
 #include "features/auth/config/auth_methods/auth_method.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/auth/pages/auth_request_page.h"
+#include "features/auth/pages/share_point_guest_auth_dialog.h"
 #include "features/auth/pages/sign_in_routes.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/utils/add_connection_flow.h"
 #include "features/document_library/utils/dorvik_api.h"
 #include "features/document_library/utils/general_connector_api.h"
 #include "features/document_library/utils/host_checks.h"
+#include "features/document_library/utils/share_point_api.h"
 #include "features/document_library/widget/add_connection_dialog.h"
 #include "features/document_library/widget/library_management_dialogs.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
+#include "features/permissions/permission_cubit.h"
 #include "utils/clock.h"
 #include "utils/corvanta_hydrated_storage.h"
 #include "utils/service_registry.h"
@@ -145,6 +148,31 @@ QCoro::Task<void> App::showSetupConnections(QWidget* context) {
             qDebug("The setup page could not be shown");
     };
     co_await showSetupConnectionsDialog(context, std::move(services));
+}
+
+QCoro::Task<void> App::showGuestOrAdminConsent(QWidget* context,
+                                               std::optional<TenantInfo> connection) {
+    auto* auth = registry_.find<AuthCubit>();
+    if (!auth) co_return;
+    GuestSignInActions actions = GuestSignInActions::fromAuthCubit(*auth);
+    if (auto* sharePoint = registry_.find<SharePointApi>())
+        actions.guestAccounts = [sharePoint](TenantInfo c, QString token) {
+            return sharePoint->getGuestAccounts(std::move(c), std::move(token));
+        };
+    actions.signInGuest = [this](TenantInfo c, SharePointTenant tenant) -> QCoro::Task<bool> {
+        const BaseAuthConfig config = AuthConfigs::sharePoint();
+        AuthRequestRouteArgs args;
+        args.key = config.key;
+        args.connectorKey = c.keyText();
+        args.authConfig = config;
+        args.guestTenant = std::move(tenant);
+        co_return co_await pushAuthRequestRoute(*router_, std::move(args));
+    };
+    if (auto* permissions = registry_.find<PermissionCubit>())
+        actions.checkPermissions = [permissions] { permissions->check(); };
+    actions.clock = &registry_.get<Clock>();
+    co_await showSharePointGuestOrAdminConsentAuthDialog(context, std::move(connection),
+                                                         std::move(actions));
 }
 
 }  // namespace corvanta

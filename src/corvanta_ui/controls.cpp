@@ -1,6 +1,7 @@
 #include "corvanta_ui/controls.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -477,6 +478,28 @@ DocLibListTile::DocLibListTile(Options o, QWidget* parent) : QWidget(parent) {
         row->addWidget(remove);
     }
     setAccessibleName(o.title);
+    tappable_ = o.tappable;
+    if (tappable_) {
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
+}
+
+void DocLibListTile::mouseReleaseEvent(QMouseEvent* event) {
+    if (tappable_ && event->button() == Qt::LeftButton && rect().contains(event->pos())) {
+        Q_EMIT tapped();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void DocLibListTile::keyPressEvent(QKeyEvent* event) {
+    if (tappable_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                      event->key() == Qt::Key_Space)) {
+        Q_EMIT tapped();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace corvanta

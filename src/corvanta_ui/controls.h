@@ -215,6 +215,8 @@ public:
         bool selected = false;
         bool hideDescription = true;
         bool removable = false;
+        // Takes focus and reports clicks and Enter/Space as `tapped`.
+        bool tappable = false;
         int iconSize = 42;
         int iconPadding = 8;
     };
@@ -223,6 +225,13 @@ public:
 Q_SIGNALS:
     void tapped();
     void removeRequested();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool tappable_ = false;
 };
 
 }  // namespace corvanta

@@ -273,3 +273,108 @@ TEST_F(AuthFlowTest, BrowserSignInOfTheOtherCodeKindsExchangesTheCodeWithItsVeri
         EXPECT_EQ(sent.hasQueryItem(QStringLiteral("audience")), c.audience);
     }
 }
+
+TEST_F(AuthFlowTest, AdminConsentExchangesItsCodeWithTheVerifierOfItsOwnAddress) {
+    // Signs in at the administrator-consent address and gives the redirect's code.
+    const auto consentCode = [this]() -> std::optional<QString> {
+        const QString address = runTask(auth().adminConsentAuthUrl());
+        EXPECT_TRUE(QUrlQuery(QUrl(address))
+                        .queryItemValue(QStringLiteral("scope"), QUrl::FullyDecoded)
+                        .endsWith(QStringLiteral("Directory.Read.All")));
+        const QUrl redirect = peer->signIn(QUrl(address), QStringLiteral("alice"),
+                                           QStringLiteral("http://localhost:8080"));
+        return auth().adminConsentCode(redirect);
+    };
+    TenantInfo connection;
+    connection.tenantId = tenantId();
+    connection.login = QStringLiteral("alice@contoso.test");
+    const BaseAuthConfig sharePoint = AuthConfigs::sharePoint();
+    const QString clientId = sharePoint.clientId;
+    const QString scope = sharePoint.scope.join(QLatin1Char(' '));
+    AzureManagementSignIn direct(QStringLiteral("http://localhost:8080"));
+
+    enum class Exchange { ownVerifier, afterAnotherAddress, otherVerifier, noVerifier };
+    struct Case {
+        const char* name;
+        Exchange exchange;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"the address's own verifier", Exchange::ownVerifier, true},
+        // The guest window's address draws a pair of its own in between.
+        {"another address drawn meanwhile", Exchange::afterAnotherAddress, true},
+        {"a verifier of another pair", Exchange::otherVerifier, false},
+        {"no verifier", Exchange::noVerifier, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = peer->tokenRequests("authorization_code");
+        const auto code = consentCode();
+        ASSERT_TRUE(code);
+        QCoro::Task<QString> task = [&]() -> QCoro::Task<QString> {
+            switch (c.exchange) {
+                case Exchange::ownVerifier:
+                    return auth().codeOnlyLoginAdmin(*code);
+                case Exchange::afterAnotherAddress:
+                    auth().impersonationAuthUrl(connection);
+                    return auth().codeOnlyLoginAdmin(*code);
+                case Exchange::otherVerifier:
+                    return direct.exchangeWith(*code, sharePoint.tokenEndpoint, clientId, scope,
+                                               generatePkceCodes().codeVerifier);
+                case Exchange::noVerifier:
+                    return direct.exchangeWith(*code, sharePoint.tokenEndpoint, clientId, scope,
+                                               std::nullopt);
+            }
+            return auth().codeOnlyLoginAdmin(*code);
+        }();
+        if (c.accepted)
+            EXPECT_FALSE(runTask(std::move(task)).isEmpty());
+        else
+            EXPECT_ANY_THROW(runTask(std::move(task)));
+        EXPECT_EQ(peer->tokenRequests("authorization_code") - before, 1);
+        // The consent is a code-only sign-in: nothing is stored or registered.
+        EXPECT_FALSE(runTask(tokens().getToken(key())));
+        EXPECT_TRUE(registry().state().cloudConnections().empty());
+    }
+
+    // A verifier serves one exchange: the same code is not redeemed again, and a redirect of the
+    // used address gives no code.
+    const QString address = runTask(auth().adminConsentAuthUrl());
+    const QUrl redirect = peer->signIn(QUrl(address), QStringLiteral("alice"),
+                                       QStringLiteral("http://localhost:8080"));
+    const auto code = auth().adminConsentCode(redirect);
+    ASSERT_TRUE(code);
+    EXPECT_FALSE(runTask(auth().codeOnlyLoginAdmin(*code)).isEmpty());
+    EXPECT_ANY_THROW(runTask(auth().codeOnlyLoginAdmin(*code)));
+    EXPECT_FALSE(auth().adminConsentCode(redirect));
+}
+
+TEST_F(AuthFlowTest, GuestTenantSignInUsesTheTenantsOwnEndpointsAndAddsTheTenant) {
+    const SharePointTenant guest{tenantId(), QStringLiteral("Contoso"),
+                                 QStringLiteral("contoso.test"),
+                                 QStringLiteral("bob@contoso.test")};
+    auto method = getAuthMethodInstance(AuthConfigs::sharePoint(), auth().signInContext());
+    const QUrl address(runTask(method->authUrl(std::nullopt, guest)));
+    EXPECT_EQ(address.path(),
+              QLatin1Char('/') + tenantId() + QStringLiteral("/oauth2/v2.0/authorize"));
+    const QUrlQuery query(address);
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("prompt")), QStringLiteral("login"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("login_hint"), QUrl::FullyDecoded),
+              QStringLiteral("bob@contoso.test"));
+
+    const QUrl redirect =
+        peer->signIn(address, QStringLiteral("bob"), QStringLiteral("http://localhost:8080"));
+    const auto code = method->codeFromRedirect(redirect);
+    ASSERT_TRUE(code) << redirect.toString().toStdString();
+    runTask(auth().codeLogin(*code, method.get(), guest));
+    // The code was redeemed at the guest tenant's own token address.
+    const json requests = jsonValue<json>(peer->get(QStringLiteral("/test/requests")), "requests");
+    json lastExchange;
+    for (const json& r : requests)
+        if (jsonValue<std::string>(r, "grantType") == "authorization_code") lastExchange = r;
+    EXPECT_EQ(jsonValue<std::string>(lastExchange, "path"),
+              "/" + tenantId().toStdString() + "/oauth2/v2.0/token");
+    const TenantInfo added = registry().getTenantById(tenantId());
+    EXPECT_EQ(added.login, QStringLiteral("bob@contoso.test"));
+    EXPECT_TRUE(runTask(tokens().getToken(key())));
+}

@@ -470,10 +470,32 @@ QCoro::Task<QString> AuthCubit::codeOnlyLogin(QString code, BaseAuthConfig confi
                                        AzureManagementSignIn::impersonationScope());
 }
 
+QCoro::Task<QString> AuthCubit::adminConsentAuthUrl() {
+    // A method of its own per address: its state and verifier belong to this flow alone.
+    adminConsent_ = getAuthMethodInstance(AuthConfigs::sharePointAdmin(), signInContext());
+    adminConsentRedirect_ = authSetting(AuthSetting::redirectUri);
+    AuthMethod* method = adminConsent_.get();
+    co_return co_await method->authUrl(std::nullopt, std::nullopt);
+}
+
+std::optional<QString> AuthCubit::adminConsentCode(const QUrl& redirect) const {
+    if (!adminConsent_) return std::nullopt;
+    return adminConsent_->codeFromRedirect(redirect);
+}
+
 QCoro::Task<QString> AuthCubit::codeOnlyLoginAdmin(QString code) {
     const BaseAuthConfig config = authConfigController.getAuthConfig();
-    co_return co_await azure_.exchange(code, config.tokenEndpoint, config.clientId,
-                                       config.scope.join(QLatin1Char(' ')));
+    std::optional<QString> verifier;
+    std::optional<QString> redirect;
+    if (adminConsent_) {
+        verifier = adminConsent_->codeVerifier();
+        redirect = adminConsentRedirect_;
+    }
+    // A verifier serves one exchange; a later redirect of the same address gives no code.
+    adminConsent_.reset();
+    co_return co_await azure_.exchangeWith(std::move(code), config.tokenEndpoint, config.clientId,
+                                           config.scope.join(QLatin1Char(' ')), std::move(verifier),
+                                           std::move(redirect));
 }
 
 }  // namespace corvanta

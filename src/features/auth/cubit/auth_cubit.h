@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "features/auth/config/auth_configs.h"
@@ -108,6 +109,11 @@ public:
         return azure_.codeFromRedirect(redirect);
     }
     QCoro::Task<QString> codeOnlyLogin(QString code, BaseAuthConfig config);
+    // The administrator-consent window's sign-in: the SharePoint sign-in address with the
+    // directory scope, drawn by a method of its own; its redirect gives a code only with that
+    // address's `state`, and `codeOnlyLoginAdmin` sends that address's verifier (once).
+    QCoro::Task<QString> adminConsentAuthUrl();
+    std::optional<QString> adminConsentCode(const QUrl& redirect) const;
     QCoro::Task<QString> codeOnlyLoginAdmin(QString code);
 
     static QString connectionKey(const QString& tenantId) {
@@ -145,6 +151,9 @@ private:
     SignInServices services_;
     QSet<QString> checking_;
     AzureManagementSignIn azure_;
+    std::unique_ptr<AuthMethod> adminConsent_;
+    // The redirect address the consent address was drawn with.
+    QString adminConsentRedirect_;
 };
 
 }  // namespace corvanta

@@ -35,22 +35,34 @@ std::optional<QString> AzureManagementSignIn::codeFromRedirect(const QUrl& redir
 
 QList<QPair<QString, QString>> AzureManagementSignIn::fields(const QString& code,
                                                              const QString& clientId,
-                                                             const QString& scope) const {
+                                                             const QString& scope,
+                                                             const std::optional<QString>& verifier,
+                                                             const QString& redirectUri) const {
     QList<QPair<QString, QString>> f;
     f.append({QStringLiteral("client_id"), clientId});
     f.append({QStringLiteral("scope"), scope});
     f.append({QStringLiteral("code"), code});
-    f.append({QStringLiteral("redirect_uri"), redirectUri_});
+    f.append({QStringLiteral("redirect_uri"), redirectUri});
     f.append({QStringLiteral("grant_type"), QStringLiteral("authorization_code")});
-    if (pkce_) f.append({QStringLiteral("code_verifier"), pkce_->codeVerifier});
+    if (verifier) f.append({QStringLiteral("code_verifier"), *verifier});
     return f;
 }
 
 QCoro::Task<QString> AzureManagementSignIn::exchange(QString code, QString tokenEndpoint,
                                                      QString clientId, QString scope) {
-    const auto form = fields(code, clientId, scope);
+    std::optional<QString> verifier;
+    if (pkce_) verifier = pkce_->codeVerifier;
     // A verifier serves one exchange.
     pkce_.reset();
+    co_return co_await exchangeWith(std::move(code), std::move(tokenEndpoint), std::move(clientId),
+                                    std::move(scope), std::move(verifier));
+}
+
+QCoro::Task<QString> AzureManagementSignIn::exchangeWith(QString code, QString tokenEndpoint,
+                                                         QString clientId, QString scope,
+                                                         std::optional<QString> verifier,
+                                                         std::optional<QString> redirectUri) const {
+    const auto form = fields(code, clientId, scope, verifier, redirectUri.value_or(redirectUri_));
     HttpClient client;
     const HttpResponse response = co_await client.postForm(QUrl(tokenEndpoint), form);
     const auto parsed = parseJson(response.body.toStdString());

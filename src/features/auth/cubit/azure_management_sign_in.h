@@ -23,17 +23,24 @@ public:
     QString impersonationAuthUrl(const TenantInfo& connection);
     // The code of a redirect that carries the `state` of the last address; otherwise nothing.
     std::optional<QString> codeFromRedirect(const QUrl& redirect) const;
-    // POST to `tokenEndpoint`; the answer's "access_token". Throws when the answer is no JSON or
-    // has no such text.
+    // POST to `tokenEndpoint` with the verifier of the last address (used up by it); the
+    // answer's "access_token". Throws when the answer is no JSON or has no such text.
     QCoro::Task<QString> exchange(QString code, QString tokenEndpoint, QString clientId,
                                   QString scope);
+    // The same exchange for an address drawn elsewhere: its verifier (none: no verifier) and
+    // its redirect address (none: this object's).
+    QCoro::Task<QString> exchangeWith(QString code, QString tokenEndpoint, QString clientId,
+                                      QString scope, std::optional<QString> verifier,
+                                      std::optional<QString> redirectUri = std::nullopt) const;
 
     // The Azure management interface's impersonation scope.
     static QString impersonationScope();
 
 private:
     QList<QPair<QString, QString>> fields(const QString& code, const QString& clientId,
-                                          const QString& scope) const;
+                                          const QString& scope,
+                                          const std::optional<QString>& verifier,
+                                          const QString& redirectUri) const;
 
     QString redirectUri_;
     std::optional<QString> state_;

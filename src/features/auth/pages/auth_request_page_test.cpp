@@ -3,22 +3,29 @@
 // navigation rules, permission questions, and the password form with doubles.
 #include "features/auth/pages/auth_request_page.h"
 
+#include <qcoro/qcorosignal.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTcpServer>
+#include <QTest>
+#include <QUrlQuery>
 #include <QWebEnginePage>
 
 #include "app/app_router.h"
 #include "app/router_view.h"
 #include "corvanta_ui/button.h"
+#include "corvanta_ui/controls.h"
 #include "corvanta_ui/dialog.h"
 #include "features/auth/auth_test_fixture.h"
+#include "features/auth/pages/share_point_guest_auth_dialog.h"
 #include "features/auth/pages/sign_in_browser.h"
 #include "features/auth/pages/sign_in_routes.h"
 #include "features/auth/pages/start_pages.h"
 #include "utils/auth/client/http_client.h"
+#include "utils/localization.h"
 
 using namespace corvanta;
 
@@ -432,6 +439,235 @@ TEST_F(SignInPageTest, SignInAreaRoutesShowTheirPagesAndTheSignInRouteAnswersIts
     ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(result, false);
     EXPECT_EQ(router.current()->leaf().name, QStringLiteral("WelcomeRoute"));
+}
+
+}  // namespace
+
+// ---- The guest-tenant and administrator-consent dialog ----
+
+namespace {
+
+CorvantaDialog* guestFrame(std::optional<TenantInfo> connection, GuestSignInActions actions,
+                           std::optional<int>& result) {
+    CorvantaDialog* frame =
+        buildSharePointGuestAuthDialog(nullptr, std::move(connection), std::move(actions));
+    QObject::connect(frame, &QDialog::finished, [&result](int code) { result = code; });
+    frame->show();
+    return frame;
+}
+
+TEST_F(SignInPageTest, AdminConsentSignsInInTheDialogWhichThenClosesAndRechecksRights) {
+    const int codeRequestsBefore = peer->tokenRequests("authorization_code");
+    GuestSignInActions actions = GuestSignInActions::fromAuthCubit(auth());
+    int checks = 0;
+    actions.checkPermissions = [&checks] { ++checks; };
+    std::optional<int> result;
+    std::unique_ptr<CorvantaDialog> frame(guestFrame(std::nullopt, actions, result));
+    auto* content = frame->findChild<SharePointGuestAuthDialog*>();
+    ASSERT_TRUE(content && content->windows());
+    QWebEnginePage* web = content->windows()->browser()->page();
+    ASSERT_TRUE(waitForPage(web, QStringLiteral("!!document.getElementById('username')")));
+    frame->grab().save(test::screensDir(QStringLiteral("sign_in")) +
+                       QStringLiteral("/admin_consent.png"));
+    EXPECT_EQ(frame->accessibleName(), corvanta::tr("file_manager.workspace.new"));
+
+    fillLoginForm(web, QStringLiteral("alice"), QStringLiteral("wonderland"));
+    ASSERT_TRUE(test::waitUntilDriving(
+        clock, [&] { return result.has_value(); }, 60000));
+    EXPECT_EQ(result, CorvantaDialog::confirmed);
+    EXPECT_EQ(checks, 1);
+    // Its code was redeemed once, with the verifier of the address the window loaded.
+    EXPECT_EQ(peer->tokenRequests("authorization_code") - codeRequestsBefore, 1);
+    EXPECT_EQ(redirectListener->connections, 0);
+    EXPECT_FALSE(runTask(tokens().getToken(key())));
+    EXPECT_TRUE(registry().state().cloudConnections().empty());
+}
+
+// The sign-in state, the tenants list and the guest sign-in as doubles.
+struct GuestDouble {
+    QStringList calls;
+    std::vector<SharePointTenant> tenants;
+    bool listFails = false;
+    // The exchange waits for the gate's name while this is set.
+    bool holdExchange = false;
+    QObject gate;
+    bool exchangeAnswered = false;
+    std::function<bool(const SharePointTenant&)> guestAnswer = [](const SharePointTenant&) {
+        return true;
+    };
+    int checks = 0;
+
+    GuestSignInActions actions(const QString& pageAddress) {
+        GuestSignInActions a;
+        a.authUrl = [this, pageAddress](std::optional<TenantInfo> c) -> QCoro::Task<QString> {
+            calls << QStringLiteral("address ") + (c ? c->login : QStringLiteral("-"));
+            co_return pageAddress;
+        };
+        a.codeFromRedirect = [](const QUrl& redirect,
+                                bool withConnection) -> std::optional<QString> {
+            const QUrlQuery query(redirect);
+            if (!withConnection || query.queryItemValue(QStringLiteral("state")) != "s1")
+                return std::nullopt;
+            return query.queryItemValue(QStringLiteral("code"));
+        };
+        a.exchange = [this](QString code, std::optional<TenantInfo>) -> QCoro::Task<QString> {
+            calls << QStringLiteral("exchange ") + code;
+            if (holdExchange) co_await qCoro(&gate, &QObject::objectNameChanged);
+            exchangeAnswered = true;
+            co_return QStringLiteral("arm-token");
+        };
+        a.guestAccounts = [this](TenantInfo c,
+                                 QString token) -> QCoro::Task<std::vector<SharePointTenant>> {
+            calls << QStringLiteral("tenants ") + c.tenantId + QLatin1Char(' ') + token;
+            if (listFails) throw std::runtime_error("The Resource Manager answered no list");
+            co_return tenants;
+        };
+        a.signInGuest = [this](TenantInfo, SharePointTenant t) -> QCoro::Task<bool> {
+            calls << QStringLiteral("guest ") + t.tenantId + QLatin1Char(' ') + t.upn.value_or("");
+            co_return guestAnswer(t);
+        };
+        a.checkPermissions = [this] { ++checks; };
+        return a;
+    }
+};
+
+TenantInfo sharePointConnection() {
+    TenantInfo c;
+    c.tenantId = QStringLiteral("home-tenant");
+    c.displayName = QStringLiteral("Contoso");
+    c.login = QStringLiteral("anna@contoso.test");
+    c.key = QStringLiteral("SP");
+    return c;
+}
+
+SharePointTenant guestTenant(const char* id, const char* name) {
+    return SharePointTenant{QString::fromLatin1(id), QString::fromLatin1(name),
+                            QString::fromLatin1(id) + QStringLiteral(".example.test"),
+                            QStringLiteral("anna@contoso.test")};
+}
+
+void redirectTo(SharePointGuestAuthDialog* content, const char* query) {
+    Q_EMIT content->windows()->browser()->redirectReached(
+        QUrl(QStringLiteral("http://localhost:8080/?") + QString::fromLatin1(query)));
+}
+
+TEST_F(SignInPageTest, GuestDialogListsTheTenantsInOrderAndSignsInToTheTappedOne) {
+    GuestDouble d;
+    d.tenants = {guestTenant("g3", "Fabrikam"), guestTenant("g1", "Adatum <b>"),
+                 guestTenant("g2", "Northwind")};
+    // The first sign-in is closed without success, the second adds the tenant.
+    d.guestAnswer = [](const SharePointTenant& t) { return t.tenantId == "g2"; };
+    std::optional<int> result;
+    GuestSignInActions actions = d.actions(peer->base() + QStringLiteral("/test/pages/go"));
+    actions.clock = &clock;
+    std::unique_ptr<CorvantaDialog> frame(guestFrame(sharePointConnection(), actions, result));
+    auto* content = frame->findChild<SharePointGuestAuthDialog*>();
+    ASSERT_TRUE(content && content->windows());
+    EXPECT_EQ(d.calls, QStringList{QStringLiteral("address anna@contoso.test")});
+
+    // A redirect of another sign-in is no code: nothing is exchanged and the window stays.
+    redirectTo(content, "code=forged&state=other");
+    EXPECT_EQ(d.calls.size(), 1);
+    EXPECT_TRUE(content->windows());
+
+    QPointer<SharePointGuestAuthWindows> windows = content->windows();
+    redirectTo(content, "code=c1&state=s1&session_state=x");
+    ASSERT_TRUE(test::waitUntil([&] { return content->holdsToken(); }));
+    EXPECT_EQ(d.calls, (QStringList{QStringLiteral("address anna@contoso.test"),
+                                    QStringLiteral("exchange c1"),
+                                    QStringLiteral("tenants home-tenant arm-token")}));
+    EXPECT_EQ(d.checks, 1);
+    // The list replaced the sign-in window, which is gone with its browser.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(windows.isNull());
+    EXPECT_EQ(content->windows(), nullptr);
+    const QList<DocLibListTile*> tiles = content->tenantTiles();
+    ASSERT_EQ(tiles.size(), 3);
+    QStringList titles;
+    for (DocLibListTile* tile : tiles) titles << tile->accessibleName();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Fabrikam"), QStringLiteral("Adatum <b>"),
+                                   QStringLiteral("Northwind")}));
+    // Outside names are plain text.
+    for (QLabel* label : tiles[1]->findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(tiles[0]->findChild<QLabel*>() != nullptr);
+    // The staggered entries come in, one after the other.
+    for (int step = 0; step < 3; ++step) {
+        clock.advance(std::chrono::milliseconds(400));
+        QCoreApplication::processEvents();
+    }
+    for (DocLibListTile* tile : tiles) EXPECT_TRUE(tile->isVisible());
+    frame->grab().save(test::screensDir(QStringLiteral("sign_in")) +
+                       QStringLiteral("/guest_tenants.png"));
+
+    // A failed guest sign-in returns to the list.
+    QTest::mouseClick(tiles[0], Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return d.calls.size() == 4; }));
+    EXPECT_EQ(d.calls.last(), QStringLiteral("guest g3 anna@contoso.test"));
+    ASSERT_TRUE(test::waitUntil([&] { return frame->isVisible(); }));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(content->tenantTiles().size(), 3);
+
+    // A successful one (by the keyboard) closes the dialog.
+    tiles[2]->setFocus();
+    QTest::keyClick(tiles[2], Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(d.calls.last(), QStringLiteral("guest g2 anna@contoso.test"));
+    EXPECT_EQ(result, CorvantaDialog::confirmed);
+}
+
+TEST_F(SignInPageTest, GuestDialogFailuresAndClosingKeepTheWindowAndStoreNothing) {
+    enum class Failure { tenantList, emptyList, closedMidExchange };
+    for (Failure failure : {Failure::tenantList, Failure::emptyList, Failure::closedMidExchange}) {
+        SCOPED_TRACE(static_cast<int>(failure));
+        GuestDouble d;
+        d.listFails = failure == Failure::tenantList;
+        d.holdExchange = failure == Failure::closedMidExchange;
+        std::optional<int> result;
+        std::unique_ptr<CorvantaDialog> frame(
+            guestFrame(sharePointConnection(),
+                       d.actions(peer->base() + QStringLiteral("/test/pages/go")), result));
+        auto* content = frame->findChild<SharePointGuestAuthDialog*>();
+        ASSERT_TRUE(content && content->windows());
+        redirectTo(content, "code=c1&state=s1");
+        switch (failure) {
+            case Failure::tenantList:
+                // Nothing changes: the window stays, no token is held, no list shown.
+                ASSERT_TRUE(test::waitUntil([&] { return d.calls.size() == 3; }));
+                EXPECT_TRUE(content->windows());
+                EXPECT_FALSE(content->holdsToken());
+                EXPECT_TRUE(content->tenantTiles().isEmpty());
+                break;
+            case Failure::emptyList:
+                // An empty area with only the close action.
+                ASSERT_TRUE(test::waitUntil([&] { return content->holdsToken(); }));
+                EXPECT_TRUE(content->tenantTiles().isEmpty());
+                break;
+            case Failure::closedMidExchange:
+                ASSERT_TRUE(test::waitUntil([&] { return d.calls.size() == 2; }));
+                break;
+        }
+        EXPECT_FALSE(result);
+        // The close action ends the dialog in every state.
+        QAbstractButton* close = nullptr;
+        for (QWidget* w : frame->actionWidgets())
+            if (auto* b = qobject_cast<QAbstractButton*>(w)) close = b;
+        ASSERT_TRUE(close);
+        EXPECT_FALSE(close->accessibleName().isEmpty());
+        close->click();
+        EXPECT_EQ(result, CorvantaDialog::declined);
+        if (failure == Failure::closedMidExchange) {
+            // The exchange answers after the dialog went: nothing more is asked or checked.
+            frame.reset();
+            d.gate.setObjectName(QStringLiteral("answer"));
+            ASSERT_TRUE(test::waitUntil([&] { return d.exchangeAnswered; }));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(d.calls.size(), 2);
+            EXPECT_EQ(d.checks, 0);
+        }
+    }
+    EXPECT_EQ(redirectListener->connections, 0);
+    EXPECT_TRUE(registry().state().cloudConnections().empty());
 }
 
 }  // namespace

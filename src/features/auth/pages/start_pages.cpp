@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QRegion>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 #include <numbers>
@@ -12,6 +13,7 @@
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/material_icons.h"
 #include "features/auth/cubit/quick_setup_cubit.h"
+#include "features/home/widget/home_page.h"
 #include "layout_utils/layout_utils.h"
 #include "utils/auth/client/http_client_steps.h"
 #include "utils/cubit.h"
@@ -129,6 +131,8 @@ AuthPage::AuthPage(QWidget* nested, AuthAreaServices services, Clock* clock, QWi
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (nested) layout->addWidget(nested);
+    titleBar_ = new DesktopWindowAppBar(std::nullopt, this);
+    placeTitleBar();
     if (services_.quickSetup) {
         connect(services_.quickSetup, &QuickSetupCubit::hostReceived, this,
                 [this](const QString& host) { onHost(host); });
@@ -149,6 +153,20 @@ void AuthPage::resizeEvent(QResizeEvent* event) {
         wave->setGeometry(0, this->height() - height, width(), height);
         wave->lower();
     }
+    placeTitleBar();
+}
+
+void AuthPage::placeTitleBar() {
+    titleBar_->setGeometry(0, 0, width(), DesktopWindowAppBar::kHeight);
+    titleBar_->raise();
+    // Only its buttons take the pointer: the nested page's controls below its free width (the
+    // back button) stay reachable, and a press there still moves the window.
+    titleBar_->layout()->invalidate();
+    titleBar_->layout()->activate();
+    QRegion buttons;
+    for (QWidget* child : titleBar_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        buttons += child->geometry();
+    titleBar_->setMask(buttons.isEmpty() ? QRegion(0, 0, 1, 1) : buttons);
 }
 
 QCoro::Task<void> AuthPage::onHost(QString host) {

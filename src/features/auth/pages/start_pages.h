@@ -73,13 +73,17 @@ public:
     AuthPage(QWidget* nested, AuthAreaServices services, Clock* clock = nullptr,
              QWidget* parent = nullptr);
     bool dialogOpen() const { return dialogOpen_; }
+    // The program's title bar over the top edge: the window buttons.
+    QWidget* titleBar() const { return titleBar_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     QCoro::Task<void> onHost(QString host);
+    void placeTitleBar();
     std::vector<std::pair<QWidget*, int>> waves_;
+    QWidget* titleBar_ = nullptr;
 
     AuthAreaServices services_;
     bool dialogOpen_ = false;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QToolButton>
 
 #include "corvanta_ui/button.h"
 #include "features/auth/cubit/auth_state.h"
@@ -16,6 +17,7 @@
 #include "support/test_support.h"
 #include "utils/cubit.h"
 #include "utils/localization.h"
+#include "widgets/window_buttons.h"
 
 using namespace corvanta;
 
@@ -97,6 +99,40 @@ TEST(AuthPageTest, OpensOneAddConnectionDialogAtATimeAndGoesHomeAfterAnAddition)
     EXPECT_EQ(opened.last(), QStringLiteral("next"));
     gate.setObjectName(QStringLiteral("added"));
     ASSERT_TRUE(test::waitUntil([&] { return homes == 1; }));
+}
+
+TEST(AuthPageTest, TheTitleBarOffersTheWindowButtonsAndLeavesThePageBelowReachable) {
+    test::FakeClock clock;
+    int backs = 0;
+    auto* signIn =
+        new SignInPage(true, new QLabel(QStringLiteral("connections")), [&] { ++backs; });
+    AuthPage page(signIn, AuthAreaServices{}, &clock);
+    for (const QSize size : {QSize(900, 650), QSize(500, 400)}) {
+        SCOPED_TRACE(size.width());
+        page.resize(size);
+        page.show();
+        QWidget* bar = page.titleBar();
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->geometry(), QRect(0, 0, size.width(), 31));
+        EXPECT_FALSE(bar->accessibleName().isEmpty());
+        auto* buttons = bar->findChild<WindowButtons*>();
+        ASSERT_TRUE(buttons);
+        // The window buttons sit at the right end, on top of the nested page.
+        QToolButton* close = buttons->closeButton();
+        const QPoint closeCentre = close->mapTo(&page, close->rect().center());
+        EXPECT_GT(closeCentre.x(), size.width() - 120);
+        QWidget* onClose = page.childAt(closeCentre);
+        EXPECT_EQ(onClose, close) << (onClose ? onClose->metaObject()->className() : "none");
+        EXPECT_FALSE(close->accessibleName().isEmpty());
+        // The sign-in page's back button under the bar's free width still takes the click.
+        auto* back = signIn->findChild<CVButton*>(QStringLiteral("backButton"));
+        ASSERT_TRUE(back);
+        const QPoint backTop = back->mapTo(&page, QPoint(back->width() / 2, 4));
+        ASSERT_LT(backTop.y(), 31);
+        QWidget* hit = page.childAt(backTop);
+        EXPECT_TRUE(hit == back || back->isAncestorOf(hit));
+    }
+    saveScreen(page, "auth_page_title_bar");
 }
 
 TEST(RefreshPageTest, RefreshesTheConnectionOfTheHostingPage) {

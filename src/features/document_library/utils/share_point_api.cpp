@@ -195,7 +195,13 @@ QCoro::Task<std::vector<SharePointTenant>> SharePointApi::getGuestAccounts(
         throw std::runtime_error("The Resource Manager answered no list of tenants");
     std::vector<SharePointTenant> tenants;
     for (const json& entry : *value) {
-        SharePointTenant guest = SharePointTenant::fromJson(entry);
+        // An entry without its id, name or domain is left out; the others still count.
+        SharePointTenant guest;
+        try {
+            guest = SharePointTenant::fromJson(entry);
+        } catch (const std::exception&) {
+            continue;
+        }
         guest.upn = tenant.login;
         tenants.push_back(std::move(guest));
     }

@@ -95,6 +95,10 @@ public:
     // last `authUrl` of this object sent; otherwise nothing (a forged or stale redirect).
     std::optional<QString> codeFromRedirect(const QUrl& redirect) const;
     const std::optional<QString>& oauthState() const { return state_; }
+    // The PKCE verifier of the last `authUrl`, for an exchange made outside this object.
+    std::optional<QString> codeVerifier() const {
+        return pkce_ ? std::optional<QString>(pkce_->codeVerifier) : std::nullopt;
+    }
 
     QString scopes() const;
 

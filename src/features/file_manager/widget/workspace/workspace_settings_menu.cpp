@@ -21,11 +21,12 @@ namespace corvanta {
 
 namespace {
 
-constexpr char16_t kMoreVertGlyph = 0xe5d4;
+constexpr char16_t kWorkspaceMenuGlyph = 0xe5d4;
 constexpr char16_t kRenameGlyph = 0xe3c9;  // edit
 constexpr char16_t kLogoutGlyph = 0xe9ba;
 constexpr char16_t kDeleteGlyph = 0xe872;
 constexpr char16_t kAddBoxGlyph = 0xe146;
+constexpr char16_t kPersonAddGlyph = 0xe7fe;
 
 // The dialog kit's buttons carry their text; give it to assistive technology as well.
 void nameActionButtons(CorvantaDialog* dialog) {
@@ -43,7 +44,8 @@ QStringList libraryIdsOf(const DocumentLibrariesCubit& libraries, const TenantIn
 
 }  // namespace
 
-std::vector<WorkspaceMenuEntry> workspaceMenuEntries(const TenantInfo& connection, bool mayManage) {
+std::vector<WorkspaceMenuEntry> workspaceMenuEntries(const TenantInfo& connection, bool mayManage,
+                                                     bool guestTenants) {
     using A = WorkspaceSettingsMenuAction;
     const bool cloud = connection.keyText() != QStringLiteral("local");
     std::vector<WorkspaceMenuEntry> out;
@@ -53,6 +55,8 @@ std::vector<WorkspaceMenuEntry> workspaceMenuEntries(const TenantInfo& connectio
         out.push_back({A::manageTaskBoard, icons::viewKanban, "task_board.manage"});
         out.push_back({A::manageTags, icons::tag, "file_manager.tags_management.title"});
     }
+    if (guestTenants && connection.keyText() == QStringLiteral("SP"))
+        out.push_back({A::addGuestTenant, kPersonAddGlyph, "sign_in.add_guest_tenant"});
     out.push_back({A::rename, kRenameGlyph, "file_manager.workspace.rename"});
     if (cloud) {
         if (connection.primary())
@@ -65,7 +69,7 @@ std::vector<WorkspaceMenuEntry> workspaceMenuEntries(const TenantInfo& connectio
 
 WorkspaceSettingsMenu::WorkspaceSettingsMenu(WorkspaceMenuServices services, QWidget* parent)
     : CVButton(CVButtonVariant::text, parent), services_(std::move(services)) {
-    setChildGlyph(kMoreVertGlyph);
+    setChildGlyph(kWorkspaceMenuGlyph);
     CVButtonStyle style;
     style.padding = QMarginsF(4, 0, 4, 0);
     style.maxZoomEffect = 1.15;
@@ -83,7 +87,7 @@ std::vector<WorkspaceMenuEntry> WorkspaceSettingsMenu::entries() const {
         mayManage = services_.permissions->userIsAdmin(connection->tenantId) ||
                     services_.permissions->hasPermissionForAnyDrive(
                         libraryIdsOf(*services_.libraries, *connection));
-    auto out = workspaceMenuEntries(*connection, mayManage);
+    auto out = workspaceMenuEntries(*connection, mayManage, bool(services_.addGuestTenant));
     // Managing entries whose screens the program does not have are left out.
     std::erase_if(out, [this](const WorkspaceMenuEntry& e) {
         using A = WorkspaceSettingsMenuAction;
@@ -139,6 +143,10 @@ QCoro::Task<void> WorkspaceSettingsMenu::run(WorkspaceSettingsMenuAction action)
         case A::manageTags:
             if (services_.manageTags)
                 services_.manageTags(connection, libraryIdsOf(*libraries, connection));
+            co_return;
+        case A::addGuestTenant:
+            if (services_.addGuestTenant && connection.keyText() == QStringLiteral("SP"))
+                services_.addGuestTenant(this, connection);
             co_return;
         case A::rename: {
             const auto ask = services_.askName;

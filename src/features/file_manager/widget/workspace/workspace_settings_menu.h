@@ -23,7 +23,8 @@ enum class WorkspaceSettingsMenuAction {
     manageTaskBoard,
     manageTags,
     rename,
-    remove
+    remove,
+    addGuestTenant
 };
 
 struct WorkspaceMenuEntry {
@@ -34,8 +35,10 @@ struct WorkspaceMenuEntry {
     bool operator==(const WorkspaceMenuEntry&) const = default;
 };
 // The entries for a connection: managing only for cloud connections the user may manage,
-// renaming always, removing (signing out of the primary one) for every cloud connection.
-std::vector<WorkspaceMenuEntry> workspaceMenuEntries(const TenantInfo& connection, bool mayManage);
+// adding a guest tenant for SharePoint connections when `guestTenants` is offered, renaming
+// always, removing (signing out of the primary one) for every cloud connection.
+std::vector<WorkspaceMenuEntry> workspaceMenuEntries(const TenantInfo& connection, bool mayManage,
+                                                     bool guestTenants = false);
 
 // What the menu's entries open; each may be empty while its screens are not built.
 struct WorkspaceMenuServices {
@@ -44,6 +47,8 @@ struct WorkspaceMenuServices {
     std::function<void(const TenantInfo&)> manageDocTypes;
     std::function<void(const TenantInfo&)> manageTaskBoard;
     std::function<void(const TenantInfo&, const QStringList& libraryIds)> manageTags;
+    // The guest-tenant dialog of a SharePoint connection; empty: no such entry.
+    std::function<void(QWidget* context, const TenantInfo&)> addGuestTenant;
     // Signs out of every connection and shows the sign-in route.
     std::function<QCoro::Task<void>()> signOut;
     // The questions the menu asks; tests answer them without windows. Empty: the dialogs.

@@ -197,3 +197,30 @@ TEST(CheckAccountDialog, ShowsTheNameAsPlainTextAndOnlyItsButtonCloses) {
     EXPECT_EQ(finished.size(), 1);
     delete dialog;
 }
+
+TEST_F(WorkspaceMenuTest, GuestTenantEntryOfSharePointConnectionsOpensItsDialog) {
+    // Offered only with an opener, only for SharePoint, before renaming.
+    EXPECT_EQ(actionsOf(workspaceMenuEntries(connectionOf("t1", "SP", true), false, true)),
+              (std::vector<A>{A::addGuestTenant, A::rename, A::remove}));
+    for (const char* key : {"DRACOON", "OneDriveB", "local", "dorvik"})
+        for (const auto& e : workspaceMenuEntries(connectionOf("t", key, false), true, true))
+            EXPECT_NE(e.action, A::addGuestTenant) << key;
+
+    WorkspaceMenuServices offered = services();
+    std::vector<QString> opened;
+    offered.addGuestTenant = [&opened](QWidget* context, const TenantInfo& c) {
+        EXPECT_TRUE(context);
+        opened.push_back(c.tenantId);
+    };
+    select("t1");
+    EXPECT_EQ(actionsOf(WorkspaceSettingsMenu(services()).entries()),
+              (std::vector<A>{A::rename, A::remove}));
+    WorkspaceSettingsMenu menu(offered);
+    EXPECT_EQ(actionsOf(menu.entries()), (std::vector<A>{A::addGuestTenant, A::rename, A::remove}));
+    runTask(menu.run(A::addGuestTenant));
+    EXPECT_EQ(opened, std::vector<QString>{"t1"});
+    // The DRACOON connection has no such entry, and running it opens nothing.
+    select("t2");
+    runTask(menu.run(A::addGuestTenant));
+    EXPECT_EQ(opened, std::vector<QString>{"t1"});
+}
