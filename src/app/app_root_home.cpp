@@ -124,6 +124,12 @@ void App::addAppBarServices(HomePageServices& services) {
             co_await signOut();
             showSignIn();
         };
+        menu.addGuestTenant = [this](QWidget* context, const TenantInfo& connection) {
+            QCoro::connect(showGuestOrAdminConsent(context, connection), context, [] {});
+        };
+        menu.manageLibraries = [this](QWidget* context) {
+            QCoro::connect(showManageLibraries(context), context, [] {});
+        };
         return static_cast<QWidget*>(new WorkspaceSettingsMenu(std::move(menu), parent));
     };
     services.userMenu = [this, &libraries, signOut, showSignIn](QWidget* parent) {
@@ -136,6 +142,9 @@ void App::addAppBarServices(HomePageServices& services) {
         menu.currentLocale = [] { return Localization::instance().locale(); };
         menu.signOut = signOut;
         menu.showSignIn = showSignIn;
+        menu.adminConsent = [this](QWidget* context) {
+            QCoro::connect(showGuestOrAdminConsent(context, std::nullopt), context, [] {});
+        };
         return static_cast<QWidget*>(new UserMenu(std::move(menu), 0, parent));
     };
     if (auto* views = registry_.find<ActionsViewCubit>())

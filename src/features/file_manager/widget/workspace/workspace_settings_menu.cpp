@@ -27,6 +27,7 @@ constexpr char16_t kLogoutGlyph = 0xe9ba;
 constexpr char16_t kDeleteGlyph = 0xe872;
 constexpr char16_t kAddBoxGlyph = 0xe146;
 constexpr char16_t kPersonAddGlyph = 0xe7fe;
+constexpr char16_t kLibraryGlyph = 0xe02f;  // library_books
 
 // The dialog kit's buttons carry their text; give it to assistive technology as well.
 void nameActionButtons(CorvantaDialog* dialog) {
@@ -45,7 +46,7 @@ QStringList libraryIdsOf(const DocumentLibrariesCubit& libraries, const TenantIn
 }  // namespace
 
 std::vector<WorkspaceMenuEntry> workspaceMenuEntries(const TenantInfo& connection, bool mayManage,
-                                                     bool guestTenants) {
+                                                     bool guestTenants, bool libraries) {
     using A = WorkspaceSettingsMenuAction;
     const bool cloud = connection.keyText() != QStringLiteral("local");
     std::vector<WorkspaceMenuEntry> out;
@@ -57,6 +58,8 @@ std::vector<WorkspaceMenuEntry> workspaceMenuEntries(const TenantInfo& connectio
     }
     if (guestTenants && connection.keyText() == QStringLiteral("SP"))
         out.push_back({A::addGuestTenant, kPersonAddGlyph, "sign_in.add_guest_tenant"});
+    if (libraries && cloud)
+        out.push_back({A::manageLibraries, kLibraryGlyph, "document_library.my_libraries"});
     out.push_back({A::rename, kRenameGlyph, "file_manager.workspace.rename"});
     if (cloud) {
         if (connection.primary())
@@ -87,7 +90,8 @@ std::vector<WorkspaceMenuEntry> WorkspaceSettingsMenu::entries() const {
         mayManage = services_.permissions->userIsAdmin(connection->tenantId) ||
                     services_.permissions->hasPermissionForAnyDrive(
                         libraryIdsOf(*services_.libraries, *connection));
-    auto out = workspaceMenuEntries(*connection, mayManage, bool(services_.addGuestTenant));
+    auto out = workspaceMenuEntries(*connection, mayManage, bool(services_.addGuestTenant),
+                                    bool(services_.manageLibraries));
     // Managing entries whose screens the program does not have are left out.
     std::erase_if(out, [this](const WorkspaceMenuEntry& e) {
         using A = WorkspaceSettingsMenuAction;
@@ -147,6 +151,10 @@ QCoro::Task<void> WorkspaceSettingsMenu::run(WorkspaceSettingsMenuAction action)
         case A::addGuestTenant:
             if (services_.addGuestTenant && connection.keyText() == QStringLiteral("SP"))
                 services_.addGuestTenant(this, connection);
+            co_return;
+        case A::manageLibraries:
+            if (services_.manageLibraries && connection.keyText() != QStringLiteral("local"))
+                services_.manageLibraries(this);
             co_return;
         case A::rename: {
             const auto ask = services_.askName;

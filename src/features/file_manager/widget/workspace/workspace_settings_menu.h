@@ -24,7 +24,8 @@ enum class WorkspaceSettingsMenuAction {
     manageTags,
     rename,
     remove,
-    addGuestTenant
+    addGuestTenant,
+    manageLibraries
 };
 
 struct WorkspaceMenuEntry {
@@ -35,10 +36,12 @@ struct WorkspaceMenuEntry {
     bool operator==(const WorkspaceMenuEntry&) const = default;
 };
 // The entries for a connection: managing only for cloud connections the user may manage,
-// adding a guest tenant for SharePoint connections when `guestTenants` is offered, renaming
-// always, removing (signing out of the primary one) for every cloud connection.
+// adding a guest tenant for SharePoint connections when `guestTenants` is offered, the
+// connection's libraries for cloud connections when `libraries` is offered, renaming always,
+// removing (signing out of the primary one) for every cloud connection.
 std::vector<WorkspaceMenuEntry> workspaceMenuEntries(const TenantInfo& connection, bool mayManage,
-                                                     bool guestTenants = false);
+                                                     bool guestTenants = false,
+                                                     bool libraries = false);
 
 // What the menu's entries open; each may be empty while its screens are not built.
 struct WorkspaceMenuServices {
@@ -49,6 +52,8 @@ struct WorkspaceMenuServices {
     std::function<void(const TenantInfo&, const QStringList& libraryIds)> manageTags;
     // The guest-tenant dialog of a SharePoint connection; empty: no such entry.
     std::function<void(QWidget* context, const TenantInfo&)> addGuestTenant;
+    // The library management dialog of the selected connection; empty: no such entry.
+    std::function<void(QWidget* context)> manageLibraries;
     // Signs out of every connection and shows the sign-in route.
     std::function<QCoro::Task<void>()> signOut;
     // The questions the menu asks; tests answer them without windows. Empty: the dialogs.

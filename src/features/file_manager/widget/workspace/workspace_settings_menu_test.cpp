@@ -224,3 +224,26 @@ TEST_F(WorkspaceMenuTest, GuestTenantEntryOfSharePointConnectionsOpensItsDialog)
     runTask(menu.run(A::addGuestTenant));
     EXPECT_EQ(opened, std::vector<QString>{"t1"});
 }
+
+TEST_F(WorkspaceMenuTest, LibrariesEntryOfCloudConnectionsOpensTheManagementDialog) {
+    // Offered only with an opener and never for the local disk, whose menu only renames.
+    EXPECT_EQ(actionsOf(workspaceMenuEntries(connectionOf("t", "local", false), true, true, true)),
+              std::vector<A>{A::rename});
+    for (const char* key : {"SP", "DRACOON", "GDRIVE", "dorvik"})
+        EXPECT_EQ(actionsOf(workspaceMenuEntries(connectionOf("t", key, false), false, false, true)),
+                  (std::vector<A>{A::manageLibraries, A::rename, A::remove}))
+            << key;
+
+    WorkspaceMenuServices offered = services();
+    int opened = 0;
+    offered.manageLibraries = [&opened](QWidget* context) {
+        EXPECT_TRUE(context);
+        ++opened;
+    };
+    select("t2");
+    WorkspaceSettingsMenu menu(offered);
+    ASSERT_FALSE(menu.entries().empty());
+    EXPECT_EQ(menu.entries().front().action, A::manageLibraries);
+    runTask(menu.run(A::manageLibraries));
+    EXPECT_EQ(opened, 1);
+}
