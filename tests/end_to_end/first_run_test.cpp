@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 
 #include "support/atspi_client.h"
@@ -97,27 +98,34 @@ protected:
 };
 
 // The first run as a new user meets it, with the OpenID peer signing the seeded account in
-// without its login form. Waits for: the welcome page's "Start now" (the accessible name of
-// "START NOW"), the add-connection dialog's "Microsoft SharePoint" and "Sign in with Microsoft",
-// the web sign-in coming back, the entry
-// "Invoices" among the connection's libraries (drawer or chooser of a tab without library), and
-// after pressing it the year folders of "Invoices" as rows. Enabled once the welcome page, the
-// add-connection dialog, the web sign-in and the home page are in the program.
-TEST_F(EndToEndTest, DISABLED_FirstRunSignsInAndListsTheSeededLibrary) {
+// without its login form: the welcome page's "Start now" (the accessible name of "START NOW"),
+// the add-connection dialog's "Microsoft SharePoint" and "Sign in with Microsoft", the web
+// sign-in coming back to the home page, whose drawer shows the connection and whose new tab
+// offers the connection's libraries; pressing "Invoices" there opens it in the tab and lists its
+// year folders.
+TEST_F(EndToEndTest, FirstRunSignsInAndListsTheSeededLibrary) {
     startAndSignIn();
+    EXPECT_TRUE(program_->find(QStringLiteral("list item"), QStringLiteral("Anna Berger"), 10s))
+        << "the drawer does not show the connection";
     ASSERT_TRUE(program_->press(kInvoices, 30s));
-    ASSERT_TRUE(program_->find({}, QStringLiteral("2024"), 60s));
+    ASSERT_TRUE(program_->find({}, QStringLiteral("2024"), 60s))
+        << client_.describe(program_->app()).toStdString();
+    EXPECT_TRUE(program_->find(QStringLiteral("page tab"), QStringLiteral("Invoices"), 10s));
     const QStringList rows = client_.rows(program_->app());
     for (const char* name : {"2022", "2023", "2024"})
         EXPECT_TRUE(rows.contains(QString::fromLatin1(name))) << name;
 
-    const QString log = appendedLog();
-    EXPECT_TRUE(log.contains(QStringLiteral("root/children")) &&
-                log.contains(QStringLiteral("200")))
-        << log.toStdString();
-    EXPECT_FALSE(log.contains(QStringLiteral("ERROR"))) << log.toStdString();
+    // The listing of the library's root answered 200, and nothing went wrong on the way.
+    const QStringList lines = appendedLog().split(QLatin1Char('\n'));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+        return line.contains(QStringLiteral("<-- 200 GET")) &&
+               line.contains(QStringLiteral("/root/children"));
+    })) << appendedLog().toStdString();
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.contains(QStringLiteral("[E]")) || line.contains(QStringLiteral("ERROR")))
+            << line.toStdString();
     // An issued token is a JWT, whose encoded header starts alike in every token.
-    EXPECT_FALSE(log.contains(QStringLiteral("eyJ")));
+    EXPECT_FALSE(appendedLog().contains(QStringLiteral("eyJ")));
     EXPECT_EQ(profileFilesHolding("eyJ"), QStringList());
     // The storage origin's addresses are pre-authorised: no token goes there.
     for (const auto& entry : graphRequests("storage"))
