@@ -70,9 +70,10 @@ void SignedInStartToFirstRows(benchmark::State& state) {
     bool signedIn = false;
     {
         corvanta::test::DemoProgram first(screen, client, profile, peers.text("settingsFile"));
-        signedIn = first.start(60s) && first.signInFirstRun(QStringLiteral("Invoices"), 120s) &&
-                   first.press(QStringLiteral("Invoices"), 30s) &&
-                   first.find({}, QStringLiteral("2024"), 60s);
+        // The chooser of the new tab names a library by its site and its own name.
+        const QString invoices = QStringLiteral("Finance | Invoices");
+        signedIn = first.start(60s) && first.signInFirstRun(invoices, 120s) &&
+                   first.press(invoices, 30s) && first.find({}, QStringLiteral("2024"), 60s);
         first.close(30s);
     }
     // Without a signed-in profile only the floor is measured, and the label says why.
