@@ -132,7 +132,11 @@ TEST_F(EndToEndTest, DISABLED_FirstRunSignsInAndListsTheSeededLibrary) {
     for (const auto& entry : graphRequests("storage"))
         EXPECT_FALSE(entry.at("headers").contains("authorization")) << entry.dump();
 
-    EXPECT_EQ(program_->close(30s), 0);
+    // A program that stays names the windows it still shows.
+    const int exitCode = program_->close(30s);
+    EXPECT_EQ(exitCode, 0) << program_->windowsAskedToClose() << " windows asked to close\n"
+                           << (exitCode == 0 ? std::string()
+                                             : client_.describe(program_->app(), 4).toStdString());
     const nlohmann::json ports = peers_->info().at("ports");
     QElapsedTimer stopping;
     stopping.start();
