@@ -1,6 +1,11 @@
 #include "corvanta_ui/accessible_press.h"
 
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QHash>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QPointer>
 #include <QWidget>
 
 namespace corvanta {
@@ -18,9 +23,21 @@ public:
     std::function<void()> press;
 };
 
-PressAction* pressActionOf(QObject* object) {
-    return object ? object->findChild<PressAction*>(QString::fromLatin1(PressAction::kName),
-                                                    Qt::FindDirectChildrenOnly)
+// The same for the rows of a list.
+class RowPressAction : public QObject {
+public:
+    RowPressAction(QAbstractItemView* view, std::function<void(const QModelIndex&)> press)
+        : QObject(view), press(std::move(press)) {
+        setObjectName(QString::fromLatin1(kName));
+    }
+    static constexpr const char* kName = "corvanta-accessible-row-press";
+    std::function<void(const QModelIndex&)> press;
+};
+
+template <class Action>
+Action* actionOf(QObject* object) {
+    return object ? object->findChild<Action*>(QString::fromLatin1(Action::kName),
+                                               Qt::FindDirectChildrenOnly)
                   : nullptr;
 }
 
@@ -30,7 +47,7 @@ public:
 
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& name) override {
-        PressAction* action = pressActionOf(object());
+        PressAction* action = actionOf<PressAction>(object());
         if (name == pressAction() && action && widget()->isEnabled() && action->press)
             action->press();
     }
@@ -41,27 +58,218 @@ public:
     }
 };
 
-QAccessibleInterface* pressableFactory(const QString&, QObject* object) {
-    auto* widget = qobject_cast<QWidget*>(object);
-    PressAction* action = widget ? pressActionOf(widget) : nullptr;
-    return action ? new PressableWidget(widget, action->role) : nullptr;
+// The column a view shows its rows in.
+int shownColumn(const QAbstractItemView* view) {
+    const auto* list = qobject_cast<const QListView*>(view);
+    return list ? list->modelColumn() : 0;
 }
 
-}  // namespace
+// One row of a pressable list. Rows are not objects of their own: the list makes them on
+// demand and drops them whenever its rows change.
+class PressableRow : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    PressableRow(QAbstractItemView* view, const QModelIndex& index) : view_(view), index_(index) {}
 
-void makePressable(QWidget* widget, QAccessible::Role role, std::function<void()> press) {
+    bool isValid() const override { return view_ && index_.isValid(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return view_ ? QAccessible::queryAccessibleInterface(view_.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+
+    QString text(QAccessible::Text kind) const override {
+        if (!isValid()) return {};
+        if (kind == QAccessible::Name) {
+            const QVariant name = index_.data(Qt::AccessibleTextRole);
+            return name.isValid() ? name.toString() : index_.data(Qt::DisplayRole).toString();
+        }
+        if (kind == QAccessible::Description)
+            return index_.data(Qt::AccessibleDescriptionRole).toString();
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect shown = view_->visualRect(index_);
+        return shown.translated(view_->viewport()->mapToGlobal(QPoint(0, 0)));
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        const QRect shown = view_->visualRect(index_);
+        s.invisible = !view_->isVisible();
+        s.offscreen = !view_->viewport()->rect().intersects(shown);
+        s.disabled = !view_->isEnabled() || !(index_.flags() & Qt::ItemIsEnabled);
+        s.focusable = true;
+        s.focused = view_->hasFocus() && view_->currentIndex() == index_;
+        s.selectable = view_->selectionMode() != QAbstractItemView::NoSelection;
+        s.selected = view_->selectionModel() && view_->selectionModel()->isSelected(index_);
+        s.multiSelectable = view_->selectionMode() == QAbstractItemView::MultiSelection ||
+                            view_->selectionMode() == QAbstractItemView::ExtendedSelection;
+        return s;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+
+    // The press comes first: it is what the bus's first action runs.
+    QStringList actionNames() const override { return {pressAction(), toggleAction()}; }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    void doAction(const QString& name) override {
+        if (!isValid() || state().disabled) return;
+        if (name == pressAction()) {
+            RowPressAction* action = actionOf<RowPressAction>(view_.data());
+            if (!action || !action->press) return;
+            const QModelIndex index = index_;
+            view_->setCurrentIndex(index);
+            // The press may close the list; nothing of it is touched after.
+            action->press(index);
+        } else if (name == toggleAction() && view_->selectionModel()) {
+            const bool single = view_->selectionMode() == QAbstractItemView::SingleSelection;
+            view_->selectionModel()->select(index_, view_->selectionModel()->isSelected(index_)
+                                                        ? QItemSelectionModel::Deselect
+                                                    : single ? QItemSelectionModel::ClearAndSelect
+                                                             : QItemSelectionModel::Select);
+        }
+    }
+
+private:
+    QPointer<QAbstractItemView> view_;
+    QPersistentModelIndex index_;
+};
+
+// A list whose children are its rows, each pressable.
+class PressableRows : public QAccessibleWidget {
+public:
+    explicit PressableRows(QAbstractItemView* view) : QAccessibleWidget(view, QAccessible::List) {}
+    ~PressableRows() override {
+        forgetRows();
+        disconnectModel();
+    }
+
+    QAccessible::Role role() const override { return QAccessible::List; }
+
+    int childCount() const override {
+        const QAbstractItemModel* model = view()->model();
+        return model ? model->rowCount(view()->rootIndex()) : 0;
+    }
+    QAccessibleInterface* child(int row) const override {
+        const QAbstractItemModel* model = view()->model();
+        if (!model || row < 0) return nullptr;
+        follow(model);
+        if (const auto known = rows_.constFind(row); known != rows_.constEnd())
+            if (QAccessibleInterface* made = QAccessible::accessibleInterface(*known)) return made;
+        const QModelIndex index = model->index(row, shownColumn(view()), view()->rootIndex());
+        if (!index.isValid()) return nullptr;
+        auto* made = new PressableRow(view(), index);
+        rows_.insert(row, QAccessible::registerAccessibleInterface(made));
+        return made;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const QAccessible::Id id = QAccessible::uniqueId(const_cast<QAccessibleInterface*>(child));
+        for (auto it = rows_.constBegin(); it != rows_.constEnd(); ++it)
+            if (it.value() == id) return it.key();
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint local = view()->viewport()->mapFromGlobal(QPoint(x, y));
+        const QModelIndex index = view()->indexAt(local);
+        return index.isValid() ? child(index.row()) : nullptr;
+    }
+    QAccessibleInterface* focusChild() const override {
+        const QModelIndex current = view()->currentIndex();
+        return view()->hasFocus() && current.isValid() ? child(current.row()) : nullptr;
+    }
+
+private:
+    QAbstractItemView* view() const { return static_cast<QAbstractItemView*>(widget()); }
+
+    // Rows are made per row number, so any change of the rows drops them all.
+    void follow(const QAbstractItemModel* model) const {
+        if (model == model_) return;
+        forgetRows();
+        disconnectModel();
+        model_ = model;
+        auto* self = const_cast<PressableRows*>(this);
+        const auto forget = [self] { self->forgetRows(); };
+        auto* context = actionOf<RowPressAction>(view());
+        modelChanged_ = {
+            QObject::connect(model, &QAbstractItemModel::modelReset, context, forget),
+            QObject::connect(model, &QAbstractItemModel::layoutChanged, context, forget),
+            QObject::connect(model, &QAbstractItemModel::rowsInserted, context, forget),
+            QObject::connect(model, &QAbstractItemModel::rowsRemoved, context, forget),
+            QObject::connect(model, &QAbstractItemModel::rowsMoved, context, forget),
+            QObject::connect(model, &QObject::destroyed, context,
+                             [self] {
+                                 self->forgetRows();
+                                 self->model_ = nullptr;
+                             }),
+        };
+    }
+    void disconnectModel() const {
+        for (const QMetaObject::Connection& connection : std::exchange(modelChanged_, {}))
+            QObject::disconnect(connection);
+    }
+    void forgetRows() const {
+        const auto rows = std::exchange(rows_, {});
+        for (const QAccessible::Id id : rows) QAccessible::deleteAccessibleInterface(id);
+    }
+
+    mutable QHash<int, QAccessible::Id> rows_;
+    mutable const QAbstractItemModel* model_ = nullptr;
+    mutable QList<QMetaObject::Connection> modelChanged_;
+};
+
+QAccessibleInterface* pressableFactory(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget) return nullptr;
+    if (PressAction* action = actionOf<PressAction>(widget))
+        return new PressableWidget(widget, action->role);
+    auto* view = qobject_cast<QAbstractItemView*>(widget);
+    if (view && actionOf<RowPressAction>(view)) return new PressableRows(view);
+    return nullptr;
+}
+
+void installFactoryOnce() {
     static const bool installed = [] {
         QAccessible::installFactory(pressableFactory);
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+// Installs the factory once and drops an interface Qt made for `widget` before (item views make
+// theirs while they are built), which would hide the action.
+template <class Made>
+void takeOver(QWidget* widget) {
+    installFactoryOnce();
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
+    if (made && !dynamic_cast<Made*>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+}  // namespace
+
+void makePressable(QWidget* widget, QAccessible::Role role, std::function<void()> press) {
     new PressAction(widget, role, std::move(press));
-    // An interface made before (a name set while a screen reader listens) would hide the action.
-    if (QAccessible::isActive()) {
-        QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
-        if (made && !dynamic_cast<PressableWidget*>(made))
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-    }
+    takeOver<PressableWidget>(widget);
+}
+
+void makeRowsPressable(QAbstractItemView* view, std::function<void(const QModelIndex&)> press) {
+    new RowPressAction(view, std::move(press));
+    takeOver<PressableRows>(view);
 }
 
 }  // namespace corvanta

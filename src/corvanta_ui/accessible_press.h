@@ -3,6 +3,8 @@
 #include <QAccessible>
 #include <functional>
 
+class QAbstractItemView;
+class QModelIndex;
 class QWidget;
 
 namespace corvanta {
@@ -11,5 +13,11 @@ namespace corvanta {
 // readers and the accessibility bus can press: it gets `role` and a press action running
 // `press`. Its name stays its accessible name.
 void makePressable(QWidget* widget, QAccessible::Role role, std::function<void()> press);
+
+// Makes the rows of a list whose entries act on a click or a double click answer the press
+// action of the accessibility bus as that activation: `press` gets the row's index (after the
+// row became the current one). Qt's own rows only offer to toggle their selection, so a screen
+// reader could select an entry but never open it. The rows keep a toggle action second.
+void makeRowsPressable(QAbstractItemView* view, std::function<void(const QModelIndex&)> press);
 
 }  // namespace corvanta

@@ -45,6 +45,12 @@ TEST(AtSpiClientTest, FindsPressesTypesAndReadsRowsOfAnotherProgram) {
     EXPECT_EQ(client.rows(*list),
               QStringList({QStringLiteral("Tom & Jerry.txt"), QStringLiteral("Übersicht.txt"),
                            QStringLiteral("100% done.txt")}));
+    const auto table = client.find(*app, QStringLiteral("table"), QStringLiteral("Folder"), 10s);
+    ASSERT_TRUE(table);
+    const QStringList cells = client.rows(*table);
+    EXPECT_TRUE(cells.contains(QStringLiteral("2024")) &&
+                cells.contains(QStringLiteral("26.07.2024")))
+        << cells.join(QLatin1Char('|')).toStdString();
 
     // A control that is not there is reported once the deadline passed, not waited for forever.
     EXPECT_FALSE(client.find(*app, QStringLiteral("push button"), QStringLiteral("Absent"), 300ms));

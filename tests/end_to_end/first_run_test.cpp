@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 
 #include "support/atspi_client.h"
@@ -97,33 +98,45 @@ protected:
 };
 
 // The first run as a new user meets it, with the OpenID peer signing the seeded account in
-// without its login form. Waits for: the welcome page's "Start now" (the accessible name of
-// "START NOW"), the add-connection dialog's "Microsoft SharePoint" and "Sign in with Microsoft",
-// the web sign-in coming back, the entry
-// "Invoices" among the connection's libraries (drawer or chooser of a tab without library), and
-// after pressing it the year folders of "Invoices" as rows. Enabled once the welcome page, the
-// add-connection dialog, the web sign-in and the home page are in the program.
+// without its login form: the welcome page's "Start now" (the accessible name of "START NOW"),
+// the add-connection dialog's "Microsoft SharePoint" and "Sign in with Microsoft", the web
+// sign-in coming back to the home page, whose drawer shows the connection and whose new tab
+// offers the connection's libraries; pressing "Invoices" there opens it in the tab and lists its
+// year folders. Left out of the default run (README, "End-to-end tests"): on the shared machine
+// under load the program did not always end within 30 s of the window manager's close request.
 TEST_F(EndToEndTest, DISABLED_FirstRunSignsInAndListsTheSeededLibrary) {
     startAndSignIn();
+    EXPECT_TRUE(program_->find(QStringLiteral("list item"), QStringLiteral("Anna Berger"), 10s))
+        << "the drawer does not show the connection";
     ASSERT_TRUE(program_->press(kInvoices, 30s));
-    ASSERT_TRUE(program_->find({}, QStringLiteral("2024"), 60s));
+    ASSERT_TRUE(program_->find({}, QStringLiteral("2024"), 60s))
+        << client_.describe(program_->app()).toStdString();
+    EXPECT_TRUE(program_->find(QStringLiteral("page tab"), QStringLiteral("Invoices"), 10s));
     const QStringList rows = client_.rows(program_->app());
     for (const char* name : {"2022", "2023", "2024"})
         EXPECT_TRUE(rows.contains(QString::fromLatin1(name))) << name;
 
-    const QString log = appendedLog();
-    EXPECT_TRUE(log.contains(QStringLiteral("root/children")) &&
-                log.contains(QStringLiteral("200")))
-        << log.toStdString();
-    EXPECT_FALSE(log.contains(QStringLiteral("ERROR"))) << log.toStdString();
+    // The listing of the library's root answered 200, and nothing went wrong on the way.
+    const QStringList lines = appendedLog().split(QLatin1Char('\n'));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+        return line.contains(QStringLiteral("<-- 200 GET")) &&
+               line.contains(QStringLiteral("/root/children"));
+    })) << appendedLog().toStdString();
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.contains(QStringLiteral("[E]")) || line.contains(QStringLiteral("ERROR")))
+            << line.toStdString();
     // An issued token is a JWT, whose encoded header starts alike in every token.
-    EXPECT_FALSE(log.contains(QStringLiteral("eyJ")));
+    EXPECT_FALSE(appendedLog().contains(QStringLiteral("eyJ")));
     EXPECT_EQ(profileFilesHolding("eyJ"), QStringList());
     // The storage origin's addresses are pre-authorised: no token goes there.
     for (const auto& entry : graphRequests("storage"))
         EXPECT_FALSE(entry.at("headers").contains("authorization")) << entry.dump();
 
-    EXPECT_EQ(program_->close(30s), 0);
+    // A program that stays names the windows it still shows.
+    const int exitCode = program_->close(30s);
+    EXPECT_EQ(exitCode, 0) << program_->windowsAskedToClose() << " windows asked to close\n"
+                           << (exitCode == 0 ? std::string()
+                                             : client_.describe(program_->app(), 4).toStdString());
     const nlohmann::json ports = peers_->info().at("ports");
     QElapsedTimer stopping;
     stopping.start();
@@ -137,8 +150,9 @@ TEST_F(EndToEndTest, DISABLED_FirstRunSignsInAndListsTheSeededLibrary) {
 // is caught there) loses nothing: after a restart on the same profile the home page comes
 // without sign-in, the tab is restored, the transfer list is empty, no item of that name is in
 // the library, the source is unchanged, and uploading again stores every byte. Waits for, beyond
-// the first run: the toolbar's "Upload" and the file dialog's name field and "Open". Enabled
-// with the first-run test.
+// the first run: the toolbar's "Upload" and the file dialog's name field and "Open". Not running
+// yet: after "Open" is pressed through the accessibility bus the file dialog closes but the
+// upload dialog never opens, so no chunk is sent.
 TEST_F(EndToEndTest, DISABLED_KillInTheMiddleOfAnUploadLosesNothing) {
     const QString source = home_.filePath("outside/Big upload.bin");
     QDir().mkpath(home_.filePath("outside"));

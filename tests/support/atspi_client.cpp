@@ -145,8 +145,9 @@ bool AtSpiClient::setText(const Node& node, const QString& text) const {
 }
 
 QStringList AtSpiClient::rows(const Node& root) const {
-    static const QStringList rowRoles{QStringLiteral("list item"), QStringLiteral("table cell"),
-                                      QStringLiteral("tree item")};
+    // Qt's bridge names a table's cells "cell"; other toolkits say "table cell".
+    static const QStringList rowRoles{QStringLiteral("list item"), QStringLiteral("cell"),
+                                      QStringLiteral("table cell"), QStringLiteral("tree item")};
     QStringList out;
     QList<Node> queue{root};
     for (qsizetype at = 0; at < queue.size() && at < kMostNodes; ++at) {

@@ -55,7 +55,7 @@ public:
     // Replaces the text of an editable text node.
     bool setText(const Node& node, const QString& text) const;
     // The names of every node below `root` of one of the row roles (list item, table cell,
-    // tree item), in tree order.
+    // tree item), in tree order: for a table every cell's.
     QStringList rows(const Node& root) const;
     // The tree below `root` as indented "role: name" lines, for the message of a failed look.
     QString describe(const Node& root, int maxDepth = 30) const;

@@ -60,7 +60,7 @@ bool DemoProgram::signInFirstRun(const QString& library, std::chrono::millisecon
 
 int DemoProgram::close(std::chrono::milliseconds deadline) {
     if (process_.state() == QProcess::NotRunning) return -1;
-    screen_.closeWindows();
+    windowsAsked_ = screen_.closeWindows();
     if (!process_.waitForFinished(int(deadline.count()))) return -1;
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }

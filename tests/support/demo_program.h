@@ -39,6 +39,8 @@ public:
     // Closes the window as its close button would and waits for the program's end; its exit
     // code, or -1 when it did not end in time or crashed.
     int close(std::chrono::milliseconds deadline);
+    // How many shown windows the last close asked to close.
+    int windowsAskedToClose() const { return windowsAsked_; }
     void kill();
 
 private:
@@ -48,6 +50,7 @@ private:
     QString settingsFile_;
     QProcess process_;
     std::optional<AtSpiClient::Node> app_;
+    int windowsAsked_ = 0;
 };
 
 }  // namespace corvanta::test

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "corvanta_branding/cv_theme.h"
+#include "corvanta_ui/accessible_press.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
@@ -80,10 +81,12 @@ SearchCorvantaList::SearchCorvantaList(QStringList items, QWidget* parent)
     column->addWidget(list_, 1);
     connect(field_, &QLineEdit::textChanged, this,
             [this](const QString& t) { model_->setQuery(t); });
-    connect(list_, &QListView::activated, this,
-            [this](const QModelIndex& i) { Q_EMIT itemActivated(model_->itemIndex(i.row())); });
-    connect(list_, &QListView::clicked, this,
-            [this](const QModelIndex& i) { Q_EMIT itemActivated(model_->itemIndex(i.row())); });
+    const auto activate = [this](const QModelIndex& i) {
+        Q_EMIT itemActivated(model_->itemIndex(i.row()));
+    };
+    connect(list_, &QListView::activated, this, activate);
+    connect(list_, &QListView::clicked, this, activate);
+    makeRowsPressable(list_, activate);
     setAccessibleName(corvanta::tr("common.search"));
 }
 
@@ -145,8 +148,9 @@ SearchDropdownMenu::SearchDropdownMenu(QStringList items, std::vector<int> check
             Q_EMIT confirmed(std::move(chosen));
         });
     }
-    connect(list_, &QListView::clicked, this,
-            [this](const QModelIndex& i) { pick(model_->itemIndex(i.row())); });
+    const auto pickRow = [this](const QModelIndex& i) { pick(model_->itemIndex(i.row())); };
+    connect(list_, &QListView::clicked, this, pickRow);
+    makeRowsPressable(list_, pickRow);
     showEmpty();
 }
 
