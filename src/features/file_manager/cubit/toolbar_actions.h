@@ -65,6 +65,7 @@ struct ActionEntry {
     // A group entry without action of its own.
     std::vector<ActionEntry> subEntries;
 
+    bool operator==(const ActionEntry&) const = default;
     bool offeredFor(DisplayMode mode) const;
     bool needsWritePermission() const;
 };
