@@ -27,6 +27,7 @@ class ThemeCubit;
 class ThumbnailsCache;
 class ItemActionRunner;
 struct ItemActionCall;
+struct ItemDialogHooks;
 
 // The routed application: the application-wide holders, the theme, the window's border and drag
 // area, and the window's events. Its page builders take what each page needs from `registry`.
@@ -55,6 +56,8 @@ private:
     void registerFileManagerPages();
     // The dialog of a toolbar, menu or key entry that the clipboard does not handle.
     void openItemDialog(const ItemActionCall& call);
+    // The dialogs of the entries that open one; empty hooks hide their entries.
+    ItemDialogHooks itemDialogHooks();
     void registerHomePage();
     // The add-connection dialog and where it opens; nothing without sign-in.
     void registerConnectionDialogs();

@@ -91,6 +91,8 @@ struct ActionFacts {
     std::optional<QString> firstFileName;
     // The repository can show that file in the browser.
     bool previewInBrowser = false;
+    // Entries whose dialog the program cannot open yet: not offered.
+    std::vector<ItemAction> withoutDialog;
     // Menu only: how many files the menu acts on, and a search hit's document name.
     int menuFileCount = 0;
     std::optional<QString> searchHitName;

@@ -286,6 +286,7 @@ ActionFacts Toolbar::facts() const {
     }
     if (services_.clipboard) file_manager::fillClipboardFacts(f, services_.clipboard->state());
     f.sharingMode = services_.sharingMode && services_.sharingMode();
+    if (services_.actions) f.withoutDialog = services_.actions->withoutDialog();
     return f;
 }
 
