@@ -612,6 +612,63 @@ TEST_F(ActionsFixture, EntriesWhoseDialogHasNoHookAreNotOfferedAndTheOthersCallT
     }
 }
 
+TEST_F(ActionsFixture, TheOtherPagesGetTheReducedToolbar) {
+    toolbar.setSelectedFileManager(cubit.get(), "c1");
+    struct Case {
+        ToolbarMode page;
+        QStringList viewGroup;
+        bool refreshesThePage;
+    };
+    const QString notifications = tr("common.notifications");
+    const QString split = tr("file_manager.toolbar.split_view_desc");
+    const QString transfers = tr("file_manager.toolbar.upload_desc");
+    const QString refresh = tr("common.refresh");
+    const std::vector<Case> cases = {
+        {ToolbarMode::fileManager, {notifications, split, transfers, refresh}, false},
+        {ToolbarMode::smartSearch, {notifications, transfers, refresh}, true},
+        {ToolbarMode::taskBoard, {notifications, transfers, refresh}, true},
+        {ToolbarMode::smartChat, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.page));
+        int refreshed = 0;
+        ToolbarServices barServices{toolbar, clock, runner.get(), clipboard.get()};
+        barServices.refreshPage = [&refreshed] { ++refreshed; };
+        barServices.userMenu = [](QWidget* parent) {
+            auto* menu = new QWidget(parent);
+            menu->setAccessibleName("user menu");
+            return menu;
+        };
+        QWidget page;
+        setCvTheme(&page, &cvThemeLight());
+        page.resize(1000, 200);
+        auto& bar = *new Toolbar(barServices, c.page, &page);
+        bar.setGeometry(0, 0, page.width(), Toolbar::kHeight);
+        page.show();
+        QCoreApplication::processEvents();
+        // The item group holds the selection's entries on the file manager alone.
+        EXPECT_EQ(bar.shownEntries().empty(), c.page != ToolbarMode::fileManager);
+        QStringList shown;
+        CVButton* refreshButton = nullptr;
+        for (auto* b : bar.viewButtons())
+            if (b->isVisibleTo(&page)) {
+                shown << b->accessibleName();
+                if (b->accessibleName() == refresh) refreshButton = b;
+            }
+        EXPECT_EQ(shown, c.viewGroup);
+        // The user menu stays on every page of a wide window.
+        bool userMenuShown = false;
+        for (auto* w : bar.findChildren<QWidget*>())
+            if (w->accessibleName() == "user menu") userMenuShown = w->isVisibleTo(&page);
+        EXPECT_TRUE(userMenuShown);
+        if (refreshButton) {
+            refreshButton->click();
+            EXPECT_EQ(refreshed, c.refreshesThePage ? 1 : 0);
+        }
+        if (c.page == ToolbarMode::smartSearch) saveScreen(page, "toolbar_smart_search");
+    }
+}
+
 TEST(FileDragDrop, ADragIsReadOnlyByItsOwnIdAndEndsWithTheDrag) {
     FileDragDropCubit drag;
     auto repo = std::make_shared<FakeRepository>();
