@@ -111,6 +111,9 @@ double oursMs() {
     std::vector<double> ms;
     for (int i = 0; i < kRuns; ++i) {
         cubit->setSelected({}, {});
+        // Between two select-alls the event loop runs, and the widgets replaced meanwhile go.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ms.push_back(frameMs(window, image, [&] {
             cubit->setSelected({}, ids);
             toolbar.setSelectedFileManager(cubit.get(), "c1");

@@ -30,6 +30,7 @@
 #include "features/document_types_management/widgets/path_selection_dialog.h"
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/file_manager/cubit/actions_view/actions_view_cubit.h"
+#include "features/file_manager/cubit/copy_action/conversion_services.h"
 #include "features/file_manager/cubit/copy_action/copy_action_cubit.h"
 #include "features/file_manager/cubit/download/download_file_cubit.h"
 #include "features/file_manager/cubit/file_exists/file_exists_cubit.h"
@@ -297,6 +298,15 @@ QCoro::Task<void> pickAndDownload(DownloadFileCubit& downloads,
                            std::move(repository));
 }
 
+QCoro::Task<void> convertToPdf(CopyActionCubit& transfers, FileManagerFile file,
+                               std::shared_ptr<FileManagerCubit> tab) {
+    try {
+        co_await transfers.runPDFConvertionUpload(file.id, tab->repositoryPtr(), tab);
+    } catch (const std::exception& error) {
+        qDebug() << "The file could not be converted to PDF:" << error.what();
+    }
+}
+
 QCoro::Task<void> openInBrowser(std::shared_ptr<IFileManagerRepository> repository, AnyItem item) {
     try {
         co_await repository->openFileInBrowser(std::move(item));
@@ -359,10 +369,29 @@ void App::openItemDialog(const ItemActionCall& call) {
                                 registry_.find<InAppNotificationUtils>(), request.files,
                                 call.tab->repositoryPtr(), call.screen);
             return;
+        case ItemAction::convertPdf:
+            if (registry_.isRegistered<CopyActionCubit>() && !request.files.empty())
+                convertToPdf(registry_.get<CopyActionCubit>(), request.files.front(), call.tab);
+            return;
         default:
             qDebug() << "No dialog opens for this file-manager action yet";
             return;
     }
+}
+
+ItemDialogHooks App::itemDialogHooks() {
+    // Properties, history and the sharing dialogs have no hook yet: their entries are not offered.
+    ItemDialogHooks hooks;
+    const auto* conversion = registry_.find<ConversionServices>();
+    if (registry_.isRegistered<CopyActionCubit>() && conversion &&
+        conversion->showSmartUploadDialog)
+        hooks.smartUpload = [&transfers =
+                                 registry_.get<CopyActionCubit>()](const ItemActionCall& call) {
+            if (call.request.files.empty()) return;
+            transfers.runSmartUpload(call.request.files.front().id, call.tab->repositoryPtr(),
+                                     call.screen.data());
+        };
+    return hooks;
 }
 
 void App::registerFileManagerPages() {
@@ -375,7 +404,7 @@ void App::registerFileManagerPages() {
     if (registry_.isRegistered<CopyActionCubit>())
         itemActions_ = std::make_unique<ItemActionRunner>(
             registry_.get<FileManagerSingleton>(), &registry_.get<CopyActionCubit>(),
-            [this](const ItemActionCall& call) { openItemDialog(call); });
+            [this](const ItemActionCall& call) { openItemDialog(call); }, itemDialogHooks());
     const auto area = [this] {
         FileManagerAreaServices services{registry_.get<DocumentLibrariesCubit>(),
                                          registry_.get<TabsManagerSingleton>(),

@@ -34,6 +34,7 @@ namespace file_manager {
 class ToolbarCubit;
 }
 struct LibraryViewServices;
+struct ItemDialogHooks;
 
 // The routed application: the application-wide holders, the theme, the window's border and drag
 // area, and the window's events. Its page builders take what each page needs from `registry`.
@@ -62,6 +63,8 @@ private:
     void registerFileManagerPages();
     // The dialog of a toolbar, menu or key entry that the clipboard does not handle.
     void openItemDialog(const ItemActionCall& call);
+    // The dialogs of the entries that open one; empty hooks hide their entries.
+    ItemDialogHooks itemDialogHooks();
     void registerHomePage();
     // The home page's app bar, end drawer and notifications; its quick-setup listener.
     void addAppBarServices(HomePageServices& services);

@@ -173,6 +173,17 @@ TEST(CVToolbar, FitAndMoreMenu) {
     QCoreApplication::processEvents();
     EXPECT_EQ(bar.fit().visible, 0);
     EXPECT_TRUE(bar.moreButton()->isVisible());
+
+    // New entries replace the old at once: the old buttons are not drawn while they wait to go.
+    bar.resize(600, 40);
+    QCoreApplication::processEvents();
+    items.resize(2);
+    bar.setItems(items);
+    QStringList drawn;
+    for (auto* b : bar.findChildren<CVButton*>())
+        if (b->isVisible()) drawn << b->text();
+    drawn.sort();
+    EXPECT_EQ(drawn, (QStringList{"1", "2"}));
 }
 
 TEST(CVToggleButtons, CornersAndPressesLeaveTheSelectionToTheCaller) {

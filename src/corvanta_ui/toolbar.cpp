@@ -91,10 +91,16 @@ void CVToolbar::setShowDividers(bool on) {
 }
 
 void CVToolbar::rebuild() {
-    for (CVButton* b : buttons_) b->deleteLater();
-    for (QWidget* d : dividers_) d->deleteLater();
-    if (more_) more_->deleteLater();
-    if (moreDivider_) moreDivider_->deleteLater();
+    // Deleted later, as a press may have led here, but not drawn again meanwhile.
+    const auto retire = [](QWidget* w) {
+        if (!w) return;
+        w->hide();
+        w->deleteLater();
+    };
+    for (CVButton* b : buttons_) retire(b);
+    for (QWidget* d : dividers_) retire(d);
+    retire(more_);
+    retire(moreDivider_);
     buttons_.clear();
     dividers_.clear();
     const QColor onSurface = cvThemeOf(this).onSurface();

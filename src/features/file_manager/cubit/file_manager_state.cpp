@@ -62,7 +62,7 @@ bool FileManagerState::samePersistedFields(const FileManagerState& o) const {
 template <class Item>
 static ItemsView<Item> selectedOf(std::shared_ptr<const void> owner, const ItemList<Item>& items,
                                   const std::optional<SelectedIds>& ids) {
-    return {std::move(owner), &items, ids ? ids->positionsIn(items) : std::vector<std::uint32_t>()};
+    return {owner, &items, ids ? ids->positionsIn(items, owner) : std::vector<std::uint32_t>()};
 }
 
 std::optional<ItemsView<FileManagerFile>> FileManagerState::selectedFileManagerFiles() const {

@@ -51,6 +51,26 @@ public:
         return positions;
     }
 
+    // As above for a listing owned by `owner`. The last answer is kept with the ids, so the
+    // toolbar, the menu and the views asking about the same selection of the same listing walk
+    // it once; the listing is immutable while `owner` lives.
+    template <class Items>
+    std::vector<std::uint32_t> positionsIn(const Items& items,
+                                           const std::shared_ptr<const void>& owner) const {
+        if (data_->ids.empty() || !owner) return positionsIn(items);
+        Data::Positions& memo = data_->positions;
+        if (memo.items != &items || memo.owner.owner_before(owner) ||
+            owner.owner_before(memo.owner)) {
+            memo.at = positionsIn(items);
+            memo.items = &items;
+            memo.owner = owner;
+        }
+        return memo.at;
+    }
+
+    // Whether both hold the very same list, without comparing ids.
+    bool sameAs(const SelectedIds& other) const { return data_ == other.data_; }
+
     // The list with `id` added at its end, or removed when it is in it.
     SelectedIds toggled(const QString& id) const {
         IdList ids = data_->ids;
@@ -108,6 +128,14 @@ private:
             if (!index_) index_ = std::make_unique<const Index>(ids);
             return *index_;
         }
+
+        // The positions last asked for, and in which listing.
+        struct Positions {
+            std::weak_ptr<const void> owner;
+            const void* items = nullptr;
+            std::vector<std::uint32_t> at;
+        };
+        mutable Positions positions;
 
     private:
         mutable std::unique_ptr<const Index> index_;

@@ -69,3 +69,29 @@ TEST(SelectedIds, PositionsAndLookUpsAgreeWithThePlainDefinitionInAnyOrder) {
                 << c.name << " " << id.toStdString();
     }
 }
+
+TEST(SelectedIds, KeptPositionsFollowTheListingTheyAreAskedAbout) {
+    const auto listing = [](std::initializer_list<const char*> ids) {
+        auto items = std::make_shared<ItemList<Row>>();
+        for (const char* id : ids) items->push_back({QString::fromLatin1(id)});
+        return items;
+    };
+    const SelectedIds selected(IdList{QStringLiteral("b"), QStringLiteral("c")});
+    auto first = listing({"a", "b", "c"});
+    EXPECT_EQ(selected.positionsIn(*first, first), (std::vector<std::uint32_t>{1, 2}));
+    // Asked again about the same listing: the same answer.
+    EXPECT_EQ(selected.positionsIn(*first, first), (std::vector<std::uint32_t>{1, 2}));
+    // A reloaded listing in another order, and one that took the first one's place in memory:
+    // each gets its own positions, never the kept ones.
+    auto reordered = listing({"c", "x", "y", "b"});
+    EXPECT_EQ(selected.positionsIn(*reordered, reordered), (std::vector<std::uint32_t>{0, 3}));
+    const void* firstAddress = first.get();
+    first.reset();
+    auto reused = listing({"b", "a", "c"});
+    SCOPED_TRACE(reused.get() == firstAddress ? "at the same address" : "elsewhere");
+    EXPECT_EQ(selected.positionsIn(*reused, reused), (std::vector<std::uint32_t>{0, 2}));
+    EXPECT_EQ(selected.positionsIn(*reordered, reordered), (std::vector<std::uint32_t>{0, 3}));
+    // Another selection of the same listing has positions of its own.
+    const SelectedIds other(IdList{QStringLiteral("a")});
+    EXPECT_EQ(other.positionsIn(*reused, reused), (std::vector<std::uint32_t>{1}));
+}

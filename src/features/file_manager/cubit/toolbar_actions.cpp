@@ -61,6 +61,12 @@ QString countSuffix(int n) {
     return QStringLiteral(" (%1)").arg(n);
 }
 
+void dropWithoutDialog(std::vector<ActionEntry>& entries, const std::vector<ItemAction>& missing) {
+    std::erase_if(entries, [&](const ActionEntry& e) {
+        return std::find(missing.begin(), missing.end(), e.action) != missing.end();
+    });
+}
+
 void applyReadOnly(std::vector<ActionEntry>& entries, bool readOnly) {
     for (auto& e : entries)
         if (e.needsWritePermission() && readOnly) {
@@ -163,6 +169,7 @@ std::vector<ActionEntry> toolbarItemEntries(const ActionFacts& f) {
         out.push_back(entry(ItemAction::shareInfo, QStringLiteral("show_dialog_info.toolbar_title"),
                             glyph::infoOutline, std::move(infoModes)));
     }
+    dropWithoutDialog(out, f.withoutDialog);
     applyReadOnly(out, f.readOnlySelection);
     return out;
 }
@@ -251,6 +258,7 @@ std::vector<ActionEntry> menuEntries(const ActionFacts& f, DisplayMode matching)
     std::vector<ActionEntry> out;
     for (auto& e : all)
         if (e.offeredFor(matching)) out.push_back(std::move(e));
+    dropWithoutDialog(out, f.withoutDialog);
     applyReadOnly(out, f.readOnlySelection);
     return out;
 }

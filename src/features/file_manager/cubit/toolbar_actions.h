@@ -65,6 +65,7 @@ struct ActionEntry {
     // A group entry without action of its own.
     std::vector<ActionEntry> subEntries;
 
+    bool operator==(const ActionEntry&) const = default;
     bool offeredFor(DisplayMode mode) const;
     bool needsWritePermission() const;
 };
@@ -90,6 +91,8 @@ struct ActionFacts {
     std::optional<QString> firstFileName;
     // The repository can show that file in the browser.
     bool previewInBrowser = false;
+    // Entries whose dialog the program cannot open yet: not offered.
+    std::vector<ItemAction> withoutDialog;
     // Menu only: how many files the menu acts on, and a search hit's document name.
     int menuFileCount = 0;
     std::optional<QString> searchHitName;

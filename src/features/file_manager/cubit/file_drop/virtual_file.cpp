@@ -14,19 +14,24 @@ QCoro::Task<void> writeStreamedFile(std::shared_ptr<IFileManagerRepository> repo
     auto sink = std::make_shared<QSaveFile>(path);
     if (!sink->open(QIODevice::WriteOnly))
         throw std::runtime_error("Cannot write " + path.toStdString());
-    bool writeFailed = false;
+    auto writeFailed = std::make_shared<bool>(false);
+    // The receiver and the download are named rather than built inside the awaited expression:
+    // built there, the compiler let the frame's file go while the download ran, and the writes
+    // and the commit landed on a released object.
+    StreamReceiver receiver = [sink, writeFailed](double, bool, qint64, qint64,
+                                                  const QByteArray& bytes) {
+        if (!*writeFailed && sink->write(bytes) != bytes.size()) *writeFailed = true;
+    };
     try {
-        co_await repository->downloadFileStream(
-            file, [sink, &writeFailed](double, bool, qint64, qint64, const QByteArray& bytes) {
-                if (!writeFailed && sink->write(bytes) != bytes.size()) writeFailed = true;
-            });
+        auto download = repository->downloadFileStream(file, std::move(receiver));
+        co_await std::move(download);
     } catch (...) {
         sink->cancelWriting();
         sink->commit();
         QFile::remove(path);
         throw;
     }
-    if (writeFailed) {
+    if (*writeFailed) {
         sink->cancelWriting();
         sink->commit();
         throw std::runtime_error("Cannot write " + path.toStdString());

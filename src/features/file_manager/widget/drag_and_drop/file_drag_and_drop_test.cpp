@@ -307,7 +307,7 @@ TEST(DragImage, ManyFilesDrawAtMostFiveAndTheCount) {
     EXPECT_TRUE(many.save(screensDir("file_manager") + "/drag_image_many.png"));
 }
 
-TEST_F(DragDropTest, DISABLED_AFileDraggedOutIsWrittenWholeOrNotAtAll) {
+TEST_F(DragDropTest, AFileDraggedOutIsWrittenWholeOrNotAtAll) {
     QTemporaryDir dir;
     QByteArray bytes;
     for (int i = 0; i < 100000; ++i) bytes.append(char(i * 7));

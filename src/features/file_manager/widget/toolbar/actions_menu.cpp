@@ -35,6 +35,7 @@ QMenu* buildToolbarActionsMenu(QWidget* screen, DisplayMode mode, FileManagerCub
                 itemFile = &(*files)[0];
     }
     file_manager::fillRepositoryFacts(f, tab.repository(), itemFile);
+    f.withoutDialog = context.actions.withoutDialog();
     f.sharingMode = context.sharingMode;
     f.localConnection = context.localConnection;
     const DisplayMode matching = options.showEmptyMode ? DisplayMode::none : mode;

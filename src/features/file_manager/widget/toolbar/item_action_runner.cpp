@@ -10,10 +10,37 @@ using file_manager::DisplayMode;
 using file_manager::ItemAction;
 
 ItemActionRunner::ItemActionRunner(FileManagerSingleton& listings, CopyActionCubit* clipboard,
-                                   std::function<void(const ItemActionCall&)> other)
+                                   std::function<void(const ItemActionCall&)> other,
+                                   ItemDialogHooks dialogs)
     : services_{clipboard,
                 [&listings](const FileManagerCubit& tab) { return listings.getCubit(tab.id()); },
-                std::move(other)} {}
+                std::move(other), std::move(dialogs)} {}
+
+const std::function<void(const ItemActionCall&)>* ItemActionRunner::dialogHook(
+    ItemAction action) const {
+    switch (action) {
+        case ItemAction::properties:
+            return &services_.dialogs.properties;
+        case ItemAction::history:
+            return &services_.dialogs.history;
+        case ItemAction::share:
+            return &services_.dialogs.share;
+        case ItemAction::shareInfo:
+            return &services_.dialogs.shareInfo;
+        case ItemAction::smartUpload:
+            return &services_.dialogs.smartUpload;
+        default:
+            return nullptr;
+    }
+}
+
+std::vector<ItemAction> ItemActionRunner::withoutDialog() const {
+    std::vector<ItemAction> missing;
+    for (ItemAction action : {ItemAction::properties, ItemAction::history, ItemAction::share,
+                              ItemAction::shareInfo, ItemAction::smartUpload})
+        if (!*dialogHook(action)) missing.push_back(action);
+    return missing;
+}
 
 std::shared_ptr<FileManagerCubit> ItemActionRunner::holderOf(const FileManagerCubit& tab) const {
     return services_.holderOf ? services_.holderOf(tab) : nullptr;
@@ -41,9 +68,12 @@ void ItemActionRunner::run(ItemAction action, QWidget* screen, const FileManager
             services_.clipboard->runPasteAction(holder);
         return;
     }
+    const auto* hook = dialogHook(action);
+    const auto& handler = hook ? *hook : services_.other;
+    if (!handler) return;
     auto request = file_manager::resolveAction(action, holder->state(), target);
-    if (!request || !services_.other) return;
-    services_.other(ItemActionCall{std::move(*request), holder, screen});
+    if (!request) return;
+    handler(ItemActionCall{std::move(*request), holder, screen});
 }
 
 }  // namespace corvanta

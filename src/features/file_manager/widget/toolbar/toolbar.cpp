@@ -253,25 +253,50 @@ void Toolbar::follow(FileManagerCubit* tab) {
 ActionFacts Toolbar::facts() const {
     ActionFacts f;
     FileManagerCubit* tab = services_.toolbar.state().selectedFileManager.data();
+    if (tab) {
+        const FileManagerState& s = tab->state();
+        // Read from the listing itself: its selection changes before the toolbar state hears of
+        // it. A select-all of a big folder is heard twice (the listing, then the toolbar state):
+        // the selection is read once.
+        const auto same = [](const std::optional<SelectedIds>& a,
+                             const std::optional<SelectedIds>& b) {
+            return a.has_value() == b.has_value() && (!a || a->sameAs(*b));
+        };
+        std::shared_ptr<const void> listing =
+            s.directory ? std::shared_ptr<const void>(s.directory->share()) : nullptr;
+        auto& memo = selectionMemo_;
+        if (!memo || memo->tab.data() != tab || memo->listing != listing ||
+            memo->hasError != s.hasError || !same(memo->folders, s.selectedDirectories) ||
+            !same(memo->files, s.selectedFiles)) {
+            SelectionMemo next{listing, s.selectedDirectories, s.selectedFiles, s.hasError, tab,
+                               {}};
+            file_manager::fillSelectionFacts(
+                next.facts, s, file_manager::displayModeOf(s.selectedDirectories, s.selectedFiles),
+                std::nullopt);
+            if (auto files = s.selectedFileManagerFiles(); files && !files->empty())
+                next.first = &(*files)[0];
+            memo = std::move(next);
+        }
+        f = memo->facts;
+        file_manager::fillRepositoryFacts(f, tab->repository(), memo->first);
+        f.localConnection = services_.isLocalConnection && services_.isLocalConnection(*tab);
+        f.aiDrive = services_.isAiDrive && services_.isAiDrive(tab->libraryId());
+    } else {
+        f.mode = services_.toolbar.state().currentMode;
+    }
     if (services_.clipboard) file_manager::fillClipboardFacts(f, services_.clipboard->state());
     f.sharingMode = services_.sharingMode && services_.sharingMode();
-    f.mode = services_.toolbar.state().currentMode;
-    if (!tab) return f;
-    const FileManagerState& s = tab->state();
-    // Read from the listing itself: its selection changes before the toolbar state hears of it.
-    file_manager::fillSelectionFacts(
-        f, s, file_manager::displayModeOf(s.selectedDirectories, s.selectedFiles), std::nullopt);
-    const FileManagerFile* first = nullptr;
-    if (auto files = s.selectedFileManagerFiles(); files && !files->empty()) first = &(*files)[0];
-    file_manager::fillRepositoryFacts(f, tab->repository(), first);
-    f.localConnection = services_.isLocalConnection && services_.isLocalConnection(*tab);
-    f.aiDrive = services_.isAiDrive && services_.isAiDrive(tab->libraryId());
+    if (services_.actions) f.withoutDialog = services_.actions->withoutDialog();
     return f;
 }
 
 void Toolbar::rebuild() {
     const ActionFacts f = facts();
-    shown_ = file_manager::shownToolbarItems(f, mode_, noSelection_);
+    auto shown = file_manager::shownToolbarItems(f, mode_, noSelection_);
+    // Most changes of a listing (its loading flag, a repeated selection) keep the entries.
+    if (built_ && shown == shown_) return;
+    built_ = true;
+    shown_ = std::move(shown);
     std::vector<CVToolbarItem> items;
     const CVThemeData& theme = cvThemeOf(this);
     QPointer<Toolbar> self(this);

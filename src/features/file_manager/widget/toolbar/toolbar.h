@@ -22,6 +22,7 @@ class FileManagerCubit;
 class ItemActionRunner;
 class TabsManagerCubit;
 class Timer;
+struct FileManagerFile;
 
 // A toolbar entry as a button: an icon or a caption with a leading icon. With `writePermission`
 // among its modes it is disabled while the selected tab's selection holds a read-only item.
@@ -157,6 +158,19 @@ private:
     QWidget* userMenu_ = nullptr;
     std::vector<ToolbarButton*> viewButtons_;
     std::vector<file_manager::ActionEntry> shown_;
+    // The selection's facts of the listing and selection they were read from: a listing's
+    // other changes (loading, rights of a new listing) come with a new listing or selection.
+    struct SelectionMemo {
+        std::shared_ptr<const void> listing;
+        std::optional<SelectedIds> folders;
+        std::optional<SelectedIds> files;
+        bool hasError = false;
+        QPointer<FileManagerCubit> tab;
+        file_manager::ActionFacts facts;
+        const FileManagerFile* first = nullptr;
+    };
+    mutable std::optional<SelectionMemo> selectionMemo_;
+    bool built_ = false;
     QPointer<FileManagerCubit> followed_;
     QMetaObject::Connection followConnection_;
     std::unique_ptr<Timer> debounce_;

@@ -51,6 +51,15 @@ const ActionEntry* actionEntryOf(const std::vector<ActionEntry>& entries, ItemAc
     return nullptr;
 }
 
+// A menu's captions without the shortcut hints; none without a menu.
+QStringList menuCaptions(const QMenu* menu) {
+    QStringList captions;
+    if (menu)
+        for (auto* a : menu->actions())
+            if (!a->isSeparator()) captions << a->text().section('\t', 0, 0);
+    return captions;
+}
+
 ActionFacts writableFacts(DisplayMode mode) {
     ActionFacts f;
     f.hasTab = true;
@@ -378,10 +387,7 @@ TEST_F(ActionsFixture, TheContextMenuOfARowAndOfEmptySpace) {
     std::unique_ptr<QMenu> menu(
         buildToolbarActionsMenu(window.get(), DisplayMode::multipleFiles, *cubit, context, {}));
     ASSERT_TRUE(menu);
-    QStringList captions;
-    for (auto* a : menu->actions())
-        if (!a->isSeparator()) captions << a->text().section('\t', 0, 0);
-    EXPECT_EQ(captions,
+    EXPECT_EQ(menuCaptions(menu.get()),
               (QStringList{tr("file_manager.toolbar.delete"), tr("file_manager.toolbar.download"),
                            tr("file_manager.toolbar.copy"), tr("file_manager.toolbar.cut")}));
     window->show();
@@ -520,6 +526,147 @@ TEST_F(ActionsFixture, TheToolbarWaitsBeforeItDropsALostSelection) {
     // The view group: split view is disabled without a tabs holder to split.
     ASSERT_FALSE(bar->viewButtons().empty());
     for (auto* b : bar->viewButtons()) EXPECT_FALSE(b->accessibleName().isEmpty());
+}
+
+TEST_F(ActionsFixture, EntriesWhoseDialogHasNoHookAreNotOfferedAndTheOthersCallTheirOwnHook) {
+    // A service with history and sharing, so that every dialog entry has a reason to show.
+    struct SharingRepository : FakeRepository {
+        bool supportsHistory() const override { return true; }
+        bool supportsFileSharing() const override { return true; }
+    };
+    auto sharing = std::make_shared<SharingRepository>();
+    sharing->root = rootFolder(false);
+    cubit = std::make_shared<FileManagerCubit>(sharing, QString("tab2"),
+                                               ListingEnvironment{services, clock, nullptr}, false);
+    runTask(cubit->navigateToRoot());
+    cubit->setSelected({}, {"f3"});
+    toolbar.setSelectedFileManager(cubit.get(), "c1");
+    const std::vector<ItemAction> dialogEntries{Act::properties, Act::smartUpload, Act::history,
+                                                Act::share, Act::shareInfo};
+    std::vector<std::pair<ItemAction, QString>> hooked;
+    const auto hook = [&hooked](ItemAction action) {
+        return [&hooked, action](const ItemActionCall& call) {
+            hooked.emplace_back(action,
+                                call.request.files.empty() ? QString() : call.request.files[0].id);
+        };
+    };
+    ItemDialogHooks all{hook(Act::properties), hook(Act::history), hook(Act::share),
+                        hook(Act::shareInfo), hook(Act::smartUpload)};
+    const auto runnerWith = [&](ItemDialogHooks hooks) {
+        return std::make_unique<ItemActionRunner>(ItemActionRunnerServices{
+            clipboard.get(), [this](const FileManagerCubit&) { return cubit; },
+            [this](const ItemActionCall& call) { calls.push_back(call); }, std::move(hooks)});
+    };
+    const auto menuActions = [&](ItemActionRunner& actions) {
+        ActionsMenuContext context{actions, false, false};
+        std::unique_ptr<QMenu> menu(
+            buildToolbarActionsMenu(window.get(), DisplayMode::singleFile, *cubit, context, {}));
+        return menuCaptions(menu.get());
+    };
+    struct Case {
+        const char* what;
+        ItemDialogHooks hooks;
+        std::vector<ItemAction> offered;
+    };
+    ItemDialogHooks onlyHistory;
+    onlyHistory.history = hook(Act::history);
+    const std::vector<Case> cases = {
+        {"no hooks", {}, {}},
+        {"history alone", onlyHistory, {Act::history}},
+        {"every hook", all, dialogEntries},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto actions = runnerWith(c.hooks);
+        ToolbarServices barServices{toolbar, clock, actions.get(), clipboard.get()};
+        barServices.isLocalConnection = [](const FileManagerCubit&) { return false; };
+        Toolbar bar(barServices, ToolbarMode::fileManager, window.get());
+        const QStringList menu = menuActions(*actions);
+        for (ItemAction action : dialogEntries) {
+            const bool offered =
+                std::find(c.offered.begin(), c.offered.end(), action) != c.offered.end();
+            EXPECT_EQ(actionEntryOf(bar.shownEntries(), action) != nullptr, offered)
+                << "toolbar entry " << int(action);
+            hooked.clear();
+            calls.clear();
+            bar.trigger(action);
+            // An offered entry reaches its own hook with the selected file; the others nothing.
+            using Hooked = std::vector<std::pair<ItemAction, QString>>;
+            const Hooked expected = offered ? Hooked{{action, "f3"}} : Hooked{};
+            EXPECT_EQ(hooked, expected) << "entry " << int(action);
+            EXPECT_TRUE(calls.empty());
+        }
+        const QString properties = tr("common.properties");
+        const QString history = tr("file_manager.toolbar.history");
+        EXPECT_EQ(menu.contains(properties), c.hooks.properties != nullptr);
+        EXPECT_EQ(menu.contains(history), c.hooks.history != nullptr);
+        EXPECT_EQ(menu.contains("Smart Upload"), c.hooks.smartUpload != nullptr);
+        // The PDF conversion is the program's own, whatever the hooks.
+        EXPECT_TRUE(actionEntryOf(bar.shownEntries(), Act::convertPdf));
+        EXPECT_TRUE(menu.contains("Convert to PDF"));
+        calls.clear();
+        bar.trigger(Act::convertPdf);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].request.action, Act::convertPdf);
+        EXPECT_EQ(idsOf(calls[0].request.files), QStringList{"f3"});
+    }
+}
+
+TEST_F(ActionsFixture, TheOtherPagesGetTheReducedToolbar) {
+    toolbar.setSelectedFileManager(cubit.get(), "c1");
+    struct Case {
+        ToolbarMode page;
+        QStringList viewGroup;
+        bool refreshesThePage;
+    };
+    const QString notifications = tr("common.notifications");
+    const QString split = tr("file_manager.toolbar.split_view_desc");
+    const QString transfers = tr("file_manager.toolbar.upload_desc");
+    const QString refresh = tr("common.refresh");
+    const std::vector<Case> cases = {
+        {ToolbarMode::fileManager, {notifications, split, transfers, refresh}, false},
+        {ToolbarMode::smartSearch, {notifications, transfers, refresh}, true},
+        {ToolbarMode::taskBoard, {notifications, transfers, refresh}, true},
+        {ToolbarMode::smartChat, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.page));
+        int refreshed = 0;
+        ToolbarServices barServices{toolbar, clock, runner.get(), clipboard.get()};
+        barServices.refreshPage = [&refreshed] { ++refreshed; };
+        barServices.userMenu = [](QWidget* parent) {
+            auto* menu = new QWidget(parent);
+            menu->setAccessibleName("user menu");
+            return menu;
+        };
+        QWidget page;
+        setCvTheme(&page, &cvThemeLight());
+        page.resize(1000, 200);
+        auto& bar = *new Toolbar(barServices, c.page, &page);
+        bar.setGeometry(0, 0, page.width(), Toolbar::kHeight);
+        page.show();
+        QCoreApplication::processEvents();
+        // The item group holds the selection's entries on the file manager alone.
+        EXPECT_EQ(bar.shownEntries().empty(), c.page != ToolbarMode::fileManager);
+        QStringList shown;
+        CVButton* refreshButton = nullptr;
+        for (auto* b : bar.viewButtons())
+            if (b->isVisibleTo(&page)) {
+                shown << b->accessibleName();
+                if (b->accessibleName() == refresh) refreshButton = b;
+            }
+        EXPECT_EQ(shown, c.viewGroup);
+        // The user menu stays on every page of a wide window.
+        bool userMenuShown = false;
+        for (auto* w : bar.findChildren<QWidget*>())
+            if (w->accessibleName() == "user menu") userMenuShown = w->isVisibleTo(&page);
+        EXPECT_TRUE(userMenuShown);
+        if (refreshButton) {
+            refreshButton->click();
+            EXPECT_EQ(refreshed, c.refreshesThePage ? 1 : 0);
+        }
+        if (c.page == ToolbarMode::smartSearch) saveScreen(page, "toolbar_smart_search");
+    }
 }
 
 TEST(FileDragDrop, ADragIsReadOnlyByItsOwnIdAndEndsWithTheDrag) {
