@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "corvanta_branding/logos.h"
+#include "corvanta_ui/accessible_press.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/material_icons.h"
@@ -345,6 +346,10 @@ ConnectionsList::ConnectionsList(const HomeContext& context, TabsRouter& tabs,
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) onItemPressed(model_->connection(index.row()));
+    });
+    // Screen readers press a row as a click does.
+    makeRowsPressable(this, [this](const QModelIndex& index) {
         if (index.isValid()) onItemPressed(model_->connection(index.row()));
     });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { refresh(); });

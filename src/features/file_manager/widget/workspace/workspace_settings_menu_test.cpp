@@ -230,8 +230,9 @@ TEST_F(WorkspaceMenuTest, LibrariesEntryOfCloudConnectionsOpensTheManagementDial
     EXPECT_EQ(actionsOf(workspaceMenuEntries(connectionOf("t", "local", false), true, true, true)),
               std::vector<A>{A::rename});
     for (const char* key : {"SP", "DRACOON", "GDRIVE", "dorvik"})
-        EXPECT_EQ(actionsOf(workspaceMenuEntries(connectionOf("t", key, false), false, false, true)),
-                  (std::vector<A>{A::manageLibraries, A::rename, A::remove}))
+        EXPECT_EQ(
+            actionsOf(workspaceMenuEntries(connectionOf("t", key, false), false, false, true)),
+            (std::vector<A>{A::manageLibraries, A::rename, A::remove}))
             << key;
 
     WorkspaceMenuServices offered = services();
