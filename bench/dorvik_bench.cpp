@@ -5,10 +5,9 @@
 // run; the upload also its peak memory growth.
 #include <benchmark/benchmark.h>
 
-#include "features/document_library/models/tenant_info.h"
-#include "features/file_manager/repositories/dorvik_repository.h"
 #include "peer_floors.h"
 #include "peers/dorvik/dorvik_peer.h"
+#include "support/dorvik_library.h"
 #include "utils/auth/client/http_client_steps.h"
 #include "utils/clock.h"
 #include "utils/my_http_overrides.h"
@@ -25,23 +24,8 @@ const QString kLibrary = QStringLiteral("bench-lib");
 struct DorvikFixture : PeerFixture<test::DorvikPeer, DorvikRepository> {
     DorvikFixture() : PeerFixture(kToken) {
         peer.addLibrary(kLibrary, QStringLiteral("Bench"));
-        DocumentLibraryInfo info;
-        info.lib.id = kLibrary;
-        info.lib.name = QStringLiteral("Bench");
-        info.tenantId = QStringLiteral("dorvik127.0.0.1");
-        TenantInfo connection;
-        connection.tenantId = *info.tenantId;
-        connection.key = QStringLiteral("dorvik");
-        BaseAuthConfig config;
-        config.key = QStringLiteral("dorvik");
-        config.host = peer.host();
-        connection.authConfig = config;
-        RepositoryServices services;
-        HttpClient* raw = client.get();
-        services.connectionClient = [raw](const QString&) { return raw; };
-        services.clock = &clock;
-        services.webAppBaseUrl = QStringLiteral("https://app.test");
-        repository = std::make_unique<DorvikRepository>(info, connection, services);
+        repository = test::dorvikRepository(peer.host(), kLibrary, QStringLiteral("Bench"),
+                                            client.get(), clock);
     }
 };
 

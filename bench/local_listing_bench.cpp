@@ -13,6 +13,7 @@
 
 #include "features/file_manager/repositories/local_repository.h"
 #include "floor_ratio.h"
+#include "utils/memory_reuse.h"
 
 using namespace corvanta;
 using namespace corvanta::bench;
@@ -58,6 +59,8 @@ double floorSeconds() {
 // The listing as the program runs it: with hidden entries shown, and without, when each entry
 // is asked about where the system marks entries hidden (not here: hidden means a leading dot).
 void listing(benchmark::State& state, bool showHidden) {
+    // As the program sets its process up.
+    keepFreedMemoryForReuse();
     DocumentLibraryInfo info;
     info.lib.id = folder();
     RepositoryServices services;

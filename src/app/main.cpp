@@ -26,6 +26,7 @@
 #include "utils/corvanta_hydrated_storage.h"
 #include "utils/localization.h"
 #include "utils/logger.h"
+#include "utils/memory_reuse.h"
 #include "utils/my_http_overrides.h"
 #include "utils/preferences_store.h"
 #include "utils/service_registry.h"
@@ -149,6 +150,7 @@ QCoro::Task<void> main(std::vector<QString> arguments, StartupOptions options) {
     // Every HTTP client made from here on verifies TLS certificates the same way, so the
     // settings come before the services that make clients.
     MyHttpOverrides::install();
+    keepFreedMemoryForReuse();
 
     // The persisted-state store comes before any holder: holders restore themselves from it
     // when they are built. It lives in the user's data folder, since the temporary folder is

@@ -2,6 +2,7 @@
 
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <functional>
 
 namespace corvanta {
 
@@ -14,5 +15,9 @@ public:
     static bool installed();
     static QNetworkAccessManager* createHttpClient(QObject* parent = nullptr);
 };
+
+// Calls `visit` with the descriptor of each TCP connection of this process to `port` (only on
+// Linux; elsewhere never).
+void forEachTcpConnectionTo(int port, const std::function<void(int)>& visit);
 
 }  // namespace corvanta

@@ -11,6 +11,7 @@
 #include "features/file_manager/repositories/dorvik_repository.h"
 #include "features/file_manager/repositories/file_exists_question.h"
 #include "peers/dorvik/dorvik_peer.h"
+#include "support/dorvik_library.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "utils/auth/client/http_client_steps.h"
@@ -143,27 +144,14 @@ protected:
     }
 
     std::unique_ptr<DorvikRepository> repository(const QString& libraryId = kDorvikLib) {
-        DocumentLibraryInfo info;
-        info.lib.id = libraryId;
-        info.lib.name = QStringLiteral("Lib");
-        info.tenantId = QStringLiteral("dorvik127.0.0.1");
-        TenantInfo connection;
-        connection.tenantId = *info.tenantId;
-        connection.key = QStringLiteral("dorvik");
-        BaseAuthConfig config;
-        config.key = QStringLiteral("dorvik");
-        config.host = peer.host();
-        connection.authConfig = config;
         RepositoryServices services;
-        services.connectionClient = [this](const QString&) { return authorised.get(); };
-        services.clock = &clock;
-        services.webAppBaseUrl = QStringLiteral("https://app.test");
         services.uploadMetadata = &metadata;
         services.askFileExists = [this](std::optional<QString>, QString,
                                         QString) -> QCoro::Task<FileExistsOption> {
             co_return fileExistsAnswer.value_or(FileExistsOption::cancel);
         };
-        return std::make_unique<DorvikRepository>(info, connection, services);
+        return test::dorvikRepository(peer.host(), libraryId, QStringLiteral("Lib"),
+                                      authorised.get(), clock, std::move(services));
     }
     FileManagerDirectory folder(const QString& id) {
         FileManagerDirectory f;

@@ -7,6 +7,7 @@
 
 #include "features/file_manager/interfaces/upload_metadata_backend.h"
 #include "features/file_manager/repositories/dorvik_repository.h"
+#include "features/file_manager/repositories/upload_steps.h"
 #include "features/file_manager/utils/name_cleaners.h"
 #include "features/file_manager/utils/open_local_file.h"
 #include "utils/auth/client/http_status_error.h"
@@ -69,11 +70,6 @@ QByteArray quotedName(const QString& name) {
     QByteArray bytes = name.toUtf8();
     bytes.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
     return bytes;
-}
-
-ActionException transferError(const std::exception& error) {
-    if (const auto* action = dynamic_cast<const ActionException*>(&error)) return *action;
-    return ActionException::unknow(QString::fromUtf8(error.what()));
 }
 
 QString cleanUploadName(QString name) {

@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,6 +28,7 @@
 #include "utils/auth/client/refreshing_interceptor.h"
 #include "utils/cancel_token.h"
 #include "utils/json_fields.h"
+#include "utils/my_http_overrides.h"
 
 using namespace corvanta;
 using nlohmann::json;
@@ -184,6 +188,16 @@ protected:
         for (const json& entry : peer.log())
             if (entry.value("origin", "") == "storage" && entry.value("method", "") == "PUT")
                 out.push_back(entry["headers"].value("content-range", ""));
+        return out;
+    }
+    // Whether each connection of this process to the storage origin has Nagle's algorithm off.
+    std::vector<bool> noDelayOfStorageConnections() {
+        std::vector<bool> out;
+        forEachTcpConnectionTo(peer.namedPort("storage"), [&](int fd) {
+            int on = 0;
+            socklen_t size = sizeof on;
+            out.push_back(getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &size) == 0 && on != 0);
+        });
         return out;
     }
     QString writeLocal(const QString& name, const QByteArray& content) {
@@ -459,6 +473,10 @@ TEST_F(GoogleDriveRepositoryTest, UploadsSendWholeChunksAndEndWithOneReport) {
         EXPECT_EQ(file->parentId, QString::fromLatin1(test::GDrivePeer::kRootId));
         EXPECT_EQ(chunkRanges(), c.ranges);
         EXPECT_EQ(peer.item(file->id).value("sha256", ""), sha256Hex(content));
+        // With Nagle's algorithm on, the end of every chunk waits for the peer's delayed
+        // acknowledgement.
+        EXPECT_THAT(noDelayOfStorageConnections(),
+                    testing::AllOf(testing::Not(testing::IsEmpty()), testing::Each(true)));
         ASSERT_TRUE(reports.lastDone());
         EXPECT_FALSE(reports.lastError());
         int done = 0;
@@ -516,10 +534,9 @@ TEST_F(GoogleDriveRepositoryTest, ChunkFailuresResumeWhereTheSessionStandsOrEndT
 
 // A large file goes in chunks read from the file as they are sent: memory stays flat, the
 // service keeping less of a chunk and a 503 on another are resumed from where the session
-// stands, and the stored bytes are the file's. (128 MiB: at the service's 256 KiB chunks a
-// gibibyte takes thousands of requests, too long for every test run.)
+// stands, and the stored bytes are the file's: a gibibyte in 4096 requests.
 TEST_F(GoogleDriveRepositoryTest, ALargeFileStreamsInChunksThroughAPartialKeepAndA503) {
-    const qint64 size = qint64(128) << 20;
+    const qint64 size = qint64(1) << 30;
     const QString local = dir.filePath(QStringLiteral("big.bin"));
     ASSERT_TRUE(test::writeSparseFile(local, size));
     peer.setSwitches({{"digestOnly", true},
@@ -541,8 +558,8 @@ TEST_F(GoogleDriveRepositoryTest, ALargeFileStreamsInChunksThroughAPartialKeepAn
     // end.
     const std::vector<std::string> ranges = chunkRanges();
     ASSERT_GE(ranges.size(), std::size_t(size / GoogleDriveRepository::kChunkSize));
-    EXPECT_EQ(ranges.back(), "bytes 133955584-134217727/134217728");
-    EXPECT_EQ(std::count(ranges.begin(), ranges.end(), "bytes 0-262143/134217728"), 3);
+    EXPECT_EQ(ranges.back(), "bytes 1073479680-1073741823/1073741824");
+    EXPECT_EQ(std::count(ranges.begin(), ranges.end(), "bytes 0-262143/1073741824"), 3);
     ASSERT_TRUE(reports.lastDone());
     EXPECT_FALSE(reports.lastError());
 }

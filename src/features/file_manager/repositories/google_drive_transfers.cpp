@@ -5,6 +5,7 @@
 #include "features/file_manager/interfaces/upload_metadata_backend.h"
 #include "features/file_manager/repositories/google_drive_mapping.h"
 #include "features/file_manager/repositories/google_drive_repository.h"
+#include "features/file_manager/repositories/upload_steps.h"
 #include "features/file_manager/utils/name_cleaners.h"
 #include "features/file_manager/utils/open_local_file.h"
 #include "utils/auth/client/http_client_steps.h"
@@ -15,12 +16,6 @@
 
 namespace corvanta {
 namespace {
-
-// The error of a failed transfer as the progress callbacks carry it.
-ActionException driveTransferError(const std::exception& error) {
-    if (const auto* action = dynamic_cast<const ActionException*>(&error)) return *action;
-    return ActionException::unknow(QString::fromUtf8(error.what()));
-}
 
 ActionException driveStatusError(const HttpResponse& answer) {
     return ActionException::fromStatusCode(answer.status,
@@ -145,7 +140,7 @@ QCoro::Task<std::optional<FileManagerFile>> GoogleDriveRepository::smartUpload(
         job.directory = co_await getParentDirectoryForSmartUploadByPathComponents(
             request.smartPathComponents, request.onDirectoryCreated);
     } catch (const std::exception& error) {
-        if (job.onProgress) job.onProgress(0, true, driveTransferError(error));
+        if (job.onProgress) job.onProgress(0, true, transferError(error));
         co_return std::nullopt;
     }
     job.name = request.filename;
@@ -161,20 +156,7 @@ QCoro::Task<std::optional<FileManagerFile>> GoogleDriveRepository::smartUpload(
 QCoro::Task<std::optional<FileManagerFile>> GoogleDriveRepository::autoUploadLocalFile(
     AutoUploadRequest request) {
     if (request.documentType) co_return co_await smartUpload(std::move(request));
-    const UploadProgress onProgress = request.onProgress;
-    try {
-        std::optional<FileManagerDirectory> folder = request.directory;
-        if (!folder && request.smartPathComponents)
-            folder = co_await getParentDirectoryForSmartUploadByPathComponents(
-                request.smartPathComponents, request.onDirectoryCreated);
-        co_return co_await uploadLocalFile(request.filename, request.localPath, std::move(folder),
-                                           request.tags, request.onProgress, request.cancelToken,
-                                           request.customFieldValues, nullptr,
-                                           request.uploadBatchId, false);
-    } catch (const std::exception& error) {
-        if (onProgress) onProgress(0, true, driveTransferError(error));
-    }
-    co_return std::nullopt;
+    co_return co_await uploadIntoRequestedFolder(*this, std::move(request));
 }
 
 QCoro::Task<std::optional<FileManagerFile>> GoogleDriveRepository::uploadResumable(UploadJob job) {
@@ -313,7 +295,7 @@ QCoro::Task<std::optional<FileManagerFile>> GoogleDriveRepository::uploadResumab
         report(100, true);
         co_return file;
     } catch (const std::exception& error) {
-        report(0, true, driveTransferError(error));
+        report(0, true, transferError(error));
     }
     co_return std::nullopt;
 }
@@ -373,7 +355,7 @@ QCoro::Task<QString> GoogleDriveRepository::downloadTo(
         }
     } catch (const std::exception& error) {
         // A failed download is over too: the report says done.
-        if (onProgress) onProgress(0, true, driveTransferError(error), targetPath);
+        if (onProgress) onProgress(0, true, transferError(error), targetPath);
     }
     co_return targetPath;
 }

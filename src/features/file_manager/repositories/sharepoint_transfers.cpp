@@ -5,6 +5,7 @@
 #include "features/file_manager/interfaces/upload_metadata_backend.h"
 #include "features/file_manager/repositories/sharepoint_mapping.h"
 #include "features/file_manager/repositories/sharepoint_repository.h"
+#include "features/file_manager/repositories/upload_steps.h"
 #include "features/file_manager/utils/name_cleaners.h"
 #include "features/file_manager/utils/open_local_file.h"
 #include "utils/auth/client/http_status_error.h"
@@ -17,12 +18,6 @@ namespace corvanta {
 namespace {
 
 constexpr qint64 kChunkUnit = 327680;
-
-// The error of a failed transfer as the progress callbacks carry it.
-ActionException transferError(const std::exception& error) {
-    if (const auto* action = dynamic_cast<const ActionException*>(&error)) return *action;
-    return ActionException::unknow(QString::fromUtf8(error.what()));
-}
 
 QString messageOf(const HttpResponse& answer) {
     return graph::errorMessage(answer.body).value_or(QString());
@@ -158,20 +153,7 @@ QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::smartUpload(
 QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::autoUploadLocalFile(
     AutoUploadRequest request) {
     if (request.documentType) co_return co_await smartUpload(std::move(request));
-    const UploadProgress onProgress = request.onProgress;
-    try {
-        std::optional<FileManagerDirectory> folder = request.directory;
-        if (!folder && request.smartPathComponents)
-            folder = co_await getParentDirectoryForSmartUploadByPathComponents(
-                request.smartPathComponents, request.onDirectoryCreated);
-        co_return co_await uploadLocalFile(request.filename, request.localPath, std::move(folder),
-                                           request.tags, request.onProgress, request.cancelToken,
-                                           request.customFieldValues, nullptr,
-                                           request.uploadBatchId, false);
-    } catch (const std::exception& error) {
-        if (onProgress) onProgress(0, true, transferError(error));
-    }
-    co_return std::nullopt;
+    co_return co_await uploadIntoRequestedFolder(*this, std::move(request));
 }
 
 QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::uploadChunked(UploadJob job) {
