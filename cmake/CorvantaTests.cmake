@@ -88,6 +88,14 @@ function(corvanta_add_test_part NAME)
   file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${ARG_FOLDER})
   _corvanta_register_test(${NAME} ${ARG_PROGRAM} "${ARG_TIMEOUT}"
     "CORVANTA_TEST_FOLDER=${ARG_FOLDER}/;CORVANTA_TEST_FOLDER_IN_SOURCE=${relative}/")
+  # build/tests/NAME_tests runs the area's tests by hand, as a program of its own did.
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/tests/${NAME}_tests
+    CONTENT "#!/bin/sh
+export CORVANTA_TEST_FOLDER='${ARG_FOLDER}/' CORVANTA_TEST_FOLDER_IN_SOURCE='${relative}/'
+exec '$<TARGET_FILE:${ARG_PROGRAM}>' \"$@\"
+"
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+      WORLD_EXECUTE)
 endfunction()
 
 # One test program of every *_test.cpp below DIR: corvanta_add_test_area(NAME DIR [UI] [LIBS ...]
