@@ -129,7 +129,7 @@ void CvAutocomplete::updatePanel() {
     panel_->raise();
 }
 
-void CvAutocomplete::select(const QVariant& option) {
+void CvAutocomplete::select(QVariant option) {
     if (!field_) return;
     if (selection_.isValid() && selection_ == option) return;
     selection_ = option;

@@ -45,7 +45,8 @@ public:
     QListWidget* panel() const { return panel_; }
     // Asks the source again for the field's current text.
     void refresh();
-    void select(const QVariant& option);
+    // Takes a copy: the writer may replace the options the choice came from.
+    void select(QVariant option);
 
 Q_SIGNALS:
     void optionSelected(const QVariant& option);
