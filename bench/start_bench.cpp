@@ -15,7 +15,6 @@
 #include "support/atspi_client.h"
 #include "support/demo_peers.h"
 #include "support/demo_program.h"
-#include "support/test_support.h"
 #include "support/xvfb_display.h"
 
 namespace {
@@ -75,10 +74,8 @@ void SignedInStartToFirstRows(benchmark::State& state) {
         const QString invoices = QStringLiteral("Finance | Invoices");
         signedIn = first.start(60s) && first.signInFirstRun(invoices, 120s) &&
                    first.press(invoices, 30s) && first.find({}, QStringLiteral("2024"), 60s);
-        // Not measured: the open tab comes back at the next start only when the first run ran
-        // on for a moment after its listing showed (a close right after it starts the next run
-        // on the local disk's new tab instead); the cause is still open.
-        corvanta::test::waitUntil([] { return false; }, 5000);
+        // Closed right after its listing showed, as a user may: the open tab comes back at the
+        // next start.
         first.close(30s);
     }
     // Without a signed-in profile only the floor is measured, and the label says why.

@@ -55,6 +55,7 @@
 #include "features/splash_screen/pages/splash_screen_page.h"
 #include "features/splash_screen/splash_controller.h"
 #include "features/theme/theme_cubit.h"
+#include "features/workspace_sync/workspace_sync.h"
 #include "utils/auth/client/http_client_utils.h"
 #include "utils/backend/backend_client.h"
 #include "utils/clock.h"
@@ -477,6 +478,7 @@ void App::handleWindowEvent(WindowEvent event) {
     if (event == WindowEvent::close) {
         if (auto* preferences = registry_.find<PreferencesStore>())
             storeWindowSize(*preferences, top->size());
+        if (auto* sync = registry_.find<WorkspaceSync>()) sync->onClosing();
         return;
     }
     const bool next = opaqueBackgroundAfter(event, opaqueBackground_, top->isMaximized());

@@ -250,9 +250,11 @@ void registerServices(ServiceRegistry& registry, ProcessServices process) {
     // sign-in loads the workspace through it.
     IWorkspaceLoader* workspace = nullptr;
     if (process.workspaceAdoption) {
-        workspace =
-            &installWorkspaceSync(registry, store, clock, std::move(process.workspaceAdoption))
-                 ->loader();
+        auto program =
+            installWorkspaceSync(registry, store, clock, std::move(process.workspaceAdoption));
+        workspace = &program->loader();
+        // The window's close marks what it has not sent yet.
+        registry.registerShared(std::shared_ptr<WorkspaceSync>(program, &program->sync()));
     }
 
     // Sign-in and the splash page's side of it.

@@ -103,7 +103,8 @@ protected:
 // sign-in coming back to the home page, whose drawer shows the connection and whose new tab
 // offers the connection's libraries; pressing "Invoices" there opens it in the tab and lists its
 // year folders. Left out of the default run (README, "End-to-end tests"): on the shared machine
-// under load the program did not always end within 30 s of the window manager's close request.
+// under load the accessibility registry at times fails to join its bus, and the program then
+// never appears on it.
 TEST_F(EndToEndTest, DISABLED_FirstRunSignsInAndListsTheSeededLibrary) {
     startAndSignIn();
     EXPECT_TRUE(program_->find(QStringLiteral("list item"), QStringLiteral("Anna Berger"), 10s))
@@ -151,8 +152,8 @@ TEST_F(EndToEndTest, DISABLED_FirstRunSignsInAndListsTheSeededLibrary) {
 // without sign-in, the tab is restored, the transfer list is empty, no item of that name is in
 // the library, the source is unchanged, and uploading again stores every byte. Waits for, beyond
 // the first run: the toolbar's "Upload" and the file dialog's name field and "Open". Not running
-// yet: after "Open" is pressed through the accessibility bus the file dialog closes but the
-// upload dialog never opens, so no chunk is sent.
+// yet: the chosen file now reaches the upload, but it stays at "Preparing file..." under the
+// "No connection to the server" notice, so no chunk is sent.
 TEST_F(EndToEndTest, DISABLED_KillInTheMiddleOfAnUploadLosesNothing) {
     const QString source = home_.filePath("outside/Big upload.bin");
     QDir().mkpath(home_.filePath("outside"));

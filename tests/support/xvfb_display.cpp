@@ -46,9 +46,15 @@ int XvfbDisplay::closeWindows() const {
             event.type = protocols;
             event.data.data32[0] = deleteWindow;
             event.data.data32[1] = XCB_CURRENT_TIME;
-            xcb_send_event(connection, 0, windows[i], XCB_EVENT_MASK_NO_EVENT,
-                           reinterpret_cast<const char*>(&event));
-            ++asked;
+            // Checked, so that the server has handled the request before the connection
+            // closes: a request still unread when it closes may be dropped with it.
+            std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(
+                xcb_request_check(
+                    connection,
+                    xcb_send_event_checked(connection, 0, windows[i], XCB_EVENT_MASK_NO_EVENT,
+                                           reinterpret_cast<const char*>(&event))),
+                &std::free);
+            if (!error) ++asked;
         }
     }
     xcb_flush(connection);

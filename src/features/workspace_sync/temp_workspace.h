@@ -38,6 +38,9 @@ inline constexpr std::string_view kFileManagerPrefix = "FileManagerCubit";
 inline constexpr const char* kFavoritesKey = "FavoritesCubit";
 inline constexpr const char* kThemeKey = "ThemeCubit";
 inline constexpr const char* kSyncDeviceIdKey = "SyncDeviceID";
+// Set when the program closed before its last workspace change reached the backend; this
+// computer's own mark, never uploaded.
+inline constexpr const char* kUnsentWorkspaceKey = "WorkspaceUnsent";
 
 // The fingerprint of a workspace document; none when it is no object or has no
 // "DocumentLibrariesCubit" with a "connections" list. `registry` is the connection registry's

@@ -118,7 +118,7 @@ std::string WorkspaceSync::buildUpload() {
         out += text;
     };
     for (const auto& key : keys) {
-        if (key == kSyncDeviceIdKey) continue;
+        if (key == kSyncDeviceIdKey || key == kUnsentWorkspaceKey) continue;
         if (std::find(dropped.begin(), dropped.end(), key) != dropped.end()) continue;
         const auto text = s_.store.readText(key);
         if (!text) continue;
@@ -168,6 +168,7 @@ QCoro::Task<bool> WorkspaceSync::upload() {
     if (!*alive) co_return stored;
     uploadRunning_ = false;
     if (stored) {
+        if (s_.store.readText(kUnsentWorkspaceKey)) s_.store.remove(kUnsentWorkspaceKey);
         uploadPending_ = false;
         beforeUpload_.reset();
         lastWorkspace_ = storageFingerprint();
@@ -182,8 +183,28 @@ QCoro::Task<bool> WorkspaceSync::upload() {
     co_return stored;
 }
 
+void WorkspaceSync::onClosing() {
+    // Before the first load there is no backend copy to keep in step with.
+    if (!lastWorkspace_) return;
+    if (uploadRunning_ || uploadPending_ || checkForWorkspaceChangedNow())
+        s_.store.write(kUnsentWorkspaceKey, json(true));
+}
+
 QCoro::Task<void> WorkspaceSync::loadWorkspace() {
     auto alive = alive_;
+    if (s_.store.readText(kUnsentWorkspaceKey)) {
+        // The last session closed before its change reached the backend: the backend's copy is
+        // older than the local one, which is kept and sent (at once, else at the next device
+        // check, once every connection is signed in).
+        s_.holders.reInitRegistry();
+        lastWorkspace_ = storageFingerprint();
+        s_.store.setChanged(true);
+        uploadPending_ = true;
+        if (!deviceCheckTimer_) startTimer();
+        QCoro::Task<bool> sending = upload();
+        co_await std::move(sending);
+        co_return;
+    }
     const std::optional<QString> answer = co_await s_.backend.getWorkspace();
     if (!*alive) co_return;
     // Decoded before any holder is touched: a text that is no object leaves everything as it is.
@@ -199,7 +220,7 @@ QCoro::Task<void> WorkspaceSync::loadWorkspace() {
         s_.store.remove(kRegistryKey);
         s_.store.remove(kFavoritesKey);
         for (auto& [name, value] : document->items()) {
-            if (name == kSyncDeviceIdKey) continue;
+            if (name == kSyncDeviceIdKey || name == kUnsentWorkspaceKey) continue;
             s_.store.write(name, std::move(value));
         }
         s_.holders.restoreReplacedHolders();

@@ -81,6 +81,10 @@ public:
         co_return checkForWorkspaceChangedNow();
     }
     QCoro::Task<void> saveWorkspace() override;
+    // The window closes. A local change the backend has not taken yet (throttled, being sent or
+    // refused) is marked in the store, so that the next start keeps it rather than loading the
+    // backend's older copy over it.
+    void onClosing();
     // The upload: only when the store changed, every cloud connection is signed in, there is a
     // cloud connection and no other upload runs. True when the backend stored it.
     QCoro::Task<bool> upload();

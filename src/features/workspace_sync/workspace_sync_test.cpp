@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <vector>
 
 #include "features/document_library/models/document_libraries_state.h"
 #include "features/workspace_sync/backend_workspace.h"
@@ -120,10 +122,14 @@ struct Device {
           temp(&clock),
           holders((seed(), *temp.store)),
           backend([&backendClient] { return &backendClient; }) {
+        start(clock);
+        temp.store->setChanged(false);
+    }
+    // A start of the program on this store: a new synchronisation, nothing loaded yet.
+    void start(FakeClock& clock) {
         sync = std::make_shared<WorkspaceSync>(WorkspaceSyncServices{
             *temp.store, clock, backend, holders, adoption, [this] { return std::optional(id); }});
         temp.store->setWorkspaceSync(sync);
-        temp.store->setChanged(false);
     }
     void seed() {
         temp.store->write("DocumentLibrariesCubit", registryJson());
@@ -310,6 +316,59 @@ TEST_F(WorkspaceSyncTest, ADifferentSelectionOnlyUploadsWhenTheCopyIsOtherwiseEq
     ASSERT_TRUE(tick(clock, *a.sync, std::chrono::seconds(16), "deviceChecked"));
     EXPECT_EQ(peerWorkspace()["DocumentLibrariesCubit"]["selectedWorkspaceId"], "device-a");
     EXPECT_EQ(a.adoption.asked, 0);
+}
+
+TEST_F(WorkspaceSyncTest, ClosingBeforeAChangeWasSentKeepsItOverTheBackendsOlderCopy) {
+    struct Case {
+        const char* what;
+        std::function<void(Device&)> beforeClosing;
+        const char* nameAfterRestart;
+    };
+    const std::vector<Case> cases = {
+        {"a change the throttle has not sent yet", [](Device& a) { a.renameTab("Local"); },
+         "Local"},
+        {"a change the backend refused",
+         [this](Device& a) {
+             setScenario(
+                 {{"fail", "graphql"}, {"failOperation", "changeWorkspace"}, {"failTimes", 1}});
+             a.renameTab("Local");
+             ASSERT_TRUE(tick(clock, *a.sync, std::chrono::seconds(2), "uploaded"));
+             ASSERT_TRUE(a.sync->uploadPending());
+         },
+         "Local"},
+        // Nothing unsent: the backend's copy, here another computer's, is loaded as before.
+        {"nothing unsent",
+         [this](Device&) {
+             json other = peerWorkspace();
+             other["SyncDeviceID"] = "device-c";
+             other["TabsManagerCubitT1"] = tabsJson({{"tab-1", "From C"}});
+             replacePeerWorkspace(other);
+         },
+         "From C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setScenario(json::object());
+        peer.call(QStringLiteral("/workspace"), {{"user", "user@x.test"}, {"text", nullptr}});
+        Device a("device-a", clock, client);
+        runTask(a.sync->loadWorkspace());
+        a.renameTab("Sent");
+        ASSERT_TRUE(tick(clock, *a.sync, std::chrono::seconds(2), "uploaded"));
+        c.beforeClosing(a);
+        a.sync->onClosing();
+
+        a.start(clock);
+        runTask(a.sync->loadWorkspace());
+        EXPECT_EQ(a.temp.store->read("TabsManagerCubitT1")->at("tabViews")[0][0]["name"],
+                  c.nameAfterRestart);
+        // The kept change reached the backend, without this computer's mark.
+        EXPECT_EQ(peerWorkspace()["TabsManagerCubitT1"]["tabViews"][0][0]["name"],
+                  c.nameAfterRestart);
+        EXPECT_FALSE(peerWorkspace().contains("WorkspaceUnsent"));
+        EXPECT_FALSE(a.temp.store->readText("WorkspaceUnsent"));
+        EXPECT_FALSE(a.sync->uploadPending());
+        EXPECT_EQ(a.adoption.asked, 0);
+    }
 }
 
 TEST_F(WorkspaceSyncTest, UnreadableBackendCopiesLeaveEverythingInPlace) {

@@ -1,22 +1,28 @@
 #include "features/file_manager/widget/file_dialog_picker.h"
 
-#include <qcoro/qcorosignal.h>
-
 #include <QFileDialog>
+#include <memory>
+
+#include "corvanta_ui/dialog.h"
 
 #include "utils/localization.h"
 
 namespace corvanta {
 namespace {
 
-// Shows the dialog and completes with the chosen paths (empty when cancelled).
+// Shows the dialog and completes with the chosen paths (empty when cancelled). The paths are
+// taken as the dialog hands them over: it deletes itself on closing, before a queued wait on its
+// own signals would run.
 QCoro::Task<QStringList> chosen(QFileDialog* dialog) {
-    QPointer<QFileDialog> guard(dialog);
+    auto paths = std::make_shared<QStringList>();
+    QObject::connect(dialog, &QFileDialog::filesSelected,
+                     [paths](const QStringList& selected) { *paths = selected; });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
-    if (!guard || result != QDialog::Accepted) co_return QStringList{};
-    co_return guard->selectedFiles();
+    QCoro::Task<int> finishing = dialogFinished(dialog);
+    const int result = co_await std::move(finishing);
+    if (result != QDialog::Accepted) co_return QStringList{};
+    co_return *paths;
 }
 
 }  // namespace
@@ -26,7 +32,8 @@ QCoro::Task<QStringList> FileDialogPicker::pickFiles(bool multiple) {
     dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setAccessibleName(corvanta::tr("common.upload"));
-    co_return co_await chosen(dialog);
+    QCoro::Task<QStringList> choosing = chosen(dialog);
+    co_return co_await std::move(choosing);
 }
 
 QCoro::Task<std::optional<QString>> FileDialogPicker::pickFolder() {
@@ -34,7 +41,8 @@ QCoro::Task<std::optional<QString>> FileDialogPicker::pickFolder() {
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setAccessibleName(corvanta::tr("action_status.download"));
-    const QStringList paths = co_await chosen(dialog);
+    QCoro::Task<QStringList> choosing = chosen(dialog);
+    const QStringList paths = co_await std::move(choosing);
     if (paths.isEmpty()) co_return std::nullopt;
     co_return paths.front();
 }
@@ -49,7 +57,8 @@ QCoro::Task<std::optional<QString>> FileDialogPicker::saveFile(QString suggested
         dialog->setDefaultSuffix(extension.mid(1));
     }
     dialog->setAccessibleName(corvanta::tr("action_status.download"));
-    const QStringList paths = co_await chosen(dialog);
+    QCoro::Task<QStringList> choosing = chosen(dialog);
+    const QStringList paths = co_await std::move(choosing);
     if (paths.isEmpty()) co_return std::nullopt;
     co_return paths.front();
 }
