@@ -80,9 +80,16 @@ struct AutocompleteFixture {
         QApplication::setActiveWindow(&window);
         edit->setFocus();
     }
+    // Answers every question, also those asked meanwhile, until no new one comes (a fixed wait
+    // missed questions asked late on a loaded machine).
     void settle() {
-        answers.releaseAll();
-        test::waitUntil([&] { return false; }, 30);
+        std::size_t seen = 0;
+        for (int round = 0; round < 100; ++round) {
+            answers.releaseAll();
+            test::waitUntil([&] { return false; }, 10);
+            if (round >= 3 && answers.asked.size() == seen) break;
+            seen = answers.asked.size();
+        }
     }
 };
 
