@@ -345,13 +345,12 @@ ConnectionsList::ConnectionsList(const HomeContext& context, TabsRouter& tabs,
     if (!scrollable_) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+    const auto press = [this](const QModelIndex& index) {
         if (index.isValid()) onItemPressed(model_->connection(index.row()));
-    });
+    };
+    connect(this, &QAbstractItemView::clicked, this, press);
     // Screen readers press a row as a click does.
-    makeRowsPressable(this, [this](const QModelIndex& index) {
-        if (index.isValid()) onItemPressed(model_->connection(index.row()));
-    });
+    makeRowsPressable(this, press);
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { refresh(); });
     connect(&context_.libraries, &CubitBase::changed, this, [this] { refresh(); });
     refresh();
