@@ -26,12 +26,14 @@ public:
 // The same for the rows of a list.
 class RowPressAction : public QObject {
 public:
-    RowPressAction(QAbstractItemView* view, std::function<void(const QModelIndex&)> press)
-        : QObject(view), press(std::move(press)) {
+    RowPressAction(QAbstractItemView* view, std::function<void(const QModelIndex&)> press,
+                   int nameColumn)
+        : QObject(view), press(std::move(press)), nameColumn(nameColumn) {
         setObjectName(QString::fromLatin1(kName));
     }
     static constexpr const char* kName = "corvanta-accessible-row-press";
     std::function<void(const QModelIndex&)> press;
+    int nameColumn;
 };
 
 template <class Action>
@@ -58,10 +60,11 @@ public:
     }
 };
 
-// The column a view shows its rows in.
-int shownColumn(const QAbstractItemView* view) {
-    const auto* list = qobject_cast<const QListView*>(view);
-    return list ? list->modelColumn() : 0;
+// The column that names a view's rows: the one a list shows, or the one given for a table.
+int shownColumn(QAbstractItemView* view) {
+    if (const auto* list = qobject_cast<const QListView*>(view)) return list->modelColumn();
+    const RowPressAction* action = actionOf<RowPressAction>(view);
+    return action && action->nameColumn >= 0 ? action->nameColumn : 0;
 }
 
 // One row of a pressable list. Rows are not objects of their own: the list makes them on
@@ -138,10 +141,16 @@ public:
             action->press(index);
         } else if (name == toggleAction() && view_->selectionModel()) {
             const bool single = view_->selectionMode() == QAbstractItemView::SingleSelection;
-            view_->selectionModel()->select(index_, view_->selectionModel()->isSelected(index_)
-                                                        ? QItemSelectionModel::Deselect
-                                                    : single ? QItemSelectionModel::ClearAndSelect
-                                                             : QItemSelectionModel::Select);
+            // A table that selects whole rows hears of a row, not of one cell.
+            const QItemSelectionModel::SelectionFlags rows =
+                view_->selectionBehavior() == QAbstractItemView::SelectRows
+                    ? QItemSelectionModel::Rows
+                    : QItemSelectionModel::NoUpdate;
+            view_->selectionModel()->select(
+                index_, (view_->selectionModel()->isSelected(index_) ? QItemSelectionModel::Deselect
+                         : single ? QItemSelectionModel::ClearAndSelect
+                                  : QItemSelectionModel::Select) |
+                            rows);
         }
     }
 
@@ -267,8 +276,9 @@ void makePressable(QWidget* widget, QAccessible::Role role, std::function<void()
     takeOver<PressableWidget>(widget);
 }
 
-void makeRowsPressable(QAbstractItemView* view, std::function<void(const QModelIndex&)> press) {
-    new RowPressAction(view, std::move(press));
+void makeRowsPressable(QAbstractItemView* view, std::function<void(const QModelIndex&)> press,
+                       int nameColumn) {
+    new RowPressAction(view, std::move(press), nameColumn);
     takeOver<PressableRows>(view);
 }
 

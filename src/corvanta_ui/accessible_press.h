@@ -17,7 +17,9 @@ void makePressable(QWidget* widget, QAccessible::Role role, std::function<void()
 // Makes the rows of a list whose entries act on a click or a double click answer the press
 // action of the accessibility bus as that activation: `press` gets the row's index (after the
 // row became the current one). Qt's own rows only offer to toggle their selection, so a screen
-// reader could select an entry but never open it. The rows keep a toggle action second.
-void makeRowsPressable(QAbstractItemView* view, std::function<void(const QModelIndex&)> press);
+// reader could select an entry but never open it. The rows keep a toggle action second. A
+// table's rows are named by `nameColumn` (a list's by the column it shows).
+void makeRowsPressable(QAbstractItemView* view, std::function<void(const QModelIndex&)> press,
+                       int nameColumn = -1);
 
 }  // namespace corvanta

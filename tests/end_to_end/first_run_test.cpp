@@ -40,6 +40,19 @@ protected:
         program_ = newProgram();
     }
 
+    // What the screen showed when a step failed, for the one who reads the failure.
+    void TearDown() override {
+        if (HasFailure()) snapshot(QStringLiteral("failed"));
+    }
+
+    // Saves the screen under build/screens/end_to_end/ as <test>-<what>.png.
+    void snapshot(const QString& what) const {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        screen_.saveScreen(screensDir(QStringLiteral("end_to_end")) + QLatin1Char('/') +
+                           QString::fromUtf8(info->name()) + QLatin1Char('-') + what +
+                           QStringLiteral(".png"));
+    }
+
     std::unique_ptr<DemoProgram> newProgram() {
         return std::make_unique<DemoProgram>(screen_, client_, home_.filePath("profile"),
                                              peers_->text("settingsFile"));
@@ -49,6 +62,22 @@ protected:
         ASSERT_TRUE(program_->start(60s)) << "the program never joined the accessibility bus";
         ASSERT_TRUE(program_->signInFirstRun(kInvoices, 120s))
             << client_.describe(program_->app()).toStdString();
+    }
+
+    // The toolbar's "Upload", the file dialog's name field and "Open", then the upload dialog's
+    // own "Upload" under the name it proposes.
+    void uploadThroughTheToolbar(const QString& source) {
+        ASSERT_TRUE(program_->press(QStringLiteral("Upload"), 30s));
+        const auto name = program_->find(QStringLiteral("text"), QStringLiteral("File name:"), 30s);
+        ASSERT_TRUE(name);
+        ASSERT_TRUE(client_.setText(*name, source));
+        ASSERT_TRUE(program_->press(QStringLiteral("Open"), 30s));
+        const auto dialog =
+            program_->find(QStringLiteral("dialog"), QStringLiteral("Upload file"), 30s);
+        ASSERT_TRUE(dialog) << client_.describe(program_->app(), 6).toStdString();
+        const auto upload =
+            client_.find(*dialog, QStringLiteral("push button"), QStringLiteral("Upload"), 10s);
+        ASSERT_TRUE(upload && client_.press(*upload));
     }
 
     // What this run appended to log.txt beside the program.
@@ -175,11 +204,7 @@ TEST_F(EndToEndTest, DISABLED_KillInTheMiddleOfAnUploadLosesNothing) {
     ASSERT_TRUE(program_->press(kInvoices, 30s));
     ASSERT_TRUE(program_->find({}, QStringLiteral("2024"), 60s));
     peers_->call(peers_->text("graph") + "/_control/slow", {{"bytesPerSecond", 4 << 20}});
-    ASSERT_TRUE(program_->press(QStringLiteral("Upload"), 30s));
-    const auto name = program_->find(QStringLiteral("text"), QStringLiteral("File name:"), 30s);
-    ASSERT_TRUE(name);
-    ASSERT_TRUE(client_.setText(*name, source));
-    ASSERT_TRUE(program_->press(QStringLiteral("Open"), 30s));
+    ASSERT_NO_FATAL_FAILURE(uploadThroughTheToolbar(source));
     // Killed once the storage origin took the second chunk.
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -199,11 +224,7 @@ TEST_F(EndToEndTest, DISABLED_KillInTheMiddleOfAnUploadLosesNothing) {
     EXPECT_EQ(hashOf(source), before);
 
     peers_->call(peers_->text("graph") + "/_control/slow", {{"bytesPerSecond", 0}});
-    ASSERT_TRUE(program_->press(QStringLiteral("Upload"), 30s));
-    const auto again = program_->find(QStringLiteral("text"), QStringLiteral("File name:"), 30s);
-    ASSERT_TRUE(again);
-    ASSERT_TRUE(client_.setText(*again, source));
-    ASSERT_TRUE(program_->press(QStringLiteral("Open"), 30s));
+    ASSERT_NO_FATAL_FAILURE(uploadThroughTheToolbar(source));
     ASSERT_TRUE(program_->find({}, QStringLiteral("Big upload.bin"), 300s));
     EXPECT_EQ(program_->close(30s), 0);
 }

@@ -57,8 +57,31 @@ AtSpiClient::AtSpiClient() : bus_(QStringLiteral("corvanta-atspi-unconnected")) 
         return;
     }
     bus_ = QDBusConnection::connectToBus(address, QStringLiteral("corvanta-atspi"));
-    connected_ = bus_.isConnected();
-    if (!connected_) error_ = bus_.lastError().message();
+    if (!bus_.isConnected()) {
+        error_ = bus_.lastError().message();
+        return;
+    }
+    // The registry is started on demand by the accessibility bus. A program started before it
+    // answers may give up announcing itself (its own call times out) and then never appears, so
+    // it is started and waited for here, with room for a loaded machine.
+    bus_.call(QDBusMessage::createMethodCall(
+                  QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                  QStringLiteral("org.freedesktop.DBus"), QStringLiteral("StartServiceByName"))
+                  << kRegistry << 0u,
+              QDBus::Block, 60000);
+    const QDeadlineTimer until(std::chrono::seconds(60));
+    for (;;) {
+        const QDBusMessage reply =
+            call(bus_, Node{kRegistry, kRootPath}, kAccessible, QStringLiteral("GetRoleName"));
+        if (reply.type() == QDBusMessage::ReplyMessage) break;
+        if (until.hasExpired()) {
+            error_ = QStringLiteral("the accessibility registry never answered: ") +
+                     reply.errorMessage();
+            return;
+        }
+        pause();
+    }
+    connected_ = true;
 }
 
 AtSpiClient::~AtSpiClient() {

@@ -2,6 +2,8 @@
 
 #include <xcb/xcb.h>
 
+#include <QImage>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -60,6 +62,34 @@ int XvfbDisplay::closeWindows() const {
     xcb_flush(connection);
     xcb_disconnect(connection);
     return asked;
+}
+
+bool XvfbDisplay::saveScreen(const QString& path) const {
+    xcb_connection_t* connection = xcb_connect(display_.toLatin1().constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
+        xcb_get_image_reply(connection,
+                            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
+                                          screen->width_in_pixels, screen->height_in_pixels, ~0u),
+                            nullptr),
+        &std::free);
+    bool saved = false;
+    // The screen is 24 bits deep, which xcb hands over as 32-bit pixels in the host's order.
+    if (reply && reply->depth == 24) {
+        const int width = screen->width_in_pixels;
+        const int height = screen->height_in_pixels;
+        if (xcb_get_image_data_length(reply.get()) >= width * height * 4) {
+            const QImage image(xcb_get_image_data(reply.get()), width, height, width * 4,
+                               QImage::Format_RGB32);
+            saved = image.save(path, "PNG");
+        }
+    }
+    xcb_disconnect(connection);
+    return saved;
 }
 
 }  // namespace corvanta::test

@@ -42,6 +42,10 @@ public:
     // (WM_DELETE_WINDOW); answers how many were asked.
     int closeWindows() const;
 
+    // Saves the whole screen as a PNG (what a failed end-to-end step left on it): true when
+    // written.
+    bool saveScreen(const QString& path) const;
+
     // `base` with this screen, the xcb platform and the accessibility tree always published.
     QProcessEnvironment environment(
         QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSignalSpy>
@@ -283,4 +284,42 @@ TEST_F(DirectoryViewTest, ErrorsCoverTheTabWithTheirWayOut) {
     repo->failing.remove("root");
     QTest::mouseClick(cover->findChild<CVButton*>("reload"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !cubit->state().hasError; }));
+}  // A screen reader meets the listing's rows by the items' names; their first action opens a
+   // folder
+// as a click on its name does, and their second selects without opening. Both presentations.
+TEST_F(DirectoryViewTest, ScreenReadersOpenAndSelectTheListingsRows) {
+    auto* view = show();
+    auto* list = qobject_cast<DirectoryListView*>(view->view()->content());
+    ASSERT_TRUE(list);
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list->table());
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->childCount(), 6);
+    QStringList names;
+    for (int i = 0; i < table->childCount(); ++i) names << table->child(i)->text(QAccessible::Name);
+    EXPECT_TRUE(names.contains(QStringLiteral("Report 3.pdf"))) << names.join('|').toStdString();
+    const int folder = int(names.indexOf(repo->root.directories.front().name));
+    const int file = int(names.indexOf(QStringLiteral("Report 3.pdf")));
+    ASSERT_GE(folder, 0);
+
+    table->child(file)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    ASSERT_TRUE(cubit->state().selectedFiles);
+    EXPECT_EQ(cubit->state().selectedFiles->ids(), IdList{"f3"});
+    EXPECT_TRUE(repo->callsOf("getDirectory").empty());
+
+    table->child(folder)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(waitUntil([&] { return !repo->callsOf("getDirectory").empty(); }));
+
+    // The tiles open alike.
+    runTask(cubit->navigateToRoot());
+    cubit->setViewMode(DirectoryViewMode::tile);
+    QCoreApplication::processEvents();
+    auto* tiles = qobject_cast<DirectoryTileView*>(view->view()->content());
+    ASSERT_TRUE(tiles);
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(tiles->grid());
+    ASSERT_NE(grid, nullptr);
+    const auto calls = repo->callsOf("getDirectory").size();
+    for (int i = 0; i < grid->childCount(); ++i)
+        if (grid->child(i)->text(QAccessible::Name) == repo->root.directories.front().name)
+            grid->child(i)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(waitUntil([&] { return repo->callsOf("getDirectory").size() > calls; }));
 }

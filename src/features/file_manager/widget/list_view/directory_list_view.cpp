@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "corvanta_branding/cv_theme.h"
+#include "corvanta_ui/accessible_press.h"
 #include "corvanta_ui/bind.h"
 #include "features/app_settings/app_settings_cubit.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
@@ -334,10 +335,14 @@ DirectoryListView::DirectoryListView(FileManagerCubit& cubit, AppSettingsCubit& 
     });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { selectionToHolder(); });
-    connect(table_, &ListingTable::nameClicked, this, [this](int row) {
+    const auto open = [this](int row) {
         const ListingRow& r = source_->rowAt(row);
         openItem(r.folder, r.item->id);
-    });
+    };
+    connect(table_, &ListingTable::nameClicked, this, open);
+    // A screen reader opens a row as a click on its name does.
+    makeRowsPressable(
+        table_, [open](const QModelIndex& index) { open(index.row()); }, DS::nameColumn);
     connect(table_, &ListingTable::copyRequested, this, &DirectoryListView::copyRequested);
     connect(table_, &ListingTable::pasteRequested, this, &DirectoryListView::pasteRequested);
     connect(source_, &QAbstractItemModel::rowsInserted, this,

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "corvanta_branding/cv_theme.h"
+#include "corvanta_ui/accessible_press.h"
 #include "corvanta_ui/bind.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/icon_cache.h"
@@ -234,6 +235,7 @@ DirectoryTileView::DirectoryTileView(FileManagerCubit& cubit, ThumbnailsCache* t
     column->addWidget(header_);
     column->addWidget(grid_, 1);
     connect(grid_, &QListView::clicked, this, &DirectoryTileView::clicked);
+    makeRowsPressable(grid_, [this](const QModelIndex& index) { clicked(index); });
     connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         cubit_.setPosition(value, source_->rowCount());
         maybeLoadMore();
