@@ -107,6 +107,7 @@ private:
 // A text field whose tokens ("<tag>") are drawn as chips; every edit and caret move passes
 // through its controller.
 class TokenTextField : public QLineEdit {
+    Q_OBJECT
 public:
     enum class Chips { filled, outlined };
     TokenTextField(TokenController& controller, Chips chips, QWidget* parent = nullptr);

@@ -8,6 +8,7 @@ namespace corvanta {
 
 // Minimise, maximise/restore and close for the frameless window's title bar.
 class WindowButtons : public QWidget {
+    Q_OBJECT
 public:
     explicit WindowButtons(QWidget* parent = nullptr);
     QToolButton* minimizeButton() const { return minimize_; }

@@ -161,6 +161,22 @@ bool AtSpiClient::press(const Node& node) const {
         .toBool();
 }
 
+bool AtSpiClient::doAction(const Node& node, const QString& action) const {
+    const QString interface = QStringLiteral("org.a11y.atspi.Action");
+    const int count =
+        firstResult(call(bus_, node, QStringLiteral("org.freedesktop.DBus.Properties"),
+                         QStringLiteral("Get"), {interface, QStringLiteral("NActions")}))
+            .value<QDBusVariant>()
+            .variant()
+            .toInt();
+    for (int i = 0; i < count; ++i)
+        if (firstResult(call(bus_, node, interface, QStringLiteral("GetName"), {i})).toString() ==
+            action)
+            return firstResult(call(bus_, node, interface, QStringLiteral("DoAction"), {i}))
+                .toBool();
+    return false;
+}
+
 bool AtSpiClient::setText(const Node& node, const QString& text) const {
     return firstResult(call(bus_, node, QStringLiteral("org.a11y.atspi.EditableText"),
                             QStringLiteral("SetTextContents"), {text}))

@@ -52,6 +52,8 @@ public:
 
     // Runs the node's first action (press, activate, click): true when the program took it.
     bool press(const Node& node) const;
+    // Runs the node's action of that name ("Toggle" selects a row without opening it).
+    bool doAction(const Node& node, const QString& action) const;
     // Replaces the text of an editable text node.
     bool setText(const Node& node, const QString& text) const;
     // The names of every node below `root` of one of the row roles (list item, table cell,

@@ -37,6 +37,7 @@ private:
 
 // Greets a new user and leads to the setup.
 class WelcomePage : public QWidget {
+    Q_OBJECT
 public:
     explicit WelcomePage(std::function<void()> onStart, QWidget* parent = nullptr);
     CVButton* startButton() const { return start_; }
@@ -69,6 +70,7 @@ struct AuthAreaServices {
 // the start link and opens the add-connection dialog for each first-connection link, one
 // dialog at a time.
 class AuthPage : public QWidget {
+    Q_OBJECT
 public:
     AuthPage(QWidget* nested, AuthAreaServices services, Clock* clock = nullptr,
              QWidget* parent = nullptr);

@@ -47,6 +47,7 @@ private:
 
 // A 24-pixel icon with a busy ring behind it while `loading`.
 class ActionIcon : public QWidget {
+    Q_OBJECT
 public:
     ActionIcon(bool loading, std::optional<char16_t> icon = std::nullopt,
                QWidget* parent = nullptr);

@@ -17,6 +17,7 @@
 #include "features/file_manager/cubit/file_exists/file_exists_cubit.h"
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "features/file_manager/cubit/toolbar_state.h"
+#include "features/file_manager/cubit/upload/file_upload.h"
 #include "features/file_manager/widget/directory_view/directory_view.h"
 #include "features/file_manager/widget/list_view/directory_list_view.h"
 #include "features/file_manager/widget/screen_test_support.h"
@@ -482,6 +483,34 @@ TEST_F(ActionsFixture, KeysWithoutCtrlDoNothingAndTheClipboardKeysTakeTheSelecti
         QTest::keyClick(table, Qt::Key_C, mods);
         EXPECT_EQ(clipboard->state().kind(), CopyActionType::copy);
     }
+}
+
+// A running transfer turns the transfers button's icon busy, and only that icon: the toolbar's
+// other parts (dividers, buttons) are left alone. Once every widget of the toolbar was taken for
+// such an icon and written to, which broke the heap at the first upload.
+TEST_F(ActionsFixture, ARunningTransferTurnsOnlyTheTransferIconBusy) {
+    toolbar.setSelectedFileManager(cubit.get(), "c1");
+    ToolbarServices services{toolbar, clock, runner.get(), clipboard.get()};
+    services.queue = &queue;
+    auto* bar = new Toolbar(services, ToolbarMode::fileManager, window.get());
+    bar->setGeometry(0, 0, window->width(), Toolbar::kHeight);
+    window->show();
+    QCoreApplication::processEvents();
+    const auto icons = bar->findChildren<ActionIcon*>();
+    ASSERT_EQ(icons.size(), 1);
+    EXPECT_FALSE(icons.front()->loading());
+
+    auto upload = std::make_shared<FileUpload>();
+    upload->id = QStringLiteral("u1");
+    upload->progress = 40;
+    queue.addOrUpdateAction(upload);
+    EXPECT_TRUE(icons.front()->loading());
+
+    auto done = std::make_shared<FileUpload>(*upload);
+    done->progress = 100;
+    done->isFinished = true;
+    queue.addOrUpdateAction(done);
+    EXPECT_FALSE(icons.front()->loading());
 }
 
 TEST_F(ActionsFixture, TheToolbarWaitsBeforeItDropsALostSelection) {
