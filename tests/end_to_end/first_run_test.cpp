@@ -8,6 +8,8 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -48,9 +50,10 @@ protected:
     // Saves the screen under build/screens/end_to_end/ as <test>-<what>.png.
     void snapshot(const QString& what) const {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        screen_.saveScreen(screensDir(QStringLiteral("end_to_end")) + QLatin1Char('/') +
-                           QString::fromUtf8(info->name()) + QLatin1Char('-') + what +
-                           QStringLiteral(".png"));
+        screen_.saveScreen(
+            screensDir(QStringLiteral("end_to_end")) + QLatin1Char('/') +
+            QString::fromUtf8(info->name()).replace(QLatin1Char('/'), QLatin1Char('-')) +
+            QLatin1Char('-') + what + QStringLiteral(".png"));
     }
 
     std::unique_ptr<DemoProgram> newProgram() {
@@ -176,22 +179,81 @@ TEST_F(EndToEndTest, DISABLED_FirstRunSignsInAndListsTheSeededLibrary) {
         EXPECT_FALSE(accepts(port.get<int>())) << name << " still open";
 }
 
-// A kill in the middle of a 200 MB upload to "Invoices" (the storage origin slowed so that it
-// is caught there) loses nothing: after a restart on the same profile the home page comes
+// How the killed transfer was started: the toolbar's upload, or a cut in a tab of this computer's
+// disk pasted into the library's tab.
+enum class Transfer { upload, cutAndPaste };
+
+class KillMidTransferTest : public EndToEndTest, public ::testing::WithParamInterface<Transfer> {
+protected:
+    // The local disk's tab: the computer's connection, a new tab, the volume holding `path`, then
+    // its folders one by one.
+    void openLocalFolderOf(const QString& path) {
+        ASSERT_TRUE(program_->press(QStringLiteral("Computer"), 30s));
+        ASSERT_TRUE(program_->press(QStringLiteral("New tab"), 30s));
+        const QString root = QStorageInfo(path).rootPath();
+        // A computer without libraries yet offers its drives to pick from.
+        const auto drives =
+            program_->find(QStringLiteral("list"), QStringLiteral("Select Drive"), 30s);
+        ASSERT_TRUE(drives) << client_.describe(program_->app()).toStdString();
+        const auto volume = client_.find(*drives, QStringLiteral("list item"), root, 30s);
+        ASSERT_TRUE(volume) << client_.describe(program_->app()).toStdString();
+        ASSERT_TRUE(client_.press(*volume));
+        const QString folder = QFileInfo(path).absolutePath();
+        for (const QString& step :
+             QDir(root).relativeFilePath(folder).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            const auto row = program_->find(QStringLiteral("list item"), step, 60s);
+            ASSERT_TRUE(row) << step.toStdString() << "\n"
+                             << client_.describe(program_->app()).toStdString();
+            ASSERT_TRUE(client_.press(*row));
+        }
+        ASSERT_TRUE(program_->find(QStringLiteral("list item"), QFileInfo(path).fileName(), 60s));
+    }
+
+    // Selects the file in the local tab, cuts it and pastes it into the library's tab.
+    void cutAndPasteIntoInvoices(const QString& path) {
+        ASSERT_NO_FATAL_FAILURE(openLocalFolderOf(path));
+        const auto row =
+            program_->find(QStringLiteral("list item"), QFileInfo(path).fileName(), 30s);
+        ASSERT_TRUE(row && client_.doAction(*row, QStringLiteral("Toggle")));
+        const auto startsWith = [](const char* text) {
+            return [text](const QString& name) { return name.startsWith(QLatin1String(text)); };
+        };
+        const auto cut =
+            client_.findIf(program_->app(), QStringLiteral("push button"), startsWith("Cut"), 30s);
+        ASSERT_TRUE(cut && client_.press(*cut)) << client_.describe(program_->app()).toStdString();
+        ASSERT_TRUE(program_->press(QStringLiteral("Anna Berger"), 30s));
+        ASSERT_TRUE(program_->press(QStringLiteral("Invoices"), 30s));
+        const auto paste = client_.findIf(program_->app(), QStringLiteral("push button"),
+                                          startsWith("Paste"), 30s);
+        ASSERT_TRUE(paste && client_.press(*paste))
+            << client_.describe(program_->app()).toStdString();
+    }
+
+    // The storage origin's answered chunk uploads from `from` on.
+    std::vector<nlohmann::json> chunks(std::size_t from = 0) {
+        std::vector<nlohmann::json> out;
+        const auto all = graphRequests("storage");
+        for (std::size_t i = from; i < all.size(); ++i)
+            if (all[i].value("method", "") == "PUT" && all[i].contains("status"))
+                out.push_back(all[i]);
+        return out;
+    }
+};
+
+// A kill in the middle of a 200 MB transfer into "Invoices" (the storage origin slowed so that
+// it is caught there) loses nothing: after a restart on the same profile the home page comes
 // without sign-in, the tab is restored, the transfer list is empty, no item of that name is in
-// the library, the source is unchanged, and uploading again stores every byte. Waits for, beyond
-// the first run: the toolbar's "Upload" and the file dialog's name field and "Open". Not running
-// yet: the chosen file now reaches the upload, but it stays at "Preparing file..." under the
-// "No connection to the server" notice, so no chunk is sent.
-TEST_F(EndToEndTest, DISABLED_KillInTheMiddleOfAnUploadLosesNothing) {
+// the library, the source is still there unchanged, and uploading again stores every byte.
+TEST_P(KillMidTransferTest, LosesNothing) {
     const QString source = home_.filePath("outside/Big upload.bin");
     QDir().mkpath(home_.filePath("outside"));
+    constexpr qint64 kSize = 200LL << 20;
     {
         QFile file(source);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         QByteArray block(1 << 20, '\0');
         for (int i = 0; i < block.size(); ++i) block[i] = char((i * 7) & 0xff);
-        for (int i = 0; i < 200; ++i) file.write(block);
+        for (qint64 i = 0; i < kSize / block.size(); ++i) file.write(block);
     }
     const auto hashOf = [](const QString& path) {
         QFile file(path);
@@ -199,35 +261,59 @@ TEST_F(EndToEndTest, DISABLED_KillInTheMiddleOfAnUploadLosesNothing) {
         return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result() : QByteArray();
     };
     const QByteArray before = hashOf(source);
+    const QString name = QFileInfo(source).fileName();
 
     startAndSignIn();
     ASSERT_TRUE(program_->press(kInvoices, 30s));
     ASSERT_TRUE(program_->find({}, QStringLiteral("2024"), 60s));
     peers_->call(peers_->text("graph") + "/_control/slow", {{"bytesPerSecond", 4 << 20}});
-    ASSERT_NO_FATAL_FAILURE(uploadThroughTheToolbar(source));
+    if (GetParam() == Transfer::upload)
+        ASSERT_NO_FATAL_FAILURE(uploadThroughTheToolbar(source));
+    else
+        ASSERT_NO_FATAL_FAILURE(cutAndPasteIntoInvoices(source));
     // Killed once the storage origin took the second chunk.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            int chunks = 0;
-            for (const auto& entry : graphRequests("storage"))
-                if (entry.value("method", "") == "PUT" && entry.contains("status")) ++chunks;
-            return chunks >= 2;
-        },
-        120000));
+    ASSERT_TRUE(waitUntil([&] { return chunks().size() >= 2; }, 120000));
     program_->kill();
 
     program_ = newProgram();
     ASSERT_TRUE(program_->start(60s));
     EXPECT_FALSE(program_->find({}, QStringLiteral("Start now"), 5s)) << "asked to sign in again";
-    ASSERT_TRUE(program_->find({}, QStringLiteral("2024"), 60s)) << "the tab was not restored";
-    EXPECT_FALSE(client_.rows(program_->app()).contains(QStringLiteral("Big upload.bin")));
-    EXPECT_EQ(hashOf(source), before);
+    ASSERT_TRUE(program_->press(QStringLiteral("Invoices"), 60s)) << "the tab was not restored";
+    ASSERT_TRUE(program_->find(QStringLiteral("list item"), QStringLiteral("2024"), 60s));
+    EXPECT_FALSE(client_.rows(program_->app()).contains(name));
+    EXPECT_EQ(hashOf(source), before) << "the source changed";
+    ASSERT_TRUE(program_->press(QStringLiteral("Upload files"), 30s));
+    EXPECT_TRUE(program_->find({}, QStringLiteral("No uploads"), 10s)) << "transfers came back";
+    program_->press(QStringLiteral("Upload files"), 10s);
 
     peers_->call(peers_->text("graph") + "/_control/slow", {{"bytesPerSecond", 0}});
+    const std::size_t logged = graphRequests("storage").size();
     ASSERT_NO_FATAL_FAILURE(uploadThroughTheToolbar(source));
-    ASSERT_TRUE(program_->find({}, QStringLiteral("Big upload.bin"), 300s));
+    ASSERT_TRUE(waitUntil([&] { return client_.rows(program_->app()).contains(name); }, 300000))
+        << "the new upload never showed";
+    // The new upload's chunks cover the whole file, and the last one made the item.
+    qint64 sent = 0;
+    int lastStatus = 0;
+    for (const auto& chunk : chunks(logged)) {
+        const QString range =
+            QString::fromStdString(chunk.at("headers").value("content-range", std::string()));
+        const QStringList parts = range.mid(6).split(QRegularExpression(QStringLiteral("[-/]")));
+        if (parts.size() != 3) continue;
+        EXPECT_EQ(parts[2].toLongLong(), kSize) << range.toStdString();
+        lastStatus = chunk.at("status").get<int>();
+        if (lastStatus / 100 == 2) sent += parts[1].toLongLong() - parts[0].toLongLong() + 1;
+    }
+    EXPECT_EQ(sent, kSize);
+    EXPECT_TRUE(lastStatus == 200 || lastStatus == 201) << lastStatus;
     EXPECT_EQ(program_->close(30s), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, KillMidTransferTest,
+                         ::testing::Values(Transfer::upload, Transfer::cutAndPaste),
+                         [](const ::testing::TestParamInfo<Transfer>& info) {
+                             return info.param == Transfer::upload ? "toolbarUpload"
+                                                                   : "cutFromALocalFolder";
+                         });
 
 }  // namespace
 }  // namespace corvanta::test

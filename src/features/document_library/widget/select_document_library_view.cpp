@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "corvanta_branding/cv_theme.h"
+#include "corvanta_ui/accessible_press.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/dialog.h"
@@ -390,6 +391,7 @@ AddDocumentLibrary::AddDocumentLibrary(LibraryViewServices services, TenantInfo 
     };
     connect(list_, &QListView::clicked, this, tap);
     connect(list_, &QListView::activated, this, tap);
+    makeRowsPressable(list_, tap);
     redraw();
     loadSites();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -209,6 +210,14 @@ TEST_F(LibraryScreensTest, TheLocalDiskOpensOnItsDrivesAndATapConnectsOne) {
     ASSERT_EQ(chosen.size(), 1u);
     EXPECT_EQ(chosen[0], std::make_pair(QStringLiteral("/media/usb"), false));
     EXPECT_TRUE(cubit->state().getLibrary(QStringLiteral("/media/usb")).has_value());
+
+    // A screen reader's press on a drive connects it as the click did.
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(rows && rows->childCount() == 2);
+    EXPECT_EQ(rows->child(0)->text(QAccessible::Name), QStringLiteral("System"));
+    rows->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen[1], std::make_pair(QStringLiteral("/"), false));
 }
 
 // A provider that lists no sites is asked once more a second later; the second answer stands.
