@@ -184,6 +184,20 @@ TEST(CVToolbar, FitAndMoreMenu) {
         if (b->isVisible()) drawn << b->text();
     drawn.sort();
     EXPECT_EQ(drawn, (QStringList{"1", "2"}));
+
+    // A replaced button pressed before it is gone (a screen reader can) runs nothing, not the
+    // entry that now has its place.
+    std::vector<int> pressed;
+    for (int i = 0; i < 2; ++i) items[i].onPressed = [&pressed, i] { pressed.push_back(i); };
+    bar.setItems(items);
+    QList<CVButton*> old;
+    for (auto* b : bar.findChildren<CVButton*>())
+        if (b->isVisible() && b != bar.moreButton()) old << b;
+    ASSERT_EQ(old.size(), 2);
+    std::swap(items[0], items[1]);
+    bar.setItems(items);
+    for (auto* b : old) Q_EMIT b->clicked();
+    EXPECT_TRUE(pressed.empty());
 }
 
 TEST(CVToggleButtons, CornersAndPressesLeaveTheSelectionToTheCaller) {

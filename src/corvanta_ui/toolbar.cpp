@@ -91,9 +91,12 @@ void CVToolbar::setShowDividers(bool on) {
 }
 
 void CVToolbar::rebuild() {
-    // Deleted later, as a press may have led here, but not drawn again meanwhile.
-    const auto retire = [](QWidget* w) {
+    // Deleted later, as a press may have led here, but not drawn again meanwhile. A retired
+    // button no longer reaches the entries: its index may name another entry now (a screen
+    // reader can still press it until it is gone).
+    const auto retire = [this](QWidget* w) {
         if (!w) return;
+        w->disconnect(this);
         w->hide();
         w->deleteLater();
     };

@@ -134,10 +134,8 @@ protected:
 // the add-connection dialog's "Microsoft SharePoint" and "Sign in with Microsoft", the web
 // sign-in coming back to the home page, whose drawer shows the connection and whose new tab
 // offers the connection's libraries; pressing "Invoices" there opens it in the tab and lists its
-// year folders. Left out of the default run (README, "End-to-end tests"): on the shared machine
-// under load the accessibility registry at times fails to join its bus, and the program then
-// never appears on it.
-TEST_F(EndToEndTest, DISABLED_FirstRunSignsInAndListsTheSeededLibrary) {
+// year folders.
+TEST_F(EndToEndTest, FirstRunSignsInAndListsTheSeededLibrary) {
     startAndSignIn();
     EXPECT_TRUE(program_->find(QStringLiteral("list item"), QStringLiteral("Anna Berger"), 10s))
         << "the drawer does not show the connection";
@@ -188,8 +186,8 @@ protected:
     // The local disk's tab: the computer's connection, a new tab, the volume holding `path`, then
     // its folders one by one.
     void openLocalFolderOf(const QString& path) {
+        // The computer's connection starts with one tab without library.
         ASSERT_TRUE(program_->press(QStringLiteral("Computer"), 30s));
-        ASSERT_TRUE(program_->press(QStringLiteral("New tab"), 30s));
         const QString root = QStorageInfo(path).rootPath();
         // A computer without libraries yet offers its drives to pick from.
         const auto drives =
@@ -218,13 +216,26 @@ protected:
         const auto startsWith = [](const char* text) {
             return [text](const QString& name) { return name.startsWith(QLatin1String(text)); };
         };
-        const auto cut =
-            client_.findIf(program_->app(), QStringLiteral("push button"), startsWith("Cut"), 30s);
-        ASSERT_TRUE(cut && client_.press(*cut)) << client_.describe(program_->app()).toStdString();
+        // The toolbar is rebuilt as the selection arrives; a button found just before that is
+        // retired and does nothing, so the cut is pressed until the clipboard offers to paste.
+        bool cutDone = false;
+        for (int attempt = 0; attempt < 3 && !cutDone; ++attempt) {
+            const auto cut = client_.findIf(program_->app(), QStringLiteral("push button"),
+                                            startsWith("Cut"), 30s);
+            ASSERT_TRUE(cut) << client_.describe(program_->app()).toStdString();
+            client_.press(*cut);
+            cutDone = client_.findIf(program_->app(), {}, startsWith("Paste"), 5s).has_value();
+        }
+        ASSERT_TRUE(cutDone) << client_.describe(program_->app()).toStdString();
         ASSERT_TRUE(program_->press(QStringLiteral("Anna Berger"), 30s));
         ASSERT_TRUE(program_->press(QStringLiteral("Invoices"), 30s));
-        const auto paste = client_.findIf(program_->app(), QStringLiteral("push button"),
-                                          startsWith("Paste"), 30s);
+        // On a narrow toolbar the entry waits under "More items".
+        auto paste = client_.findIf(program_->app(), QStringLiteral("push button"),
+                                    startsWith("Paste"), 10s);
+        if (!paste) {
+            ASSERT_TRUE(program_->press(QStringLiteral("More items"), 10s));
+            paste = client_.findIf(program_->app(), {}, startsWith("Paste"), 20s);
+        }
         ASSERT_TRUE(paste && client_.press(*paste))
             << client_.describe(program_->app()).toStdString();
     }
@@ -245,8 +256,19 @@ protected:
 // without sign-in, the tab is restored, the transfer list is empty, no item of that name is in
 // the library, the source is still there unchanged, and uploading again stores every byte.
 TEST_P(KillMidTransferTest, LosesNothing) {
-    const QString source = home_.filePath("outside/Big upload.bin");
-    QDir().mkpath(home_.filePath("outside"));
+    // The local tab reaches only volumes the program lists: not memory-backed or layered ones.
+    const auto listed = [](const QString& folder) {
+        const QByteArray type = QStorageInfo(folder).fileSystemType();
+        return !QList<QByteArray>{"tmpfs", "devtmpfs", "overlay", "squashfs", "ramfs"}.contains(
+            type);
+    };
+    QTemporaryDir besideTheBuild(buildPath(QStringLiteral("end-to-end-XXXXXX")));
+    const QString outside =
+        (listed(home_.path()) ? home_.path() : besideTheBuild.path()) + QStringLiteral("/outside");
+    if (GetParam() == Transfer::cutAndPaste && !listed(outside.section(QLatin1Char('/'), 0, -2)))
+        GTEST_SKIP() << "no folder of this machine is on a volume the program lists";
+    const QString source = outside + QStringLiteral("/Big upload.bin");
+    QDir().mkpath(outside);
     constexpr qint64 kSize = 200LL << 20;
     {
         QFile file(source);
