@@ -217,14 +217,17 @@ protected:
             return [text](const QString& name) { return name.startsWith(QLatin1String(text)); };
         };
         // The toolbar is rebuilt as the selection arrives; a button found just before that is
-        // retired and does nothing, so the cut is pressed until the clipboard offers to paste.
+        // retired and does nothing, so the cut is pressed until the entry counts what it holds.
         bool cutDone = false;
         for (int attempt = 0; attempt < 3 && !cutDone; ++attempt) {
             const auto cut = client_.findIf(program_->app(), QStringLiteral("push button"),
                                             startsWith("Cut"), 30s);
             ASSERT_TRUE(cut) << client_.describe(program_->app()).toStdString();
             client_.press(*cut);
-            cutDone = client_.findIf(program_->app(), {}, startsWith("Paste"), 5s).has_value();
+            cutDone =
+                client_
+                    .findIf(program_->app(), QStringLiteral("push button"), startsWith("Cut ("), 5s)
+                    .has_value();
         }
         ASSERT_TRUE(cutDone) << client_.describe(program_->app()).toStdString();
         ASSERT_TRUE(program_->press(QStringLiteral("Anna Berger"), 30s));
