@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "arguments.h"
+#include "corvanta_engine/warning_filter.h"
 #include "engine_host_window.h"
 #include "first_window_probe.h"
 #include "protocol_handler_host.h"
@@ -18,7 +19,6 @@ int main(int argc, char** argv) {
     const auto role = instance.claim(arguments);
     if (role == runner::SingleInstance::Role::HandedOver) return 1;
 
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // the document preview's web view
     QApplication app(argc, argv);
     runner::FirstWindowProbe::installIfAsked(app);
     QCoreApplication::setApplicationName(QStringLiteral("Corvanta"));
@@ -28,7 +28,15 @@ int main(int argc, char** argv) {
     project.entrypointArguments = arguments;
 
     auto window = std::make_unique<runner::EngineHostWindow>(project);
-    if (!window->openMainWindow(QStringLiteral("dorvik"), QPoint(10, 10), QSize(1280, 720))) {
+    bool opened = false;
+    {
+        // Qt WebEngine, which the module links, warns when it is loaded after the application
+        // object without shared GL contexts. The module makes that context itself before its
+        // first web page: made here, it would load the GL driver at every start.
+        engine::ScopedWarningFilter late(QStringLiteral("Qt WebEngine seems to be initialized"));
+        opened = window->openMainWindow(QStringLiteral("dorvik"), QPoint(10, 10), QSize(1280, 720));
+    }
+    if (!opened) {
         std::fprintf(stderr, "corvanta: %s\n", qPrintable(window->error()));
         return 1;
     }

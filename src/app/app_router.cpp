@@ -1,6 +1,6 @@
 #include "app/app_router.h"
+#include "utils/logger.h"
 
-#include <QDebug>
 #include <QUrl>
 
 namespace corvanta {
@@ -171,7 +171,7 @@ RouteGuard& AppRouter::guard(GuardKind kind) {
 std::optional<StackEntry> AppRouter::enter(const QString& location, std::any arguments) {
     std::optional<StackEntry> entry = resolve(location);
     if (!entry) {
-        qDebug().noquote() << "Navigation failed: no route for" << location;
+        logger().d(QStringLiteral("Navigation failed: no route for ") + location);
         return std::nullopt;
     }
     for (const RouteMatch& match : entry->matches) {
@@ -180,8 +180,8 @@ std::optional<StackEntry> AppRouter::enter(const QString& location, std::any arg
             RouteGuard& routeGuard = guard(kind);
             routeGuard.onNavigation(resolver, *this);
             if (!resolver.proceeds()) {
-                qDebug().noquote()
-                    << "Navigation to" << match.route->name << "rejected by" << routeGuard.name();
+                logger().d(QStringLiteral("Navigation to %1 rejected by %2")
+                               .arg(match.route->name, routeGuard.name()));
                 return std::nullopt;
             }
         }
@@ -211,7 +211,7 @@ bool AppRouter::push(const QString& location, std::any arguments) {
 bool AppRouter::navigateToHomeChild(const QString& childRouteName) {
     const QString path = pathOf(childRouteName);
     if (!path.startsWith(QLatin1String("/home"))) {
-        qDebug().noquote() << "Navigation failed:" << childRouteName << "is not a home child";
+        logger().d(QStringLiteral("Navigation failed: %1 is not a home child").arg(childRouteName));
         return false;
     }
     // Within the home page the tab changes in place: the entry, and so its page, stays.

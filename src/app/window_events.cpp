@@ -1,10 +1,10 @@
 #include "app/window_events.h"
 
-#include <QDebug>
 #include <QEvent>
 #include <QWidget>
 
 #include "utils/clock.h"
+#include "utils/logger.h"
 #include "utils/preferences_store.h"
 
 namespace corvanta {
@@ -30,7 +30,7 @@ bool opaqueBackgroundAfter(WindowEvent event, bool opaqueBefore, bool windowMaxi
 void storeWindowSize(PreferencesStore& preferences, const QSize& size) {
     preferences.setDouble(QStringLiteral("windowheight"), size.height());
     preferences.setDouble(QStringLiteral("windowwidth"), size.width());
-    qDebug() << "Closing";
+    logger().d(QStringLiteral("Closing"));
 }
 
 std::optional<QSize> storedWindowSize(const PreferencesStore& preferences) {

@@ -1,12 +1,12 @@
 #include "widgets/window_buttons.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QToolButton>
 
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
 #include "utils/localization.h"
+#include "utils/logger.h"
 
 namespace corvanta {
 
@@ -56,7 +56,7 @@ WindowButtons::WindowButtons(QWidget* parent)
             window()->showMaximized();
     });
     connect(close_, &QToolButton::clicked, this, [this] {
-        qDebug() << "Closing";
+        logger().d(QStringLiteral("Closing"));
         window()->close();  // the usual close request, so the close event follows
     });
 }

@@ -1,8 +1,7 @@
 #include "features/permissions/permission_cubit.h"
 
-#include <QDebug>
-
 #include "utils/backend/models/back_end_document_type.h"
+#include "utils/logger.h"
 
 namespace corvanta {
 
@@ -52,7 +51,8 @@ QCoro::Task<void> PermissionCubit::load(RequestSlot::Request request) {
         emit(std::move(next));
     } catch (const std::exception& e) {
         if (!self || !request.isCurrent()) co_return;
-        qDebug().noquote() << "Exception while loading permissions: " + QString::fromUtf8(e.what());
+        logger().d(QStringLiteral("Exception while loading permissions: ") +
+                   QString::fromUtf8(e.what()));
         if (!retry_) retry_ = clock_.createTimer();
         // One retry waits at most; a later failure moves it on.
         retry_->start(kRetryDelay, /*periodic=*/false, [this] { check(); });

@@ -1,9 +1,8 @@
 #include "features/splash_screen/splash_controller.h"
 
-#include <QDebug>
-
 #include "app/app_router.h"
 #include "utils/clock.h"
+#include "utils/logger.h"
 
 namespace corvanta {
 
@@ -49,7 +48,7 @@ QCoro::Task<void> SplashController::onSignInState(bool signedIn) {
             try {
                 co_await services->loadWorkspace();
             } catch (...) {
-                qDebug() << "error while loading workspaces";
+                logger().d(QStringLiteral("error while loading workspaces"));
             }
         }
         if (services) checkOthersThenPermissions(services);
@@ -63,7 +62,7 @@ QCoro::Task<void> SplashController::checkOthersThenPermissions(QPointer<SplashSe
     try {
         co_await services->checkAuthOthers();
     } catch (...) {
-        qDebug() << "sign-in check of the other connections failed";
+        logger().d(QStringLiteral("sign-in check of the other connections failed"));
     }
     if (services) services->checkPermissions();
 }

@@ -290,8 +290,8 @@ TEST_F(BackendClientTest, FailuresAreLoggedOrPrintedWithTheirTexts) {
     EXPECT_TRUE(anyLineStartsWith("FATAL: Local connections are not supported for back end"));
     peer.setScenario({{"fail", "graphql"}});
     EXPECT_TRUE(runTask(client.checkDrivesOwner({"A"}, "T2")).empty());
-    EXPECT_TRUE(anyLineStartsWith("Running User Owner Check Back-End function..."));
-    EXPECT_TRUE(anyLineStartsWith("Exception while checking owner rights "));
+    // The owner check runs at every start: its notes go to the log, not the console.
+    EXPECT_FALSE(anyLineStartsWith("Running User Owner Check Back-End function..."));
     connections.list = {connections.list[0]};
     BackendClient lonely(connections, tokens, clock);
     EXPECT_FALSE(runTask(lonely.changeWorkspace("{}")));
@@ -301,6 +301,9 @@ TEST_F(BackendClientTest, FailuresAreLoggedOrPrintedWithTheirTexts) {
     const QString log = QString::fromUtf8(corvanta::test::readFile(logPath));
     EXPECT_TRUE(log.contains("Error getting checking tenant admin")) << log.toStdString();
     EXPECT_TRUE(log.contains("Error changing workspace")) << log.toStdString();
+    EXPECT_TRUE(log.contains("[D]  Running User Owner Check Back-End function...\n"))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("[D]  Exception while checking owner rights ")) << log.toStdString();
 }
 
 // The error reports of the PDF text check reach the backend's log through the primary

@@ -1,5 +1,4 @@
 // Workspace, storage registration, logging and tenant checks.
-#include <QDebug>
 #include <algorithm>
 
 #include "utils/backend/backend_client.h"
@@ -24,7 +23,7 @@ QCoro::Task<bool> BackendClient::changeWorkspace(QString workspace) {
         const auto result = co_await runDocument(std::move(client), documents::kChangeWorkspace,
                                                  std::move(variables));
         if (!result.hasException()) co_return true;
-        qDebug().noquote() << result.exception->toString();
+        logger().d(result.exception->toString());
     } catch (const std::exception& e) {
         logger().e(QStringLiteral("Error changing workspace"), errorText(e));
     }
@@ -78,10 +77,10 @@ QCoro::Task<void> BackendClient::log(BackLogModel entry) {
         json variables = {{"logInput", entry.toJson()}};
         const auto result =
             co_await runDocument(std::move(client), documents::kCreateLog, std::move(variables));
-        if (result.hasException()) qDebug().noquote() << result.exception->toString();
+        if (result.hasException()) logger().d(result.exception->toString());
     } catch (const std::exception& e) {
         // No stack trace is kept for C++ exceptions; the text says what failed.
-        qDebug().noquote() << errorText(e);
+        logger().d(errorText(e));
     }
 }
 
@@ -103,7 +102,7 @@ QCoro::Task<bool> BackendClient::checkUserTenantAdmin(QString tenantId) {
 
 QCoro::Task<std::vector<std::pair<QString, bool>>> BackendClient::checkDrivesOwner(
     QStringList driveIds, QString tenantId) {
-    qDebug().noquote() << "Running User Owner Check Back-End function...";
+    logger().d(QStringLiteral("Running User Owner Check Back-End function..."));
     try {
         json ids = json::array();
         for (const auto& id : driveIds) ids.push_back(id.toStdString());
@@ -128,7 +127,7 @@ QCoro::Task<std::vector<std::pair<QString, bool>>> BackendClient::checkDrivesOwn
         }
         co_return owners;
     } catch (const std::exception& e) {
-        qDebug().noquote() << "Exception while checking owner rights " + errorText(e);
+        logger().d(QStringLiteral("Exception while checking owner rights ") + errorText(e));
         co_return std::vector<std::pair<QString, bool>>{};
     }
 }

@@ -19,6 +19,7 @@
 #include "file_viewer/file_view_choice.h"
 #include "utils/localization.h"
 #include "utils/logger.h"
+#include "utils/widgets/web_engine_start.h"
 #include "widgets/file_viewer/circular_progress.h"
 
 namespace corvanta {
@@ -224,6 +225,7 @@ void UploadPreview::initPlatformState() {
     if (isInitializing_) return;
     isInitializing_ = true;
     const QUrl home(*previewUrl_);
+    prepareWebEngine();
     webView_ = new QWebEngineView(this);
     webView_->setAccessibleName(accessibleName());
     auto* page = new PreviewPage(home, webView_);

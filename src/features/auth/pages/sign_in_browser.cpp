@@ -13,6 +13,7 @@
 #include <QWebEngineView>
 
 #include "corvanta_ui/dialog.h"
+#include "utils/widgets/web_engine_start.h"
 #include "widgets/file_viewer/upload_preview.h"
 
 namespace corvanta {
@@ -136,6 +137,7 @@ QCoro::Task<bool> askWebPermission(QWidget* context, QString origin, QString per
 SignInBrowser::SignInBrowser(SignInNavigationPolicy policy, QWidget* parent)
     : QWidget(parent), policy_(std::move(policy)) {
     setAccessibleName(QStringLiteral("Sign-in page"));
+    prepareWebEngine();
     // No storage name: a private profile, nothing of the sign-in stays on disk.
     profile_ = new QWebEngineProfile(this);
     auto* guard = new SignInRequestGuard(policy_, profile_);

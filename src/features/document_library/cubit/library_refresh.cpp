@@ -1,11 +1,11 @@
 // The library refresh: reads every connection's libraries from its provider, keeps what it finds
 // again, appends and announces what is new, and removes what a full refresh no longer finds.
-#include <QDebug>
 #include <QPointer>
 #include <algorithm>
 
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/interfaces/document_library_services.h"
+#include "utils/logger.h"
 
 namespace corvanta {
 
@@ -117,8 +117,8 @@ QCoro::Task<void> DocumentLibrariesCubit::refreshConnection(std::shared_ptr<Libr
             reads.push_back(refreshSite(run, connection, site));
         for (auto& read : reads) co_await std::move(read);
     } catch (const std::exception& error) {
-        qDebug().noquote() << QStringLiteral("Exception while reading sites ") +
-                                  connection.tenantId + QStringLiteral(" : ") + errorText(error);
+        logger().d(QStringLiteral("Exception while reading sites ") + connection.tenantId +
+                   QStringLiteral(" : ") + errorText(error));
         run->keepConnection(connection.tenantId);
     }
 }
@@ -142,8 +142,8 @@ QCoro::Task<void> DocumentLibrariesCubit::refreshSite(std::shared_ptr<LibraryRef
             }
         }
     } catch (const std::exception& error) {
-        qDebug().noquote() << QStringLiteral("Exception while reading libraries ") + site.id +
-                                  QStringLiteral(" : ") + errorText(error);
+        logger().d(QStringLiteral("Exception while reading libraries ") + site.id +
+                   QStringLiteral(" : ") + errorText(error));
         run->keepSite(site.id);
     }
 }
@@ -156,8 +156,7 @@ void DocumentLibrariesCubit::applyRefresh(const LibraryRefreshRun& run, bool rem
                 if (auto* tabs = services_.tabs)
                     tabs->closeLibTabs(candidate.tenantIdText(), candidate);
             } catch (const std::exception& error) {
-                qDebug().noquote()
-                    << QStringLiteral("Exception while removing drive: ") + errorText(error);
+                logger().d(QStringLiteral("Exception while removing drive: ") + errorText(error));
             }
         }
     }

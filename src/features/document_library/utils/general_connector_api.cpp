@@ -1,6 +1,6 @@
 #include "features/document_library/utils/general_connector_api.h"
+#include "utils/logger.h"
 
-#include <QDebug>
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
@@ -106,8 +106,8 @@ QCoro::Task<bool> GeneralConnecorApi::userIsAdmin(QString tenantId) {
         const TenantInfo connection = registry_().getTenantById(tenantId);
         co_return co_await checkAdmin(connection);
     } catch (const std::exception& e) {
-        qDebug().noquote() << "Exception while checking userIsAdmin: " +
-                                  QString::fromUtf8(e.what());
+        logger().d(QStringLiteral("Exception while checking userIsAdmin: ") +
+                   QString::fromUtf8(e.what()));
     }
     co_return false;
 }
@@ -148,7 +148,7 @@ QCoro::Task<bool> GeneralConnecorApi::userIsAnyAdmin() {
 }
 
 QCoro::Task<OwnerMap> GeneralConnecorApi::userIsOwner() {
-    qDebug().noquote() << "Running User Owner Check...";
+    logger().d(QStringLiteral("Running User Owner Check..."));
     OwnerMap owners;
     const std::function<IConnectorApi*()>* order[] = {&apis_.sharePoint, &apis_.dorvik,
                                                       &apis_.personal, &apis_.dracoon};

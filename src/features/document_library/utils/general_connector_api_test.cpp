@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <qcoro/qcorotimer.h>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
 
 #include "features/document_library/cubit/registry_test_doubles.h"
 #include "features/document_library/models/not_found_error.h"
 #include "support/test_support.h"
+#include "utils/logger.h"
 
 using namespace corvanta;
 using namespace corvanta::test;
@@ -275,6 +278,29 @@ TEST_F(GeneralConnectorApiTest, OwnerMapsMergeInKindOrderLaterReplacingEarlier) 
     // A kind not registered yet contributes nothing.
     unregistered = {"DRACOON"};
     EXPECT_EQ(runTask(api->userIsOwner()).at(2), (std::pair<QString, bool>{"L3", false}));
+}
+
+namespace {
+std::atomic<int> consoleMessages{0};
+void countConsoleMessage(QtMsgType, const QMessageLogContext&, const QString&) {
+    ++consoleMessages;
+}
+}  // namespace
+
+// The owner check runs at every signed-in start: its note goes to the log file at debug level,
+// never to the console.
+TEST_F(GeneralConnectorApiTest, OwnerCheckNotesItsRunInTheLogNotOnTheConsole) {
+    QTemporaryDir folder;
+    const QString logPath = folder.filePath(QStringLiteral("log.txt"));
+    const QString previous = logger().outputPath();
+    logger().setOutputPath(logPath);
+    consoleMessages = 0;
+    const QtMessageHandler before = qInstallMessageHandler(countConsoleMessage);
+    runTask(api->userIsOwner());
+    qInstallMessageHandler(before);
+    logger().setOutputPath(previous);
+    EXPECT_EQ(consoleMessages, 0);
+    EXPECT_TRUE(readFile(logPath).contains("[D]  Running User Owner Check..."));
 }
 
 TEST(GroupByTest, KeysInFirstSeenOrderListsInSequenceOrder) {

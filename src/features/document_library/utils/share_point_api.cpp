@@ -1,6 +1,5 @@
 #include "features/document_library/utils/share_point_api.h"
 
-#include <QDebug>
 #include <QRegularExpression>
 #include <QSet>
 #include <memory>
@@ -9,6 +8,7 @@
 #include "features/document_library/utils/connector_settings.h"
 #include "utils/auth/client/http_client.h"
 #include "utils/auth/client/http_client_steps.h"
+#include "utils/logger.h"
 
 namespace corvanta {
 
@@ -111,8 +111,7 @@ QCoro::Task<std::vector<SharePointDocLibrary>> SharePointApi::getDocumentLibrari
     const TenantInfo connection = tenant;
     auto libraries = co_await getDrivesBySiteId(siteId, connection);
     for (const SharePointDocLibrary& library : libraries)
-        qCritical().noquote() << name + QLatin1Char(' ') + library.name + QStringLiteral(" - ") +
-                                     library.id;
+        logger().d(name + QLatin1Char(' ') + library.name + QStringLiteral(" - ") + library.id);
     co_return libraries;
 }
 

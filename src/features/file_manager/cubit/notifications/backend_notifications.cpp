@@ -154,7 +154,7 @@ QCoro::Task<std::vector<BackEndUserNotification>> BackendNotifications::getAllUs
 QCoro::Task<std::vector<BackEndUserNotification>> BackendNotifications::page(QString tenantId) {
     const QString key = tenantId.toLower();
     const int skip = skips_.value(key, 0);
-    qDebug().noquote() << QStringLiteral("Load News - SKIP: %1 - %2").arg(skip).arg(tenantId);
+    logger().d(QStringLiteral("Load News - SKIP: %1 - %2").arg(skip).arg(tenantId));
     auto client = services_.client->getClient(tenantId);
     json variables = json::object();
     variables["skip"] = skip;
