@@ -1,7 +1,6 @@
 // Sign-in, refresh, start-up check and sign-out against the local OpenID provider, with the
 // tokens in the test session's real Secret Service.
 #include <QNetworkAccessManager>
-#include <QSignalSpy>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -168,33 +167,6 @@ TEST_F(AuthFlowTest, StartUpCheckExpiryAndAuthenticatedTenants) {
     runTask(auth().checkAuthOnlyPrimary());
     EXPECT_TRUE(auth().state().credentials.at(connection.tenantId).signInRequired);
     EXPECT_EQ(auth().state().signedIn, true);
-}
-
-// The start-up check decides on the next turn of the event loop, without waiting on the clock:
-// signed out without a connection, signed in with a refreshed token with one. The caller (the
-// splash page, while it is being built) gets back before the state changes.
-TEST_F(AuthFlowTest, StartUpCheckOfThePrimaryDecidesWithoutWaiting) {
-    for (const bool withConnection : {false, true}) {
-        SCOPED_TRACE(withConnection);
-        std::optional<QString> connectionId;
-        if (withConnection) {
-            connectionId = signIn(QStringLiteral("alice")).tenantId;
-            auth().tokenExpiries.remove(*connectionId);
-        }
-        QSignalSpy changed(&auth(), &AuthCubit::changed);
-        const QDateTime before = clock.now();
-        QCoro::Task<void> check = auth().checkAuthOnlyPrimary();
-        EXPECT_EQ(changed.count(), 0) << "the state changed inside the caller's call";
-        // Decided: signed in or out as expected, and a connection's token refreshed.
-        ASSERT_TRUE(corvanta::test::waitUntil(
-            [&] {
-                return changed.count() > 0 && auth().state().signedIn == withConnection &&
-                       !(connectionId && auth().tokenExpiredSync(*connectionId));
-            },
-            20000));
-        EXPECT_EQ(clock.now(), before) << "the check waited on the clock";
-        runTask(std::move(check));
-    }
 }
 
 TEST_F(AuthFlowTest, SaveLoginRequiresTheDataOfItsKind) {

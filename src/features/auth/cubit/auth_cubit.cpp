@@ -1,7 +1,6 @@
 #include "features/auth/cubit/auth_cubit.h"
 
 #include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotimer.h>
 #include <QCoreApplication>
 #include <QPointer>
 #include <coroutine>
@@ -115,19 +114,8 @@ QCoro::Task<void> AuthCubit::checkAuth(bool includePrimary) {
 
 QCoro::Task<void> AuthCubit::checkAuthOnlyPrimary() {
     QPointer<AuthCubit> self(this);
-    // No waiting on the clock here: the connection registry restored itself when it was built,
-    // before any page asks, and a signed-in start would spend the wait on a still splash page.
-    // The caller still gets back before the state changes, so a page that starts the check
-    // while it is being built is built first.
-    QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
-    co_await std::move(turn);
-    if (!self) co_return;
-    const auto primary = registry().getPrimaryTenant();
-    if (!primary) {
-        emitWith(std::optional<bool>(false), std::nullopt);
-        co_return;
-    }
-    co_await checkConnection(*primary, true);
+    const auto primary = co_await primaryAfterDelay();
+    if (self && primary) co_await checkConnection(*primary, true);
 }
 
 QCoro::Task<void> AuthCubit::checkAuthByTenantId(QString tenantId) {
