@@ -41,6 +41,13 @@ public:
         return true;
     }
 
+    // How many one-shot timers run: a test waits for code that arms one (a delay on this
+    // clock) before it advances the time past it.
+    int runningOneShots() const {
+        return int(std::count_if(timers_.begin(), timers_.end(),
+                                 [](const FakeTimer* t) { return t->active_ && !t->periodic(); }));
+    }
+
 private:
     class FakeTimer : public Timer {
     public:

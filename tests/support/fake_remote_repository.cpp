@@ -310,14 +310,25 @@ QCoro::Task<QString> FakeRemoteRepository::downloadFile(
     });
     co_await reply;
     reply->deleteLater();
-    if (reply->isOpen()) target.write(reply->readAll());
+    if (reply->isOpen()) {
+        const QByteArray rest = reply->readAll();
+        target.write(rest);
+        received += rest.size();
+    }
     target.close();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (reply->error() != QNetworkReply::NoError && status == 0) {
         report(0, false, ActionException::unknow(reply->errorString()));
     } else if (status != 200 || reply->error() != QNetworkReply::NoError) {
         report(0, true,
                ActionException(QStringLiteral("Remote storage"), reply->errorString(), status));
+    } else if (length.isValid() && received != length.toLongLong()) {
+        // Qt at times finishes an answer whose connection closed early without an error.
+        report(0, true,
+               ActionException::unknow(QStringLiteral("The answer ended after %1 of %2 bytes")
+                                           .arg(received)
+                                           .arg(length.toLongLong())));
     } else {
         report(100, true, std::nullopt);
     }

@@ -83,7 +83,7 @@ TEST_F(SelectDocumentLibraryViewTest, AConnectionWithoutLibrariesShowsTheEmptyTe
     view.show();
     ASSERT_TRUE(waitUntil([&] { return api->calls > 0; }));
     // The provider's empty answer lands a moment after the call.
-    QTest::qWait(20);
+    ASSERT_TRUE(waitUntil([&] { return !view.myLibraries()->refreshing(); }));
     EXPECT_TRUE(view.libraries().empty());
     EXPECT_TRUE(view.emptyText()->isVisible());
     EXPECT_FALSE(reported);
@@ -223,10 +223,12 @@ TEST_F(LibraryScreensTest, TheLocalDiskOpensOnItsDrivesAndATapConnectsOne) {
 // A provider that lists no sites is asked once more a second later; the second answer stands.
 TEST_F(LibraryScreensTest, NoSitesAreAskedForAgainASecondLaterThenTheEmptyTextShows) {
     const TenantInfo mine = tenant(QStringLiteral("T1"), QStringLiteral("SP"), true);
+    const int armed = clock.runningOneShots();
     AddDocumentLibrary picker(viewServices(), mine, {});
     picker.show();
     ASSERT_TRUE(waitUntil([&] { return api->calls == 1; }));
-    QTest::qWait(20);
+    // The empty answer arms the second ask on the clock.
+    ASSERT_TRUE(waitUntil([&] { return clock.runningOneShots() > armed; }));
     EXPECT_FALSE(picker.shownSites().has_value());
     EXPECT_TRUE(picker.placeholder()->isVisible());
 
@@ -242,7 +244,7 @@ TEST_F(LibraryScreensTest, NoSitesAreAskedForAgainASecondLaterThenTheEmptyTextSh
     AddDocumentLibrary none(viewServices(), tenant(QStringLiteral("T9"), QStringLiteral("SP")), {});
     none.show();
     ASSERT_TRUE(waitUntil([&] { return api->calls == 3; }));
-    QTest::qWait(20);
+    ASSERT_TRUE(waitUntil([&] { return clock.runningOneShots() > armed; }));
     clock.advance(std::chrono::milliseconds(1000));
     ASSERT_TRUE(waitUntil([&] { return none.shownSites().has_value(); }));
     EXPECT_EQ(api->calls, 4);

@@ -23,8 +23,9 @@ namespace {
 
 class RestServicesTest : public test::BackendPeerTest {
 protected:
-    void SetUp() override {
-        BackendPeerTest::SetUp();
+    // Runs before the client below is made: its anonymous client takes the back end's host when
+    // it is built, so it would otherwise keep the host of a test run before this one.
+    bool configure() {
         auto& settings = ServiceSettings::instance();
         settings.setOverride(QLatin1String(BackendClient::kHostSetting), peer.host());
         settings.setOverride(QLatin1String(restSettings::kOcrHost),
@@ -34,6 +35,7 @@ protected:
         settings.setOverride(
             QLatin1String(restSettings::kHostCodes),
             QStringLiteral(R"({"dev": "dev.host.example", "Own": "own.example"})"));
+        return true;
     }
     void TearDown() override { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
 
@@ -43,6 +45,7 @@ protected:
         return path;
     }
 
+    const bool configured = configure();
     test::FakeBackendConnections connections;
     test::FakeBackendTokens tokens;
     SystemClock clock;
