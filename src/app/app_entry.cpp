@@ -19,6 +19,7 @@ extern "C" __attribute__((visibility("default"))) int corvanta_app_main(
 }
 
 extern "C" __attribute__((visibility("default"))) void corvanta_app_shutdown() {
-    // Services go while the engine, its plug-ins and the Qt application still exist.
-    corvanta::getIt.reset();
+    // Services go while the engine, its plug-ins and the Qt application still exist, after the
+    // screens that use them.
+    corvanta::shutdown(corvanta::getIt);
 }

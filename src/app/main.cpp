@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
@@ -87,6 +88,12 @@ void putIntoView(QWidget* view, QWidget* content) {
         layout->setSpacing(0);
     }
     layout->addWidget(content);
+}
+
+// The screens that main() put into the view, which shutdown() removes before the services.
+QPointer<QWidget>& appRoot() {
+    static QPointer<QWidget> root;
+    return root;
 }
 
 // The time of the running program: every timer of every service comes from it.
@@ -199,7 +206,10 @@ QCoro::Task<void> main(std::vector<QString> arguments, StartupOptions options) {
 
     // The app root, in the locale saved at an earlier start, else the system's.
     Localization::instance().loadStartLocale(&registry.get<PreferencesStore>());
-    if (view) putIntoView(view, new AppRestart(registry));
+    if (view) {
+        appRoot() = new AppRestart(registry);
+        putIntoView(view, appRoot());
+    }
 
     // The window is made ready and shown once the first frame is due, so it never shows empty.
     if (view) {
@@ -210,6 +220,11 @@ QCoro::Task<void> main(std::vector<QString> arguments, StartupOptions options) {
         });
     }
     co_return;
+}
+
+void shutdown(ServiceRegistry& registry) {
+    delete appRoot().data();
+    registry.reset();
 }
 
 }  // namespace corvanta

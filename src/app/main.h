@@ -50,6 +50,10 @@ inline constexpr const char* kWindowTitle = "dorvik";
 // Completes once the app root runs and the window-ready callback is requested.
 QCoro::Task<void> main(std::vector<QString> arguments, StartupOptions options = {});
 
+// Ends the application: its screens go first, as they write their last state into the store
+// and stop their holders on the way, then every service of `registry`.
+void shutdown(ServiceRegistry& registry);
+
 // Runs once after the first frame: minimum size, the size stored at the last close, centred,
 // titled, shown, and the single-instance listener of `registry` started with the window.
 void onWindowReady(QWidget* window, ServiceRegistry& registry);

@@ -178,3 +178,29 @@ TEST_F(StartupTest, RunsTheStepsAndShowsTheWindowWhenReady) {
     EXPECT_EQ(window.windowTitle(), "dorvik");
     EXPECT_EQ(window.minimumSize(), QSize(950, 768));
 }
+
+namespace {
+
+// A service that notes, as it goes, whether any screen of the window was still there.
+struct ScreensWatch {
+    QWidget* window = nullptr;
+    bool* screensLeft = nullptr;
+    ~ScreensWatch() {
+        if (window && screensLeft) *screensLeft = !window->findChildren<QWidget*>().isEmpty();
+    }
+};
+
+}  // namespace
+
+// The screens write their last state into the store as they go, so the end of the program removes
+// them before the services; the other way round they wrote into a store that was gone and the
+// program crashed on its way out.
+TEST_F(StartupTest, ShutdownRemovesTheScreensBeforeTheServices) {
+    test::runTask(corvanta::main(args({"web_view_title_bar", "x"}), options()));
+    ASSERT_FALSE(window.findChildren<QWidget*>().isEmpty());
+    bool screensLeft = true;
+    registry.registerSingleton(std::make_unique<ScreensWatch>(ScreensWatch{&window, &screensLeft}));
+    corvanta::shutdown(registry);
+    EXPECT_FALSE(screensLeft);
+    EXPECT_FALSE(registry.isRegistered<CorvantaHydratedStorage>());
+}
