@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform_implementation/volumes.h"
 #include "support/atspi_client.h"
 #include "support/demo_peers.h"
 #include "support/demo_program.h"
@@ -183,7 +184,7 @@ enum class Transfer { upload, cutAndPaste };
 
 class KillMidTransferTest : public EndToEndTest, public ::testing::WithParamInterface<Transfer> {
 protected:
-    // The local disk's tab: the computer's connection, a new tab, the volume holding `path`, then
+    // The local disk's tab: the computer's connection, the volume holding `path` in its tab, then
     // its folders one by one.
     void openLocalFolderOf(const QString& path) {
         // The computer's connection starts with one tab without library.
@@ -259,11 +260,13 @@ protected:
 // without sign-in, the tab is restored, the transfer list is empty, no item of that name is in
 // the library, the source is still there unchanged, and uploading again stores every byte.
 TEST_P(KillMidTransferTest, LosesNothing) {
-    // The local tab reaches only volumes the program lists: not memory-backed or layered ones.
+    // The local tab reaches only the drives the program offers: a volume's first mount path.
     const auto listed = [](const QString& folder) {
-        const QByteArray type = QStorageInfo(folder).fileSystemType();
-        return !QList<QByteArray>{"tmpfs", "devtmpfs", "overlay", "squashfs", "ramfs"}.contains(
-            type);
+        const QString root = QStorageInfo(folder).rootPath();
+        const auto& volumes = Volumes::instance().volumes();
+        return std::any_of(volumes.begin(), volumes.end(), [&root](const Volume& volume) {
+            return !volume.mountPaths.isEmpty() && volume.mountPaths.front() == root;
+        });
     };
     QTemporaryDir besideTheBuild(buildPath(QStringLiteral("end-to-end-XXXXXX")));
     const QString outside =

@@ -284,8 +284,9 @@ TEST_F(DirectoryViewTest, ErrorsCoverTheTabWithTheirWayOut) {
     repo->failing.remove("root");
     QTest::mouseClick(cover->findChild<CVButton*>("reload"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !cubit->state().hasError; }));
-}  // A screen reader meets the listing's rows by the items' names; their first action opens a
-   // folder
+}
+
+// A screen reader meets the listing's rows by the items' names; their first action opens a folder
 // as a click on its name does, and their second selects without opening. Both presentations.
 TEST_F(DirectoryViewTest, ScreenReadersOpenAndSelectTheListingsRows) {
     auto* view = show();
