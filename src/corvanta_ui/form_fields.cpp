@@ -256,6 +256,8 @@ void CVFormEmailField::showPanel() {
         panel_->setAccessibleName(corvanta::tr("kit_controls.people_found"));
         // A click in the panel leaves the focus in the field.
         panel_->setFocusPolicy(Qt::NoFocus);
+        // A click chooses at once; no row stays marked after the list changed under it.
+        panel_->setSelectionMode(QAbstractItemView::NoSelection);
         panel_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         connect(panel_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
             const int row = panel_->row(item);

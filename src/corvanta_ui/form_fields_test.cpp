@@ -263,6 +263,8 @@ TEST(FormFields, PeopleFieldEnterChipsAndPeopleFound) {
     EXPECT_EQ(panel->item(0)->data(Qt::AccessibleTextRole), QStringLiteral("Bob Stone"));
     EXPECT_EQ(panel->height(), 100 + 2 * panel->frameWidth());
     EXPECT_LE(panel->geometry().bottom(), edit->mapTo(&window, QPoint(0, 0)).y());
+    window.grab().save(test::screensDir(QStringLiteral("fields")) +
+                       QStringLiteral("/people_found.png"));
     QTest::mouseClick(panel->viewport(), Qt::LeftButton, {},
                       panel->visualItemRect(panel->item(0)).center());
     EXPECT_TRUE(edit->hasFocus());
@@ -278,6 +280,8 @@ TEST(FormFields, PeopleFieldEnterChipsAndPeopleFound) {
     QCoreApplication::processEvents();
     const QList<CVButton*> removes = field->edit()->removeButtons();
     ASSERT_EQ(removes.size(), 2);
+    window.grab().save(test::screensDir(QStringLiteral("fields")) +
+                       QStringLiteral("/people_chips.png"));
     EXPECT_EQ(removes[0]->accessibleName(),
               tr("pickers.remove_item", {QStringLiteral("ada@example.org")}));
     QTest::mouseClick(removes[0], Qt::LeftButton);
