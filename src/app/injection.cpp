@@ -86,6 +86,10 @@ public:
     QCoro::Task<void> checkAgain(QString tenantId) override {
         if (AuthCubit* signIn = auth()) co_await signIn->checkAuthByTenantId(std::move(tenantId));
     }
+    bool signInRequired(const QString& tenantId) override {
+        AuthCubit* signIn = auth();
+        return !signIn || !signIn->isTenantsAuthenticated(tenantId);
+    }
 
 private:
     AuthCubit* auth() const { return registry_.find<AuthCubit>(); }
@@ -276,7 +280,9 @@ void registerServices(ServiceRegistry& registry, ProcessServices process) {
     // The connector APIs of DRACOON and of the personal drives; the registry's connections and
     // libraries are read at every call, as a workspace load replaces them.
     ConnectorApiServices connectorApis;
-    connectorApis.token = [&auth](QString tenantId) { return auth.getToken(std::move(tenantId)); };
+    connectorApis.connectionClient = [&httpClients](const QString& tenantId) {
+        return httpClients.getDioClient(tenantId);
+    };
     connectorApis.libraries = [&registry] {
         auto* registered = connectionRegistry(registry);
         return registered ? registered->state().myLibraries : std::vector<DocumentLibraryInfo>{};

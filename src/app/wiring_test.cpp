@@ -2,6 +2,7 @@
 // the test's own.
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -314,3 +315,38 @@ TEST_F(WiringTest, AListingOfACloudLibraryShowsTheBackendsTagChips) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0]["body"]["variables"]["documentGuids"], json::array({"f1", "f2", "f3"}));
 }
+
+namespace {
+
+constexpr const char* kWithoutSecretService = "CORVANTA_TEST_WITHOUT_SECRET_SERVICE";
+
+// Run only as the child of the test below, on a session bus that does not exist.
+TEST(TestProgramWithoutSecretService, Child) {
+    if (!qEnvironmentVariableIsSet(kWithoutSecretService)) GTEST_SKIP();
+    test::FakeClock clock;
+    test::TestProgram program(clock);
+}
+
+// A test program made where no Secret Service answers fails the test that made it; the test run
+// goes on to report it rather than ending in std::terminate.
+TEST(TestProgramWithoutSecretService, FailsItsTestAndTheRunGoesOn) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kWithoutSecretService), QStringLiteral("1"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=/nonexistent/corvanta-test-bus"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=TestProgramWithoutSecretService.Child")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 1) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("could not be emptied"))) << output.toStdString();
+    EXPECT_TRUE(
+        output.contains(QStringLiteral("[  FAILED  ] TestProgramWithoutSecretService.Child")))
+        << output.toStdString();
+}
+
+}  // namespace

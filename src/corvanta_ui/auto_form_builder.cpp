@@ -259,7 +259,8 @@ void AutoFormBuilderField::build(CVForm* form, Clock* clock) {
             break;
         }
         case AutoFormFieldType::people: {
-            auto* field = new CVFormEmailField(form, s.name, label, stored, this);
+            auto* field =
+                new CVFormEmailField(form, s.name, label, stored, this, s.searchUsers, clock);
             field->setReadOnly(s.readOnly);
             field_ = field->field();
             input_ = field;

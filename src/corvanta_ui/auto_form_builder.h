@@ -12,6 +12,7 @@
 #include "corvanta_ui/form.h"
 #include "corvanta_ui/type_ahead_field.h"
 #include "features/document_library/models/library_selection_item.h"
+#include "features/file_manager/models/file_user.h"
 #include "utils/backend/models/back_end_custom_field.h"
 #include "utils/backend/models/custom_field_type.h"
 
@@ -45,6 +46,8 @@ struct AutoFormBuilderSettings {
     std::function<void()> onClear;
     FormBuilderTypeAheadField::Suggestions suggestionsCallback;
     std::function<void(const BackEndTagSuggestion&)> onSuggestionSelected;
+    // People matching the text at the caret (the people kind); none: no people are offered.
+    std::function<QCoro::Task<std::vector<FileUser>>(QString)> searchUsers;
     std::vector<BackEndCustomFieldSelectionItem> dropdownItems;
     QString info;
     bool hideInfo = false;

@@ -11,6 +11,7 @@
 #include "corvanta_ui/autocomplete.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/controls.h"
+#include "corvanta_ui/dropdown_form_field.h"
 #include "corvanta_ui/form_fields.h"
 #include "corvanta_ui/token_controllers.h"
 #include "support/fake_clock.h"
@@ -225,6 +226,38 @@ TEST(AutoFormBuilderField, TagSuggestionsReplaceTheFragment) {
             EXPECT_EQ(reports.last(), c.reported);
         }
     }
+}
+
+// A value set from outside replaces the select's drop-down at once: no second one stays in
+// sight until the event loop deletes the old one.
+TEST(AutoFormBuilderField, APatchedSelectShowsOneDropdown) {
+    QWidget window;
+    window.resize(400, 200);
+    CVForm form;
+    AutoFormBuilderSettings s;
+    s.type = AutoFormFieldType::select;
+    s.name = QStringLiteral("cf_7");
+    s.initialValue = QStringLiteral("Open");
+    s.dropdownItems = {{QStringLiteral("Open"), std::nullopt, 0, 1, std::nullopt},
+                       {QStringLiteral("Closed"), std::nullopt, 1, 2, std::nullopt}};
+    auto* field = new AutoFormBuilderField(&form, s, &window);
+    window.show();
+    const auto shown = [field] {
+        int count = 0;
+        for (auto* d : field->findChildren<CVDropdownButtonFormField*>())
+            if (d->isVisible()) ++count;
+        return count;
+    };
+    EXPECT_EQ(shown(), 1);
+    form.patchValue({{QStringLiteral("cf_7"), QStringLiteral("Closed")}});
+    // The new one shows with the next pass of the event loop; the old one's deletion may wait
+    // longer (a patch from within a nested loop, a dialog's or a menu's).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    EXPECT_EQ(shown(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(shown(), 1);
+    EXPECT_EQ(field->findChild<CVDropdownButtonFormField*>()->selectedIndex(),
+              std::optional<int>(1));
 }
 
 // Only the newest library choice acts; a failed lookup still reports the chosen library.

@@ -51,7 +51,8 @@ void CvAutocomplete::textOrCaretChanged() {
     askedCaret_ = caret;
     // A changed text forgets a choice it no longer matches and brings a hidden panel back; a
     // caret move alone does neither.
-    if (selection_.isValid() && text != label_(selection_)) selection_ = QVariant();
+    if (selection_.isValid() && text != lastText_ && text != choiceTextOf(selection_))
+        selection_ = QVariant();
     if (text != lastText_) {
         hiddenByUser_ = false;
         lastText_ = text;
@@ -143,7 +144,14 @@ void CvAutocomplete::select(QVariant option) {
     }
     updatePanel();
     Q_EMIT optionSelected(option);
-    if (writer_ && field_ && field_->text() != label_(option)) selection_ = QVariant();
+    // A writer that put something else than the label into the field has ended the choice,
+    // unless the field shows its text later.
+    if (writer_ && !choiceText_ && field_ && field_->text() != label_(option))
+        selection_ = QVariant();
+}
+
+QString CvAutocomplete::choiceTextOf(const QVariant& option) const {
+    return choiceText_ ? choiceText_(option) : label_(option);
 }
 
 bool CvAutocomplete::submit() {

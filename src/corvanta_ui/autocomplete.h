@@ -34,6 +34,9 @@ public:
     ~CvAutocomplete() override;
 
     void setWriter(Writer writer) { writer_ = std::move(writer); }
+    // The text a choice leaves in the field when the writer shows it only later: the choice
+    // holds (and the panel stays closed) while the field keeps its text or shows this one.
+    void setChoiceText(Label choiceText) { choiceText_ = std::move(choiceText); }
     void setMaxPanelHeight(int height) { maxPanelHeight_ = height; }
     void setRowHeight(int height) { rowHeight_ = height; }
 
@@ -58,6 +61,7 @@ protected:
 private:
     QCoro::Task<void> ask(QString text, int caret);
     void textOrCaretChanged();
+    QString choiceTextOf(const QVariant& option) const;
     void setHighlight(int index);
     bool shouldShow() const;
     void updatePanel();
@@ -67,6 +71,7 @@ private:
     Source source_;
     Label label_;
     Writer writer_;
+    Label choiceText_;
     QVariantList options_;
     QVariant selection_;
     bool hiddenByUser_ = false;

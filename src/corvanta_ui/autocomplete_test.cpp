@@ -241,6 +241,16 @@ TEST(TypeAheadField, SuggestionsCleanTextAndReadOnly) {
     clock.advance(50ms);
     ASSERT_EQ(announced.size(), 1u);
     EXPECT_EQ(announced.front().mappedValue, QStringLiteral("Berlin"));
+    // The list stays closed over the chosen value, also when the field is entered again, until
+    // the user edits the text.
+    test::waitUntil([&] { return false; }, 50);
+    EXPECT_FALSE(field->autocomplete()->panelShown());
+    field->edit()->clearFocus();
+    field->edit()->setFocus();
+    test::waitUntil([&] { return false; }, 50);
+    EXPECT_FALSE(field->autocomplete()->panelShown());
+    QTest::keyClicks(field->edit(), QStringLiteral("x"));
+    EXPECT_TRUE(test::waitUntil([&] { return field->autocomplete()->panelShown(); }, 1000));
 
     // A patch shows the new value.
     form.patchValue({{QStringLiteral("cf_7"), QStringLiteral("patched")}});

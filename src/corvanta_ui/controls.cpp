@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "corvanta_branding/cv_theme.h"
@@ -206,6 +207,15 @@ TokenTextField::TokenTextField(TokenController& controller, Chips chips, QWidget
     connect(this, &QLineEdit::textEdited, this, [this](const QString& t) { edited(t); });
     connect(this, &QLineEdit::cursorPositionChanged, this,
             [this](int o, int n) { caretMoved(o, n); });
+    // Paints move the remove buttons with the scrolled text; a new text also gets its buttons
+    // before the next paint.
+    connect(this, &QLineEdit::textChanged, this, [this] { schedulePlacement(); });
+}
+
+void TokenTextField::schedulePlacement() {
+    if (!removable_ || placing_) return;
+    placing_ = true;
+    QMetaObject::invokeMethod(this, &TokenTextField::placeRemoveButtons, Qt::QueuedConnection);
 }
 
 void TokenTextField::refresh() {
@@ -223,6 +233,34 @@ void TokenTextField::caretMoved(int, int pos) {
 void TokenTextField::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     update();
+    if (event->reason() != Qt::PopupFocusReason) Q_EMIT left();
+}
+
+namespace {
+
+constexpr int kRemoveButtonSize = 14;
+
+}  // namespace
+
+std::vector<TokenTextField::ChipPlace> TokenTextField::chipPlaces() const {
+    const QFontMetricsF metrics(font());
+    // Text x positions follow the line edit's own scrolling: anchor on the caret's rectangle.
+    const double caretX = cursorRect().center().x();
+    const double origin = caretX - metrics.horizontalAdvance(text().left(cursorPosition()));
+    auto xAt = [&](int i) { return origin + metrics.horizontalAdvance(text().left(i)); };
+    const QRect box = cursorRect();
+    std::vector<ChipPlace> out;
+    for (const TokenSpan& s : tokenSpans(text())) {
+        const double x0 = xAt(s.start);
+        const double x1 = xAt(s.end);
+        if (!s.token) {
+            out.push_back({QRectF(x0, box.top(), x1 - x0 + 1, box.height()), false, s.content});
+            continue;
+        }
+        out.push_back({QRectF(x0 + 1, box.top() - 1, std::max(2.0, x1 - x0 - 2), box.height() + 2),
+                       true, s.content});
+    }
+    return out;
 }
 
 void TokenTextField::paintEvent(QPaintEvent* event) {
@@ -231,23 +269,18 @@ void TokenTextField::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QFontMetricsF metrics(font());
-    // Text x positions follow the line edit's own scrolling: anchor on the caret's rectangle.
-    const double caretX = cursorRect().center().x();
-    const double origin = caretX - metrics.horizontalAdvance(text().left(cursorPosition()));
-    auto xAt = [&](int i) { return origin + metrics.horizontalAdvance(text().left(i)); };
-    const QRect box = cursorRect();
-    for (const TokenSpan& s : tokenSpans(text())) {
-        const double x0 = xAt(s.start);
-        const double x1 = xAt(s.end);
-        if (!s.token) {
+    std::vector<ChipPlace> chips;
+    const std::vector<TokenSpan> spans = tokenSpans(text());
+    const std::vector<ChipPlace> places = chipPlaces();
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const QRectF& area = places[i].rect;
+        if (!spans[i].token) {
             p.setPen(theme.text);
-            p.drawText(QRectF(x0, box.top(), x1 - x0 + 1, box.height()), Qt::AlignVCenter,
-                       s.content);
+            p.drawText(area, Qt::AlignVCenter, spans[i].content);
             continue;
         }
-        const QRectF chip(x0 + 1, box.top() - 1, std::max(2.0, x1 - x0 - 2), box.height() + 2);
         QPainterPath path;
-        path.addRoundedRect(chip, 6, 6);
+        path.addRoundedRect(area, 6, 6);
         if (chips_ == Chips::filled) {
             p.fillPath(path, theme.primaryColor());
             p.setPen(theme.colorScheme.onPrimary);
@@ -256,9 +289,95 @@ void TokenTextField::paintEvent(QPaintEvent* event) {
             p.drawPath(path);
             p.setPen(theme.text);
         }
-        p.drawText(chip, Qt::AlignCenter,
-                   metrics.elidedText(s.content, Qt::ElideRight, chip.width() - 2));
+        // A removable chip keeps its right end for the remove button.
+        QRectF label = area;
+        if (removable_) label.setRight(label.right() - kRemoveButtonSize);
+        p.drawText(label, Qt::AlignCenter,
+                   metrics.elidedText(spans[i].content, Qt::ElideRight, label.width() - 2));
+        chips.push_back(places[i]);
     }
+    // The buttons follow the chips once this paint is done: no widget changes while painting.
+    if (chips != placed_) schedulePlacement();
+}
+
+void TokenTextField::setChipsRemovable(bool removable) {
+    removable_ = removable;
+    if (!removable) {
+        for (CVButton* b : removeButtons_) {
+            b->hide();
+            b->deleteLater();
+        }
+        removeButtons_.clear();
+        placed_.clear();
+    }
+    schedulePlacement();
+    update();
+}
+
+QList<CVButton*> TokenTextField::removeButtons() const {
+    return QList<CVButton*>(removeButtons_.begin(), removeButtons_.end());
+}
+
+void TokenTextField::placeRemoveButtons() {
+    placing_ = false;
+    if (!removable_) return;
+    std::vector<ChipPlace> chips;
+    for (ChipPlace& place : chipPlaces())
+        if (place.token) chips.push_back(std::move(place));
+    // A button that asked for the removal may be among the surplus ones: they go later.
+    while (removeButtons_.size() > chips.size()) {
+        removeButtons_.back()->hide();
+        removeButtons_.back()->deleteLater();
+        removeButtons_.pop_back();
+    }
+    while (removeButtons_.size() < chips.size()) {
+        auto* button = new CVButton(CVButtonVariant::text, this);
+        button->setObjectName(QStringLiteral("chipRemove"));
+        button->setChildGlyph(icons::close);
+        button->setGlyphSize(12);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setCursor(Qt::ArrowCursor);
+        CVButtonStyle style;
+        style.padding = QMarginsF(0, 0, 0, 0);
+        style.margin = QMarginsF(0, 0, 0, 0);
+        button->setButtonStyle(style);
+        removeButtons_.push_back(button);
+    }
+    const QRect inside = contentsRect();
+    for (std::size_t i = 0; i < chips.size(); ++i) {
+        CVButton* button = removeButtons_[i];
+        const QString content = chips[i].content;
+        const QRectF& chip = chips[i].rect;
+        const QRect at(int(chip.right()) - kRemoveButtonSize - 1,
+                       int(chip.center().y()) - kRemoveButtonSize / 2, kRemoveButtonSize,
+                       kRemoveButtonSize);
+        button->setGeometry(at);
+        button->setVisible(inside.contains(at));
+        button->setAccessibleName(corvanta::tr("pickers.remove_item", {content}));
+        button->setToolTip(button->accessibleName());
+        button->disconnect(this);
+        connect(button, &CVButton::clicked, this,
+                [this, content] { Q_EMIT removeRequested(content); });
+    }
+    placed_ = std::move(chips);
+}
+
+bool TokenTextField::event(QEvent* event) {
+    // The whole content of the chip under the pointer, which the chip may show shortened.
+    if (event->type() == QEvent::ToolTip) {
+        const QPoint at = static_cast<QHelpEvent*>(event)->pos();
+        for (const ChipPlace& place : chipPlaces()) {
+            if (place.token && place.rect.contains(at)) {
+                QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), place.content,
+                                   this);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QLineEdit::event(event);
 }
 
 // DateTextField

@@ -113,17 +113,41 @@ public:
     TokenTextField(TokenController& controller, Chips chips, QWidget* parent = nullptr);
     // Shows the controller's value (after a change made outside the field).
     void refresh();
+    // Gives every chip a remove button, which asks through `removeRequested`.
+    void setChipsRemovable(bool removable);
+    // The remove buttons of the chips now shown, in text order.
+    QList<CVButton*> removeButtons() const;
+
+Q_SIGNALS:
+    // The focus went elsewhere (not to a popup of the field).
+    void left();
+    void removeRequested(const QString& content);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    struct ChipPlace {
+        QRectF rect;
+        bool token = false;
+        QString content;
+        bool operator==(const ChipPlace&) const = default;
+    };
     void edited(const QString& text);
     void caretMoved(int oldPos, int newPos);
+    // Where the chips are drawn now, as the line edit scrolls its text.
+    std::vector<ChipPlace> chipPlaces() const;
+    void schedulePlacement();
+    void placeRemoveButtons();
     TokenController& controller_;
     Chips chips_;
     bool applying_ = false;
+    bool removable_ = false;
+    bool placing_ = false;
+    std::vector<ChipPlace> placed_;
+    std::vector<CVButton*> removeButtons_;
 };
 
 // A masked date field: digits fill the pattern's slots, readable text sets the value, a

@@ -230,6 +230,8 @@ void CVFormDropdown::rebuild() {
             [this](const QVariant& v) { field_->didChange(v); });
     if (dropdown_) {
         layout()->replaceWidget(dropdown_, dropdown);
+        // The old one may be sending the change that led here: it goes later, out of sight now.
+        dropdown_->hide();
         dropdown_->deleteLater();
     } else {
         layout()->addWidget(dropdown);

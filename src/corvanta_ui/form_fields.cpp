@@ -1,12 +1,17 @@
 #include "corvanta_ui/form_fields.h"
 
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QVBoxLayout>
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/controls.h"
+#include "corvanta_ui/decisions.h"
 #include "corvanta_ui/token_controllers.h"
+#include "utils/clock.h"
 #include "utils/localization.h"
 
 namespace corvanta {
@@ -20,12 +25,16 @@ QVBoxLayout* fieldColumn(QWidget* owner) {
     return layout;
 }
 
-// The token text of stored tags joined with ",".
-QString tokenTextOfTags(const QString& stored) {
-    QString out;
-    for (const QString& tag : stored.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        if (!tag.trimmed().isEmpty()) out += u'<' + tag.trimmed() + u'>';
-    return out;
+// The token text of stored tags joined with ",": every item cleaned into a tag, each tag once.
+QString tokenTextOfTags(const TagsEditingController& tags, const QString& stored) {
+    return TagsEditingController::removeDuplicateTags(
+        tags.transformStringToTag(stored + QLatin1Char(',')));
+}
+
+// The form's value as the text the controller's value is compared with (none: empty).
+bool differsFromForm(const CVFormField& field, const QString& value) {
+    const QVariant held = field.value();
+    return (held.isNull() ? QString() : held.toString()) != value;
 }
 
 }  // namespace
@@ -47,7 +56,8 @@ void CVFormTokenField::setReadOnly(bool readOnly) {
 namespace {
 
 // Builds the chip field once the controller holds the initial text, and keeps it and the form
-// field in step: edits report `current`, patches and resets show `load` of the new value.
+// field in step: edits that change `current` report it, patches and resets show `load` of the
+// new value.
 TokenTextField* tokenEdit(QWidget* owner, TokenController& controller, bool outlined,
                           const QString& name, const QString& label, CVFormField* field,
                           std::function<QString()> current,
@@ -59,8 +69,10 @@ TokenTextField* tokenEdit(QWidget* owner, TokenController& controller, bool outl
     edit->setPlaceholderText(label);
     edit->setAccessibleName(label.isEmpty() ? name : label);
     fieldColumn(owner)->addWidget(edit);
-    QObject::connect(edit, &QLineEdit::textEdited, field,
-                     [field, current](const QString&) { field->didChange(current()); });
+    QObject::connect(edit, &QLineEdit::textEdited, field, [field, current](const QString&) {
+        const QString value = current();
+        if (differsFromForm(*field, value)) field->didChange(value);
+    });
     QObject::connect(field, &CVFormField::valueSet, edit, [edit, load](const QVariant& v) {
         load(v.isNull() ? QString() : v.toString());
         edit->refresh();
@@ -74,23 +86,215 @@ CVFormTagsField::CVFormTagsField(CVForm* form, const QString& name, const QStrin
                                  const QString& initial, QWidget* parent)
     : CVFormTokenField(std::make_unique<TagsEditingController>(), form, name, initial, parent) {
     auto& tags = static_cast<TagsEditingController&>(*controller_);
-    edit_ = tokenEdit(
-        this, tags, false, name, label, field_,
-        [&tags] { return tags.tags().join(QLatin1Char(',')); },
-        [&tags](const QString& stored) { tags.setText(tokenTextOfTags(stored)); });
+    const auto joined = [&tags] { return tags.tags().join(QLatin1Char(',')); };
+    edit_ =
+        tokenEdit(this, tags, false, name, label, field_, joined,
+                  [&tags](const QString& stored) { tags.setText(tokenTextOfTags(tags, stored)); });
+    // Leaving the field makes tags of the words still being typed, so none is lost.
+    connect(edit_, &TokenTextField::left, field_, [this, &tags, joined] {
+        const QString before = tags.text();
+        tags.setText(TagsEditingController::transformStringToTagAll(before));
+        if (tags.text() == before) return;
+        edit_->refresh();
+        field_->didChange(joined());
+    });
 }
 
 QStringList CVFormTagsField::tags() const {
     return static_cast<const TagsEditingController&>(*controller_).tags();
 }
 
+// CVFormEmailField
+
+namespace {
+
+constexpr auto kPeopleSearchQuiet = std::chrono::milliseconds(500);
+constexpr int kPersonRowHeight = 50;
+constexpr int kPeoplePanelHeight = 200;
+
+// One row of the people panel: the avatar of a person of a library, the name, and the address
+// when it says more than the name.
+QWidget* personRow(const FileUser& person, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 8, 0);
+    layout->setSpacing(0);
+    if (person.driveId) {
+        auto* avatar =
+            new SharePointAvatar(person.displayName, person.email.value_or(QString()), 7, row);
+        layout->addSpacing(8);
+        layout->addWidget(avatar);
+        layout->addSpacing(8);
+    } else {
+        layout->addSpacing(8);
+    }
+    auto* column = new QVBoxLayout;
+    column->setSpacing(0);
+    const QString address = person.email.value_or(person.id);
+    auto* name = new QLabel(row);
+    name->setTextFormat(Qt::PlainText);
+    QFont bold = cvFont(CVTextStyle::smallBody);
+    bold.setBold(true);
+    name->setFont(bold);
+    name->setText(QFontMetrics(bold).elidedText(person.displayName, Qt::ElideRight, 260));
+    column->addWidget(name);
+    if (person.displayName != person.email.value_or(QString())) {
+        auto* mail = new QLabel(row);
+        mail->setTextFormat(Qt::PlainText);
+        mail->setFont(cvFont(CVTextStyle::smallBody));
+        mail->setForegroundRole(QPalette::PlaceholderText);
+        mail->setText(QFontMetrics(mail->font()).elidedText(address, Qt::ElideRight, 260));
+        column->addWidget(mail);
+    }
+    layout->addLayout(column, 1);
+    return row;
+}
+
+}  // namespace
+
 CVFormEmailField::CVFormEmailField(CVForm* form, const QString& name, const QString& label,
-                                   const QString& initial, QWidget* parent)
-    : CVFormTokenField(std::make_unique<EmailEditingController>(), form, name, initial, parent) {
-    auto& emails = static_cast<EmailEditingController&>(*controller_);
+                                   const QString& initial, QWidget* parent, SearchUsers searchUsers,
+                                   Clock* clock)
+    : CVFormTokenField(std::make_unique<EmailEditingController>([this] {
+                           // A chip's remove button took its address out.
+                           edit_->refresh();
+                           commit();
+                       }),
+                       form, name, initial, parent),
+      searchUsers_(std::move(searchUsers)) {
+    if (!clock) {
+        ownClock_ = std::make_unique<SystemClock>();
+        clock = ownClock_.get();
+    }
+    typing_ = clock->createTimer();
+    auto& addresses = emails();
     edit_ = tokenEdit(
-        this, emails, true, name, label, field_, [&emails] { return emails.emails(); },
-        [&emails](const QString& stored) { emails.init(stored); });
+        this, addresses, true, name, label, field_, [&addresses] { return addresses.emails(); },
+        [&addresses](const QString& stored) { addresses.init(stored); });
+    edit_->setChipsRemovable(true);
+    connect(edit_, &TokenTextField::removeRequested, this,
+            [this](const QString& address) { emails().removeEmail(address); });
+    connect(edit_, &QLineEdit::returnPressed, this, [this] { submit(); });
+    connect(edit_, &QLineEdit::textEdited, this, [this] {
+        if (searchUsers_) typing_->start(kPeopleSearchQuiet, false, [this] { searchEmails(); });
+    });
+    edit_->installEventFilter(this);
+}
+
+CVFormEmailField::~CVFormEmailField() {
+    delete panel_.data();
+}
+
+EmailEditingController& CVFormEmailField::emails() const {
+    return static_cast<EmailEditingController&>(*controller_);
+}
+
+void CVFormEmailField::setReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    CVFormTokenField::setReadOnly(readOnly);
+    edit_->setChipsRemovable(!readOnly);
+    if (readOnly && panel_) panel_->hide();
+}
+
+void CVFormEmailField::commit() {
+    const QString value = emails().emails();
+    if (differsFromForm(*field_, value)) field_->didChange(value);
+}
+
+void CVFormEmailField::submit() {
+    if (readOnly_) return;
+    EmailEditingController& addresses = emails();
+    const QString fragment =
+        EmailEditingController::getValueByIndex(addresses.text(), edit_->cursorPosition());
+    // Anything but a whole address stays as typed.
+    if (!isValidEmail(fragment)) return;
+    addresses.addEmail(fragment);
+    edit_->refresh();
+    commit();
+}
+
+void CVFormEmailField::choose(const FileUser& person) {
+    if (readOnly_ || !person.email || person.email->isEmpty()) return;
+    emails().addEmail(*person.email);
+    edit_->refresh();
+    commit();
+    searchEmails();
+}
+
+QCoro::Task<void> CVFormEmailField::searchEmails() {
+    if (!searchUsers_ || readOnly_) co_return;
+    const quint64 search = ++search_;
+    QPointer<CVFormEmailField> self(this);
+    const QString fragment =
+        EmailEditingController::getValueByIndex(emails().text(), edit_->cursorPosition()).trimmed();
+    std::vector<FileUser> people;
+    try {
+        people = co_await searchUsers_(fragment);
+    } catch (const std::exception&) {
+        // No people offered; the field works as before.
+    }
+    // A newer search, or a field that is gone, takes no answer.
+    if (!self || search != search_) co_return;
+    const QStringList chosen = emails().emails().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    found_.clear();
+    for (FileUser& person : people)
+        if (!person.email || !chosen.contains(*person.email)) found_.push_back(std::move(person));
+    showPanel();
+}
+
+void CVFormEmailField::showPanel() {
+    if (!edit_->hasFocus() || found_.empty() || readOnly_) {
+        if (panel_) panel_->hide();
+        return;
+    }
+    QWidget* window = edit_->window();
+    if (!panel_ || panel_->parentWidget() != window) {
+        delete panel_.data();
+        panel_ = new QListWidget(window);
+        panel_->setObjectName(QStringLiteral("peoplePanel"));
+        panel_->setAccessibleName(corvanta::tr("kit_controls.people_found"));
+        // A click in the panel leaves the focus in the field.
+        panel_->setFocusPolicy(Qt::NoFocus);
+        // A click chooses at once; no row stays marked after the list changed under it.
+        panel_->setSelectionMode(QAbstractItemView::NoSelection);
+        panel_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        connect(panel_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+            const int row = panel_->row(item);
+            if (row < 0 || row >= int(found_.size())) return;
+            // The panel is filled anew by the search the choice starts: choose from a copy.
+            const FileUser person = found_[std::size_t(row)];
+            choose(person);
+        });
+    }
+    panel_->clear();
+    for (const FileUser& person : found_) {
+        auto* item = new QListWidgetItem(panel_);
+        item->setSizeHint(QSize(0, kPersonRowHeight));
+        item->setToolTip(person.email.value_or(person.id));
+        item->setData(Qt::AccessibleTextRole, person.displayName);
+        panel_->setItemWidget(item, personRow(person, panel_));
+    }
+    // Above the field, as wide as it.
+    const int height = std::min(kPeoplePanelHeight, int(found_.size()) * kPersonRowHeight) +
+                       2 * panel_->frameWidth();
+    const QPoint top = edit_->mapTo(window, QPoint(0, 0));
+    panel_->setGeometry(top.x(), top.y() - height, edit_->width(), height);
+    panel_->show();
+    panel_->raise();
+}
+
+bool CVFormEmailField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_) {
+        if (event->type() == QEvent::FocusIn) {
+            searchEmails();
+        } else if (event->type() == QEvent::FocusOut) {
+            typing_->stop();
+            ++search_;
+            if (panel_) panel_->hide();
+        }
+    }
+    return CVFormTokenField::eventFilter(watched, event);
 }
 
 // CVFormDateField

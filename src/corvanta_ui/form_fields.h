@@ -1,17 +1,26 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
 
 #include "corvanta_ui/form.h"
 #include "corvanta_ui/formats.h"
+#include "features/file_manager/models/file_user.h"
 
 class QLabel;
 class QLineEdit;
+class QListWidget;
 
 namespace corvanta {
 
+class Clock;
 class DateTextField;
+class Timer;
 class EmailEditingController;
 class TagsEditingController;
 class TokenController;
@@ -24,7 +33,7 @@ public:
     CVFormField* field() const { return field_; }
     TokenTextField* edit() const { return edit_; }
     TokenController& controller() const { return *controller_; }
-    void setReadOnly(bool readOnly);
+    virtual void setReadOnly(bool readOnly);
 
 protected:
     CVFormTokenField(std::unique_ptr<TokenController> controller, CVForm* form, const QString& name,
@@ -35,7 +44,8 @@ protected:
 };
 
 // Tags: the form holds the stored text until the user edits the tags, then the tags joined
-// with ",".
+// with ",". Stored tags are shown cleaned, each once; leaving the field turns what is still
+// plain text into tags.
 class CVFormTagsField : public CVFormTokenField {
 public:
     CVFormTagsField(CVForm* form, const QString& name, const QString& label, const QString& initial,
@@ -44,11 +54,40 @@ public:
 };
 
 // E-mail addresses: the form holds the stored text until the user edits it, then the addresses
-// joined with ",".
+// joined with ",". Enter turns a valid address at the caret into a chip; each chip has a remove
+// button; while the field has focus, a panel above it offers the people that `searchUsers`
+// finds for the text at the caret (asked 500 ms after the last keystroke).
 class CVFormEmailField : public CVFormTokenField {
 public:
+    using SearchUsers = std::function<QCoro::Task<std::vector<FileUser>>(QString text)>;
     CVFormEmailField(CVForm* form, const QString& name, const QString& label,
-                     const QString& initial, QWidget* parent = nullptr);
+                     const QString& initial, QWidget* parent = nullptr,
+                     SearchUsers searchUsers = {}, Clock* clock = nullptr);
+    ~CVFormEmailField() override;
+    void setReadOnly(bool readOnly) override;
+    // The panel of people found; null or hidden while none is offered.
+    QListWidget* peoplePanel() const { return panel_; }
+    const std::vector<FileUser>& peopleFound() const { return found_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    EmailEditingController& emails() const;
+    // Hands the addresses to the form when they differ from its value.
+    void commit();
+    void submit();
+    void choose(const FileUser& person);
+    QCoro::Task<void> searchEmails();
+    void showPanel();
+
+    SearchUsers searchUsers_;
+    std::unique_ptr<Clock> ownClock_;
+    std::unique_ptr<Timer> typing_;
+    std::vector<FileUser> found_;
+    QPointer<QListWidget> panel_;
+    quint64 search_ = 0;
+    bool readOnly_ = false;
 };
 
 // A date form field over the masked date field. The form holds the stored text until the user

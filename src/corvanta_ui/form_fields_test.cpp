@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
+#include "corvanta_ui/button.h"
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/form_fields.h"
+#include "corvanta_ui/token_controllers.h"
+#include "support/fake_clock.h"
+#include "support/test_support.h"
+#include "utils/localization.h"
 
 namespace corvanta {
 namespace {
@@ -23,6 +31,12 @@ TEST(FormFields, UntouchedFormSavesStoredTextsUnchanged) {
              return new CVFormTagsField(f, QStringLiteral("k"), {}, QStringLiteral("a,b"), p);
          },
          QStringLiteral("a,b")},
+        {"tags the field shows cleaned",
+         [](CVForm* f, QWidget* p) {
+             return new CVFormTagsField(f, QStringLiteral("k"), {}, QStringLiteral("e-mail,x y,x"),
+                                        p);
+         },
+         QStringLiteral("e-mail,x y,x")},
         {"e-mail written oddly",
          [](CVForm* f, QWidget* p) {
              return new CVFormEmailField(f, QStringLiteral("k"), {},
@@ -83,6 +97,71 @@ TEST(FormFields, TagsHoldInitialTagsAndTypedTagsBecomeChips) {
     EXPECT_EQ(tags.tags(), QStringList{QStringLiteral("x")});
 }
 
+// Stored tags show cleaned, each tag once and none as stray text, and an edit adds to them
+// without losing one.
+TEST(FormFields, StoredTagsShowCleanedAndOnce) {
+    struct Case {
+        QString stored;
+        QString shown;
+        QString afterTypingZ;
+    };
+    const Case cases[] = {
+        {QStringLiteral("e-mail,x y"), QStringLiteral("<email><x><y>"),
+         QStringLiteral("email,x,y,z")},
+        {QStringLiteral("a,b,a"), QStringLiteral("<b><a>"), QStringLiteral("b,a,z")},
+        {QStringLiteral(" a , ,b "), QStringLiteral("<a><b>"), QStringLiteral("a,b,z")},
+        {QString(), QString(), QStringLiteral("z")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        CVForm form;
+        QWidget window;
+        auto* tags = new CVFormTagsField(&form, QStringLiteral("t"), {}, c.stored, &window);
+        window.show();
+        EXPECT_EQ(tags->controller().text(), c.shown);
+        tags->edit()->setFocus();
+        tags->edit()->end(false);
+        QTest::keyClicks(tags->edit(), QStringLiteral("z,"));
+        EXPECT_EQ(form.instantValue().value(QStringLiteral("t")), c.afterTypingZ);
+        // A patch is cleaned the same way.
+        form.patchValue({{QStringLiteral("t"), c.stored + QStringLiteral(",p")}});
+        EXPECT_EQ(tags->controller().text(), c.shown + QStringLiteral("<p>"));
+    }
+}
+
+// The words still being typed become tags when the field is left, in the tags field and in the
+// auto form's tags kind; a word that repeats a tag stays out.
+TEST(FormFields, LeavingTheTagsFieldKeepsTheWordsBeingTyped) {
+    struct Case {
+        const char* what;
+        QString typed;
+        QStringList tags;
+    };
+    const Case cases[] = {
+        {"two words", QStringLiteral("x y"), {QStringLiteral("x"), QStringLiteral("y")}},
+        {"one word", QStringLiteral("x"), {QStringLiteral("x")}},
+        {"a repeat", QStringLiteral("x x"), {QStringLiteral("x")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVForm form;
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* tags = new CVFormTagsField(&form, QStringLiteral("t"), {}, QString());
+        column->addWidget(tags);
+        auto* other = new QLineEdit;
+        column->addWidget(other);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        tags->edit()->setFocus();
+        QTest::keyClicks(tags->edit(), c.typed);
+        other->setFocus();
+        EXPECT_EQ(tags->tags(), c.tags);
+        form.save();
+        EXPECT_EQ(form.value().value(QStringLiteral("t")), c.tags.join(QLatin1Char(',')));
+    }
+}
+
 TEST(FormFields, DateTypedDigitsUnreadableTextAndMark) {
     CVForm form;
     CVFormDateField date(&form, QStringLiteral("d"), QStringLiteral("dd.MM.yyyy"),
@@ -121,6 +200,99 @@ TEST(FormFields, NumberKeystrokesKeepPlainDecimalText) {
     EXPECT_EQ(form.instantValue().value(QStringLiteral("n")), QString());
     form.patchValue({{QStringLiteral("n"), QStringLiteral("1234.5")}});
     EXPECT_EQ(number.edit()->text(), QStringLiteral("1.234,50"));
+}
+
+// The people field: Enter makes a chip of a valid address only, a chip's remove button takes
+// its address out, and the panel above the field offers the people found for the text typed,
+// asked once the typing rests, without those already chosen.
+TEST(FormFields, PeopleFieldEnterChipsAndPeopleFound) {
+    using namespace std::chrono_literals;
+    test::FakeClock clock;
+    CVForm form;
+    QWidget window;
+    window.resize(500, 400);
+    auto* column = new QVBoxLayout(&window);
+    column->addStretch();
+    QStringList asked;
+    const std::vector<FileUser> people{
+        {QStringLiteral("bob@example.org"),
+         QStringLiteral("u2"),
+         QStringLiteral("Bob Stone"),
+         {},
+         QStringLiteral("drive-1")},
+        {QStringLiteral("ada@example.org"), QStringLiteral("u1"), QStringLiteral("Ada"), {}, {}},
+        {std::nullopt, QStringLiteral("u3"), QStringLiteral("No Mail"), {}, {}},
+    };
+    auto search = [&](QString text) -> QCoro::Task<std::vector<FileUser>> {
+        asked << text;
+        co_return people;
+    };
+    auto* field = new CVFormEmailField(&form, QStringLiteral("p"), QStringLiteral("People"),
+                                       QString(), nullptr, search, &clock);
+    column->addWidget(field);
+    auto* other = new QLineEdit;
+    column->addWidget(other);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QLineEdit* edit = field->edit();
+    const auto value = [&] { return form.instantValue().value(QStringLiteral("p")).toString(); };
+
+    edit->setFocus();
+    EXPECT_EQ(asked, QStringList{QString()});
+    QTest::keyClicks(edit, QStringLiteral("mara"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(field->controller().text(), QStringLiteral("mara")) << "no address: no chip";
+    EXPECT_EQ(value(), QString());
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("ada@example.org"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(field->controller().text(), QStringLiteral("<ada@example.org>"));
+    EXPECT_EQ(value(), QStringLiteral("ada@example.org"));
+
+    // The search waits for the typing to rest.
+    asked.clear();
+    QTest::keyClicks(edit, QStringLiteral("bo"));
+    clock.advance(499ms);
+    EXPECT_TRUE(asked.isEmpty());
+    clock.advance(1ms);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("bo")});
+    QListWidget* panel = field->peoplePanel();
+    ASSERT_TRUE(panel && panel->isVisible());
+    // Ada is chosen already; two rows of 50 above the field.
+    ASSERT_EQ(panel->count(), 2);
+    EXPECT_EQ(panel->item(0)->data(Qt::AccessibleTextRole), QStringLiteral("Bob Stone"));
+    EXPECT_EQ(panel->height(), 100 + 2 * panel->frameWidth());
+    EXPECT_LE(panel->geometry().bottom(), edit->mapTo(&window, QPoint(0, 0)).y());
+    window.grab().save(test::screensDir(QStringLiteral("fields")) +
+                       QStringLiteral("/people_found.png"));
+    QTest::mouseClick(panel->viewport(), Qt::LeftButton, {},
+                      panel->visualItemRect(panel->item(0)).center());
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(field->controller().text(), QStringLiteral("<ada@example.org><bob@example.org>"));
+    EXPECT_EQ(value(), QStringLiteral("ada@example.org,bob@example.org"));
+    // A person without an address adds nothing.
+    ASSERT_EQ(panel->count(), 1);
+    QTest::mouseClick(panel->viewport(), Qt::LeftButton, {},
+                      panel->visualItemRect(panel->item(0)).center());
+    EXPECT_EQ(value(), QStringLiteral("ada@example.org,bob@example.org"));
+
+    // Each chip's remove button takes its address out.
+    QCoreApplication::processEvents();
+    const QList<CVButton*> removes = field->edit()->removeButtons();
+    ASSERT_EQ(removes.size(), 2);
+    window.grab().save(test::screensDir(QStringLiteral("fields")) +
+                       QStringLiteral("/people_chips.png"));
+    EXPECT_EQ(removes[0]->accessibleName(),
+              tr("pickers.remove_item", {QStringLiteral("ada@example.org")}));
+    QTest::mouseClick(removes[0], Qt::LeftButton);
+    EXPECT_EQ(field->controller().text(), QStringLiteral("<bob@example.org>"));
+    EXPECT_EQ(value(), QStringLiteral("bob@example.org"));
+
+    // Leaving hides the panel; the form keeps the chips.
+    other->setFocus();
+    EXPECT_FALSE(panel->isVisible());
+    form.save();
+    EXPECT_EQ(form.value().value(QStringLiteral("p")), QStringLiteral("bob@example.org"));
 }
 
 }  // namespace

@@ -67,7 +67,9 @@ FormBuilderTypeAheadField::FormBuilderTypeAheadField(CVForm* form, Settings sett
         [](const QVariant& option) { return option.value<BackEndTagSuggestion>().toString(); },
         this);
     // A choice settles into the field shortly after and is then announced; the text the user
-    // sees is written here, not by the suggestion list.
+    // sees is written here, not by the suggestion list, which stays closed over it.
+    autocomplete_->setChoiceText(
+        [](const QVariant& option) { return option.value<BackEndTagSuggestion>().value; });
     autocomplete_->setWriter([this](const QVariant& option) {
         chosen_ = option.value<BackEndTagSuggestion>();
         chosenValue_->start(kValueSettles, false, [this] {

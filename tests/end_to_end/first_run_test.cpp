@@ -178,6 +178,28 @@ TEST_F(EndToEndTest, FirstRunSignsInAndListsTheSeededLibrary) {
         EXPECT_FALSE(accepts(port.get<int>())) << name << " still open";
 }
 
+// A kill right after the first sign-in stored the connection, before the program merged it into
+// the backend's copy of the workspace (which for a new user holds none of this program's
+// connections) and sent it: the next start comes signed in with the connection, not with
+// "Computer" alone.
+TEST_F(EndToEndTest, AKillRightAfterTheFirstSignInKeepsTheConnection) {
+    ASSERT_TRUE(program_->start(60s)) << "the program never joined the accessibility bus";
+    ASSERT_TRUE(program_->press(QStringLiteral("Start now"), 60s));
+    ASSERT_TRUE(program_->press(QStringLiteral("Microsoft SharePoint"), 60s));
+    ASSERT_TRUE(program_->press(QStringLiteral("Sign in with Microsoft"), 60s));
+    // The sign-in stored the connection a second before it turns to the backend's workspace.
+    ASSERT_TRUE(waitUntil(
+        [&] { return appendedLog().contains(QStringLiteral("First Connection")); }, 120000));
+    program_->kill();
+
+    program_ = newProgram();
+    ASSERT_TRUE(program_->start(60s));
+    EXPECT_TRUE(program_->find(QStringLiteral("list item"), QStringLiteral("Anna Berger"), 60s))
+        << client_.describe(program_->app()).toStdString();
+    EXPECT_FALSE(program_->find({}, QStringLiteral("Start now"), 2s)) << "asked to sign in again";
+    EXPECT_EQ(program_->close(30s), 0);
+}
+
 // How the killed transfer was started: the toolbar's upload, or a cut in a tab of this computer's
 // disk pasted into the library's tab.
 enum class Transfer { upload, cutAndPaste };

@@ -2,6 +2,8 @@
 
 // The program's services as start-up wires them, around a store, a messenger, preferences and
 // a secure store of the test's own. The plug-in side of the messenger is the test's to answer.
+#include <gtest/gtest.h>
+
 #include <QTemporaryDir>
 #include <QUuid>
 #include <functional>
@@ -43,7 +45,13 @@ public:
         registerServices(services, std::move(process));
     }
     ~TestProgram() {
-        runTask(services.get<TokenStorage>().clearAll());
+        // A store that cannot be emptied (no Secret Service) fails the test that made this
+        // program; thrown out of a destructor it would end the whole test run instead.
+        try {
+            runTask(services.get<TokenStorage>().clearAll());
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "The test's secure store could not be emptied: " << error.what();
+        }
         services.reset();
     }
     TestProgram(const TestProgram&) = delete;

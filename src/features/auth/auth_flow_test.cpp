@@ -366,7 +366,7 @@ TEST_F(AuthFlowTest, GuestTenantSignInUsesTheTenantsOwnEndpointsAndAddsTheTenant
         peer->signIn(address, QStringLiteral("bob"), QStringLiteral("http://localhost:8080"));
     const auto code = method->codeFromRedirect(redirect);
     ASSERT_TRUE(code) << redirect.toString().toStdString();
-    runTask(auth().codeLogin(*code, method.get(), guest));
+    runTask(auth().codeLogin(*code, std::move(method), guest));
     // The code was redeemed at the guest tenant's own token address.
     const json requests = jsonValue<json>(peer->get(QStringLiteral("/test/requests")), "requests");
     json lastExchange;

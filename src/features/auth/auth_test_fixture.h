@@ -81,7 +81,8 @@ protected:
 
     // Address, login at the provider, redirect with this sign-in's `state`, code, `codeLogin`.
     TenantInfo signIn(const QString& user, QString* codeOut = nullptr) {
-        auto method = getAuthMethodInstance(AuthConfigs::sharePoint(), auth().signInContext());
+        std::shared_ptr<AuthMethod> method =
+            getAuthMethodInstance(AuthConfigs::sharePoint(), auth().signInContext());
         const QString address = runTask(method->authUrl(std::nullopt, std::nullopt));
         const QUrl redirect =
             peer->signIn(QUrl(address), user, QStringLiteral("http://localhost:8080"));
@@ -89,7 +90,7 @@ protected:
         EXPECT_TRUE(code) << redirect.toString().toStdString();
         if (!code) return {};
         if (codeOut) *codeOut = *code;
-        runTask(auth().codeLogin(*code, method.get(), std::nullopt));
+        runTask(auth().codeLogin(*code, method, std::nullopt));
         return registry().getTenantById(tenantId());
     }
 

@@ -1,6 +1,7 @@
 // The clients of a connection signed in with a user name and password: what goes out as its
 // Authorization, and a connection without stored credentials failing as signed out.
 #include "features/auth/auth_test_fixture.h"
+#include "peers/dorvik/dorvik_peer.h"
 
 using namespace corvanta;
 using corvanta::test::runTask;
@@ -84,5 +85,71 @@ TEST_F(BasicConnectionClientTest, WithoutStoredCredentialsNothingIsSentAndTheLin
         }
         for (const HttpRequest& r : recorder->sent)
             EXPECT_NE(r.header("Authorization"), "Basic Og==") << c.stored;
+    }
+}
+
+// A refused request makes the connection's client check the password again. A check that fails
+// for the moment (the server cannot be reached) keeps the credentials: that request fails with
+// the check's failure, the next one carries them again. A refusing check takes them away until a
+// later check passes, which gives them back.
+TEST_F(BasicConnectionClientTest, CredentialsSurviveAMomentaryCheckAndComeBackAfterARefusal) {
+    auto& dorvik = corvanta::test::DorvikPeer::shared();
+    dorvik.trust();
+    dorvik.reset();
+    dorvik.acceptUser(QStringLiteral("ada"), QStringLiteral("pw"));
+    TenantInfo c;
+    c.tenantId = QStringLiteral("dorvik-peer");
+    c.displayName = c.login = QStringLiteral("ada");
+    c.key = QStringLiteral("dorvik");
+    c.authConfig = AuthConfigs::dorvikPassword(dorvik.host());
+    registry().addNewConnection(c);
+    const QString key = AuthCubit::connectionKey(c.tenantId);
+    runTask(tokens().saveUsername(key, QStringLiteral("ada")));
+    runTask(tokens().savePassword(key, QStringLiteral("pw")));
+    runTask(auth().checkAuthByTenantId(c.tenantId));
+    ASSERT_TRUE(auth().isTenantsAuthenticated(c.tenantId));
+    HttpClient* client = httpClients().getDioClient(c.tenantId);
+    const QString path = QStringLiteral("/dorvik/api/cclistownstbs");
+    const auto sites = [&]() -> QCoro::Task<HttpResponse> {
+        co_return co_await client->get(QUrl(QStringLiteral("https://") + dorvik.host() + path));
+    };
+    ASSERT_EQ(runTask(sites()).status, 200);
+
+    struct Case {
+        const char* what;
+        json check;  // the login check's answer while a request is refused
+        bool revoked;
+    };
+    const Case cases[] = {
+        {"momentary", "drop", false},
+        {"refused", 403, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        dorvik.setSwitches({{"status", {{path.toStdString(), 401}}}, {"checkStatus", k.check}});
+        std::string failure;
+        bool revoked = false;
+        try {
+            runTask(sites());
+        } catch (const RevokedRequestError& e) {
+            revoked = true;
+            failure = e.what();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        EXPECT_EQ(revoked, k.revoked) << failure;
+        EXPECT_EQ(QString::fromStdString(failure).contains(QStringLiteral("renewed")), k.revoked)
+            << failure;
+        // The re-check that the failure started meets the same answer.
+        test::waitUntilDriving(
+            clock, [] { return false; }, 500);
+        EXPECT_EQ(auth().isTenantsAuthenticated(c.tenantId), !k.revoked);
+        dorvik.setSwitches(json::object());
+        if (k.revoked) runTask(auth().checkAuthByTenantId(c.tenantId));
+        EXPECT_TRUE(auth().isTenantsAuthenticated(c.tenantId));
+        EXPECT_EQ(runTask(sites()).status, 200) << "the credentials go out again";
+        const auto last = dorvik.requests(path.toStdString()).back();
+        EXPECT_EQ(last.at("headers").value("authorization", ""),
+                  "Basic " + QByteArray("ada:pw").toBase64().toStdString());
     }
 }

@@ -13,6 +13,14 @@ namespace {
 
 constexpr const char* kRegistryKey = "DocumentLibrariesCubit";
 
+// A workspace document of this program: its connection registry with a list of connections.
+bool holdsConnectionRegistry(const json& document) {
+    const auto registry = document.find(kRegistryKey);
+    if (registry == document.end() || !registry->is_object()) return false;
+    const auto connections = registry->find("connections");
+    return connections != registry->end() && connections->is_array();
+}
+
 // The JSON text of a member name.
 std::string quoted(const std::string& name) {
     JsonTextWriter w(name.size() + 2);
@@ -45,23 +53,24 @@ QString WorkspaceSync::thisDevice() const {
     return s_.deviceId ? s_.deviceId().value_or(QString()) : QString();
 }
 
+bool WorkspaceSync::differsFrom(const TempWorkspace& current, const TempWorkspace& last) const {
+    if (current.connections != last.connections ||
+        current.cloudLibraryIds != last.cloudLibraryIds || current.tabs != last.tabs ||
+        current.customNames != last.customNames || current.favoritesHash != last.favoritesHash ||
+        current.currentMode != last.currentMode)
+        return true;
+    const DocumentLibrariesState* registry = s_.holders.connectionRegistry();
+    std::optional<QString> primary;
+    if (registry) {
+        if (auto tenant = registry->getPrimaryTenant()) primary = tenant->tenantId;
+    }
+    return last.primaryTenantId != primary;
+}
+
 bool WorkspaceSync::checkForWorkspaceChangedNow() {
     if (!lastWorkspace_) return false;
     TempWorkspace current = storageFingerprint();
-    const TempWorkspace& last = *lastWorkspace_;
-    bool changed = current.connections != last.connections ||
-                   current.cloudLibraryIds != last.cloudLibraryIds || current.tabs != last.tabs ||
-                   current.customNames != last.customNames ||
-                   current.favoritesHash != last.favoritesHash ||
-                   current.currentMode != last.currentMode;
-    if (!changed) {
-        const DocumentLibrariesState* registry = s_.holders.connectionRegistry();
-        std::optional<QString> primary;
-        if (registry) {
-            if (auto tenant = registry->getPrimaryTenant()) primary = tenant->tenantId;
-        }
-        changed = last.primaryTenantId != primary;
-    }
+    const bool changed = differsFrom(current, *lastWorkspace_);
     if (changed) beforeUpload_ = lastWorkspace_;
     lastWorkspace_ = std::move(current);
     return changed;
@@ -159,6 +168,8 @@ QCoro::Task<bool> WorkspaceSync::upload() {
     if (!registry || registry->cloudConnections().empty()) co_return false;
     uploadRunning_ = true;
     std::string text = buildUpload();
+    // What this upload carries: a change made while it is sent is not in it.
+    TempWorkspace sent = storageFingerprint();
     // Cleared before sending: a write during the upload makes the next one.
     s_.store.setChanged(false);
     auto alive = alive_;
@@ -168,10 +179,13 @@ QCoro::Task<bool> WorkspaceSync::upload() {
     if (!*alive) co_return stored;
     uploadRunning_ = false;
     if (stored) {
-        if (s_.store.readText(kUnsentWorkspaceKey)) s_.store.remove(kUnsentWorkspaceKey);
-        uploadPending_ = false;
         beforeUpload_.reset();
-        lastWorkspace_ = storageFingerprint();
+        lastWorkspace_ = std::move(sent);
+        // A change made while sending goes up next: at the next check, else at the next device
+        // check, and it is kept over the backend's copy if the program ends first.
+        uploadPending_ = s_.store.changed() && differsFrom(storageFingerprint(), *lastWorkspace_);
+        if (!uploadPending_ && s_.store.readText(kUnsentWorkspaceKey))
+            s_.store.remove(kUnsentWorkspaceKey);
     } else {
         // Nothing is lost: the change stays a change and goes up at the next device check.
         s_.store.setChanged(true);
@@ -207,13 +221,18 @@ QCoro::Task<void> WorkspaceSync::loadWorkspace() {
     }
     const std::optional<QString> answer = co_await s_.backend.getWorkspace();
     if (!*alive) co_return;
-    // Decoded before any holder is touched: a text that is no object leaves everything as it is.
+    // Decoded before any holder is touched: a text that is no object, or holds no connections,
+    // leaves everything as it is. Loading it would drop the connections stored here.
     std::optional<json> document;
     if (answer && !answer->isEmpty()) {
         document = parseJson(answer->toStdString());
         if (document && !document->is_object()) document.reset();
-        if (!document)
+        if (!document) {
             logger().w(QStringLiteral("The stored workspace is no JSON object; ignored"));
+        } else if (!holdsConnectionRegistry(*document)) {
+            logger().w(QStringLiteral("The stored workspace holds no connections; ignored"));
+            document.reset();
+        }
     }
     if (document) {
         s_.holders.closeReplacedHolders();

@@ -116,6 +116,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> onDeviceCheckTick();
     TempWorkspace storageFingerprint() const;
+    // Whether a fingerprint differs from an earlier one in what the local-change check compares.
+    bool differsFrom(const TempWorkspace& current, const TempWorkspace& last) const;
     QString thisDevice() const;
 
     WorkspaceSyncServices s_;

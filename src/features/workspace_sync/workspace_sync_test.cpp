@@ -371,12 +371,18 @@ TEST_F(WorkspaceSyncTest, ClosingBeforeAChangeWasSentKeepsItOverTheBackendsOlder
     }
 }
 
+// A backend copy that is not a workspace of this program (no object, or no connection registry
+// with a list of connections) leaves the local one in place: a start never drops the connections
+// stored here for it.
 TEST_F(WorkspaceSyncTest, UnreadableBackendCopiesLeaveEverythingInPlace) {
     Device a("device-a", clock, client);
+    const json storedRegistry = *a.temp.store->read("DocumentLibrariesCubit");
     const std::string big(20 * 1024 * 1024, 'x');
     for (const std::string& text :
          {std::string("[1,2]"), std::string("not json"), std::string("\"text\""), "\"" + big + "\"",
-          std::string("{\"DocumentLibrariesCubit\": 5, \"SyncDeviceID\": 1}")}) {
+          std::string("{\"DocumentLibrariesCubit\": 5, \"SyncDeviceID\": 1}"),
+          std::string("{\"a\": 1}"),
+          std::string("{\"DocumentLibrariesCubit\": {\"connections\": 5}, \"ThemeCubit\": {}}")}) {
         SCOPED_TRACE(text.substr(0, 40));
         peer.call(QStringLiteral("/workspace"), {{"user", "user@x.test"}, {"text", text}});
         runTask(a.sync->loadWorkspace());
@@ -387,10 +393,47 @@ TEST_F(WorkspaceSyncTest, UnreadableBackendCopiesLeaveEverythingInPlace) {
         EXPECT_EQ(a.adoption.asked, 0);
         EXPECT_FALSE(a.sync->checkRunning());
     }
-    // Only the object was taken: its mistyped registry member starts the registry empty.
-    EXPECT_EQ(a.holders.closed, 1);
-    EXPECT_TRUE(a.holders.state.connectionList().empty());
+    EXPECT_EQ(a.holders.closed, 0);
+    EXPECT_EQ(a.holders.state.connectionList().size(), 2u);
+    EXPECT_EQ(*a.temp.store->read("DocumentLibrariesCubit"), storedRegistry);
+    EXPECT_FALSE(a.temp.store->read("a"));
     EXPECT_EQ(a.temp.store->read("TabsManagerCubitT1")->at("tabViews")[0][0]["name"], "Invoices");
+}
+
+// A rename made while the upload of an earlier one runs is not taken for sent: the next check
+// sends it, and a program that ends first keeps it over the backend's copy.
+TEST_F(WorkspaceSyncTest, AChangeMadeWhileAnUploadRunsIsNotLost) {
+    struct Case {
+        const char* what;
+        bool closeBeforeTheNextCheck;
+    };
+    for (const Case& c : {Case{"the next check sends it", false}, Case{"closing keeps it", true}}) {
+        SCOPED_TRACE(c.what);
+        setScenario(json::object());
+        peer.call(QStringLiteral("/workspace"), {{"user", "user@x.test"}, {"text", nullptr}});
+        Device a("device-a", clock, client);
+        runTask(a.sync->loadWorkspace());
+        setScenario({{"delayMs", 1500}, {"delayOperation", "changeWorkspace"}});
+        bool uploaded = false;
+        const auto connection =
+            QObject::connect(a.sync.get(), &WorkspaceSync::uploaded, [&] { uploaded = true; });
+        a.renameTab("A");
+        clock.advance(std::chrono::seconds(2));
+        a.renameTab("B");  // while "A" is sent
+        ASSERT_TRUE(waitUntil([&] { return uploaded; }, 10000));
+        QObject::disconnect(connection);
+        EXPECT_EQ(peerWorkspace()["TabsManagerCubitT1"]["tabViews"][0][0]["name"], "A");
+        setScenario(json::object());
+        if (c.closeBeforeTheNextCheck) {
+            a.sync->onClosing();
+            a.start(clock);
+            runTask(a.sync->loadWorkspace());
+        } else {
+            ASSERT_TRUE(tick(clock, *a.sync, std::chrono::seconds(2), "uploaded"));
+        }
+        EXPECT_EQ(peerWorkspace()["TabsManagerCubitT1"]["tabViews"][0][0]["name"], "B");
+        EXPECT_EQ(a.temp.store->read("TabsManagerCubitT1")->at("tabViews")[0][0]["name"], "B");
+    }
 }
 
 TEST(TempWorkspace, FingerprintTakesWhatMattersFromTheDocument) {

@@ -23,7 +23,8 @@
 // page starts at the first entry); throttle {count, retryAfter} (the next count requests are
 // answered 429); status {"<path>": status} (a path answers that status); forbidden [guids]
 // (listing them answers 403, an ended share); notObject [paths] (the path answers a JSON array);
-// dropList [paths] (listings without "files"); checkStatus (the status of the login check);
+// dropList [paths] (listings without "files"); checkStatus (the status of the login check, or
+// "drop": the check's connection closes without an answer); checkDelayMs (the check answers late);
 // resetStatus; libraries404 ("first" or "both"); sites [[id, name], ...]; libraryRows {site:
 // rows}; admin (bool); owners [{driveId, isOwner}]; permissions {userPermissions,
 // groupPermissions}; users [{upn, displayName}]; restoreStatus; stallDownload (bytes sent before
@@ -280,6 +281,7 @@ app.use((req, res, next) => {
   }
   const open = req.path === '/dorvik/api/config' || req.path === '/dorvik/api/ForgotPwd' ||
     req.path.startsWith('/api/DMS/anonymous/');
+  if (req.path === '/dorvik/api/checklogin' && sw.checkStatus === 'drop') return req.socket.destroy();
   if (req.path === '/dorvik/api/checklogin' && sw.checkStatus) return res.status(sw.checkStatus).json({});
   if (!ok && !open) return res.status(401).json({ message: 'Unauthorized' });
   const forced = sw.status && sw.status[req.path];
@@ -588,7 +590,9 @@ app.post('/api/DMS/RestoreObject', json, (req, res) => {
 });
 
 // Sign-in and connector paths.
-app.get('/dorvik/api/checklogin', (_req, res) => res.json({ ok: true }));
+app.get('/dorvik/api/checklogin', (_req, res) => {
+  setTimeout(() => res.json({ ok: true }), state.switches.checkDelayMs || 0);
+});
 app.post('/dorvik/api/ForgotPwd', json, (req, res) => {
   logBody(req);
   res.status(state.switches.resetStatus || 200).json({});

@@ -21,6 +21,8 @@
 // Test hooks:
 //   POST /interaction/:uid/login   form field "login": signs that account in (no password)
 //   POST /test/token-status?status=N   the next token request is answered with status N
+//   POST /test/token-hold          token requests wait (listed in /test/requests as "held")
+//   POST /test/token-release       the waiting token requests go on
 //   GET  /test/requests            the requests seen so far (method, path, tenant, grant type)
 //   POST /v1.0/me/items            counts calls; answers 201, or 401 without a valid token
 //   GET  /test/pages/permission[?kind=geo]  a page that asks to show notifications (or for the
@@ -119,6 +121,8 @@ const verifyKeys = createLocalJWKSet({ keys: [publicJwk] });
 
 const requests = [];
 let nextTokenStatus = null;
+// Set while token requests are held back: {released, release}.
+let tokenHold = null;
 let itemPosts = 0;
 let issuer = '';
 
@@ -234,6 +238,10 @@ const server = http.createServer(async (req, res) => {
           form.set('scope', form.get('scope').split(' ').filter((s) => s !== 'offline_access').join(' '));
         }
         req.body = form.toString();
+        if (tokenHold) {
+          entry.held = true;
+          await tokenHold.released;
+        }
       }
       entry.query = Object.fromEntries(url.searchParams);
       // Microsoft's account picker has no counterpart here: it is a login prompt.
@@ -285,6 +293,19 @@ const server = http.createServer(async (req, res) => {
         return res.end(`login ${details.uid}`);
       }
       return await provider.interactionFinished(req, res, { consent: {} }, { mergeWithLastSubmission: true });
+    }
+    if (url.pathname === '/test/token-hold' && req.method === 'POST') {
+      if (!tokenHold) {
+        let release;
+        tokenHold = { released: new Promise((r) => { release = r; }) };
+        tokenHold.release = release;
+      }
+      return sendJson(res, 200, { ok: true });
+    }
+    if (url.pathname === '/test/token-release' && req.method === 'POST') {
+      if (tokenHold) tokenHold.release();
+      tokenHold = null;
+      return sendJson(res, 200, { ok: true });
     }
     if (url.pathname === '/test/token-status' && req.method === 'POST') {
       nextTokenStatus = Number(url.searchParams.get('status'));

@@ -221,6 +221,14 @@ QCoro::Task<bool> AuthCubit::checkAuthBasic(TenantInfo connection, bool isPrimar
     if (!self) co_return false;
     if (ok) {
         co_await updateCredentials(connection, false);
+        if (!self) co_return false;
+        // The clients send the credentials again, also after a refusal had taken them away.
+        try {
+            services_.httpClients.setFreshToken(connection.tenantId,
+                                                basicCredentials(user, password));
+        } catch (const std::exception& error) {
+            logger().d(QString::fromUtf8(error.what()));
+        }
     } else if (isPrimary) {
         logger().d(QStringLiteral("sign out primary - ") + key);
         co_await signOutPrimary();
@@ -306,22 +314,28 @@ QCoro::Task<bool> AuthCubit::refreshToken(QString tenantId) {
     co_return co_await checkConnection(*exact, exact->primary());
 }
 
-QCoro::Task<void> AuthCubit::codeLogin(QString code, AuthMethod* method,
+QCoro::Task<void> AuthCubit::codeLogin(QString code, std::shared_ptr<AuthMethod> method,
                                        std::optional<SharePointTenant> guestTenant) {
+    QPointer<AuthCubit> self(this);
     std::optional<json> data;
     const json answer = co_await method->codeLogin(code, guestTenant);
+    if (!self || method->abandoned()) throw SignInAbandoned();
     data.emplace(answer);
-    [[maybe_unused]] const TenantInfo saved = co_await saveLogin(method, std::move(data));
+    [[maybe_unused]] const TenantInfo saved = co_await saveLogin(method.get(), std::move(data));
 }
 
-QCoro::Task<bool> AuthCubit::passwordLogin(QString username, QString password, AuthMethod* method) {
-    if (!co_await method->basicLogin(username, password)) co_return false;
+QCoro::Task<bool> AuthCubit::passwordLogin(QString username, QString password,
+                                           std::shared_ptr<AuthMethod> method) {
+    QPointer<AuthCubit> self(this);
+    const bool accepted = co_await method->basicLogin(username, password);
+    if (!self || method->abandoned()) throw SignInAbandoned();
+    if (!accepted) co_return false;
     [[maybe_unused]] const TenantInfo saved =
-        co_await saveLogin(method, std::nullopt, username, password);
+        co_await saveLogin(method.get(), std::nullopt, username, password);
     co_return true;
 }
 
-QCoro::Task<bool> AuthCubit::passwordReset(QString username, AuthMethod* method) {
+QCoro::Task<bool> AuthCubit::passwordReset(QString username, std::shared_ptr<AuthMethod> method) {
     co_return co_await method->resetBasicPassword(username);
 }
 
@@ -336,6 +350,8 @@ QCoro::Task<void> AuthCubit::runWebFlow(std::optional<QString> loginHint) {
 QCoro::Task<TenantInfo> AuthCubit::saveTokenModel(json data, AuthMethod* method) {
     QPointer<AuthCubit> self(this);
     const AuthInfo info = co_await method->saveTokenModel(data);
+    // Nothing is stored for a sign-in whose screen was closed meanwhile.
+    if (!self || method->abandoned()) throw SignInAbandoned();
     const QString id = info.tenant.tenantId;
     const QString key = connectionKey(id);
     logger().d(QStringLiteral("Expiry of token for %1 on %2")
@@ -357,10 +373,13 @@ QCoro::Task<TenantInfo> AuthCubit::saveTokenModel(json data, AuthMethod* method)
 
 QCoro::Task<TenantInfo> AuthCubit::saveBasicModelModel(QString username, QString password,
                                                        AuthMethod* method) {
+    QPointer<AuthCubit> self(this);
     const TenantInfo connection = co_await method->saveBasicModel(username);
+    if (!self || method->abandoned()) throw SignInAbandoned();
     const QString key = connectionKey(connection.tenantId);
     co_await tokenStorage().saveUsername(key, username);
     co_await tokenStorage().savePassword(key, password);
+    if (!self) co_return connection;
     registry().addNewConnection(connection);
     Q_EMIT connectionSaved(connection);
     co_await updateCredentials(connection, false);

@@ -80,10 +80,13 @@ public:
     // Concurrent calls for one connection share one refresh.
     QCoro::Task<bool> refreshToken(QString tenantId);
 
-    QCoro::Task<void> codeLogin(QString code, AuthMethod* method,
+    // The sign-in screens hand their method over for as long as the sign-in runs; a method
+    // abandoned meanwhile (its screen closed) stores nothing and fails with SignInAbandoned.
+    QCoro::Task<void> codeLogin(QString code, std::shared_ptr<AuthMethod> method,
                                 std::optional<SharePointTenant> guestTenant);
-    QCoro::Task<bool> passwordLogin(QString username, QString password, AuthMethod* method);
-    QCoro::Task<bool> passwordReset(QString username, AuthMethod* method);
+    QCoro::Task<bool> passwordLogin(QString username, QString password,
+                                    std::shared_ptr<AuthMethod> method);
+    QCoro::Task<bool> passwordReset(QString username, std::shared_ptr<AuthMethod> method);
     QCoro::Task<void> runWebFlow(std::optional<QString> loginHint);
     QCoro::Task<TenantInfo> saveLogin(AuthMethod* method, std::optional<json> data,
                                       std::optional<QString> username = std::nullopt,

@@ -54,14 +54,15 @@ SignInNavigationPolicy signInPolicyFor(const BaseAuthConfig& config) {
 
 SignInActions SignInActions::fromAuthCubit(AuthCubit& auth, Clock& clock) {
     SignInActions a;
-    a.codeLogin = [&auth](QString code, AuthMethod* method, std::optional<SharePointTenant> guest) {
-        return auth.codeLogin(std::move(code), method, std::move(guest));
+    a.codeLogin = [&auth](QString code, std::shared_ptr<AuthMethod> method,
+                          std::optional<SharePointTenant> guest) {
+        return auth.codeLogin(std::move(code), std::move(method), std::move(guest));
     };
-    a.passwordLogin = [&auth](QString user, QString password, AuthMethod* method) {
-        return auth.passwordLogin(std::move(user), std::move(password), method);
+    a.passwordLogin = [&auth](QString user, QString password, std::shared_ptr<AuthMethod> method) {
+        return auth.passwordLogin(std::move(user), std::move(password), std::move(method));
     };
-    a.passwordReset = [&auth](QString user, AuthMethod* method) {
-        return auth.passwordReset(std::move(user), method);
+    a.passwordReset = [&auth](QString user, std::shared_ptr<AuthMethod> method) {
+        return auth.passwordReset(std::move(user), std::move(method));
     };
     a.context = [&auth] { return auth.signInContext(); };
     a.clock = &clock;
@@ -71,12 +72,13 @@ SignInActions SignInActions::fromAuthCubit(AuthCubit& auth, Clock& clock) {
 // ---- WindowsWebView ----
 
 WindowsWebView::WindowsWebView(std::optional<TenantInfo> tenantInfo, bool isPopUp,
-                               AuthMethod* method, std::optional<SharePointTenant> guestTenant,
-                               SignInActions actions, QWidget* parent)
+                               std::shared_ptr<AuthMethod> method,
+                               std::optional<SharePointTenant> guestTenant, SignInActions actions,
+                               QWidget* parent)
     : QWidget(parent),
       tenantInfo_(std::move(tenantInfo)),
       isPopUp_(isPopUp),
-      method_(method),
+      method_(std::move(method)),
       guestTenant_(std::move(guestTenant)),
       actions_(std::move(actions)) {
     auto* column = new QVBoxLayout(this);
@@ -93,7 +95,9 @@ QCoro::Task<void> WindowsWebView::start() {
     try {
         // Asked again here: a method that draws its state and PKCE pair per address keeps the
         // pair of the address that is loaded.
-        const QString address = co_await method_->authUrl(tenantInfo_, guestTenant_);
+        // The method outlives this view while it answers.
+        const std::shared_ptr<AuthMethod> method = method_;
+        const QString address = co_await method->authUrl(tenantInfo_, guestTenant_);
         if (!self) co_return;
         browser_->load(QUrl::fromEncoded(address.toUtf8()));
     } catch (const std::exception& error) {
@@ -128,9 +132,9 @@ QCoro::Task<void> WindowsWebView::onRedirect(QUrl address) {
 
 // ---- UserPasswordView ----
 
-UserPasswordView::UserPasswordView(std::optional<TenantInfo>, AuthMethod* method,
+UserPasswordView::UserPasswordView(std::optional<TenantInfo>, std::shared_ptr<AuthMethod> method,
                                    SignInActions actions, QWidget* parent)
-    : QWidget(parent), method_(method), actions_(std::move(actions)) {
+    : QWidget(parent), method_(std::move(method)), actions_(std::move(actions)) {
     auto* outer = new QHBoxLayout(this);
     auto* form = new QWidget;
     form->setMaximumWidth(300);
@@ -298,7 +302,8 @@ AuthRequestPage::AuthRequestPage(AuthRequestPageArgs args, SignInActions actions
 }
 
 AuthRequestPage::~AuthRequestPage() {
-    // The views hold the method: they go first.
+    // A sign-in still running for this page finishes without storing anything.
+    method_->abandon();
     delete body_;
 }
 
@@ -314,7 +319,8 @@ QCoro::Task<void> AuthRequestPage::start() {
     QPointer<AuthRequestPage> self(this);
     try {
         // Only its arrival matters: the web view asks for its own address.
-        co_await method_->authUrl(args_.tenantInfo, args_.guestTenant);
+        const std::shared_ptr<AuthMethod> method = method_;
+        co_await method->authUrl(args_.tenantInfo, args_.guestTenant);
     } catch (const std::exception& error) {
         if (!self) co_return;
         auto* message = new QLabel(corvanta::tr("sign_in.address_failed", {errorText(error)}));
@@ -333,12 +339,12 @@ QCoro::Task<void> AuthRequestPage::start() {
         Q_EMIT finished(true);
     };
     if (args_.authConfig && args_.authConfig->authType == AuthType::basic) {
-        auto* form = new UserPasswordView(args_.tenantInfo, method_.get(), actions_);
+        auto* form = new UserPasswordView(args_.tenantInfo, method_, actions_);
         connect(form, &UserPasswordView::signedIn, this, onSignedIn);
         view = form;
     } else {
-        auto* web = new WindowsWebView(args_.tenantInfo, args_.isPopUp, method_.get(),
-                                       args_.guestTenant, actions_);
+        auto* web = new WindowsWebView(args_.tenantInfo, args_.isPopUp, method_, args_.guestTenant,
+                                       actions_);
         connect(web, &WindowsWebView::signedIn, this, onSignedIn);
         view = web;
     }

@@ -22,12 +22,15 @@ class SignInBrowser;
 
 // What the sign-in screens ask of the sign-in state; `fromAuthCubit` wires the program's.
 struct SignInActions {
-    std::function<QCoro::Task<void>(QString code, AuthMethod* method,
+    // Each is handed the page's method, which it keeps for as long as it runs.
+    std::function<QCoro::Task<void>(QString code, std::shared_ptr<AuthMethod> method,
                                     std::optional<SharePointTenant> guestTenant)>
         codeLogin;
-    std::function<QCoro::Task<bool>(QString user, QString password, AuthMethod* method)>
+    std::function<QCoro::Task<bool>(QString user, QString password,
+                                    std::shared_ptr<AuthMethod> method)>
         passwordLogin;
-    std::function<QCoro::Task<bool>(QString user, AuthMethod* method)> passwordReset;
+    std::function<QCoro::Task<bool>(QString user, std::shared_ptr<AuthMethod> method)>
+        passwordReset;
     std::function<SignInContext()> context;
     Clock* clock = nullptr;
 
@@ -53,9 +56,9 @@ struct AuthRequestPageArgs {
 class WindowsWebView : public QWidget {
     Q_OBJECT
 public:
-    WindowsWebView(std::optional<TenantInfo> tenantInfo, bool isPopUp, AuthMethod* method,
-                   std::optional<SharePointTenant> guestTenant, SignInActions actions,
-                   QWidget* parent = nullptr);
+    WindowsWebView(std::optional<TenantInfo> tenantInfo, bool isPopUp,
+                   std::shared_ptr<AuthMethod> method, std::optional<SharePointTenant> guestTenant,
+                   SignInActions actions, QWidget* parent = nullptr);
     SignInBrowser* browser() const { return browser_; }
     bool exchanging() const { return exchanging_; }
 
@@ -68,7 +71,7 @@ private:
 
     std::optional<TenantInfo> tenantInfo_;
     bool isPopUp_;
-    AuthMethod* method_;
+    std::shared_ptr<AuthMethod> method_;
     std::optional<SharePointTenant> guestTenant_;
     SignInActions actions_;
     SignInBrowser* browser_ = nullptr;
@@ -79,7 +82,7 @@ private:
 class UserPasswordView : public QWidget {
     Q_OBJECT
 public:
-    UserPasswordView(std::optional<TenantInfo> tenantInfo, AuthMethod* method,
+    UserPasswordView(std::optional<TenantInfo> tenantInfo, std::shared_ptr<AuthMethod> method,
                      SignInActions actions, QWidget* parent = nullptr);
     QLineEdit* userField() const { return user_; }
     QLineEdit* passwordField() const { return password_; }
@@ -99,7 +102,7 @@ private:
     void setResetMode(bool on);
     void toast(const QString& message, bool error);
 
-    AuthMethod* method_;
+    std::shared_ptr<AuthMethod> method_;
     SignInActions actions_;
     QLineEdit* user_ = nullptr;
     QLineEdit* password_ = nullptr;
@@ -134,7 +137,8 @@ private:
 
     AuthRequestPageArgs args_;
     SignInActions actions_;
-    std::unique_ptr<AuthMethod> method_;
+    // Shared with the sign-in running for it; abandoned when the page goes.
+    std::shared_ptr<AuthMethod> method_;
     CVButton* close_ = nullptr;
     QWidget* body_ = nullptr;
     bool done_ = false;

@@ -24,6 +24,7 @@
 #include "features/auth/pages/sign_in_browser.h"
 #include "features/auth/pages/sign_in_routes.h"
 #include "features/auth/pages/start_pages.h"
+#include "peers/dorvik/dorvik_peer.h"
 #include "utils/auth/client/http_client.h"
 #include "utils/localization.h"
 
@@ -157,10 +158,87 @@ TEST_F(SignInPageTest, AFailedExchangeShowsItsErrorAndStoresNothing) {
     EXPECT_EQ(redirectListener->connections, 0);
 }
 
+// Closing the page while the service still answers the code exchange or the password check
+// ends the page at once; the sign-in's answer arrives later and stores nothing.
+TEST_F(SignInPageTest, ClosingThePageWhileTheServiceAnswersStoresNothing) {
+    auto& dorvik = test::DorvikPeer::shared();
+    dorvik.trust();
+    dorvik.reset();
+    dorvik.acceptUser(QStringLiteral("ada"), QStringLiteral("pw"));
+    struct Case {
+        const char* what;
+        std::optional<BaseAuthConfig> config;
+        // Starts the sign-in and holds the service's answer back.
+        std::function<void(AuthRequestPage&)> startAndHold;
+        std::function<void()> release;
+    };
+    const Case cases[] = {
+        {"code exchange", std::nullopt,
+         [this](AuthRequestPage& page) {
+             ASSERT_TRUE(test::waitUntilDriving(clock, [&] { return page.webView() != nullptr; }));
+             peer->post(QStringLiteral("/test/token-hold"));
+             fillLoginForm(page.webView()->browser()->page(), QStringLiteral("alice"),
+                           QStringLiteral("wonderland"));
+             ASSERT_TRUE(test::waitUntilDriving(
+                 clock,
+                 [&] {
+                     const json requests =
+                         jsonValue<json>(peer->get(QStringLiteral("/test/requests")), "requests");
+                     return std::any_of(requests.begin(), requests.end(),
+                                        [](const json& r) { return r.value("held", false); });
+                 },
+                 60000));
+             EXPECT_TRUE(page.webView()->exchanging());
+         },
+         [this] { peer->post(QStringLiteral("/test/token-release")); }},
+        {"password check", AuthConfigs::dorvikPassword(dorvik.host()),
+         [&](AuthRequestPage& page) {
+             dorvik.setSwitches({{"checkDelayMs", 1500}});
+             ASSERT_TRUE(
+                 test::waitUntilDriving(clock, [&] { return page.passwordView() != nullptr; }));
+             page.passwordView()->userField()->setText(QStringLiteral("ada"));
+             page.passwordView()->passwordField()->setText(QStringLiteral("pw"));
+             page.passwordView()->submitButton()->click();
+             ASSERT_TRUE(test::waitUntilDriving(
+                 clock, [&] { return !dorvik.requests("/dorvik/api/checklogin").empty(); }));
+             EXPECT_TRUE(page.passwordView()->busy());
+         },
+         [&] { dorvik.setSwitches(json::object()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The service answers in the end, whatever happens here.
+        const std::shared_ptr<void> releasing(nullptr, [&c](void*) { c.release(); });
+        AuthRequestPageArgs args;
+        args.authConfig = c.config;
+        auto* page = new AuthRequestPage(args, actions());
+        page->resize(900, 700);
+        page->show();
+        std::optional<bool> result;
+        QObject::connect(page, &AuthRequestPage::finished, [&](bool ok) { result = ok; });
+        c.startAndHold(*page);
+        if (HasFatalFailure()) {
+            delete page;
+            return;
+        }
+        page->closeButton()->click();
+        EXPECT_EQ(result, false);
+        // The route and the dialog let go of the page once it closed.
+        delete page;
+        c.release();
+        EXPECT_FALSE(test::waitUntilDriving(
+            clock, [&] { return !registry().state().cloudConnections().empty(); }, 3000));
+        EXPECT_FALSE(runTask(tokens().getToken(key())));
+        EXPECT_FALSE(runTask(tokens().getUsername(
+            AuthCubit::connectionKey(QStringLiteral("dorvik") + dorvik.host().toLower()))));
+    }
+}
+
 TEST_F(SignInPageTest, AForgedRedirectIsCaughtButItsCodeIsNotExchanged) {
     const int codeRequestsBefore = peer->tokenRequests("authorization_code");
-    auto method = getAuthMethodInstance(AuthConfigs::sharePoint(), auth().signInContext());
-    WindowsWebView view(std::nullopt, false, method.get(), std::nullopt, actions());
+    std::shared_ptr<AuthMethod> method =
+        getAuthMethodInstance(AuthConfigs::sharePoint(), auth().signInContext());
+    WindowsWebView view(std::nullopt, false, method, std::nullopt, actions());
     view.show();
     bool signedIn = false;
     QObject::connect(&view, &WindowsWebView::signedIn, [&] { signedIn = true; });
@@ -301,15 +379,16 @@ struct PasswordDouble {
     std::function<bool()> loginAnswer = [] { return true; };
     SignInActions actions(Clock& clock) {
         SignInActions a;
-        a.passwordLogin = [this](QString user, QString password, AuthMethod*) -> QCoro::Task<bool> {
+        a.passwordLogin = [this](QString user, QString password,
+                                 std::shared_ptr<AuthMethod>) -> QCoro::Task<bool> {
             calls << QStringLiteral("login ") + user + QLatin1Char(' ') + password;
             co_return loginAnswer();
         };
-        a.passwordReset = [this](QString user, AuthMethod*) -> QCoro::Task<bool> {
+        a.passwordReset = [this](QString user, std::shared_ptr<AuthMethod>) -> QCoro::Task<bool> {
             calls << QStringLiteral("reset ") + user;
             co_return true;
         };
-        a.codeLogin = [this](QString, AuthMethod*,
+        a.codeLogin = [this](QString, std::shared_ptr<AuthMethod>,
                              std::optional<SharePointTenant>) -> QCoro::Task<void> {
             calls << QStringLiteral("code");
             co_return;
@@ -369,7 +448,7 @@ TEST(UserPasswordViewTest, SubmitOutcomes) {
         };
         auto method = getAuthMethodInstance(AuthConfigs::dorvikPassword(QStringLiteral("dms.test")),
                                             SignInContext{clock, {}, {}});
-        UserPasswordView view(std::nullopt, method.get(), d.actions(clock));
+        UserPasswordView view(std::nullopt, std::move(method), d.actions(clock));
         view.show();
         bool signedIn = false;
         QObject::connect(&view, &UserPasswordView::signedIn, [&] { signedIn = true; });

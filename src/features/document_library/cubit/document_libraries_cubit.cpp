@@ -264,6 +264,10 @@ void DocumentLibrariesCubit::reorderWorkspace(int oldIndex, int newIndex) {
 
 QCoro::Task<void> DocumentLibrariesCubit::deleteConnection(TenantInfo connection) {
     QPointer<DocumentLibrariesCubit> self(this);
+    // A record that is not stored (a stale copy, another connection of the same tenant) names
+    // nothing to delete: its tenant's tabs and libraries may belong to a stored connection.
+    const auto stored = state().connectionList();
+    if (std::find(stored.begin(), stored.end(), connection) == stored.end()) co_return;
     const auto shownBefore = state().connectionsFiltered();
     const auto shownAt = std::find(shownBefore.begin(), shownBefore.end(), connection);
     const std::ptrdiff_t p = shownAt - shownBefore.begin();

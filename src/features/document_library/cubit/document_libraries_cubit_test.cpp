@@ -221,6 +221,34 @@ TEST_F(RegistryTest, DeleteConnectionKeepsTokensOthersStillUse) {
     EXPECT_EQ(registry.state().selectedWorkspaceId, kDevice);
 }
 
+// A record that is not stored, like a copy the user's sign-in has since updated or another kind
+// of the same tenant, deletes nothing: the stored connection keeps its tabs, libraries, tokens
+// and selection.
+TEST_F(RegistryTest, DeletingARecordThatIsNotStoredChangesNothing) {
+    TenantInfo stale = tenant("A", "SP");
+    stale.displayName = QStringLiteral("Renamed since");
+    struct Case {
+        const char* what;
+        TenantInfo record;
+    };
+    for (const Case& c : {Case{"a stale copy", stale}, Case{"another kind", tenant("A", "GDRIVE")},
+                          Case{"another tenant", tenant("Z", "SP")}}) {
+        SCOPED_TRACE(c.what);
+        DocumentLibrariesState s = withConnections({tenant(kDevice, "local"), tenant("A", "SP")});
+        s.myLibraries = {library("LA", "A")};
+        s.selectedWorkspaceId = "A";
+        storeState(s);
+        tabs->deleted.clear();
+        tokens->deleted.clear();
+        auto& registry = start();
+        const DocumentLibrariesState before = registry.state();
+        runTask(registry.deleteConnection(c.record));
+        EXPECT_EQ(registry.state(), before);
+        EXPECT_TRUE(tabs->deleted.empty());
+        EXPECT_TRUE(tokens->deleted.empty());
+    }
+}
+
 TEST_F(RegistryTest, ReorderKeepsHiddenConnectionsInPlace) {
     storeState(withConnections(
         {tenant("A", "SP"), tenant("other-pc", "local"), tenant("B", "SP"), tenant("C", "SP")}));

@@ -15,11 +15,6 @@ QString dracoonHost(const TenantInfo& tenant) {
     return *host;
 }
 
-QByteArray dracoonAuthorization(const TenantInfo& tenant, const QString& token) {
-    const bool basic = tenant.authConfig && tenant.authConfig->authType == AuthType::basic;
-    return (basic ? QByteArray("Basic ") : QByteArray("Bearer ")) + token.toUtf8();
-}
-
 QString dracoonRoomText(const json& value, const char* what) {
     if (value.is_string()) return QString::fromStdString(value.get<std::string>());
     if (value.is_number_integer()) return QString::number(value.get<qint64>());
@@ -28,9 +23,7 @@ QString dracoonRoomText(const json& value, const char* what) {
 
 }  // namespace
 
-DracoonApi::DracoonApi(ConnectorApiServices services)
-    : services_(std::move(services)),
-      client_(std::make_unique<HttpClient>(std::chrono::seconds(30))) {}
+DracoonApi::DracoonApi(ConnectorApiServices services) : services_(std::move(services)) {}
 DracoonApi::~DracoonApi() = default;
 
 QCoro::Task<std::vector<SharePointSite>> DracoonApi::getSites(const TenantInfo& tenant) {
@@ -39,11 +32,10 @@ QCoro::Task<std::vector<SharePointSite>> DracoonApi::getSites(const TenantInfo& 
 
 QCoro::Task<std::vector<SharePointSite>> DracoonApi::sites(TenantInfo tenant) {
     const QString host = dracoonHost(tenant);
-    std::optional<QString> token;
-    if (services_.token) token = co_await services_.token(tenant.tenantId);
-    if (!token) throw std::runtime_error("The DRACOON connection has no stored token");
-    HttpHeaders headers;
-    headers.append({QByteArray("Authorization"), dracoonAuthorization(tenant, *token)});
+    // The connection's own client: an expired token is renewed rather than refused.
+    HttpClient* client =
+        services_.connectionClient ? services_.connectionClient(tenant.tenantId) : nullptr;
+    if (!client) throw std::runtime_error("The DRACOON connection has no client");
     std::vector<SharePointSite> sites;
     // The rooms come in pages; every page until the announced total, or one that adds nothing.
     while (true) {
@@ -51,7 +43,7 @@ QCoro::Task<std::vector<SharePointSite>> DracoonApi::sites(TenantInfo tenant) {
                            .arg(host)
                            .arg(sites.size()),
                        QUrl::StrictMode);
-        const HttpResponse answer = co_await client_->get(url, headers);
+        const HttpResponse answer = co_await client->get(url);
         if (answer.status != 200)
             throw std::runtime_error("Error while loading sites " + std::to_string(answer.status));
         const auto body = parseJson(answer.body.toStdString());

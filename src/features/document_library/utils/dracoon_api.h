@@ -14,8 +14,8 @@ class HttpClient;
 // What the connector APIs of DRACOON and the personal drives read of the rest of the program,
 // asked at every call.
 struct ConnectorApiServices {
-    // The stored credential of a connection (`AuthCubit.getToken`).
-    std::function<QCoro::Task<std::optional<QString>>(QString tenantId)> token;
+    // The connection's authorised client: it sends the stored token and renews an expired one.
+    std::function<HttpClient*(const QString& tenantId)> connectionClient;
     // The registered libraries (`myLibraries`) and the connection of each (exact tenant id).
     std::function<std::vector<DocumentLibraryInfo>()> libraries;
     std::function<std::optional<TenantInfo>(const QString& tenantId)> connection;
@@ -46,7 +46,6 @@ private:
     QCoro::Task<std::vector<SharePointSite>> sites(TenantInfo tenant);
 
     ConnectorApiServices services_;
-    std::unique_ptr<HttpClient> client_;
 };
 
 // The personal drives (OneDrive, Google Drive): one library each from the sign-in, owned by the

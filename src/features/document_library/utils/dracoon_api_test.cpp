@@ -3,10 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "features/auth/config/auth_configs.h"
+#include "features/auth/cubit/auth_cubit.h"
+#include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/utils/dracoon_api.h"
 #include "features/file_manager/repositories/repository_errors.h"
 #include "peers/dracoon/dracoon_peer.h"
+#include "support/authorised_test_client.h"
+#include "support/fake_clock.h"
+#include "support/test_program.h"
 #include "support/test_support.h"
+#include "utils/auth/client/http_client.h"
+#include "utils/auth/token_storage.h"
 
 using namespace corvanta;
 using corvanta::test::runTask;
@@ -39,6 +47,13 @@ protected:
     std::vector<DocumentLibraryInfo> libraries;
     std::vector<std::pair<QStringList, QString>> ownerQueries;
 
+    test::FakeClock clientClock;
+    // The connection's client in small: its token, and a renewal the server does not take.
+    std::unique_ptr<HttpClient> client = test::authorisedTestClient(
+        clientClock, QUrl(QStringLiteral("https://") + peer.host()),
+        [] { return QStringLiteral("token-1"); },
+        []() -> std::optional<QString> { return QStringLiteral("not-taken"); });
+
     void SetUp() override {
         peer.trust();
         peer.reset();
@@ -47,9 +62,7 @@ protected:
 
     ConnectorApiServices services() {
         ConnectorApiServices s;
-        s.token = [](QString) -> QCoro::Task<std::optional<QString>> {
-            co_return QStringLiteral("token-1");
-        };
+        s.connectionClient = [this](const QString&) { return client.get(); };
         s.libraries = [this] { return libraries; };
         s.connection = [this](const QString& id) -> std::optional<TenantInfo> {
             for (const auto& c : connections)
@@ -93,6 +106,7 @@ TEST_F(DracoonApiTest, EveryRoomBecomesASiteWithOneLibraryOfTheHostAndNodeNumber
     EXPECT_EQ(libraries[0].id, sites[1].id);
     EXPECT_EQ(libraries[0].name, "Room 1");
 
+    // A refusal the connection's client cannot mend fails the listing.
     peer.expireToken(QStringLiteral("token-1"));
     QString error;
     try {
@@ -127,4 +141,35 @@ TEST_F(DracoonApiTest, OwnersAreAskedPerConnectionAndPersonalDrivesAreOwned) {
     EXPECT_EQ(runTask(personal.userIsOwner()), (OwnerMap{{"drive", true}, {"files", true}}));
     EXPECT_THROW(personal.key(), UnsupportedOperationError);
     EXPECT_THROW(runTask(personal.getSites(connections[2])), UnsupportedOperationError);
+}
+
+// In the program the rooms are read through the connection's own client: a stored token that has
+// expired is renewed with the refresh token first, instead of failing with "Error while loading
+// sites 401".
+TEST_F(DracoonApiTest, TheProgramRenewsAnExpiredTokenBeforeListingTheRooms) {
+    peer.seed(0, json::array({{{"name", "Room A"}, {"type", "room"}}}));
+    peer.setClient(QStringLiteral("instance-client"), QStringLiteral("own-secret"));
+    peer.addRefreshToken(QStringLiteral("rt-1"));
+    test::FakeClock clock{QDateTime::currentDateTime()};
+    test::TestProgram program(clock);
+    TenantInfo connection = dracoonConnection(peer.host(), "DRACOON");
+    connection.displayName = connection.login = QStringLiteral("peer.user@example.test");
+    BaseAuthConfig config = AuthConfigs::dracoon();
+    config.clientId = QStringLiteral("instance-client");
+    config.host = peer.host();
+    connection.authConfig = config;
+    program.services.get<DocumentLibrariesCubit>().addNewConnection(connection);
+    auto& tokens = program.services.get<TokenStorage>();
+    const QString key = AuthCubit::connectionKey(connection.tenantId);
+    test::runTaskDriving(clock, tokens.saveClientSecret(key, QStringLiteral("own-secret")));
+    test::runTaskDriving(clock, tokens.saveToken(key, QStringLiteral("expired-token")));
+    test::runTaskDriving(clock, tokens.saveRefreshToken(key, QStringLiteral("rt-1")));
+
+    const auto sites =
+        test::runTaskDriving(clock, program.services.get<DracoonApi>().getSites(connection));
+    ASSERT_EQ(sites.size(), 1u);
+    EXPECT_EQ(sites[0].displayName, "Room A");
+    const auto stored = test::runTaskDriving(clock, tokens.getToken(key));
+    ASSERT_TRUE(stored);
+    EXPECT_NE(*stored, "expired-token") << "the renewed token is kept";
 }

@@ -194,12 +194,15 @@ QCoro::Task<std::vector<SharePointTenant>> SharePointApi::getGuestAccounts(
         throw std::runtime_error("The Resource Manager answered no list of tenants");
     std::vector<SharePointTenant> tenants;
     for (const json& entry : *value) {
-        // An entry without its id, name or domain is left out; the others still count.
+        // An entry without its id, name or domain fails the list: a shortened list would pass
+        // for the whole one.
         SharePointTenant guest;
         try {
             guest = SharePointTenant::fromJson(entry);
-        } catch (const std::exception&) {
-            continue;
+        } catch (const std::exception& error) {
+            throw std::runtime_error("The Resource Manager listed tenant " +
+                                     std::to_string(tenants.size() + 1) +
+                                     " without a required text: " + error.what());
         }
         guest.upn = tenant.login;
         tenants.push_back(std::move(guest));

@@ -244,22 +244,36 @@ TEST_F(GraphConnectorTest, GuestTenantsCarryTheConnectionsLogin) {
     for (const auto& g : guests) EXPECT_EQ(g.upn, QStringLiteral("me@t1"));
 }
 
-TEST_F(GraphConnectorTest, GuestTenantsKeepTheirOrderAndSkipEntriesLackingRequiredFields) {
+// The list comes whole, in its order, or not at all: an entry lacking its id, name or domain
+// fails it, as does a token the service refuses.
+TEST_F(GraphConnectorTest, GuestTenantsComeInTheirOrderOrFailOnAnIncompleteEntry) {
     SharePointApi api(services());
-    const json tenants = json::array({
+    const json good = json::array({
         {{"tenantId", "g9"}, {"displayName", "Zeta"}, {"defaultDomain", "z.test"}},
-        {{"displayName", "No id"}, {"defaultDomain", "n.test"}},
-        {{"tenantId", "g2"}, {"displayName", "No domain"}},
-        {{"tenantId", 5}, {"displayName", "Numeric id"}, {"defaultDomain", "n.test"}},
-        "not an object",
         {{"tenantId", "g1"}, {"displayName", "Alpha"}, {"defaultDomain", "a.test"}, {"upn", "x"}},
     });
-    peer.setSwitches({{"managementToken", "arm-1"}, {"tenants", tenants}});
+    peer.setSwitches({{"managementToken", "arm-1"}, {"tenants", good}});
     const auto guests = runTask(api.getGuestAccounts(tenant("t1", "SP"), "arm-1"));
     ASSERT_EQ(guests.size(), 2u);
     EXPECT_EQ(guests[0], (SharePointTenant{"g9", "Zeta", "z.test", QStringLiteral("me@t1")}));
     EXPECT_EQ(guests[1], (SharePointTenant{"g1", "Alpha", "a.test", QStringLiteral("me@t1")}));
-    // A token the service refuses gives no list at all.
+
+    const json incomplete[] = {
+        {{"displayName", "No id"}, {"defaultDomain", "n.test"}},
+        {{"tenantId", "g2"}, {"displayName", "No domain"}},
+        {{"tenantId", "g3"}, {"defaultDomain", "n.test"}},
+        {{"tenantId", 5}, {"displayName", "Numeric id"}, {"defaultDomain", "n.test"}},
+        "not an object",
+    };
+    for (const json& entry : incomplete) {
+        SCOPED_TRACE(entry.dump());
+        json tenants = good;
+        tenants.push_back(entry);
+        peer.setSwitches({{"managementToken", "arm-1"}, {"tenants", tenants}});
+        EXPECT_THROW(runTask(api.getGuestAccounts(tenant("t1", "SP"), "arm-1")),
+                     std::runtime_error);
+    }
+    peer.setSwitches({{"managementToken", "arm-1"}, {"tenants", good}});
     EXPECT_ANY_THROW(runTask(api.getGuestAccounts(tenant("t1", "SP"), "arm-2")));
 }
 

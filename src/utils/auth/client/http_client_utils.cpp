@@ -58,7 +58,9 @@ QCoro::Task<std::optional<QString>> readStoredToken(TokenStorage* store, TenantI
 }
 
 // The refresh function: sign-in refreshes; without a usable token afterwards the
-// connection's state is checked again and the request fails.
+// connection's state is checked again and the request fails. Only a connection that now needs a
+// new sign-in loses its token; a check that failed for the moment (no answer, a server error)
+// keeps it for the next request.
 QCoro::Task<QString> refreshConnection(ConnectionSignIn* signIn, QString tenantId) {
     const bool refreshed = co_await signIn->refreshToken(tenantId);
     std::optional<QString> token;
@@ -67,7 +69,11 @@ QCoro::Task<QString> refreshConnection(ConnectionSignIn* signIn, QString tenantI
         token = stored;
     }
     if (!token || token->isEmpty()) {
+        const bool momentary = !refreshed && !signIn->signInRequired(tenantId);
         signIn->checkAgain(tenantId);
+        if (momentary)
+            throw SignInCheckError(
+                "The sign-in of the connection could not be checked; try again later");
         throw RevokeTokenError("The sign-in of the connection has to be renewed");
     }
     co_return *token;

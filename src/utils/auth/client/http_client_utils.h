@@ -28,6 +28,8 @@ public:
     virtual QCoro::Task<std::optional<QString>> getToken(QString tenantId) = 0;
     // Checks the connection's sign-in again, after its token could not be renewed.
     virtual QCoro::Task<void> checkAgain(QString tenantId) = 0;
+    // The connection needs a new sign-in: its last check refused it, or none has passed yet.
+    virtual bool signInRequired(const QString& tenantId) = 0;
 };
 
 // The GraphQL authorisation link of one connection: the token of each operation and, when the

@@ -16,6 +16,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The refresh function could not find out whether the connection's sign-in still holds (its
+// check failed for the moment): the token in hand stays.
+class SignInCheckError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // A request failed because its token was revoked; carries the first answer when there was one.
 class RevokedRequestError : public std::runtime_error {
 public:
@@ -32,7 +39,8 @@ struct TokenRefreshHooks {
     std::function<QByteArray(const QString&)> authorization;
     // Whether the token is known to be expired.
     std::function<bool()> expired;
-    // A fresh token; throws RevokeTokenError when the connection cannot be refreshed.
+    // A fresh token; throws RevokeTokenError when the connection cannot be refreshed, and
+    // SignInCheckError when that could not be found out.
     std::function<QCoro::Task<QString>()> refresh;
     // Whether the connection's token may go to this address.
     std::function<bool(const QUrl&)> ownsAddress;

@@ -102,6 +102,10 @@ public:
 
     QString scopes() const;
 
+    // The screen that started this sign-in was closed: what it produced is not to be stored.
+    void abandon() { abandoned_ = true; }
+    bool abandoned() const { return abandoned_; }
+
 protected:
     [[noreturn]] void unsupported(const char* operation) const;
     // The authorisation-code flow with PKCE in the user's browser: a loopback listener takes the
@@ -119,6 +123,13 @@ protected:
     SignInContext context_;
     std::optional<QString> state_;
     std::optional<PkcePair> pkce_;
+    bool abandoned_ = false;
+};
+
+// A sign-in whose screen was closed before it was stored.
+class SignInAbandoned : public std::runtime_error {
+public:
+    SignInAbandoned() : std::runtime_error("The sign-in was closed before it was stored") {}
 };
 
 // The token lifetime of an answer: "expires_in" as integer or decimal text, 3600 when absent.
