@@ -354,8 +354,12 @@ FileUploadList::FileUploadList(TransferListActions actions, bool narrow, QWidget
     }
     layout->addLayout(header);
     DownloadFileCubit* downloads = &actions_.downloads;
+    UploadFileCubit* uploads = &actions_.uploads;
     model_ = new TransferListModel(
-        [downloads](const QString& guid) { return downloads->canRetry(guid); }, this);
+        [downloads, uploads](const QString& guid) {
+            return downloads->canRetry(guid) || uploads->canRetry(guid);
+        },
+        this);
     view_ = new QListView(this);
     view_->setAccessibleName(corvanta::tr("file_manager.file_upload.upload_status"));
     view_->setModel(model_);
