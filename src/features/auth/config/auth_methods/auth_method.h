@@ -121,7 +121,10 @@ protected:
     std::optional<PkcePair> pkce_;
 };
 
-// The token lifetime of an answer: "expires_in" as integer or decimal text, 3600 when absent.
+// The longest token lifetime taken from an answer: a year.
+inline constexpr int kMaxTokenLifetimeSeconds = 365 * 24 * 3600;
+// The token lifetime of an answer: "expires_in" as integer or decimal text, 3600 when absent,
+// bounded to 0 up to kMaxTokenLifetimeSeconds.
 int tokenLifetimeSeconds(const json& answer);
 // A required text field of a JSON object; AuthAnswerError when missing or not text.
 QString requiredText(const json& object, const char* field);
