@@ -91,12 +91,13 @@ QString workLockOf(const QString& folder) {
 }  // namespace
 
 QString transferWorkFolder() {
-    // Made once; the lock is held until the process ends.
+    // Made once; the lock is held until the process ends and never released before: a later
+    // start finds it stale then and clears the folder.
     static QString folder;
-    static std::unique_ptr<QLockFile> lock;
-    if (!folder.isEmpty()) return folder;
+    static QLockFile* lock = nullptr;
+    if (lock) return folder;
     const QString base = temporaryDownloadFolder();
-    for (int attempt = 0; attempt < 16 && folder.isEmpty(); ++attempt) {
+    for (int attempt = 0; attempt < 16 && !lock; ++attempt) {
         const QString candidate = base + QLatin1Char('/') + kWorkPrefix +
                                   QString::number(QRandomGenerator::global()->generate64(), 36);
         // The lock comes first: a start that clears leftovers never meets the folder unlocked.
@@ -104,10 +105,10 @@ QString transferWorkFolder() {
         held->setStaleLockTime(0);
         if (!held->tryLock(0)) continue;
         if (!QDir().mkdir(candidate)) continue;
-        lock = std::move(held);
+        lock = held.release();
         folder = candidate;
     }
-    if (folder.isEmpty()) fail(QStringLiteral("Cannot create a work folder in %1").arg(base));
+    if (!lock) fail(QStringLiteral("Cannot create a work folder in %1").arg(base));
     return folder;
 }
 

@@ -163,9 +163,12 @@ TEST_F(PasteFaultTest, EveryFaultKeepsTheCutsSourceListsTheFailureAndEndsThePast
         // partial copy in the target.
         EXPECT_EQ(workFiles(), workBefore);
         const Tree arrived = readTree(c.fromRemote ? local + "/in" : server.storageRoot() + "/in");
-        for (const auto& [item, message] : c.failed)
+        for (const auto& [item, message] : c.failed) {
+            // A refused delete fails its item after the copy arrived.
+            if (message.startsWith("Deleting")) continue;
             for (const auto& [path, bytes] : arrived)
                 EXPECT_FALSE(path == item || path.endsWith("/" + item)) << path.toStdString();
+        }
         sourceTab.reset();
         targetTab.reset();
     }

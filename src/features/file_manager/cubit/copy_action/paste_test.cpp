@@ -325,7 +325,9 @@ TEST_F(PasteTest, ALocalFolderUploadIntoItselfIsRefused) {
         EXPECT_TRUE(entry.finished());
         EXPECT_EQ(entry.title(), "up");
         EXPECT_EQ(entry.error().has_value(), c.refused);
-        if (c.refused) EXPECT_TRUE(entry.error()->message().contains("up"));
+        if (c.refused) {
+            EXPECT_TRUE(entry.error()->message().contains("up"));
+        }
     }
 }
 
