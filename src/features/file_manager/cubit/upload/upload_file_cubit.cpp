@@ -348,7 +348,7 @@ void UploadFileCubit::cancelUpload(const QString& guid) {
 
 bool UploadFileCubit::canRetry(const QString& guid) const {
     const FileUpload* listed = findEntry(guid);
-    return listed && listed->ended() && !runs_.contains(guid) &&
+    return listed && listed->ended() && !stillTransferring(guid) &&
            std::find(waiting_.begin(), waiting_.end(), guid) == waiting_.end();
 }
 

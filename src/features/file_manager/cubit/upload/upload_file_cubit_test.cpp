@@ -7,7 +7,6 @@
 #include <map>
 
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
-#include "features/file_manager/cubit/actions_queue/transfer_list.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
 #include "features/file_manager/utils/temporary_downloads.h"
 #include "support/fake_clock.h"
@@ -374,15 +373,15 @@ TEST(UploadQueue, ARetryWaitsUntilTheCancelledTransferHasStopped) {
     repo->open(name);
     uploads.cancelUpload(id);
     EXPECT_TRUE(uploads.state().find(id)->ended());
-    // Still writing: no retry, not in the list's controls either.
+    // Still writing: no retry, and the list offers none (it asks `stillTransferring`).
     EXPECT_FALSE(uploads.canRetry(id));
+    EXPECT_TRUE(uploads.stillTransferring(id));
     uploads.retryUpload(id);
     EXPECT_EQ(repo->calls.size(), 1u);
-    EXPECT_FALSE(transferRowOf(*uploads.state().find(id), uploads.canRetry(id)).controls.retry);
 
     repo->open(name);
     ASSERT_TRUE(uploads.canRetry(id));
-    EXPECT_TRUE(transferRowOf(*uploads.state().find(id), uploads.canRetry(id)).controls.retry);
+    EXPECT_FALSE(uploads.stillTransferring(id));
     repo->acts[name] = Act::succeed;
     uploads.retryUpload(id);
     EXPECT_EQ(repo->calls.size(), 2u);
