@@ -357,15 +357,21 @@ TEST(UploadQueue, TemporaryCopiesArePrivatePerUploadAndRemovedAfterwards) {
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(second).absolutePath()));
 }
 
-// A cancelled upload ends at once while its transfer may go on; a retry then would run the
-// one upload twice under one id.
-TEST(UploadQueue, ARetryWaitsUntilTheCancelledTransferHasStopped) {
+// A queue over the gated repository, with a small local file x.txt to upload.
+class UploadQueueTest : public testing::Test {
+protected:
     QTemporaryDir dir;
     FakeClock clock;
     ActionsQueueCubit queue{clock};
-    auto repo = std::make_shared<GatedUploads>();
+    std::shared_ptr<GatedUploads> repo = std::make_shared<GatedUploads>();
     UploadFileCubit uploads{UploadServices{queue, clock, nullptr, {}, {}}};
-    writeFile(dir.filePath("x.txt"), "x");
+
+    void SetUp() override { writeFile(dir.filePath("x.txt"), "x"); }
+};
+
+// A cancelled upload ends at once while its transfer may go on; a retry then would run the
+// one upload twice under one id.
+TEST_F(UploadQueueTest, ARetryWaitsUntilTheCancelledTransferHasStopped) {
     const QString name = QStringLiteral("x.txt");
     repo->acts[name] = Act::lingers;
     runTask(uploads.uploadFile(unwaited(name, dir.filePath("x.txt"), repo, clock)));
@@ -391,13 +397,7 @@ TEST(UploadQueue, ARetryWaitsUntilTheCancelledTransferHasStopped) {
     EXPECT_EQ(uploads.runningUploads(), 0);
 }
 
-TEST(UploadQueue, AWaitingCallerGetsTheFileOrNoneWhenCancelled) {
-    QTemporaryDir dir;
-    FakeClock clock;
-    ActionsQueueCubit queue{clock};
-    auto repo = std::make_shared<GatedUploads>();
-    UploadFileCubit uploads{UploadServices{queue, clock, nullptr, {}, {}}};
-    writeFile(dir.filePath("x.txt"), "x");
+TEST_F(UploadQueueTest, AWaitingCallerGetsTheFileOrNoneWhenCancelled) {
     const auto start = [&](const QString& name) {
         repo->acts[name] = Act::hang;
         UploadRequest request;
