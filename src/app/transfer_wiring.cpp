@@ -8,6 +8,7 @@
 #include "features/file_manager/cubit/download/in_app_download_cubit.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/upload/upload_file_cubit.h"
+#include "features/file_manager/utils/temporary_downloads.h"
 #include "utils/backend/backend_client.h"
 #include "utils/service_registry.h"
 
@@ -18,6 +19,8 @@ ConversionServices& registerTransfers(ServiceRegistry& registry, Clock& clock,
                                       FileManagerSingleton& listings,
                                       InAppNotificationUtils& notifications,
                                       BackendClient& backend) {
+    // What transfers of an ended process (a crash, a kill) left: nothing runs yet to own it.
+    clearAbandonedTransferWork();
     registry.registerSingleton(std::make_unique<ActionsViewCubit>(store));
     registry.registerSingleton(std::make_unique<DownloadFileCubit>(queue, clock));
     auto& inApp = registry.registerSingleton(std::make_unique<InAppDownloadCubit>());

@@ -2,9 +2,12 @@
 // the test's own.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include "app/connection_services.h"
 #include "app/injection.h"
@@ -23,6 +26,7 @@
 #include "features/file_manager/repositories/hidden_file_check.h"
 #include "features/file_manager/repositories/local_repository.h"
 #include "features/file_manager/repositories/sharepoint_repository.h"
+#include "features/file_manager/utils/temporary_downloads.h"
 #include "peers/backend/backend_peer.h"
 #include "support/fake_clock.h"
 #include "support/temp_hydrated_store.h"
@@ -350,3 +354,40 @@ TEST(TestProgramWithoutSecretService, FailsItsTestAndTheRunGoesOn) {
 }
 
 }  // namespace
+// Transfers of a process that crashed or was killed leave their work files (the private copy of
+// an upload, a paste's download); a start clears them, and only them.
+TEST_F(WiringTest, AStartClearsTheTransferWorkOfEndedProcessesOnly) {
+    const QString base = temporaryDownloadFolder();
+    const QString own = transferWorkFolder();
+    const QString tag = QUuid::createUuid().toString(QUuid::Id128);
+    // A process that has ended, as a kill leaves it: its folder, and its lock naming its id.
+    const QString ended = base + "/work-ended" + tag;
+    QDir().mkpath(ended + "/up-1");
+    test::writeFile(ended + "/up-1/big.bin", QByteArray(64 * 1024, 'x'));
+    QProcess gone;
+    gone.start("sleep", {"0.1"});
+    ASSERT_TRUE(gone.waitForStarted(10000));
+    const qint64 deadPid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished(10000));
+    QByteArray lockText;
+    {
+        QLockFile mine(ended + ".lock");
+        ASSERT_TRUE(mine.tryLock(0));
+        lockText = test::readFile(ended + ".lock");
+    }
+    lockText = QByteArray::number(deadPid) + lockText.mid(lockText.indexOf('\n'));
+    test::writeFile(ended + ".lock", lockText);
+    // A process that still runs: its lock is held.
+    const QString running = base + "/work-running" + tag;
+    QLockFile held(running + ".lock");
+    ASSERT_TRUE(held.tryLock(0));
+    QDir().mkpath(running);
+    test::writeFile(running + "/part", "still uploading");
+
+    start();
+    EXPECT_FALSE(QFileInfo::exists(ended));
+    EXPECT_TRUE(QFileInfo::exists(running + "/part"));
+    EXPECT_TRUE(QFileInfo::exists(own));
+    held.unlock();
+    QDir(running).removeRecursively();
+}

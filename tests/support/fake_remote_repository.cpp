@@ -73,11 +73,13 @@ void appendPage(FileManagerDirectory& folder, const QJsonObject& page) {
 }  // namespace
 
 FakeRemoteRepository::FakeRemoteRepository(DocumentLibraryInfo info, QUrl base,
-                                           std::chrono::milliseconds timeout, qint64 chunkSize)
+                                           std::chrono::milliseconds timeout, qint64 chunkSize,
+                                           bool storesBytesUnchanged)
     : IFileManagerRepository(std::move(info)),
       base_(std::move(base)),
       timeout_(timeout),
       chunkSize_(chunkSize),
+      storesBytesUnchanged_(storesBytesUnchanged),
       network_(std::make_unique<QNetworkAccessManager>()) {}
 
 FakeRemoteRepository::~FakeRemoteRepository() = default;

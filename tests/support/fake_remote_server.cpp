@@ -173,15 +173,20 @@ void FakeRemoteServer::answer(const QHttpServerRequest& request, QTcpSocket* soc
                 reply = json({{"done", false}});
             } else {
                 const QString target = up.parent + '/' + up.name;
+                QByteArray kept = up.bytes;
+                if (const int change = faults.storedSizeChange.value_or(0); change > 0)
+                    kept.append(QByteArray(change, 'p'));
+                else if (change < 0)
+                    kept.chop(std::min<qsizetype>(-change, kept.size()));
                 if (!faults.uploadsStoreNothing) {
                     QFile f(target);
                     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-                    f.write(up.bytes);
+                    f.write(kept);
                 }
                 QJsonObject item = itemJson(target);
                 item["id"] = idOf(target);
                 item["name"] = up.name;
-                item["size"] = double(up.bytes.size());
+                item["size"] = double(kept.size());
                 item["parent"] = idOf(up.parent);
                 item["folder"] = false;
                 reply = json({{"done", true}, {"item", item}});

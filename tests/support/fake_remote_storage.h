@@ -40,6 +40,9 @@ struct RemoteFaults {
     std::optional<std::chrono::milliseconds> slowAnswers;
     // Deletes are refused.
     bool refuseDeletes = false;
+    // Uploads are stored with this many bytes more (the service writes into the file) or fewer
+    // (it lost some), and the answer names the stored size.
+    std::optional<int> storedSizeChange;
 };
 
 class FakeRemoteServer : public QAbstractHttpServer {
@@ -85,10 +88,13 @@ private:
 // several chunks and slow answers fail quickly.
 class FakeRemoteRepository : public IFileManagerRepository {
 public:
+    // `storesBytesUnchanged`: false for a service that may write into what it stores.
     FakeRemoteRepository(DocumentLibraryInfo info, QUrl base,
                          std::chrono::milliseconds timeout = std::chrono::seconds(5),
-                         qint64 chunkSize = 64 * 1024);
+                         qint64 chunkSize = 64 * 1024, bool storesBytesUnchanged = true);
     ~FakeRemoteRepository() override;
+
+    bool storesBytesUnchanged() const override { return storesBytesUnchanged_; }
 
     QCoro::Task<FileManagerDirectory> getRoot(std::optional<QString> filter = {}) override;
     QCoro::Task<FileManagerDirectory> getDirectory(
@@ -143,6 +149,7 @@ private:
     QUrl base_;
     std::chrono::milliseconds timeout_;
     qint64 chunkSize_;
+    bool storesBytesUnchanged_;
     std::unique_ptr<QNetworkAccessManager> network_;
 };
 

@@ -13,8 +13,9 @@
 //   POST /_control/expire {token}              the token expires now
 //   POST /_control/user {user, password}       accepts these Basic credentials
 //   POST /_control/library {id, name}          adds a library (its root folder has the id)
-//   POST /_control/seed {parentId, items: [{name, folder?, content?}] | count, prefix}
-//                                              adds items; answers their ids
+//   POST /_control/seed {parentId, items: [{name, folder?, content?, revisions?}] | count,
+//                        prefix}               adds items (a file with that many revisions);
+//                                              answers their ids
 //   POST /_control/switches {...}              replaces the switches (below)
 //   POST /_control/share {objectGuid, ...}     adds a share as the service would keep it
 //   GET  /_control/log                         every request with its headers and JSON body
@@ -235,8 +236,10 @@ app.post('/_control/seed', (req, res) => {
     }
   } else {
     for (const item of req.body.items || []) {
-      ids.push(addObject({ name: item.name, folder: item.folder, parent: item.parent || parent,
-        content: item.content, level: item.level }).guid);
+      const o = addObject({ name: item.name, folder: item.folder, parent: item.parent || parent,
+        content: item.content, level: item.level });
+      for (let i = 2; i <= (item.revisions || 0); i += 1) addRevision(o, Buffer.from(`revision ${i}`));
+      ids.push(o.guid);
     }
   }
   res.json({ ids });
@@ -539,9 +542,10 @@ app.post('/api/DMS/GetRevisionList', json, (req, res) => {
   logBody(req);
   const o = live(body(req).guid);
   if (!o || o.folder) return res.status(404).json({ message: 'Not found' });
+  // Keyed by version: from 10 on, the answer's order is not the order of the keys as text.
   const allRevisions = {};
   for (const r of o.revisions) {
-    allRevisions[r.guid] = {
+    allRevisions[r.version] = {
       version: r.version, revisionGuid: r.guid, revisionCreationDate: r.date, fileSize: r.size,
       createdByUser: user,
     };

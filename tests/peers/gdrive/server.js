@@ -16,12 +16,13 @@
 //        noEditorMail?, revisions?}] | count, prefix}   adds items; answers their ids
 //   POST /_control/switches {...}             replaces the switches (below)
 //   GET  /_control/log                        every request of both origins with its headers
+//                                             and, for JSON requests of the API, its body
 //   GET  /_control/item?id=                   an item with its content's length and revisions
 // Switches: throttle {count, status, retryAfter}; fail {count, status, path} (answers that
 // status with Google's error body to the requests whose path contains `path`); keepLess
 // (bytes kept of the next chunk, in 256 KiB units); chunkStatus {count, status} (chunks
 // answered with that status and dropped); dropChunks (connections of that many chunks break);
-// sessionLifetimeMs; tokenStatus (the next token request is answered with that status);
+// keepNothing (every chunk is answered 308 and none of it kept); sessionLifetimeMs; tokenStatus (the next token request is answered with that status);
 // noExpiresIn; permissions [..]; missingFiles (lists without "files"); digestOnly (uploaded
 // content is read as a stream and kept as its length and SHA-256 only, for uploads of gigabytes).
 
@@ -240,6 +241,7 @@ function tokenOk(req) {
 
 function logRequest(origin, req, res) {
   const entry = { origin, method: req.method, url: req.originalUrl, headers: { ...req.headers } };
+  req.logEntry = entry;
   state.log.push(entry);
   res.on('finish', () => { entry.status = res.statusCode; });
 }
@@ -275,7 +277,10 @@ function readBody(req) {
 
 async function readJson(req) {
   const data = (await readBody(req)).toString('utf8');
-  try { return data ? JSON.parse(data) : {}; } catch (e) { return undefined; }
+  let body;
+  try { body = data ? JSON.parse(data) : {}; } catch (e) { body = undefined; }
+  if (req.logEntry) req.logEntry.body = body === undefined ? data : body;
+  return body;
 }
 
 function notFound(res, id) {
@@ -529,7 +534,7 @@ async function upload(req, res) {
     req.once('data', () => req.socket.destroy());
     return undefined;
   }
-  const keep = sw.keepLess ? Math.max(0, length - sw.keepLess) : length;
+  const keep = sw.keepNothing ? 0 : sw.keepLess ? Math.max(0, length - sw.keepLess) : length;
   let data = null;
   let digested = null;
   if (sw.digestOnly) {

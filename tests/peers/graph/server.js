@@ -23,7 +23,8 @@
 // keepPartOfChunk (bytes kept of the next chunk); openRanges (202 names "start-" only);
 // keepNothing (every chunk is answered 202 and dropped); misreportRangeBy (202 names a start
 // off by that many bytes); dropChunks (the connections of that many chunk requests break);
-// sessionLifetimeMs; copyStatuses ["inProgress", ..., "completed" | "failed"];
+// plainContentAnswer (the one-request upload of a small file is stored and answered with a text
+// body); sessionLifetimeMs; copyStatuses ["inProgress", ..., "completed" | "failed"];
 // permissions [..]; versions [..]; users [..]; linkForbidden; grantFails; notObject
 // (answers a JSON array instead of an object), dropValue (collections without "value");
 // sites, sitesError, siteDrives {siteId: [drives]}, memberOf [roles], photos {user: base64 |
@@ -430,6 +431,7 @@ async function api(req, res) {
     target.size = data.length;
     target.file = path.join(contentDir, `item-${target.id}`);
     fs.writeFileSync(target.file, data);
+    if (sw.plainContentAnswer) return res.status(replaced ? 200 : 201).type('text').send('Created');
     return res.status(replaced ? 200 : 201).json(itemJson(d, target));
   }
   if (tail === '/content' && req.method === 'GET') return res.redirect(302, storageLink('download', d, item));

@@ -197,8 +197,23 @@ TEST_F(AuthConfigTest, SingleLibraryAndLifetimes) {
     EXPECT_EQ(lib.site.displayName, QStringLiteral("L"));
     EXPECT_EQ(lib.tenantId, QStringLiteral("T"));
 
-    EXPECT_EQ(tokenLifetimeSeconds(json::object()), 3600);
-    EXPECT_EQ(tokenLifetimeSeconds(json{{"expires_in", 120}}), 120);
-    EXPECT_EQ(tokenLifetimeSeconds(json{{"expires_in", "3599"}}), 3599);
-    EXPECT_THROW(tokenLifetimeSeconds(json{{"expires_in", 1.5}}), AuthAnswerError);
+    const int year = kMaxTokenLifetimeSeconds;
+    const std::pair<json, int> lifetimes[] = {
+        {json::object(), 3600},
+        {json{{"expires_in", 120}}, 120},
+        {json{{"expires_in", "3599"}}, 3599},
+        // Beyond int: neither wrapped nor cut to its low bits.
+        {json{{"expires_in", 4294967297LL}}, year},
+        {json{{"expires_in", 2147483648LL}}, year},
+        {json{{"expires_in", 18446744073709551615ULL}}, year},
+        {json{{"expires_in", "4294967297"}}, year},
+        {json{{"expires_in", "99999999999999999999999"}}, year},
+        {json{{"expires_in", -5}}, 0},
+        {json{{"expires_in", "-1"}}, 0},
+    };
+    for (const auto& [answer, seconds] : lifetimes)
+        EXPECT_EQ(tokenLifetimeSeconds(answer), seconds) << answer.dump();
+    for (const json& bad : {json{{"expires_in", 1.5}}, json{{"expires_in", "soon"}},
+                            json{{"expires_in", json::array()}}})
+        EXPECT_THROW(tokenLifetimeSeconds(bad), AuthAnswerError) << bad.dump();
 }

@@ -541,8 +541,13 @@ QStringList DorvikRepository::pathComponents(const QString& path, bool full) con
 QCoro::Task<std::vector<FileManagerDirectory>> DorvikRepository::listFolderByPath(
     QString path, std::optional<QString> id) {
     if (path.isNull()) {
-        const FileManagerDirectory listing =
-            id && !id->isEmpty() ? co_await getDirectoryById(*id) : co_await getRoot();
+        // Not a conditional expression: GCC frees its temporaries around a co_await in one
+        // twice.
+        FileManagerDirectory listing;
+        if (id && !id->isEmpty())
+            listing = co_await getDirectoryById(*id);
+        else
+            listing = co_await getRoot();
         co_return std::vector<FileManagerDirectory>(listing.directories.begin(),
                                                     listing.directories.end());
     }

@@ -1,5 +1,6 @@
 // The individual-storage repository against its peer (tests/peers/dorvik): records, paths,
 // paging, transfers, sharing, the recycle bin, a busy service and an expired token.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -118,6 +119,8 @@ protected:
     QString currentToken = QStringLiteral("token-1");
     std::optional<FileExistsOption> fileExistsAnswer;
     FailingMetadata metadata;
+    // What the system was asked to open.
+    QList<QUrl> opened;
 
     void SetUp() override {
         peer.trust();
@@ -149,6 +152,10 @@ protected:
         services.askFileExists = [this](std::optional<QString>, QString,
                                         QString) -> QCoro::Task<FileExistsOption> {
             co_return fileExistsAnswer.value_or(FileExistsOption::cancel);
+        };
+        services.openUrl = [this](const QUrl& url) {
+            opened << url;
+            return true;
         };
         return test::dorvikRepository(peer.host(), libraryId, QStringLiteral("Lib"),
                                       authorised.get(), clock, std::move(services));
@@ -532,6 +539,199 @@ TEST_F(DorvikRepositoryTest, RecycleBinRestoresOrReportsTheServiceStatus) {
     }
     EXPECT_FALSE(peer.object(ids[0])["recycledNow"].get<bool>());
     EXPECT_TRUE(peer.object(ids[1])["recycledNow"].get<bool>());
+}
+
+// Folder and item changes, and the lookups the paste engine and the folder picker rely on.
+TEST_F(DorvikRepositoryTest, ItemChangesAndFolderLookupsSendWhatTheServiceExpects) {
+    const auto top = peer.seed(kDorvikLib, {{{"name", "A"}, {"folder", true}},
+                                            {{"name", "B"}, {"folder", true}},
+                                            {{"name", "note.txt"}, {"content", "n"}}});
+    const QString a = top[0], b = top[1], note = top[2];
+    const auto inA = peer.seed(a, {{{"name", "Sub"}, {"folder", true}}});
+    auto repo = repository();
+
+    FileManagerDirectory parent = folder(a);
+    const FileManagerDirectory made = runTask(repo->createDirectory("New #1", parent));
+    EXPECT_EQ(made.name, "New #1");
+    EXPECT_EQ(made.parentId, a);
+    json sent = peer.requests("/api/DMS/CreateDir").back()["body"];
+    EXPECT_EQ(sent, json({{"directoryName", "New #1"}, {"folderGuid", a.toStdString()}}));
+    const FileManagerDirectory atRoot = runTask(repo->createDirectory("Top", std::nullopt));
+    EXPECT_EQ(atRoot.parentId, kDorvikLib);
+    // A name the folder already holds is the service's refusal, raised.
+    EXPECT_THROW(runTask(repo->createDirectory("Sub", parent)), std::exception);
+
+    const auto found = runTask(repo->checkIfFolderWithNameExists(a, "New #1"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->id, made.id);
+    EXPECT_FALSE(runTask(repo->checkIfFolderWithNameExists(a, "none")));
+    // A file of that name is no folder; without a parent the library is asked.
+    EXPECT_FALSE(runTask(repo->checkIfFolderWithNameExists(std::nullopt, "note.txt")));
+    EXPECT_EQ(runTask(repo->checkIfFolderWithNameExists(std::nullopt, "A"))->id, a);
+    EXPECT_EQ(peer.requests("/api/DMS/CheckIfFolderExists").back()["body"]["guid"],
+              kDorvikLib.toStdString());
+
+    runTask(repo->renameItem(false, note, "renamed & new.txt"));
+    EXPECT_EQ(peer.requests("/api/DMS/RenameObject").back()["body"],
+              json({{"NewName", "renamed & new.txt"}, {"guid", note.toStdString()}}));
+    EXPECT_EQ(peer.object(note)["name"], "renamed & new.txt");
+    runTask(repo->renameItem(true, made.id, "Renamed"));
+    EXPECT_EQ(peer.object(made.id)["name"], "Renamed");
+
+    const auto moved = runTask(repo->moveFile(note, b));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->parentId, b);
+    EXPECT_EQ(moved->name, "renamed & new.txt");
+    EXPECT_EQ(peer.requests("/api/DMS/MoveObject").back()["body"],
+              json({{"guid", note.toStdString()},
+                    {"newGuid", b.toStdString()},
+                    {"addAsNewRevision", false},
+                    {"newName", "renamed & new.txt"}}));
+    const std::size_t moves = peer.requests("/api/DMS/MoveObject").size();
+    try {
+        runTask(repo->moveFile("missing", b));
+        ADD_FAILURE() << "a missing file moved";
+    } catch (const std::exception& e) {
+        EXPECT_THAT(e.what(), testing::HasSubstr("could not be laoded"));
+    }
+    EXPECT_EQ(peer.requests("/api/DMS/MoveObject").size(), moves);
+    const auto movedFolder = runTask(repo->moveDirectory(a, "A moved", b));
+    ASSERT_TRUE(movedFolder);
+    EXPECT_EQ(movedFolder->parentId, b);
+    EXPECT_EQ(movedFolder->name, "A moved");
+    EXPECT_EQ(peer.object(inA[0])["path"], "\\Lib\\B\\A moved\\Sub");
+
+    // The folder picker: the root's folders, a folder's by id, then by the paths it builds.
+    QStringList names;
+    for (const auto& f : runTask(repo->listFolderByPath(QString(), std::nullopt))) names << f.name;
+    EXPECT_EQ(names, (QStringList{"B", "Top"}));
+    const auto inB = runTask(repo->listFolderByPath(QString(), b));
+    ASSERT_EQ(inB.size(), 1u);
+    EXPECT_EQ(inB[0].name, "A moved");
+    const auto byPath = runTask(repo->listFolderByPath("B", std::nullopt));
+    ASSERT_EQ(byPath.size(), 1u);
+    EXPECT_EQ(byPath[0].path, "B/A moved");
+    const auto deeper = runTask(repo->listFolderByPath(*byPath[0].path, std::nullopt));
+    ASSERT_EQ(deeper.size(), 2u);
+    EXPECT_EQ(deeper[0].path, "B/A moved/Sub");
+    EXPECT_THROW(runTask(repo->listFolderByPath("B/none", std::nullopt)), DorvikAnswerError);
+}
+
+// Copies, opening and whole-file reads.
+TEST_F(DorvikRepositoryTest, CopiesOpensAndReadsWholeFiles) {
+    peer.addLibrary(QStringLiteral("lib-2"), QStringLiteral("Other"));
+    const QByteArray content(150000, 'c');
+    const auto src =
+        peer.seed(kDorvikLib, {{{"name", "doc.txt"}, {"content", content.toStdString()}}});
+    const auto into = peer.seed(QStringLiteral("lib-2"), {{{"name", "In"}, {"folder", true}}});
+    const auto existing = peer.seed(into[0], {{{"name", "doc.txt"}, {"content", "old"}}});
+    auto repo = repository();
+    auto other = repository(QStringLiteral("lib-2"));
+    const FileManagerFile file = *runTask(repo->getFileById(src[0]));
+
+    // Into a folder without the name: a new file; with it: a new revision of that file, unasked.
+    const auto fresh = runTask(repo->copyFile(other.get(), file, QStringLiteral("lib-2"), ""));
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh->id, src[0]);
+    EXPECT_EQ(fresh->size, content.size());
+    const auto revised = runTask(repo->copyFile(other.get(), file, into[0], ""));
+    ASSERT_TRUE(revised);
+    EXPECT_EQ(revised->id, existing[0]);
+    EXPECT_EQ(revised->size, content.size());
+    EXPECT_EQ(peer.object(existing[0])["revisions"].size(), 2u);
+    EXPECT_EQ(peer.requests("/api/DMS/EditFileV2/" + existing[0].toStdString()).size(), 1u);
+    EXPECT_THROW(runTask(repo->copyFile(nullptr, file, into[0], "")), std::exception);
+
+    DorvikReports bytesReports;
+    const auto bytes = runTask(repo->downloadFileBytes(file, bytesReports.download(), nullptr));
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, content);
+    EXPECT_EQ(peer.requests("/api/DMS/DownloadRevision").back()["body"]["guid"],
+              src[0].toStdString());
+    peer.setSwitches({{"status", {{"/api/DMS/DownloadRevision", 500}}}});
+    EXPECT_THROW(runTask(repo->downloadFileBytes(file, {}, nullptr)), std::exception);
+    peer.setSwitches(json::object());
+
+    // Opened from a private copy, which the watch of opened copies then holds.
+    DorvikReports openReports;
+    runTask(repo->openFile(file, openReports.download(), nullptr));
+    EXPECT_TRUE(openReports.lastDone() && !openReports.lastError());
+    ASSERT_EQ(opened.size(), 1);
+    const QString copy = opened[0].toLocalFile();
+    EXPECT_EQ(test::readFile(copy), content);
+    ASSERT_EQ(repo->fileWatch().entries().count(src[0]), 1u);
+    EXPECT_EQ(repo->fileWatch().entries().at(src[0]).localPath, copy);
+    // A file the service does not give is not opened.
+    opened.clear();
+    FileManagerFile gone = file;
+    gone.id = QStringLiteral("missing");
+    DorvikReports missing;
+    runTask(repo->openFile(gone, missing.download(), nullptr));
+    EXPECT_TRUE(missing.lastError());
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+// People, versions and previews.
+TEST_F(DorvikRepositoryTest, PeopleVersionsAndPreviews) {
+    const auto ids =
+        peer.seed(kDorvikLib, {{{"name", "h.docx"}, {"content", "1"}, {"revisions", 12}},
+                               {{"name", "p.pdf"}, {"content", "p"}}});
+    auto repo = repository();
+    auto global = repository(QStringLiteral("dorvik127.0.0.1_ALL_"));
+
+    peer.setSwitches({{"users",
+                       {{{"upn", "ada@x.test"}, {"displayName", "Ada Lovelace"}},
+                        {{"upn", "bob@x.test"}, {"displayName", "Bob"}}}}});
+    const auto users = runTask(repo->searchUsers("ada"));
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0].email, "ada@x.test");
+    EXPECT_EQ(users[0].id, "ada@x.test");
+    EXPECT_EQ(users[0].displayName, "Ada Lovelace");
+    EXPECT_EQ(peer.requests("/dorvik/SearchDorvikUser").back()["body"],
+              json({{"searchText", "ada"}, {"driveId", kDorvikLib.toStdString()}}));
+    // In the global library the document's own library is asked, from its path.
+    FileManagerFile inGlobal;
+    inGlobal.path = QStringLiteral("\\lib-1\\A\\x.pdf");
+    EXPECT_EQ(runTask(global->searchUsers("x", inGlobal)).size(), 2u);
+    EXPECT_EQ(peer.requests("/dorvik/SearchDorvikUser").back()["body"]["driveId"], "lib-1");
+    EXPECT_THROW(runTask(global->searchUsers("x")), DorvikAnswerError);
+
+    // Versions in the answer's order, also past 9 where the keys sort otherwise as text.
+    const auto history = runTask(repo->loadHistory(ids[0]));
+    ASSERT_EQ(history.size(), 12u);
+    for (std::size_t i = 0; i < history.size(); ++i) {
+        EXPECT_EQ(history[i].version, QString::number(i + 1));
+        EXPECT_EQ(history[i].fileId, ids[0]);
+        EXPECT_EQ(history[i].updatedBy, "peer@dorvik.test");
+    }
+    EXPECT_EQ(history[1].size, QByteArray("revision 2").size());
+    DorvikReports version;
+    const QString target = dir.filePath("v2.bin");
+    runTask(repo->downloadRevision(history[1], target, version.download(), nullptr));
+    EXPECT_EQ(test::readFile(target), "revision 2");
+
+    const auto preview = runTask(repo->loadPreviewImage(ids[0]));
+    ASSERT_TRUE(preview && preview->bytes);
+    EXPECT_TRUE(preview->bytes->startsWith("\x89PNG"));
+    EXPECT_EQ(peer.requests("/api/DMSPreview/LoadPreview").back()["body"],
+              json({{"guid", ids[0].toStdString()}, {"page", 1}, {"rsolutionWith", 200}}));
+    EXPECT_EQ(runTask(repo->loadPreviewImage("missing")), std::nullopt);
+
+    const QString editor = peer.url("/api/DMS/OpenOnlyOffice/").toString();
+    const auto view = runTask(repo->loadPreviewUri(ids[0]));
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->startsWith(editor)) << view->toStdString();
+    EXPECT_TRUE(view->endsWith("?editView=false"));
+    EXPECT_EQ(runTask(repo->loadPreviewUri("missing")), std::nullopt);
+    runTask(repo->openFileInBrowser(*runTask(repo->getFileById(ids[0]))));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].toString().startsWith(editor));
+    EXPECT_TRUE(opened[0].toString().endsWith("?editView=true"));
+    // A file without a browser view asks nothing and opens nothing.
+    const std::size_t sessions = peer.requests("/api/DMS/CreateOnlyOfficeSession").size();
+    runTask(repo->openFileInBrowser(*runTask(repo->getFileById(ids[1]))));
+    EXPECT_EQ(peer.requests("/api/DMS/CreateOnlyOfficeSession").size(), sessions);
+    EXPECT_EQ(opened.size(), 1);
 }
 
 }  // namespace

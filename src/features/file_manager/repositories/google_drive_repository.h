@@ -14,8 +14,9 @@ class GoogleDriveRepository : public IFileManagerRepository {
 public:
     // Resumable uploads send whole multiples of this many bytes before the last chunk.
     static constexpr qint64 kChunkSize = 262144;
-    // How often in a row a chunk may fail (5xx, 429, a broken connection) before the upload
-    // gives up; each failure asks the session where it stands and goes on from there.
+    // How often in a row a chunk may fail (5xx, 429, a broken connection, or a 308 that kept
+    // none of it) before the upload gives up; each failure asks the session where it stands and
+    // goes on from there.
     static constexpr int kChunkRetries = 5;
 
     // `connection` names the signed-in user (the editor of items the service names none for);

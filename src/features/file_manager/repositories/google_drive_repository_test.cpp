@@ -509,6 +509,8 @@ TEST_F(GoogleDriveRepositoryTest, ChunkFailuresResumeWhereTheSessionStandsOrEndT
          false,
          "keeps failing"},
         {"an expired session", {{"sessionLifetimeMs", 1}}, false, "expired"},
+        // Answered "go on" without keeping a byte, again and again.
+        {"a 308 that keeps nothing", {{"keepNothing", true}}, false, "takes no more"},
     };
     const QByteArray content = drivePattern(600000, 3);
     for (const Case& c : cases) {
@@ -529,6 +531,11 @@ TEST_F(GoogleDriveRepositoryTest, ChunkFailuresResumeWhereTheSessionStandsOrEndT
         } else {
             EXPECT_THAT(reports.lastErrorText().toStdString(), testing::HasSubstr(c.error));
         }
+        // However the service answers, the chunks sent stay few.
+        int chunks = 0;
+        for (const json& e : peer.log())
+            chunks += e.value("origin", "") == "storage" && e.value("method", "") == "PUT";
+        EXPECT_LE(chunks, 3 + 2 * (GoogleDriveRepository::kChunkRetries + 1));
     }
 }
 
@@ -731,11 +738,20 @@ TEST_F(GoogleDriveRepositoryTest, LinksPermissionsVersionsAndPreviews) {
     EXPECT_EQ((*permissions)[1].roles, QStringList{QStringLiteral("writer")});
     ASSERT_TRUE((*permissions)[3].grantedToUser);
     EXPECT_EQ((*permissions)[3].grantedToUser->email, QStringLiteral("b@example.test"));
-    const json item = peer.call(QStringLiteral("/_control/log"), nullptr);
-    bool sawExpiry = false;
-    for (const json& e : item)
-        sawExpiry |= e.value("url", "").find("permissions") != std::string::npos;
-    EXPECT_TRUE(sawExpiry);
+    // The link's permission carries its expiry as the service reads it.
+    std::vector<json> granted;
+    for (const json& e : peer.log())
+        if (e.value("method", "") == "POST" &&
+            e.value("url", "").find("/permissions") != std::string::npos)
+            granted.push_back(e.value("body", json()));
+    // The plain link, the custom one with its expiry, then one per person.
+    ASSERT_EQ(granted.size(), 4u);
+    EXPECT_EQ(granted[1].value("type", ""), "anyone");
+    EXPECT_EQ(granted[1].value("role", ""), "writer");
+    EXPECT_EQ(granted[1].value("expirationDateTime", ""), "2025-12-31T00:00:00.000Z");
+    for (const std::size_t i : {0u, 2u, 3u})
+        EXPECT_FALSE(granted[i].contains("expirationDateTime")) << granted[i].dump();
+    EXPECT_EQ(granted[3].value("emailAddress", ""), "b@example.test");
     const auto links = run(repo->getAllShareableLinks(id, false));
     ASSERT_EQ(links.size(), 1u);
     EXPECT_EQ(links[0].id, QStringLiteral("id"));

@@ -251,6 +251,9 @@ QCoro::Task<std::optional<FileManagerFile>> GoogleDriveRepository::uploadResumab
                 if (!stored || *stored > length)
                     throw std::runtime_error("The service names a range outside the file");
                 failures = *stored > position ? 0 : failures + 1;
+                // A service that keeps taking none of the chunk would hold the upload forever.
+                if (failures > kChunkRetries)
+                    throw std::runtime_error("The service takes no more of the file");
                 position = *stored;
                 report(double(position) / double(std::max<qint64>(length, 1)) * 100, false);
             } else if (answer && !driveRetryable(answer->status)) {

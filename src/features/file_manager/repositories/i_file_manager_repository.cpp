@@ -1,5 +1,7 @@
 #include "features/file_manager/repositories/i_file_manager_repository.h"
 
+#include <QSet>
+
 #include "features/file_manager/repositories/repository_errors.h"
 #include "features/file_manager/utils/name_cleaners.h"
 #include "features/file_manager/utils/open_local_file.h"
@@ -25,6 +27,14 @@ void report(const UploadProgress& onProgress, const ActionException& error) {
 }
 
 }  // namespace
+
+ActionException folderNotEmptied(const QString& folderName, const QStringList& left) {
+    constexpr qsizetype kNamed = 5;
+    QString names = QStringList(left.mid(0, kNamed)).join(QStringLiteral(", "));
+    if (left.size() > kNamed) names += QStringLiteral(" and %1 more").arg(left.size() - kNamed);
+    return ActionException::unknow(
+        QStringLiteral("The folder \"%1\" was kept: it still holds %2").arg(folderName, names));
+}
 
 IFileManagerRepository::IFileManagerRepository(DocumentLibraryInfo info,
                                                RepositoryServices services)
@@ -115,6 +125,15 @@ QCoro::Task<std::optional<FileManagerFile>> IFileManagerRepository::copyFile(
 
 QCoro::Task<void> IFileManagerRepository::deleteItem(QString, bool) {
     return unsupportedVoid("deleteItem");
+}
+
+QCoro::Task<void> IFileManagerRepository::deleteEmptiedFolder(FileManagerDirectory folder) {
+    const FileManagerDirectory listed = co_await getDirectoryCompletely(folder);
+    QStringList left;
+    for (const auto& d : listed.directories) left << d.name;
+    for (const auto& f : listed.files) left << f.name;
+    if (!left.isEmpty()) throw folderNotEmptied(folder.name, left);
+    co_await deleteItem(folder.id, true);
 }
 
 QCoro::Task<std::optional<FileManagerDirectory>>
@@ -236,16 +255,36 @@ std::optional<QString> IFileManagerRepository::localPathOf(const FileManagerFile
 
 // Shared operations.
 
+QCoro::Task<FileManagerDirectory> IFileManagerRepository::getDirectoryCompletely(
+    FileManagerDirectory folder) {
+    FileManagerDirectory listed = co_await getDirectory(std::move(folder));
+    QSet<QString> seen;
+    while (listed.repositoryNextLink) {
+        const QString link = *listed.repositoryNextLink;
+        if (seen.contains(link))
+            throw ActionException::unknow(
+                QStringLiteral("The listing of \"%1\" repeats itself").arg(listed.name));
+        seen.insert(link);
+        const qint64 before = listed.totalElemts();
+        listed = co_await loadMore(std::move(listed));
+        if (listed.totalElemts() == before && listed.repositoryNextLink)
+            throw ActionException::unknow(
+                QStringLiteral("The listing of \"%1\" stopped before its end").arg(listed.name));
+    }
+    co_return listed;
+}
+
 QCoro::Task<CorvantaLocalFile> IFileManagerRepository::downloadFileTemp(
     FileManagerFile file, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
+    std::shared_ptr<CorvantaCancelToken> cancelToken, bool transferWork) {
     // A file of this computer is its own download.
     if (auto own = localPathOf(file)) {
         if (onProgress) onProgress(100, true, std::nullopt, *own);
         co_return CorvantaLocalFile::io(*own);
     }
     // A fresh private path per download: never another file's, never another open's.
-    const QString target = createTemporaryDownloadFile(file.name);
+    const QString target =
+        createTemporaryDownloadFile(file.name, transferWork ? transferWorkFolder() : QString());
     QString written;
     try {
         written = co_await downloadFile(std::move(file), target, std::move(onProgress),

@@ -29,6 +29,9 @@ class Clock;
 class LocalFileOpener;
 class UserAsker;
 
+// The error of a moved folder that is kept because it still holds the entries `left`.
+ActionException folderNotEmptied(const QString& folderName, const QStringList& left);
+
 // A file or a folder, for the operations that take either.
 using AnyItem = std::variant<FileManagerFile, FileManagerDirectory>;
 
@@ -80,6 +83,9 @@ public:
     virtual bool supportsFolderSharing() const { return false; }
     virtual bool searchPathIncludesItem() const { return false; }
     virtual bool firstPathComponentIsLibraryId() const { return false; }
+    // A stored file keeps exactly the bytes sent, so its size confirms a transfer. False for a
+    // service that may write into what it stores.
+    virtual bool storesBytesUnchanged() const { return true; }
 
     // Listing and navigation.
     virtual QCoro::Task<FileManagerDirectory> getRoot(std::optional<QString> filter = {});
@@ -112,6 +118,10 @@ public:
                                                                  QString targetFolderId,
                                                                  QString targetLibraryId);
     virtual QCoro::Task<void> deleteItem(QString itemId, bool isFolder);
+    // Deletes a folder that a move has emptied. A folder that still holds anything, also what a
+    // listing leaves out (hidden files on a disk) or what arrived meanwhile, is kept: throws
+    // ActionException naming what is left.
+    virtual QCoro::Task<void> deleteEmptiedFolder(FileManagerDirectory folder);
     virtual QCoro::Task<std::optional<FileManagerDirectory>> checkIfFolderWithNameExists(
         std::optional<QString> parentId, QString name);
     virtual QCoro::Task<std::optional<FileManagerFile>> checkIfFileWithNameExists(
@@ -171,10 +181,17 @@ public:
 
     // Shared operations of every kind.
 
-    // Downloads the file into a fresh private temporary path named after it.
+    // The folder with all its pages. A next link that repeats or a page that adds nothing while
+    // promising more ends in an error: a partial listing must never let a move delete what it
+    // did not copy.
+    QCoro::Task<FileManagerDirectory> getDirectoryCompletely(FileManagerDirectory folder);
+
+    // Downloads the file into a fresh private temporary path named after it; with
+    // `transferWork`, in the process's work folder of transfers, which a later start clears when
+    // the process ended without removing it.
     QCoro::Task<CorvantaLocalFile> downloadFileTemp(
         FileManagerFile file, DownloadProgress onProgress,
-        std::shared_ptr<CorvantaCancelToken> cancelToken);
+        std::shared_ptr<CorvantaCancelToken> cancelToken, bool transferWork = false);
     // The name-conflict step of uploads: (skip, new name).
     QCoro::Task<std::pair<bool, std::optional<QString>>> handleFileExists(
         std::optional<FileManagerDirectory> folder, QString name,

@@ -314,6 +314,19 @@ void removeAll(const QString& path) {
     if (ec) fail(QStringLiteral("Cannot delete"), path, ec);
 }
 
+bool removeEmptyFolder(const QString& path) {
+    const std::filesystem::path entry = fsPath(withoutTrailingSeparators(path));
+    std::error_code ec;
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(entry, ec)))
+        fail(QStringLiteral("Cannot delete"), path,
+             std::make_error_code(std::errc::not_a_directory));
+    // remove() takes an empty folder only, as rmdir does.
+    std::filesystem::remove(entry, ec);
+    if (!ec) return true;
+    if (ec == std::errc::directory_not_empty || ec == std::errc::file_exists) return false;
+    fail(QStringLiteral("Cannot delete"), path, ec);
+}
+
 void makeFolder(const QString& path) {
     std::error_code ec;
     std::filesystem::create_directory(fsPath(path), ec);

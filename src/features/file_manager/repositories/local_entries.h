@@ -83,6 +83,9 @@ void renameNoReplace(const QString& from, const QString& to);
 // Deletes a file, a link or a whole folder; throws FileSystemError for a missing entry. A link
 // is removed as a link, also when `path` ends with a separator.
 void removeAll(const QString& path);
+// Removes a folder that holds no entry; false when it holds any. Throws FileSystemError for
+// anything else (a missing entry, no right to remove it, not a folder).
+bool removeEmptyFolder(const QString& path);
 // Makes one folder; an existing folder is accepted. Throws FileSystemError.
 void makeFolder(const QString& path);
 // Two paths that name the same entry.

@@ -34,6 +34,21 @@ local::LibraryFolder libraryFolder(const IFileManagerRepository& repository) {
     return local::LibraryFolder(repository.info().lib.id);
 }
 
+// The entry's path with every link followed when it lies in the library; none for an id from
+// outside it (a deep link, a stored tab, another connection) or one that names nothing.
+std::optional<QString> insideLibrary(const IFileManagerRepository& repository, const QString& id) {
+    try {
+        return libraryFolder(repository).resolved(id);
+    } catch (const ActionException&) {
+        return std::nullopt;
+    }
+}
+
+// The same for an operation that hands out the file's content: an id from outside is refused.
+QString readableInLibrary(const IFileManagerRepository& repository, const QString& id) {
+    return libraryFolder(repository).resolved(id);
+}
+
 FileManagerFile requireFile(const QString& path) {
     const auto s = local::status(path);
     if (!s || s->isDirectory) throw FileSystemError(QStringLiteral("No file at %1").arg(path));
@@ -156,6 +171,7 @@ QCoro::Task<std::optional<FileManagerDirectory>> LocalRepository::getEmptyDirect
 }
 
 QCoro::Task<std::optional<FileManagerFile>> LocalRepository::getFile(QString fileId) {
+    if (!insideLibrary(*this, fileId)) co_return std::nullopt;
     const auto s = local::status(fileId);
     if (!s || s->isDirectory) co_return std::nullopt;
     co_return local::fileRecord(fileId, *s);
@@ -211,17 +227,26 @@ QCoro::Task<std::optional<FileManagerFile>> LocalRepository::copyFile(
     IFileManagerRepository* target, FileManagerFile file, QString targetFolderId, QString) {
     const QString source = libraryFolder(*this).resolved(file.id);
     // A paste within the local connection may copy into another library's folder.
-    const auto* into = dynamic_cast<const LocalRepository*>(target);
-    const QString folder = libraryFolder(into ? *into : *this).resolved(targetFolderId);
+    auto* into = dynamic_cast<LocalRepository*>(target);
+    LocalRepository& holder = into ? *into : *this;
+    const QString folder = libraryFolder(holder).resolved(targetFolderId);
     requireFile(source);
     const QString name = local::baseName(file.id);
     local::copyReplacing(source, local::join(folder, name));
-    co_return co_await getFile(local::join(targetFolderId, name));
+    co_return co_await holder.getFile(local::join(targetFolderId, name));
 }
 
 QCoro::Task<void> LocalRepository::deleteItem(QString itemId, bool) {
     local::removeAll(libraryFolder(*this).entry(itemId));
     co_return;
+}
+
+QCoro::Task<void> LocalRepository::deleteEmptiedFolder(FileManagerDirectory folder) {
+    const QString entry = libraryFolder(*this).entry(folder.id);
+    // The system removes only an empty folder: nothing can slip in between a look and the delete.
+    if (local::removeEmptyFolder(entry)) co_return;
+    const local::FolderEntries left(entry);
+    throw folderNotEmptied(folder.name, left.names());
 }
 
 QCoro::Task<std::optional<FileManagerDirectory>> LocalRepository::checkIfFolderWithNameExists(
@@ -292,12 +317,14 @@ QCoro::Task<std::optional<FileManagerFile>> LocalRepository::autoUploadLocalFile
 }
 
 std::optional<QString> LocalRepository::localPathOf(const FileManagerFile& file) const {
+    if (!insideLibrary(*this, file.id)) return std::nullopt;
     return file.id;
 }
 
 QCoro::Task<QString> LocalRepository::downloadFile(FileManagerFile file, QString,
                                                    DownloadProgress onProgress,
                                                    std::shared_ptr<CorvantaCancelToken>) {
+    readableInLibrary(*this, file.id);
     // A local file is its own download.
     if (onProgress) onProgress(100, true, std::nullopt, file.id);
     co_return file.id;
@@ -305,7 +332,7 @@ QCoro::Task<QString> LocalRepository::downloadFile(FileManagerFile file, QString
 
 QCoro::Task<void> LocalRepository::downloadFileStream(FileManagerFile file,
                                                       StreamReceiver receiver) {
-    QFile source(file.id);
+    QFile source(readableInLibrary(*this, file.id));
     if (!source.open(QIODevice::ReadOnly))
         throw FileSystemError(
             QStringLiteral("Cannot read %1: %2").arg(file.id, source.errorString()));
@@ -315,13 +342,16 @@ QCoro::Task<void> LocalRepository::downloadFileStream(FileManagerFile file,
 }
 
 QCoro::Task<std::optional<PreviewImage>> LocalRepository::loadPreviewImage(QString fileId) {
+    readableInLibrary(*this, fileId);
     co_return PreviewImage{std::nullopt, fileId, std::nullopt};
 }
 
 QCoro::Task<std::optional<QString>> LocalRepository::loadPreviewUri(QString fileId) {
     const PreviewAddress source = services().previewAddress;
     if (!source) co_return std::nullopt;
-    co_return co_await source(fileId, local::baseName(fileId));
+    // The file goes to the preview service: only one of the library.
+    const QString path = readableInLibrary(*this, fileId);
+    co_return co_await source(path, local::baseName(fileId));
 }
 
 bool LocalRepository::previewUriSupported(const FileManagerFile& file) const {
@@ -335,6 +365,8 @@ bool LocalRepository::previewPngSupported(const FileManagerFile& file) const {
 
 QCoro::Task<void> LocalRepository::openFile(FileManagerFile file, DownloadProgress onProgress,
                                             std::shared_ptr<CorvantaCancelToken>) {
+    // Opening starts the file's program: only a file of the library.
+    readableInLibrary(*this, file.id);
     if (onProgress) onProgress(100, true, std::nullopt, file.id);
     // Opened in place; local files are not watched.
     // Awaited in a statement of its own, as in the opener: see there.

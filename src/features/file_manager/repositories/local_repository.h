@@ -51,6 +51,8 @@ public:
                                                          QString targetFolderId,
                                                          QString targetLibraryId) override;
     QCoro::Task<void> deleteItem(QString itemId, bool isFolder) override;
+    // Removes the folder only when it holds no entry at all, hidden ones included.
+    QCoro::Task<void> deleteEmptiedFolder(FileManagerDirectory folder) override;
     QCoro::Task<std::optional<FileManagerDirectory>> checkIfFolderWithNameExists(
         std::optional<QString> parentId, QString name) override;
     QCoro::Task<std::optional<FileManagerFile>> checkIfFileWithNameExists(

@@ -516,6 +516,61 @@ TEST_F(LocalRepositoryTest, IdsOutsideTheLibraryChangeNothing) {
     EXPECT_EQ(treeOf(tmp.path()), before);
 }
 
+// Nor is anything read, opened or sent to the preview service for an id from outside: a deep
+// link or a stored tab could name any file of the computer.
+TEST_F(LocalRepositoryTest, IdsOutsideTheLibraryAreNeitherReadNorOpened) {
+    const QString outside = tmp.path() + "/Außen";
+    writeFile(outside + "/fremd.txt", "foreign");
+    QFile::link(outside + "/fremd.txt", root + "/fremd-link.txt");
+    QList<QUrl> opened;
+    QStringList previewed;
+    rebuild([&](RepositoryServices& s) {
+        s.openUrl = [&opened](const QUrl& url) {
+            opened << url;
+            return true;
+        };
+        s.previewAddress = [&previewed](QString path, QString) {
+            previewed << path;
+            return []() -> QCoro::Task<std::optional<QString>> {
+                co_return QString("https://preview.invalid/view");
+            }();
+        };
+    });
+    const FileManagerFile notes = *runTask(repo->getFile(root + "/notes.txt"));
+    for (const QString& id :
+         {outside + "/fremd.txt", root + "/../Außen/fremd.txt", root + "/fremd-link.txt"}) {
+        SCOPED_TRACE(id.toStdString());
+        FileManagerFile foreign = notes;
+        foreign.id = id;
+        foreign.name = QFileInfo(id).fileName();
+        EXPECT_EQ(runTask(repo->getFile(id)), std::nullopt);
+        EXPECT_EQ(runTask(repo->getFileById(id)), std::nullopt);
+        EXPECT_EQ(repo->localPathOf(foreign), std::nullopt);
+        QByteArray streamed;
+        EXPECT_THROW(
+            runTask(repo->downloadFileStream(foreign, [&](double, bool, qint64, qint64,
+                                                          const QByteArray& b) { streamed += b; })),
+            ActionException);
+        EXPECT_TRUE(streamed.isEmpty());
+        EXPECT_THROW(runTask(repo->downloadFileTemp(foreign, {}, nullptr)), ActionException);
+        EXPECT_THROW(runTask(repo->downloadFile(foreign, "/ignored", {}, nullptr)),
+                     ActionException);
+        EXPECT_THROW(runTask(repo->openFile(foreign, {}, nullptr)), ActionException);
+        EXPECT_THROW(runTask(repo->loadPreviewImage(id)), ActionException);
+        EXPECT_THROW(runTask(repo->loadPreviewUri(id)), ActionException);
+        EXPECT_THROW(runTask(repo->openFileInBrowser(foreign)), ActionException);
+    }
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(previewed.isEmpty());
+    // A file of the library is served as before.
+    EXPECT_EQ(repo->localPathOf(notes), notes.id);
+    EXPECT_EQ(runTask(repo->downloadFileTemp(notes, {}, nullptr)).path, notes.id);
+    runTask(repo->openFile(notes, {}, nullptr));
+    EXPECT_EQ(runTask(repo->loadPreviewUri(notes.id)), QString("https://preview.invalid/view"));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(notes.id)});
+    EXPECT_EQ(previewed.size(), 1);
+}
+
 TEST_F(LocalRepositoryTest, IdsThatResolveInsideTheLibraryAreServed) {
     const QString outside = tmp.path() + "/Außen";
     writeFile(outside + "/fremd.txt", "foreign");

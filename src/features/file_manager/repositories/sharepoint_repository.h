@@ -42,6 +42,9 @@ public:
     bool supportsHistory() const override { return true; }
     bool supportsFileSharing() const override { return true; }
     bool supportsFolderSharing() const override { return true; }
+    // SharePoint libraries write their column values into the Office files they store, so a
+    // stored copy may differ in size from what was sent.
+    bool storesBytesUnchanged() const override { return false; }
 
     // Listing and navigation.
     QCoro::Task<FileManagerDirectory> getRoot(std::optional<QString> filter = {}) override;

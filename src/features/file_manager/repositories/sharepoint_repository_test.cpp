@@ -490,6 +490,32 @@ TEST_F(GraphRepositoryTest, AnUploadFollowsTheServicesRangesAndEndsCleanlyOnEver
     }
 }
 
+// An empty file goes in one request; an answer that is no item is a clear failure.
+TEST_F(GraphRepositoryTest, AnEmptyFileIsStoredInOneRequestAndABrokenAnswerFailsClearly) {
+    auto repo = repository();
+    const QString local = writeLocalPattern(QStringLiteral("empty.txt"), 0);
+    for (const bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "a text answer" : "an item answer");
+        peer.reset();
+        peer.acceptToken(QStringLiteral("token-1"));
+        peer.setSwitches(json{{"plainContentAnswer", plain}});
+        GraphReports reports;
+        const auto file = runTask(repo->uploadLocalFile(QStringLiteral("empty.txt"), local, top(),
+                                                        {}, reports.upload(), nullptr, {}, nullptr,
+                                                        std::nullopt, true));
+        ASSERT_TRUE(reports.lastDone());
+        EXPECT_EQ(bool(file), !plain);
+        if (plain) {
+            ASSERT_TRUE(reports.lastError());
+            EXPECT_TRUE(reports.lastError()->message().contains("not a JSON object"))
+                << reports.lastError()->toString().toStdString();
+        } else {
+            EXPECT_FALSE(reports.lastError());
+            EXPECT_EQ(file->size, 0);
+        }
+    }
+}
+
 TEST_F(GraphRepositoryTest, ConflictsAndLocksAreReportedWithTheServicesWords) {
     auto repo = repository();
     const std::vector<QString> ids =

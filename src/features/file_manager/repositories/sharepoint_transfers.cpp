@@ -189,8 +189,10 @@ QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::uploadChunked(
             create.url = api(target + "/content");
             create.setHeader("Content-Type", "application/octet-stream");
             const HttpResponse answer = co_await send(std::move(create), kCreatedOrReplaced);
-            const FileManagerFile file =
-                co_await completeUpload(job, graph::file(*parseJson(answer.body.toStdString())));
+            const auto body = parseJson(answer.body.toStdString());
+            if (!body || !body->is_object())
+                throw GraphAnswerError("The answer to the empty file is not a JSON object");
+            const FileManagerFile file = co_await completeUpload(job, graph::file(*body));
             report(100, true);
             co_return file;
         }

@@ -22,6 +22,21 @@ QString freeTargetIn(const QString& folder, const QString& name, QSet<QString>& 
     return dir.filePath(candidate);
 }
 
+QString proposedSaveName(const QString& name) {
+    QString safe = safeBaseName(name).value_or(QStringLiteral("download"));
+    // A dialog reads a leading tilde as a home folder ("~root").
+    if (safe.startsWith(QLatin1Char('~'))) safe[0] = QLatin1Char('_');
+    return safe;
+}
+
+std::optional<QString> checkedSaveTarget(const QString& chosen) {
+    const QFileInfo info(chosen);
+    if (chosen.isEmpty() || !info.isAbsolute()) return std::nullopt;
+    const std::optional<QString> name = safeBaseName(info.fileName());
+    if (!name) return std::nullopt;
+    return QDir::cleanPath(QDir(info.absolutePath()).filePath(*name));
+}
+
 QCoro::Task<void> downloadFiles(DownloadCommands commands, std::vector<FileManagerFile> files,
                                 std::shared_ptr<IFileManagerRepository> repository) {
     if (files.empty()) co_return;
@@ -42,24 +57,28 @@ QCoro::Task<void> downloadFiles(DownloadCommands commands, std::vector<FileManag
 
 QCoro::Task<void> downloadOneFile(DownloadCommands commands, FileManagerFile file,
                                   std::shared_ptr<IFileManagerRepository> repository) {
-    const std::optional<QString> target =
-        co_await commands.picker.saveFile(file.name, nameExtension(file.name));
+    const QString proposed = proposedSaveName(file.name);
+    const std::optional<QString> chosen =
+        co_await commands.picker.saveFile(proposed, nameExtension(proposed));
+    const std::optional<QString> target = chosen ? checkedSaveTarget(*chosen) : std::nullopt;
     if (!target) co_return;
     commands.downloads.downloadFile(DownloadFileAction::downloadClient, std::move(file), *target,
-                                    std::move(repository));
+                                    std::move(repository), *target == QDir::cleanPath(*chosen));
     if (commands.notifications) commands.notifications->showDownloadInfo();
 }
 
 QCoro::Task<void> downloadExternalFile(DownloadCommands commands, QString documentGuid,
                                        QString documentName,
                                        std::shared_ptr<IFileManagerRepository> repository) {
-    const std::optional<QString> target =
-        co_await commands.picker.saveFile(documentName, nameExtension(documentName));
+    const QString proposed = proposedSaveName(documentName);
+    const std::optional<QString> chosen =
+        co_await commands.picker.saveFile(proposed, nameExtension(proposed));
+    const std::optional<QString> target = chosen ? checkedSaveTarget(*chosen) : std::nullopt;
     if (!target || !repository) co_return;
     std::optional<FileManagerFile> file = co_await repository->getFileById(documentGuid);
     if (!file) co_return;
     commands.downloads.downloadFile(DownloadFileAction::downloadClient, std::move(*file), *target,
-                                    std::move(repository));
+                                    std::move(repository), *target == QDir::cleanPath(*chosen));
     if (commands.notifications) commands.notifications->showDownloadInfo();
 }
 

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "features/file_manager/models/file_manager_file.h"
@@ -26,6 +27,14 @@ struct DownloadCommands {
 // A path for `name` directly inside `folder` that no file holds and `taken` does not list: the
 // name reduced to a safe base name, then "_1", "_2", ... before its extension. Adds it to `taken`.
 QString freeTargetIn(const QString& folder, const QString& name, QSet<QString>& taken);
+
+// The name a save dialog proposes for a name from a service: its safe base name without a
+// leading tilde, so that "../", "~/", "~user" or an absolute path never steer the dialog to
+// another folder.
+QString proposedSaveName(const QString& name);
+// The path a save dialog answered, checked before anything is written: absolute, with a base
+// name the cleaning of downloads leaves as it is (it is reduced otherwise); none when unusable.
+std::optional<QString> checkedSaveTarget(const QString& chosen);
 
 // Downloads the files: one asks for a path, several for a folder into which each goes under
 // its own (safe, free) name. A cancelled dialog downloads nothing and shows nothing. The

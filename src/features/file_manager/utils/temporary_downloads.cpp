@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <memory>
 #include <stdexcept>
 
 #include "features/file_manager/utils/name_cleaners.h"
@@ -59,8 +62,8 @@ QString temporaryDownloadFolder() {
     return path;
 }
 
-QString createTemporaryDownloadFile(const QString& name) {
-    const QString folder = temporaryDownloadFolder();
+QString createTemporaryDownloadFile(const QString& name, const QString& in) {
+    const QString folder = in.isEmpty() ? temporaryDownloadFolder() : in;
     QTemporaryDir own(folder + QStringLiteral("/dl-XXXXXX"));
     if (!own.isValid())
         fail(
@@ -74,6 +77,62 @@ QString createTemporaryDownloadFile(const QString& name) {
                  .arg(path, file.errorString()));
     }
     return path;
+}
+
+namespace {
+
+const QString kWorkPrefix = QStringLiteral("work-");
+
+// The lock that marks a work folder as its process's.
+QString workLockOf(const QString& folder) {
+    return folder + QStringLiteral(".lock");
+}
+
+}  // namespace
+
+QString transferWorkFolder() {
+    // Made once; the lock is held until the process ends and never released before: a later
+    // start finds it stale then and clears the folder.
+    static QString folder;
+    static QLockFile* lock = nullptr;
+    if (lock) return folder;
+    const QString base = temporaryDownloadFolder();
+    for (int attempt = 0; attempt < 16 && !lock; ++attempt) {
+        const QString candidate = base + QLatin1Char('/') + kWorkPrefix +
+                                  QString::number(QRandomGenerator::global()->generate64(), 36);
+        // The lock comes first: a start that clears leftovers never meets the folder unlocked.
+        auto held = std::make_unique<QLockFile>(workLockOf(candidate));
+        held->setStaleLockTime(0);
+        if (!held->tryLock(0)) continue;
+        if (!QDir().mkdir(candidate)) continue;
+        lock = held.release();
+        folder = candidate;
+    }
+    if (!lock) fail(QStringLiteral("Cannot create a work folder in %1").arg(base));
+    return folder;
+}
+
+int clearAbandonedTransferWork() {
+    QString base;
+    try {
+        base = temporaryDownloadFolder();
+    } catch (const std::exception&) {
+        return 0;
+    }
+    int cleared = 0;
+    const QStringList folders =
+        QDir(base).entryList({kWorkPrefix + QLatin1Char('*')},
+                             QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString& name : folders) {
+        const QString folder = base + QLatin1Char('/') + name;
+        QLockFile lock(workLockOf(folder));
+        // Taken only when no running process holds it: a lock of an ended process is stale.
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock(0)) continue;
+        if (QDir(folder).removeRecursively()) ++cleared;
+        lock.unlock();
+    }
+    return cleared;
 }
 
 void discardTemporaryDownloadFile(const QString& path) {

@@ -11,9 +11,19 @@ namespace corvanta {
 QString temporaryDownloadFolder();
 
 // A new empty file named after `name` (reduced to a safe base name, "download" when nothing
-// is left), created exclusively inside a fresh owner-only sub-folder of the download folder.
-// Two downloads of the same name never share a path and no existing file is touched.
-QString createTemporaryDownloadFile(const QString& name);
+// is left), created exclusively inside a fresh owner-only sub-folder of `folder` (the download
+// folder when empty). Two downloads of the same name never share a path and no existing file is
+// touched.
+QString createTemporaryDownloadFile(const QString& name, const QString& folder = {});
+
+// This process's folder for the work files of transfers (upload copies, the downloads a paste
+// uploads again), inside the download folder. A lock beside it, held for the life of the
+// process, tells it from the folder of a process that has ended. Throws std::runtime_error
+// when it cannot be made.
+QString transferWorkFolder();
+// Removes the work folders of transfers whose process has ended (a crash or a kill left them);
+// answers how many. A folder whose process still runs is left alone.
+int clearAbandonedTransferWork();
 
 // Removes a file made by createTemporaryDownloadFile that a download did not use, with its
 // sub-folder when that is left empty.

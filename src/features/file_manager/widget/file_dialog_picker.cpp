@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "corvanta_ui/dialog.h"
+#include "features/file_manager/utils/file_manager_extensions.h"
 
 #include "utils/localization.h"
 
@@ -51,7 +52,8 @@ QCoro::Task<std::optional<QString>> FileDialogPicker::saveFile(QString suggested
                                                                QString extension) {
     auto* dialog = new QFileDialog(parent_);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->selectFile(suggestedName);
+    // A name from a service could move the dialog elsewhere ("../", "~/", an absolute path).
+    dialog->selectFile(proposedSaveName(suggestedName));
     if (!extension.isEmpty()) {
         dialog->setNameFilter(QStringLiteral("*%1").arg(extension));
         dialog->setDefaultSuffix(extension.mid(1));

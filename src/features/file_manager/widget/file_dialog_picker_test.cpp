@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 #include <vector>
@@ -78,5 +79,37 @@ TEST(FileDialogPickerTest, HandsTheChosenPathBackOrNothingWhenCancelled) {
         ASSERT_TRUE(waitUntil([&] { return done; })) << "the answer never came back";
         EXPECT_EQ(got, c.confirmed ? QStringList{QDir::cleanPath(c.chosen)} : QStringList{});
         EXPECT_TRUE(waitUntil([&] { return window.findChildren<QFileDialog*>().isEmpty(); }));
+    }
+}
+
+// A name from a service proposed for saving: the dialog's own "Save" keeps the file in the folder
+// the dialog opens on, whatever "../", "~/" or absolute path the name held.
+TEST(FileDialogPickerTest, AProposedNameNeverMovesTheSaveDialog) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    FileDialogPicker picker(&window);
+    // Saves `name` with the dialog's "Save" as it stands.
+    const auto save = [&](const char* name) -> QString {
+        QStringList got;
+        bool done = false;
+        QCoro::Task<void> running =
+            collect(asList(picker.saveFile(QString::fromUtf8(name), QString())), &got, &done);
+        QFileDialog* dialog = nullptr;
+        if (!waitUntil([&] { return (dialog = shownDialog(window)) != nullptr; })) return {};
+        QMetaObject::invokeMethod(dialog, "accept");
+        if (!waitUntil([&] { return done; }) || got.size() != 1) return {};
+        waitUntil([&] { return window.findChildren<QFileDialog*>().isEmpty(); });
+        return got[0];
+    };
+    const QString plain = save("plain.txt");
+    ASSERT_FALSE(plain.isEmpty());
+    const QString start = QFileInfo(plain).absolutePath();
+    for (const char* name : {"../evil.txt", "../../../../../../../../../../up.txt", "~/home.txt",
+                             "~root", "/etc/passwd"}) {
+        SCOPED_TRACE(name);
+        const QString chosen = save(name);
+        ASSERT_FALSE(chosen.isEmpty()) << "the dialog gave no answer";
+        EXPECT_EQ(QFileInfo(chosen).absolutePath(), start) << chosen.toStdString();
     }
 }

@@ -1,5 +1,8 @@
 #include "features/auth/config/auth_methods/auth_method.h"
 
+#include <QRegularExpression>
+#include <algorithm>
+
 #include <QUrlQuery>
 
 #include "features/auth/config/auth_configs.h"
@@ -160,13 +163,23 @@ DocumentLibraryInfo AuthMethod::getSingleTenantLibrary(const TenantInfo&) const 
 }
 
 int tokenLifetimeSeconds(const json& answer) {
+    const auto bounded = [](qint64 seconds) {
+        return int(std::clamp<qint64>(seconds, 0, kMaxTokenLifetimeSeconds));
+    };
     auto it = answer.find("expires_in");
     if (it == answer.end() || it->is_null()) return 3600;
-    if (it->is_number_integer()) return it->get<int>();
+    // Read wide: a number beyond int must not wrap into a short or negative lifetime.
+    if (it->is_number_unsigned())
+        return bounded(qint64(std::min<quint64>(it->get<quint64>(), kMaxTokenLifetimeSeconds)));
+    if (it->is_number_integer()) return bounded(it->get<qint64>());
     if (it->is_string()) {
+        const QString text = QString::fromStdString(it->get<std::string>()).trimmed();
         bool ok = false;
-        const int value = QString::fromStdString(it->get<std::string>()).toInt(&ok, 10);
-        if (ok) return value;
+        const qint64 value = text.toLongLong(&ok, 10);
+        if (ok) return bounded(value);
+        // Digits beyond the widest integer: a lifetime longer than any bound.
+        static const QRegularExpression digits(QStringLiteral("^\\+?[0-9]+$"));
+        if (digits.match(text).hasMatch()) return kMaxTokenLifetimeSeconds;
     }
     throw AuthAnswerError("The token answer's \"expires_in\" is no integer");
 }

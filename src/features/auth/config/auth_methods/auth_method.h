@@ -132,7 +132,10 @@ public:
     SignInAbandoned() : std::runtime_error("The sign-in was closed before it was stored") {}
 };
 
-// The token lifetime of an answer: "expires_in" as integer or decimal text, 3600 when absent.
+// The longest token lifetime taken from an answer: a year.
+inline constexpr int kMaxTokenLifetimeSeconds = 365 * 24 * 3600;
+// The token lifetime of an answer: "expires_in" as integer or decimal text, 3600 when absent,
+// bounded to 0 up to kMaxTokenLifetimeSeconds.
 int tokenLifetimeSeconds(const json& answer);
 // A required text field of a JSON object; AuthAnswerError when missing or not text.
 QString requiredText(const json& object, const char* field);

@@ -68,20 +68,21 @@ TransferRow transferRowOf(const QueuedAction& action, bool retryable) {
                      : upload->statusText            ? *upload->statusText
                      : upload->isFinished && !failed ? tr("action_status.uploaded")
                                                      : tr("action_status.upload");
-        row.controls.retry = failed || upload->isCanceled;
+        // Only once its transfer has stopped: a retry must not run the upload twice.
+        row.controls.retry = (failed || upload->isCanceled) && retryable;
         row.controls.cancel = !failed && !upload->isCanceled && !upload->isFinished;
         row.controls.remove = upload->isFinished || failed;
     } else if (const auto* download = dynamic_cast<const FileDownload*>(&action)) {
         using A = DownloadFileAction;
         row.title = download->shownName();
+        // As for uploads, a failed download keeps the action's name with its error below.
+        const bool done = download->isFinished && !failed;
         if (download->action == A::open)
-            row.status =
-                tr(download->isFinished ? "action_status.file_opened" : "action_status.file_open");
+            row.status = tr(done ? "action_status.file_opened" : "action_status.file_open");
         else if (download->action == A::downloadSystemPasteboard)
             row.status = tr("action_status.pasteboard");
         else
-            row.status =
-                tr(download->isFinished ? "action_status.downloaded" : "action_status.download");
+            row.status = tr(done ? "action_status.downloaded" : "action_status.download");
         if (download->isCanceled) row.status = tr("action_status.canceled");
         const bool pasteboard = download->action == A::downloadSystemPasteboard;
         row.controls.retry = retryable && !pasteboard;

@@ -53,7 +53,7 @@ struct TransferRow {
     bool operator==(const TransferRow&) const = default;
 };
 
-// `retryable`: for downloads, whether the download holder would run the record again now.
+// `retryable`: whether the upload queue or the download holder would run the entry again now.
 TransferRow transferRowOf(const QueuedAction& action, bool retryable);
 
 }  // namespace corvanta

@@ -88,21 +88,39 @@ TEST(TransferList, SectionsOrderAndCountersFollowTheQueue) {
     }
 }
 
-TEST(TransferList, AnUploadRowSaysUploadedOnlyWhenItWas) {
+TEST(TransferList, ARowSaysUploadedOrDownloadedOnlyWhenItWas) {
     const struct {
         const char* code;
         bool canceled;
         const char* status;
+        std::optional<DownloadFileAction> action = std::nullopt;
     } cases[] = {
         {"ur1", false, "action_status.upload"},
         {"uf1", false, "action_status.uploaded"},
         {"ue1", false, "action_status.upload"},
         {"ue1", true, "action_status.canceled"},
+        {"dr1", false, "action_status.download"},
+        {"df1", false, "action_status.downloaded"},
+        {"de1", false, "action_status.download"},
+        {"de1", true, "action_status.canceled"},
+        {"df1", false, "action_status.file_opened", DownloadFileAction::open},
+        {"de1", false, "action_status.file_open", DownloadFileAction::open},
     };
     for (const auto& c : cases) {
-        FileUpload upload = static_cast<const FileUpload&>(*entry(c.code));
-        upload.isCanceled = c.canceled;
-        EXPECT_EQ(transferRowOf(upload, true).status, tr(c.status)) << c.code;
+        SCOPED_TRACE(c.code);
+        const QueuedActionPtr made = entry(c.code);
+        if (c.code[0] == 'u') {
+            FileUpload upload = static_cast<const FileUpload&>(*made);
+            upload.isCanceled = c.canceled;
+            EXPECT_EQ(transferRowOf(upload, true).status, tr(c.status));
+            continue;
+        }
+        FileDownload download = static_cast<const FileDownload&>(*made);
+        download.isCanceled = c.canceled;
+        if (c.action) download.action = *c.action;
+        const TransferRow row = transferRowOf(download, false);
+        EXPECT_EQ(row.status, tr(c.status));
+        EXPECT_EQ(row.error.has_value(), c.code[1] == 'e');
     }
 }
 

@@ -1,5 +1,6 @@
 #include "features/file_manager/cubit/copy_action/copy_action_cubit.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 #include "features/document_library/models/tenant_info.h"
@@ -28,6 +29,21 @@ bool isLocalKind(const QString& kind) {
 
 bool isInside(const QString& path, const QString& folder) {
     return path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+
+// The folder with id `folderId` of a library on this computer is the local folder at `path` or
+// lies inside it (links followed): uploading `path` there would list what it creates, without
+// end.
+bool nestsInto(const QString& path, const QString& folderId) {
+    const QString from = QFileInfo(path).canonicalFilePath();
+    const QString into = QFileInfo(folderId).canonicalFilePath();
+    return !from.isEmpty() && !into.isEmpty() && isInside(into, from);
+}
+
+ActionException intoItself(const QString& name) {
+    return ActionException(
+        corvanta::tr("file_manager.paste_into_itself"),
+        corvanta::tr("file_manager.paste_into_itself_description", QStringList{name}));
 }
 
 // The first clipboard folder that is the target folder or holds it: pasting it would create
@@ -176,9 +192,7 @@ QCoro::Task<void> CopyActionCubit::runPasteAction(std::shared_ptr<FileManagerCub
     if (const FileManagerDirectory* into = folderHoldingTarget(
             clip, destination, chain, sourceTenant == targetTenant,
             isLocalKind(kindOf(sourceTenant)) && isLocalKind(kindOf(targetTenant)))) {
-        run.refuse(ActionException(
-            corvanta::tr("file_manager.paste_into_itself"),
-            corvanta::tr("file_manager.paste_into_itself_description", QStringList{into->name})));
+        run.refuse(intoItself(into->name));
     } else {
         clearClipboard();
         if (across) {
@@ -200,6 +214,12 @@ QCoro::Task<void> CopyActionCubit::copyLocalDirectory(std::shared_ptr<FileManage
                                                       std::optional<QString> actionId) {
     if (!target || !target->state().dir()) co_return;
     LocalFolderUpload upload(services_, target, state(), actionId.value_or(generateGuid()));
+    const QString tenant = target->repositoryPtr()->info().tenantIdText();
+    if (!actionId && services_.connectionKind && isLocalKind(services_.connectionKind(tenant)) &&
+        nestsInto(localPath, parentId)) {
+        upload.refuse(localPath, intoItself(QFileInfo(localPath).fileName()));
+        co_return;
+    }
     co_await upload.run(std::move(localPath), std::move(parentId), !actionId.has_value());
 }
 

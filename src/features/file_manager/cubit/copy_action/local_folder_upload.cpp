@@ -54,6 +54,15 @@ QCoro::Task<void> LocalFolderUpload::run(QString localPath, QString parentId, bo
     services_.queue.releaseHandles(entry_.id);
 }
 
+void LocalFolderUpload::refuse(const QString& localPath, ActionException error) {
+    entry_.isUpload = true;
+    entry_.finishedTitle = QFileInfo(localPath).fileName();
+    entry_.failure = std::move(error);
+    entry_.isFinished = true;
+    write();
+    services_.queue.releaseHandles(entry_.id);
+}
+
 QCoro::Task<void> LocalFolderUpload::folder(QString localPath, QString parentId) {
     const QString name = QFileInfo(localPath).fileName();
     entry_.currentlyPastingDir = FileManagerDirectory::temp(name, localPath, services_.clock.now());

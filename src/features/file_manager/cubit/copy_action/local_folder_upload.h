@@ -22,6 +22,8 @@ public:
 
     // `root`: this call owns the entry, queues it and ends it.
     QCoro::Task<void> run(QString localPath, QString parentId, bool root);
+    // Queues the entry of the folder at `localPath` as failed with `error` and ends it.
+    void refuse(const QString& localPath, ActionException error);
 
 private:
     QCoro::Task<void> folder(QString localPath, QString parentId);

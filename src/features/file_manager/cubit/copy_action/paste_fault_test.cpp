@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "features/file_manager/cubit/copy_action/paste_test_fixture.h"
+#include "features/file_manager/utils/temporary_downloads.h"
 #include "support/fake_remote_storage.h"
 
 using namespace corvanta;
@@ -14,14 +15,34 @@ class PasteFaultTest : public PasteFixture {
 protected:
     FakeRemoteServer server;
 
+    // Empties the service and makes it behave; answers the case's local library folder.
+    QString freshStorage(const QTemporaryDir& dir) {
+        QDir(server.storageRoot()).removeRecursively();
+        QDir().mkpath(server.storageRoot());
+        server.resetFaults();
+        return dir.path() + "/L";
+    }
+
+    // Every file in this process's work folder of transfers.
+    static QStringList workFiles() {
+        QStringList out;
+        QDirIterator it(transferWorkFolder(), QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) out << it.next();
+        out.sort();
+        return out;
+    }
+
     std::shared_ptr<FakeRemoteRepository> remote(
-        std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        std::chrono::milliseconds timeout = std::chrono::seconds(5),
+        bool storesBytesUnchanged = true) {
         DocumentLibraryInfo info;
         info.lib.id = "remote-library";
         info.lib.name = "Remote";
         info.tenantId = "remote";
         // Chunks of 4 bytes: every test file takes a few.
-        return std::make_shared<FakeRemoteRepository>(info, server.baseUrl(), timeout, 4);
+        return std::make_shared<FakeRemoteRepository>(info, server.baseUrl(), timeout, 4,
+                                                      storesBytesUnchanged);
     }
 };
 
@@ -104,10 +125,7 @@ TEST_F(PasteFaultTest, EveryFaultKeepsTheCutsSourceListsTheFailureAndEndsThePast
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        const QString local = dir.path() + "/L";
-        QDir(server.storageRoot()).removeRecursively();
-        QDir().mkpath(server.storageRoot());
-        server.resetFaults();
+        const QString local = freshStorage(dir);
         writeTree(c.fromRemote ? server.storageRoot() : local, kFiles);
         QDir().mkpath(local);
         auto localLib = localLibrary(local, "pc1");
@@ -125,6 +143,7 @@ TEST_F(PasteFaultTest, EveryFaultKeepsTheCutsSourceListsTheFailureAndEndsThePast
         // The listings are read before the service turns bad.
         take(sourceTab, CopyActionType::cut, c.items);
         c.fault(server.faults);
+        const QStringList workBefore = workFiles();
         runTask(clipboard->runPasteAction(targetTab));
 
         Tree left = readTree(c.fromRemote ? server.storageRoot() : local);
@@ -140,8 +159,65 @@ TEST_F(PasteFaultTest, EveryFaultKeepsTheCutsSourceListsTheFailureAndEndsThePast
                 << entry.failedOperations[i].error.message().toStdString();
         }
         EXPECT_TRUE(queue.state().finished);
-        // Nothing of a failed file stays behind in the temporary folder.
+        // Nothing of a failed file stays behind: not its download in the work folder, not a
+        // partial copy in the target.
+        EXPECT_EQ(workFiles(), workBefore);
+        const Tree arrived = readTree(c.fromRemote ? local + "/in" : server.storageRoot() + "/in");
+        for (const auto& [item, message] : c.failed) {
+            // A refused delete fails its item after the copy arrived.
+            if (message.startsWith("Deleting")) continue;
+            for (const auto& [path, bytes] : arrived)
+                EXPECT_FALSE(path == item || path.endsWith("/" + item)) << path.toStdString();
+        }
         sourceTab.reset();
         targetTab.reset();
+    }
+}
+
+// A cut deletes its source only once the stored copy is confirmed: by its size where the service
+// keeps the bytes as sent, measured against the bytes sent and not the listing's figure (0 or out
+// of date); by its presence where the service writes into what it stores.
+TEST_F(PasteFaultTest, AStoredCopyIsConfirmedByWhatWasSentAndHowTheServiceStores) {
+    struct Case {
+        const char* name;
+        // The file was empty when the tab listed it.
+        bool listedEmpty;
+        int storedSizeChange;
+        bool storesBytesUnchanged;
+        // The failure's words; empty: the cut succeeds.
+        QString failure;
+    };
+    const Case cases[] = {
+        {"the listing said 0 bytes", true, 0, true, ""},
+        {"a service that writes into the file it stores", false, 40, false, ""},
+        {"a service that lost bytes", false, -2, true, "instead of"},
+        {"the listing out of date and bytes lost", true, -2, true, "instead of"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString local = freshStorage(dir);
+        writeTree(local, {{"a.txt", c.listedEmpty ? "" : "alpha"}});
+        auto localLib = localLibrary(local, "pc1");
+        auto remoteLib = remote(std::chrono::seconds(5), c.storesBytesUnchanged);
+        runTask(remoteLib->createDirectory("in", std::nullopt));
+        auto sourceTab = tabShowing(localLib, local);
+        auto targetTab = tabShowing(remoteLib, "in");
+        take(sourceTab, CopyActionType::cut, {"a.txt"});
+        writeFile(local + "/a.txt", "alpha");
+        server.faults.storedSizeChange = c.storedSizeChange;
+        runTask(clipboard->runPasteAction(targetTab));
+
+        const PasteAction entry = lastPaste();
+        EXPECT_TRUE(entry.finished());
+        EXPECT_EQ(QFileInfo::exists(local + "/a.txt"), !c.failure.isEmpty());
+        if (c.failure.isEmpty()) {
+            EXPECT_TRUE(entry.failedOperations.empty());
+            EXPECT_TRUE(readFile(server.storageRoot() + "/in/a.txt").startsWith("alpha"));
+        } else {
+            ASSERT_EQ(entry.failedOperations.size(), 1u);
+            EXPECT_TRUE(entry.failedOperations[0].error.message().contains(c.failure))
+                << entry.failedOperations[0].error.message().toStdString();
+        }
     }
 }

@@ -1,7 +1,7 @@
 #include "features/file_manager/cubit/copy_action/paste_run.h"
 
 #include <qcoro/qcorosignal.h>
-#include <QSet>
+#include <QFileInfo>
 #include <QTimer>
 
 #include "features/document_library/models/tenant_info.h"
@@ -59,25 +59,6 @@ PasteRun::PasteRun(CopyActionServices services, PasteAction entry,
 
 QString PasteRun::connectionKind(const QString& tenantId) const {
     return services_.connectionKind ? services_.connectionKind(tenantId) : QString();
-}
-
-QCoro::Task<FileManagerDirectory> PasteRun::listCompletely(IFileManagerRepository& repository,
-                                                           FileManagerDirectory folder) {
-    FileManagerDirectory listed = co_await repository.getDirectory(std::move(folder));
-    QSet<QString> seen;
-    while (listed.repositoryNextLink) {
-        const QString link = *listed.repositoryNextLink;
-        if (seen.contains(link))
-            throw ActionException::unknow(
-                QStringLiteral("The listing of \"%1\" repeats itself").arg(listed.name));
-        seen.insert(link);
-        const qint64 before = listed.totalElemts();
-        listed = co_await repository.loadMore(std::move(listed));
-        if (listed.totalElemts() == before && listed.repositoryNextLink)
-            throw ActionException::unknow(
-                QStringLiteral("The listing of \"%1\" stopped before its end").arg(listed.name));
-    }
-    co_return listed;
 }
 
 // ---- the entry ----
@@ -156,27 +137,38 @@ std::shared_ptr<FileManagerCubit> PasteRun::tabShowing(const QString& folderId) 
 }
 
 bool PasteRun::confirmStored(const FileManagerFile& file,
-                             const std::optional<FileManagerFile>& stored) {
+                             const std::optional<FileManagerFile>& stored,
+                             std::optional<qint64> sentBytes) {
     if (!stored) {
         failFile(file, ActionException::unknow(kUploadFailed));
         return false;
     }
-    if (stored->size != file.size) {
+    if (sentBytes && target_->storesBytesUnchanged() && stored->size != *sentBytes) {
         failFile(file, ActionException::unknow(
                            QStringLiteral("The stored copy has %1 bytes instead of %2")
                                .arg(stored->size)
-                               .arg(file.size)));
+                               .arg(*sentBytes)));
         return false;
     }
     return true;
 }
 
-QCoro::Task<bool> PasteRun::deleteSource(QString id, QString name, bool isFolder) {
+QCoro::Task<bool> PasteRun::deleteSource(QString id, QString name) {
     try {
-        co_await source_->deleteItem(id, isFolder);
+        co_await source_->deleteItem(id, false);
         co_return true;
     } catch (...) {
-        fail(id, name, isFolder, actionErrorOf(std::current_exception()));
+        fail(id, name, false, actionErrorOf(std::current_exception()));
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> PasteRun::deleteEmptiedSource(FileManagerDirectory folder) {
+    try {
+        co_await source_->deleteEmptiedFolder(folder);
+        co_return true;
+    } catch (...) {
+        failFolder(folder, actionErrorOf(std::current_exception()));
     }
     co_return false;
 }
@@ -196,11 +188,7 @@ QCoro::Task<void> PasteRun::within() {
     const auto files = entry_.sourceObject->files2Copy;
     const auto folders = entry_.sourceObject->directories2Copy;
     co_await copyFilesOnTenant(files, destination, target_->info().lib.id);
-    for (const auto& folder : folders) {
-        const FolderOutcome outcome = co_await copyDirectoryOnTenant(folder, destination);
-        if (isCut() && !outcome.moved && outcome.confirmed)
-            co_await deleteSource(folder.id, folder.name, true);
-    }
+    for (const auto& folder : folders) co_await copyDirectoryOnTenant(folder, destination);
 }
 
 QCoro::Task<void> PasteRun::breathe() {
@@ -247,12 +235,20 @@ QCoro::Task<bool> PasteRun::copyFileOnTenant(FileManagerFile file,
             else
                 stored = co_await source_->copyFile(target_.get(), file, targetFolder.id,
                                                     targetLibraryId);
-            if (!confirmStored(file, stored)) co_return false;
+            // A copy by the service holds the source's bytes; a move places the item itself.
+            std::optional<qint64> expected;
+            if (!move) expected = file.size;
+            if (expected && stored && stored->size != *expected &&
+                target_->storesBytesUnchanged()) {
+                // The listing may be out of date: the source as it is now decides.
+                if (const auto now = co_await source_->getFileById(file.id)) expected = now->size;
+            }
+            if (!confirmStored(file, stored, expected)) co_return false;
             progress(0, 100);
             show(*stored, true);
             // Before the source goes: a copy whose metadata failed keeps its source's.
             if (metadata && stored->id != file.id) co_await writeMetadata(*metadata, *stored);
-            if (isCut() && !move) co_return co_await deleteSource(file.id, file.name, false);
+            if (isCut() && !move) co_return co_await deleteSource(file.id, file.name);
             co_return true;
         }
     } catch (...) {
@@ -267,7 +263,7 @@ QCoro::Task<PasteRun::FolderOutcome> PasteRun::copyDirectoryOnTenant(
     FileManagerDirectory folder, FileManagerDirectory targetParent) {
     startFolder(folder);
     try {
-        const FileManagerDirectory listed = co_await listCompletely(*source_, folder);
+        const FileManagerDirectory listed = co_await source_->getDirectoryCompletely(folder);
         const auto existing =
             co_await target_->checkIfFolderWithNameExists(targetParent.id, folder.name);
         if (!existing && isCut() &&
@@ -287,7 +283,10 @@ QCoro::Task<PasteRun::FolderOutcome> PasteRun::copyDirectoryOnTenant(
         }
         // Merged into itself (a cut pasted into its own parent): the source is the target.
         const bool itself = existing && existing->id == folder.id && source_ == target_;
-        co_return FolderOutcome{false, confirmed && !itself};
+        if (itself) co_return FolderOutcome{false, false};
+        // Each sub-folder went once it was emptied; this one goes the same way.
+        if (isCut() && confirmed) confirmed = co_await deleteEmptiedSource(folder);
+        co_return FolderOutcome{false, confirmed};
     } catch (...) {
         failFolder(folder, actionErrorOf(std::current_exception()));
     }
@@ -389,7 +388,7 @@ QCoro::Task<bool> PasteRun::transferFile(FileManagerFile file, FileManagerDirect
     };
     CorvantaLocalFile local;
     try {
-        local = co_await source_->downloadFileTemp(file, onDownload, nullptr);
+        local = co_await source_->downloadFileTemp(file, onDownload, nullptr, true);
     } catch (...) {
         reports->downloadError = actionErrorOf(std::current_exception());
     }
@@ -423,6 +422,9 @@ QCoro::Task<bool> PasteRun::transferFile(FileManagerFile file, FileManagerDirect
     } catch (...) {
         raised = actionErrorOf(std::current_exception());
     }
+    // What was sent, as the disk holds it: the listing's figure may be 0 or out of date.
+    const std::optional<qint64> sent =
+        local.path.isEmpty() ? std::nullopt : std::optional(QFileInfo(local.path).size());
     removeDownload(local, file);
     if (reports->uploadError) {
         failFile(file, *reports->uploadError);
@@ -433,7 +435,7 @@ QCoro::Task<bool> PasteRun::transferFile(FileManagerFile file, FileManagerDirect
                  ActionException::unknow(kUploadFailed + QLatin1Char(' ') + raised->message()));
         co_return false;
     }
-    if (!confirmStored(file, stored)) co_return false;
+    if (!confirmStored(file, stored, sent)) co_return false;
     show(*stored, false);
     if (!isCut()) co_return true;
     // Wrote over its own source (a cut pasted into its folder, answered with overwrite).
@@ -441,19 +443,19 @@ QCoro::Task<bool> PasteRun::transferFile(FileManagerFile file, FileManagerDirect
     // The source goes only once the service shows the stored copy.
     try {
         const auto again = co_await target_->getFileById(stored->id);
-        if (!confirmStored(file, again)) co_return false;
+        if (!confirmStored(file, again, sent)) co_return false;
     } catch (...) {
         failFile(file, actionErrorOf(std::current_exception()));
         co_return false;
     }
-    co_return co_await deleteSource(file.id, file.name, false);
+    co_return co_await deleteSource(file.id, file.name);
 }
 
 QCoro::Task<bool> PasteRun::transferDirectory(FileManagerDirectory folder,
                                               FileManagerDirectory targetParent) {
     startFolder(folder);
     try {
-        const FileManagerDirectory listed = co_await listCompletely(*source_, folder);
+        const FileManagerDirectory listed = co_await source_->getDirectoryCompletely(folder);
         const auto existing =
             co_await target_->checkIfFolderWithNameExists(targetParent.id, folder.name);
         const FileManagerDirectory into = co_await mergeInto(folder.name, targetParent, existing);
@@ -463,7 +465,7 @@ QCoro::Task<bool> PasteRun::transferDirectory(FileManagerDirectory folder,
             confirmed = co_await transferDirectory(sub, into) && confirmed;
         const bool itself = existing && existing->id == folder.id && source_ == target_;
         if (itself) co_return false;
-        if (isCut() && confirmed) co_return co_await deleteSource(folder.id, folder.name, true);
+        if (isCut() && confirmed) co_return co_await deleteEmptiedSource(folder);
         co_return confirmed;
     } catch (...) {
         failFolder(folder, actionErrorOf(std::current_exception()));

@@ -40,12 +40,6 @@ public:
     void finish();
     const PasteAction& entry() const { return entry_; }
 
-    // A folder listed with all its pages. A next link that repeats or a page that adds
-    // nothing while promising more ends in an error: a partial listing must never let a cut
-    // delete what it did not copy.
-    static QCoro::Task<FileManagerDirectory> listCompletely(IFileManagerRepository& repository,
-                                                            FileManagerDirectory folder);
-
 private:
     // What a copy within a connection carries over to the stored file.
     struct Metadata {
@@ -83,8 +77,11 @@ private:
     // The folder a source folder goes into: `existing`, else a new one shown in the tab.
     QCoro::Task<FileManagerDirectory> mergeInto(QString name, FileManagerDirectory targetParent,
                                                 std::optional<FileManagerDirectory> existing);
-    // Deletes a source of a cut, awaited; a refused delete is a failure of the item.
-    QCoro::Task<bool> deleteSource(QString id, QString name, bool isFolder);
+    // Deletes a source file of a cut, awaited; a refused delete is a failure of the file.
+    QCoro::Task<bool> deleteSource(QString id, QString name);
+    // Deletes a source folder of a cut once everything in it has gone; a folder that still
+    // holds anything is kept and fails with what is left.
+    QCoro::Task<bool> deleteEmptiedSource(FileManagerDirectory folder);
 
     // Hands the event loop a turn when the run has held it for kBreathInterval: a paste whose
     // repositories never wait (the local disk) would otherwise freeze the window until it ends.
@@ -96,8 +93,11 @@ private:
     void startFile(const FileManagerFile& file, int phases);
     // `percentage` of the file's bytes done in pass `phase`, counting from 0.
     void progress(int phase, double percentage);
-    // The copy that came back matches the source; otherwise the file fails.
-    bool confirmStored(const FileManagerFile& file, const std::optional<FileManagerFile>& stored);
+    // The copy that came back is there and, where the target keeps the bytes as sent
+    // (`storesBytesUnchanged`), holds `sentBytes` of them; otherwise the file fails. None: the
+    // service placed the item itself (a move), and its presence confirms it.
+    bool confirmStored(const FileManagerFile& file, const std::optional<FileManagerFile>& stored,
+                       std::optional<qint64> sentBytes);
     void fail(const QString& key, const QString& name, bool isFolder, ActionException error);
     void failFile(const FileManagerFile& file, ActionException error) {
         fail(file.id, file.name, false, std::move(error));

@@ -215,6 +215,45 @@ TEST_F(PasteTest, PastesOnRealFolders) {
     }
 }
 
+// A local listing leaves out dot files and office lock files; a cut moves what it lists and
+// must not delete the rest with the emptied folder.
+TEST_F(PasteTest, ACutFolderKeepsWhatItsListingLeftOutAndSaysSo) {
+    const Tree hidden = {{"Folder/.env", "secret=1"},
+                         {"Folder/~$lock.docx", "lock"},
+                         {"Folder/.git/config", "[core]"}};
+    for (const Into into : {Into::sameLibrary, Into::otherLibrary, Into::otherConnection}) {
+        SCOPED_TRACE(int(into));
+        QTemporaryDir dir;
+        const QString a = dir.path() + "/A", b = dir.path() + "/B", cRoot = dir.path() + "/C";
+        writeTree(a + "/src", hidden);
+        writeTree(a + "/src", {{"Folder/x.txt", "x-ray"}, {"Folder/deep/y.txt", "yankee"}});
+        QDir().mkpath(a + "/dst");
+        auto libA = localLibrary(a, "pc1");
+        std::shared_ptr<IFileManagerRepository> target = libA;
+        QString targetFolder = a + "/dst";
+        if (into == Into::otherLibrary) target = localLibrary(b, "pc1"), targetFolder = b;
+        if (into == Into::otherConnection)
+            target = localLibrary(cRoot, "pc2"), targetFolder = cRoot;
+
+        auto sourceTab = tabShowing(libA, a + "/src");
+        auto targetTab = tabShowing(target, targetFolder);
+        take(sourceTab, CopyActionType::cut, {"Folder"});
+        runTask(clipboard->runPasteAction(targetTab));
+
+        EXPECT_EQ(treeText(readTree(targetFolder)),
+                  treeText({{"Folder/x.txt", "x-ray"}, {"Folder/deep/y.txt", "yankee"}}));
+        // What was not moved stays where it was, in its folders.
+        EXPECT_EQ(treeText(readTree(a + "/src")), treeText(hidden));
+        const PasteAction entry = lastPaste();
+        EXPECT_TRUE(entry.finished());
+        EXPECT_EQ(failedNames(entry), QStringList{"Folder"});
+        ASSERT_TRUE(entry.error().has_value());
+        const QString message = entry.failedOperations.back().error.message();
+        for (const char* name : {".env", "~$lock.docx", ".git"})
+            EXPECT_TRUE(message.contains(name)) << message.toStdString();
+    }
+}
+
 TEST_F(PasteTest, AFolderPastedIntoItselfOrItsSubFolderEndsAtOnceWithAnError) {
     struct Case {
         const char* name;
@@ -248,6 +287,47 @@ TEST_F(PasteTest, AFolderPastedIntoItselfOrItsSubFolderEndsAtOnceWithAnError) {
         EXPECT_TRUE(entry.error()->message().contains("Folder"));
         // A refused cut is still in the clipboard.
         EXPECT_FALSE(clipboard->state().isClear());
+    }
+}
+
+// Uploading a folder of this computer into a library folder: beside it the tree arrives without
+// dot and lock files; into itself or below it, it would list what it creates without end.
+TEST_F(PasteTest, ALocalFolderUploadIntoItselfIsRefused) {
+    struct Case {
+        const char* name;
+        QString into;
+        // Relative to the library afterwards.
+        Tree library;
+        bool refused;
+    };
+    const Tree up = {{"up/a.txt", "alpha"},
+                     {"up/.env", "x=1"},
+                     {"up/sub/~lock", "l"},
+                     {"up/sub/b.txt", "bravo"}};
+    Tree uploaded = up;
+    uploaded.insert({{"dst/up/a.txt", "alpha"}, {"dst/up/sub/b.txt", "bravo"}});
+    const Case cases[] = {
+        {"beside it", "dst", uploaded, false},
+        {"into itself", "up", up, true},
+        {"into its sub-folder", "up/sub", up, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString a = dir.path() + "/A";
+        writeTree(a, up);
+        QDir().mkpath(a + "/dst");
+        auto lib = localLibrary(a, "pc1");
+        auto tab = tabShowing(lib, a + "/" + c.into);
+        runTask(clipboard->copyLocalDirectory(tab, a + "/up", tab->state().dir()->id));
+        EXPECT_EQ(treeText(readTree(a)), treeText(c.library));
+        const PasteAction entry = lastPaste();
+        EXPECT_TRUE(entry.finished());
+        EXPECT_EQ(entry.title(), "up");
+        EXPECT_EQ(entry.error().has_value(), c.refused);
+        if (c.refused) {
+            EXPECT_TRUE(entry.error()->message().contains("up"));
+        }
     }
 }
 

@@ -4,11 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QRandomGenerator>
-#include <filesystem>
 
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/file_manager/utils/download_target.h"
 #include "features/file_manager/utils/temporary_downloads.h"
 #include "utils/cancel_token.h"
 #include "utils/clock.h"
@@ -16,25 +15,6 @@
 
 namespace corvanta {
 namespace {
-
-// A new empty owner-only file beside `target` that the transfer writes before it is moved into
-// place; throws when the folder cannot take it.
-QString createPartFile(const QString& target) {
-    const QFileInfo info(target);
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString part = info.dir().filePath(
-            QStringLiteral(".%1.%2.part")
-                .arg(info.fileName())
-                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        QFile file(part);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            return part;
-        }
-    }
-    throw ActionException::unknow(
-        QStringLiteral("Cannot write into %1").arg(QDir::toNativeSeparators(info.path())));
-}
 
 // Copies a file that a repository answered in place of the part file (a local library answers
 // the file itself) into the part file.
@@ -45,17 +25,6 @@ void copyInto(const QString& source, const QString& part) {
         throw ActionException::unknow(QStringLiteral("Cannot copy %1").arg(in.fileName()));
     while (!in.atEnd())
         if (out.write(in.read(1 << 20)) < 0) throw ActionException::unknow(out.errorString());
-}
-
-// Moves the complete part file onto the target (replacing what the user chose to replace).
-void moveIntoPlace(const QString& part, const QString& target) {
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(part.toStdString()),
-                            std::filesystem::path(target.toStdString()), error);
-    if (error)
-        throw ActionException::unknow(
-            QStringLiteral("Cannot write %1: %2")
-                .arg(QFileInfo(target).fileName(), QString::fromStdString(error.message())));
 }
 
 }  // namespace
@@ -107,8 +76,9 @@ void DownloadFileCubit::store(FileDownload record, bool progressOnly) {
 
 QCoro::Task<std::optional<QString>> DownloadFileCubit::downloadFile(
     DownloadFileAction action, FileManagerFile file, std::optional<QString> targetPath,
-    std::shared_ptr<IFileManagerRepository> repository) {
+    std::shared_ptr<IFileManagerRepository> repository, bool replaceChosen) {
     FileDownload record;
+    record.replacesChosen = replaceChosen;
     // Every run its own id: two previews or a preview and a version download of one file
     // never share a record or a cancel handle.
     record.id = generateGuid();
@@ -130,6 +100,7 @@ QCoro::Task<std::optional<QString>> DownloadFileCubit::downloadRevision(
     record.action = DownloadFileAction::downloadClient;
     record.file = std::move(file);
     record.history = std::move(version);
+    record.replacesChosen = true;
     record.localPath = targetPath;
     record.path = std::move(targetPath);
     record.started = clock_.now();
@@ -191,7 +162,7 @@ QCoro::Task<std::optional<QString>> DownloadFileCubit::transfer(std::shared_ptr<
     const auto repository = record.repository;
     std::optional<QString> written;
     std::optional<ActionException> failure;
-    QString part;
+    std::optional<DownloadTarget> target;
     bool temporary = false;
     try {
         switch (record.action) {
@@ -208,16 +179,22 @@ QCoro::Task<std::optional<QString>> DownloadFileCubit::transfer(std::shared_ptr<
                     written = local.path;
                     break;
                 }
-                part = createPartFile(*record.localPath);
+                target = DownloadTarget::reserve(*record.localPath, record.replacesChosen);
+                {
+                    // The reserved name shows in the row while the bytes come.
+                    FileDownload reserved = *findEntry(run->guid);
+                    reserved.path = target->path();
+                    store(std::move(reserved));
+                }
                 if (record.history) {
-                    co_await repository->downloadRevision(*record.history, part, onProgress,
-                                                          run->token);
+                    co_await repository->downloadRevision(*record.history, target->part(),
+                                                          onProgress, run->token);
                 } else {
+                    const QString part = target->part();
                     const QString answered = co_await repository->downloadFile(
                         record.file, part, onProgress, run->token);
                     if (answered != part && QFileInfo(answered).isFile()) copyInto(answered, part);
                 }
-                written = *record.localPath;
                 break;
         }
     } catch (const ActionException& e) {
@@ -231,15 +208,15 @@ QCoro::Task<std::optional<QString>> DownloadFileCubit::transfer(std::shared_ptr<
         failure =
             ActionException::unknow(QStringLiteral("The download ended before it was complete"));
     const bool ok = !failure && !canceled;
-    if (!part.isEmpty()) {
+    if (target) {
         if (ok) {
             try {
-                moveIntoPlace(part, *written);
+                written = target->commit();
             } catch (const ActionException& e) {
                 failure = e;
             }
         }
-        if (!ok || failure) QFile::remove(part);
+        target->discard();
     }
     if (temporary && written && (!ok || failure)) discardTemporaryDownloadFile(*written);
     const bool succeeded = ok && !failure;

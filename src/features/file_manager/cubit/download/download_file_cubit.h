@@ -40,11 +40,13 @@ public:
 
     // Starts a download and completes when it has ended: the local path written (none for an
     // opened file, a failed or a cancelled run). Without a target, `downloadClient` and
-    // `downloadInApp` write a private temporary copy.
+    // `downloadInApp` write a private temporary copy. The target's name is reserved at the
+    // start: a taken one gives way to a free name beside it, unless `replaceChosen` (the user
+    // chose the path and agreed to replace what is there).
     QCoro::Task<std::optional<QString>> downloadFile(
         DownloadFileAction action, FileManagerFile file, std::optional<QString> targetPath,
-        std::shared_ptr<IFileManagerRepository> repository);
-    // The same for one version of the file, to a chosen path.
+        std::shared_ptr<IFileManagerRepository> repository, bool replaceChosen = false);
+    // The same for one version of the file, to a path the user chose.
     QCoro::Task<std::optional<QString>> downloadRevision(
         FileManagerFile file, FileHistory version, QString targetPath,
         std::shared_ptr<IFileManagerRepository> repository);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <deque>
+#include <map>
 
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/file_manager/utils/file_manager_extensions.h"
@@ -184,6 +185,78 @@ TEST_F(Downloads, SeveralFilesLandInsideTheFolderUnderSafeFreeNames) {
     EXPECT_EQ(targetEntries(), (QStringList{"..x", "ab", "b", "kept.txt", "kept_1.txt"}));
     // Nothing replaced.
     EXPECT_EQ(readFile(target.filePath("kept.txt")), "mine");
+}
+
+// Two downloads into one folder that start before either ends: each reserves its name at the
+// start, so neither picks the other's, and the last step never replaces a file.
+TEST_F(Downloads, OverlappingDownloadsOfOneNameIntoOneFolderBothArrive) {
+    FileManagerFile first = stored(QStringLiteral("one.bin"), 2 << 20);
+    FileManagerFile second = stored(QStringLiteral("two.bin"), 3 << 20);
+    first.name = second.name = QStringLiteral("report.txt");
+    ScriptedPicker picker;
+    picker.answers = {target.path(), target.path()};
+    // Each a download of several files, as two selections downloaded one after the other.
+    runTask(downloadFiles(DownloadCommands{downloads, picker, nullptr}, {first, first}, repo));
+    runTask(downloadFiles(DownloadCommands{downloads, picker, nullptr}, {second, second}, repo));
+    ASSERT_TRUE(waitUntil([&] { return !downloads.state().uploading; }, 20000));
+    for (const auto& d : downloads.state().downloads) EXPECT_FALSE(d->failure);
+    EXPECT_EQ(targetEntries(),
+              (QStringList{"report.txt", "report_1.txt", "report_2.txt", "report_3.txt"}));
+    // Each file once per download, under the name its row shows.
+    std::map<QByteArray, int> contents;
+    for (const auto& d : downloads.state().downloads) {
+        ASSERT_TRUE(d->path);
+        ++contents[readFile(*d->path)];
+    }
+    EXPECT_EQ(contents[content("one.bin")], 2);
+    EXPECT_EQ(contents[content("two.bin")], 2);
+}
+
+// A name from a service proposed in the save dialog stays a plain name in the dialog's folder;
+// the path the dialog answers is checked before anything is written.
+TEST_F(Downloads, TheSaveDialogGetsASafeNameAndItsAnswerIsChecked) {
+    struct Case {
+        const char* serviceName;
+        const char* proposed;
+        // The dialog's answer, relative to the target folder unless it is empty or absolute.
+        QString answer;
+        // The file written, relative to the target folder; empty: nothing.
+        QString written;
+    };
+    writeFile(target.filePath("kept.txt"), "mine");
+    const Case cases[] = {
+        {"../../up.txt", "....up.txt", "up.txt", "up.txt"},
+        {"~/home.txt", "_home.txt", "home.txt", "home.txt"},
+        {"/etc/passwd", "etcpasswd", "passwd", "passwd"},
+        {"C:\\Windows\\win.ini", "CWindowswin.ini", "win.ini", "win.ini"},
+        // The user typed a device name: it is written under the download's safe form.
+        {"con.txt", "con_.txt", "CON", "CON_"},
+        // Chosen over an existing file: the user agreed to replace it.
+        {"kept.txt", "kept.txt", "kept.txt", "kept.txt"},
+        {"rel.txt", "rel.txt", "relative/rel.txt", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.serviceName);
+        FileManagerFile file = stored(QStringLiteral("content.bin"), 64);
+        file.name = QString::fromUtf8(c.serviceName);
+        const std::size_t before = downloads.state().downloads.size();
+        ScriptedPicker picker;
+        picker.answers.push_back(c.answer.startsWith("relative/") ? c.answer.mid(9)
+                                                                  : target.filePath(c.answer));
+        runTask(downloadFiles(DownloadCommands{downloads, picker, nullptr}, {file}, repo));
+        ASSERT_EQ(picker.asked.size(), 1);
+        EXPECT_TRUE(picker.asked[0].startsWith(QStringLiteral("save %1 ").arg(c.proposed)))
+            << picker.asked[0].toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !downloads.state().uploading; }, 10000));
+        if (c.written.isEmpty()) {
+            EXPECT_EQ(downloads.state().downloads.size(), before);
+            continue;
+        }
+        ASSERT_EQ(downloads.state().downloads.size(), before + 1);
+        EXPECT_EQ(only().path, target.filePath(c.written));
+        EXPECT_EQ(readFile(target.filePath(c.written)), content("content.bin"));
+        QFile::remove(target.filePath(c.written));
+    }
 }
 
 TEST_F(Downloads, ACancelledDialogDownloadsNothingAndOneFileAsksForAPath) {

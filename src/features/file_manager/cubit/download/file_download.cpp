@@ -15,8 +15,8 @@ QString FileDownload::shownName() const {
 bool FileDownload::operator==(const FileDownload& o) const {
     return id == o.id && repository == o.repository && action == o.action && file == o.file &&
            history == o.history && localPath == o.localPath && path == o.path &&
-           failure == o.failure && progress == o.progress && isFinished == o.isFinished &&
-           isCanceled == o.isCanceled && started == o.started;
+           replacesChosen == o.replacesChosen && failure == o.failure && progress == o.progress &&
+           isFinished == o.isFinished && isCanceled == o.isCanceled && started == o.started;
 }
 
 }  // namespace corvanta

@@ -39,6 +39,9 @@ struct FileDownload final : QueuedAction {
     // Where the file is (or will be) on the disk; may differ from `localPath` when a file of
     // that name was already there.
     std::optional<QString> path;
+    // The user chose `localPath` and agreed to replace a file there; otherwise a taken name
+    // gives way to a free one beside it.
+    bool replacesChosen = false;
     std::optional<ActionException> failure;
     double progress = 0;
     bool isFinished = false;

@@ -105,7 +105,7 @@ QString UploadFileCubit::takeCopyFolder() {
         freeCopyFolders_.pop_back();
         return folder;
     }
-    QTemporaryDir own(temporaryDownloadFolder() + QStringLiteral("/up-XXXXXX"));
+    QTemporaryDir own(transferWorkFolder() + QStringLiteral("/up-XXXXXX"));
     if (!own.isValid())
         throw ActionException::unknow(
             QStringLiteral("Cannot prepare the upload: %1").arg(own.errorString()));
@@ -231,6 +231,7 @@ QCoro::Task<void> UploadFileCubit::upload(FileUpload upload, std::shared_ptr<Run
     QString copyFolder;
     QString copy;
     std::optional<FileManagerFile> stored;
+    std::optional<ActionException> raised;
     try {
         QString source = upload.localFile.path;
         const QFileInfo info(source);
@@ -263,10 +264,11 @@ QCoro::Task<void> UploadFileCubit::upload(FileUpload upload, std::shared_ptr<Run
         const auto repository = upload.repository;
         stored = co_await repository->autoUploadLocalFile(std::move(request));
     } catch (const ActionException& e) {
-        reportTo(0, true, e);
+        raised = e;
     } catch (const std::exception& e) {
-        reportTo(0, true, ActionException::unknow(QString::fromUtf8(e.what())));
+        raised = ActionException::unknow(QString::fromUtf8(e.what()));
     }
+    if (raised) reportTo(0, true, *raised);
     if (!copy.isEmpty()) QFile::remove(copy);
     if (!copyFolder.isEmpty()) {
         if (self)
@@ -285,6 +287,18 @@ QCoro::Task<void> UploadFileCubit::upload(FileUpload upload, std::shared_ptr<Run
             report(run, 100, true, std::nullopt);
         else
             report(run, 0, true, ActionException::unknow(QStringLiteral("Nothing was stored")));
+    } else if (current && !stored) {
+        // It said done, yet answered no stored file (or raised after): not uploaded.
+        const FileUpload* listed = findEntry(guid);
+        if (listed && listed->isFinished && !listed->failure && !listed->isCanceled) {
+            FileUpload next = *listed;
+            next.failure =
+                raised.value_or(ActionException::unknow(QStringLiteral("Nothing was stored")));
+            store(next);
+            if (services_.notifications)
+                services_.notifications->showUploadFinishedMessage(next.filename,
+                                                                   next.failure->title());
+        }
     }
     if (current && stored) {
         if (const FileUpload* listed = findEntry(guid); listed && !listed->failure) {
@@ -332,10 +346,15 @@ void UploadFileCubit::cancelUpload(const QString& guid) {
     }
 }
 
-void UploadFileCubit::retryUpload(const QString& guid) {
+bool UploadFileCubit::canRetry(const QString& guid) const {
     const FileUpload* listed = findEntry(guid);
-    if (!listed || !listed->ended()) return;
-    if (std::find(waiting_.begin(), waiting_.end(), guid) != waiting_.end()) return;
+    return listed && listed->ended() && !stillTransferring(guid) &&
+           std::find(waiting_.begin(), waiting_.end(), guid) == waiting_.end();
+}
+
+void UploadFileCubit::retryUpload(const QString& guid) {
+    if (!canRetry(guid)) return;
+    const FileUpload* listed = findEntry(guid);
     completers_.insert(guid, std::make_shared<Completer>());
     waiting_.push_back(guid);
     addUploadToList(*listed);

@@ -84,6 +84,11 @@ public:
     // Queues an ended (finished, failed or cancelled) upload again under its id; a waiting or
     // running one, or an id this queue does not list, is left alone.
     void retryUpload(const QString& guid);
+    // An ended upload of this queue whose transfer has stopped too: a cancelled upload ends at
+    // once, while its transfer may still be writing, and a retry then would run it twice.
+    bool canRetry(const QString& guid) const;
+    // A transfer of this upload still runs (also one whose upload was cancelled).
+    bool stillTransferring(const QString& guid) const { return runs_.contains(guid); }
     // Cancels a waiting or running upload; for an entry another part queued (a PDF conversion)
     // it aborts that work through the queue's handles and ends the entry as cancelled.
     void cancelUpload(const QString& guid);

@@ -21,6 +21,8 @@ enum class Act {
     succeed,           // progress, then done, then the stored file
     reportTwice,       // done twice
     raiseAfterReport,  // done, then raises
+    doneWithoutFile,   // done, then answers no stored file
+    lingers,           // ignores the cancel flag: answers nothing once opened a second time
     raise,             // raises without a report
     silent,            // answers nothing, reports nothing
     hang,              // waits for the cancel flag, then answers nothing without a report
@@ -82,6 +84,15 @@ public:
                 throw ActionException::unknow(QStringLiteral("late failure"));
             case Act::raise:
                 throw std::runtime_error("service gone");
+            case Act::doneWithoutFile:
+                progress(100, true, std::nullopt);
+                co_return std::nullopt;
+            case Act::lingers: {
+                const auto again = std::make_shared<CorvantaCancelToken>();
+                gates_.emplace_back(request.filename, again);
+                co_await again->whenCancelled();
+                co_return std::nullopt;
+            }
             case Act::silent:
             case Act::unreadable:
                 co_return std::nullopt;
@@ -103,6 +114,18 @@ private:
     }
     std::vector<std::pair<QString, std::shared_ptr<CorvantaCancelToken>>> gates_;
 };
+
+// An upload of `path` under `name` into the repository's root, not waited for.
+UploadRequest unwaited(const QString& name, const QString& path,
+                       std::shared_ptr<IFileManagerRepository> repository, Clock& clock) {
+    UploadRequest request;
+    request.filename = name;
+    request.localPath = path;
+    request.repository = std::move(repository);
+    request.directory = FileManagerDirectory::temp("target", "root", clock.now());
+    request.waitUntilFinished = false;
+    return request;
+}
 
 // One case of the slot table: seven uploads by act, then what the user does meanwhile.
 struct SlotCase {
@@ -198,10 +221,8 @@ TEST_P(UploadSlots, FiveRunAtMostEveryCallerIsReleasedAndTheQueueDrains) {
         EXPECT_EQ(e.isCanceled, outcome == "canceled") << names[i].toStdString();
         if (outcome == "done") {
             EXPECT_FALSE(e.failure) << names[i].toStdString();
-            // A raise after the final report changes nothing; it answered no file then.
-            if (c.acts[i] != Act::raiseAfterReport) {
-                EXPECT_TRUE(e.file) << names[i].toStdString();
-            }
+            // Done means stored: the entry holds the stored file.
+            EXPECT_TRUE(e.file) << names[i].toStdString();
         }
         if (outcome == "failed") {
             EXPECT_TRUE(e.failure) << names[i].toStdString();
@@ -259,12 +280,13 @@ INSTANTIATE_TEST_SUITE_P(
                  -1,
                  -1,
                  {"done", "done", "done", "done", "done", "done", "done"}},
-        SlotCase{"raiseAfterReport",
-                 {A::raiseAfterReport, A::raiseAfterReport, A::succeed, A::succeed, A::succeed,
+        // Reported done, then raised or answered nothing: no file is known to be stored.
+        SlotCase{"doneWithoutAStoredFile",
+                 {A::raiseAfterReport, A::doneWithoutFile, A::succeed, A::succeed, A::succeed,
                   A::succeed, A::succeed},
                  -1,
-                 -1,
-                 {"done", "done", "done", "done", "done", "done", "done"}},
+                 1,
+                 {"failed", "failed", "done", "done", "done", "done", "done"}},
         SlotCase{"raiseAndSilence",
                  {A::raise, A::silent, A::succeed, A::raise, A::succeed, A::silent, A::succeed},
                  -1,
@@ -297,14 +319,8 @@ TEST(UploadQueue, TemporaryCopiesArePrivatePerUploadAndRemovedAfterwards) {
     auto uploads = std::make_unique<UploadFileCubit>(UploadServices{queue, clock, nullptr, {}, {}});
     // Queues the upload of `path` under `name`; the repository stores it when opened.
     const auto queueUpload = [&](const QString& name, const QString& path) {
-        UploadRequest request;
-        request.filename = name;
-        request.localPath = path;
-        request.repository = repo;
-        request.directory = FileManagerDirectory::temp("target", "root", clock.now());
-        request.waitUntilFinished = false;
         repo->acts[name] = Act::succeed;
-        runTask(uploads->uploadFile(std::move(request)));
+        runTask(uploads->uploadFile(unwaited(name, path, repo, clock)));
     };
     // Two sources of one base name from different folders, uploaded side by side.
     for (const char* sub : {"a", "b"}) {
@@ -317,7 +333,8 @@ TEST(UploadQueue, TemporaryCopiesArePrivatePerUploadAndRemovedAfterwards) {
     const QString first = repo->calls[0].second;
     const QString second = repo->calls[1].second;
     EXPECT_NE(first, second);
-    EXPECT_TRUE(first.startsWith(temporaryDownloadFolder()));
+    // In the work folder of this process, which a later start clears should it end abruptly.
+    EXPECT_TRUE(first.startsWith(transferWorkFolder() + "/"));
     EXPECT_EQ(readFile(first), "a");
     EXPECT_EQ(readFile(second), "b");
     repo->open(QStringLiteral("same-a.txt"));
@@ -340,13 +357,47 @@ TEST(UploadQueue, TemporaryCopiesArePrivatePerUploadAndRemovedAfterwards) {
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(second).absolutePath()));
 }
 
-TEST(UploadQueue, AWaitingCallerGetsTheFileOrNoneWhenCancelled) {
+// A queue over the gated repository, with a small local file x.txt to upload.
+class UploadQueueTest : public testing::Test {
+protected:
     QTemporaryDir dir;
     FakeClock clock;
     ActionsQueueCubit queue{clock};
-    auto repo = std::make_shared<GatedUploads>();
+    std::shared_ptr<GatedUploads> repo = std::make_shared<GatedUploads>();
     UploadFileCubit uploads{UploadServices{queue, clock, nullptr, {}, {}}};
-    writeFile(dir.filePath("x.txt"), "x");
+
+    void SetUp() override { writeFile(dir.filePath("x.txt"), "x"); }
+};
+
+// A cancelled upload ends at once while its transfer may go on; a retry then would run the
+// one upload twice under one id.
+TEST_F(UploadQueueTest, ARetryWaitsUntilTheCancelledTransferHasStopped) {
+    const QString name = QStringLiteral("x.txt");
+    repo->acts[name] = Act::lingers;
+    runTask(uploads.uploadFile(unwaited(name, dir.filePath("x.txt"), repo, clock)));
+    const QString id = uploads.state().uploads.back()->id;
+    repo->open(name);
+    uploads.cancelUpload(id);
+    EXPECT_TRUE(uploads.state().find(id)->ended());
+    // Still writing: no retry, and the list offers none (it asks `stillTransferring`).
+    EXPECT_FALSE(uploads.canRetry(id));
+    EXPECT_TRUE(uploads.stillTransferring(id));
+    uploads.retryUpload(id);
+    EXPECT_EQ(repo->calls.size(), 1u);
+
+    repo->open(name);
+    ASSERT_TRUE(uploads.canRetry(id));
+    EXPECT_FALSE(uploads.stillTransferring(id));
+    repo->acts[name] = Act::succeed;
+    uploads.retryUpload(id);
+    EXPECT_EQ(repo->calls.size(), 2u);
+    repo->open(name);
+    EXPECT_FALSE(uploads.state().find(id)->failure);
+    EXPECT_TRUE(uploads.state().find(id)->file);
+    EXPECT_EQ(uploads.runningUploads(), 0);
+}
+
+TEST_F(UploadQueueTest, AWaitingCallerGetsTheFileOrNoneWhenCancelled) {
     const auto start = [&](const QString& name) {
         repo->acts[name] = Act::hang;
         UploadRequest request;

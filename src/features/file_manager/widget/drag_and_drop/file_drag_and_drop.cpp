@@ -27,6 +27,7 @@
 #include "features/file_manager/cubit/file_drop/virtual_file.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/file_manager/utils/name_cleaners.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
 #include "utils/logger.h"
@@ -39,13 +40,10 @@ constexpr char16_t kCopyGlyph = 0xe14d;
 constexpr char16_t kMoveGlyph = 0xe675;
 const QString kUriList = QStringLiteral("text/uri-list");
 
-// A name from a storage service as one plain file name: no folders, never "." or "..".
+// A name from a storage service cleaned as downloads clean it: one plain file name that no
+// system reads as a folder, a device or a stream.
 QString safeFileName(const QString& name) {
-    QString out = name;
-    out.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
-    if (out.isEmpty() || out == QLatin1String(".") || out == QLatin1String(".."))
-        out = QStringLiteral("file");
-    return out;
+    return safeBaseName(name).value_or(QStringLiteral("file"));
 }
 
 struct StreamWait {

@@ -7,6 +7,7 @@
 
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
@@ -351,6 +352,38 @@ TEST_F(DragDropTest, AFileDraggedOutIsWrittenWholeOrNotAtAll) {
         f.close();
         QFile::remove(path);
         QDir(QFileInfo(path).path()).removeRecursively();
+    }
+}
+
+// A file dragged out is named as a download would be: nothing Windows reads as a device, a
+// stream or another name survives.
+TEST_F(DragDropTest, AFileDraggedOutGetsTheNameADownloadWouldGet) {
+    QTemporaryDir dir;
+    sourceRepo->contents["src-f0"] = "bytes";
+    const std::pair<const char*, const char*> cases[] = {
+        {"CON", "CON_"},
+        {"nul.txt", "nul_.txt"},
+        {"COM1", "COM1_"},
+        {"report.pdf.", "report.pdf"},
+        {"report.pdf  ", "report.pdf"},
+        {"a:stream.txt", "astream.txt"},
+        {"<x>\"|?*.txt", "x.txt"},
+        {"tab\there.txt", "tabhere.txt"},
+        {"../up.txt", "..up.txt"},
+        {"..", "file"},
+    };
+    for (const auto& [name, expected] : cases) {
+        SCOPED_TRACE(name);
+        FileManagerFile file = sourceRepo->root.files[0];
+        file.name = QString::fromUtf8(name);
+        VirtualFileMimeData data(sourceRepo, file, dir.path());
+        const QList<QUrl> urls = data.urls();
+        ASSERT_EQ(urls.size(), 1);
+        const QFileInfo written(urls[0].toLocalFile());
+        EXPECT_EQ(written.fileName(), QString::fromUtf8(expected));
+        EXPECT_EQ(QFileInfo(written.absolutePath()).absolutePath(),
+                  QFileInfo(dir.path()).absoluteFilePath());
+        EXPECT_EQ(readFile(written.filePath()), "bytes");
     }
 }
 

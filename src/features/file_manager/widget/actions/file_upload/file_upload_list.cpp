@@ -57,7 +57,8 @@ QFont iconFont(int pixels) {
 
 }  // namespace
 
-TransferListModel::TransferListModel(std::function<bool(const QString&)> retryable, QObject* parent)
+TransferListModel::TransferListModel(std::function<bool(const QueuedAction&)> retryable,
+                                     QObject* parent)
     : QAbstractListModel(parent), retryable_(std::move(retryable)) {}
 
 void TransferListModel::apply(const ActionsQueueState& queue) {
@@ -84,7 +85,7 @@ void TransferListModel::apply(const ActionsQueueState& queue) {
 TransferRow TransferListModel::rowAt(int row) const {
     const auto& line = list_.lines.at(std::size_t(row));
     if (!line.action) return {};
-    return transferRowOf(*line.action, retryable_ && retryable_(line.action->guid()));
+    return transferRowOf(*line.action, retryable_ && retryable_(*line.action));
 }
 
 int TransferListModel::rowCount(const QModelIndex& parent) const {
@@ -354,8 +355,15 @@ FileUploadList::FileUploadList(TransferListActions actions, bool narrow, QWidget
     }
     layout->addLayout(header);
     DownloadFileCubit* downloads = &actions_.downloads;
+    UploadFileCubit* uploads = &actions_.uploads;
     model_ = new TransferListModel(
-        [downloads](const QString& guid) { return downloads->canRetry(guid); }, this);
+        [downloads, uploads](const QueuedAction& action) {
+            if (dynamic_cast<const FileDownload*>(&action))
+                return downloads->canRetry(action.guid());
+            // Not while a cancelled upload's transfer still writes.
+            return !uploads->stillTransferring(action.guid());
+        },
+        this);
     view_ = new QListView(this);
     view_->setAccessibleName(corvanta::tr("file_manager.file_upload.upload_status"));
     view_->setModel(model_);

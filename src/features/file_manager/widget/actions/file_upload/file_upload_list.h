@@ -26,8 +26,8 @@ class TransferListModel : public QAbstractListModel {
 public:
     enum Role { LineKindRole = Qt::UserRole + 1, RowRole };
 
-    // `retryable` tells whether a download can be run again now.
-    explicit TransferListModel(std::function<bool(const QString&)> retryable,
+    // `retryable` tells whether an entry can be run again now.
+    explicit TransferListModel(std::function<bool(const QueuedAction&)> retryable,
                                QObject* parent = nullptr);
     void apply(const ActionsQueueState& queue);
     const TransferList& list() const { return list_; }
@@ -38,7 +38,7 @@ public:
 
 private:
     TransferList list_;
-    std::function<bool(const QString&)> retryable_;
+    std::function<bool(const QueuedAction&)> retryable_;
 };
 
 // Paints a line: an entry's icon, name, status, progress bar, error and controls; a section

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace corvanta {
+
+// Where a download to the disk lands. The name is reserved when the download starts, as an empty
+// placeholder made exclusively, so that two downloads into one folder never pick one name; the
+// bytes go to a part file beside it, and only a complete download is moved into place. Nothing
+// is replaced but the download's own placeholder, or a file the user chose to replace.
+class DownloadTarget {
+public:
+    // `path`: the wanted target. `replaceChosen`: the user chose that path and agreed to replace
+    // a file there; otherwise a taken name gives way to "name_1.ext", "name_2.ext", ...
+    // Throws ActionException when the folder cannot take the download.
+    static DownloadTarget reserve(const QString& path, bool replaceChosen);
+
+    DownloadTarget(DownloadTarget&& other) noexcept;
+    DownloadTarget& operator=(DownloadTarget&& other) noexcept;
+    DownloadTarget(const DownloadTarget&) = delete;
+    DownloadTarget& operator=(const DownloadTarget&) = delete;
+    // Discards what is not committed.
+    ~DownloadTarget();
+
+    // The reserved path.
+    const QString& path() const { return path_; }
+    // The file the transfer writes.
+    const QString& part() const { return part_; }
+    // Moves the complete part into place and answers the path written: the reserved one, or a
+    // free name beside it when the reservation was taken meanwhile. Throws ActionException.
+    QString commit();
+    // Removes the part and the placeholder while it is still the download's own.
+    void discard();
+
+private:
+    DownloadTarget() = default;
+    // The placeholder is still the empty file this download made.
+    bool placeholderIsOurs() const;
+    // Moves the part to the first free name from `path_` on; answers it.
+    QString moveToFreeName();
+
+    QString path_;
+    QString part_;
+    bool replaceChosen_ = false;
+    // The placeholder's identity (device and inode) while this download owns it.
+    std::optional<std::pair<quint64, quint64>> placeholder_;
+    bool done_ = false;
+};
+
+// Moves `from` to `to` only when nothing is at `to`; false when something is. Throws
+// ActionException for any other failure.
+bool moveWithoutReplacing(const QString& from, const QString& to);
+
+}  // namespace corvanta
