@@ -129,6 +129,12 @@ const json& rootField(const graphql::GraphQLResult& result, const char* field) {
     return result.data.at(field);
 }
 
+// A temporary aggregate inside co_await is destroyed twice by GCC 12: variables are built
+// outside the awaited expression.
+json idVariables(int id) {
+    return json{{"id", id}};
+}
+
 void raiseError(const graphql::GraphQLResult& result) {
     if (result.hasException()) throw BackendError(result.exception->firstMessage().toStdString());
 }
@@ -192,10 +198,11 @@ QCoro::Task<std::optional<std::vector<SearchView>>> BackendClient::loadSearchVie
     QStringList driveIds, QString tenantId) {
     try {
         auto client = getClient(tenantId);
-        const auto result = co_await runDocument(std::move(client), kSearchViews,
-                                                 json{{"driveIds", textList(driveIds)}});
+        json variables = {{"driveIds", textList(driveIds)}};
+        const auto result =
+            co_await runDocument(std::move(client), kSearchViews, std::move(variables));
         if (result.hasException()) {
-            qDebug().noquote() << "Exception while loading serachViews";
+            qDebug().noquote() << QStringLiteral("Exception while loading serachViews");
             co_return std::nullopt;
         }
         const json& list = rootField(result, "searchViews");
@@ -212,7 +219,7 @@ QCoro::Task<std::optional<std::vector<SearchView>>> BackendClient::loadSearchVie
         }
         co_return views;
     } catch (const std::exception& e) {
-        qDebug().noquote() << "Exception while loading serachViews " + QString::fromUtf8(e.what());
+        qDebug().noquote() << QStringLiteral("Exception while loading serachViews ") + QString::fromUtf8(e.what());
     }
     co_return std::nullopt;
 }
@@ -271,8 +278,9 @@ std::optional<QString> BackendClient::saveConnectionOf(const SearchView& view) c
 
 QCoro::Task<SearchView> BackendClient::updateOrCreateSearchView(SearchView view) {
     auto client = getClient(saveConnectionOf(view));
-    const auto result = co_await runDocument(std::move(client), kCreateOrUpdateSearchView,
-                                             json{{"input", json(view.toRequestMap())}});
+    json variables = {{"input", json(view.toRequestMap())}};
+    const auto result =
+        co_await runDocument(std::move(client), kCreateOrUpdateSearchView, std::move(variables));
     raiseError(result);
     co_return SearchView::fromResponseMap(rootField(result, "createOrUpdateSearchView"));
 }
@@ -295,7 +303,7 @@ QCoro::Task<void> BackendClient::setSearchViewFavorite(SearchView view) {
     if (tenant && tenant->isEmpty()) tenant.reset();
     auto client = tenant ? getClient(tenant) : primaryClient();
     const auto result =
-        co_await runDocument(std::move(client), kSetSearchViewFavourite, json{{"id", view.id}});
+        co_await runDocument(std::move(client), kSetSearchViewFavourite, idVariables(view.id));
     raiseError(result);
 }
 
@@ -306,7 +314,7 @@ QCoro::Task<void> BackendClient::deleteSearchView(SearchView view) {
         tenant = saveConnectionOf(view);
     auto client = tenant ? getClient(tenant) : primaryClient();
     const auto result =
-        co_await runDocument(std::move(client), kDeleteSearchView, json{{"id", view.id}});
+        co_await runDocument(std::move(client), kDeleteSearchView, idVariables(view.id));
     raiseError(result);
 }
 
@@ -314,8 +322,8 @@ QCoro::Task<bool> BackendClient::userCanMakeSearchViewPublic(QStringList driveId
                                                              std::optional<QString> tenantId) {
     const bool primary = !tenantId || !driveIds.isEmpty();
     auto client = primary ? primaryClient() : getClient(tenantId);
-    const auto result = co_await runDocument(std::move(client), kCanMakePublic,
-                                             json{{"driveIds", textList(driveIds)}});
+    json variables = {{"driveIds", textList(driveIds)}};
+    const auto result = co_await runDocument(std::move(client), kCanMakePublic, std::move(variables));
     raiseError(result);
     const json& allowed = rootField(result, "checkIfUserIsAllowedToCreatePublicView");
     if (!allowed.is_boolean()) throw BackendError("The backend answered no yes or no");
@@ -378,8 +386,9 @@ QCoro::Task<QStringList> BackendClient::getIndexingStatusByDriveIds(std::optiona
     QStringList indexing;
     try {
         auto client = primaryClient();
-        const auto result = co_await runDocument(std::move(client), kIndexingStatus,
-                                                 json{{"driveIds", textList(ids.value_or(driveIds()))}});
+        json variables = {{"driveIds", textList(ids.value_or(driveIds()))}};
+        const auto result =
+            co_await runDocument(std::move(client), kIndexingStatus, std::move(variables));
         if (result.hasException())
             throw BackendError(result.exception->firstMessage().toStdString());
         const json& status = rootField(result, "indexingStatusByDriveIds");
@@ -402,8 +411,9 @@ QCoro::Task<std::vector<BackEndDocumentTypeResult>> BackendClient::getDocumentTy
         json ids = json::array();
         for (int id : documentTypeIds) ids.push_back(id);
         auto client = getClient(tenantId);
-        const auto result = co_await runDocument(std::move(client), kDocumentTypesByIds,
-                                                 json{{"driveId", std::move(ids)}});
+        json variables = {{"driveId", std::move(ids)}};
+        const auto result =
+            co_await runDocument(std::move(client), kDocumentTypesByIds, std::move(variables));
         if (result.hasException()) {
             logger().e(QStringLiteral("Error getting doc types"), result.exception->firstMessage());
             co_return types;

@@ -500,9 +500,15 @@ ConnectionsNavigationDrawer::ConnectionsNavigationDrawer(const HomeContext& cont
                               QWidget* trailing) {
         const QString route = QString::fromLatin1(kHomeTabRoutes[tab]);
         const bool enabled = context_.hasTabPage && context_.hasTabPage(route);
+        std::function<void()> tap = [&tabs, tab] { tabs.setActiveIndex(tab); };
+        // The global search is entered through its own checks, after the press.
+        if (tab == 1 && context_.enterSmartSearch)
+            tap = [this] {
+                QMetaObject::invokeMethod(
+                    this, [this] { context_.enterSmartSearch(this); }, Qt::QueuedConnection);
+            };
         auto* item =
-            new NaviagtionItem({title, active == tab, !enabled,
-                                [&tabs, tab] { tabs.setActiveIndex(tab); }, glyph, trailing},
+            new NaviagtionItem({title, active == tab, !enabled, std::move(tap), glyph, trailing},
                                this);
         item->setObjectName(QString::fromLatin1(name));
         entries->addWidget(item);
@@ -510,6 +516,8 @@ ConnectionsNavigationDrawer::ConnectionsNavigationDrawer(const HomeContext& cont
     entries->addSpacing(4);
     tabEntry("smartChatEntry", corvanta::tr("smart_chat.title"), home_glyphs::chat, 3, nullptr);
     tabEntry("globalSearchEntry", corvanta::tr("common.global_search"), icons::search, 1, nullptr);
+;
+        }
     entries->addWidget(new SmartUplaodMenuButton(context_.launchers, this));
     auto* createBoard = new CVButton(CVButtonVariant::text);
     createBoard->setObjectName(QStringLiteral("createTaskBoardButton"));

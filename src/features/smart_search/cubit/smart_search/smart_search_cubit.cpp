@@ -548,7 +548,8 @@ QCoro::Task<void> SmartSearchCubit::reloadItem(QString documentId) {
     QPointer<SmartSearchCubit> self(this);
     std::vector<BackEndExternalDocumentResult> documents;
     try {
-        documents = co_await services_.backend.externalDocuments(library, {documentId}, tenant);
+        const QStringList ids{documentId};
+        documents = co_await services_.backend.externalDocuments(library, ids, tenant);
     } catch (const std::exception& e) {
         logger().e(QStringLiteral("A search hit could not be read again"), errorText(e));
         co_return;
