@@ -97,7 +97,7 @@ QVariant SearchGridModel::data(const QModelIndex& index, int role) const {
                 case smart_search::GridCell::number:
                     return QString::number(absoluteIndex(index.row()) + 1);
                 case smart_search::GridCell::preview:
-                    return hit->isFolder ? corvanta::tr("common.folder") : QString();
+                    return hit->isFolder ? corvanta::tr("smart_search_screens.folder") : QString();
                 case smart_search::GridCell::name:
                     return hit->documentName.value_or(QString());
                 case smart_search::GridCell::lastChange:

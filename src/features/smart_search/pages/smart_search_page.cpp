@@ -90,7 +90,7 @@ void SmartSearchPage::fail(const QString& message) {
 QCoro::Task<void> SmartSearchPage::init() {
     QPointer<SmartSearchPage> self(this);
     if (args_.siteIds.size() != args_.driveIds.size()) {
-        fail(corvanta::tr("search.page_ids_unequal"));
+        fail(corvanta::tr("smart_search_screens.page_ids_unequal"));
         co_return;
     }
     QString problem;

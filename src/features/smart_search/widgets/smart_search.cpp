@@ -83,8 +83,8 @@ SmartSearchInput::SmartSearchInput(SmartSearchCubit& search, int height, int tex
     clear_ = new CVButton(CVButtonVariant::text, field_);
     clear_->setObjectName(QStringLiteral("globalSearchClear"));
     clear_->setChildGlyph(search_glyphs::clear);
-    clear_->setAccessibleName(corvanta::tr("common.clear"));
-    clear_->setToolTip(corvanta::tr("common.clear"));
+    clear_->setAccessibleName(corvanta::tr("smart_search_screens.clear"));
+    clear_->setToolTip(corvanta::tr("smart_search_screens.clear"));
     row->addWidget(field_);
     // The running query stays visible when the user comes back.
     if (search_.state().search) field_->setText(*search_.state().search);

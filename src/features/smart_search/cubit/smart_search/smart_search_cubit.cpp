@@ -33,7 +33,7 @@ bool isGlobal(const DocumentLibraryInfo& library) {
 
 QString errorText(const std::exception& e) {
     const QString text = QString::fromUtf8(e.what());
-    return text.isEmpty() ? corvanta::tr("alerts.unknown_error") : text;
+    return text.isEmpty() ? corvanta::tr("smart_search_screens.unknown_error") : text;
 }
 
 }  // namespace
@@ -175,7 +175,7 @@ QCoro::Task<void> SmartSearchCubit::requestPage(int page, bool silent) {
     QString failure;
     try {
         answer = co_await services_.backend.search(query);
-        if (!answer) failure = corvanta::tr("search.load_error");
+        if (!answer) failure = corvanta::tr("smart_search_screens.load_error");
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
@@ -565,12 +565,12 @@ QCoro::Task<ExtensionActionOutcome> SmartSearchCubit::startSearchExtensionAction
     using Kind = ExtensionActionOutcome::Kind;
     if (!action) co_return ExtensionActionOutcome{Kind::notRun, {}, 0};
     if (state().extensionActionRunning)
-        co_return ExtensionActionOutcome{Kind::notRun, corvanta::tr("search.action_running"), 0};
+        co_return ExtensionActionOutcome{Kind::notRun, corvanta::tr("smart_search_screens.action_running"), 0};
     if (state().activeSearchView.selectedDocumentTypes.empty())
-        co_return ExtensionActionOutcome{Kind::notRun, corvanta::tr("search.action_needs_type"),
+        co_return ExtensionActionOutcome{Kind::notRun, corvanta::tr("smart_search_screens.action_needs_type"),
                                          0};
     if (action->validTenantId().isEmpty() || action->getWebServiceUrl().isEmpty())
-        co_return ExtensionActionOutcome{Kind::notRun, corvanta::tr("search.action_not_set_up"),
+        co_return ExtensionActionOutcome{Kind::notRun, corvanta::tr("smart_search_screens.action_not_set_up"),
                                          0};
     QPointer<SmartSearchCubit> self(this);
     const auto setRunning = [this](bool running) {
@@ -597,7 +597,7 @@ QCoro::Task<ExtensionActionOutcome> SmartSearchCubit::startSearchExtensionAction
     }
     if (!complete) {
         setRunning(false);
-        co_return ExtensionActionOutcome{Kind::notRun, corvanta::tr("search.action_incomplete"),
+        co_return ExtensionActionOutcome{Kind::notRun, corvanta::tr("smart_search_screens.action_incomplete"),
                                          0};
     }
     if (ids.isEmpty()) {
@@ -713,7 +713,7 @@ QCoro::Task<void> SmartSearchCubit::saveActiveView() {
         const auto it = std::find_if(next.searchViews.begin(), next.searchViews.end(),
                                      [&](const SearchView& v) { return v.id == stored.id; });
         if (it == next.searchViews.end())
-            throw std::runtime_error(corvanta::tr("search_view.not_saved").toStdString());
+            throw std::runtime_error(corvanta::tr("smart_search_screens.not_saved").toStdString());
         *it = stored;
         next.activeSearchView = stored;
         next.searchViewSaving = false;

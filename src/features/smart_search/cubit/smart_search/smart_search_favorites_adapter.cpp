@@ -15,7 +15,7 @@ QCoro::Task<void> reportFailure(QCoro::Task<void> work, ToastSink* toasts) {
         if (toasts)
             toasts->showToast({Toast::Kind::error, QString(),
                                QString::fromUtf8(e.what()).isEmpty()
-                                   ? corvanta::tr("alerts.unknown_error")
+                                   ? corvanta::tr("smart_search_screens.unknown_error")
                                    : QString::fromUtf8(e.what()),
                                std::nullopt});
     }

@@ -16,16 +16,31 @@ constexpr int kChipHeight = 30;
 constexpr int kPadding = 12;
 constexpr int kPartGap = 4;
 
-QFont partFont(bool bold) {
-    QFont font = cvFont(CVTextStyle::mediumBody);
-    font.setPixelSize(13);
-    font.setBold(bold);
-    return font;
+// Made once: chips are measured for every entry of a row.
+const QFont& partFont(bool bold) {
+    static const QFont fonts[2] = {[] {
+                                       QFont f = cvFont(CVTextStyle::mediumBody);
+                                       f.setPixelSize(13);
+                                       return f;
+                                   }(),
+                                   [] {
+                                       QFont f = cvFont(CVTextStyle::mediumBody);
+                                       f.setPixelSize(13);
+                                       f.setBold(true);
+                                       return f;
+                                   }()};
+    return fonts[bold ? 1 : 0];
+}
+
+const QFontMetrics& partMetrics(bool bold) {
+    static const QFontMetrics metrics[2] = {QFontMetrics(partFont(false)),
+                                            QFontMetrics(partFont(true))};
+    return metrics[bold ? 1 : 0];
 }
 
 int partWidth(const ChipPart& part) {
     if (part.glyph) return 14;
-    return QFontMetrics(partFont(part.bold)).horizontalAdvance(part.text);
+    return partMetrics(part.bold).horizontalAdvance(part.text);
 }
 
 }  // namespace
@@ -120,8 +135,7 @@ void ChipDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         } else {
             painter->setFont(partFont(part.bold));
             painter->drawText(at, Qt::AlignLeft | Qt::AlignVCenter,
-                              QFontMetrics(partFont(part.bold))
-                                  .elidedText(part.text, Qt::ElideRight, w));
+                              partMetrics(part.bold).elidedText(part.text, Qt::ElideRight, w));
         }
         x += w;
     }

@@ -182,7 +182,7 @@ FilterDisplay::FilterDisplay(const SmartSearchScreenServices& services, QWidget*
     column->addWidget(chosenTags_);
     suggestedTags_ = new ChipListView(false);
     suggestedTags_->setObjectName(QStringLiteral("suggestedTagChips"));
-    suggestedTags_->setAccessibleName(corvanta::tr("search.suggestions"));
+    suggestedTags_->setAccessibleName(corvanta::tr("smart_search_screens.suggestions"));
     suggestedSection_ = expandable(suggestedTags_, this, clock);
     column->addWidget(suggestedSection_);
     const auto toggleTag = [this](const std::pair<BackEndQuickResult, std::optional<QString>>& t) {
@@ -207,8 +207,22 @@ FilterDisplay::FilterDisplay(const SmartSearchScreenServices& services, QWidget*
                                              s.customFieldSuggestionsLoading,
                                              s.extensionActionRunning);
                   },
-                  [this](const auto&) { apply(); });
-    connect(&services_.libraries, &CubitBase::changed, this, [this] { apply(); });
+                  [this](const auto&) { scheduleApply(); });
+    connect(&services_.libraries, &CubitBase::changed, this, [this] { scheduleApply(); });
+    apply();
+}
+
+void FilterDisplay::scheduleApply() {
+    // One toggle emits several states: the display follows the last of them once.
+    if (applyPending_) return;
+    applyPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            applyPending_ = false;
+            apply();
+        },
+        Qt::QueuedConnection);
 }
 
 QWidget* FilterDisplay::sectionHeader(const QString& titleKey, int suggestionsKind, QWidget* parent) {
@@ -404,7 +418,7 @@ QCoro::Task<void> FilterDisplay::runAction(const SearchViewActionExtension* acti
     switch (outcome.kind) {
         case ExtensionActionOutcome::Kind::done:
             toasts->showToast({Toast::Kind::information, QString(),
-                               corvanta::tr("search.action_done", {action->title(),
+                               corvanta::tr("smart_search_screens.action_done", {action->title(),
                                                                    QString::number(outcome.hits)}),
                                std::nullopt});
             break;

@@ -31,8 +31,12 @@ public:
     ChipListView* chosenTags() const { return chosenTags_; }
     ChipListView* suggestedTags() const { return suggestedTags_; }
 
-private:
+    // Shows the holder's current state now (it otherwise follows after the current event).
     void apply();
+
+private:
+    void scheduleApply();
+    bool applyPending_ = false;
     void rebuildActions();
     QCoro::Task<void> runAction(const SearchViewActionExtension* action);
     QWidget* sectionHeader(const QString& titleKey, int suggestionsKind, QWidget* parent);

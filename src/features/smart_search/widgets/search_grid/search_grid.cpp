@@ -281,7 +281,7 @@ SearchGrid::SearchGrid(const SmartSearchScreenServices& services, QWidget* paren
     count_->setTextFormat(Qt::PlainText);
     pagination_ = new Pagination(0, 1, footer_);
     pagination_->setObjectName(QStringLiteral("searchPagination"));
-    pagination_->setAccessibleName(corvanta::tr("common.pages"));
+    pagination_->setAccessibleName(corvanta::tr("smart_search_screens.pages"));
     connect(pagination_, &Pagination::pageChanged, this,
             [this](int page) { services_.search.changePage(page); });
     footerRow->addWidget(count_, 1);
@@ -322,9 +322,9 @@ SearchGrid::SearchGrid(const SmartSearchScreenServices& services, QWidget* paren
     errorText_->setTextFormat(Qt::PlainText);
     errorText_->setWordWrap(true);
     errorText_->setAlignment(Qt::AlignCenter);
-    retry_ = new CVButton(CVButtonVariant::outlined, corvanta::tr("common.retry"), error_);
+    retry_ = new CVButton(CVButtonVariant::outlined, corvanta::tr("smart_search_screens.retry"), error_);
     retry_->setObjectName(QStringLiteral("searchRetry"));
-    retry_->setAccessibleName(corvanta::tr("common.retry"));
+    retry_->setAccessibleName(corvanta::tr("smart_search_screens.retry"));
     connect(retry_, &QAbstractButton::clicked, this, [this] { services_.search.refresh(); });
     errorColumn->addStretch(1);
     errorColumn->addWidget(errorText_, 0, Qt::AlignCenter);

@@ -32,7 +32,7 @@ void errorToast(ToastSink* toasts, const QString& text) {
 
 QString errorOf(const std::exception& e) {
     const QString text = QString::fromUtf8(e.what());
-    return text.isEmpty() ? corvanta::tr("alerts.unknown_error") : text;
+    return text.isEmpty() ? corvanta::tr("smart_search_screens.unknown_error") : text;
 }
 
 // An icon-only button in the text style with square corners.
@@ -343,7 +343,7 @@ QCoro::Task<void> SearchViewEditDialog::remove() {
     if (busy_ || !view_ || !services_.deleteView) co_return;
     QPointer<SearchViewEditDialog> self(this);
     // Deleting asks first, naming the view.
-    const QString question = corvanta::tr("search_view.delete_question", QStringList{view_->name});
+    const QString question = corvanta::tr("smart_search_screens.delete_question", QStringList{view_->name});
     const QString title = corvanta::tr("search_view.delete");
     const auto confirmed = co_await showConfirmDialog(this, question, title);
     if (!self || confirmed != true) co_return;
