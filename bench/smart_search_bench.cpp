@@ -54,15 +54,18 @@ json hitJson(int i) {
             {"tagLastEditedByUser", "Anna Berger"},
             {"tagLastEditedByUserUPN", "anna@x.test"},
             {"isFolder", false},
-            {"documentLibrary", {{"siteName", "Finance"}, {"documentLibraryGuid", "lib-1"}, {"tenantId", "T1"}}},
+            {"documentLibrary",
+             {{"siteName", "Finance"}, {"documentLibraryGuid", "lib-1"}, {"tenantId", "T1"}}},
             {"documentType", {{"documentTypeId", 7}, {"name", "Invoice"}}},
             {"customFieldValues", values}};
 }
 
 std::string answerText(int page, int total) {
     json documents = json::array();
-    for (int i = page * 60; i < std::min(total, page * 60 + 60); ++i) documents.push_back(hitJson(i));
-    return json{{"documents", documents}, {"totalItemsCount", total}, {"pageSize", 60}, {"pageIndex", page}}
+    for (int i = page * 60; i < std::min(total, page * 60 + 60); ++i)
+        documents.push_back(hitJson(i));
+    return json{
+        {"documents", documents}, {"totalItemsCount", total}, {"pageSize", 60}, {"pageIndex", page}}
         .dump();
 }
 
@@ -80,7 +83,8 @@ double frameMs(QWidget& window, QImage& image, Work&& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
     window.render(&image);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 struct Search {
@@ -89,7 +93,8 @@ struct Search {
     AppSettingsCubit settings{*store.store};
     Cubit<DocumentLibrariesState> libraries{DocumentLibrariesState{}};
     TextBackend backend;
-    SmartSearchCubit search{SmartSearchServices{backend, clock, [this] { return libraries.state(); }}};
+    SmartSearchCubit search{
+        SmartSearchServices{backend, clock, [this] { return libraries.state(); }}};
     SmartSearchScreenServices services{search, libraries, settings, clock};
 };
 
@@ -109,11 +114,17 @@ void BM_PageDecodedAndShown(benchmark::State& state) {
                 int row = 0;
                 for (const json& hit : parsed.at("documents")) {
                     table.setItem(row, 0, new QStandardItem(QString::number(row + 1)));
-                    table.setItem(row, 2, new QStandardItem(QString::fromStdString(hit.at("documentName").get<std::string>())));
-                    table.setItem(row, 3, new QStandardItem(QString::fromStdString(hit.at("lastModified").get<std::string>())));
+                    table.setItem(row, 2,
+                                  new QStandardItem(QString::fromStdString(
+                                      hit.at("documentName").get<std::string>())));
+                    table.setItem(row, 3,
+                                  new QStandardItem(QString::fromStdString(
+                                      hit.at("lastModified").get<std::string>())));
                     int c = 7;
                     for (const json& v : hit.at("customFieldValues"))
-                        table.setItem(row, c++, new QStandardItem(QString::fromStdString(v.at("value").get<std::string>())));
+                        table.setItem(row, c++,
+                                      new QStandardItem(QString::fromStdString(
+                                          v.at("value").get<std::string>())));
                     ++row;
                 }
             });
@@ -142,7 +153,8 @@ void BM_PageDecodedAndShown(benchmark::State& state) {
                 QCoreApplication::processEvents();
             });
         });
-        if (grid->model().rowCount() != 60) throw std::runtime_error("the grid did not show the page");
+        if (grid->model().rowCount() != 60)
+            throw std::runtime_error("the grid did not show the page");
         state.counters["shown_ms"] = ours * 1000;
         state.counters["floor_ms"] = floor * 1000;
         state.counters["x_floor"] = ours / floor;
@@ -194,7 +206,8 @@ void BM_ChipToggledInExpandedDisplay(benchmark::State& state) {
             library.site.displayName = QStringLiteral("Site %1").arg(i / 10);
             library.tenantId = connection.tenantId;
             registry.myLibraries.push_back(library);
-            texts << QStringLiteral("Contoso %1 %2").arg(library.site.displayName, library.lib.name);
+            texts
+                << QStringLiteral("Contoso %1 %2").arg(library.site.displayName, library.lib.name);
         }
         s.libraries.emit(registry);
         for (int i = 0; i < kTypes; ++i) {
@@ -237,7 +250,8 @@ void BM_ChipToggledInExpandedDisplay(benchmark::State& state) {
         int toggles = 0;
         const double ours = bench::medianSeconds(kRuns, [&] {
             frameMs(window, image, [&] {
-                s.search.toggleDriveSelection(registry.myLibraries[std::size_t(toggles++ % kLibraries)]);
+                s.search.toggleDriveSelection(
+                    registry.myLibraries[std::size_t(toggles++ % kLibraries)]);
                 QCoreApplication::processEvents();
             });
         });

@@ -22,13 +22,13 @@
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "features/file_manager/cubit/toolbar_actions.h"
 #include "features/file_manager/cubit/toolbar_state.h"
-#include "features/file_manager/widget/file_dialog_picker.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
 #include "features/file_manager/utils/file_manager_extensions.h"
 #include "features/file_manager/utils/temporary_downloads.h"
 #include "features/file_manager/widget/actions/file_upload/actions_view_listener_view.h"
 #include "features/file_manager/widget/actions/file_upload/file_upload_list.h"
 #include "features/file_manager/widget/drag_and_drop/file_drag_and_drop.h"
+#include "features/file_manager/widget/file_dialog_picker.h"
 #include "features/file_manager/widget/toolbar/item_action_runner.h"
 #include "features/file_manager/widget/toolbar/toolbar.h"
 #include "features/file_manager/widgets/item_dialogs.h"
@@ -74,7 +74,8 @@ QCoro::Task<void> openHitFile(ServiceRegistry& registry, BackEndExternalDocument
                               std::shared_ptr<IFileManagerRepository> repository) {
     auto* downloads = registry.find<DownloadFileCubit>();
     if (!downloads || !repository) co_return;
-    if (auto* notifications = registry.find<InAppNotificationUtils>()) notifications->showOpenInfo();
+    if (auto* notifications = registry.find<InAppNotificationUtils>())
+        notifications->showOpenInfo();
     const auto clock = registry.find<Clock>();
     const QDateTime now = clock ? clock->now() : QDateTime::currentDateTime();
     co_await downloads->downloadFile(DownloadFileAction::open, smart_search::hitFile(hit, now),
@@ -176,8 +177,9 @@ QCoro::Task<void> App::openHitMenu(SearchHitCall call, QPoint globalPos) {
     const CVThemeData& theme = cvThemeOf(call.screen);
     QPointer<App> self(this);
     for (const auto& e : entries) {
-        QAction* action = menu->addAction(cv::materialQIcon(e.icon, 20, theme.onSurface(), theme.disabled),
-                                          e.literal ? e.caption : corvanta::tr(e.caption));
+        QAction* action =
+            menu->addAction(cv::materialQIcon(e.icon, 20, theme.onSurface(), theme.disabled),
+                            e.literal ? e.caption : corvanta::tr(e.caption));
         action->setEnabled(!e.disabled);
         const ItemAction kind = e.action;
         QObject::connect(action, &QAction::triggered, menu, [self, kind, call, repository] {
@@ -211,7 +213,8 @@ void App::runHitAction(file_manager::ItemAction action, SearchHitCall call,
             itemCall.request.action = action;
             itemCall.request.itemId = call.hit.documentGuid;
             itemCall.request.fileIds = {call.hit.documentGuid};
-            itemCall.request.files = {smart_search::hitFile(call.hit, QDateTime::currentDateTime())};
+            itemCall.request.files = {
+                smart_search::hitFile(call.hit, QDateTime::currentDateTime())};
             itemCall.request.sortedIndex = call.index;
             itemCall.screen = call.screen;
             if (auto* listings = registry_.find<FileManagerSingleton>()) {
@@ -231,11 +234,13 @@ void App::runHitAction(file_manager::ItemAction action, SearchHitCall call,
             return;
         case ItemAction::openBrowser:
             if (repository)
-                [](std::shared_ptr<IFileManagerRepository> repo, FileManagerFile file) -> QCoro::Task<void> {
+                [](std::shared_ptr<IFileManagerRepository> repo,
+                   FileManagerFile file) -> QCoro::Task<void> {
                     try {
                         co_await repo->openFileInBrowser(AnyItem(std::move(file)));
                     } catch (const std::exception& error) {
-                        qDebug() << QStringLiteral("The item could not be opened in the browser:") << error.what();
+                        qDebug() << QStringLiteral("The item could not be opened in the browser:")
+                                 << error.what();
                     }
                 }(repository, smart_search::hitFile(call.hit, QDateTime::currentDateTime()));
             return;
@@ -249,7 +254,8 @@ void App::runHitAction(file_manager::ItemAction action, SearchHitCall call,
             downloadHit(registry_, call.hit, repository, call.screen);
             return;
         case ItemAction::smartUpload:
-            if (transfers) transfers->runSmartUpload(call.hit.documentGuid, repository, call.screen.data());
+            if (transfers)
+                transfers->runSmartUpload(call.hit.documentGuid, repository, call.screen.data());
             return;
         case ItemAction::convertPdf:
             if (transfers) convertHit(transfers, call.hit.documentGuid, repository);
@@ -358,7 +364,9 @@ const SmartSearchScreenServices* App::smartSearchServices() {
         s.canMakePublic = [backend](QStringList drives, std::optional<QString> tenant) {
             return backend->userCanMakeSearchViewPublic(std::move(drives), std::move(tenant));
         };
-        s.deleteView = [backend](SearchView view) { return backend->deleteSearchView(std::move(view)); };
+        s.deleteView = [backend](SearchView view) {
+            return backend->deleteSearchView(std::move(view));
+        };
     }
     if (auto* resize = registry_.find<DrawerResizeCubit>()) {
         s.resizeHolder = resize;
@@ -381,11 +389,14 @@ SmartSearchEntry App::smartSearchEntry() {
     auto& libraries = registry_.get<DocumentLibrariesCubit>();
     QPointer<App> self(this);
     return SmartSearchEntry{
-        search, libraries, registry_.get<Clock>(),
+        search,
+        libraries,
+        registry_.get<Clock>(),
         [self] {
             if (self) self->router_->navigateToHomeChild(QStringLiteral("SmartSearchTabRoute"));
         },
-        {}, [&libraries] { libraries.deselectSelectedWorkspace(); }};
+        {},
+        [&libraries] { libraries.deselectSelectedWorkspace(); }};
 }
 
 void App::registerSmartSearchPages() {
@@ -394,19 +405,20 @@ void App::registerSmartSearchPages() {
     if (auto* adapter = registry_.find<SmartSearchFavoritesAdapter>()) {
         QPointer<App> self(this);
         adapter->setNavigate([self] {
-            if (self && self->routerView_) handleNavigateToSmartSearch(self->routerView_, self->smartSearchEntry());
+            if (self && self->routerView_)
+                handleNavigateToSmartSearch(self->routerView_, self->smartSearchEntry());
         });
     }
-    router_->setPageBuilder(
-        QStringLiteral("SmartSearchTabRoute"),
-        [this](const RouteMatch&, const StackEntry&, QWidget*) -> QWidget* {
-            QPointer<App> self(this);
-            auto* page = new SmartSearch(*smartSearchServices(), [self] {
-                if (self && self->routerView_)
-                    handleNavigateToSmartSearch(self->routerView_, self->smartSearchEntry());
-            });
-            return page;
-        });
+    router_->setPageBuilder(QStringLiteral("SmartSearchTabRoute"),
+                            [this](const RouteMatch&, const StackEntry&, QWidget*) -> QWidget* {
+                                QPointer<App> self(this);
+                                auto* page = new SmartSearch(*smartSearchServices(), [self] {
+                                    if (self && self->routerView_)
+                                        handleNavigateToSmartSearch(self->routerView_,
+                                                                    self->smartSearchEntry());
+                                });
+                                return page;
+                            });
     if (!registry_.isRegistered<AuthCubit>()) return;
     // Reached by opening the program at its address only, as the stand-alone library page is.
     router_->setPageBuilder(
@@ -424,7 +436,8 @@ void App::registerSmartSearchPages() {
             services.lookUp = [this](QString driveId, QString siteId) {
                 return lookUpLibrary(std::move(driveId), std::move(siteId));
             };
-            services.registerLibrary = [&libraries, factory, listings](const DocumentLibraryInfo& found) {
+            services.registerLibrary = [&libraries, factory,
+                                        listings](const DocumentLibraryInfo& found) {
                 DocumentLibraryInfo library = found;
                 const auto primary = libraries.getPrimaryTenant();
                 if (!library.tenantId && primary) library.tenantId = primary->tenantId;
@@ -464,13 +477,12 @@ void App::addSmartSearchHooks(HomePageServices& services) {
         }
     };
     services.searchInput = [self, search](QWidget* parent) -> QWidget* {
-        return new SmartSearchInput(*search, 34, 0,
-                                    [self, parent] {
-                                        if (self)
-                                            handleNavigateToSmartSearch(parent,
-                                                                        self->smartSearchEntry());
-                                    },
-                                    parent);
+        return new SmartSearchInput(
+            *search, 34, 0,
+            [self, parent] {
+                if (self) handleNavigateToSmartSearch(parent, self->smartSearchEntry());
+            },
+            parent);
     };
     services.refreshSearch = [search] { search->refresh(); };
     // The views come with the libraries, and again when a connection goes.

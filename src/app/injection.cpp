@@ -194,18 +194,21 @@ void configureDependencies(ServiceRegistry& registry, Clock& clock, CorvantaHydr
 // side of it (view favourites are shown and opened through it).
 void registerSmartSearch(ServiceRegistry& registry, Clock& clock, FavoritesCubit& favorites,
                          ToastSink* toasts) {
-    auto& backend = registry.registerSingleton<SmartSearchBackend>(std::make_unique<BackendSmartSearch>(
-        registry.get<BackendClient>(), registry.find<ExtensionsController>()));
+    auto& backend =
+        registry.registerSingleton<SmartSearchBackend>(std::make_unique<BackendSmartSearch>(
+            registry.get<BackendClient>(), registry.find<ExtensionsController>()));
     auto& settings = registry.get<AppSettingsCubit>();
     SmartSearchServices services{backend, clock, [&registry] {
                                      auto* libraries = connectionRegistry(registry);
-                                     return libraries ? libraries->state() : DocumentLibrariesState{};
+                                     return libraries ? libraries->state()
+                                                      : DocumentLibrariesState{};
                                  }};
     services.defaultSort = [&settings] { return settings.state().smartSearchDefaultSortColumn; };
     services.updateFavorites = [&favorites](const std::vector<SearchView>& views, bool complete) {
         favorites.updateSearchViewFavorites(views, complete);
     };
-    auto& search = registry.registerSingleton(std::make_unique<SmartSearchCubit>(std::move(services)));
+    auto& search =
+        registry.registerSingleton(std::make_unique<SmartSearchCubit>(std::move(services)));
     auto& adapter =
         registry.registerSingleton(std::make_unique<SmartSearchFavoritesAdapter>(search, toasts));
     favorites.setSmartSearch(&adapter);

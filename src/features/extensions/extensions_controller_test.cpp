@@ -171,8 +171,7 @@ TEST_F(ExtensionsControllerTest, TheDownloadReplacesTheFileOnlyAfterASuccess) {
         SCOPED_TRACE(rule.dump());
         peer.setScenario({{"rest", {{"/stockwise/automate/invoice_csv", rule}}}});
         // A failed download was only printed; the caller hears of it now.
-        EXPECT_THROW(runTask(controller.runExtensionAction(action(1), {}, qbView)),
-                     std::exception);
+        EXPECT_THROW(runTask(controller.runExtensionAction(action(1), {}, qbView)), std::exception);
         EXPECT_EQ(test::readFile(target), "second\n");
     }
     EXPECT_EQ(QDir(downloads.path()).entryList(QDir::Files), QStringList{"multicash.csv"});

@@ -14,10 +14,10 @@ namespace {
     "driveId customFieldId tenantId type customFieldTypeENumber numberDisplayFormat "          \
     "mailOption customNumberPattern decimalDigits required order } } "                         \
     "documentLibrary { siteName documentLibraryGuid tenantId } "
-#define CORVANTA_HIT_REST                                                                      \
+#define CORVANTA_HIT_REST                                                                       \
     "markup originalFilename tagLastEditedByUserUPN isTaskBoardItem externalPath documentGuid " \
-    "documentLibraryGuid documentName fileModified fileCreated webUrl isFolder "                 \
-    "documentType { documentTypeId name documentLibraryGuid description isActive "               \
+    "documentLibraryGuid documentName fileModified fileCreated webUrl isFolder "                \
+    "documentType { documentTypeId name documentLibraryGuid description isActive "              \
     "documentLibrary { tenantId documentLibraryGuid tenantId } } "
 
 constexpr const char* kSearch =
@@ -39,7 +39,8 @@ constexpr const char* kSearch =
 
 // A document type as the lists read it; `library` is the library's selection.
 #define CORVANTA_TYPE(library)                                                                     \
-    "documentTypeId " library " name description "                                                 \
+    "documentTypeId " library                                                                      \
+    " name description "                                                                           \
     "customFieldDocumentTypes { group order required defaultValue workflowManaged "                \
     "isAiPredictionColumn isAiContectColumn isExifTag isAiImageLabelingTag exifKey isAiKeyColumn " \
     "dateFormat saveHistory dateFormat overallSearch mappedField customField { customFieldId "     \
@@ -51,29 +52,30 @@ constexpr const char* kSearch =
     "isActive tagGroups { name guid order } "
 #define CORVANTA_TYPE_L2 CORVANTA_TYPE("documentLibrary { tenantId documentLibraryGuid tenantId }")
 
-#define CORVANTA_VIEW_DRIVES \
-    "selectedDrives { lib { id webUrl name description } site { id webUrl displayName description } } "
-#define CORVANTA_VIEW_COLUMNS                                                                   \
+#define CORVANTA_VIEW_DRIVES                                                            \
+    "selectedDrives { lib { id webUrl name description } site { id webUrl displayName " \
+    "description } } "
+#define CORVANTA_VIEW_COLUMNS                                                                  \
     "selectedAddtionalCustomFields { customFieldId tenantId customFieldName driveId "          \
     "customFieldTypeENumber numberDisplayFormat mailOption customNumberPattern decimalDigits " \
     "order required type info isExifTag isAiImageLabelingTag exifKey "                         \
     "customFieldSelectionItems { text color info id order } } "
-#define CORVANTA_VIEW_REST                                                                   \
-    "selectedTagsJsonText name editable isPrivate isFavorite tableSortOperationJsonText "   \
+#define CORVANTA_VIEW_REST                                                                       \
+    "selectedTagsJsonText name editable isPrivate isFavorite tableSortOperationJsonText "        \
     "filterOperationsJsonText orderOperationsJsonText selectedDocumentTypes { " CORVANTA_TYPE_L2 \
     "} "
 
 constexpr const char* kSearchViews =
-    "query ($driveIds: [String!]!) { searchViews(driveIds: $driveIds) { id isPrivate "
-    CORVANTA_VIEW_DRIVES CORVANTA_VIEW_COLUMNS CORVANTA_VIEW_REST "} }";
+    "query ($driveIds: [String!]!) { searchViews(driveIds: $driveIds) { id "
+    "isPrivate " CORVANTA_VIEW_DRIVES CORVANTA_VIEW_COLUMNS CORVANTA_VIEW_REST "} }";
 
 constexpr const char* kCreateOrUpdateSearchView =
     "mutation ($input: CreateSearchViewInput!) { createOrUpdateSearchView(input: $input) { id "
     "isPrivate " CORVANTA_VIEW_DRIVES CORVANTA_VIEW_COLUMNS CORVANTA_VIEW_REST "} }";
 
 constexpr const char* kSetSearchViewFavourite =
-    "mutation ($id: Long!) { setSearchViewFavourite(searchViewId: $id) { id isPrivate "
-    CORVANTA_VIEW_COLUMNS CORVANTA_VIEW_DRIVES CORVANTA_VIEW_REST "} }";
+    "mutation ($id: Long!) { setSearchViewFavourite(searchViewId: $id) { id "
+    "isPrivate " CORVANTA_VIEW_COLUMNS CORVANTA_VIEW_DRIVES CORVANTA_VIEW_REST "} }";
 
 #undef CORVANTA_VIEW_DRIVES
 #undef CORVANTA_VIEW_COLUMNS
@@ -174,8 +176,8 @@ QCoro::Task<std::optional<BackEndSearchResultV2>> BackendClient::getSearchEngine
         for (const auto& row : *query.filterOperations) filters.push_back(json(row.toWireJson()));
     }
     json variables = {
-        {"searchText", query.searchText.isEmpty() ? std::string("*")
-                                                  : query.searchText.toStdString()},
+        {"searchText",
+         query.searchText.isEmpty() ? std::string("*") : query.searchText.toStdString()},
         {"tags", query.tags ? textList(*query.tags) : json::array()},
         {"documentType", textList(query.documentTypes)},
         {"docLibGuids", std::move(libraries)},
@@ -219,7 +221,8 @@ QCoro::Task<std::optional<std::vector<SearchView>>> BackendClient::loadSearchVie
         }
         co_return views;
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Exception while loading serachViews ") + QString::fromUtf8(e.what());
+        qDebug().noquote() << QStringLiteral("Exception while loading serachViews ") +
+                                  QString::fromUtf8(e.what());
     }
     co_return std::nullopt;
 }
@@ -323,7 +326,8 @@ QCoro::Task<bool> BackendClient::userCanMakeSearchViewPublic(QStringList driveId
     const bool primary = !tenantId || !driveIds.isEmpty();
     auto client = primary ? primaryClient() : getClient(tenantId);
     json variables = {{"driveIds", textList(driveIds)}};
-    const auto result = co_await runDocument(std::move(client), kCanMakePublic, std::move(variables));
+    const auto result =
+        co_await runDocument(std::move(client), kCanMakePublic, std::move(variables));
     raiseError(result);
     const json& allowed = rootField(result, "checkIfUserIsAllowedToCreatePublicView");
     if (!allowed.is_boolean()) throw BackendError("The backend answered no yes or no");
@@ -343,7 +347,8 @@ QCoro::Task<std::vector<BackEndDocumentTypeResult>> BackendClient::getDocumentTy
     if (result.hasException()) co_return types;
     const json& list = rootField(result, "searchDocumentTypeSuggestions");
     if (list.is_array())
-        for (const json& entry : list) types.push_back(BackEndDocumentTypeResult::fromBackEnd(entry));
+        for (const json& entry : list)
+            types.push_back(BackEndDocumentTypeResult::fromBackEnd(entry));
     co_return types;
 }
 
@@ -367,22 +372,25 @@ QCoro::Task<std::vector<BackEndQuickResult>> BackendClient::getCustomFieldSugges
         if (value.is_null()) {
             chip.text = chip.value = QStringLiteral("null");
         } else {
-            chip.text = chip.value = value.is_string() ? QString::fromStdString(value.get<std::string>())
-                                                       : QString::fromStdString(value.dump());
+            chip.text = chip.value = value.is_string()
+                                         ? QString::fromStdString(value.get<std::string>())
+                                         : QString::fromStdString(value.dump());
             std::vector<QString> items;
             for (const QString& part : chip.value.split(QLatin1Char(','), Qt::SkipEmptyParts))
                 items.push_back(part);
             chip.multiTagItems = std::move(items);
         }
         chip.tagType = TagType::customField;
-        if (entry.is_object() && entry.contains("customField") && !entry.at("customField").is_null())
+        if (entry.is_object() && entry.contains("customField") &&
+            !entry.at("customField").is_null())
             chip.customField = BackEndcustomFieldResult::fromBackEnd(entry.at("customField"));
         out.push_back(std::move(chip));
     }
     co_return out;
 }
 
-QCoro::Task<QStringList> BackendClient::getIndexingStatusByDriveIds(std::optional<QStringList> ids) {
+QCoro::Task<QStringList> BackendClient::getIndexingStatusByDriveIds(
+    std::optional<QStringList> ids) {
     QStringList indexing;
     try {
         auto client = primaryClient();
@@ -392,13 +400,15 @@ QCoro::Task<QStringList> BackendClient::getIndexingStatusByDriveIds(std::optiona
         if (result.hasException())
             throw BackendError(result.exception->firstMessage().toStdString());
         const json& status = rootField(result, "indexingStatusByDriveIds");
-        if (!status.is_object() || !status.contains("driveIds") || !status.at("driveIds").is_array())
+        if (!status.is_object() || !status.contains("driveIds") ||
+            !status.at("driveIds").is_array())
             throw BackendError("The backend answered no drive ids");
         for (const json& id : status.at("driveIds"))
             indexing << (id.is_string() ? QString::fromStdString(id.get<std::string>())
                                         : QString::fromStdString(id.dump()));
     } catch (const std::exception& e) {
-        logger().e(QStringLiteral("Error getIndexingStatusByDriveIds"), QString::fromUtf8(e.what()));
+        logger().e(QStringLiteral("Error getIndexingStatusByDriveIds"),
+                   QString::fromUtf8(e.what()));
         indexing.clear();
     }
     co_return indexing;

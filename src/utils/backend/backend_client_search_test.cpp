@@ -14,14 +14,16 @@ using nlohmann::json;
 
 namespace {
 
-json hit(const char* id, const char* lib, const char* tenant, const char* name, json values = json::array()) {
+json hit(const char* id, const char* lib, const char* tenant, const char* name,
+         json values = json::array()) {
     return {{"documentGuid", id},
             {"documentLibraryGuid", lib},
             {"documentName", name},
             {"externalPath", "/drives/x/root:/Invoices"},
             {"fileCreated", "2024-03-05T14:30:00Z"},
             {"fileModified", "2024-03-06T10:00:00Z"},
-            {"documentLibrary", {{"siteName", "Finance"}, {"documentLibraryGuid", lib}, {"tenantId", tenant}}},
+            {"documentLibrary",
+             {{"siteName", "Finance"}, {"documentLibraryGuid", lib}, {"tenantId", tenant}}},
             {"documentType", {{"documentTypeId", 7}, {"name", "Invoice"}}},
             {"customFieldValues", values}};
 }
@@ -30,29 +32,36 @@ json value(int field, int kind, const char* text) {
     return {{"value", text},
             {"customFieldId", field},
             {"customField",
-             {{"customFieldId", field}, {"customFieldName", "F" + std::to_string(field)},
+             {{"customFieldId", field},
+              {"customFieldName", "F" + std::to_string(field)},
               {"customFieldTypeENumber", kind}}}};
 }
 
 json typeRecord(int id, const char* name, const char* tenant) {
-    return {{"documentTypeId", id},
-            {"name", name},
-            {"tenantId", tenant},
-            {"isActive", true},
-            {"customFieldDocumentTypes",
-             {{{"order", 0}, {"customField", {{"customFieldId", 12}, {"customFieldName", "Due"}, {"customFieldTypeENumber", 4}}}}}}};
+    return {
+        {"documentTypeId", id},
+        {"name", name},
+        {"tenantId", tenant},
+        {"isActive", true},
+        {"customFieldDocumentTypes",
+         {{{"order", 0},
+           {"customField",
+            {{"customFieldId", 12}, {"customFieldName", "Due"}, {"customFieldTypeENumber", 4}}}}}}};
 }
 
 class BackendSearchTest : public BackendPeerTest {
 protected:
     void SetUp() override {
         BackendPeerTest::SetUp();
-        ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting), peer.host());
+        ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
+                                                peer.host());
         connections.list = {backendConnection("T1", "SP", "me@x.test", true),
                             backendConnection("T2", "DRACOON", "me@x.test", false)};
         connections.drives = {{"lib-1", "T1"}, {"lib-2", "T2"}};
-        connections.libraries = {{"lib-1", "T1", false}, {"b!personal/me-drive", "T1", false},
-                                 {"lib-2", "T2", false}, {"T2_ALL_", "T2", true}};
+        connections.libraries = {{"lib-1", "T1", false},
+                                 {"b!personal/me-drive", "T1", false},
+                                 {"lib-2", "T2", false},
+                                 {"T2_ALL_", "T2", true}};
     }
     // The requests of a root field, every one valid against the schema.
     std::vector<json> requestsOf(const std::string& field) {
@@ -111,9 +120,11 @@ TEST_F(BackendSearchTest, TheSearchSendsItsVariablesAndReadsPagesWithTotals) {
     EXPECT_TRUE(sent["tenantIds"].is_null());
     EXPECT_TRUE(sent["order"].is_null());
     EXPECT_EQ(sent["size"], 60);
-    EXPECT_EQ(sent["filterOperations"],
-              json({{{"combineOperator", 1}, {"keyName", "12"}, {"filterOperator", 4},
-                     {"value1", "202403050000"}, {"value2", "202403312359"}}}));
+    EXPECT_EQ(sent["filterOperations"], json({{{"combineOperator", 1},
+                                               {"keyName", "12"},
+                                               {"filterOperator", 4},
+                                               {"value1", "202403050000"},
+                                               {"value2", "202403312359"}}}));
 
     // A hit whose date cannot be read keeps the hit.
     query.pageIndex = 0;
@@ -122,10 +133,12 @@ TEST_F(BackendSearchTest, TheSearchSendsItsVariablesAndReadsPagesWithTotals) {
     const auto first = runTask(client.getSearchEngineV2Results(query));
     ASSERT_TRUE(first.has_value());
     EXPECT_FALSE(first->files[3].modifiedDate.has_value());
-    EXPECT_EQ(requestsOf("searchResultsV2Elastic").back()["body"]["variables"]["order"], json::array());
+    EXPECT_EQ(requestsOf("searchResultsV2Elastic").back()["body"]["variables"]["order"],
+              json::array());
 
     // Quotes, braces, "$", line breaks and 10,000 characters reach the peer as the text itself.
-    const QString odd = QStringLiteral("Budget } $x \"quoted\"\n") + QString(10000, QLatin1Char('x'));
+    const QString odd =
+        QStringLiteral("Budget } $x \"quoted\"\n") + QString(10000, QLatin1Char('x'));
     query.searchText = odd;
     query.driveIds = {"lib-2"};
     runTask(client.getSearchEngineV2Results(query));
@@ -164,32 +177,64 @@ TEST_F(BackendSearchTest, SearchFailuresAreNoneOrRaisedBeforeSending) {
 // alone; a failing connection makes the list incomplete; private views reach their owner only.
 TEST_F(BackendSearchTest, ViewsOfAllConnectionsSkipOnlyWhatCannotBeRead) {
     BackendClient client(connections, tokens, clock);
-    const json input = {{"id", 0}, {"name", "Open invoices"}, {"isPrivate", true},
-                        {"selectedDocumentTypesIds", {7}}, {"selectedDriveIds", {"lib-1"}},
-                        {"tableSortOperationJsonText", R"({"type":3,"keyName":"TagsEdited","desc":true,"name":null})"},
-                        {"selectedTagsJsonText", "[]"},
-                        {"filterOperationsJsonText",
-                         R"([{"combineOperator":1,"keyName":"12","filterOperator":1,"value1":"x","value2":"","displayValue1":null,"customField":null}])"},
-                        {"orderOperationsJsonText", "[]"}, {"selectedAdditionalTagsIds", json::array()}};
+    const json input = {
+        {"id", 0},
+        {"name", "Open invoices"},
+        {"isPrivate", true},
+        {"selectedDocumentTypesIds", {7}},
+        {"selectedDriveIds", {"lib-1"}},
+        {"tableSortOperationJsonText",
+         R"({"type":3,"keyName":"TagsEdited","desc":true,"name":null})"},
+        {"selectedTagsJsonText", "[]"},
+        {"filterOperationsJsonText",
+         R"([{"combineOperator":1,"keyName":"12","filterOperator":1,"value1":"x","value2":"","displayValue1":null,"customField":null}])"},
+        {"orderOperationsJsonText", "[]"},
+        {"selectedAdditionalTagsIds", json::array()}};
     json stored = json::array();
-    stored.push_back({{"id", 7}, {"owner", "me@x.test"}, {"connection", "SP"}, {"name", "Mine"},
-                      {"isPrivate", true}, {"favoriteOf", {"me@x.test"}}, {"input", input}});
-    stored.push_back({{"id", 8}, {"owner", "other@x.test"}, {"connection", "SP"}, {"name", "Theirs private"},
-                      {"isPrivate", true}, {"input", input}});
-    stored.push_back({{"id", 7}, {"owner", "me@x.test"}, {"connection", "DRACOON"}, {"name", "Same id"},
-                      {"isPrivate", false}, {"input", input}});
+    stored.push_back({{"id", 7},
+                      {"owner", "me@x.test"},
+                      {"connection", "SP"},
+                      {"name", "Mine"},
+                      {"isPrivate", true},
+                      {"favoriteOf", {"me@x.test"}},
+                      {"input", input}});
+    stored.push_back({{"id", 8},
+                      {"owner", "other@x.test"},
+                      {"connection", "SP"},
+                      {"name", "Theirs private"},
+                      {"isPrivate", true},
+                      {"input", input}});
+    stored.push_back({{"id", 7},
+                      {"owner", "me@x.test"},
+                      {"connection", "DRACOON"},
+                      {"name", "Same id"},
+                      {"isPrivate", false},
+                      {"input", input}});
     json broken = input;
     broken["filterOperationsJsonText"] = "not json";
-    stored.push_back({{"id", 9}, {"owner", "me@x.test"}, {"connection", "DRACOON"}, {"name", "Broken"},
-                      {"isPrivate", false}, {"input", broken}});
+    stored.push_back({{"id", 9},
+                      {"owner", "me@x.test"},
+                      {"connection", "DRACOON"},
+                      {"name", "Broken"},
+                      {"isPrivate", false},
+                      {"input", broken}});
     json unknownOperator = input;
     unknownOperator["filterOperationsJsonText"] =
         R"([{"combineOperator":1,"keyName":"12","filterOperator":42,"value1":"x"}])";
-    stored.push_back({{"id", 10}, {"owner", "me@x.test"}, {"connection", "DRACOON"}, {"name", "Unknown op"},
-                      {"isPrivate", false}, {"input", unknownOperator}});
-    stored.push_back({{"id", 11}, {"owner", "me@x.test"}, {"connection", "DRACOON"}, {"name", "Readable"},
-                      {"isPrivate", false}, {"input", input}});
-    peer.setScenario({{"data", {{"searchViews", stored}, {"searchTypes", {typeRecord(7, "Invoice", "T1")}}}}});
+    stored.push_back({{"id", 10},
+                      {"owner", "me@x.test"},
+                      {"connection", "DRACOON"},
+                      {"name", "Unknown op"},
+                      {"isPrivate", false},
+                      {"input", unknownOperator}});
+    stored.push_back({{"id", 11},
+                      {"owner", "me@x.test"},
+                      {"connection", "DRACOON"},
+                      {"name", "Readable"},
+                      {"isPrivate", false},
+                      {"input", input}});
+    peer.setScenario(
+        {{"data", {{"searchViews", stored}, {"searchTypes", {typeRecord(7, "Invoice", "T1")}}}}});
 
     const SearchViewsAnswer answer = runTask(client.getSearchViews());
     EXPECT_TRUE(answer.complete);
@@ -197,14 +242,16 @@ TEST_F(BackendSearchTest, ViewsOfAllConnectionsSkipOnlyWhatCannotBeRead) {
     for (const auto& v : answer.views) ids.push_back(v.id);
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<int>{7, 11}));
-    const auto mine = std::find_if(answer.views.begin(), answer.views.end(),
-                                   [](const SearchView& v) { return v.name == "Mine" || v.name == "Same id"; });
+    const auto mine =
+        std::find_if(answer.views.begin(), answer.views.end(),
+                     [](const SearchView& v) { return v.name == "Mine" || v.name == "Same id"; });
     ASSERT_NE(mine, answer.views.end());
     ASSERT_TRUE(mine->tableSortOperation.has_value());
     EXPECT_EQ(mine->tableSortOperation->keyName, "TagsEdited");
     // Each connection was asked for its own, non-global libraries.
     std::vector<json> asked;
-    for (const auto& r : requestsOf("searchViews")) asked.push_back(r["body"]["variables"]["driveIds"]);
+    for (const auto& r : requestsOf("searchViews"))
+        asked.push_back(r["body"]["variables"]["driveIds"]);
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_NE(std::find(asked.begin(), asked.end(), json({"lib-2"})), asked.end());
 
@@ -230,7 +277,8 @@ TEST_F(BackendSearchTest, ViewWritesGoToTheViewsConnection) {
     EXPECT_GT(created.id, 0);
     EXPECT_EQ(created.name, view.name);
     EXPECT_TRUE(created.editable);
-    EXPECT_EQ(requestsOf("createOrUpdateSearchView").back()["headers"]["authorization"], "Bearer tok-T2");
+    EXPECT_EQ(requestsOf("createOrUpdateSearchView").back()["headers"]["authorization"],
+              "Bearer tok-T2");
 
     runTask(client.setSearchViewFavorite(created));
     json stored = nullptr;
@@ -248,27 +296,32 @@ TEST_F(BackendSearchTest, ViewWritesGoToTheViewsConnection) {
     EXPECT_THROW(runTask(client.updateOrCreateSearchView(neither)), std::exception);
 
     EXPECT_TRUE(runTask(client.userCanMakeSearchViewPublic({}, QStringLiteral("T2"))));
-    EXPECT_EQ(requestsOf("checkIfUserIsAllowedToCreatePublicView").back()["headers"]["authorization"],
-              "Bearer tok-T2");
+    EXPECT_EQ(
+        requestsOf("checkIfUserIsAllowedToCreatePublicView").back()["headers"]["authorization"],
+        "Bearer tok-T2");
     runTask(client.userCanMakeSearchViewPublic({"lib-2"}, QStringLiteral("T2")));
-    EXPECT_EQ(requestsOf("checkIfUserIsAllowedToCreatePublicView").back()["headers"]["authorization"],
-              "Bearer tok-T1");
+    EXPECT_EQ(
+        requestsOf("checkIfUserIsAllowedToCreatePublicView").back()["headers"]["authorization"],
+        "Bearer tok-T1");
 }
 
 // Suggestions, indexing and types by id: what they send and read, and empty answers on errors.
 TEST_F(BackendSearchTest, SuggestionsIndexingAndTypesByIdReadTheirAnswers) {
     BackendClient client(connections, tokens, clock);
-    peer.setScenario({{"data",
-                       {{"searchDocuments", {hit("d1", "lib-1", "T1", "a.pdf", {value(13, 8, "urgent,,audit")})}},
-                        {"searchTypes", {typeRecord(7, "Invoice", "T1"), typeRecord(8, "Contract", "T1")}}}},
-                      {"indexing", {"lib-2"}}});
+    peer.setScenario(
+        {{"data",
+          {{"searchDocuments",
+            {hit("d1", "lib-1", "T1", "a.pdf", {value(13, 8, "urgent,,audit")})}},
+           {"searchTypes", {typeRecord(7, "Invoice", "T1"), typeRecord(8, "Contract", "T1")}}}},
+         {"indexing", {"lib-2"}}});
     BackEndQuickResult typeChip;
     typeChip.tagType = TagType::documentType;
     typeChip.value = QStringLiteral("Invoice");
     BackEndQuickResult fieldChip;
     fieldChip.tagType = TagType::customField;
     fieldChip.value = QStringLiteral("other");
-    const auto fields = runTask(client.getCustomFieldSuggestions(std::nullopt, {typeChip, fieldChip}, {"lib-1"}));
+    const auto fields =
+        runTask(client.getCustomFieldSuggestions(std::nullopt, {typeChip, fieldChip}, {"lib-1"}));
     ASSERT_EQ(fields.size(), 1u);
     EXPECT_EQ(fields[0].value, "urgent,,audit");
     EXPECT_EQ(*fields[0].multiTagItems, (std::vector<QString>{"urgent", "audit"}));
@@ -276,7 +329,8 @@ TEST_F(BackendSearchTest, SuggestionsIndexingAndTypesByIdReadTheirAnswers) {
     EXPECT_EQ(sent["text"], "");
     EXPECT_EQ(sent["docTypes"], json({"Invoice"}));
     EXPECT_EQ(sent["tags"], json({"other"}));
-    const auto types = runTask(client.getDocumentTypeSuggestions(QStringLiteral("contr"), {}, {"lib-1"}));
+    const auto types =
+        runTask(client.getDocumentTypeSuggestions(QStringLiteral("contr"), {}, {"lib-1"}));
     ASSERT_FALSE(types.empty());
 
     EXPECT_EQ(runTask(client.getIndexingStatusByDriveIds()), QStringList{"lib-2"});

@@ -221,9 +221,10 @@ BackEndFilterOperation BackEndFilterOperation::fromJson(const json& j) {
 }
 
 QString BackEndFilterOperation::toString() const {
-    return QStringLiteral("BackEndFilterOperation(combineOperator: %1, keyName: %2, "
-                          "displayValue1: %3, filterOperator: %4, customField: %5, value1: %6, "
-                          "value2: %7)")
+    return QStringLiteral(
+               "BackEndFilterOperation(combineOperator: %1, keyName: %2, "
+               "displayValue1: %3, filterOperator: %4, customField: %5, value1: %6, "
+               "value2: %7)")
         .arg(int(combineOperator))
         .arg(keyName, displayValue1,
              filterOperator ? QString::number(int(*filterOperator)) : QStringLiteral("null"),
@@ -259,7 +260,8 @@ BackEndOrderOperation BackEndOrderOperation::fromJson(const json& j) {
     return order;
 }
 
-BackEndOrderOperation BackEndOrderOperation::fromCustomField(const BackEndcustomFieldResult& field) {
+BackEndOrderOperation BackEndOrderOperation::fromCustomField(
+    const BackEndcustomFieldResult& field) {
     BackEndOrderOperation order;
     order.type = field.typeNumber;
     order.keyName = field.customFieldId ? QString::number(*field.customFieldId) : QString();

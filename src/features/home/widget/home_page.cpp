@@ -351,9 +351,9 @@ HomePage::HomePage(HomePageServices services, QWidget* parent)
     : QWidget(parent),
       services_(std::move(services)),
       holders_(services_.news, services_.clock),
-      context_{services_.libraries,         services_.drawerResize,     services_.clock,
-               services_.launchers,         services_.hasTabPage,       services_.addConnection,
-               services_.workspaceMenu,     services_.favoritesSection, services_.hasFavorites,
+      context_{services_.libraries,          services_.drawerResize,     services_.clock,
+               services_.launchers,          services_.hasTabPage,       services_.addConnection,
+               services_.workspaceMenu,      services_.favoritesSection, services_.hasFavorites,
                services_.openFavoritesSheet, services_.enterSmartSearch} {
     setObjectName(QStringLiteral("homePage"));
     setAccessibleName(corvanta::tr("home.title"));

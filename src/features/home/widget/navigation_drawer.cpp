@@ -507,17 +507,14 @@ ConnectionsNavigationDrawer::ConnectionsNavigationDrawer(const HomeContext& cont
                 QMetaObject::invokeMethod(
                     this, [this] { context_.enterSmartSearch(this); }, Qt::QueuedConnection);
             };
-        auto* item =
-            new NaviagtionItem({title, active == tab, !enabled, std::move(tap), glyph, trailing},
-                               this);
+        auto* item = new NaviagtionItem(
+            {title, active == tab, !enabled, std::move(tap), glyph, trailing}, this);
         item->setObjectName(QString::fromLatin1(name));
         entries->addWidget(item);
     };
     entries->addSpacing(4);
     tabEntry("smartChatEntry", corvanta::tr("smart_chat.title"), home_glyphs::chat, 3, nullptr);
     tabEntry("globalSearchEntry", corvanta::tr("common.global_search"), icons::search, 1, nullptr);
-;
-        }
     entries->addWidget(new SmartUplaodMenuButton(context_.launchers, this));
     auto* createBoard = new CVButton(CVButtonVariant::text);
     createBoard->setObjectName(QStringLiteral("createTaskBoardButton"));

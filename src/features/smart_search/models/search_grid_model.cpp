@@ -40,11 +40,11 @@ void SearchGridModel::apply(const SearchModel& model, const SearchView& view) {
     auto columns = smart_search::searchGridColumns(view);
     GridRows rows = gridRowsOf(model, int(columns.size()));
     // The titles of custom columns may change without the count changing.
-    const bool sameColumns =
-        columns.size() == columns_.size() &&
-        std::equal(columns.begin(), columns.end(), columns_.begin(), [](const auto& a, const auto& b) {
-            return a.title == b.title && a.cell == b.cell;
-        });
+    const bool sameColumns = columns.size() == columns_.size() &&
+                             std::equal(columns.begin(), columns.end(), columns_.begin(),
+                                        [](const auto& a, const auto& b) {
+                                            return a.title == b.title && a.cell == b.cell;
+                                        });
     GridChange change = gridChange(rows_, rows);
     if (!sameColumns) change.kind = GridChange::Kind::reset;
     switch (change.kind) {

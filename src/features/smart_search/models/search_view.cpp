@@ -90,9 +90,9 @@ SearchView SearchView::fromResponseMap(const json& j) {
     view.selectedDocumentTypes = readEach<BackEndDocumentTypeResult>(
         types, "selectedDocumentTypes",
         [](const json& e) { return BackEndDocumentTypeResult::fromBackEnd(e); });
-    view.selectedTags = readEach<BackEndQuickResult>(
-        decodedList(j, "selectedTagsJsonText"), "selectedTagsJsonText",
-        [](const json& e) { return BackEndQuickResult::fromJson(e); });
+    view.selectedTags =
+        readEach<BackEndQuickResult>(decodedList(j, "selectedTagsJsonText"), "selectedTagsJsonText",
+                                     [](const json& e) { return BackEndQuickResult::fromJson(e); });
     view.filterOperations = readEach<BackEndFilterOperation>(
         decodedList(j, "filterOperationsJsonText"), "filterOperationsJsonText",
         [](const json& e) { return BackEndFilterOperation::fromJson(e); });
@@ -152,7 +152,8 @@ ordered_json SearchView::toRequestMap() const {
     out["orderOperationsJsonText"] = jsonText(orders);
     ordered_json columns = ordered_json::array();
     for (const auto& field : customFields)
-        columns.push_back(field.customFieldId ? ordered_json(*field.customFieldId) : ordered_json());
+        columns.push_back(field.customFieldId ? ordered_json(*field.customFieldId)
+                                              : ordered_json());
     out["selectedAdditionalTagsIds"] = std::move(columns);
     return out;
 }

@@ -10,9 +10,10 @@ using namespace corvanta;
 namespace {
 
 json golden(const char* name) {
-    return json::parse(test::readFile(
-        test::sourcePath(QStringLiteral("src/features/smart_search/models/golden/") +
-                         QString::fromLatin1(name))).toStdString());
+    return json::parse(
+        test::readFile(test::sourcePath(QStringLiteral("src/features/smart_search/models/golden/") +
+                                        QString::fromLatin1(name)))
+            .toStdString());
 }
 
 }  // namespace
@@ -33,7 +34,8 @@ TEST(SearchViewFormsTest, TheServerRecordAndTheSaveRequestMatchTheGoldenFiles) {
     EXPECT_EQ(json(view.toRequestMap()), golden("search_view_request.json"));
 
     json sorted = golden("search_view_server.json");
-    sorted["tableSortOperationJsonText"] = R"({"type":3,"keyName":"TagsEdited","desc":true,"name":null})";
+    sorted["tableSortOperationJsonText"] =
+        R"({"type":3,"keyName":"TagsEdited","desc":true,"name":null})";
     const SearchView withSort = SearchView::fromResponseMap(sorted);
     ASSERT_TRUE(withSort.tableSortOperation.has_value());
     EXPECT_EQ(withSort.tableSortOperation->keyName, "TagsEdited");
@@ -68,7 +70,8 @@ TEST(SearchViewFormsTest, TheDefaultViewFollowsTheSettingAndColumnsHaveTheirType
     EXPECT_EQ(a.tableSortOperation->type, 3);
     EXPECT_TRUE(a.tableSortOperation->desc);
     EXPECT_FALSE(a.isExtendedSearch());
-    EXPECT_NE(a, SearchView::defaultView({QStringLiteral("DocumentName"), SortDirection::ascending}));
+    EXPECT_NE(a,
+              SearchView::defaultView({QStringLiteral("DocumentName"), SortDirection::ascending}));
     const std::pair<const char*, int> types[] = {{"DocumentName", 0}, {"FileModified", 3},
                                                  {"TagsEdited", 3},   {"TagsModifiedBy", 3},
                                                  {"LastChange", 4},   {"FileCreated", -1}};

@@ -96,7 +96,8 @@ QCoro::Task<void> SmartSearchPage::init() {
     QString problem;
     try {
         if (services_.signIn)
-            co_await services_.signIn(args_.upn.isEmpty() ? std::nullopt : std::optional(args_.upn));
+            co_await services_.signIn(args_.upn.isEmpty() ? std::nullopt
+                                                          : std::optional(args_.upn));
     } catch (const std::exception& e) {
         problem = QString::fromUtf8(e.what());
     }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QStringList>
 #include <QUrlQuery>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 #include "features/document_library/models/document_library_info.h"
 

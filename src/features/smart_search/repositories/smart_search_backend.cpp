@@ -29,9 +29,8 @@ QCoro::Task<std::vector<BackEndDocumentTypeResult>> BackendSmartSearch::activeDo
 
 QCoro::Task<std::vector<BackEndExternalDocumentResult>> BackendSmartSearch::externalDocuments(
     QString libraryId, QStringList documentIds, std::optional<QString> tenantId) {
-    co_return co_await backend_.getExternalDocumentsByIds(std::move(libraryId),
-                                                          std::move(documentIds),
-                                                          std::move(tenantId));
+    co_return co_await backend_.getExternalDocumentsByIds(
+        std::move(libraryId), std::move(documentIds), std::move(tenantId));
 }
 
 QCoro::Task<SearchViewsAnswer> BackendSmartSearch::searchViews() {
@@ -47,8 +46,7 @@ QCoro::Task<void> BackendSmartSearch::setFavorite(SearchView view) {
 }
 
 QCoro::Task<void> BackendSmartSearch::runExtensionAction(const SearchViewActionExtension* action,
-                                                         QStringList documentIds,
-                                                         SearchView view) {
+                                                         QStringList documentIds, SearchView view) {
     if (!extensions_) throw std::runtime_error("No search-view actions are set up");
     co_await extensions_->runExtensionAction(action, std::move(documentIds), std::move(view));
 }

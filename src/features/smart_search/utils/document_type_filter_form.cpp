@@ -64,7 +64,8 @@ bool DocumentTypeFilterForm::canAddCondition() const {
 std::vector<BackEndcustomFieldResult> DocumentTypeFilterForm::fields() const {
     std::vector<BackEndcustomFieldResult> out;
     if (documentType)
-        for (const auto& placement : documentType->customFields) out.push_back(placement.customField);
+        for (const auto& placement : documentType->customFields)
+            out.push_back(placement.customField);
     return out;
 }
 

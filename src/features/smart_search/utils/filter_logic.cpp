@@ -18,7 +18,8 @@ BackEndOrderOperation defaultKey(int type, const char* key, const char* name) {
     return order;
 }
 
-bool viewHasField(const SearchView& view, const std::function<bool(const BackEndcustomFieldResult&)>& match) {
+bool viewHasField(const SearchView& view,
+                  const std::function<bool(const BackEndcustomFieldResult&)>& match) {
     for (const auto& type : view.selectedDocumentTypes)
         for (const auto& placement : type.customFields)
             if (match(placement.customField)) return true;
@@ -145,9 +146,9 @@ std::vector<BackEndDocumentTypeResult> displayedDocumentTypes(const SmartSearchS
         list.assign(state.documentTypeSuggestions.cbegin(), state.documentTypeSuggestions.cend());
     if (!state.showFilter) std::erase_if(list, [](const auto& t) { return !t.isActive; });
     sortByKey(list, [&](const BackEndDocumentTypeResult& type) {
-        const bool chosen = std::any_of(
-            view.selectedDocumentTypes.begin(), view.selectedDocumentTypes.end(),
-            [&](const auto& t) { return t.documentTypeId == type.documentTypeId; });
+        const bool chosen =
+            std::any_of(view.selectedDocumentTypes.begin(), view.selectedDocumentTypes.end(),
+                        [&](const auto& t) { return t.documentTypeId == type.documentTypeId; });
         return (chosen ? QStringLiteral("0 ") : QStringLiteral("1 ")) + type.name;
     });
     return list;
@@ -163,9 +164,10 @@ std::vector<SummaryItem> summaryItems(const SearchView& view,
     std::vector<SummaryItem> out;
     for (const auto& drive : view.selectedDrives) {
         const auto& mine = libraries.myLibraries;
-        const auto found = std::find_if(mine.begin(), mine.end(), [&](const DocumentLibraryInfo& l) {
-            return l.lib.id == drive.lib.id || l.lib.id.contains(drive.lib.id);
-        });
+        const auto found =
+            std::find_if(mine.begin(), mine.end(), [&](const DocumentLibraryInfo& l) {
+                return l.lib.id == drive.lib.id || l.lib.id.contains(drive.lib.id);
+            });
         SummaryItem item;
         item.kind = SummaryItem::Kind::library;
         item.text = libraryLabelParts(libraries, found != mine.end() ? *found : drive)
@@ -190,19 +192,19 @@ std::vector<SummaryItem> summaryItems(const SearchView& view,
     }
     for (std::size_t i = 0; i < view.filterOperations.size(); ++i) {
         const bool missing = filterOperationNotAvailable(view, view.filterOperations[i]);
-        out.push_back({SummaryItem::Kind::condition,
-                       conditionText(view.filterOperations[i], int(i)).joined(), missing,
-                       missing ? corvanta::tr("file_manager.tags_management.tag_not_available")
-                               : QString()});
+        out.push_back(
+            {SummaryItem::Kind::condition, conditionText(view.filterOperations[i], int(i)).joined(),
+             missing,
+             missing ? corvanta::tr("file_manager.tags_management.tag_not_available") : QString()});
     }
     if (view.tableSortOperation)
-        out.push_back({SummaryItem::Kind::order, orderText(*view.tableSortOperation, 0), false, {}});
+        out.push_back(
+            {SummaryItem::Kind::order, orderText(*view.tableSortOperation, 0), false, {}});
     for (std::size_t i = 0; i < view.orderOperations.size(); ++i) {
         const bool missing = orderOperationNotAvailable(view, view.orderOperations[i]);
-        out.push_back({SummaryItem::Kind::order, orderText(view.orderOperations[i], int(i)),
-                       missing,
-                       missing ? corvanta::tr("file_manager.tags_management.tag_not_available")
-                               : QString()});
+        out.push_back(
+            {SummaryItem::Kind::order, orderText(view.orderOperations[i], int(i)), missing,
+             missing ? corvanta::tr("file_manager.tags_management.tag_not_available") : QString()});
     }
     return out;
 }
@@ -254,9 +256,9 @@ std::vector<SuggestionEntry> suggestionEntries(FilterSuggestionsType type,
                     .toLower();
             });
             for (auto& t : list) {
-                const bool isChosen = std::find(view.selectedDocumentTypes.begin(),
-                                                view.selectedDocumentTypes.end(),
-                                                t) != view.selectedDocumentTypes.end();
+                const bool isChosen =
+                    std::find(view.selectedDocumentTypes.begin(), view.selectedDocumentTypes.end(),
+                              t) != view.selectedDocumentTypes.end();
                 out.push_back({t.name, t.name, isChosen, t, std::nullopt, std::nullopt});
             }
             break;
@@ -275,9 +277,9 @@ std::vector<SuggestionEntry> suggestionEntries(FilterSuggestionsType type,
             });
             for (auto& l : list) {
                 const QStringList parts = libraryLabelParts(libraries, l);
-                const bool isChosen = std::find(view.selectedDrives.begin(),
-                                                view.selectedDrives.end(),
-                                                l) != view.selectedDrives.end();
+                const bool isChosen =
+                    std::find(view.selectedDrives.begin(), view.selectedDrives.end(), l) !=
+                    view.selectedDrives.end();
                 out.push_back({parts.join(QLatin1Char(' ')), parts.join(QStringLiteral(" > ")),
                                isChosen, std::nullopt, l, std::nullopt});
             }

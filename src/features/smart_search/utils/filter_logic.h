@@ -38,7 +38,8 @@ ConditionText conditionText(const BackEndFilterOperation& row, int index);
 QString orderText(const BackEndOrderOperation& order, int index);
 
 // A connection's shown name; the library's id when its connection is unknown.
-QString connectionNameOf(const DocumentLibrariesState& libraries, const DocumentLibraryInfo& library);
+QString connectionNameOf(const DocumentLibrariesState& libraries,
+                         const DocumentLibraryInfo& library);
 // Connection, site and library names.
 QStringList libraryLabelParts(const DocumentLibrariesState& libraries,
                               const DocumentLibraryInfo& library);
@@ -61,7 +62,8 @@ struct SummaryItem {
     QString tooltip;
     bool operator==(const SummaryItem&) const = default;
 };
-std::vector<SummaryItem> summaryItems(const SearchView& view, const DocumentLibrariesState& libraries);
+std::vector<SummaryItem> summaryItems(const SearchView& view,
+                                      const DocumentLibrariesState& libraries);
 
 // The kinds of the suggestions dialog.
 enum class FilterSuggestionsType { documentType, documentLibrary, tag };

@@ -19,7 +19,8 @@ BackEndcustomFieldResult field(int id, const char* name, AutoFormFieldType kind)
     return f;
 }
 
-BackEndDocumentTypeResult typeWith(int id, const char* name, std::vector<BackEndcustomFieldResult> fields,
+BackEndDocumentTypeResult typeWith(int id, const char* name,
+                                   std::vector<BackEndcustomFieldResult> fields,
                                    std::optional<QString> library = std::nullopt) {
     BackEndDocumentTypeResult t;
     t.documentTypeId = id;
@@ -34,8 +35,8 @@ BackEndDocumentTypeResult typeWith(int id, const char* name, std::vector<BackEnd
     return t;
 }
 
-BackEndFilterOperation condition(const BackEndcustomFieldResult& f, FilterOperator op, const char* v1,
-                                 const char* v2 = "") {
+BackEndFilterOperation condition(const BackEndcustomFieldResult& f, FilterOperator op,
+                                 const char* v1, const char* v2 = "") {
     BackEndFilterOperation row;
     row.keyName = QString::number(*f.customFieldId);
     row.customField = f;
@@ -69,7 +70,8 @@ TEST(FilterLogicTest, NotAvailableMarksAndValueForms) {
     plain.filterOperations.clear();
     EXPECT_FALSE(orderOperationNotAvailable(plain, byStatus));
 
-    const auto between = condition(kDue, FilterOperator::between, "2024-03-05T00:00:00.000", "2024-03-31");
+    const auto between =
+        condition(kDue, FilterOperator::between, "2024-03-05T00:00:00.000", "2024-03-31");
     const auto text = conditionText(between, 1);
     EXPECT_EQ(text.value1, "05.03.2024");
     EXPECT_EQ(text.value2, "31.03.2024");
@@ -98,7 +100,8 @@ TEST(FilterLogicTest, SuggestionsMatchTheShownTextOnly) {
     };
     for (const auto& [query, expected] : queries) {
         std::vector<QString> shown;
-        for (const auto& e : filterEntries(entries, QString::fromUtf8(query))) shown.push_back(e.text);
+        for (const auto& e : filterEntries(entries, QString::fromUtf8(query)))
+            shown.push_back(e.text);
         EXPECT_EQ(shown, expected) << query;
     }
 }
@@ -202,8 +205,10 @@ TEST(SearchGridLogicTest, FolderHitsOpenOnlySafePaths) {
     hit.isFolder = true;
     hit.documentName = QStringLiteral("2024");
     hit.externalPath = QStringLiteral("/drives/x/root:/Invoices");
-    EXPECT_EQ(folderHitComponents(hit, {"Invoices"}, false, false), (QStringList{"Invoices", "2024"}));
-    EXPECT_EQ(folderHitComponents(hit, {"Invoices", "2024"}, true, false), (QStringList{"Invoices", "2024"}));
+    EXPECT_EQ(folderHitComponents(hit, {"Invoices"}, false, false),
+              (QStringList{"Invoices", "2024"}));
+    EXPECT_EQ(folderHitComponents(hit, {"Invoices", "2024"}, true, false),
+              (QStringList{"Invoices", "2024"}));
     EXPECT_FALSE(folderHitComponents(hit, {"Invoices", ".."}, false, false));
     EXPECT_FALSE(folderHitComponents(hit, {"."}, false, false));
     EXPECT_FALSE(folderHitComponents(hit, {"Invoices"}, false, true));

@@ -43,8 +43,8 @@ std::vector<SearchGridColumnInfo> searchGridColumns(const SearchView& view) {
     out.push_back(column(GridCell::fileModified, QStringLiteral("FileModified"),
                          "file_manager.grid.last_modified", 140, true, 3, 12));
     for (const auto& field : view.customFields) {
-        SearchGridColumnInfo c = column(GridCell::customField, std::nullopt, "", 140, false,
-                                        field.typeNumber, 12);
+        SearchGridColumnInfo c =
+            column(GridCell::customField, std::nullopt, "", 140, false, field.typeNumber, 12);
         c.title = field.customFieldName;
         c.field = field;
         out.push_back(std::move(c));
@@ -117,7 +117,8 @@ std::vector<BackEndQuickResult> hitChips(const BackEndExternalDocumentResult& hi
 std::vector<BackEndQuickResult> nameCellChips(const BackEndExternalDocumentResult& hit) {
     std::vector<BackEndQuickResult> chips = hitChips(hit);
     std::erase_if(chips, [](const BackEndQuickResult& c) {
-        return c.customField && c.customField->typeNumber == int(AutoFormFieldType::librarySelection);
+        return c.customField &&
+               c.customField->typeNumber == int(AutoFormFieldType::librarySelection);
     });
     return chips;
 }

@@ -13,7 +13,16 @@
 // The result grid's columns and decisions, without widgets.
 namespace corvanta::smart_search {
 
-enum class GridCell { number, preview, name, lastChange, tagsEdited, tagsEditedBy, fileModified, customField };
+enum class GridCell {
+    number,
+    preview,
+    name,
+    lastChange,
+    tagsEdited,
+    tagsEditedBy,
+    fileModified,
+    customField
+};
 
 struct SearchGridColumnInfo {
     GridCell cell = GridCell::name;
@@ -74,7 +83,7 @@ FileManagerFile hitFile(const BackEndExternalDocumentResult& hit, const QDateTim
 // The folders a folder hit's path names, from the library root to the folder; none when the
 // hit cannot be opened (no name or path, "." or ".." in it, or a local library).
 std::optional<QStringList> folderHitComponents(const BackEndExternalDocumentResult& hit,
-                                               QStringList pathComponents,
-                                               bool pathIncludesItem, bool localLibrary);
+                                               QStringList pathComponents, bool pathIncludesItem,
+                                               bool localLibrary);
 
 }  // namespace corvanta::smart_search

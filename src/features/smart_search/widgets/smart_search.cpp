@@ -39,8 +39,9 @@ QSet<QLineEdit*>& inputs() {
 QWidget* group(const QList<QWidget*>& children, QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("searchToolbarGroup"));
-    frame->setStyleSheet(QStringLiteral("#searchToolbarGroup { border: 1px solid rgba(128,128,128,60);"
-                                        " border-radius: 10px; }"));
+    frame->setStyleSheet(
+        QStringLiteral("#searchToolbarGroup { border: 1px solid rgba(128,128,128,60);"
+                       " border-radius: 10px; }"));
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(4);
@@ -74,8 +75,9 @@ SmartSearchInput::SmartSearchInput(SmartSearchCubit& search, int height, int tex
     field_->setPlaceholderText(corvanta::tr("common.global_search") + QStringLiteral("..."));
     field_->setFixedHeight(height);
     field_->setTextMargins(30, textTopInset, 30, 0);
-    field_->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-radius: 10px; "
-                                         "background: rgba(128,128,128,30); }"));
+    field_->setStyleSheet(
+        QStringLiteral("QLineEdit { border: none; border-radius: 10px; "
+                       "background: rgba(128,128,128,30); }"));
     auto* icon = new QLabel(search_glyphs::glyphText(search_glyphs::search), field_);
     icon->setFont(search_glyphs::glyphFont(20));
     icon->move(8, (height - 20) / 2);
@@ -114,7 +116,8 @@ bool SmartSearchInput::eventFilter(QObject* watched, QEvent* event) {
         }
         if (event->type() == QEvent::MouseButtonPress && enterSearch_) {
             // After this event: entering may move the page.
-            QMetaObject::invokeMethod(this, [this] { enterSearch_(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { enterSearch_(); }, Qt::QueuedConnection);
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -131,9 +134,9 @@ void requestSmartSearchInputFocus() {
 // ---- category -----------------------------------------------------------------------------
 
 const std::vector<BackEndSearchType>& SmartSearchCategorySelect::options() {
-    static const std::vector<BackEndSearchType> list{BackEndSearchType::all, BackEndSearchType::files,
-                                                     BackEndSearchType::folders, BackEndSearchType::tags,
-                                                     BackEndSearchType::content};
+    static const std::vector<BackEndSearchType> list{
+        BackEndSearchType::all, BackEndSearchType::files, BackEndSearchType::folders,
+        BackEndSearchType::tags, BackEndSearchType::content};
     return list;
 }
 
@@ -216,7 +219,8 @@ SmartSearchActions::SmartSearchActions(const SmartSearchScreenServices& services
     filter_ = new CVButton(CVButtonVariant::text);
     filter_->setObjectName(QStringLiteral("filterToggle"));
     filter_->setChildGlyph(search_glyphs::filter);
-    connect(filter_, &QAbstractButton::clicked, this, [this] { services_.search.toogleShowFilter(); });
+    connect(filter_, &QAbstractButton::clicked, this,
+            [this] { services_.search.toogleShowFilter(); });
     auto* select = new SelectSearchView(services_);
     row->addWidget(group({filter_, divider(nullptr), select}, this));
     row->addWidget(new SearchViewActions(services_, this));
@@ -247,24 +251,22 @@ SmartSearchActions::SmartSearchActions(const SmartSearchScreenServices& services
     category_ = new SmartSearchCategorySelect(services_.search);
     row->addWidget(group({category_}, this));
 
-    cv::bindField(services_.search, this,
-                  [](const SmartSearchState& s) { return std::make_pair(s.showFilter, s.myActivities); },
-                  [this, toggle](const std::pair<bool, bool>& flags) {
-                      const QString tip =
-                          corvanta::tr(flags.first ? "common.hide_filter" : "common.show_filter");
-                      filter_->setToolTip(tip);
-                      filter_->setAccessibleName(tip);
-                      filter_->setColor(flags.first
-                                            ? std::optional(cvThemeOf(this).primaryColor())
-                                            : std::nullopt);
-                      filter_->setVariant(flags.first ? CVButtonVariant::soft
-                                                      : CVButtonVariant::text);
-                      toggle->setChecked(flags.second);
-                      myActivities_->setVariant(flags.second ? CVButtonVariant::soft
-                                                             : CVButtonVariant::text);
-                      myActivities_->setAccessibleDescription(
-                          flags.second ? corvanta::tr("common.selected") : QString());
-                  });
+    cv::bindField(
+        services_.search, this,
+        [](const SmartSearchState& s) { return std::make_pair(s.showFilter, s.myActivities); },
+        [this, toggle](const std::pair<bool, bool>& flags) {
+            const QString tip =
+                corvanta::tr(flags.first ? "common.hide_filter" : "common.show_filter");
+            filter_->setToolTip(tip);
+            filter_->setAccessibleName(tip);
+            filter_->setColor(flags.first ? std::optional(cvThemeOf(this).primaryColor())
+                                          : std::nullopt);
+            filter_->setVariant(flags.first ? CVButtonVariant::soft : CVButtonVariant::text);
+            toggle->setChecked(flags.second);
+            myActivities_->setVariant(flags.second ? CVButtonVariant::soft : CVButtonVariant::text);
+            myActivities_->setAccessibleDescription(flags.second ? corvanta::tr("common.selected")
+                                                                 : QString());
+        });
 }
 
 // ---- screen -------------------------------------------------------------------------------
@@ -332,7 +334,8 @@ void SmartSearch::layoutTop() {
         if (toolbar_) topRow_->addWidget(toolbar_);
     }
     // The row scrolls sideways on narrow windows only.
-    topScroll_->setHorizontalScrollBarPolicy(mobile_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    topScroll_->setHorizontalScrollBarPolicy(mobile_ ? Qt::ScrollBarAsNeeded
+                                                     : Qt::ScrollBarAlwaysOff);
     topScroll_->setWidgetResizable(!mobile_);
     topScroll_->setFixedHeight(58);
     if (transfers_) transfers_->setVisible(!mobile_);
@@ -369,7 +372,8 @@ void handleNavigateToSmartSearch(QWidget* context, const SmartSearchEntry& entry
     timer->start(std::chrono::milliseconds(200), false, [timer]() mutable {
         requestSmartSearchInputFocus();
         // The timer ends with this call.
-        QMetaObject::invokeMethod(qApp, [t = std::move(timer)] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [t = std::move(timer)] {}, Qt::QueuedConnection);
     });
 }
 

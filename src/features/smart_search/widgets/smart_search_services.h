@@ -59,8 +59,8 @@ struct SmartSearchScreenServices {
     std::function<QWidget*(QWidget* parent)> toolbar = {};
     std::function<QWidget*(QWidget* parent)> transfersView = {};
     // The complete records of document types, on their connection (the extended search).
-    std::function<QCoro::Task<std::vector<BackEndDocumentTypeResult>>(std::vector<int> ids,
-                                                                     std::optional<QString> tenant)>
+    std::function<QCoro::Task<std::vector<BackEndDocumentTypeResult>>(
+        std::vector<int> ids, std::optional<QString> tenant)>
         documentTypesByIds = {};
     // The libraries still being indexed; empty: the badge never shows.
     std::function<QCoro::Task<QStringList>()> indexingDrives = {};

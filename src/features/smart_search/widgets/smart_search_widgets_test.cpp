@@ -45,8 +45,9 @@ DocumentLibrariesState connected(int libraries = 3) {
     a.isPrimary = true;
     s.connections = std::vector<TenantInfo>{a};
     for (int i = 0; i < libraries; ++i)
-        s.myLibraries.push_back(library(QStringLiteral("lib-%1").arg(i), "T1",
-                                        i % 2 ? QStringLiteral("Finance") : QStringLiteral("Projects")));
+        s.myLibraries.push_back(
+            library(QStringLiteral("lib-%1").arg(i), "T1",
+                    i % 2 ? QStringLiteral("Finance") : QStringLiteral("Projects")));
     return s;
 }
 
@@ -64,7 +65,9 @@ protected:
             opened.push_back(call.index);
             co_return;
         };
-        services->openFolder = [this](SearchHitCall call) { folders.push_back(call.hit.documentGuid); };
+        services->openFolder = [this](SearchHitCall call) {
+            folders.push_back(call.hit.documentGuid);
+        };
         services->openMenu = [this](SearchHitCall call, QPoint) -> QCoro::Task<void> {
             menus.push_back(call.index);
             co_return;
@@ -89,7 +92,8 @@ protected:
     AppSettingsCubit settings{*store};
     Cubit<DocumentLibrariesState> libraries{connected()};
     FakeSearchBackend backend;
-    SmartSearchCubit search{SmartSearchServices{backend, clock, [this] { return libraries.state(); }}};
+    SmartSearchCubit search{
+        SmartSearchServices{backend, clock, [this] { return libraries.state(); }}};
     std::unique_ptr<SmartSearchScreenServices> services;
     std::vector<int> opened;
     std::vector<QString> folders;
@@ -115,7 +119,8 @@ TEST_F(SmartSearchWidgetsTest, TheGridShowsThePageWithItsCountAndPages) {
     SearchGrid grid(*services);
     grid.resize(1200, 700);
     grid.show();
-    QAbstractItemModelTester tester(&grid.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester tester(&grid.model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.total);
         searchFor(row.total, row.page);

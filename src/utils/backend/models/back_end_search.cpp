@@ -19,14 +19,13 @@ int countAt(const json& j, const char* key) {
 // Dates the hit reader takes; anything else is dropped before reading.
 void dropUnreadableDates(json& hit) {
     if (!hit.is_object()) return;
-    for (const char* key : {"fileCreated", "fileModified", "tagsLastEditedDateTime",
-                            "lastModified"}) {
+    for (const char* key :
+         {"fileCreated", "fileModified", "tagsLastEditedDateTime", "lastModified"}) {
         const auto it = hit.find(key);
         if (it == hit.end() || it->is_null()) continue;
         const bool readable =
             it->is_string() &&
-            QDateTime::fromString(QString::fromStdString(it->get<std::string>()),
-                                  Qt::ISODateWithMs)
+            QDateTime::fromString(QString::fromStdString(it->get<std::string>()), Qt::ISODateWithMs)
                 .isValid();
         if (!readable) *it = nullptr;
     }

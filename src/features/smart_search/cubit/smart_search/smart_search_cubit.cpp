@@ -200,10 +200,8 @@ QCoro::Task<void> SmartSearchCubit::requestPage(int page, bool silent) {
     } else if (total > 0 && hits.empty() &&
                (qint64(total) + SearchModel::pageSize - 1) / SearchModel::pageSize - 1 < page) {
         // The page lies beyond the new end: ask for the new last page.
-        co_await requestPage(int((qint64(total) + SearchModel::pageSize - 1) /
-                                 SearchModel::pageSize) -
-                                 1,
-                             false);
+        co_await requestPage(
+            int((qint64(total) + SearchModel::pageSize - 1) / SearchModel::pageSize) - 1, false);
         co_return;
     } else {
         model.totalItems = total;
@@ -269,13 +267,14 @@ void SmartSearchCubit::refresh(bool silent) {
 
 // ---- selections ---------------------------------------------------------------------------
 
-void SmartSearchCubit::updateActiveView(std::optional<BackEndOrderOperation> gridSort,
-                                        std::optional<std::vector<BackEndQuickResult>> tags,
-                                        std::optional<std::vector<DocumentLibraryInfo>> drives,
-                                        std::optional<std::vector<BackEndDocumentTypeResult>> types,
-                                        std::optional<std::vector<BackEndFilterOperation>> filters,
-                                        std::optional<std::vector<BackEndOrderOperation>> orders,
-                                        std::optional<std::vector<BackEndcustomFieldResult>> columns) {
+void SmartSearchCubit::updateActiveView(
+    std::optional<BackEndOrderOperation> gridSort,
+    std::optional<std::vector<BackEndQuickResult>> tags,
+    std::optional<std::vector<DocumentLibraryInfo>> drives,
+    std::optional<std::vector<BackEndDocumentTypeResult>> types,
+    std::optional<std::vector<BackEndFilterOperation>> filters,
+    std::optional<std::vector<BackEndOrderOperation>> orders,
+    std::optional<std::vector<BackEndcustomFieldResult>> columns) {
     SmartSearchState next = state();
     SearchView& view = next.activeSearchView;
     view.tableSortOperation = std::move(gridSort);
@@ -292,9 +291,8 @@ void SmartSearchCubit::updateActiveView(std::optional<BackEndOrderOperation> gri
 void SmartSearchCubit::toggleTagSelection(const BackEndQuickResult& tag, bool reset) {
     if (tag.tagType == TagType::documentType) {
         const auto& suggestions = state().documentTypeSuggestions;
-        const auto it = std::find_if(suggestions.cbegin(), suggestions.cend(), [&](const auto& t) {
-            return t.documentTypeId == tag.id;
-        });
+        const auto it = std::find_if(suggestions.cbegin(), suggestions.cend(),
+                                     [&](const auto& t) { return t.documentTypeId == tag.id; });
         if (it != suggestions.cend()) {
             toggleDocumentTypeSelection(*it);
             return;
@@ -565,13 +563,14 @@ QCoro::Task<ExtensionActionOutcome> SmartSearchCubit::startSearchExtensionAction
     using Kind = ExtensionActionOutcome::Kind;
     if (!action) co_return ExtensionActionOutcome{Kind::notRun, {}, 0};
     if (state().extensionActionRunning)
-        co_return ExtensionActionOutcome{Kind::notRun, corvanta::tr("smart_search_screens.action_running"), 0};
+        co_return ExtensionActionOutcome{Kind::notRun,
+                                         corvanta::tr("smart_search_screens.action_running"), 0};
     if (state().activeSearchView.selectedDocumentTypes.empty())
-        co_return ExtensionActionOutcome{Kind::notRun, corvanta::tr("smart_search_screens.action_needs_type"),
-                                         0};
+        co_return ExtensionActionOutcome{Kind::notRun,
+                                         corvanta::tr("smart_search_screens.action_needs_type"), 0};
     if (action->validTenantId().isEmpty() || action->getWebServiceUrl().isEmpty())
-        co_return ExtensionActionOutcome{Kind::notRun, corvanta::tr("smart_search_screens.action_not_set_up"),
-                                         0};
+        co_return ExtensionActionOutcome{Kind::notRun,
+                                         corvanta::tr("smart_search_screens.action_not_set_up"), 0};
     QPointer<SmartSearchCubit> self(this);
     const auto setRunning = [this](bool running) {
         SmartSearchState next = state();
@@ -597,8 +596,8 @@ QCoro::Task<ExtensionActionOutcome> SmartSearchCubit::startSearchExtensionAction
     }
     if (!complete) {
         setRunning(false);
-        co_return ExtensionActionOutcome{Kind::notRun, corvanta::tr("smart_search_screens.action_incomplete"),
-                                         0};
+        co_return ExtensionActionOutcome{Kind::notRun,
+                                         corvanta::tr("smart_search_screens.action_incomplete"), 0};
     }
     if (ids.isEmpty()) {
         setRunning(false);

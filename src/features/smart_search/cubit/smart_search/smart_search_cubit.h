@@ -70,13 +70,12 @@ public:
                                  bool reset = false);
     void toggleDocumentTypeSelection(const BackEndDocumentTypeResult& type);
     void toggleDriveSelection(const DocumentLibraryInfo& library);
-    void setExtendedSearch(std::vector<BackEndDocumentTypeResult> documentTypes,
-                           std::vector<BackEndFilterOperation> filterOperations,
-                           std::vector<BackEndOrderOperation> orderOperations,
-                           std::optional<std::vector<BackEndcustomFieldResult>> additionalColumns =
-                               std::nullopt,
-                           std::optional<std::vector<DocumentLibraryInfo>> selectedDrives =
-                               std::nullopt);
+    void setExtendedSearch(
+        std::vector<BackEndDocumentTypeResult> documentTypes,
+        std::vector<BackEndFilterOperation> filterOperations,
+        std::vector<BackEndOrderOperation> orderOperations,
+        std::optional<std::vector<BackEndcustomFieldResult>> additionalColumns = std::nullopt,
+        std::optional<std::vector<DocumentLibraryInfo>> selectedDrives = std::nullopt);
     void setSorting(bool desc, const QString& keyName, int type);
     void clearSorting();
     void toogleShowFilter();
@@ -117,15 +116,14 @@ private:
     void startQuery(bool showTagsLoading = true);
     QCoro::Task<void> requestPage(int page, bool silent);
     SearchEngineQuery queryFor(int page) const;
-    void updateActiveView(std::optional<BackEndOrderOperation> gridSort,
-                          std::optional<std::vector<BackEndQuickResult>> tags = std::nullopt,
-                          std::optional<std::vector<DocumentLibraryInfo>> drives = std::nullopt,
-                          std::optional<std::vector<BackEndDocumentTypeResult>> types =
-                              std::nullopt,
-                          std::optional<std::vector<BackEndFilterOperation>> filters = std::nullopt,
-                          std::optional<std::vector<BackEndOrderOperation>> orders = std::nullopt,
-                          std::optional<std::vector<BackEndcustomFieldResult>> columns =
-                              std::nullopt);
+    void updateActiveView(
+        std::optional<BackEndOrderOperation> gridSort,
+        std::optional<std::vector<BackEndQuickResult>> tags = std::nullopt,
+        std::optional<std::vector<DocumentLibraryInfo>> drives = std::nullopt,
+        std::optional<std::vector<BackEndDocumentTypeResult>> types = std::nullopt,
+        std::optional<std::vector<BackEndFilterOperation>> filters = std::nullopt,
+        std::optional<std::vector<BackEndOrderOperation>> orders = std::nullopt,
+        std::optional<std::vector<BackEndcustomFieldResult>> columns = std::nullopt);
     QCoro::Task<void> loadDocumentTypeSuggestions(quint64 generation);
     QCoro::Task<void> loadCustomFieldSuggestions(quint64 generation);
     QStringList suggestionLibraries() const;

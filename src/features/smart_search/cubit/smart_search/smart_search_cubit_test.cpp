@@ -135,27 +135,48 @@ TEST_F(SmartSearchCubitTest, TheRequestCarriesTheViewsLibrariesTypesTagsAndSort)
     plainTag.tagType = TagType::tag;
     const Row rows[] = {
         {"no library: every cloud library and the global libraries' connections",
-         [](SearchView&) {}, {"lib-1", "T2_ALL_"}, QStringList{"T2"}, {"TagsEdited"}, {}},
+         [](SearchView&) {},
+         {"lib-1", "T2_ALL_"},
+         QStringList{"T2"},
+         {"TagsEdited"},
+         {}},
         {"only a plain library: its id, no connections",
-         [](SearchView& v) { v.selectedDrives = {library("lib-1", "T1")}; }, {"lib-1"},
-         std::nullopt, {"TagsEdited"}, {}},
+         [](SearchView& v) { v.selectedDrives = {library("lib-1", "T1")}; },
+         {"lib-1"},
+         std::nullopt,
+         {"TagsEdited"},
+         {}},
         {"a global library: its connection",
          [](SearchView& v) {
              v.selectedDrives = {library("lib-1", "T1"), library("T2_ALL_", "T2", true)};
          },
-         {"lib-1"}, QStringList{"T2"}, {"TagsEdited"}, {}},
+         {"lib-1"},
+         QStringList{"T2"},
+         {"TagsEdited"},
+         {}},
         {"order operations win over the grid sort",
-         [&](SearchView& v) { v.orderOperations = {byField}; }, {"lib-1", "T2_ALL_"},
-         QStringList{"T2"}, {"12"}, {}},
+         [&](SearchView& v) { v.orderOperations = {byField}; },
+         {"lib-1", "T2_ALL_"},
+         QStringList{"T2"},
+         {"12"},
+         {}},
         {"no sort at all",
          [&](SearchView& v) {
              v.tableSortOperation.reset();
              v.orderOperations.clear();
          },
-         {"lib-1", "T2_ALL_"}, QStringList{"T2"}, {}, {}},
+         {"lib-1", "T2_ALL_"},
+         QStringList{"T2"},
+         {},
+         {}},
         {"only custom-field chips are sent as tags",
-         [&](SearchView& v) { v.selectedTags = {plainTag, fieldChip}; }, {"lib-1", "T2_ALL_"},
-         QStringList{"T2"}, {"TagsEdited"}, {"Nordwind"}},
+         [&](SearchView& v) {
+             v.selectedTags = {plainTag, fieldChip};
+         },
+         {"lib-1", "T2_ALL_"},
+         QStringList{"T2"},
+         {"TagsEdited"},
+         {"Nordwind"}},
     };
     auto& search = make();
     for (const auto& row : rows) {
@@ -170,7 +191,8 @@ TEST_F(SmartSearchCubitTest, TheRequestCarriesTheViewsLibrariesTypesTagsAndSort)
         EXPECT_EQ(q.driveIds, row.drives);
         EXPECT_EQ(q.tenantIds, row.tenants);
         std::vector<QString> keys;
-        for (const auto& s : q.sort.value_or(std::vector<BackEndOrderOperation>{})) keys.push_back(s.keyName);
+        for (const auto& s : q.sort.value_or(std::vector<BackEndOrderOperation>{}))
+            keys.push_back(s.keyName);
         EXPECT_EQ(keys, row.sortKeys);
         EXPECT_EQ(q.tags.value_or(QStringList{}), row.tags);
         EXPECT_EQ(q.pageSize, 60);
@@ -421,8 +443,9 @@ TEST_F(SmartSearchCubitTest, SavedViewsAndTheirFavouritesFollowTheBackend) {
 TEST_F(SmartSearchCubitTest, AnActionRunsOverEveryHitOnceAtATimeAndSaysWhyNot) {
     class Action : public SearchViewActionExtension {
     public:
-        Action() : SearchViewActionExtension({"Export", "", "test.action.tenant", "test.action.host",
-                                              "/api/import", false}) {}
+        Action()
+            : SearchViewActionExtension(
+                  {"Export", "", "test.action.tenant", "test.action.host", "/api/import", false}) {}
     } action;
     auto& search = make();
     backend.total = 130;
@@ -447,7 +470,8 @@ TEST_F(SmartSearchCubitTest, AnActionRunsOverEveryHitOnceAtATimeAndSaysWhyNot) {
     while (!backend.heldSearches.empty()) {
         auto held = backend.heldSearches.front();
         backend.heldSearches.pop_front();
-        held->release(pageOf(backend.queries.size() > 0 ? backend.queries.back().pageIndex : 0, 130));
+        held->release(
+            pageOf(backend.queries.size() > 0 ? backend.queries.back().pageIndex : 0, 130));
         spin();
     }
     const auto outcome = runTask(std::move(first));

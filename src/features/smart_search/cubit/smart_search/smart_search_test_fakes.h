@@ -1,9 +1,9 @@
 #pragma once
 
 // A search backend whose answers the test gives and releases in any order.
+#include <qcoro/qcorofuture.h>
 #include <QFuture>
 #include <QPromise>
-#include <qcoro/qcorofuture.h>
 
 #include <deque>
 #include <memory>

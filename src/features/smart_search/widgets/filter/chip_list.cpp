@@ -170,7 +170,8 @@ void ChipListView::setEntries(std::vector<ChipEntry> entries) {
 
 QSize ChipListView::sizeHint() const {
     if (vertical_) return QListView::sizeHint();
-    return {QListView::sizeHint().width(), kChipHeight + 8 + horizontalScrollBar()->sizeHint().height()};
+    return {QListView::sizeHint().width(),
+            kChipHeight + 8 + horizontalScrollBar()->sizeHint().height()};
 }
 
 QSize ChipListView::minimumSizeHint() const {
@@ -225,7 +226,8 @@ void ChipListView::mouseReleaseEvent(QMouseEvent* event) {
     if (!index.isValid() || index.row() != *pressed) return;
     if (model_->entries()[std::size_t(index.row())].inert) return;
     const int row = index.row();
-    QMetaObject::invokeMethod(this, [this, row] { Q_EMIT chipPressed(row); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, row] { Q_EMIT chipPressed(row); }, Qt::QueuedConnection);
 }
 
 }  // namespace corvanta

@@ -23,8 +23,8 @@ namespace {
 QCoro::Task<std::vector<BackEndDocumentTypeResult>> loadTypes(BackendClient* backend,
                                                               QStringList ids, bool active) {
     if (!backend) co_return std::vector<BackEndDocumentTypeResult>{};
-    co_return co_await backend->getDocumentTypesByDocLib(std::move(ids),
-                                                         active ? std::optional(true) : std::nullopt);
+    co_return co_await backend->getDocumentTypesByDocLib(
+        std::move(ids), active ? std::optional(true) : std::nullopt);
 }
 
 }  // namespace
@@ -41,7 +41,8 @@ DocumentTypeSource searchDocumentTypeSource(const SmartSearchScreenServices& ser
     source.load = [backend](QStringList ids, bool active) {
         return loadTypes(backend, std::move(ids), active);
     };
-    source.tenantOf = [libraries](const BackEndDocumentTypeResult& type) -> std::optional<TenantInfo> {
+    source.tenantOf =
+        [libraries](const BackEndDocumentTypeResult& type) -> std::optional<TenantInfo> {
         const auto& state = libraries->state();
         if (type.tenantId)
             for (const auto& c : state.connectionList())
@@ -95,7 +96,8 @@ DocumentTypeFilterDialog::DocumentTypeFilterDialog(const SmartSearchScreenServic
     settings.onChanged = [self](const std::optional<BackEndDocumentTypeResult>& type) {
         if (self && type) self->chooseType(*type);
     };
-    typeSelect_ = new DocumentTypeSelect(std::move(settings), searchDocumentTypeSource(services_), this);
+    typeSelect_ =
+        new DocumentTypeSelect(std::move(settings), searchDocumentTypeSource(services_), this);
     typeSelect_->setObjectName(QStringLiteral("documentTypeSelect"));
     column->addWidget(typeSelect_);
 
@@ -192,7 +194,8 @@ DocumentTypeFilterDialog::DocumentTypeFilterDialog(const SmartSearchScreenServic
 
 QList<QWidget*> DocumentTypeFilterDialog::conditionRows() const {
     QList<QWidget*> out;
-    for (auto* row : conditionsArea_->findChildren<FilterOperation*>(QString(), Qt::FindDirectChildrenOnly))
+    for (auto* row :
+         conditionsArea_->findChildren<FilterOperation*>(QString(), Qt::FindDirectChildrenOnly))
         out << row;
     return out;
 }
@@ -204,8 +207,7 @@ void DocumentTypeFilterDialog::chooseType(const BackEndDocumentTypeResult& type)
 }
 
 QCoro::Task<void> DocumentTypeFilterDialog::reloadDocumentType() {
-    if (!form_.documentType || !form_.documentType->documentTypeId ||
-        !services_.documentTypesByIds)
+    if (!form_.documentType || !form_.documentType->documentTypeId || !services_.documentTypesByIds)
         co_return;
     const int id = *form_.documentType->documentTypeId;
     const auto tenant = form_.documentType->tenantId;
@@ -261,7 +263,8 @@ void DocumentTypeFilterDialog::rebuild() {
             connect(row, &FilterOperation::deleteRequested, this, [this, index] {
                 form_.removeCondition(index);
                 // Not inside the row's own signal.
-                QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { rebuild(); }, Qt::QueuedConnection);
             });
             conditionsLayout_->insertWidget(conditionsLayout_->count() - 1, row);
         }
@@ -287,9 +290,9 @@ void DocumentTypeFilterDialog::rebuild() {
 
 void DocumentTypeFilterDialog::submit() {
     if (!form_.filterIsValid()) return;
-    services_.search.setExtendedSearch({*form_.documentType}, form_.filterOperations,
-                                       form_.selectOrderOperations(), form_.additionalColumns,
-                                       form_.submitLibraries(services_.libraries.state().myLibraries));
+    services_.search.setExtendedSearch(
+        {*form_.documentType}, form_.filterOperations, form_.selectOrderOperations(),
+        form_.additionalColumns, form_.submitLibraries(services_.libraries.state().myLibraries));
     Q_EMIT done();
 }
 

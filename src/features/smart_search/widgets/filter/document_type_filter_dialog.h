@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QWidget>
 #include <qcoro/qcorotask.h>
+#include <QWidget>
 
 #include "features/smart_search/utils/document_type_filter_form.h"
 #include "features/smart_search/widgets/smart_search_services.h"

@@ -76,14 +76,13 @@ FilterDisplay::FilterDisplay(const SmartSearchScreenServices& services, QWidget*
     large.setBold(true);
     title->setFont(large);
     headerLayout->addWidget(title);
-    extended_ = new CVButton(CVButtonVariant::outlined, corvanta::tr("common.extended_search"),
-                             headerRow);
+    extended_ =
+        new CVButton(CVButtonVariant::outlined, corvanta::tr("common.extended_search"), headerRow);
     extended_->setObjectName(QStringLiteral("extendedSearchButton"));
     extended_->setAccessibleName(corvanta::tr("common.extended_search"));
     extended_->setLeadingGlyph(search_glyphs::filter);
-    connect(extended_, &QAbstractButton::clicked, this, [this] {
-        showDocumentTypeFilterDialog(this, services_);
-    });
+    connect(extended_, &QAbstractButton::clicked, this,
+            [this] { showDocumentTypeFilterDialog(this, services_); });
     headerLayout->addWidget(extended_);
     actionsRow_ = new QWidget(headerRow);
     auto* actionsLayout = new QHBoxLayout(actionsRow_);
@@ -95,10 +94,10 @@ FilterDisplay::FilterDisplay(const SmartSearchScreenServices& services, QWidget*
     column->addWidget(header_);
 
     // Libraries.
-    librariesHeader_ = expandable(
-        sectionHeader(QStringLiteral("common.drive"), int(FilterSuggestionsType::documentLibrary),
-                      nullptr),
-        this, clock);
+    librariesHeader_ =
+        expandable(sectionHeader(QStringLiteral("common.drive"),
+                                 int(FilterSuggestionsType::documentLibrary), nullptr),
+                   this, clock);
     column->addWidget(librariesHeader_);
     libraries_ = new ChipListView(false, this);
     libraries_->setObjectName(QStringLiteral("libraryChips"));
@@ -110,10 +109,9 @@ FilterDisplay::FilterDisplay(const SmartSearchScreenServices& services, QWidget*
     column->addWidget(libraries_);
 
     // Document types.
-    typesHeader_ = expandable(
-        sectionHeader(QStringLiteral("common.doc_type"), int(FilterSuggestionsType::documentType),
-                      nullptr),
-        this, clock);
+    typesHeader_ = expandable(sectionHeader(QStringLiteral("common.doc_type"),
+                                            int(FilterSuggestionsType::documentType), nullptr),
+                              this, clock);
     column->addWidget(typesHeader_);
     types_ = new ChipListView(false, this);
     types_->setObjectName(QStringLiteral("documentTypeChips"));
@@ -198,16 +196,14 @@ FilterDisplay::FilterDisplay(const SmartSearchScreenServices& services, QWidget*
         if (row < int(suggestedTagList_.size())) toggleTag(suggestedTagList_[std::size_t(row)]);
     });
 
-    cv::bindField(services_.search, this,
-                  [](const SmartSearchState& s) {
-                      return std::make_tuple(s.showFilter, s.activeSearchView,
-                                             s.documentTypeSuggestions,
-                                             s.documentTypeSuggestionsLoading,
-                                             s.customFieldSuggestions,
-                                             s.customFieldSuggestionsLoading,
-                                             s.extensionActionRunning);
-                  },
-                  [this](const auto&) { scheduleApply(); });
+    cv::bindField(
+        services_.search, this,
+        [](const SmartSearchState& s) {
+            return std::make_tuple(s.showFilter, s.activeSearchView, s.documentTypeSuggestions,
+                                   s.documentTypeSuggestionsLoading, s.customFieldSuggestions,
+                                   s.customFieldSuggestionsLoading, s.extensionActionRunning);
+        },
+        [this](const auto&) { scheduleApply(); });
     connect(&services_.libraries, &CubitBase::changed, this, [this] { scheduleApply(); });
     apply();
 }
@@ -225,7 +221,8 @@ void FilterDisplay::scheduleApply() {
         Qt::QueuedConnection);
 }
 
-QWidget* FilterDisplay::sectionHeader(const QString& titleKey, int suggestionsKind, QWidget* parent) {
+QWidget* FilterDisplay::sectionHeader(const QString& titleKey, int suggestionsKind,
+                                      QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 0);
@@ -235,8 +232,8 @@ QWidget* FilterDisplay::sectionHeader(const QString& titleKey, int suggestionsKi
     auto* list = new CVButton(CVButtonVariant::outlined, row);
     list->setObjectName(QStringLiteral("filterListButton%1").arg(suggestionsKind));
     list->setChildGlyph(search_glyphs::filterList);
-    list->setAccessibleName(corvanta::tr(smart_search::filterSuggestionsTitleKey(
-        FilterSuggestionsType(suggestionsKind))));
+    list->setAccessibleName(corvanta::tr(
+        smart_search::filterSuggestionsTitleKey(FilterSuggestionsType(suggestionsKind))));
     list->setToolTip(list->accessibleName());
     connect(list, &QAbstractButton::clicked, this, [this, suggestionsKind] {
         showFilterSuggestionsDialog(this, services_, FilterSuggestionsType(suggestionsKind));
@@ -288,13 +285,13 @@ void FilterDisplay::apply() {
     const bool noSuggestions = s.documentTypeSuggestions.isEmpty();
     if (!noSuggestions) {
         for (auto& type : smart_search::displayedDocumentTypes(s)) {
-            const bool chosen = std::any_of(
-                view.selectedDocumentTypes.begin(), view.selectedDocumentTypes.end(),
-                [&](const auto& t) { return t.documentTypeId == type.documentTypeId; });
+            const bool chosen =
+                std::any_of(view.selectedDocumentTypes.begin(), view.selectedDocumentTypes.end(),
+                            [&](const auto& t) { return t.documentTypeId == type.documentTypeId; });
             if (!chosen && !expanded) continue;
-            ChipEntry e = textChip(QString::number(type.documentTypeId.value_or(-1)) +
-                                       QLatin1Char(':') + type.name,
-                                   type.name, chosen);
+            ChipEntry e = textChip(
+                QString::number(type.documentTypeId.value_or(-1)) + QLatin1Char(':') + type.name,
+                type.name, chosen);
             e.inert = extended;
             typeChips.push_back(std::move(e));
             typeList_.push_back(std::move(type));
@@ -352,25 +349,28 @@ void FilterDisplay::apply() {
     conditions_->setVisible(showConditions);
 
     // Tags: the chosen ones always, the suggestions while expanded.
-    const auto tagChips = [](const std::vector<BackEndQuickResult>& tags, bool selected,
-                             std::vector<std::pair<BackEndQuickResult, std::optional<QString>>>& list) {
-        std::vector<ChipEntry> chips;
-        list.clear();
-        for (const auto& tag : smart_search::sortedTags(tags)) {
-            const bool people =
-                tag.customField && tag.customField->typeNumber == int(AutoFormFieldType::people);
-            if (people && tag.multiTagItems) {
-                for (const QString& entry : *tag.multiTagItems) {
-                    chips.push_back(textChip(tag.text + QLatin1Char('\n') + entry, entry, selected));
-                    list.push_back({tag, entry});
+    const auto tagChips =
+        [](const std::vector<BackEndQuickResult>& tags, bool selected,
+           std::vector<std::pair<BackEndQuickResult, std::optional<QString>>>& list) {
+            std::vector<ChipEntry> chips;
+            list.clear();
+            for (const auto& tag : smart_search::sortedTags(tags)) {
+                const bool people = tag.customField &&
+                                    tag.customField->typeNumber == int(AutoFormFieldType::people);
+                if (people && tag.multiTagItems) {
+                    for (const QString& entry : *tag.multiTagItems) {
+                        chips.push_back(
+                            textChip(tag.text + QLatin1Char('\n') + entry, entry, selected));
+                        list.push_back({tag, entry});
+                    }
+                } else {
+                    chips.push_back(
+                        textChip(tag.text + QLatin1Char('\n') + tag.value, tag.text, selected));
+                    list.push_back({tag, std::nullopt});
                 }
-            } else {
-                chips.push_back(textChip(tag.text + QLatin1Char('\n') + tag.value, tag.text, selected));
-                list.push_back({tag, std::nullopt});
             }
-        }
-        return chips;
-    };
+            return chips;
+        };
     const bool hasTags = !view.selectedTags.empty() || !s.customFieldSuggestions.isEmpty();
     tagsHeader_->setExpand(expanded && hasTags);
     chosenTags_->setEntries(tagChips(view.selectedTags, true, chosenTagList_));
@@ -413,13 +413,14 @@ void FilterDisplay::rebuildActions() {
 
 QCoro::Task<void> FilterDisplay::runAction(const SearchViewActionExtension* action) {
     ToastSink* toasts = services_.toasts;
-    const ExtensionActionOutcome outcome = co_await services_.search.startSearchExtensionAction(action);
+    const ExtensionActionOutcome outcome =
+        co_await services_.search.startSearchExtensionAction(action);
     if (!toasts) co_return;
     switch (outcome.kind) {
         case ExtensionActionOutcome::Kind::done:
             toasts->showToast({Toast::Kind::information, QString(),
-                               corvanta::tr("smart_search_screens.action_done", {action->title(),
-                                                                   QString::number(outcome.hits)}),
+                               corvanta::tr("smart_search_screens.action_done",
+                                            {action->title(), QString::number(outcome.hits)}),
                                std::nullopt});
             break;
         case ExtensionActionOutcome::Kind::notRun:

@@ -54,8 +54,7 @@ FilterItem::FilterItem(QWidget* content, bool selected, bool error, std::optiona
     content->setParent(this);
     setChildWidget(content);
     const CVThemeData& theme = cvThemeOf(this);
-    setColor(error ? theme.colorScheme.error
-                   : selected ? theme.primaryColor() : theme.onSurface());
+    setColor(error ? theme.colorScheme.error : selected ? theme.primaryColor() : theme.onSurface());
     if (message) setToolTip(*message);
     setCheckable(false);
     setAccessibleDescription(selected ? corvanta::tr("common.selected") : QString());
@@ -168,7 +167,8 @@ void ChipsRow::addChip(QWidget* chip) {
 QSize ChipsRow::sizeHint() const {
     int height = 36;
     for (QWidget* chip : chips_) height = std::max(height, chip->sizeHint().height() + 4);
-    return {QScrollArea::sizeHint().width(), height + horizontalScrollBar()->sizeHint().height() / 2};
+    return {QScrollArea::sizeHint().width(),
+            height + horizontalScrollBar()->sizeHint().height() / 2};
 }
 
 SearchFilterSummaryDisplay::SearchFilterSummaryDisplay(const SearchView& view,
@@ -186,10 +186,9 @@ SearchFilterSummaryDisplay::SearchFilterSummaryDisplay(const SearchView& view,
     // Only its scroll bar moves it; the wheel and drags do not.
     chips->viewport()->setAttribute(Qt::WA_TransparentForMouseEvents);
     for (const auto& item : items_) {
-        auto* chip = new FilterItem(plainLabel(item.text, nullptr), true, item.error,
-                                    item.tooltip.isEmpty() ? std::nullopt
-                                                           : std::optional(item.tooltip),
-                                    nullptr, chips);
+        auto* chip = new FilterItem(
+            plainLabel(item.text, nullptr), true, item.error,
+            item.tooltip.isEmpty() ? std::nullopt : std::optional(item.tooltip), nullptr, chips);
         chip->setAccessibleName(item.text);
         chips->addChip(chip);
     }

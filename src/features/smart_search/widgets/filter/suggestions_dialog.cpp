@@ -97,7 +97,8 @@ QCoro::Task<void> showFilterSuggestionsDialog(QWidget* context,
     };
     CorvantaDialogOptions options;
     options.showClose = true;
-    *dialog = new CorvantaDialog(nullptr, body, {close}, options, context ? context->window() : nullptr);
+    *dialog =
+        new CorvantaDialog(nullptr, body, {close}, options, context ? context->window() : nullptr);
     CorvantaDialog* made = *dialog;
     made->setObjectName(QStringLiteral("filterSuggestionsDialog"));
     made->setAccessibleName(corvanta::tr(smart_search::filterSuggestionsTitleKey(type)));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QWidget>
 #include <qcoro/qcorotask.h>
+#include <QWidget>
 
 #include "features/smart_search/utils/filter_logic.h"
 #include "features/smart_search/widgets/smart_search_services.h"

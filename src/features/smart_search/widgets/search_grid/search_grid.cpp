@@ -1,18 +1,22 @@
 #include "features/smart_search/widgets/search_grid/search_grid.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "corvanta_branding/cv_theme.h"
+#include "corvanta_ui/bind.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/controls.h"
 #include "features/app_settings/app_settings_cubit.h"
+#include "features/file_manager/models/file_user.h"
 #include "features/file_manager/widget/avatars/avatars.h"
 #include "features/file_manager/widget/list_view/listing_painter.h"
 #include "features/smart_search/cubit/smart_search/smart_search_cubit.h"
@@ -40,9 +44,9 @@ QString pathText(const BackEndExternalDocumentResult& hit) {
     if (hit.siteName && !hit.siteName->isEmpty()) parts << *hit.siteName;
     const QString path = hit.externalPath.value_or(QString());
     const qsizetype root = path.indexOf(QLatin1String("root:"));
-    for (const QString& part : (root < 0 ? path : path.mid(root + 5))
-                                   .split(QRegularExpression(QStringLiteral("[/\\\\]")),
-                                          Qt::SkipEmptyParts))
+    for (const QString& part :
+         (root < 0 ? path : path.mid(root + 5))
+             .split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts))
         parts << part;
     return listing_paint::singleLine(parts.join(QStringLiteral(" › ")));
 }
@@ -50,7 +54,8 @@ QString pathText(const BackEndExternalDocumentResult& hit) {
 QStringList chipTexts(const BackEndQuickResult& chip) {
     const bool people =
         chip.customField && chip.customField->typeNumber == int(AutoFormFieldType::people);
-    if (people && chip.multiTagItems) return QStringList(chip.multiTagItems->begin(), chip.multiTagItems->end());
+    if (people && chip.multiTagItems)
+        return QStringList(chip.multiTagItems->begin(), chip.multiTagItems->end());
     return {chip.text};
 }
 
@@ -61,7 +66,8 @@ QStringList chipTexts(const BackEndQuickResult& chip) {
 SearchGridDelegate::SearchGridDelegate(const SearchGridModel& model, QObject* parent)
     : QStyledItemDelegate(parent), model_(model) {}
 
-QSize SearchGridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+QSize SearchGridDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const {
     return {QStyledItemDelegate::sizeHint(option, index).width(), kRowHeight};
 }
 
@@ -119,7 +125,8 @@ void SearchGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
             if (hit->isFolder) {
                 painter->setFont(search_glyphs::glyphFont(34));
                 painter->setPen(theme.primaryColor());
-                painter->drawText(r, Qt::AlignCenter, search_glyphs::glyphText(search_glyphs::folder));
+                painter->drawText(r, Qt::AlignCenter,
+                                  search_glyphs::glyphText(search_glyphs::folder));
             } else {
                 listing_paint::PreviewStyle style;
                 style.primary = theme.primaryColor();
@@ -136,15 +143,16 @@ void SearchGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         case GridCell::name: {
             painter->setFont(fonts().font(13, true));
             const QString name = listing_paint::singleLine(hit->documentName.value_or(QString()));
-            painter->drawText(QRect(inner.left(), r.top() + 8, inner.width(), 20),
-                              Qt::AlignLeft | Qt::AlignVCenter,
-                              fonts().metrics(13, true).elidedText(name, Qt::ElideRight, inner.width()));
+            painter->drawText(
+                QRect(inner.left(), r.top() + 8, inner.width(), 20),
+                Qt::AlignLeft | Qt::AlignVCenter,
+                fonts().metrics(13, true).elidedText(name, Qt::ElideRight, inner.width()));
             painter->setFont(fonts().font(11));
             painter->setPen(theme.hint);
-            painter->drawText(QRect(inner.left(), r.top() + 28, inner.width(), 18),
-                              Qt::AlignLeft | Qt::AlignVCenter,
-                              fonts().metrics(11).elidedText(pathText(*hit), Qt::ElideMiddle,
-                                                             inner.width()));
+            painter->drawText(
+                QRect(inner.left(), r.top() + 28, inner.width(), 18),
+                Qt::AlignLeft | Qt::AlignVCenter,
+                fonts().metrics(11).elidedText(pathText(*hit), Qt::ElideMiddle, inner.width()));
             const auto chips = chipRects(r, *hit);
             std::size_t at = 0;
             for (const auto& chip : smart_search::nameCellChips(*hit)) {
@@ -158,10 +166,10 @@ void SearchGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                     painter->setBrush(fill);
                     painter->drawRoundedRect(box, 8, 8);
                     painter->setPen(colour.darker(140));
-                    painter->drawText(box.adjusted(7, 0, -7, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                                      fonts().metrics(11).elidedText(
-                                          listing_paint::singleLine(text), Qt::ElideRight,
-                                          box.width() - 14));
+                    painter->drawText(
+                        box.adjusted(7, 0, -7, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                        fonts().metrics(11).elidedText(listing_paint::singleLine(text),
+                                                       Qt::ElideRight, box.width() - 14));
                 }
             }
             break;
@@ -220,7 +228,8 @@ QCoro::Task<void> IndexingIndicator::check() {
     try {
         drives = co_await indexing_();
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Error while checking indexing status: ") + QString::fromUtf8(e.what());
+        qDebug().noquote() << QStringLiteral("Error while checking indexing status: ") +
+                                  QString::fromUtf8(e.what());
         drives.clear();
     }
     if (!self) co_return;
@@ -322,7 +331,8 @@ SearchGrid::SearchGrid(const SmartSearchScreenServices& services, QWidget* paren
     errorText_->setTextFormat(Qt::PlainText);
     errorText_->setWordWrap(true);
     errorText_->setAlignment(Qt::AlignCenter);
-    retry_ = new CVButton(CVButtonVariant::outlined, corvanta::tr("smart_search_screens.retry"), error_);
+    retry_ =
+        new CVButton(CVButtonVariant::outlined, corvanta::tr("smart_search_screens.retry"), error_);
     retry_->setObjectName(QStringLiteral("searchRetry"));
     retry_->setAccessibleName(corvanta::tr("smart_search_screens.retry"));
     connect(retry_, &QAbstractButton::clicked, this, [this] { services_.search.refresh(); });
@@ -334,11 +344,12 @@ SearchGrid::SearchGrid(const SmartSearchScreenServices& services, QWidget* paren
     if (services_.indexingDrives)
         indexing_ = new IndexingIndicator(services_.indexingDrives, services_.clock, this);
 
-    cv::bindField(services_.search, this,
-                  [](const SmartSearchState& s) {
-                      return std::make_tuple(s.searchResult, s.activeSearchView, s.searchError);
-                  },
-                  [this](const auto&) { apply(); });
+    cv::bindField(
+        services_.search, this,
+        [](const SmartSearchState& s) {
+            return std::make_tuple(s.searchResult, s.activeSearchView, s.searchError);
+        },
+        [this](const auto&) { apply(); });
     cv::bindField(services_.settings, this, &AppSettingsState::tagsCompactMode,
                   [this](TagsCompactMode mode) {
                       delegate_->setCompact(smart_search::compactTags(mode));
@@ -366,8 +377,8 @@ void SearchGrid::apply() {
         for (std::size_t i = 0; i < columns.size(); ++i)
             if (columns[i].key == sort->keyName) {
                 header->setSortIndicatorShown(true);
-                header->setSortIndicator(int(i), sort->desc ? Qt::DescendingOrder
-                                                            : Qt::AscendingOrder);
+                header->setSortIndicator(int(i),
+                                         sort->desc ? Qt::DescendingOrder : Qt::AscendingOrder);
             }
     }
     header->setSectionsClickable(!result.loading && result.slotCount > 0);
@@ -439,8 +450,8 @@ void SearchGrid::pressHeader(int section) {
     const SearchModel& result = services_.search.state().searchResult;
     if (result.loading || result.slotCount == 0) return;
     const auto& column = columns[std::size_t(section)];
-    const auto press =
-        smart_search::headerPress(column, services_.search.state().activeSearchView.tableSortOperation);
+    const auto press = smart_search::headerPress(
+        column, services_.search.state().activeSearchView.tableSortOperation);
     if (press.kind == smart_search::SortPress::Kind::sort)
         services_.search.setSorting(press.desc, *column.key, column.type.value_or(0));
     else if (press.kind == smart_search::SortPress::Kind::clear)
@@ -550,7 +561,8 @@ bool SearchGrid::eventFilter(QObject* watched, QEvent* event) {
                     }
                 }
             }
-            QMetaObject::invokeMethod(this, [this, row] { openRow(row); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, row] { openRow(row); }, Qt::QueuedConnection);
             return true;
         }
         default:

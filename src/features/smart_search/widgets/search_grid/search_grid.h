@@ -28,8 +28,8 @@ public:
     bool compact() const { return compact_; }
     void setHighlightedRow(std::optional<int> row) { highlighted_ = row; }
     // The chips of a name cell and where they are drawn, for presses.
-    std::vector<std::pair<QRect, QString>> chipRects(const QRect& cell,
-                                                     const BackEndExternalDocumentResult& hit) const;
+    std::vector<std::pair<QRect, QString>> chipRects(
+        const QRect& cell, const BackEndExternalDocumentResult& hit) const;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

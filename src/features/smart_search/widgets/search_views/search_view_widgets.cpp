@@ -80,15 +80,14 @@ SearchViewItem::SearchViewItem(const SmartSearchScreenServices& services, Search
     if (view_.editable) {
         edit_ = iconButton(search_glyphs::edit, corvanta::tr("search_view.edit"),
                            QStringLiteral("searchViewEdit"), this);
-        connect(edit_, &QAbstractButton::clicked, this, [this] {
-            showSearchViewEditDialog(this, services_, view_);
-        });
+        connect(edit_, &QAbstractButton::clicked, this,
+                [this] { showSearchViewEditDialog(this, services_, view_); });
         row->addWidget(edit_);
     }
-    favorite_ = iconButton(view_.isFavorite ? search_glyphs::star : search_glyphs::starBorder,
-                           corvanta::tr(view_.isFavorite ? "common.favorite_remove"
-                                                         : "common.favorite_add"),
-                           QStringLiteral("searchViewFavorite"), this);
+    favorite_ = iconButton(
+        view_.isFavorite ? search_glyphs::star : search_glyphs::starBorder,
+        corvanta::tr(view_.isFavorite ? "common.favorite_remove" : "common.favorite_add"),
+        QStringLiteral("searchViewFavorite"), this);
     connect(favorite_, &QAbstractButton::clicked, this, [this] {
         // Awaited: a refused mark comes back and the user hears why.
         const auto run = [](SmartSearchCubit* search, ToastSink* toasts,
@@ -164,7 +163,8 @@ SearchViewSelectDialog::SearchViewSelectDialog(const SmartSearchScreenServices& 
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    emptyView_ = new CVButton(CVButtonVariant::outlined, corvanta::tr("search_view.empty_view"), this);
+    emptyView_ =
+        new CVButton(CVButtonVariant::outlined, corvanta::tr("search_view.empty_view"), this);
     emptyView_->setObjectName(QStringLiteral("emptyView"));
     emptyView_->setAccessibleName(corvanta::tr("search_view.empty_view"));
     connect(emptyView_, &QAbstractButton::clicked, this, [this] { Q_EMIT emptyViewRequested(); });
@@ -343,7 +343,8 @@ QCoro::Task<void> SearchViewEditDialog::remove() {
     if (busy_ || !view_ || !services_.deleteView) co_return;
     QPointer<SearchViewEditDialog> self(this);
     // Deleting asks first, naming the view.
-    const QString question = corvanta::tr("smart_search_screens.delete_question", QStringList{view_->name});
+    const QString question =
+        corvanta::tr("smart_search_screens.delete_question", QStringList{view_->name});
     const QString title = corvanta::tr("search_view.delete");
     const auto confirmed = co_await showConfirmDialog(this, question, title);
     if (!self || confirmed != true) co_return;
@@ -399,17 +400,18 @@ SelectSearchView::SelectSearchView(const SmartSearchScreenServices& services, QW
         services_.search.setActiveSearchView(services_.search.defaultView(), false);
     });
     row->addWidget(clear_);
-    cv::bindField(services_.search, this,
-                  [](const SmartSearchState& s) { return s.activeSearchView.name; },
-                  [this](const QString&) { apply(); });
+    cv::bindField(
+        services_.search, this, [](const SmartSearchState& s) { return s.activeSearchView.name; },
+        [this](const QString&) { apply(); });
 }
 
 void SelectSearchView::apply() {
     const QString name = services_.search.state().activeSearchView.name;
     const bool named = !name.isEmpty();
     select_->setToolTip(name);
-    select_->setAccessibleName(named ? corvanta::tr("search_view.title") + QStringLiteral(": ") + name
-                                     : corvanta::tr("search_view.title"));
+    select_->setAccessibleName(named
+                                   ? corvanta::tr("search_view.title") + QStringLiteral(": ") + name
+                                   : corvanta::tr("search_view.title"));
     name_->setText(name);
     name_->setVisible(named);
     caption_->setFont(named ? cvFont(CVTextStyle::smallBody) : cvFont(CVTextStyle::mediumBody));
@@ -420,9 +422,8 @@ void SelectSearchView::apply() {
 QCoro::Task<void> SelectSearchView::choose() {
     QPointer<SelectSearchView> self(this);
     SmartSearchCubit* search = &services_.search;
-    const auto chosen = co_await showSearchViewSelectDialog(this, services_, [search] {
-        search->setActiveSearchView(search->defaultView(), false);
-    });
+    const auto chosen = co_await showSearchViewSelectDialog(
+        this, services_, [search] { search->setActiveSearchView(search->defaultView(), false); });
     if (self && chosen) search->setActiveSearchView(*chosen, true);
 }
 
@@ -432,14 +433,13 @@ SearchViewActions::SearchViewActions(const SmartSearchScreenServices& services, 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    save_ = iconButton(search_glyphs::save, corvanta::tr("common.save"),
-                       QStringLiteral("saveView"), this);
+    save_ = iconButton(search_glyphs::save, corvanta::tr("common.save"), QStringLiteral("saveView"),
+                       this);
     connect(save_, &QAbstractButton::clicked, this, [this] { save(); });
     saveAs_ = iconButton(search_glyphs::saveAs, corvanta::tr("search_view.save_as_new"),
                          QStringLiteral("saveViewAs"), this);
-    connect(saveAs_, &QAbstractButton::clicked, this, [this] {
-        showSearchViewEditDialog(this, services_, std::nullopt);
-    });
+    connect(saveAs_, &QAbstractButton::clicked, this,
+            [this] { showSearchViewEditDialog(this, services_, std::nullopt); });
     reset_ = iconButton(search_glyphs::restore, corvanta::tr("search.reset"),
                         QStringLiteral("resetView"), this);
     connect(reset_, &QAbstractButton::clicked, this,
@@ -447,12 +447,13 @@ SearchViewActions::SearchViewActions(const SmartSearchScreenServices& services, 
     row->addWidget(save_);
     row->addWidget(saveAs_);
     row->addWidget(reset_);
-    cv::bindField(services_.search, this,
-                  [](const SmartSearchState& s) {
-                      return smart_search::searchViewButtons(s.activeSearchView,
-                                                             s.activeSearchViewHasChanges);
-                  },
-                  [this](const smart_search::SearchViewButtons&) { apply(); });
+    cv::bindField(
+        services_.search, this,
+        [](const SmartSearchState& s) {
+            return smart_search::searchViewButtons(s.activeSearchView,
+                                                   s.activeSearchViewHasChanges);
+        },
+        [this](const smart_search::SearchViewButtons&) { apply(); });
 }
 
 void SearchViewActions::apply() {
@@ -462,9 +463,10 @@ void SearchViewActions::apply() {
     save_->setVisible(buttons.save);
     saveAs_->setVisible(buttons.saveAs);
     reset_->setVisible(buttons.reset);
-    reset_->setChildGlyph(buttons.resetToStored ? search_glyphs::restore : search_glyphs::searchOff);
-    const QString resetText = corvanta::tr(buttons.resetToStored ? "common.reset_changes"
-                                                                 : "search.reset");
+    reset_->setChildGlyph(buttons.resetToStored ? search_glyphs::restore
+                                                : search_glyphs::searchOff);
+    const QString resetText =
+        corvanta::tr(buttons.resetToStored ? "common.reset_changes" : "search.reset");
     reset_->setToolTip(resetText);
     reset_->setAccessibleName(resetText);
     setVisible(buttons.save || buttons.saveAs || buttons.reset);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QWidget>
 #include <functional>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 #include "features/smart_search/models/search_view.h"
 #include "features/smart_search/widgets/smart_search_services.h"
