@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QMenu>
 #include <QTimer>
+#include <qcoro/qcorosignal.h>
 
 #include "app/app_root.h"
 #include "app/app_router.h"
@@ -22,6 +23,7 @@
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "features/file_manager/cubit/toolbar_actions.h"
 #include "features/file_manager/cubit/toolbar_state.h"
+#include "features/file_manager/cubit/upload/upload_file_cubit.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
 #include "features/file_manager/utils/file_manager_extensions.h"
 #include "features/file_manager/utils/temporary_downloads.h"
@@ -147,7 +149,7 @@ QCoro::Task<void> loadThenViews(std::function<QCoro::Task<void>()> load, SmartSe
 QCoro::Task<void> App::openHitMenu(SearchHitCall call, QPoint globalPos) {
     auto repository = hitRepository(registry_, call.hit);
     if (!repository || !call.screen) co_return;
-    ActionFacts facts;
+    file_manager::ActionFacts facts;
     facts.mode = file_manager::DisplayMode::singleFile;
     facts.hasTab = true;
     facts.writable = true;
@@ -370,7 +372,7 @@ const SmartSearchScreenServices* App::smartSearchServices() {
     }
     if (auto* resize = registry_.find<DrawerResizeCubit>()) {
         s.resizeHolder = resize;
-        s.resizing = [resize] { return resize->state().resizing; };
+        s.resizing = [resize] { return resize->state().userIsResizing; };
     }
     auto* queue = registry_.find<ActionsQueueCubit>();
     auto* views = registry_.find<ActionsViewCubit>();
