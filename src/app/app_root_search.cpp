@@ -95,12 +95,15 @@ QCoro::Task<void> downloadHit(ServiceRegistry& registry, BackEndExternalDocument
                                   std::move(repository));
 }
 
+ItemDialogServices hitDialogServices(ServiceRegistry& registry) {
+    return {ItemActionServices{registry.find<FileManagerSingleton>()},
+            registry.find<InAppNotificationUtils>(), registry.find<Clock>()};
+}
+
 QCoro::Task<void> renameHit(ServiceRegistry& registry, SmartSearchCubit* search, SearchHitCall call,
                             std::shared_ptr<IFileManagerRepository> repository) {
     if (!call.screen) co_return;
-    const ItemDialogServices dialogs{ItemActionServices{registry.find<FileManagerSingleton>()},
-                                     registry.find<InAppNotificationUtils>(),
-                                     registry.find<Clock>()};
+    const ItemDialogServices dialogs = hitDialogServices(registry);
     const ItemActionScope scope{nullptr, std::move(repository)};
     const auto name =
         co_await showRenameDialog(call.screen, dialogs, scope, false, call.hit.documentGuid);
@@ -110,9 +113,7 @@ QCoro::Task<void> renameHit(ServiceRegistry& registry, SmartSearchCubit* search,
 QCoro::Task<void> deleteHit(ServiceRegistry& registry, SmartSearchCubit* search, SearchHitCall call,
                             std::shared_ptr<IFileManagerRepository> repository) {
     if (!call.screen) co_return;
-    const ItemDialogServices dialogs{ItemActionServices{registry.find<FileManagerSingleton>()},
-                                     registry.find<InAppNotificationUtils>(),
-                                     registry.find<Clock>()};
+    const ItemDialogServices dialogs = hitDialogServices(registry);
     const ItemActionScope scope{nullptr, std::move(repository)};
     const IdList files{call.hit.documentGuid};
     const auto deleted = co_await showDeleteDialog(call.screen, dialogs, scope, IdList{}, files);
