@@ -110,13 +110,13 @@ TEST_F(ExtensionsControllerTest, ActionsAreOfferedByTenantAndViewName) {
             titles.push_back(a->title());
         EXPECT_EQ(titles, row.offered);
     }
+    EXPECT_EQ(action(0)->iconCodePoint(), 58168);
+    EXPECT_EQ(action(0)->getWebServiceUrl().path(), "/api/import");
+    EXPECT_EQ(action(1)->getWebServiceUrl().path(), "/stockwise/automate/invoice_csv");
     // An action whose service is not set up is not offered.
     ServiceSettings::instance().setOverride(
         QLatin1String(QBSearchViewActionExtension::kHostSetting), QString());
     EXPECT_TRUE(controller.getActiveSearchViewActions(view(QString(), {kQbTenant})).empty());
-    EXPECT_EQ(action(0)->iconCodePoint(), 58168);
-    EXPECT_EQ(action(0)->getWebServiceUrl().path(), "/api/import");
-    EXPECT_EQ(action(1)->getWebServiceUrl().path(), "/stockwise/automate/invoice_csv");
 }
 
 TEST_F(ExtensionsControllerTest, ThePostCarriesTheIdsUnderTheActionsOwnConnection) {

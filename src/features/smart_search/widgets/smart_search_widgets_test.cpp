@@ -21,6 +21,7 @@
 #include "support/fake_clock.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
+#include "utils/localization.h"
 
 using namespace corvanta;
 using namespace corvanta::test;
