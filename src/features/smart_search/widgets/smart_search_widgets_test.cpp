@@ -127,7 +127,7 @@ TEST_F(SmartSearchWidgetsTest, TheGridShowsThePageWithItsCountAndPages) {
         searchFor(row.total, row.page);
         EXPECT_EQ(grid.model().rowCount(), row.rows);
         EXPECT_EQ(grid.model().index(0, 0).data().toString(), row.firstNumber);
-        EXPECT_TRUE(grid.countLabel()->text().startsWith(row.count + QLatin1Char(' ')));
+        EXPECT_EQ(grid.countLabel()->text(), corvanta::tr("common.elements_found", {row.count}));
         EXPECT_EQ(grid.pagination()->isVisibleTo(&grid), row.pages);
         EXPECT_FALSE(grid.loadingOverlay()->isVisibleTo(&grid));
     }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QScrollBar>
 
 #include "corvanta_branding/cv_theme.h"
@@ -40,7 +41,8 @@ const QFontMetrics& partMetrics(bool bold) {
 
 int partWidth(const ChipPart& part) {
     if (part.glyph) return 14;
-    return partMetrics(part.bold).horizontalAdvance(part.text);
+    // A pixel or two of slack: the advance is rounded, and a tight box elides the text.
+    return partMetrics(part.bold).horizontalAdvance(part.text) + 2;
 }
 
 }  // namespace
@@ -159,8 +161,10 @@ ChipListView::ChipListView(bool vertical, QWidget* parent)
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    // The row takes the window's colour; a transparent one would read as a dark theme.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, colours.color(QPalette::Window));
+    setPalette(colours);
 }
 
 void ChipListView::setEntries(std::vector<ChipEntry> entries) {

@@ -384,8 +384,9 @@ void SearchGrid::apply() {
     header->setSectionsClickable(!result.loading && result.slotCount > 0);
     // Footer: count and pages.
     footer_->setVisible(result.slotCount > 0);
-    count_->setText(smart_search::footerCountText(result.totalItems) + QLatin1Char(' ') +
-                    corvanta::tr("common.elements_found"));
+    // The table's text holds the count ("{} items found").
+    count_->setText(corvanta::tr("common.elements_found",
+                                 QStringList{smart_search::footerCountText(result.totalItems)}));
     count_->setAccessibleName(count_->text());
     pagination_->setPages(result.curPage, result.pageCount());
     pagination_->setVisible(result.pageCount() > 1);
