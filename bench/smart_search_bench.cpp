@@ -170,13 +170,12 @@ void BM_LastPageAgainstFirst(benchmark::State& state) {
         Search s;
         s.backend.text = [&pages](int page) { return pages[std::size_t(page)]; };
         const int last = int(pages.size()) - 1;
-        const double first = bench::medianSeconds(kRuns, [&] { s.search.setSearch(QString()); });
-        // Every other page loaded first, as a user who paged through all of them.
-        for (int p = 1; p < last; ++p) s.search.changePage(p);
-        const double lastPage = bench::medianSeconds(kRuns, [&] {
-            s.search.refresh();
-            s.search.changePage(last);
-        });
+        // The first page read again while it is the only one loaded.
+        s.search.setSearch(QString());
+        const double first = bench::medianSeconds(kRuns, [&] { s.search.refresh(true); });
+        // The last one read again after every page was loaded, as by a user who paged through.
+        for (int p = 1; p <= last; ++p) s.search.changePage(p);
+        const double lastPage = bench::medianSeconds(kRuns, [&] { s.search.refresh(true); });
         if (s.search.state().searchResult.curPageLoading()) throw std::runtime_error("not loaded");
         state.counters["first_ms"] = first * 1000;
         state.counters["last_ms"] = lastPage * 1000;
@@ -257,7 +256,11 @@ void BM_ChipToggledInExpandedDisplay(benchmark::State& state) {
         });
         if (display->libraries()->chips().rowCount() != kLibraries ||
             display->documentTypes()->chips().rowCount() != kTypes)
-            throw std::runtime_error("the display does not show every chip");
+            throw std::runtime_error(
+                "the display shows " + std::to_string(display->libraries()->chips().rowCount()) +
+                " libraries and " + std::to_string(display->documentTypes()->chips().rowCount()) +
+                " types of " + std::to_string(s.search.state().documentTypeSuggestions.size()) +
+                (s.search.state().documentTypeSuggestionsLoading ? " loading" : " loaded"));
         state.counters["toggle_ms"] = ours * 1000;
         state.counters["floor_ms"] = floor * 1000;
         state.counters["x_floor"] = ours / floor;

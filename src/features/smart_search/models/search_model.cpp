@@ -15,7 +15,7 @@ auto lowerBound(const QList<SearchHitSlot>& list, int position) {
 
 const BackEndExternalDocumentResult* SearchModel::at(int position) const {
     const auto it = lowerBound(loaded, position);
-    return it != loaded.cend() && it->position == position ? &it->hit : nullptr;
+    return it != loaded.cend() && it->position == position ? it->hit.get() : nullptr;
 }
 
 std::vector<const BackEndExternalDocumentResult*> SearchModel::pageItems(int page) const {
@@ -26,7 +26,7 @@ std::vector<const BackEndExternalDocumentResult*> SearchModel::pageItems(int pag
     const int end = int(std::min<qint64>(slotCount, wide + pageSize));
     out.assign(std::size_t(end - first), nullptr);
     for (auto it = lowerBound(loaded, first); it != loaded.cend() && it->position < end; ++it)
-        out[std::size_t(it->position - first)] = &it->hit;
+        out[std::size_t(it->position - first)] = it->hit.get();
     return out;
 }
 
@@ -44,7 +44,9 @@ void SearchModel::place(int first, const std::vector<BackEndExternalDocumentResu
     next.reserve(loaded.size() + (end - first));
     auto it = loaded.cbegin();
     for (; it != loaded.cend() && it->position < first; ++it) next.push_back(*it);
-    for (int p = first; p < end; ++p) next.push_back({p, hits[std::size_t(p - first)]});
+    for (int p = first; p < end; ++p)
+        next.push_back({p, std::make_shared<const BackEndExternalDocumentResult>(
+                               hits[std::size_t(p - first)])});
     // The placed range replaces what was loaded there.
     while (it != loaded.cend() && it->position < end) ++it;
     for (; it != loaded.cend(); ++it) next.push_back(*it);
@@ -56,7 +58,7 @@ void SearchModel::removeHits(const QString& documentGuid) {
     next.reserve(loaded.size());
     int removed = 0;
     for (const SearchHitSlot& slot : std::as_const(loaded)) {
-        if (slot.hit.documentGuid == documentGuid) {
+        if (slot.hit && slot.hit->documentGuid == documentGuid) {
             ++removed;
             continue;
         }
@@ -67,10 +69,23 @@ void SearchModel::removeHits(const QString& documentGuid) {
     slotCount = std::max(0, slotCount - removed);
 }
 
-BackEndExternalDocumentResult* SearchModel::findHit(const QString& documentGuid) {
-    for (qsizetype i = 0; i < loaded.size(); ++i)
-        if (loaded.at(i).hit.documentGuid == documentGuid) return &loaded[i].hit;
+const BackEndExternalDocumentResult* SearchModel::findHit(const QString& documentGuid) const {
+    for (const SearchHitSlot& slot : loaded)
+        if (slot.hit && slot.hit->documentGuid == documentGuid) return slot.hit.get();
     return nullptr;
+}
+
+bool SearchModel::updateHit(const QString& documentGuid,
+                            const std::function<void(BackEndExternalDocumentResult&)>& change) {
+    for (qsizetype i = 0; i < loaded.size(); ++i) {
+        const SearchHitSlot& slot = loaded.at(i);
+        if (!slot.hit || slot.hit->documentGuid != documentGuid) continue;
+        auto copy = std::make_shared<BackEndExternalDocumentResult>(*slot.hit);
+        change(*copy);
+        loaded[i].hit = std::move(copy);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace corvanta

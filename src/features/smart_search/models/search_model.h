@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QMap>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -9,11 +11,15 @@
 
 namespace corvanta {
 
-// One loaded hit and its position in the whole result.
+// One loaded hit and its position in the whole result. Hits are shared between the copies of a
+// result, so that applying one page never copies the others.
 struct SearchHitSlot {
     int position = 0;
-    BackEndExternalDocumentResult hit;
-    bool operator==(const SearchHitSlot&) const = default;
+    std::shared_ptr<const BackEndExternalDocumentResult> hit;
+    bool operator==(const SearchHitSlot& other) const {
+        return position == other.position &&
+               (hit == other.hit || (hit && other.hit && *hit == *other.hit));
+    }
 };
 
 // One result set: a slot per hit, in pages of 60, of which only the loaded hits are kept (a
@@ -56,7 +62,10 @@ struct SearchModel {
     // Removes every loaded hit with that id; later hits move up by one per removed hit.
     void removeHits(const QString& documentGuid);
     // The first loaded hit with that id; null when none.
-    BackEndExternalDocumentResult* findHit(const QString& documentGuid);
+    const BackEndExternalDocumentResult* findHit(const QString& documentGuid) const;
+    // Changes a copy of the first loaded hit with that id in place of it; false when none.
+    bool updateHit(const QString& documentGuid,
+                   const std::function<void(BackEndExternalDocumentResult&)>& change);
 };
 
 }  // namespace corvanta

@@ -532,7 +532,8 @@ void SmartSearchCubit::setResultAsDeleted(const QString& documentId) {
 
 void SmartSearchCubit::setResultAsRenamed(const QString& documentId, const QString& name) {
     SmartSearchState next = state();
-    if (auto* hit = next.searchResult.findHit(documentId)) hit->documentName = name;
+    next.searchResult.updateHit(
+        documentId, [&name](BackEndExternalDocumentResult& hit) { hit.documentName = name; });
     emit(std::move(next));
 }
 
@@ -554,7 +555,9 @@ QCoro::Task<void> SmartSearchCubit::reloadItem(QString documentId) {
     }
     if (!self || documents.empty()) co_return;
     SmartSearchState next = state();
-    if (auto* current = next.searchResult.findHit(documentId)) *current = documents.front();
+    const BackEndExternalDocumentResult reread = documents.front();
+    next.searchResult.updateHit(documentId,
+                                [&reread](BackEndExternalDocumentResult& hit) { hit = reread; });
     emit(std::move(next));
 }
 

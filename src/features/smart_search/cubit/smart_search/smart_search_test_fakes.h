@@ -85,18 +85,26 @@ public:
     }
     QCoro::Task<std::vector<BackEndDocumentTypeResult>> documentTypeSuggestions(
         std::optional<QString>, std::vector<BackEndQuickResult>, QStringList) override {
-        co_return typeSuggestions;
+        // A copy: GCC 12 moves a member named in co_return.
+        auto copy = typeSuggestions;
+        co_return copy;
     }
     QCoro::Task<std::vector<BackEndQuickResult>> customFieldSuggestions(
         std::optional<QString>, std::vector<BackEndQuickResult>, QStringList) override {
-        if (!holdSuggestions) co_return fieldSuggestions;
+        if (!holdSuggestions) {
+            // A copy: GCC 12 moves a member named in co_return.
+            auto copy = fieldSuggestions;
+            co_return copy;
+        }
         auto call = std::make_shared<HeldCall<std::vector<BackEndQuickResult>>>();
         heldFieldSuggestions.push_back(call);
         co_await call->gate->future();
         co_return *call->answer;
     }
     QCoro::Task<std::vector<BackEndDocumentTypeResult>> activeDocumentTypes(QStringList) override {
-        co_return activeTypes;
+        // A copy: GCC 12 moves a member named in co_return.
+        auto copy = activeTypes;
+        co_return copy;
     }
     QCoro::Task<std::vector<BackEndExternalDocumentResult>> externalDocuments(
         QString, QStringList ids, std::optional<QString>) override {
@@ -105,7 +113,11 @@ public:
             if (ids.contains(d.documentGuid)) out.push_back(d);
         co_return out;
     }
-    QCoro::Task<SearchViewsAnswer> searchViews() override { co_return views; }
+    QCoro::Task<SearchViewsAnswer> searchViews() override {
+        // A copy: GCC 12 moves a member named in co_return.
+        auto copy = views;
+        co_return copy;
+    }
     QCoro::Task<SearchView> saveView(SearchView view) override {
         if (saveError) throw std::runtime_error(*saveError);
         saved.push_back(view);
