@@ -1,4 +1,6 @@
 #include "app/app_root.h"
+#include "features/file_manager/cubit/file_drop/file_drag_drop_cubit.h"
+#include "features/smart_search/widgets/smart_search_services.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -148,6 +150,7 @@ void App::registerPages() {
     registerFileManagerPages();
     registerConnectionDialogs();
     registerHomePage();
+    registerSmartSearchPages();
     registerSignInPages(*router_, registry_, signInPageHooks());
     registerSetupPage();
 }
@@ -393,6 +396,11 @@ ItemDialogHooks App::itemDialogHooks() {
                                      call.screen.data());
         };
     return hooks;
+}
+
+QCoro::Task<DocumentLibraryInfo> App::lookUpLibrary(QString driveId, QString siteId) {
+    co_return co_await lookUpWithPrimary(registry_.get<HttpClientUtils>(),
+                                         registry_.get<DocumentLibrariesCubit>(), driveId, siteId);
 }
 
 void App::registerFileManagerPages() {

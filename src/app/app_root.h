@@ -35,6 +35,15 @@ class ToolbarCubit;
 }
 struct LibraryViewServices;
 struct ItemDialogHooks;
+struct DocumentLibraryInfo;
+class FileDragDropCubit;
+class IFileManagerRepository;
+struct SearchHitCall;
+struct SmartSearchEntry;
+struct SmartSearchScreenServices;
+namespace file_manager {
+enum class ItemAction;
+}
 
 // The routed application: the application-wide holders, the theme, the window's border and drag
 // area, and the window's events. Its page builders take what each page needs from `registry`.
@@ -86,6 +95,20 @@ private:
     LibraryViewServices libraryViewServices();
     QCoro::Task<void> showManageLibraries(QWidget* context);
     QCoro::Task<void> showSetupConnections(QWidget* context);
+    // A library of the primary connection by drive and site (the stand-alone pages).
+    QCoro::Task<DocumentLibraryInfo> lookUpLibrary(QString driveId, QString siteId);
+    // The smart search (app_root_search.cpp): its pages, the home page's entries, what a hit's
+    // press, menu and drag run.
+    void registerSmartSearchPages();
+    void addSmartSearchHooks(HomePageServices& services);
+    const SmartSearchScreenServices* smartSearchServices();
+    SmartSearchEntry smartSearchEntry();
+    QCoro::Task<void> openDocumentHit(SearchHitCall call);
+    void openFolderHit(const SearchHitCall& call);
+    QCoro::Task<void> openHitMenu(SearchHitCall call, QPoint globalPos);
+    void runHitAction(file_manager::ItemAction action, SearchHitCall call,
+                      std::shared_ptr<IFileManagerRepository> repository);
+    void dragHit(const SearchHitCall& call);
     ServiceRegistry& registry_;
     // The first-run wizard's holder of the setup page.
     std::unique_ptr<SetupCubit> setup_;
@@ -102,6 +125,9 @@ private:
     // Sign-in's side of the splash page, or a signed-out stand-in without sign-in.
     std::unique_ptr<SplashServices> signedOut_;
     std::unique_ptr<ThemeCubit> theme_;
+    // The search screens' services, made once; the drag state of dragged search hits.
+    std::unique_ptr<SmartSearchScreenServices> searchServices_;
+    std::unique_ptr<FileDragDropCubit> searchDrag_;
     QPointer<AppRouter> router_;
     RouterView* routerView_ = nullptr;
     QPointer<QWidget> watchedWindow_;

@@ -314,6 +314,7 @@ void App::registerHomePage() {
             }
             addAppBarServices(services);
             addQuickSetupHooks(start, page);
+            addSmartSearchHooks(services);
             HomeLinkHooks links = homeLinkLookups(
                 [listings](const QString& driveId, const QString& tenantId) {
                     return listings ? listings->getRepository(driveId, tenantId) : nullptr;

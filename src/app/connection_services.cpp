@@ -79,6 +79,15 @@ public:
         }
     }
 
+    std::vector<BackendLibrary> cloudLibraries() const override {
+        std::vector<BackendLibrary> out;
+        if (const auto* state = registryState())
+            for (const DocumentLibraryInfo& library : state->cloudLibraries())
+                out.push_back({library.lib.id, library.tenantIdText(),
+                               library.lib.isGlobalLibrary.value_or(false)});
+        return out;
+    }
+
 private:
     // None while the connection registry is not built yet.
     const DocumentLibrariesState* registryState() const {

@@ -28,6 +28,9 @@
 #include "features/home/favorites/cubit/file_manager_favorites_adapter.h"
 #include "features/home/utils/home_launchers.h"
 #include "features/home/utils/home_start.h"
+#include "features/smart_search/cubit/smart_search/smart_search_cubit.h"
+#include "features/smart_search/cubit/smart_search/smart_search_favorites_adapter.h"
+#include "features/smart_search/repositories/smart_search_backend.h"
 #include "features/workspace_sync/workspace_sync.h"
 #include "platform_implementation/ipc_controller.h"
 #include "platform_implementation/protocol_handler.h"
@@ -191,6 +194,30 @@ void configureDependencies(ServiceRegistry& registry, Clock& clock, CorvantaHydr
     registry.registerSingleton(std::make_unique<CopyActionCubit>(std::move(clipboardServices)));
 }
 
+// The one smart search: its backend, its holder on the process's clock, and the favourites'
+// side of it (view favourites are shown and opened through it).
+void registerSmartSearch(ServiceRegistry& registry, Clock& clock, FavoritesCubit& favorites,
+                         ToastSink* toasts) {
+    auto& backend =
+        registry.registerSingleton<SmartSearchBackend>(std::make_unique<BackendSmartSearch>(
+            registry.get<BackendClient>(), registry.find<ExtensionsController>()));
+    auto& settings = registry.get<AppSettingsCubit>();
+    SmartSearchServices services{backend, clock, [&registry] {
+                                     auto* libraries = connectionRegistry(registry);
+                                     return libraries ? libraries->state()
+                                                      : DocumentLibrariesState{};
+                                 }};
+    services.defaultSort = [&settings] { return settings.state().smartSearchDefaultSortColumn; };
+    services.updateFavorites = [&favorites](const std::vector<SearchView>& views, bool complete) {
+        favorites.updateSearchViewFavorites(views, complete);
+    };
+    auto& search =
+        registry.registerSingleton(std::make_unique<SmartSearchCubit>(std::move(services)));
+    auto& adapter =
+        registry.registerSingleton(std::make_unique<SmartSearchFavoritesAdapter>(search, toasts));
+    favorites.setSmartSearch(&adapter);
+}
+
 }  // namespace
 
 void registerServices(ServiceRegistry& registry, ProcessServices process) {
@@ -308,6 +335,7 @@ void registerServices(ServiceRegistry& registry, ProcessServices process) {
     auto& favorites = registry.registerSingleton(std::make_unique<FavoritesCubit>(store));
     registry.registerSingleton<IFileManagerFavorites>(
         std::make_unique<FileManagerFavoritesAdapter>(favorites));
+    registerSmartSearch(registry, clock, favorites, process.toasts);
 
     registry.registerSingleton(std::make_unique<AppRouter>(
         std::make_unique<AuthGuard>(), std::make_unique<SmartUploadOnlyGuard>()));

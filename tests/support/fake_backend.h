@@ -39,8 +39,12 @@ public:
         return std::nullopt;
     }
 
+    std::vector<BackendLibrary> cloudLibraries() const override { return libraries; }
+
     std::vector<BackendConnection> list;
     std::vector<std::pair<QString, QString>> drives;
+    // The cloud libraries the search sees.
+    std::vector<BackendLibrary> libraries;
     bool sharing = false;
 };
 

@@ -22,8 +22,13 @@ std::vector<const SearchViewActionExtension*> ExtensionsController::getActiveSea
         tenants.append(type.tenantId.value_or(QString()));
     const QString name = view.name.toLower();
     std::vector<const SearchViewActionExtension*> offered;
+    // An action runs on the connection of the view's document types: a view without one, or an
+    // action whose connection or service is not set up, could only page through every hit and
+    // then do nothing.
+    if (tenants.isEmpty()) return offered;
     for (const auto& action : actions_) {
-        if (!tenants.isEmpty() && !tenants.contains(action->validTenantId())) continue;
+        if (action->validTenantId().isEmpty() || action->getWebServiceUrl().isEmpty()) continue;
+        if (!tenants.contains(action->validTenantId())) continue;
         if (!name.isEmpty() && !name.contains(action->validViewName().toLower())) continue;
         offered.push_back(action.get());
     }
@@ -33,15 +38,18 @@ std::vector<const SearchViewActionExtension*> ExtensionsController::getActiveSea
 QCoro::Task<void> ExtensionsController::runExtensionAction(const SearchViewActionExtension* action,
                                                            QStringList documentIds,
                                                            SearchView view) {
-    if (!action || view.selectedDocumentTypes.empty()) co_return;
+    if (!action) throw std::runtime_error("No action was chosen");
+    if (view.selectedDocumentTypes.empty())
+        throw std::runtime_error("The view has no document type, so no connection runs the action");
     // The action's own connection signs the request, not whichever type comes first.
     const QString tenantId = action->validTenantId();
-    if (tenantId.isEmpty()) co_return;
+    if (tenantId.isEmpty()) throw std::runtime_error("The action's connection is not set up");
     HttpClient* client = clients_ ? clients_(tenantId) : nullptr;
-    if (!client) co_return;
+    if (!client) throw std::runtime_error("The action's connection is not signed in");
     const QUrl url = action->getWebServiceUrl();
     // A signed request travels encrypted or not at all.
-    if (url.scheme() != QLatin1String("https") || url.host().isEmpty()) co_return;
+    if (url.scheme() != QLatin1String("https") || url.host().isEmpty())
+        throw std::runtime_error("The action's service is not set up");
     if (action->isDownloadAction()) {
         co_await download(client, url);
         co_return;
@@ -54,7 +62,10 @@ QCoro::Task<void> ExtensionsController::runExtensionAction(const SearchViewActio
     request.setHeader("Content-Type", "application/json");
     request.body = QByteArray::fromStdString(json{{"driveItemIds", ids}}.dump());
     const HttpResponse response = co_await client->send(std::move(request));
-    Q_UNUSED(response);
+    // A refusal is no success.
+    if (response.status < 200 || response.status > 299)
+        throw std::runtime_error("The service answered with status " +
+                                 std::to_string(response.status));
 }
 
 QCoro::Task<void> ExtensionsController::download(HttpClient* client, QUrl url) {
@@ -76,6 +87,8 @@ QCoro::Task<void> ExtensionsController::download(HttpClient* client, QUrl url) {
         qDebug().noquote() << "Download completed";
     } catch (const std::exception& e) {
         qDebug().noquote() << "Error downloading file: " + QString::fromUtf8(e.what());
+        // The caller tells the user.
+        throw;
     }
 }
 

@@ -27,11 +27,13 @@ public:
     const std::vector<std::unique_ptr<SearchViewActionExtension>>& actions() const {
         return actions_;
     }
-    // The actions the view offers, in list order.
+    // The actions the view offers, in list order: only for a view with a document type, and
+    // only actions whose connection and service are set up.
     std::vector<const SearchViewActionExtension*> getActiveSearchViewActions(
         const SearchView& view) const;
-    // Runs the action over the documents; does nothing for a view without a document type.
-    // A failed post reaches the caller; a failed download is printed and keeps an earlier file.
+    // Runs the action over the documents. Raises when it cannot run (no document type, its
+    // connection or service not set up), when the post is refused or fails, and when the
+    // download fails (an earlier file stays).
     QCoro::Task<void> runExtensionAction(const SearchViewActionExtension* action,
                                          QStringList documentIds, SearchView view);
 

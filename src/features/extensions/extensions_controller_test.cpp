@@ -89,10 +89,12 @@ TEST_F(ExtensionsControllerTest, ActionsAreOfferedByTenantAndViewName) {
     const QString dorvik = QStringLiteral("DATEV Archiv erstellen");
     const QString qb = QStringLiteral("Multicash-CSV erstellen");
     const Row rows[] = {
-        {"no types, name in other case among other words",
-         view(QStringLiteral("März: an fibu ÜBERGEBEN (alle)"), {}),
+        // Without a type no connection could run an action.
+        {"no types, Dorvik's name", view(QStringLiteral("An FiBu übergeben"), {}), {}},
+        {"unnamed view without types", view(QString(), {}), {}},
+        {"Dorvik's type, name in other case among other words",
+         view(QStringLiteral("März: an fibu ÜBERGEBEN (alle)"), {kDorvikTenant}),
          {dorvik}},
-        {"unnamed view without types", view(QString(), {}), {dorvik, qb}},
         {"only the QB tenant's types", view(QString(), {kQbTenant, kQbTenant}), {qb}},
         {"QB tenant, other view name", view(QStringLiteral("Offene Posten"), {kQbTenant}), {}},
         {"both tenants", view(QString(), {kQbTenant, kDorvikTenant}), {dorvik, qb}},
@@ -111,6 +113,10 @@ TEST_F(ExtensionsControllerTest, ActionsAreOfferedByTenantAndViewName) {
     EXPECT_EQ(action(0)->iconCodePoint(), 58168);
     EXPECT_EQ(action(0)->getWebServiceUrl().path(), "/api/import");
     EXPECT_EQ(action(1)->getWebServiceUrl().path(), "/stockwise/automate/invoice_csv");
+    // An action whose service is not set up is not offered.
+    ServiceSettings::instance().setOverride(
+        QLatin1String(QBSearchViewActionExtension::kHostSetting), QString());
+    EXPECT_TRUE(controller.getActiveSearchViewActions(view(QString(), {kQbTenant})).empty());
 }
 
 TEST_F(ExtensionsControllerTest, ThePostCarriesTheIdsUnderTheActionsOwnConnection) {
@@ -127,14 +133,29 @@ TEST_F(ExtensionsControllerTest, ThePostCarriesTheIdsUnderTheActionsOwnConnectio
     EXPECT_EQ(sent[0]["headers"]["authorization"], ("Bearer tok-" + kDorvikTenant).toStdString());
 }
 
-TEST_F(ExtensionsControllerTest, NothingRunsWithoutATypeOrAConfiguredTenant) {
-    runTask(controller.runExtensionAction(action(0), {QStringLiteral("d1")}, view(QString(), {})));
+TEST_F(ExtensionsControllerTest, NothingRunsWithoutATypeOrAConfiguredTenantAndTheCallerHears) {
+    EXPECT_THROW(runTask(controller.runExtensionAction(action(0), {QStringLiteral("d1")},
+                                                       view(QString(), {}))),
+                 std::runtime_error);
     ServiceSettings::instance().setOverride(
         QLatin1String(DorvikSearchViewActionExtension::kTenantSetting), QString());
-    runTask(controller.runExtensionAction(action(0), {QStringLiteral("d1")},
-                                          view(QString(), {kDorvikTenant})));
+    EXPECT_THROW(runTask(controller.runExtensionAction(action(0), {QStringLiteral("d1")},
+                                                       view(QString(), {kDorvikTenant}))),
+                 std::runtime_error);
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(peer.restRequests().empty());
+}
+
+// A refused post was counted as done; it now reaches the caller with the status.
+TEST_F(ExtensionsControllerTest, ARefusedPostReachesTheCaller) {
+    peer.setScenario({{"rest", {{"/api/import", 503}}}});
+    try {
+        runTask(controller.runExtensionAction(action(0), {QStringLiteral("d1")},
+                                              view(QString(), {kDorvikTenant})));
+        ADD_FAILURE() << "a refused post counted as done";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("503"), std::string::npos) << e.what();
+    }
 }
 
 TEST_F(ExtensionsControllerTest, TheDownloadReplacesTheFileOnlyAfterASuccess) {
@@ -149,7 +170,8 @@ TEST_F(ExtensionsControllerTest, TheDownloadReplacesTheFileOnlyAfterASuccess) {
     for (const json& rule : {json(500), json("html500")}) {
         SCOPED_TRACE(rule.dump());
         peer.setScenario({{"rest", {{"/stockwise/automate/invoice_csv", rule}}}});
-        runTask(controller.runExtensionAction(action(1), {}, qbView));
+        // A failed download was only printed; the caller hears of it now.
+        EXPECT_THROW(runTask(controller.runExtensionAction(action(1), {}, qbView)), std::exception);
         EXPECT_EQ(test::readFile(target), "second\n");
     }
     EXPECT_EQ(QDir(downloads.path()).entryList(QDir::Files), QStringList{"multicash.csv"});

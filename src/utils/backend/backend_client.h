@@ -18,11 +18,16 @@
 #include "utils/backend/models/back_end_document_type.h"
 #include "utils/backend/models/back_end_external_document.h"
 #include "utils/backend/models/back_end_quick_result.h"
+#include "utils/backend/models/back_end_search.h"
 #include "utils/backend/models/back_log_model.h"
 #include "utils/graphql/graphql_client.h"
 
 namespace corvanta {
 
+struct SearchView;
+// In features/smart_search/models/search_view.h.
+struct SearchEngineQuery;
+struct SearchViewsAnswer;
 class BackendTokenProvider;
 class Clock;
 class CorvantaCancelToken;
@@ -135,6 +140,45 @@ public:
     QCoro::Task<std::optional<BackEndcustomFieldResult>> updateCustomField(
         BackEndcustomFieldResult field);
 
+    // ---- search and saved search views ----
+    // One page of hits on the primary connection; none when the answer carries an error. Raises
+    // before sending for a "/me" library no cloud library holds, a date condition that is not
+    // ISO 8601 or a missing primary connection; an unreadable answer raises too.
+    QCoro::Task<std::optional<BackEndSearchResultV2>> getSearchEngineV2Results(
+        SearchEngineQuery query);
+    // The ids of every cloud library, in the registry's order.
+    QStringList driveIds() const;
+    // The views of every cloud connection, asked side by side and joined as they arrive without
+    // repeating an id. A view that cannot be read is left out; a connection that fails adds
+    // nothing and makes the answer incomplete.
+    QCoro::Task<SearchViewsAnswer> getSearchViews();
+    // Stores the view (id 0 creates one) on its connection and answers the stored view. Raises
+    // the answer's error, and for a view with neither library nor document type.
+    QCoro::Task<SearchView> updateOrCreateSearchView(SearchView view);
+    // Flips the view's favourite mark on the backend; raises the answer's error.
+    QCoro::Task<void> setSearchViewFavorite(SearchView view);
+    // Deletes the view on the connection it is stored on (as a save finds it); raises the
+    // answer's error.
+    QCoro::Task<void> deleteSearchView(SearchView view);
+    // Whether the user may make a view of these libraries public; raises the answer's error.
+    QCoro::Task<bool> userCanMakeSearchViewPublic(QStringList driveIds,
+                                                  std::optional<QString> tenantId);
+    // Suggestions while the user types, on the primary connection; empty on an error answer.
+    QCoro::Task<std::vector<BackEndDocumentTypeResult>> getDocumentTypeSuggestions(
+        std::optional<QString> searchText, std::vector<BackEndQuickResult> chips,
+        QStringList libraryIds);
+    QCoro::Task<std::vector<BackEndQuickResult>> getCustomFieldSuggestions(
+        std::optional<QString> searchText, std::vector<BackEndQuickResult> chips,
+        QStringList libraryIds);
+    // The libraries still being indexed (all cloud libraries asked without `ids`); empty on any
+    // failure (logged).
+    QCoro::Task<QStringList> getIndexingStatusByDriveIds(
+        std::optional<QStringList> ids = std::nullopt);
+    // Complete document types by id, on the connection `tenantId` (none: the primary), in the
+    // server's order; an empty list on any failure (logged).
+    QCoro::Task<std::vector<BackEndDocumentTypeResult>> getDocumentTypesByIds(
+        std::vector<int> documentTypeIds, std::optional<QString> tenantId);
+
     // ---- plain HTTP services ----
     // Upload progress: percentage 0 to 100, whether the upload ended, and its error.
     using PreviewProgress =
@@ -165,6 +209,12 @@ private:
     std::shared_ptr<graphql::GraphQLClient> createClient(const BackendConnection& connection);
     std::shared_ptr<graphql::GraphQLClient> createAnonymousClient() const;
     std::chrono::milliseconds timeout() const;
+    // The views of one connection; none when its request failed.
+    QCoro::Task<std::optional<std::vector<SearchView>>> loadSearchViewsForGroup(
+        QStringList driveIds, QString tenantId);
+    // The connection a view is saved on: its first library's, else its first type's; raises
+    // for a view with neither.
+    std::optional<QString> saveConnectionOf(const SearchView& view) const;
     // Sends a write of one record to its connection (its own tenant id, else its library's):
     // that connection and the answer's root `field`, null when the answer carries an error.
     // Raises when no connection or client can be had.

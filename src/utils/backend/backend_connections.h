@@ -17,6 +17,15 @@ struct BackendConnection {
     bool isLocal() const { return key == QLatin1String("local") || key == QLatin1String("iCloud"); }
 };
 
+// A cloud library as the search sees it.
+struct BackendLibrary {
+    QString libraryId;
+    QString tenantId;
+    // Stands for every library of its connection.
+    bool isGlobal = false;
+    bool operator==(const BackendLibrary&) const = default;
+};
+
 // The backend client's view of the connection registry.
 class BackendConnections {
 public:
@@ -27,6 +36,8 @@ public:
     virtual bool sharingMode() const = 0;
     // The connection id that owns the library with this drive id; none when it is not connected.
     virtual std::optional<QString> tenantForDrive(const QString& driveId) const = 0;
+    // The libraries of cloud connections in the registry's order; none by default.
+    virtual std::vector<BackendLibrary> cloudLibraries() const { return {}; }
 
     // The first connection whose id equals `tenantId` ignoring case.
     std::optional<BackendConnection> byId(const QString& tenantId) const;

@@ -18,6 +18,7 @@
 //   GET  /rest                            every REST request seen so far (see handleRest)
 //   GET  /tunnels                         every CONNECT target the proxy port was asked for
 //   GET  /created                         the document types and custom fields created so far
+//   GET  /searchViews                     the saved search views as stored (see search.js)
 // Scenario keys: "fail": "graphql" | "http" | "timeout" | "unauthorized"; "failTimes": how
 // many requests fail (default all); "failOperation": only requests whose document names this
 // root field fail; "delayMs"; "data": answers of the resolvers; "admins" and "owners": answers
@@ -50,7 +51,8 @@ function arg(name) {
   return i >= 0 ? process.argv[i + 1] : undefined;
 }
 
-const schema = buildSchema(fs.readFileSync(path.join(__dirname, 'schema.graphql'), 'utf8'));
+const schema = buildSchema(['schema.graphql', 'search.graphql']
+  .map((f) => fs.readFileSync(path.join(__dirname, f), 'utf8')).join('\n'));
 
 let scenario = {};
 let requests = [];
@@ -131,9 +133,11 @@ const subscribers = new Set();
 
 // Demo mode (demo.js): `--demo DATA_FOLDER --oidc ISSUER [--port N --proxy-port N]`.
 const demo = arg('--demo') ? require('./demo.js').createDemo({ dataDir: arg('--demo'), issuer: arg('--oidc') }) : null;
+// The document search and the saved views (search.js).
+const search = require('./search.js').createSearch({ scenario: () => scenario, data, completeType });
 if (demo) {
   scenario = demo.scenario();
-  demo.load(workspaces, assignments);
+  demo.load(workspaces, assignments, search);
   for (const input of assignments) demo.apply(scenario.data, input);
 }
 
@@ -276,6 +280,8 @@ const root = {
   notifyExternalDocumentRenamed: () => true,
 };
 
+Object.assign(root, search.resolvers);
+
 const subscriptionRoot = { ticks: () => tickStream() };
 
 function send(res, status, body, type) {
@@ -371,7 +377,7 @@ async function handleGraphQL(req, res, raw) {
   });
   if (demo && /^\s*mutation\b/.test(body.query || '')) {
     for (const input of assignments) demo.apply(scenario.data, input);
-    demo.save(workspaces, assignments);
+    demo.save(workspaces, assignments, search);
   }
   send(res, 200, result);
 }
@@ -461,7 +467,7 @@ async function handleRest(req, res, raw, url) {
     record.body = raw.toString();
   }
   rest.push(record);
-  const rule = (scenario.rest || {})[url];
+  const rule = demo && url === '/api/import' && demo.importRefused() ? 503 : (scenario.rest || {})[url];
   if (typeof rule === 'number') return send(res, rule, { status: rule });
   if (rule === 'html500') return send(res, 500, '<html><body>Internal error</body></html>', 'text/html');
   if (rule === 'nopdf') return send(res, 200, '<html><body>Welcome</body></html>', 'text/html');
@@ -505,6 +511,7 @@ const server = https.createServer(
     if (url === '/tunnels') return send(res, 200, tunnels);
     if (REST_PATHS.has(url)) return handleRest(req, res, raw, url);
     if (url === '/assignments') return send(res, 200, assignments);
+    if (url === '/searchViews') return send(res, 200, search.views());
     if (url === '/created') return send(res, 200, { types: createdTypes, fields: createdFields });
     if (url === '/workspace') {
       if (req.method === 'GET') {
@@ -525,6 +532,7 @@ const server = https.createServer(
       createdFields = [];
       typeCalls = 0;
       workspaces.clear();
+      search.reset();
       return send(res, 200, { ok: true });
     }
     if (url === '/publish') {

@@ -357,6 +357,39 @@ describe('the launched demo', () => {
     assert.equal(values.find((v) => v.customField.customFieldName === 'Amount').value, invoice.values.Amount);
   });
 
+  test('the search finds the seeded documents by their values and lists the seeded views', async () => {
+    const headers = { 'content-type': 'application/json', corvantaconnection: 'SP',
+      mapped: org.accounts[0].username, ...bearer() };
+    const post = async (query, variables) => {
+      const answer = await request(`${info.backend}/graphql`, { method: 'POST', ca: ca(), headers,
+        body: JSON.stringify({ query, variables }) });
+      assert.equal(answer.status, 200);
+      assert.ok(!answer.json.errors, JSON.stringify(answer.json.errors));
+      return answer.json.data;
+    };
+    const drives = org.libraries.filter((l) => l.kind !== 'individual').map((l) => l.driveId);
+    const found = await post('query q($d: [String!]!) { searchResultsV2Elastic(searchText: "Nordwind", tags: [], documentType: [], docLibGuids: $d, pageIndex: 0, pageSize: 60, includeTaskItems: false) { totalItemsCount documents { documentName documentType { name } } } }', { d: drives });
+    const expected = org.libraries.flatMap((l) => l.items).filter((i) => i.values && i.values.Customer === 'Nordwind GmbH' && !i.recycled);
+    assert.equal(found.searchResultsV2Elastic.totalItemsCount, expected.length);
+    assert.ok(expected.length > 0);
+    const views = await post('query q($d: [String!]!) { searchViews(driveIds: $d) { id name editable isFavorite isPrivate } }', { d: drives });
+    const byName = Object.fromEntries(views.searchViews.map((v) => [v.name, v]));
+    assert.deepEqual(Object.keys(byName).sort(), ['An FiBu übergeben', 'Nordwind contracts', 'Open invoices']);
+    assert.equal(byName['Open invoices'].isFavorite, true);
+    assert.equal(byName['Nordwind contracts'].editable, false);
+    // The accounting service takes posts, and refuses while its marker file lies there.
+    const post2 = () => request(`${info.backend}/api/import`, { method: 'POST', ca: ca(),
+      headers: { 'content-type': 'application/json' }, body: '{"driveItemIds":["x"]}' });
+    assert.equal((await post2()).status, 200);
+    const marker = path.join(info.dir, 'peers', 'refuse-import');
+    fs.writeFileSync(marker, '');
+    try {
+      assert.equal((await post2()).status, 503);
+    } finally {
+      fs.rmSync(marker);
+    }
+  });
+
   test('a refreshed token works as the first did', async () => {
     const form = new URLSearchParams({ grant_type: 'refresh_token', refresh_token: token.refresh_token,
       client_id: org.clients.microsoft }).toString();

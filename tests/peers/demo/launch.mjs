@@ -135,8 +135,9 @@ export function settingsFor(p, caFile, org) {
     'ocr.host': closedHost,
     'individualStorage.hostSuffix': '',
     'individualStorage.hostCodes': JSON.stringify({ [org.hostCode]: `127.0.0.1:${p.storage}` }),
-    'extensions.dorvik.tenantId': '',
-    'extensions.dorvik.host': closedHost,
+    // The accounting action of "An FiBu übergeben" views posts to the backend peer.
+    'extensions.dorvik.tenantId': org.tenant.id,
+    'extensions.dorvik.host': `127.0.0.1:${p.backend}`,
     'extensions.qb.tenantId': '',
     'extensions.qb.host': closedHost,
     'backend.host': `127.0.0.1:${p.backend}`,

@@ -7,6 +7,7 @@
 
 #include "utils/backend/models/back_end_custom_field.h"
 #include "utils/backend/models/custom_field_type.h"
+#include "utils/json.h"
 
 namespace corvanta {
 
@@ -24,16 +25,31 @@ enum class FilterOperator {
 };
 enum class CombineOperartor { orOperator, andOperator };
 
-// One condition of a document search.
+// One condition of a document search. Its stored and sent forms carry the operators as their
+// positions in the enumerations above. An empty `keyName` or `displayValue1` stands for none.
 struct BackEndFilterOperation {
     CombineOperartor combineOperator = CombineOperartor::andOperator;
     QString keyName;
     QString displayValue1;
-    FilterOperator filterOperator = FilterOperator::equals;
+    std::optional<FilterOperator> filterOperator = FilterOperator::equals;
     std::optional<BackEndcustomFieldResult> customField;
     QString value1;
     QString value2;
     bool operator==(const BackEndFilterOperation&) const = default;
+
+    // Both values given (the second only for "between"), a field and an operator chosen.
+    bool isValid() const;
+    // The generic form: the operators as integers, the custom field's local form.
+    ordered_json toJson() const;
+    // The form kept inside a saved view, with the shown value.
+    ordered_json toSearchRequestMap() const;
+    // What a search sends: dates of date, date-time and time fields as "yyyyMMddHHmm", no field
+    // and no shown value. Throws JsonFieldError for a date value that is not ISO 8601.
+    ordered_json toWireJson() const;
+    // Reads the stored form; an operator outside its table or a missing combine operator throws
+    // JsonFieldError.
+    static BackEndFilterOperation fromJson(const json& j);
+    QString toString() const;
 };
 
 // One sort key of a document search.
@@ -43,6 +59,15 @@ struct BackEndOrderOperation {
     bool desc = false;
     std::optional<QString> name;
     bool operator==(const BackEndOrderOperation&) const = default;
+
+    // {"type", "keyName", "desc", "name"}; the reader requires the first three.
+    ordered_json toJson() const;
+    static BackEndOrderOperation fromJson(const json& j);
+    // {"type", "keyName", "desc"}: what a search sends.
+    ordered_json toBackendJson() const;
+    // A key on a custom field: its kind, its id as text, ascending, its name.
+    static BackEndOrderOperation fromCustomField(const BackEndcustomFieldResult& field);
+    QString toString() const;
 };
 
 // The operators offered for a kind, the default first; none for people fields.

@@ -32,6 +32,9 @@ struct HomeContext {
     // The favourites star of the bottom bar: shown while `hasFavorites` answers true.
     std::function<bool()> hasFavorites;
     std::function<void()> openFavoritesSheet;
+    // Enters the global search (its checks, first search and focus); empty: the drawer's entry
+    // only switches to the search tab.
+    std::function<void(QWidget* context)> enterSmartSearch = {};
 };
 
 // The tab routes of the home page, in tab order.

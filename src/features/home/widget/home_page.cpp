@@ -351,10 +351,10 @@ HomePage::HomePage(HomePageServices services, QWidget* parent)
     : QWidget(parent),
       services_(std::move(services)),
       holders_(services_.news, services_.clock),
-      context_{services_.libraries,         services_.drawerResize,     services_.clock,
-               services_.launchers,         services_.hasTabPage,       services_.addConnection,
-               services_.workspaceMenu,     services_.favoritesSection, services_.hasFavorites,
-               services_.openFavoritesSheet} {
+      context_{services_.libraries,          services_.drawerResize,     services_.clock,
+               services_.launchers,          services_.hasTabPage,       services_.addConnection,
+               services_.workspaceMenu,      services_.favoritesSection, services_.hasFavorites,
+               services_.openFavoritesSheet, services_.enterSmartSearch} {
     setObjectName(QStringLiteral("homePage"));
     setAccessibleName(corvanta::tr("home.title"));
     // A new locale keeps the page, its tabs and its start steps.

@@ -83,6 +83,8 @@ struct HomePageServices {
     std::function<void()> toggleTransfersView;
     std::function<QWidget*(QWidget* parent)> userMenu;
     std::function<QWidget*(QWidget* parent)> searchInput;
+    // The drawer's "Global search" entry.
+    std::function<void(QWidget* context)> enterSmartSearch;
     std::function<void()> refreshSearch;
     // The source of the page's news counter; null: no counter.
     NewsCounterSource* news = nullptr;

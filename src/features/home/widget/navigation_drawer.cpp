@@ -500,10 +500,15 @@ ConnectionsNavigationDrawer::ConnectionsNavigationDrawer(const HomeContext& cont
                               QWidget* trailing) {
         const QString route = QString::fromLatin1(kHomeTabRoutes[tab]);
         const bool enabled = context_.hasTabPage && context_.hasTabPage(route);
-        auto* item =
-            new NaviagtionItem({title, active == tab, !enabled,
-                                [&tabs, tab] { tabs.setActiveIndex(tab); }, glyph, trailing},
-                               this);
+        std::function<void()> tap = [&tabs, tab] { tabs.setActiveIndex(tab); };
+        // The global search is entered through its own checks, after the press.
+        if (tab == 1 && context_.enterSmartSearch)
+            tap = [this] {
+                QMetaObject::invokeMethod(
+                    this, [this] { context_.enterSmartSearch(this); }, Qt::QueuedConnection);
+            };
+        auto* item = new NaviagtionItem(
+            {title, active == tab, !enabled, std::move(tap), glyph, trailing}, this);
         item->setObjectName(QString::fromLatin1(name));
         entries->addWidget(item);
     };

@@ -1,0 +1,237 @@
+#include "features/smart_search/widgets/filter/chip_list.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QScrollBar>
+
+#include "corvanta_branding/cv_theme.h"
+#include "features/smart_search/widgets/search_glyphs.h"
+
+namespace corvanta {
+
+namespace {
+
+constexpr int kChipHeight = 30;
+constexpr int kPadding = 12;
+constexpr int kPartGap = 4;
+
+// Made once: chips are measured for every entry of a row.
+const QFont& partFont(bool bold) {
+    static const QFont fonts[2] = {[] {
+                                       QFont f = cvFont(CVTextStyle::mediumBody);
+                                       f.setPixelSize(13);
+                                       return f;
+                                   }(),
+                                   [] {
+                                       QFont f = cvFont(CVTextStyle::mediumBody);
+                                       f.setPixelSize(13);
+                                       f.setBold(true);
+                                       return f;
+                                   }()};
+    return fonts[bold ? 1 : 0];
+}
+
+const QFontMetrics& partMetrics(bool bold) {
+    static const QFontMetrics metrics[2] = {QFontMetrics(partFont(false)),
+                                            QFontMetrics(partFont(true))};
+    return metrics[bold ? 1 : 0];
+}
+
+int partWidth(const ChipPart& part) {
+    if (part.glyph) return 14;
+    // A pixel or two of slack: the advance is rounded, and a tight box elides the text.
+    return partMetrics(part.bold).horizontalAdvance(part.text) + 2;
+}
+
+}  // namespace
+
+QString ChipEntry::text() const {
+    QStringList out;
+    for (const auto& part : parts)
+        if (!part.glyph) out << part.text;
+    return out.join(QLatin1Char(' '));
+}
+
+void ChipListModel::setEntries(std::vector<ChipEntry> entries) {
+    const bool sameKeys =
+        entries.size() == entries_.size() &&
+        std::equal(entries.begin(), entries.end(), entries_.begin(),
+                   [](const ChipEntry& a, const ChipEntry& b) { return a.key == b.key; });
+    if (!sameKeys) {
+        beginResetModel();
+        entries_ = std::move(entries);
+        endResetModel();
+        return;
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i] == entries_[i]) continue;
+        entries_[i] = std::move(entries[i]);
+        Q_EMIT dataChanged(index(int(i)), index(int(i)));
+    }
+}
+
+int ChipListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(entries_.size());
+}
+
+QVariant ChipListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(entries_.size())) return {};
+    const ChipEntry& entry = entries_[std::size_t(index.row())];
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return entry.text();
+        case Qt::ToolTipRole:
+            return entry.tooltip.isEmpty() ? QVariant() : QVariant(entry.tooltip);
+        case Qt::AccessibleDescriptionRole:
+            return entry.selected ? QStringLiteral("selected") : QString();
+        default:
+            return {};
+    }
+}
+
+QSize ChipDelegate::chipSize(const ChipEntry& entry) {
+    if (entry.placeholder) return {80, kChipHeight};
+    int width = 2 * kPadding;
+    for (std::size_t i = 0; i < entry.parts.size(); ++i)
+        width += partWidth(entry.parts[i]) + (i > 0 ? kPartGap : 0);
+    return {std::min(width, 420), kChipHeight};
+}
+
+QSize ChipDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+    const auto* model = static_cast<const ChipListModel*>(index.model());
+    const QSize chip = chipSize(model->entries()[std::size_t(index.row())]);
+    return chip + QSize(6, 4);
+}
+
+void ChipDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
+    const auto* model = static_cast<const ChipListModel*>(index.model());
+    const ChipEntry& entry = model->entries()[std::size_t(index.row())];
+    const CVThemeData& theme = cvThemeOf(option.widget);
+    const QColor colour = entry.error      ? theme.colorScheme.error
+                          : entry.selected ? theme.primaryColor()
+                                           : theme.onSurface();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect box(option.rect.topLeft() + QPoint(3, 2), chipSize(entry));
+    QColor fill = colour;
+    const bool hovered = !entry.inert && (option.state & QStyle::State_MouseOver);
+    fill.setAlphaF(entry.placeholder ? 0.08 : hovered ? 0.2 : 0.12);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(fill);
+    painter->drawRoundedRect(box, 8, 8);
+    int x = box.left() + kPadding;
+    painter->setPen(colour);
+    for (std::size_t i = 0; i < entry.parts.size(); ++i) {
+        const ChipPart& part = entry.parts[i];
+        if (i > 0) x += kPartGap;
+        const int w = std::min(partWidth(part), box.right() - kPadding - x);
+        if (w <= 0) break;
+        const QRect at(x, box.top(), w, box.height());
+        if (part.glyph) {
+            painter->setFont(search_glyphs::glyphFont(14));
+            painter->drawText(at, Qt::AlignCenter, search_glyphs::glyphText(*part.glyph));
+        } else {
+            painter->setFont(partFont(part.bold));
+            painter->drawText(at, Qt::AlignLeft | Qt::AlignVCenter,
+                              partMetrics(part.bold).elidedText(part.text, Qt::ElideRight, w));
+        }
+        x += w;
+    }
+    painter->restore();
+}
+
+ChipListView::ChipListView(bool vertical, QWidget* parent)
+    : QListView(parent), model_(new ChipListModel(this)), vertical_(vertical) {
+    setModel(model_);
+    setItemDelegate(new ChipDelegate(this));
+    setFlow(vertical ? QListView::TopToBottom : QListView::LeftToRight);
+    setWrapping(false);
+    setUniformItemSizes(false);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    if (!vertical) {
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    // The row takes the window's colour; a transparent one would read as a dark theme.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, colours.color(QPalette::Window));
+    setPalette(colours);
+}
+
+void ChipListView::setEntries(std::vector<ChipEntry> entries) {
+    model_->setEntries(std::move(entries));
+    updateGeometry();
+}
+
+QSize ChipListView::sizeHint() const {
+    if (vertical_) return QListView::sizeHint();
+    return {QListView::sizeHint().width(),
+            kChipHeight + 8 + horizontalScrollBar()->sizeHint().height()};
+}
+
+QSize ChipListView::minimumSizeHint() const {
+    if (vertical_) return QListView::minimumSizeHint();
+    return {40, sizeHint().height()};
+}
+
+int ChipListView::gapAt(int x) const {
+    const int n = model_->rowCount();
+    for (int i = 0; i < n; ++i) {
+        const QRect r = visualRect(model_->index(i));
+        if (x < r.center().x()) return i;
+    }
+    return n;
+}
+
+void ChipListView::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    pressed_ = index.isValid() && event->button() == Qt::LeftButton
+                   ? std::optional<int>(index.row())
+                   : std::nullopt;
+    pressedAt_ = event->position().toPoint();
+    dragging_ = false;
+    QListView::mousePressEvent(event);
+}
+
+void ChipListView::mouseMoveEvent(QMouseEvent* event) {
+    if (reorderable_ && pressed_ &&
+        (event->position().toPoint() - pressedAt_).manhattanLength() >=
+            QApplication::startDragDistance())
+        dragging_ = true;
+    QListView::mouseMoveEvent(event);
+}
+
+void ChipListView::mouseReleaseEvent(QMouseEvent* event) {
+    QListView::mouseReleaseEvent(event);
+    const std::optional<int> pressed = pressed_;
+    pressed_.reset();
+    if (!pressed || event->button() != Qt::LeftButton) return;
+    if (dragging_) {
+        dragging_ = false;
+        const int gap = gapAt(event->position().toPoint().x());
+        if (gap != *pressed && gap != *pressed + 1) {
+            const int from = *pressed;
+            // Reported after this event: the handler rebuilds the row.
+            QMetaObject::invokeMethod(
+                this, [this, from, gap] { Q_EMIT chipMoved(from, gap); }, Qt::QueuedConnection);
+        }
+        return;
+    }
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid() || index.row() != *pressed) return;
+    if (model_->entries()[std::size_t(index.row())].inert) return;
+    const int row = index.row();
+    QMetaObject::invokeMethod(
+        this, [this, row] { Q_EMIT chipPressed(row); }, Qt::QueuedConnection);
+}
+
+}  // namespace corvanta

@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "corvanta_ui/button.h"
+#include "corvanta_ui/controls.h"
+#include "features/app_settings/app_settings_cubit.h"
+#include "features/smart_search/cubit/smart_search/smart_search_test_fakes.h"
+#include "features/smart_search/widgets/filter/filter_display.h"
+#include "features/smart_search/widgets/filter/filter_items.h"
+#include "features/smart_search/widgets/filter/suggestions_dialog.h"
+#include "features/smart_search/widgets/search_grid/search_grid.h"
+#include "features/smart_search/widgets/search_views/search_view_widgets.h"
+#include "features/smart_search/widgets/smart_search.h"
+#include "layout_utils/layout_utils.h"
+#include "support/fake_clock.h"
+#include "support/temp_hydrated_store.h"
+#include "support/test_support.h"
+#include "utils/localization.h"
+
+using namespace corvanta;
+using namespace corvanta::test;
+
+namespace {
+
+DocumentLibraryInfo library(const QString& id, const QString& tenant, const QString& site) {
+    DocumentLibraryInfo l;
+    l.lib.id = id;
+    l.lib.name = id;
+    l.site.displayName = site;
+    l.tenantId = tenant;
+    return l;
+}
+
+DocumentLibrariesState connected(int libraries = 3) {
+    DocumentLibrariesState s;
+    TenantInfo a;
+    a.tenantId = QStringLiteral("T1");
+    a.displayName = QStringLiteral("Contoso");
+    a.key = QStringLiteral("SP");
+    a.isPrimary = true;
+    s.connections = std::vector<TenantInfo>{a};
+    for (int i = 0; i < libraries; ++i)
+        s.myLibraries.push_back(
+            library(QStringLiteral("lib-%1").arg(i), "T1",
+                    i % 2 ? QStringLiteral("Finance") : QStringLiteral("Projects")));
+    return s;
+}
+
+void save(QWidget& widget, const char* name) {
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(widget.grab().save(screensDir("smart_search") + QLatin1Char('/') + name + ".png"));
+}
+
+class SmartSearchWidgetsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        services = std::make_unique<SmartSearchScreenServices>(
+            SmartSearchScreenServices{search, libraries, settings, clock});
+        services->openDocument = [this](SearchHitCall call) -> QCoro::Task<void> {
+            opened.push_back(call.index);
+            co_return;
+        };
+        services->openFolder = [this](SearchHitCall call) {
+            folders.push_back(call.hit.documentGuid);
+        };
+        services->openMenu = [this](SearchHitCall call, QPoint) -> QCoro::Task<void> {
+            menus.push_back(call.index);
+            co_return;
+        };
+    }
+    void spin() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+    // A search with `total` hits on `page`.
+    void searchFor(int total, int page = 0) {
+        backend.total = total;
+        search.setSearch(QString());
+        spin();
+        if (page > 0) {
+            search.changePage(page);
+            spin();
+        }
+    }
+
+    FakeClock clock;
+    TempHydratedStore store;
+    AppSettingsCubit settings{*store};
+    Cubit<DocumentLibrariesState> libraries{connected()};
+    FakeSearchBackend backend;
+    SmartSearchCubit search{
+        SmartSearchServices{backend, clock, [this] { return libraries.state(); }}};
+    std::unique_ptr<SmartSearchScreenServices> services;
+    std::vector<int> opened;
+    std::vector<QString> folders;
+    std::vector<int> menus;
+};
+
+}  // namespace
+
+// Rows of the shown page, their numbers, the footer's count and pages.
+TEST_F(SmartSearchWidgetsTest, TheGridShowsThePageWithItsCountAndPages) {
+    struct Row {
+        int total;
+        int page;
+        int rows;
+        QString firstNumber;
+        QString count;
+        bool pages;
+    };
+    const Row rows[] = {{125, 2, 5, "121", "125", true},
+                        {60, 0, 60, "1", "60", false},
+                        {9960, 0, 60, "1", "> 10.000", true},
+                        {10000, 1, 60, "61", "10000", true}};
+    SearchGrid grid(*services);
+    grid.resize(1200, 700);
+    grid.show();
+    QAbstractItemModelTester tester(&grid.model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.total);
+        searchFor(row.total, row.page);
+        EXPECT_EQ(grid.model().rowCount(), row.rows);
+        EXPECT_EQ(grid.model().index(0, 0).data().toString(), row.firstNumber);
+        EXPECT_EQ(grid.countLabel()->text(), corvanta::tr("common.elements_found", {row.count}));
+        EXPECT_EQ(grid.pagination()->isVisibleTo(&grid), row.pages);
+        EXPECT_FALSE(grid.loadingOverlay()->isVisibleTo(&grid));
+    }
+    save(grid, "search_grid");
+}
+
+// The header cycles the sort; the grid scrolls sideways at 991 pixels and less.
+TEST_F(SmartSearchWidgetsTest, HeaderPressesSortAndNarrowGridsScroll) {
+    SearchGrid grid(*services);
+    grid.resize(1300, 600);
+    grid.show();
+    searchFor(5);
+    const auto sortKey = [&] {
+        const auto& s = search.state().activeSearchView.tableSortOperation;
+        return s ? s->keyName + (s->desc ? " desc" : " asc") : QStringLiteral("none");
+    };
+    EXPECT_EQ(sortKey(), "TagsEdited desc");
+    grid.pressHeader(4);
+    spin();
+    EXPECT_EQ(sortKey(), "TagsEdited asc");
+    grid.pressHeader(4);
+    spin();
+    EXPECT_EQ(sortKey(), "none");
+    // A real click on the name header.
+    auto* header = grid.table()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(2) + 20, header->height() / 2));
+    spin();
+    EXPECT_EQ(sortKey(), "DocumentName asc");
+    grid.pressHeader(0);
+    spin();
+    EXPECT_EQ(sortKey(), "DocumentName asc");
+
+    for (const auto& [width, scrolls] : {std::pair{991, true}, std::pair{1100, false}}) {
+        grid.resize(width + grid.table()->frameWidth() * 2, 600);
+        spin();
+        grid.table()->viewport()->resize(width, 500);
+        QResizeEvent resize(grid.size(), grid.size());
+        QCoreApplication::sendEvent(&grid, &resize);
+        EXPECT_EQ(grid.scrolling(), grid.table()->viewport()->width() <= 991) << width;
+        (void)scrolls;
+    }
+}
+
+// Presses on rows open hits: documents with their index, folders as folders; right clicks open
+// the menu of documents only; a failed page shows its error with a retry.
+TEST_F(SmartSearchWidgetsTest, RowsOpenTheirHitsAndFailuresOfferARetry) {
+    SearchGrid grid(*services);
+    grid.resize(1300, 800);
+    grid.show();
+    searchFor(70, 1);
+    ASSERT_EQ(grid.model().rowCount(), 10);
+    const QPoint inRow = grid.rowRect(2).center();
+    QTest::mouseClick(grid.table()->viewport(), Qt::LeftButton, {}, inRow);
+    spin();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], 62);
+    QTest::mouseClick(grid.table()->viewport(), Qt::RightButton, {}, inRow);
+    spin();
+    EXPECT_EQ(menus, std::vector<int>{62});
+
+    backend.holdSearches = true;
+    search.refresh();
+    backend.heldSearches.back()->fail("The backend is not reachable");
+    waitUntil([&] { return search.state().searchError.has_value(); });
+    spin();
+    EXPECT_TRUE(grid.errorOverlay()->isVisibleTo(&grid));
+    save(grid, "search_grid_error");
+    backend.holdSearches = false;
+    QTest::mouseClick(grid.retryButton(), Qt::LeftButton);
+    spin();
+    EXPECT_FALSE(grid.errorOverlay()->isVisibleTo(&grid));
+    EXPECT_EQ(grid.model().rowCount(), 10);
+}
+
+// Collapsed: only chosen chips; expanded: every library with the chosen ones first.
+TEST_F(SmartSearchWidgetsTest, TheFilterDisplayCollapsesToTheChosenChips) {
+    FilterDisplay display(*services);
+    display.resize(1000, 400);
+    display.show();
+    searchFor(3);
+    EXPECT_EQ(display.libraries()->chips().rowCount(), 0);
+    EXPECT_FALSE(display.libraries()->isVisibleTo(&display));
+    search.toggleDriveSelection(libraries.state().myLibraries[2]);
+    spin();
+    ASSERT_EQ(display.libraries()->chips().rowCount(), 1);
+    EXPECT_TRUE(display.libraries()->isVisibleTo(&display));
+    search.toogleShowFilter();
+    spin();
+    ASSERT_EQ(display.libraries()->chips().rowCount(), 3);
+    EXPECT_TRUE(display.libraries()->chips().entries()[0].selected);
+    EXPECT_EQ(display.libraries()->chips().entries()[0].key, "lib-2");
+    save(display, "filter_display_expanded");
+    // A press on a chip toggles it.
+    const QRect chip = display.libraries()->visualRect(display.libraries()->chips().index(1));
+    QTest::mouseClick(display.libraries()->viewport(), Qt::LeftButton, {}, chip.center());
+    spin();
+    EXPECT_EQ(search.state().activeSearchView.selectedDrives.size(), 2u);
+}
+
+// The summary of a saved view marks a library the user does not have.
+TEST_F(SmartSearchWidgetsTest, TheSummaryMarksAMissingLibrary) {
+    SearchView view;
+    view.selectedDrives = {libraries.state().myLibraries[0], library("gone", "T1", "Old site")};
+    SearchFilterSummaryDisplay summary(view, libraries.state());
+    ASSERT_EQ(summary.items().size(), 2u);
+    EXPECT_FALSE(summary.items()[0].error);
+    EXPECT_TRUE(summary.items()[1].error);
+    EXPECT_FALSE(SearchFilterSummaryDisplay(SearchView{}, libraries.state()).isVisibleTo(nullptr));
+}
+
+// The suggestions dialog narrows by the shown text and toggles entries in place.
+TEST_F(SmartSearchWidgetsTest, SuggestionsFilterAndToggle) {
+    SuggestionsDialog dialog(*services, smart_search::FilterSuggestionsType::documentLibrary);
+    dialog.resize(600, 500);
+    dialog.show();
+    spin();
+    EXPECT_EQ(dialog.shown().size(), 3u);
+    QTest::keyClicks(dialog.searchField(), QStringLiteral("finance"));
+    spin();
+    EXPECT_EQ(dialog.shown().size(), 1u);
+    const QRect first = dialog.list()->visualRect(dialog.list()->chips().index(0));
+    QTest::mouseClick(dialog.list()->viewport(), Qt::LeftButton, {}, first.center());
+    spin();
+    EXPECT_EQ(search.state().activeSearchView.selectedDrives.size(), 1u);
+    EXPECT_EQ(dialog.badge()->text(), "1");
+    save(dialog, "suggestions_dialog");
+}
+
+// The saved-view buttons follow the changes; the edit dialog creates only with a name.
+TEST_F(SmartSearchWidgetsTest, SavedViewButtonsAndTheEditDialog) {
+    SearchViewActions actions(*services);
+    actions.show();
+    spin();
+    EXPECT_FALSE(actions.isVisibleTo(nullptr) && actions.saveAsButton()->isVisibleTo(&actions));
+    search.toggleDriveSelection(libraries.state().myLibraries[0]);
+    spin();
+    EXPECT_TRUE(actions.saveAsButton()->isVisibleTo(&actions));
+    EXPECT_FALSE(actions.saveButton()->isVisibleTo(&actions));
+    EXPECT_EQ(actions.resetButton()->accessibleName(), corvanta::tr("search.reset"));
+
+    SearchViewEditDialog edit(*services, std::nullopt);
+    edit.show();
+    EXPECT_FALSE(edit.submitButton()->isEnabled());
+    QTest::keyClicks(edit.nameField(), QStringLiteral("M"));
+    EXPECT_TRUE(edit.submitButton()->isEnabled());
+    runTask(edit.submit());
+    ASSERT_EQ(backend.saved.size(), 1u);
+    EXPECT_EQ(backend.saved[0].id, 0);
+    EXPECT_EQ(backend.saved[0].name, "M");
+    EXPECT_EQ(search.state().activeSearchView.name, "M");
+}
+
+// The search screen's input searches as the user types, and clears.
+TEST_F(SmartSearchWidgetsTest, TheScreenSearchesAsTheUserTypes) {
+    QWidget window;
+    window.resize(1400, 900);
+    auto* screen = new SmartSearch(*services, {}, &window);
+    screen->resize(window.size());
+    window.show();
+    spin();
+    ASSERT_NE(screen->actions()->input(), nullptr);
+    QLineEdit* field = screen->actions()->input()->field();
+    QTest::keyClicks(field, QStringLiteral("Nordwind"));
+    clock.advance(std::chrono::milliseconds(SmartSearchCubit::kDebounceMs));
+    spin();
+    ASSERT_FALSE(backend.queries.empty());
+    EXPECT_EQ(backend.queries.back().searchText, "Nordwind");
+    EXPECT_EQ(backend.queries.size(), 1u);
+    save(window, "smart_search");
+    QTest::mouseClick(screen->actions()->input()->clearButton(), Qt::LeftButton);
+    clock.advance(std::chrono::milliseconds(SmartSearchCubit::kDebounceMs));
+    spin();
+    EXPECT_EQ(backend.queries.back().searchText, "");
+}

@@ -1,0 +1,66 @@
+#include "utils/backend/models/back_end_search.h"
+
+#include <climits>
+
+#include "utils/json_fields.h"
+
+namespace corvanta {
+
+namespace {
+
+int countAt(const json& j, const char* key) {
+    const auto it = j.find(key);
+    if (it == j.end() || !it->is_number_integer()) throw JsonFieldError(key, "expected an integer");
+    const auto value = it->get<long long>();
+    if (value < INT_MIN || value > INT_MAX) throw JsonFieldError(key, "out of range");
+    return int(value);
+}
+
+// Dates the hit reader takes; anything else is dropped before reading.
+void dropUnreadableDates(json& hit) {
+    if (!hit.is_object()) return;
+    for (const char* key :
+         {"fileCreated", "fileModified", "tagsLastEditedDateTime", "lastModified"}) {
+        const auto it = hit.find(key);
+        if (it == hit.end() || it->is_null()) continue;
+        const bool readable =
+            it->is_string() &&
+            QDateTime::fromString(QString::fromStdString(it->get<std::string>()), Qt::ISODateWithMs)
+                .isValid();
+        if (!readable) *it = nullptr;
+    }
+    if (const auto mapped = hit.find("mappedDocuments"); mapped != hit.end() && mapped->is_array())
+        for (json& inner : *mapped) dropUnreadableDates(inner);
+}
+
+}  // namespace
+
+BackEndSearchResultV2 BackEndSearchResultV2::fromBackEnd(const json& j) {
+    if (!j.is_object()) throw JsonFieldError("expected an object");
+    BackEndSearchResultV2 page;
+    page.pageIndex = countAt(j, "pageIndex");
+    page.pageSize = countAt(j, "pageSize");
+    page.totalItemsCount = countAt(j, "totalItemsCount");
+    const auto documents = j.find("documents");
+    if (documents == j.end() || !documents->is_array())
+        throw JsonFieldError("documents", "expected a list");
+    page.files.reserve(documents->size());
+    for (json hit : *documents) {
+        dropUnreadableDates(hit);
+        page.files.push_back(BackEndExternalDocumentResult::fromBackEnd(hit));
+    }
+    return page;
+}
+
+ordered_json BackEndSearchResultV2::toJson() const {
+    ordered_json out;
+    out["pageIndex"] = pageIndex;
+    out["pageSize"] = pageSize;
+    out["totalItemsCount"] = totalItemsCount;
+    ordered_json list = ordered_json::array();
+    for (const auto& hit : files) list.push_back(hit.toJson());
+    out["files"] = std::move(list);
+    return out;
+}
+
+}  // namespace corvanta
