@@ -35,6 +35,7 @@ class ToolbarCubit;
 }
 struct LibraryViewServices;
 struct ItemDialogHooks;
+struct DocumentTypesServices;
 
 // The routed application: the application-wide holders, the theme, the window's border and drag
 // area, and the window's events. Its page builders take what each page needs from `registry`.
@@ -86,6 +87,8 @@ private:
     LibraryViewServices libraryViewServices();
     QCoro::Task<void> showManageLibraries(QWidget* context);
     QCoro::Task<void> showSetupConnections(QWidget* context);
+    // The screens of document types and tags: their services from the registry.
+    DocumentTypesServices documentTypesServices();
     ServiceRegistry& registry_;
     // The first-run wizard's holder of the setup page.
     std::unique_ptr<SetupCubit> setup_;

@@ -38,6 +38,7 @@ public:
             if (drive == driveId) return tenant;
         return std::nullopt;
     }
+    std::vector<std::pair<QString, QString>> cloudLibraries() const override { return drives; }
 
     std::vector<BackendConnection> list;
     std::vector<std::pair<QString, QString>> drives;

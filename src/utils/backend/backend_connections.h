@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace corvanta {
@@ -27,6 +28,8 @@ public:
     virtual bool sharingMode() const = 0;
     // The connection id that owns the library with this drive id; none when it is not connected.
     virtual std::optional<QString> tenantForDrive(const QString& driveId) const = 0;
+    // The cloud libraries as (drive id, connection id), in the registry's order.
+    virtual std::vector<std::pair<QString, QString>> cloudLibraries() const { return {}; }
 
     // The first connection whose id equals `tenantId` ignoring case.
     std::optional<BackendConnection> byId(const QString& tenantId) const;

@@ -17,7 +17,8 @@
 //   POST /workspace {"user": U, "text": T} replaces it, as another device would
 //   GET  /rest                            every REST request seen so far (see handleRest)
 //   GET  /tunnels                         every CONNECT target the proxy port was asked for
-//   GET  /created                         the document types and custom fields created so far
+//   GET  /created                         the document types and custom fields written so far
+//   GET  /registrations                   every registerTags input so far
 // Scenario keys: "fail": "graphql" | "http" | "timeout" | "unauthorized"; "failTimes": how
 // many requests fail (default all); "failOperation": only requests whose document names this
 // root field fail; "delayMs"; "data": answers of the resolvers; "admins" and "owners": answers
@@ -27,10 +28,9 @@
 // whether its page asks for a permission ({"askPermission": true}). The tag look-ups answer from
 // "data": "customFieldValues" (document id to its list of values) and "documentTypes" (document
 // id to the name of its document type), for the requested ids only.
-// Document types: "documentTypeTemplates" replaces the built-in gallery; "documentTypesByDrive"
-// (drive id to its stored types) joins the created ones; "refuseTypeAt": the n-th type write
-// after the scenario was set (counting from 1) answers an error; "fieldHasError": custom-field creations answer hasError;
-// "delayOperation" limits "delayMs" to requests naming that root field.
+// Document types: "documentTypeTemplates" replaces the built-in gallery; the editors' types,
+// fields, values and history are document_types.js's (its header names its keys, "ops" among
+// them); "delayOperation" limits "delayMs" to requests naming that root field.
 // Document preview (multipart field "fileData", read with busboy; the connection headers and
 // "Authorization" are required):
 //   POST /OnlyOfficePreview/api/DMS/OnlyOfficePreviewSession   → {"ticket": ...}
@@ -50,7 +50,8 @@ function arg(name) {
   return i >= 0 ? process.argv[i + 1] : undefined;
 }
 
-const schema = buildSchema(fs.readFileSync(path.join(__dirname, 'schema.graphql'), 'utf8'));
+const schema = buildSchema(['schema.graphql', 'document_types.graphql']
+  .map((f) => fs.readFileSync(path.join(__dirname, f), 'utf8')).join('\n'));
 
 let scenario = {};
 let requests = [];
@@ -59,10 +60,6 @@ let rest = [];
 let tunnels = [];
 // Document types assigned with setDocumentTypeByDocId, in order.
 let assignments = [];
-// Document types and custom fields created by the editor's writes, in order.
-let createdTypes = [];
-let createdFields = [];
-let typeCalls = 0;
 // The built-in gallery: one library template with a group of two fields, one connection-wide.
 const GALLERY = [
   {
@@ -105,24 +102,6 @@ function completeType(type) {
       isAiPredictionColumn: false, isAiContectColumn: false, order: 0, required: false, ...p,
     })),
   };
-}
-
-// A stored type as the lists answer it.
-function typeAnswer(input, id) {
-  const placements = (input.customFields || []).map((f) => ({
-    group: f.group, order: f.order, required: f.required, defaultValue: f.defaultValue,
-    mappedField: f.mappedField, dateFormat: f.dateFormat,
-    customField: createdFields.find((c) => c.customFieldId === Number(f.customFieldId)) ||
-      { customFieldId: f.customFieldId, customFieldName: 'field ' + f.customFieldId, customFieldTypeENumber: 0 },
-  }));
-  return completeType({
-    documentTypeId: id, name: input.documentTypeName, description: input.description,
-    documentLibraryGuid: input.driveId, namingTemplate: input.namingTemplate,
-    pathTemplate: input.pathTemplate, tenantId: input.tenantId, isActive: input.isActive !== false,
-    isTenantGlobal: !!input.isTenantGlobal, isListType: !!input.isListType,
-    allowSubfolders: !!input.allowSubfolders, aIScanPageNumber: 0,
-    tagGroups: input.tagGroups || [], customFieldDocumentTypes: placements,
-  });
 }
 
 // The workspace of each user, by the MAPPED header.
@@ -182,10 +161,6 @@ const root = {
     if (owners) return driveIds.map((d) => ({ driveId: d, isOwner: owners.includes(d) }));
     return data('checkForOwnerRights', driveIds.map((d) => ({ driveId: d, isOwner: true })));
   },
-  customFieldValuesByDocuementGuid: ({ docGuids }) => {
-    const values = data('customFieldValues', {});
-    return docGuids.map((g) => values[g] || []);
-  },
   documentTypesByDocIds: ({ docIds }) => {
     const types = data('documentTypes', {});
     return docIds.filter((d) => types[d] !== undefined)
@@ -209,32 +184,6 @@ const root = {
     return documentIds.filter((d) => documents[d] !== undefined).map((d) => documents[d]);
   },
   documentTypeTemplates: () => data('documentTypeTemplates', GALLERY).map(completeType),
-  documentTypesByDriveGuids: ({ driveIds, active }) => {
-    const stored = data('documentTypesByDrive', {});
-    return driveIds.map((d) => (stored[d] || []).map(completeType)
-      .concat(createdTypes.filter((t) => t.documentLibraryGuid === d))
-      .filter((t) => active !== true || t.isActive !== false));
-  },
-  updateDocumentType: ({ input }) => {
-    typeCalls += 1;
-    if (scenario.refuseTypeAt === typeCalls) throw new GraphQLError('document type refused');
-    const id = input.documentTypeId || 9000 + createdTypes.length + 1;
-    createdTypes.push(typeAnswer(input, id));
-    return { documentTypeId: id };
-  },
-  updateCustomField: ({ input }) => {
-    if (scenario.fieldHasError) {
-      return { hasError: true, error: { code: 'E1', description: 'refused' }, object: null };
-    }
-    const field = {
-      customFieldId: input.customFieldId || 7000 + createdFields.length + 1,
-      customFieldName: input.customFieldName, driveId: input.driveId,
-      customFieldTypeENumber: input.typeNumber || 0, info: input.info,
-      customFieldSelectionItems: (input.dropdownItems || []).map((o, i) => ({ ...o, id: 100 + i })),
-    };
-    createdFields.push(field);
-    return { hasError: false, error: null, object: field };
-  },
   setDocumentTypeByDocId: ({ input }) => {
     assignments.push(input);
     return true;
@@ -244,7 +193,10 @@ const root = {
     if (ctx.headers.mapped !== undefined) workspaces.set(ctx.headers.mapped, input.jsonWorkspace);
     return { workspaceConfiguration: input.jsonWorkspace };
   },
-  addSharePointStorage: ({ docLibId }) => ({ documentLibraries: [{ documentLibraryGuid: docLibId }] }),
+  addSharePointStorage: ({ docLibId, tenantId }) => {
+    editor.addDrive(docLibId, tenantId);
+    return { documentLibraries: [{ documentLibraryGuid: docLibId }] };
+  },
   deleteSharePointStorage: ({ docLibId }) => ({ documentLibraries: [{ documentLibraryGuid: docLibId }] }),
   createLog: ({ input }) => ({
     id: '1', platform: input.platform, level: input.logLevel, text: input.text,
@@ -275,6 +227,13 @@ const root = {
   notifyExternalDocumentDeleted: () => true,
   notifyExternalDocumentRenamed: () => true,
 };
+
+// The editors' document types, custom fields, values, registrations and history.
+const editor = require('./document_types.js').createEditorStore({
+  scenario: () => scenario, data, completeType, GraphQLError,
+});
+Object.assign(root, editor.resolvers);
+if (demo) demo.restoreEditor(editor);
 
 const subscriptionRoot = { ticks: () => tickStream() };
 
@@ -371,7 +330,7 @@ async function handleGraphQL(req, res, raw) {
   });
   if (demo && /^\s*mutation\b/.test(body.query || '')) {
     for (const input of assignments) demo.apply(scenario.data, input);
-    demo.save(workspaces, assignments);
+    demo.save(workspaces, assignments, editor);
   }
   send(res, 200, result);
 }
@@ -497,7 +456,7 @@ const server = https.createServer(
     }
     if (url === '/control') {
       scenario = JSON.parse(raw.toString()).scenario || {};
-      typeCalls = 0;
+      editor.resetCounters();
       return send(res, 200, { ok: true });
     }
     if (url === '/requests') return send(res, 200, demo ? demo.redacted(requests) : requests);
@@ -505,7 +464,8 @@ const server = https.createServer(
     if (url === '/tunnels') return send(res, 200, tunnels);
     if (REST_PATHS.has(url)) return handleRest(req, res, raw, url);
     if (url === '/assignments') return send(res, 200, assignments);
-    if (url === '/created') return send(res, 200, { types: createdTypes, fields: createdFields });
+    if (url === '/created') return send(res, 200, editor.created());
+    if (url === '/registrations') return send(res, 200, editor.registrations());
     if (url === '/workspace') {
       if (req.method === 'GET') {
         const user = new URL(req.url, 'https://peer').searchParams.get('user');
@@ -521,9 +481,7 @@ const server = https.createServer(
       rest = [];
       tunnels = [];
       assignments = [];
-      createdTypes = [];
-      createdFields = [];
-      typeCalls = 0;
+      editor.reset();
       workspaces.clear();
       return send(res, 200, { ok: true });
     }
