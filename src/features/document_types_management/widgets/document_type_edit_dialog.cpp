@@ -399,10 +399,12 @@ CorvantaDialog* makeDocumentTypeEditDialog(
             [](QPointer<CorvantaDialog> dialog, QPointer<DocumentTypeEditCubit> c,
                DocumentTypesServices sv) -> QCoro::Task<void> {
                 if (!c) co_return;
+                QStringList arguments;
+                arguments.append(c->initialDocumentType().name);
+                const QString title =
+                    corvanta::tr("file_manager.tags_management.delete_title", arguments);
                 const auto confirmed = co_await showConfirmDialog(
-                    dialog, corvanta::tr("file_manager.tags_management.delete_description"),
-                    corvanta::tr("file_manager.tags_management.delete_title",
-                                 {c->initialDocumentType().name}));
+                    dialog, corvanta::tr("file_manager.tags_management.delete_description"), title);
                 if (confirmed != true || !c) co_return;
                 try {
                     co_await c->deleteType();

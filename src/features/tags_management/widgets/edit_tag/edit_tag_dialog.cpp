@@ -38,8 +38,17 @@ constexpr int kLibraryKind = 9;
 const char* const kKindNames[] = {"string", "boolean",          "int",   "double",
                                   "date",   "dateTime",         "time",  "select",
                                   "tags",   "librarySelection", "people"};
-const char* const kKindKeys[] = {"string", "bool",   "int",  "double", "date",  "dateTime",
-                                 "time",   "select", "tags", "",       "people"};
+// The kinds' titles and descriptions, by type number (library selection has none).
+const char* const kKindTitles[] = {
+    "types.string",   "types.bool", "types.int",    "types.double", "types.date",
+    "types.dateTime", "types.time", "types.select", "types.tags",   "",
+    "types.people"};
+const char* const kKindDescriptions[] = {"types_description.string", "types_description.bool",
+                                         "types_description.int",    "types_description.double",
+                                         "types_description.date",   "types_description.dateTime",
+                                         "types_description.time",   "types_description.select",
+                                         "types_description.tags",   "",
+                                         "types_description.people"};
 
 QLabel* tagEditorLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -586,9 +595,13 @@ CorvantaDialog* makeEditTagDialog(QWidget* context, const DocumentTypesServices&
                             name = options.customField->customFieldName] {
             [](QPointer<CorvantaDialog> dialog, QPointer<EditTagCubit> c, DocumentTypesServices sv,
                std::function<void()> deleted, QString tagName) -> QCoro::Task<void> {
+                // Built before the wait: GCC 12 cannot keep a braced temporary across it.
+                QStringList arguments;
+                arguments.append(tagName);
+                const QString title =
+                    corvanta::tr("file_manager.tags_management.delete_title", arguments);
                 const auto confirmed = co_await showConfirmDialog(
-                    dialog, corvanta::tr("file_manager.tags_management.delete_description"),
-                    corvanta::tr("file_manager.tags_management.delete_title", {tagName}));
+                    dialog, corvanta::tr("file_manager.tags_management.delete_description"), title);
                 if (confirmed != true || !c) co_return;
                 try {
                     co_await c->deleteTag();
