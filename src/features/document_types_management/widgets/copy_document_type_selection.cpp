@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "corvanta_ui/dialog.h"
+#include "features/document_types_management/widgets/dialog_parts.h"
 #include "features/document_types_management/widgets/document_type_edit_dialog.h"
 #include "utils/localization.h"
 
@@ -57,13 +58,8 @@ CorvantaDialog* makeCopyDocumentTypeSelectionDialog(
     reuse.onPressed = [shown, services, type, result] {
         copyWith(*shown, services, type.copyToTemplateExistingTags(), true, result);
     };
-    CorvantaDialogAction cancel;
-    cancel.title = corvanta::tr("common.cancel");
-    cancel.type = ButtonType::outlined;
-    cancel.key = QStringLiteral("cancel");
-    cancel.onPressed = [shown] {
-        if (*shown) (*shown)->done(CorvantaDialog::declined);
-    };
+    CorvantaDialogAction cancel = closingAction(corvanta::tr("common.cancel"), ButtonType::outlined,
+                                                QStringLiteral("cancel"), shown);
     auto* dialog = new CorvantaDialog(nullptr, content, {recreate, reuse, cancel}, {},
                                       context ? context->window() : nullptr);
     *shown = dialog;
@@ -77,10 +73,7 @@ QCoro::Task<std::optional<BackEndDocumentTypeResult>> showCopyDocumentTypeSelect
     auto result = std::make_shared<std::optional<BackEndDocumentTypeResult>>();
     CorvantaDialog* dialog =
         makeCopyDocumentTypeSelectionDialog(context, services, std::move(type), result);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(context ? Qt::WindowModal : Qt::ApplicationModal);
-    dialog->open();
-    co_await dialogFinished(dialog);
+    co_await openModal(context, dialog);
     co_return *result;
 }
 

@@ -19,6 +19,7 @@
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_types_management/cubit/document_type_edit/tag_list_changes.h"
 #include "features/document_types_management/utils/template_strings.h"
+#include "features/document_types_management/widgets/dialog_parts.h"
 #include "features/document_types_management/widgets/document_type_edit_tags.h"
 #include "features/document_types_management/widgets/path_selection_dialog.h"
 #include "utils/clock.h"
@@ -27,24 +28,6 @@
 namespace corvanta {
 
 namespace {
-
-QWidget* editorCheckRow(QCheckBox* box, const QString& tooltip, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    box->setParent(row);
-    box->setAccessibleName(box->text());
-    layout->addWidget(box);
-    if (!tooltip.isEmpty()) {
-        auto* mark = new QLabel(QString(QChar(icons::infoOutline)), row);
-        mark->setFont(QFont(QStringLiteral("Material Icons")));
-        mark->setToolTip(tooltip);
-        mark->setAccessibleName(tooltip);
-        layout->addWidget(mark);
-    }
-    layout->addStretch();
-    return row;
-}
 
 QLabel* editorLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -110,7 +93,7 @@ DocumentTypeEditHeader::DocumentTypeEditHeader(DocumentTypeEditCubit& cubit,
             [this] { cubit_.updateDocumentType({.description = description_->toPlainText()}); });
     global_ =
         new QCheckBox(corvanta::tr("file_manager.document_types_management.general_document_type"));
-    column->addWidget(editorCheckRow(
+    column->addWidget(infoCheckRow(
         global_,
         corvanta::tr("file_manager.document_types_management.general_document_type_tooltip"),
         this));
@@ -147,25 +130,25 @@ DocumentTypeEditDetails::DocumentTypeEditDetails(DocumentTypeEditCubit& cubit,
     column->addWidget(namingSlot_);
 
     active_ = new QCheckBox(corvanta::tr("file_manager.document_types_management.is_active"));
-    column->addWidget(editorCheckRow(active_, QString(), this));
+    column->addWidget(infoCheckRow(active_, QString(), this));
     connect(active_, &QCheckBox::clicked, this,
             [this](bool on) { cubit_.updateDocumentType({.isActive = on}); });
     subfolders_ =
         new QCheckBox(corvanta::tr("file_manager.document_types_management.allow_subfolders"));
-    column->addWidget(editorCheckRow(
+    column->addWidget(infoCheckRow(
         subfolders_, corvanta::tr("file_manager.document_types_management.allow_subfolders_info"),
         this));
     connect(subfolders_, &QCheckBox::clicked, this,
             [this](bool on) { cubit_.updateDocumentType({.allowSubfolders = on}); });
     taskItem_ =
         new QCheckBox(corvanta::tr("file_manager.document_types_management.taskboard_item"));
-    column->addWidget(editorCheckRow(
+    column->addWidget(infoCheckRow(
         taskItem_, corvanta::tr("file_manager.document_types_management.taskboard_item_info"),
         this));
     connect(taskItem_, &QCheckBox::clicked, this,
             [this](bool on) { cubit_.updateDocumentType({.isTaskItem = on}); });
     ai_ = new QCheckBox(corvanta::tr("file_manager.document_types_management.ai_active"));
-    column->addWidget(editorCheckRow(
+    column->addWidget(infoCheckRow(
         ai_, corvanta::tr("file_manager.document_types_management.ai_active_info"), this));
     connect(ai_, &QCheckBox::clicked, this,
             [this](bool on) { cubit_.updateDocumentType({.isAiActive = on}); });
@@ -381,13 +364,8 @@ CorvantaDialog* makeDocumentTypeEditDialog(
         nullptr);
     auto shown = std::make_shared<QPointer<CorvantaDialog>>();
     std::vector<CorvantaDialogAction> actions;
-    CorvantaDialogAction cancel;
-    cancel.title = corvanta::tr("common.cancel");
-    cancel.type = ButtonType::outlined;
-    cancel.key = QStringLiteral("cancel");
-    cancel.onPressed = [shown] {
-        if (*shown) (*shown)->done(CorvantaDialog::declined);
-    };
+    CorvantaDialogAction cancel = closingAction(corvanta::tr("common.cancel"), ButtonType::outlined,
+                                                QStringLiteral("cancel"), shown);
     actions.push_back(std::move(cancel));
     if (stored) {
         CorvantaDialogAction remove;
@@ -472,10 +450,7 @@ QCoro::Task<std::optional<BackEndDocumentTypeResult>> showDocumentTypeEditDialog
     auto result = std::make_shared<std::optional<BackEndDocumentTypeResult>>();
     CorvantaDialog* dialog =
         makeDocumentTypeEditDialog(context, services, std::move(type), options, result);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(context ? Qt::WindowModal : Qt::ApplicationModal);
-    dialog->open();
-    co_await dialogFinished(dialog);
+    co_await openModal(context, dialog);
     co_return *result;
 }
 

@@ -2,6 +2,7 @@
 // tag editor by kind of tag, the folder browser's mends, and the lists against the backend peer.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -10,7 +11,6 @@
 #include <QListWidget>
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
-#include <QApplication>
 
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/dialog.h"
@@ -490,7 +490,8 @@ public:
 
 CorvantaDialog* shownDialogNamed(const QString& name) {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<CorvantaDialog*>(w); d && d->isVisible() && d->accessibleName() == name)
+        if (auto* d = qobject_cast<CorvantaDialog*>(w);
+            d && d->isVisible() && d->accessibleName() == name)
             return d;
     return nullptr;
 }
@@ -506,7 +507,8 @@ TEST(DocumentTypeActionsRowScreens, CopyAndExport) {
         QCoro::Task<bool> userIsAnyAdmin() override { co_return false; }
         QCoro::Task<QStringList> getAdminTenants() override { co_return {}; }
     } rights;
-    PermissionCubit permissions(rights, [] { return true; }, clock);
+    PermissionCubit permissions(
+        rights, [] { return true; }, clock);
     permissions.emit(PermissionState{true, {"lib-1"}, {}});
     PickedPath files;
     DocumentTypesServices services;
@@ -529,15 +531,16 @@ TEST(DocumentTypeActionsRowScreens, CopyAndExport) {
     ASSERT_TRUE(copy);
     qobject_cast<CVButton*>(actionOf(copy, "recreate"))->click();
     settleScreens();
-    CorvantaDialog* editor =
-        shownDialogNamed(corvanta::tr("file_manager.document_types_management.create_document_type"));
+    CorvantaDialog* editor = shownDialogNamed(
+        corvanta::tr("file_manager.document_types_management.create_document_type"));
     ASSERT_TRUE(editor);
     auto* header = editor->findChild<DocumentTypeEditHeader*>();
     EXPECT_EQ(header->name()->text(),
               "Invoice/2024 - " + corvanta::tr("file_manager.document_types_management.copy"));
     qobject_cast<CVButton*>(actionOf(editor, "cancel"))->click();
     settleScreens();
-    EXPECT_FALSE(shownDialogNamed(corvanta::tr("file_manager.document_types_management.copy_info_title")))
+    EXPECT_FALSE(
+        shownDialogNamed(corvanta::tr("file_manager.document_types_management.copy_info_title")))
         << "the copy dialog closes with the editor";
 
     QTemporaryDir dir;

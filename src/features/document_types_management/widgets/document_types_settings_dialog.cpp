@@ -13,6 +13,7 @@
 #include "corvanta_ui/material_icons.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_types_management/widgets/copy_document_type_selection.h"
+#include "features/document_types_management/widgets/dialog_parts.h"
 #include "features/document_types_management/widgets/document_type_edit_dialog.h"
 #include "features/file_manager/widget/templates/documenttype_template_dialog.h"
 #include "features/permissions/permission_cubit.h"
@@ -216,21 +217,13 @@ CorvantaDialog* makeDocumentTypesSettingsDialog(QWidget* context,
                                                 const DocumentTypesServices& services,
                                                 std::optional<TenantInfo> tenantFilter) {
     auto* content = new DocumentTypesSettingsDialog(services, std::move(tenantFilter));
-    auto* title = new QWidget;
-    auto* row = new QHBoxLayout(title);
-    row->setContentsMargins(0, 0, 0, 0);
     const QString heading =
         corvanta::tr("file_manager.document_types_management.manage_document_types");
-    row->addWidget(new QLabel(heading, title), 1);
-    auto* close = new CVButton(CVButtonVariant::text, title);
-    close->setChildGlyph(icons::close);
-    close->setAccessibleName(corvanta::tr("common.close"));
-    close->setToolTip(corvanta::tr("common.close"));
-    row->addWidget(close);
+    auto shown = std::make_shared<QPointer<CorvantaDialog>>();
+    QWidget* title = titleWithClose(heading, shown);
     auto* dialog =
         new CorvantaDialog(title, content, {}, {}, context ? context->window() : nullptr);
-    QObject::connect(close, &CVButton::clicked, dialog,
-                     [dialog] { dialog->done(CorvantaDialog::declined); });
+    *shown = dialog;
     dialog->setAccessibleName(heading);
     dialog->setMinimumWidth(700);
     if (context && context->window())
@@ -242,10 +235,7 @@ QCoro::Task<void> showDocumentTypesSettingsDialog(QWidget* context, DocumentType
                                                   std::optional<TenantInfo> tenantFilter) {
     CorvantaDialog* dialog =
         makeDocumentTypesSettingsDialog(context, services, std::move(tenantFilter));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(context ? Qt::WindowModal : Qt::ApplicationModal);
-    dialog->open();
-    co_await dialogFinished(dialog);
+    co_await openModal(context, dialog);
 }
 
 }  // namespace corvanta

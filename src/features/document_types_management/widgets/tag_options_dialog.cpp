@@ -15,6 +15,7 @@
 #include "corvanta_ui/form.h"
 #include "corvanta_ui/material_icons.h"
 #include "features/document_types_management/cubit/document_type_edit/tag_list_changes.h"
+#include "features/document_types_management/widgets/dialog_parts.h"
 #include "utils/localization.h"
 
 namespace corvanta {
@@ -22,22 +23,6 @@ namespace corvanta {
 namespace {
 
 constexpr const char* kToday = "[today]";
-
-QWidget* optionRow(QCheckBox* box, const QString& tooltip, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    box->setParent(row);
-    box->setAccessibleName(box->text());
-    layout->addWidget(box);
-    layout->addStretch();
-    auto* mark = new QLabel(QString(QChar(icons::infoOutline)), row);
-    mark->setFont(QFont(QStringLiteral("Material Icons")));
-    mark->setToolTip(tooltip);
-    mark->setAccessibleName(tooltip);
-    layout->addWidget(mark);
-    return row;
-}
 
 }  // namespace
 
@@ -176,7 +161,7 @@ void TagOptionsDialog::build() {
         box->setChecked(value);
         connect(box, &QCheckBox::clicked, this,
                 [changed = std::move(changed)](bool on) { changed(on); });
-        column_->addWidget(optionRow(box, corvanta::tr(tip), this));
+        column_->addWidget(infoCheckRow(box, corvanta::tr(tip), this));
     };
     const auto redrawLater = [this] {
         QMetaObject::invokeMethod(
@@ -190,7 +175,7 @@ void TagOptionsDialog::build() {
         context->setChecked(tag_.isAiContectColumn);
         connect(context, &QCheckBox::clicked, this,
                 [this](bool on) { tag_.isAiContectColumn = on; });
-        column_->addWidget(optionRow(
+        column_->addWidget(infoCheckRow(
             context, corvanta::tr("file_manager.tags_management.ai_prediction_enabled_info"),
             this));
     }
@@ -282,10 +267,7 @@ QCoro::Task<void> showTagOptionsDialog(QWidget* context, DocumentTypeEditCubit& 
                                        std::function<void()> onDelete) {
     CorvantaDialog* dialog = makeTagOptionsDialog(context, cubit, std::move(field),
                                                   std::move(onChange), std::move(onDelete));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(context ? Qt::WindowModal : Qt::ApplicationModal);
-    dialog->open();
-    co_await dialogFinished(dialog);
+    co_await openModal(context, dialog);
 }
 
 }  // namespace corvanta

@@ -7,6 +7,7 @@
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/material_icons.h"
+#include "features/document_types_management/widgets/dialog_parts.h"
 #include "features/document_types_management/widgets/document_types_services.h"
 #include "features/tags_management/widgets/edit_tag/edit_tag_dialog.h"
 #include "utils/localization.h"
@@ -56,22 +57,11 @@ CorvantaDialog* makeAllTagsDialog(QWidget* context, const DocumentTypesServices&
     };
     auto* list =
         new AllTagsList(services, std::move(options), std::move(tapped), std::move(created));
-    auto* title = new QWidget;
-    auto* row = new QHBoxLayout(title);
-    row->setContentsMargins(0, 0, 0, 0);
     const QString heading = corvanta::tr(selectMode ? "file_manager.tags_management.select_tag"
                                                     : "file_manager.tags_management.title");
-    auto* label = new QLabel(heading, title);
-    row->addWidget(label, 1);
-    auto* close = new CVButton(CVButtonVariant::text, title);
-    close->setChildGlyph(icons::close);
-    close->setToolTip(corvanta::tr("common.close"));
-    close->setAccessibleName(corvanta::tr("common.close"));
-    row->addWidget(close);
+    QWidget* title = titleWithClose(heading, shown);
     auto* dialog = new CorvantaDialog(title, list, {}, {}, context ? context->window() : nullptr);
     *shown = dialog;
-    QObject::connect(close, &CVButton::clicked, dialog,
-                     [dialog] { dialog->done(CorvantaDialog::declined); });
     dialog->setAccessibleName(heading);
     dialog->setMinimumWidth(600);
     if (context && context->window())
@@ -83,10 +73,7 @@ QCoro::Task<std::optional<BackEndcustomFieldResult>> showAllTagsDialog(
     QWidget* context, DocumentTypesServices services, AllTagsOptions options) {
     auto result = std::make_shared<std::optional<BackEndcustomFieldResult>>();
     CorvantaDialog* dialog = makeAllTagsDialog(context, services, std::move(options), result);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(context ? Qt::WindowModal : Qt::ApplicationModal);
-    dialog->open();
-    co_await dialogFinished(dialog);
+    co_await openModal(context, dialog);
     co_return *result;
 }
 

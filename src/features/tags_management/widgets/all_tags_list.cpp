@@ -2,17 +2,17 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
-#include <QHelpEvent>
-#include <QMouseEvent>
+#include <QSortFilterProxyModel>
 #include <QStyle>
 #include <QToolTip>
-#include <QSortFilterProxyModel>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -225,8 +225,8 @@ bool RecordListView::eventFilter(QObject* watched, QEvent* event) {
             const QModelIndex source = proxy_->mapToSource(view_->indexAt(at));
             // Reported after the view's own handling of the release.
             const int row = source.row();
-            QMetaObject::invokeMethod(this, [this, row] { Q_EMIT rowAction(row); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, row] { Q_EMIT rowAction(row); }, Qt::QueuedConnection);
             return true;
         }
     }

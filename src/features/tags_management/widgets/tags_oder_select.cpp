@@ -10,6 +10,7 @@
 
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/material_icons.h"
+#include "features/document_types_management/widgets/dialog_parts.h"
 #include "utils/localization.h"
 
 namespace corvanta {
@@ -95,13 +96,8 @@ CorvantaDialog* makeTagsOrderSelectDialog(
     auto* content = new TagsOrderSelectDialog(offered, selected);
     QPointer<TagsOrderSelectDialog> view(content);
     auto shown = std::make_shared<QPointer<CorvantaDialog>>();
-    CorvantaDialogAction cancel;
-    cancel.title = corvanta::tr("common.cancel");
-    cancel.type = ButtonType::outlined;
-    cancel.key = QStringLiteral("cancel");
-    cancel.onPressed = [shown] {
-        if (*shown) (*shown)->done(CorvantaDialog::declined);
-    };
+    CorvantaDialogAction cancel = closingAction(corvanta::tr("common.cancel"), ButtonType::outlined,
+                                                QStringLiteral("cancel"), shown);
     CorvantaDialogAction apply;
     apply.title = corvanta::tr("common.apply");
     apply.type = ButtonType::elevated;

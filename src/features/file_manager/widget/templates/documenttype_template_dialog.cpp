@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "corvanta_ui/dialog.h"
+#include "features/document_types_management/widgets/dialog_parts.h"
 #include "features/document_types_management/widgets/document_type_edit_dialog.h"
 #include "features/tags_management/widgets/all_tags_list.h"
 #include "utils/backend/backend_client.h"
@@ -56,13 +57,8 @@ CorvantaDialog* makeDocumenttypeTemplateDialog(QWidget* context,
     auto* list = new DocumenttypeTemplateList(services);
     auto* title = new QLabel(corvanta::tr("template.gallery_title"));
     auto shown = std::make_shared<QPointer<CorvantaDialog>>();
-    CorvantaDialogAction cancel;
-    cancel.title = corvanta::tr("common.cancel");
-    cancel.type = ButtonType::outlined;
-    cancel.key = QStringLiteral("cancel");
-    cancel.onPressed = [shown] {
-        if (*shown) (*shown)->done(CorvantaDialog::declined);
-    };
+    CorvantaDialogAction cancel = closingAction(corvanta::tr("common.cancel"), ButtonType::outlined,
+                                                QStringLiteral("cancel"), shown);
     auto* dialog =
         new CorvantaDialog(title, list, {cancel}, {}, context ? context->window() : nullptr);
     *shown = dialog;
@@ -82,10 +78,7 @@ CorvantaDialog* makeDocumenttypeTemplateDialog(QWidget* context,
 
 QCoro::Task<void> showDocumenttypeTemplateDialog(QWidget* context, DocumentTypesServices services) {
     CorvantaDialog* dialog = makeDocumenttypeTemplateDialog(context, services);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(context ? Qt::WindowModal : Qt::ApplicationModal);
-    dialog->open();
-    co_await dialogFinished(dialog);
+    co_await openModal(context, dialog);
 }
 
 }  // namespace corvanta

@@ -18,6 +18,7 @@
 #include "corvanta_ui/material_icons.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/widget/library_dropdowns.h"
+#include "features/document_types_management/widgets/dialog_parts.h"
 #include "features/document_types_management/widgets/document_types_services.h"
 #include "features/file_manager/widget/exfi_select_field.h"
 #include "features/file_manager/widget/mail_select_field.h"
@@ -54,22 +55,6 @@ QLabel* tagEditorLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     return label;
-}
-
-// A check box with its title and an information mark carrying the tooltip.
-QWidget* infoCheckRow(QAbstractButton* box, const QString& tooltip, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    box->setParent(row);
-    layout->addWidget(box);
-    auto* mark = tagEditorLabel(QString(QChar(icons::infoOutline)), row);
-    mark->setFont(QFont(QStringLiteral("Material Icons")));
-    mark->setToolTip(tooltip);
-    mark->setAccessibleName(tooltip);
-    layout->addWidget(mark);
-    layout->addStretch();
-    return row;
 }
 
 QColor colorOfText(const std::optional<QString>& text) {
@@ -615,13 +600,8 @@ CorvantaDialog* makeEditTagDialog(QWidget* context, const DocumentTypesServices&
         };
         actions.push_back(std::move(remove));
     }
-    CorvantaDialogAction cancel;
-    cancel.title = corvanta::tr("common.cancel");
-    cancel.type = ButtonType::outlined;
-    cancel.key = QStringLiteral("cancel");
-    cancel.onPressed = [shown] {
-        if (*shown) (*shown)->done(CorvantaDialog::declined);
-    };
+    CorvantaDialogAction cancel = closingAction(corvanta::tr("common.cancel"), ButtonType::outlined,
+                                                QStringLiteral("cancel"), shown);
     actions.push_back(std::move(cancel));
     CorvantaDialogAction save;
     save.title = corvanta::tr(editing ? "common.save" : "common.create");
@@ -663,10 +643,7 @@ QCoro::Task<std::optional<BackEndcustomFieldResult>> showEditTagDialog(
     QWidget* context, DocumentTypesServices services, EditTagDialogOptions options) {
     auto result = std::make_shared<std::optional<BackEndcustomFieldResult>>();
     CorvantaDialog* dialog = makeEditTagDialog(context, services, std::move(options), result);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(context ? Qt::WindowModal : Qt::ApplicationModal);
-    dialog->open();
-    co_await dialogFinished(dialog);
+    co_await openModal(context, dialog);
     co_return *result;
 }
 
