@@ -23,6 +23,7 @@
 #include "features/document_types_management/widgets/document_type_edit_tags.h"
 #include "features/document_types_management/widgets/document_types_settings_dialog.h"
 #include "features/document_types_management/widgets/path_selection_dialog.h"
+#include "features/document_types_management/widgets/tag_options_dialog.h"
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "features/file_manager/utils/file_picker.h"
 #include "features/permissions/permission_cubit.h"
@@ -551,4 +552,46 @@ TEST(DocumentTypeActionsRowScreens, CopyAndExport) {
     EXPECT_EQ(readFile(*files.answer), exportText(options.documentType->toJson()));
     files.answer.reset();
     EXPECT_FALSE(runTask(row->exportJson())) << "cancelled";
+}
+
+// The options of one field: required and workflow exclude each other; without history the link
+// list goes and Close drops the link; the key column row only while no other field holds it,
+// and switching it on clears every field's mark at once.
+TEST(TagOptionsScreens, RowsFollowTheWorkingCopy) {
+    FakeClock clock;
+    auto type = storedInvoice();
+    type.isAiActive = true;
+    type.customFields[0].mappedField = 12;
+    type.customFields[1].customField.typeNumber = 0;
+    type.customFields[1].isAiKeyColumn = true;
+    DocumentTypeEditCubit cubit(type, {}, clock);
+    TagOptionsDialog options(cubit, cubit.state().documentType.customFields[0]);
+    options.show();
+    settleScreens();
+    ASSERT_TRUE(options.linkedField());
+    EXPECT_EQ(options.linkedField()->currentData().toInt(), 12);
+    EXPECT_FALSE(options.row("file_manager.tags_management.ai_key_column"))
+        << "another field is the key column";
+    auto* workflow = options.row("file_manager.tags_management.workflow_managed");
+    ASSERT_TRUE(workflow);
+    workflow->click();
+    settleScreens();
+    EXPECT_TRUE(options.workingCopy().workflowManaged);
+    EXPECT_FALSE(options.workingCopy().required);
+    options.row("file_manager.tags_management.save_history")->click();
+    settleScreens();
+    EXPECT_FALSE(options.linkedField()) << "no link list without history";
+    EXPECT_EQ(options.closed().mappedField, std::nullopt);
+    EXPECT_TRUE(options.grab().save(screen("tag_options")));
+
+    // The key column field's own dialog shows the row switched on; switching it off clears the
+    // type's mark at once.
+    TagOptionsDialog keyOptions(cubit, cubit.state().documentType.customFields[1]);
+    keyOptions.show();
+    settleScreens();
+    auto* key = keyOptions.row("file_manager.tags_management.ai_key_column");
+    ASSERT_TRUE(key);
+    EXPECT_TRUE(key->isChecked());
+    key->click();
+    EXPECT_FALSE(cubit.state().documentType.customFields[1].isAiKeyColumn.value_or(false));
 }
