@@ -409,8 +409,7 @@ CorvantaDialog* makeDocumentTypeEditDialog(
             try {
                 saved = co_await c->save();
             } catch (const std::exception&) {
-                sv.showError(QStringLiteral(
-                    "Fehler beim Erstellen des Tags. Bitte versuchen Sie es erneut."));
+                sv.showTagCreationError();
                 co_return;
             }
             if (!saved || !dialog) co_return;

@@ -33,6 +33,10 @@ struct DocumentTypesServices {
     void showError(const QString& text) const {
         if (toast) toast({Toast::Kind::error, {}, text, {}});
     }
+    // A custom field was not created or saved.
+    void showTagCreationError() const {
+        showError(QStringLiteral("Fehler beim Erstellen des Tags. Bitte versuchen Sie es erneut."));
+    }
 };
 
 }  // namespace corvanta

@@ -613,8 +613,7 @@ CorvantaDialog* makeEditTagDialog(QWidget* context, const DocumentTypesServices&
             if (!c) co_return;
             const auto saved = co_await c->save();
             if (!saved) {
-                sv.showError(QStringLiteral(
-                    "Fehler beim Erstellen des Tags. Bitte versuchen Sie es erneut."));
+                sv.showTagCreationError();
                 co_return;
             }
             if (!dialog || !c) co_return;
