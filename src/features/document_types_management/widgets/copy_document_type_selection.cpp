@@ -60,8 +60,8 @@ CorvantaDialog* makeCopyDocumentTypeSelectionDialog(
     };
     CorvantaDialogAction cancel = closingAction(corvanta::tr("common.cancel"), ButtonType::outlined,
                                                 QStringLiteral("cancel"), shown);
-    auto* dialog = new CorvantaDialog(nullptr, content, {recreate, reuse, cancel}, {},
-                                      context ? context->window() : nullptr);
+    auto* dialog =
+        new CorvantaDialog(nullptr, content, {recreate, reuse, cancel}, {}, dialogHost(context));
     *shown = dialog;
     dialog->setAccessibleName(heading->text());
     dialog->setMinimumWidth(480);

@@ -418,12 +418,11 @@ CorvantaDialog* makeDocumentTypeEditDialog(
         }(*shown, cubit, services, result);
     };
     actions.push_back(std::move(save));
-    auto* dialog = new CorvantaDialog(title, content, std::move(actions), {},
-                                      context ? context->window() : nullptr);
+    auto* dialog = new CorvantaDialog(title, content, std::move(actions), {}, dialogHost(context));
     *shown = dialog;
     cubit->setParent(dialog);
     dialog->setAccessibleName(title->text());
-    if (context && context->window()) dialog->resize(context->window()->size() * 0.9);
+    if (QWidget* host = dialogHost(context)) dialog->resize(host->size() * 0.9);
     dialog->setMinimumSize(900, 560);
     // The save and cancel actions follow the state: disabled while saving, the save action
     // with the tooltip of what is missing.

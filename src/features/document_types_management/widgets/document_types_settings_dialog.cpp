@@ -221,13 +221,12 @@ CorvantaDialog* makeDocumentTypesSettingsDialog(QWidget* context,
         corvanta::tr("file_manager.document_types_management.manage_document_types");
     auto shown = std::make_shared<QPointer<CorvantaDialog>>();
     QWidget* title = titleWithClose(heading, shown);
-    auto* dialog =
-        new CorvantaDialog(title, content, {}, {}, context ? context->window() : nullptr);
+    auto* dialog = new CorvantaDialog(title, content, {}, {}, dialogHost(context));
     *shown = dialog;
     dialog->setAccessibleName(heading);
     dialog->setMinimumWidth(700);
-    if (context && context->window())
-        dialog->setMinimumHeight(std::min(760, context->window()->height() - 40));
+    if (QWidget* host = dialogHost(context))
+        dialog->setMinimumHeight(std::min(760, host->height() - 40));
     return dialog;
 }
 

@@ -11,6 +11,7 @@
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/material_icons.h"
 #include "features/document_types_management/utils/path_names.h"
+#include "features/document_types_management/widgets/dialog_parts.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
 #include "features/file_manager/widgets/item_dialogs.h"
 #include "utils/localization.h"
@@ -200,7 +201,7 @@ QCoro::Task<std::optional<QString>> showPathSelectionDialog(
                                         {},
                                         {},
                                         QStringLiteral("confirm")}},
-                                      {}, context ? context->window() : nullptr);
+                                      {}, dialogHost(context));
     *shown = dialog;
     dialog->setAccessibleName(corvanta::tr("common.select_directoy"));
     dialog->setMinimumWidth(500);

@@ -249,8 +249,7 @@ CorvantaDialog* makeTagOptionsDialog(QWidget* context, DocumentTypeEditCubit& cu
         if (view && onChange) onChange(view->closed());
         if (*shown) (*shown)->done(CorvantaDialog::confirmed);
     };
-    auto* dialog =
-        new CorvantaDialog(title, scroll, {close}, {}, context ? context->window() : nullptr);
+    auto* dialog = new CorvantaDialog(title, scroll, {close}, {}, dialogHost(context));
     *shown = dialog;
     dialog->setAccessibleName(field.customField.customFieldName);
     dialog->setMinimumWidth(520);

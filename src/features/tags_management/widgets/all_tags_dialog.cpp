@@ -60,12 +60,12 @@ CorvantaDialog* makeAllTagsDialog(QWidget* context, const DocumentTypesServices&
     const QString heading = corvanta::tr(selectMode ? "file_manager.tags_management.select_tag"
                                                     : "file_manager.tags_management.title");
     QWidget* title = titleWithClose(heading, shown);
-    auto* dialog = new CorvantaDialog(title, list, {}, {}, context ? context->window() : nullptr);
+    auto* dialog = new CorvantaDialog(title, list, {}, {}, dialogHost(context));
     *shown = dialog;
     dialog->setAccessibleName(heading);
     dialog->setMinimumWidth(600);
-    if (context && context->window())
-        dialog->setMinimumHeight(std::min(700, context->window()->height() - 40));
+    if (QWidget* host = dialogHost(context))
+        dialog->setMinimumHeight(std::min(700, host->height() - 40));
     return dialog;
 }
 

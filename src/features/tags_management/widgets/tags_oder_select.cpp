@@ -107,8 +107,7 @@ CorvantaDialog* makeTagsOrderSelectDialog(
         if (*shown) (*shown)->done(CorvantaDialog::confirmed);
     };
     auto* title = new QLabel(corvanta::tr("file_manager.tags_management.select_tags"));
-    auto* dialog = new CorvantaDialog(title, content, {cancel, apply}, {},
-                                      context ? context->window() : nullptr);
+    auto* dialog = new CorvantaDialog(title, content, {cancel, apply}, {}, dialogHost(context));
     *shown = dialog;
     dialog->setAccessibleName(title->text());
     return dialog;

@@ -59,8 +59,7 @@ CorvantaDialog* makeDocumenttypeTemplateDialog(QWidget* context,
     auto shown = std::make_shared<QPointer<CorvantaDialog>>();
     CorvantaDialogAction cancel = closingAction(corvanta::tr("common.cancel"), ButtonType::outlined,
                                                 QStringLiteral("cancel"), shown);
-    auto* dialog =
-        new CorvantaDialog(title, list, {cancel}, {}, context ? context->window() : nullptr);
+    auto* dialog = new CorvantaDialog(title, list, {cancel}, {}, dialogHost(context));
     *shown = dialog;
     dialog->setAccessibleName(title->text());
     dialog->setMinimumSize(520, 480);

@@ -622,8 +622,7 @@ CorvantaDialog* makeEditTagDialog(QWidget* context, const DocumentTypesServices&
         }(*shown, cubit, services, result);
     };
     actions.push_back(std::move(save));
-    auto* dialog = new CorvantaDialog(title, scroll, std::move(actions), {},
-                                      context ? context->window() : nullptr);
+    auto* dialog = new CorvantaDialog(title, scroll, std::move(actions), {}, dialogHost(context));
     *shown = dialog;
     cubit->setParent(dialog);
     dialog->setAccessibleName(title->text());
