@@ -44,6 +44,7 @@ struct SmartSearchScreenServices;
 namespace file_manager {
 enum class ItemAction;
 }
+struct DocumentTypesServices;
 
 // The routed application: the application-wide holders, the theme, the window's border and drag
 // area, and the window's events. Its page builders take what each page needs from `registry`.
@@ -109,6 +110,8 @@ private:
     void runHitAction(file_manager::ItemAction action, SearchHitCall call,
                       std::shared_ptr<IFileManagerRepository> repository);
     void dragHit(const SearchHitCall& call);
+    // The screens of document types and tags: their services from the registry.
+    DocumentTypesServices documentTypesServices();
     ServiceRegistry& registry_;
     // The first-run wizard's holder of the setup page.
     std::unique_ptr<SetupCubit> setup_;

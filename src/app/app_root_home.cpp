@@ -10,6 +10,8 @@
 #include "features/auth/cubit/quick_setup_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/interfaces/document_library_services.h"
+#include "features/document_types_management/widgets/document_types_services.h"
+#include "features/document_types_management/widgets/document_types_settings_dialog.h"
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/file_manager/cubit/actions_view/actions_view_cubit.h"
 #include "features/file_manager/cubit/download/download_file_cubit.h"
@@ -34,6 +36,7 @@
 #include "features/home/utils/home_start.h"
 #include "features/home/widget/home_page.h"
 #include "features/permissions/permission_cubit.h"
+#include "features/tags_management/widgets/all_tags_dialog.h"
 #include "platform_implementation/smart_upload_watcher_cubit.h"
 #include "utils/backend/backend_client.h"
 #include "utils/clock.h"
@@ -130,6 +133,17 @@ void App::addAppBarServices(HomePageServices& services) {
         menu.manageLibraries = [this](QWidget* context) {
             QCoro::connect(showManageLibraries(context), context, [] {});
         };
+        // Document types and tags of the connection.
+        QPointer<QWidget> over(parent);
+        menu.manageDocTypes = [this, over](const TenantInfo& connection) {
+            showDocumentTypesSettingsDialog(over, documentTypesServices(), connection);
+        };
+        menu.manageTags = [this, over](const TenantInfo& connection, const QStringList& ids) {
+            AllTagsOptions options;
+            options.selectedTenantId = connection.tenantId;
+            options.selectedDriveIds = ids;
+            showAllTagsDialog(over, documentTypesServices(), std::move(options));
+        };
         return static_cast<QWidget*>(new WorkspaceSettingsMenu(std::move(menu), parent));
     };
     services.userMenu = [this, &libraries, signOut, showSignIn](QWidget* parent) {
@@ -144,6 +158,13 @@ void App::addAppBarServices(HomePageServices& services) {
         menu.showSignIn = showSignIn;
         menu.adminConsent = [this](QWidget* context) {
             QCoro::connect(showGuestOrAdminConsent(context, std::nullopt), context, [] {});
+        };
+        // Document types and tags of every connection.
+        menu.documentTypes = [this](QWidget* context) {
+            showDocumentTypesSettingsDialog(context, documentTypesServices(), std::nullopt);
+        };
+        menu.tags = [this](QWidget* context) {
+            showAllTagsDialog(context, documentTypesServices(), {});
         };
         return static_cast<QWidget*>(new UserMenu(std::move(menu), 0, parent));
     };

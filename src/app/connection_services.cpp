@@ -1,5 +1,7 @@
 #include "app/connection_services.h"
 
+#include "features/file_manager/interfaces/upload_metadata_backend.h"
+
 #include <QDebug>
 
 #include "features/auth/config/auth_configs.h"
@@ -78,7 +80,6 @@ public:
             return std::nullopt;
         }
     }
-
     std::vector<BackendLibrary> cloudLibraries() const override {
         std::vector<BackendLibrary> out;
         if (const auto* state = registryState())
@@ -98,6 +99,42 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+class BackendUploadMetadata : public IUploadMetadataBackend {
+public:
+    explicit BackendUploadMetadata(BackendClient& backend) : backend_(backend) {}
+    QCoro::Task<void> registerTags(UploadedDocument d) override {
+        co_await backend_.registerTags(d.documentId, d.fileName, d.documentLibraryId, d.tags,
+                                       d.tenantId);
+    }
+    QCoro::Task<void> setDocumentType(UploadedDocument d) override {
+        DocumentTypeAssignment a;
+        if (d.documentType) a.documentType = *d.documentType;
+        a.values = d.customFieldValues;
+        a.tags = d.tags;
+        a.documentId = d.documentId;
+        a.tenantId = d.tenantId;
+        a.fileName = d.fileName;
+        a.changedPredictionGuids = d.changedPredictions;
+        a.correctPredictionGuids = d.confirmedPredictions;
+        a.libraryId = d.documentLibraryId;
+        a.originalFilename = d.sourceFileName;
+        co_await backend_.setDocumentTypByDocId(std::move(a));
+    }
+    // The backend's training of smart uploads is not offered by this program yet.
+    QCoro::Task<void> trainDocumentType(UploadedDocument) override { co_return; }
+
+private:
+    BackendClient& backend_;
+};
+
+}  // namespace
+
+std::unique_ptr<IUploadMetadataBackend> backendUploadMetadata(BackendClient& backend) {
+    return std::make_unique<BackendUploadMetadata>(backend);
+}
 
 std::unique_ptr<BackendConnections> registryConnections(ConnectionRegistryRef registry) {
     return std::make_unique<RegistryConnections>(std::move(registry));

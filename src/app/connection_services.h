@@ -12,6 +12,7 @@ class BackendConnections;
 class IRepositoryFactory;
 class DocumentLibrariesCubit;
 class IStorageRegistration;
+class IUploadMetadataBackend;
 
 // The connection registry's and the backend client's sides of each other, part of start-up's
 // registration.
@@ -29,5 +30,8 @@ std::unique_ptr<IStorageRegistration> backendStorageRegistration(BackendClient& 
 // repository is not in this build gets none: its libraries are still listed and kept, they only
 // cannot be opened yet.
 std::unique_ptr<IRepositoryFactory> repositoryFactory(RepositoryServices services);
+// What uploads store on the backend: the tags of a plain upload, the document type of a smart
+// upload.
+std::unique_ptr<IUploadMetadataBackend> backendUploadMetadata(BackendClient& backend);
 
 }  // namespace corvanta

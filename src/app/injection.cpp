@@ -24,6 +24,7 @@
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/notifications/backend_notifications.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
+#include "features/file_manager/interfaces/upload_metadata_backend.h"
 #include "features/home/cubit/drawer_resize_cubit.h"
 #include "features/home/favorites/cubit/file_manager_favorites_adapter.h"
 #include "features/home/utils/home_launchers.h"
@@ -166,6 +167,9 @@ void configureDependencies(ServiceRegistry& registry, Clock& clock, CorvantaHydr
     };
     repositories.webAppBaseUrl =
         ServiceSettings::instance().value(QStringLiteral("webApp.baseUrl"));
+    // Plain uploads register their tags, smart ones their document type.
+    repositories.uploadMetadata =
+        &registry.registerSingleton<IUploadMetadataBackend>(backendUploadMetadata(backend));
     auto& factory = registry.registerSingleton(repositoryFactory(std::move(repositories)));
     auto& listingServicesOfApp = registry.registerSingleton(
         listingServices(connectionRegistryRef, backend, settings, factory));

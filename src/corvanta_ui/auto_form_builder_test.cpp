@@ -279,7 +279,7 @@ TEST(AutoFormBuilderField, LibraryChoiceNewestWinsAndFailuresReport) {
         QTimer* gate = id == QStringLiteral("lib-1") ? &first : &second;
         co_await qCoro(gate, &QTimer::timeout);
         std::vector<BackEndTagSuggestion> found{
-            {QStringLiteral("v"), QStringLiteral("5"), QStringLiteral("mapped-") + id}};
+            {QStringLiteral("v"), 5, QStringLiteral("mapped-") + id}};
         co_return found;
     };
     AutoFormBuilderField field(&form, s);

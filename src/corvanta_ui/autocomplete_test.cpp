@@ -207,7 +207,7 @@ TEST(TypeAheadField, SuggestionsCleanTextAndReadOnly) {
         [&](QString text) -> QCoro::Task<std::vector<BackEndTagSuggestion>> {
         asked << text;
         std::vector<BackEndTagSuggestion> found{
-            {QStringLiteral("ACME Corp"), QStringLiteral("9"), QStringLiteral("Berlin")}};
+            {QStringLiteral("ACME Corp"), 9, QStringLiteral("Berlin")}};
         co_return found;
     };
     settings.onSuggestionSelected = [&](const BackEndTagSuggestion& s) { announced.push_back(s); };

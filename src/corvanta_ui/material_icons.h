@@ -51,4 +51,13 @@ inline constexpr char16_t starBorder = 0xe83a;
 inline constexpr char16_t checkBox = 0xe834;
 inline constexpr char16_t checkBoxOutline = 0xe835;
 inline constexpr char16_t warning = 0xe002;
+// Document types and tags.
+inline constexpr char16_t edit = 0xe3c9;
+inline constexpr char16_t deleteIcon = 0xe872;
+inline constexpr char16_t check = 0xe5ca;
+inline constexpr char16_t link = 0xe157;
+inline constexpr char16_t dragHandle = 0xe25d;
+inline constexpr char16_t contentCopy = 0xe14d;
+inline constexpr char16_t fileUpload = 0xe2c6;
+inline constexpr char16_t folderOpen = 0xe2c8;
 }  // namespace corvanta::icons

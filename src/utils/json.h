@@ -4,6 +4,7 @@
 // with milliseconds, std::optional as the value or null. Reading helpers never throw.
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -64,6 +65,13 @@ namespace corvanta {
 
 using json = nlohmann::json;
 using ordered_json = nlohmann::ordered_json;
+
+// Texts as a JSON array of strings, in their order.
+inline json textArray(const QStringList& list) {
+    json out = json::array();
+    for (const QString& s : list) out.push_back(s.toStdString());
+    return out;
+}
 
 // The member `key` of `j` as T, or `fallback` when `j` is no object, the member is missing,
 // null or of another type: for peeking into protocol messages, which are dropped when they do

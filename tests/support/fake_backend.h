@@ -38,10 +38,16 @@ public:
             if (drive == driveId) return tenant;
         return std::nullopt;
     }
-
-    std::vector<BackendLibrary> cloudLibraries() const override { return libraries; }
+    // `libraries` when set, else the listed drives as plain libraries.
+    std::vector<BackendLibrary> cloudLibraries() const override {
+        if (!libraries.empty()) return libraries;
+        std::vector<BackendLibrary> out;
+        for (const auto& [drive, tenant] : drives) out.push_back({drive, tenant});
+        return out;
+    }
 
     std::vector<BackendConnection> list;
+    // Drive id to connection id.
     std::vector<std::pair<QString, QString>> drives;
     // The cloud libraries the search sees.
     std::vector<BackendLibrary> libraries;

@@ -19,6 +19,7 @@
 #include "utils/backend/models/back_end_external_document.h"
 #include "utils/backend/models/back_end_quick_result.h"
 #include "utils/backend/models/back_end_search.h"
+#include "utils/backend/models/back_end_tag_suggestion.h"
 #include "utils/backend/models/back_log_model.h"
 #include "utils/graphql/graphql_client.h"
 
@@ -174,10 +175,56 @@ public:
     // failure (logged).
     QCoro::Task<QStringList> getIndexingStatusByDriveIds(
         std::optional<QStringList> ids = std::nullopt);
-    // Complete document types by id, on the connection `tenantId` (none: the primary), in the
-    // server's order; an empty list on any failure (logged).
+    // ---- the editors of document types and tags: lists, deletes, values, registration ----
+    // The active types of the cloud libraries of one connection (and its connection-wide ones).
+    QCoro::Task<std::vector<BackEndDocumentTypeResult>> getDocumentTypesByTenant(QString tenantId);
+    // Complete types by id on the client of `tenantId`, in the server's order; an empty list on
+    // any failure (logged).
     QCoro::Task<std::vector<BackEndDocumentTypeResult>> getDocumentTypesByIds(
         std::vector<int> documentTypeIds, std::optional<QString> tenantId);
+    // The backend's answer; an error answer and every other failure is raised.
+    QCoro::Task<bool> deleteDocumentType(BackEndDocumentTypeResult type);
+    // Every custom field of the libraries (all cloud libraries when empty), one query per
+    // connection, or of one connection's id; a group whose answer carries an error is skipped.
+    QCoro::Task<std::vector<BackEndcustomFieldResult>> editorGetAllCustomFields(
+        bool edit, QStringList driveIds, std::optional<QString> tenantId);
+    // The same with the connections whose query failed, for screens that tell so.
+    struct AllCustomFields {
+        std::vector<BackEndcustomFieldResult> fields;
+        QStringList failedTenants;
+    };
+    QCoro::Task<AllCustomFields> loadAllCustomFields(bool edit, QStringList driveIds,
+                                                     std::optional<QString> tenantId);
+    // The types of libraries as `getDocumentTypesByDocLib` lists them; failures are raised.
+    QCoro::Task<std::vector<BackEndDocumentTypeResult>> loadDocumentTypesByDocLib(
+        QStringList driveIds, std::optional<bool> active, std::optional<QStringList> tenantIds);
+    // True when the backend deleted the field and said so; false when it refused.
+    QCoro::Task<bool> editorDeleteCustomField(BackEndcustomFieldResult field,
+                                              std::optional<QString> tenantId);
+    // The stored values of the documents by document id; an error answer gives an empty map.
+    QCoro::Task<std::map<QString, std::vector<BackEndcustomFieldValueResult>>> getCustomFieldValues(
+        QStringList documentIds, std::optional<QString> tenantId);
+    // Saves values (field id to text) of one document; false without a document id or when the
+    // answer carries an error.
+    QCoro::Task<bool> setCustomFields(std::optional<QString> documentId, QString libraryId,
+                                      std::optional<QString> markup,
+                                      std::vector<std::pair<int, QString>> values,
+                                      std::optional<QString> tenantId);
+    // Registers an uploaded document without a type with its tags; an error answer is raised.
+    QCoro::Task<void> registerTags(QString documentId, QString fileName, QString libraryId,
+                                   QStringList tags, QString tenantId);
+    // The recorded changes of a document grouped by revision, revisions in the order they first
+    // appear; an error answer gives an empty list.
+    using TagHistory = std::vector<std::pair<int, std::vector<BackEndTagHistory>>>;
+    QCoro::Task<TagHistory> getTagHistory(QString documentId, QString driveId,
+                                          std::optional<QString> tenantId);
+    // Value suggestions, combined values split at "," and sorted; an error answer gives none.
+    QCoro::Task<std::vector<BackEndTagSuggestion>> getCustomFieldTagSuggestionsV2(
+        int customFieldId, int documentTypeId, QString text, std::optional<QString> tenantId,
+        std::optional<QString> libraryId);
+    // Splits combined suggestions ("a,b") into the pieces that contain `text` and sorts.
+    static std::vector<BackEndTagSuggestion> splitSuggestions(
+        std::vector<BackEndTagSuggestion> suggestions, const QString& text);
 
     // ---- plain HTTP services ----
     // Upload progress: percentage 0 to 100, whether the upload ended, and its error.

@@ -29,6 +29,11 @@ constexpr const char* kTemplates =
     "query { documentTypeTemplates { " CORVANTA_TYPE_HEAD
     "documentLibrary { tenantId documentLibraryGuid tenantId } " CORVANTA_TYPE_TAIL "} }";
 
+constexpr const char* kTypesByIds =
+    "query ($driveId: [Long!]!) { documentTypesByIds(documentTypeIds: $driveId) "
+    "{ " CORVANTA_TYPE_HEAD
+    "documentLibrary { tenantId documentLibraryGuid tenantId } " CORVANTA_TYPE_TAIL "} }";
+
 #undef CORVANTA_TYPE_HEAD
 #undef CORVANTA_TYPE_TAIL
 
@@ -43,12 +48,6 @@ constexpr const char* kUpdateCustomField =
     "decimalDigits order required type info isExifTag isAiImageLabelingTag exifKey "
     "customFieldSelectionItems { text color info id order } } } }";
 
-json jsonTexts(const QStringList& list) {
-    json out = json::array();
-    for (const QString& s : list) out.push_back(s.toStdString());
-    return out;
-}
-
 QString lowerName(const BackEndDocumentTypeResult& type) {
     return type.name.toLower();
 }
@@ -57,35 +56,40 @@ QString lowerName(const BackEndDocumentTypeResult& type) {
 
 QCoro::Task<std::vector<BackEndDocumentTypeResult>> BackendClient::getDocumentTypesByDocLib(
     QStringList driveIds, std::optional<bool> active, std::optional<QStringList> tenantIds) {
-    std::vector<BackEndDocumentTypeResult> types;
     try {
-        logger().i(QStringLiteral("Document types of ") + driveIds.join(QLatin1Char(',')));
-        if (!tenantIds) {
-            tenantIds.emplace();
-            for (const BackendConnection& c : connections().connections())
-                tenantIds->append(c.tenantId);
-        }
-        auto client = getClient(std::nullopt);
-        json variables = {{"active", active ? json(*active) : json(nullptr)},
-                          {"driveId", jsonTexts(driveIds)},
-                          {"tenantIds", jsonTexts(*tenantIds)}};
-        const auto result =
-            co_await runDocument(std::move(client), kTypesByDrives, std::move(variables));
-        if (result.hasException()) {
-            logger().e(QStringLiteral("Error getting doc types"), result.exception->firstMessage());
-            co_return types;
-        }
-        for (const json& drive : result.data.at("documentTypesByDriveGuids")) {
-            if (!drive.is_array()) continue;
-            for (const json& entry : drive)
-                types.push_back(BackEndDocumentTypeResult::fromBackEnd(entry));
-        }
-        std::stable_sort(types.begin(), types.end(),
-                         [](const auto& a, const auto& b) { return lowerName(a) < lowerName(b); });
+        co_return co_await loadDocumentTypesByDocLib(std::move(driveIds), active,
+                                                     std::move(tenantIds));
     } catch (const std::exception& e) {
         logger().e(QStringLiteral("Error getting doc types"), QString::fromUtf8(e.what()));
-        types.clear();
     }
+    co_return std::vector<BackEndDocumentTypeResult>{};
+}
+
+QCoro::Task<std::vector<BackEndDocumentTypeResult>> BackendClient::loadDocumentTypesByDocLib(
+    QStringList driveIds, std::optional<bool> active, std::optional<QStringList> tenantIds) {
+    std::vector<BackEndDocumentTypeResult> types;
+    logger().i(QStringLiteral("Document types of ") + driveIds.join(QLatin1Char(',')));
+    if (!tenantIds) {
+        tenantIds.emplace();
+        for (const BackendConnection& c : connections().connections())
+            tenantIds->append(c.tenantId);
+    }
+    auto client = getClient(std::nullopt);
+    json variables = {{"active", active ? json(*active) : json(nullptr)},
+                      {"driveId", textArray(driveIds)},
+                      {"tenantIds", textArray(*tenantIds)}};
+    const auto result =
+        co_await runDocument(std::move(client), kTypesByDrives, std::move(variables));
+    if (result.hasException()) throw BackendError(result.exception->firstMessage().toStdString());
+    const json& lists = result.data.at("documentTypesByDriveGuids");
+    if (!lists.is_array()) throw BackendError("The backend answered no list of document types");
+    for (const json& drive : lists) {
+        if (!drive.is_array()) continue;
+        for (const json& entry : drive)
+            types.push_back(BackEndDocumentTypeResult::fromBackEnd(entry));
+    }
+    std::stable_sort(types.begin(), types.end(),
+                     [](const auto& a, const auto& b) { return lowerName(a) < lowerName(b); });
     co_return types;
 }
 
@@ -102,6 +106,27 @@ QCoro::Task<std::vector<BackEndDocumentTypeResult>> BackendClient::loadDocumentT
             types.push_back(BackEndDocumentTypeResult::fromBackEnd(entry));
     } catch (const std::exception& e) {
         logger().e(QStringLiteral("Error getting doc type templates"), QString::fromUtf8(e.what()));
+        types.clear();
+    }
+    co_return types;
+}
+
+QCoro::Task<std::vector<BackEndDocumentTypeResult>> BackendClient::getDocumentTypesByIds(
+    std::vector<int> documentTypeIds, std::optional<QString> tenantId) {
+    std::vector<BackEndDocumentTypeResult> types;
+    try {
+        auto client = getClient(tenantId);
+        json variables = {{"driveId", documentTypeIds}};
+        const auto result =
+            co_await runDocument(std::move(client), kTypesByIds, std::move(variables));
+        if (result.hasException()) {
+            logger().e(QStringLiteral("Error getting doc types"), result.exception->firstMessage());
+            co_return types;
+        }
+        for (const json& entry : result.data.at("documentTypesByIds"))
+            types.push_back(BackEndDocumentTypeResult::fromBackEnd(entry));
+    } catch (const std::exception& e) {
+        logger().e(QStringLiteral("Error getting doc types"), QString::fromUtf8(e.what()));
         types.clear();
     }
     co_return types;

@@ -108,12 +108,6 @@ mutation ($customFields: [KeyValuePairOfStringAndStringInput!]!, $docId: String!
   setDocumentTypeByDocId(input: {customFields: $customFields, documentId: $docId, documentLibraryGuid: $libId, documentTypeId: $docType, tenantId: $tenantId, tags: $tags, filename: $filename, extracts: $extracts, changedPredictionGuids: $changedPredictionGuids, correctPredictionGuids: $correctPredictionGuids, predictionMappingId: $predictionMappingId, originalFilename: $originalFilename})
 })";
 
-json texts(const QStringList& list) {
-    json out = json::array();
-    for (const QString& s : list) out.push_back(s.toStdString());
-    return out;
-}
-
 }  // namespace
 
 QCoro::Task<std::optional<BackEndDocumentTypeResult>> BackendClient::getDocumentTypeByDocId(
@@ -135,7 +129,7 @@ QCoro::Task<std::vector<BackEndExternalDocumentResult>> BackendClient::getExtern
     if (!tenant) tenant = tenantId;
     if (!tenant) throw BackendError("No connection holds the library " + libraryId.toStdString());
     auto client = getClient(tenant);
-    json variables = {{"documentIds", texts(documentIds)}};
+    json variables = {{"documentIds", textArray(documentIds)}};
     const auto result =
         co_await runDocument(std::move(client), kExternalDocument, std::move(variables));
     if (result.hasException()) co_return std::vector<BackEndExternalDocumentResult>{};
@@ -156,7 +150,7 @@ QCoro::Task<bool> BackendClient::setDocumentTypByDocId(DocumentTypeAssignment as
                           {"value", it.value().toStdString()}});
     }
     const auto optionalTexts = [](const std::optional<QStringList>& list) {
-        return list ? texts(*list) : json(nullptr);
+        return list ? textArray(*list) : json(nullptr);
     };
     json variables = {
         {"docId", assignment.documentId.toStdString()},
@@ -166,7 +160,7 @@ QCoro::Task<bool> BackendClient::setDocumentTypByDocId(DocumentTypeAssignment as
                         ? json(*assignment.documentType.documentTypeId)
                         : json(nullptr)},
         {"tenantId", assignment.tenantId.toStdString()},
-        {"tags", texts(assignment.tags)},
+        {"tags", textArray(assignment.tags)},
         {"filename", assignment.fileName.toStdString()},
         {"extracts", nullptr},
         {"changedPredictionGuids", optionalTexts(assignment.changedPredictionGuids)},

@@ -103,18 +103,8 @@ constexpr const char* kCustomFieldSuggestions =
 constexpr const char* kIndexingStatus =
     "query ($driveIds: [String!]!) { indexingStatusByDriveIds(driveIds: $driveIds) { driveIds } }";
 
-constexpr const char* kDocumentTypesByIds =
-    "query ($driveId: [Long!]!) { documentTypesByIds(documentTypeIds: $driveId) { " CORVANTA_TYPE_L2
-    "} }";
-
 #undef CORVANTA_TYPE_L2
 #undef CORVANTA_TYPE
-
-json textList(const QStringList& list) {
-    json out = json::array();
-    for (const QString& s : list) out.push_back(s.toStdString());
-    return out;
-}
 
 // The values of the chips of one kind, in chip order.
 json chipValues(const std::vector<BackEndQuickResult>& chips, TagType kind) {
@@ -178,10 +168,10 @@ QCoro::Task<std::optional<BackEndSearchResultV2>> BackendClient::getSearchEngine
     json variables = {
         {"searchText",
          query.searchText.isEmpty() ? std::string("*") : query.searchText.toStdString()},
-        {"tags", query.tags ? textList(*query.tags) : json::array()},
-        {"documentType", textList(query.documentTypes)},
+        {"tags", query.tags ? textArray(*query.tags) : json::array()},
+        {"documentType", textArray(query.documentTypes)},
         {"docLibGuids", std::move(libraries)},
-        {"tenantIds", query.tenantIds ? textList(*query.tenantIds) : json(nullptr)},
+        {"tenantIds", query.tenantIds ? textArray(*query.tenantIds) : json(nullptr)},
         {"index", query.pageIndex},
         {"size", query.pageSize},
         {"searchType", int(query.searchType)},
@@ -200,7 +190,7 @@ QCoro::Task<std::optional<std::vector<SearchView>>> BackendClient::loadSearchVie
     QStringList driveIds, QString tenantId) {
     try {
         auto client = getClient(tenantId);
-        json variables = {{"driveIds", textList(driveIds)}};
+        json variables = {{"driveIds", textArray(driveIds)}};
         const auto result =
             co_await runDocument(std::move(client), kSearchViews, std::move(variables));
         if (result.hasException()) {
@@ -325,7 +315,7 @@ QCoro::Task<bool> BackendClient::userCanMakeSearchViewPublic(QStringList driveId
                                                              std::optional<QString> tenantId) {
     const bool primary = !tenantId || !driveIds.isEmpty();
     auto client = primary ? primaryClient() : getClient(tenantId);
-    json variables = {{"driveIds", textList(driveIds)}};
+    json variables = {{"driveIds", textArray(driveIds)}};
     const auto result =
         co_await runDocument(std::move(client), kCanMakePublic, std::move(variables));
     raiseError(result);
@@ -337,7 +327,7 @@ QCoro::Task<bool> BackendClient::userCanMakeSearchViewPublic(QStringList driveId
 QCoro::Task<std::vector<BackEndDocumentTypeResult>> BackendClient::getDocumentTypeSuggestions(
     std::optional<QString> searchText, std::vector<BackEndQuickResult> chips,
     QStringList libraryIds) {
-    json variables = {{"docLibs", textList(libraryIds)},
+    json variables = {{"docLibs", textArray(libraryIds)},
                       {"docTypes", chipValues(chips, TagType::documentType)},
                       {"text", searchText.value_or(QString()).toStdString()}};
     auto client = primaryClient();
@@ -355,7 +345,7 @@ QCoro::Task<std::vector<BackEndDocumentTypeResult>> BackendClient::getDocumentTy
 QCoro::Task<std::vector<BackEndQuickResult>> BackendClient::getCustomFieldSuggestions(
     std::optional<QString> searchText, std::vector<BackEndQuickResult> chips,
     QStringList libraryIds) {
-    json variables = {{"docLibs", textList(libraryIds)},
+    json variables = {{"docLibs", textArray(libraryIds)},
                       {"docTypes", chipValues(chips, TagType::documentType)},
                       {"text", searchText.value_or(QString()).toStdString()},
                       {"tags", chipValues(chips, TagType::customField)}};
@@ -394,7 +384,7 @@ QCoro::Task<QStringList> BackendClient::getIndexingStatusByDriveIds(
     QStringList indexing;
     try {
         auto client = primaryClient();
-        json variables = {{"driveIds", textList(ids.value_or(driveIds()))}};
+        json variables = {{"driveIds", textArray(ids.value_or(driveIds()))}};
         const auto result =
             co_await runDocument(std::move(client), kIndexingStatus, std::move(variables));
         if (result.hasException())
@@ -412,29 +402,6 @@ QCoro::Task<QStringList> BackendClient::getIndexingStatusByDriveIds(
         indexing.clear();
     }
     co_return indexing;
-}
-
-QCoro::Task<std::vector<BackEndDocumentTypeResult>> BackendClient::getDocumentTypesByIds(
-    std::vector<int> documentTypeIds, std::optional<QString> tenantId) {
-    std::vector<BackEndDocumentTypeResult> types;
-    try {
-        json ids = json::array();
-        for (int id : documentTypeIds) ids.push_back(id);
-        auto client = getClient(tenantId);
-        json variables = {{"driveId", std::move(ids)}};
-        const auto result =
-            co_await runDocument(std::move(client), kDocumentTypesByIds, std::move(variables));
-        if (result.hasException()) {
-            logger().e(QStringLiteral("Error getting doc types"), result.exception->firstMessage());
-            co_return types;
-        }
-        for (const json& entry : rootField(result, "documentTypesByIds"))
-            types.push_back(BackEndDocumentTypeResult::fromBackEnd(entry));
-    } catch (const std::exception& e) {
-        logger().e(QStringLiteral("Error getting doc types"), QString::fromUtf8(e.what()));
-        types.clear();
-    }
-    co_return types;
 }
 
 }  // namespace corvanta

@@ -26,7 +26,7 @@ public:
 
     // Scenario keys: "fail" ("graphql", "http", "timeout", "unauthorized"), "failTimes",
     // "message", "delayMs", "delayOperation", "data", "preview", "registrations", "rest",
-    // "refuseTypeAt", "fieldHasError".
+    // "refuseTypeAt", "fieldHasError", "ops" (document_types.js).
     void setScenario(const nlohmann::json& scenario) { call("/control", {{"scenario", scenario}}); }
     void reset() { call("/reset", nlohmann::json::object()); }
     nlohmann::json requests() { return call("/requests", nullptr); }
@@ -36,6 +36,8 @@ public:
     nlohmann::json assignments() { return call("/assignments", nullptr); }
     // The document types and custom fields created so far: {"types": [...], "fields": [...]}.
     nlohmann::json created() { return call("/created", nullptr); }
+    // The registerTags inputs of plain uploads so far.
+    nlohmann::json registrations() { return call("/registrations", nullptr); }
     int publish(int value) { return call("/publish", {{"value", value}}).value("subscribers", 0); }
     int dropSockets() { return call("/drop", nlohmann::json::object()).value("dropped", 0); }
 };

@@ -28,8 +28,37 @@ function createDemo({ dataDir, issuer }) {
       color: colours[j % colours.length] })),
   }));
   const fieldNamed = new Map(fields.map((f) => [f.customFieldName, f]));
-  const types = org.backend.types.map((t, i) => ({ id: 10 + i, name: t.name,
-    template: org.backend.templates.find((x) => x.type === t.name) }));
+  const libraryNamed = new Map(org.libraries.map((l) => [l.key, l]));
+  const dateDefaults = { date: 'yyyy-MM-dd', dateTime: 'yyyy-MM-dd HH:mm', time: 'HH:mm' };
+  // "{Field name}" of the seed becomes the field's placeholder.
+  const placeholders = (text) => text.replace(/\{([^}]+)\}/g, (_, name) => `[[!${fieldNamed.get(name).customFieldId}]]`);
+  const types = org.backend.types.map((t, i) => {
+    const id = 10 + i;
+    const library = t.library ? libraryNamed.get(t.library) : null;
+    const tagGroups = t.groups.map((g, j) => ({ name: g.name, guid: `demo-group-${id}-${j}`, order: j }));
+    const customFieldDocumentTypes = t.groups.flatMap((g, j) => g.fields.map((name, order) => {
+      const field = fieldNamed.get(name);
+      const pattern = dateDefaults[field.type];
+      return { group: tagGroups[j].guid, order, required: t.required.includes(name), customField: field,
+        workflowManaged: false, overallSearch: false, saveHistory: true, isAiKeyColumn: false,
+        isAiPredictionColumn: false, isAiContectColumn: false,
+        dateFormat: pattern ? `${pattern}|${field.type === 'date' ? 'yyyy' : pattern}` : null };
+    }));
+    return { documentTypeId: id, name: t.name, description: `${t.name} documents of the demo organisation`,
+      documentLibraryGuid: library ? library.driveId : null, tenantId: org.tenant.id,
+      documentLibrary: { tenantId: org.tenant.id }, isTenantGlobal: !!t.global, isActive: true,
+      isAiDetectionEnabled: false, isListType: false, allowSubfolders: false, aIScanPageNumber: 1,
+      namingTemplate: placeholders(t.namingTemplate), pathTemplate: placeholders(t.pathTemplate),
+      tagGroups, customFieldDocumentTypes };
+  });
+  const typeNamed = new Map(types.map((t) => [t.name, t]));
+  const drives = Object.fromEntries(org.libraries.filter((l) => l.kind !== 'individual')
+    .map((l) => [l.driveId, org.tenant.id]));
+  const documentTypesByDrive = {};
+  for (const t of types) (documentTypesByDrive[t.documentLibraryGuid || ''] ||= []).push(t);
+  // The gallery: the seeded types as templates, valid as they stand.
+  const documentTypeTemplates = org.backend.templates.map((x, i) => ({
+    ...typeNamed.get(x.type), documentTypeId: 900 + i, name: x.name, documentLibraryGuid: null }));
 
   function scenario() {
     const documentTypes = {};
@@ -39,19 +68,19 @@ function createDemo({ dataDir, issuer }) {
     for (const lib of org.libraries) {
       for (const item of lib.items) {
         if (!item.type) continue;
-        const type = types.find((t) => t.name === item.type);
+        const type = typeNamed.get(item.type);
         documentTypes[item.id] = item.type;
         const values = Object.entries(item.values || {}).map(([name, value]) => ({
           value, customFieldId: fieldNamed.get(name).customFieldId, documentGuid: item.id,
           customField: { ...fieldNamed.get(name), driveId: lib.driveId },
         }));
         customFieldValues[item.id] = values;
-        completeDocumentTypes[item.id] = { name: type.name, namingTemplate: type.template.namingTemplate,
-          pathTemplate: type.template.pathTemplate };
+        completeDocumentTypes[item.id] = type;
         documents[item.id] = { documentId: item.id, name: item.name };
       }
     }
-    return { data: { documentTypes, customFieldValues, completeDocumentTypes, documents,
+    return { defaultTenant: org.tenant.id, data: { documentTypes, customFieldValues, completeDocumentTypes,
+      documents, documentTypesByDrive, documentTypeTemplates, customFields: fields, drives,
       checkTenantAdmin: { isAdmin: true }, ...searchData() }, indexing: indexingDrives };
   }
 
@@ -76,7 +105,6 @@ function createDemo({ dataDir, issuer }) {
   function searchData() {
     const searchDocuments = [];
     const libraries = {};
-    const documentTypesByDrive = {};
     for (const lib of graphLibraries) {
       libraries[lib.driveId] = {
         lib: { id: lib.driveId, webUrl: '', name: lib.name, description: null },
@@ -104,7 +132,6 @@ function createDemo({ dataDir, issuer }) {
             customField: { ...fieldNamed.get(name), driveId: lib.driveId } })),
         });
       }
-      documentTypesByDrive[lib.driveId] = completeTypes.filter((t) => used.has(t.documentTypeId));
     }
     const invoice = completeTypes.find((t) => t.name === 'Invoice');
     const contract = completeTypes.find((t) => t.name === 'Contract');
@@ -126,27 +153,38 @@ function createDemo({ dataDir, issuer }) {
       view(2, 'max.weber@demo.test', 'Nordwind contracts', false, [], contract, [row(customer, 3, 'Nordwind')], []),
       view(3, user, 'An FiBu übergeben', false, [], invoice, [row(status, 1, 'Approved')], byDue),
     ];
-    return { searchDocuments, searchTypes: completeTypes, libraries, documentTypesByDrive, searchViews };
+    return { searchDocuments, searchTypes: completeTypes, libraries, searchViews };
   }
 
   // A stored assignment shows as the document's type.
   function apply(data, input) {
-    const type = types.find((t) => t.id === Number(input.documentTypeId));
+    const type = types.find((t) => t.documentTypeId === Number(input.documentTypeId));
     if (type) data.documentTypes[input.documentId] = type.name;
   }
 
-  function load(workspaces, assignments, search) {
-    let stored = null;
-    try { stored = JSON.parse(fs.readFileSync(storeFile, 'utf8')); } catch { stored = null; }
-    if (!stored || stored.version !== org.version) return;
-    for (const [user, text] of Object.entries(stored.workspaces || {})) workspaces.set(user, text);
-    assignments.push(...(stored.assignments || []));
-    if (search) search.restore(stored.search);
+  function stored() {
+    let kept = null;
+    try { kept = JSON.parse(fs.readFileSync(storeFile, 'utf8')); } catch { kept = null; }
+    return kept && kept.version === org.version ? kept : null;
   }
 
-  function save(workspaces, assignments, search) {
+  function load(workspaces, assignments, search) {
+    const kept = stored();
+    if (!kept) return;
+    for (const [user, text] of Object.entries(kept.workspaces || {})) workspaces.set(user, text);
+    assignments.push(...(kept.assignments || []));
+    if (search) search.restore(kept.search);
+  }
+
+  // The types, fields, values and tags written in the editors.
+  function restoreEditor(editor) {
+    const kept = stored();
+    if (kept) editor.restore(kept.editor);
+  }
+
+  function save(workspaces, assignments, { editor, search } = {}) {
     const text = JSON.stringify({ version: org.version, workspaces: Object.fromEntries(workspaces), assignments,
-      search: search ? search.state() : undefined });
+      editor: editor ? editor.snapshot() : undefined, search: search ? search.state() : undefined });
     fs.writeFileSync(`${storeFile}.new`, text);
     fs.renameSync(`${storeFile}.new`, storeFile);
   }
@@ -165,7 +203,7 @@ function createDemo({ dataDir, issuer }) {
     return fs.existsSync(path.join(dataDir, 'refuse-import'));
   }
 
-  return { redacted, scenario, apply, load, save, authorised, controlAllowed, importRefused };
+  return { redacted, scenario, apply, load, restoreEditor, save, authorised, controlAllowed, importRefused };
 }
 
 module.exports = { createDemo };

@@ -17,7 +17,8 @@
 //   POST /workspace {"user": U, "text": T} replaces it, as another device would
 //   GET  /rest                            every REST request seen so far (see handleRest)
 //   GET  /tunnels                         every CONNECT target the proxy port was asked for
-//   GET  /created                         the document types and custom fields created so far
+//   GET  /created                         the document types and custom fields written so far
+//   GET  /registrations                   every registerTags input so far
 //   GET  /searchViews                     the saved search views as stored (see search.js)
 // Scenario keys: "fail": "graphql" | "http" | "timeout" | "unauthorized"; "failTimes": how
 // many requests fail (default all); "failOperation": only requests whose document names this
@@ -28,10 +29,9 @@
 // whether its page asks for a permission ({"askPermission": true}). The tag look-ups answer from
 // "data": "customFieldValues" (document id to its list of values) and "documentTypes" (document
 // id to the name of its document type), for the requested ids only.
-// Document types: "documentTypeTemplates" replaces the built-in gallery; "documentTypesByDrive"
-// (drive id to its stored types) joins the created ones; "refuseTypeAt": the n-th type write
-// after the scenario was set (counting from 1) answers an error; "fieldHasError": custom-field creations answer hasError;
-// "delayOperation" limits "delayMs" to requests naming that root field.
+// Document types: "documentTypeTemplates" replaces the built-in gallery; the editors' types,
+// fields, values and history are document_types.js's (its header names its keys, "ops" among
+// them); "delayOperation" limits "delayMs" to requests naming that root field.
 // Document preview (multipart field "fileData", read with busboy; the connection headers and
 // "Authorization" are required):
 //   POST /OnlyOfficePreview/api/DMS/OnlyOfficePreviewSession   → {"ticket": ...}
@@ -51,7 +51,7 @@ function arg(name) {
   return i >= 0 ? process.argv[i + 1] : undefined;
 }
 
-const schema = buildSchema(['schema.graphql', 'search.graphql']
+const schema = buildSchema(['schema.graphql', 'document_types.graphql', 'search.graphql']
   .map((f) => fs.readFileSync(path.join(__dirname, f), 'utf8')).join('\n'));
 
 let scenario = {};
@@ -61,10 +61,6 @@ let rest = [];
 let tunnels = [];
 // Document types assigned with setDocumentTypeByDocId, in order.
 let assignments = [];
-// Document types and custom fields created by the editor's writes, in order.
-let createdTypes = [];
-let createdFields = [];
-let typeCalls = 0;
 // The built-in gallery: one library template with a group of two fields, one connection-wide.
 const GALLERY = [
   {
@@ -107,24 +103,6 @@ function completeType(type) {
       isAiPredictionColumn: false, isAiContectColumn: false, order: 0, required: false, ...p,
     })),
   };
-}
-
-// A stored type as the lists answer it.
-function typeAnswer(input, id) {
-  const placements = (input.customFields || []).map((f) => ({
-    group: f.group, order: f.order, required: f.required, defaultValue: f.defaultValue,
-    mappedField: f.mappedField, dateFormat: f.dateFormat,
-    customField: createdFields.find((c) => c.customFieldId === Number(f.customFieldId)) ||
-      { customFieldId: f.customFieldId, customFieldName: 'field ' + f.customFieldId, customFieldTypeENumber: 0 },
-  }));
-  return completeType({
-    documentTypeId: id, name: input.documentTypeName, description: input.description,
-    documentLibraryGuid: input.driveId, namingTemplate: input.namingTemplate,
-    pathTemplate: input.pathTemplate, tenantId: input.tenantId, isActive: input.isActive !== false,
-    isTenantGlobal: !!input.isTenantGlobal, isListType: !!input.isListType,
-    allowSubfolders: !!input.allowSubfolders, aIScanPageNumber: 0,
-    tagGroups: input.tagGroups || [], customFieldDocumentTypes: placements,
-  });
 }
 
 // The workspace of each user, by the MAPPED header.
@@ -186,10 +164,6 @@ const root = {
     if (owners) return driveIds.map((d) => ({ driveId: d, isOwner: owners.includes(d) }));
     return data('checkForOwnerRights', driveIds.map((d) => ({ driveId: d, isOwner: true })));
   },
-  customFieldValuesByDocuementGuid: ({ docGuids }) => {
-    const values = data('customFieldValues', {});
-    return docGuids.map((g) => values[g] || []);
-  },
   documentTypesByDocIds: ({ docIds }) => {
     const types = data('documentTypes', {});
     return docIds.filter((d) => types[d] !== undefined)
@@ -213,32 +187,6 @@ const root = {
     return documentIds.filter((d) => documents[d] !== undefined).map((d) => documents[d]);
   },
   documentTypeTemplates: () => data('documentTypeTemplates', GALLERY).map(completeType),
-  documentTypesByDriveGuids: ({ driveIds, active }) => {
-    const stored = data('documentTypesByDrive', {});
-    return driveIds.map((d) => (stored[d] || []).map(completeType)
-      .concat(createdTypes.filter((t) => t.documentLibraryGuid === d))
-      .filter((t) => active !== true || t.isActive !== false));
-  },
-  updateDocumentType: ({ input }) => {
-    typeCalls += 1;
-    if (scenario.refuseTypeAt === typeCalls) throw new GraphQLError('document type refused');
-    const id = input.documentTypeId || 9000 + createdTypes.length + 1;
-    createdTypes.push(typeAnswer(input, id));
-    return { documentTypeId: id };
-  },
-  updateCustomField: ({ input }) => {
-    if (scenario.fieldHasError) {
-      return { hasError: true, error: { code: 'E1', description: 'refused' }, object: null };
-    }
-    const field = {
-      customFieldId: input.customFieldId || 7000 + createdFields.length + 1,
-      customFieldName: input.customFieldName, driveId: input.driveId,
-      customFieldTypeENumber: input.typeNumber || 0, info: input.info,
-      customFieldSelectionItems: (input.dropdownItems || []).map((o, i) => ({ ...o, id: 100 + i })),
-    };
-    createdFields.push(field);
-    return { hasError: false, error: null, object: field };
-  },
   setDocumentTypeByDocId: ({ input }) => {
     assignments.push(input);
     return true;
@@ -248,7 +196,10 @@ const root = {
     if (ctx.headers.mapped !== undefined) workspaces.set(ctx.headers.mapped, input.jsonWorkspace);
     return { workspaceConfiguration: input.jsonWorkspace };
   },
-  addSharePointStorage: ({ docLibId }) => ({ documentLibraries: [{ documentLibraryGuid: docLibId }] }),
+  addSharePointStorage: ({ docLibId, tenantId }) => {
+    editor.addDrive(docLibId, tenantId);
+    return { documentLibraries: [{ documentLibraryGuid: docLibId }] };
+  },
   deleteSharePointStorage: ({ docLibId }) => ({ documentLibraries: [{ documentLibraryGuid: docLibId }] }),
   createLog: ({ input }) => ({
     id: '1', platform: input.platform, level: input.logLevel, text: input.text,
@@ -281,6 +232,19 @@ const root = {
 };
 
 Object.assign(root, search.resolvers);
+// The editors' document types, custom fields, values, registrations and history.
+const editor = require('./document_types.js').createEditorStore({
+  scenario: () => scenario, data, completeType, GraphQLError,
+});
+Object.assign(root, editor.resolvers);
+// Types by id come from the editors' store, then from the search's catalogue.
+root.documentTypesByIds = (args, ctx) => {
+  const found = editor.resolvers.documentTypesByIds(args, ctx);
+  const known = new Set(found.map((t) => Number(t.documentTypeId)));
+  return found.concat(search.resolvers.documentTypesByIds(args, ctx)
+    .filter((t) => !known.has(Number(t.documentTypeId))));
+};
+if (demo) demo.restoreEditor(editor);
 
 const subscriptionRoot = { ticks: () => tickStream() };
 
@@ -377,7 +341,7 @@ async function handleGraphQL(req, res, raw) {
   });
   if (demo && /^\s*mutation\b/.test(body.query || '')) {
     for (const input of assignments) demo.apply(scenario.data, input);
-    demo.save(workspaces, assignments, search);
+    demo.save(workspaces, assignments, { editor, search });
   }
   send(res, 200, result);
 }
@@ -503,7 +467,7 @@ const server = https.createServer(
     }
     if (url === '/control') {
       scenario = JSON.parse(raw.toString()).scenario || {};
-      typeCalls = 0;
+      editor.resetCounters();
       return send(res, 200, { ok: true });
     }
     if (url === '/requests') return send(res, 200, demo ? demo.redacted(requests) : requests);
@@ -512,7 +476,8 @@ const server = https.createServer(
     if (REST_PATHS.has(url)) return handleRest(req, res, raw, url);
     if (url === '/assignments') return send(res, 200, assignments);
     if (url === '/searchViews') return send(res, 200, search.views());
-    if (url === '/created') return send(res, 200, { types: createdTypes, fields: createdFields });
+    if (url === '/created') return send(res, 200, editor.created());
+    if (url === '/registrations') return send(res, 200, editor.registrations());
     if (url === '/workspace') {
       if (req.method === 'GET') {
         const user = new URL(req.url, 'https://peer').searchParams.get('user');
@@ -528,9 +493,7 @@ const server = https.createServer(
       rest = [];
       tunnels = [];
       assignments = [];
-      createdTypes = [];
-      createdFields = [];
-      typeCalls = 0;
+      editor.reset();
       workspaces.clear();
       search.reset();
       return send(res, 200, { ok: true });

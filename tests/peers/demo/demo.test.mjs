@@ -157,7 +157,7 @@ describe('the demo organisation', () => {
     const valued = typed.filter((i) => i.values);
     assert.ok(valued.length > typed.length / 2 && valued.length < typed.length);
     const kinds = new Set(org.backend.fields.map((f) => f.kind));
-    assert.equal(kinds.size, 7);
+    assert.equal(kinds.size, 8);
     for (const type of ['Invoice', 'Contract', 'Project report']) assert.ok(typed.some((i) => i.type === type), type);
     assert.equal(org.backend.templates.length, 3);
   });
@@ -390,6 +390,30 @@ describe('the launched demo', () => {
     }
   });
 
+  test('the backend lists the seeded document types with valid templates, and their gallery', async () => {
+    const post = (query, variables) => request(`${info.backend}/graphql`, { method: 'POST', ca: ca(),
+      headers: { 'content-type': 'application/json', ...bearer() }, body: JSON.stringify({ query, variables }) });
+    const selection = '{ documentTypeId name isTenantGlobal namingTemplate pathTemplate tagGroups { name } ' +
+      'customFieldDocumentTypes { required customField { customFieldId customFieldTypeENumber } } }';
+    const drives = ['finance-invoices', 'finance-contracts', 'projects-documents'].map((k) => library(k).driveId);
+    const lists = await post(`query q($d: [String!]!, $t: [String!]) { documentTypesByDriveGuids(driveIds: $d, tenantIds: $t) ${selection} }`,
+      { d: drives, t: [org.tenant.id] });
+    const named = lists.json.data.documentTypesByDriveGuids.map((l) => l.map((t) => t.name));
+    assert.deepEqual(named, [['Invoice'], ['Contract'], ['Project report'], ['Receipt']]);
+    const gallery = await post(`query { documentTypeTemplates ${selection} }`);
+    const all = lists.json.data.documentTypesByDriveGuids.flat().concat(gallery.json.data.documentTypeTemplates);
+    assert.equal(gallery.json.data.documentTypeTemplates.length, 3);
+    // Every template is valid: not empty, no leading "/", placeholders of required fields only.
+    for (const type of all) {
+      const required = type.customFieldDocumentTypes.filter((p) => p.required).map((p) => `[[!${p.customField.customFieldId}]]`);
+      assert.ok(type.tagGroups.length > 0 && required.length > 0, type.name);
+      for (const text of [type.namingTemplate, type.pathTemplate]) {
+        assert.ok(text && !text.startsWith('/'), `${type.name}: ${text}`);
+        for (const m of text.match(/\[\[!(.*?)\]\]/g) || []) assert.ok(required.includes(m), `${type.name}: ${m}`);
+      }
+    }
+  });
+
   test('a refreshed token works as the first did', async () => {
     const form = new URLSearchParams({ grant_type: 'refresh_token', refresh_token: token.refresh_token,
       client_id: org.clients.microsoft }).toString();
@@ -414,6 +438,13 @@ describe('launching and stopping', () => {
       const made = await request(`${running.info.graph}/v1.0/me/drive/root/children`, { method: 'POST', ca, headers,
         body: JSON.stringify({ name: 'Kept folder', folder: {} }) });
       assert.equal(made.status, 201);
+      const backend = (r, query, variables) => request(`${r.info.backend}/graphql`, { method: 'POST', ca,
+        headers: { ...headers, authorization: `Bearer ${token}` }, body: JSON.stringify({ query, variables }) });
+      const renamed = await backend(running, 'mutation m($i: UpdateDocumentTypeInput!) { updateDocumentType(input: $i) { documentTypeId } }',
+        { i: { documentTypeId: 11, documentTypeName: 'Kept contract', pathTemplate: 'Kept', driveId: org.libraries[1].driveId } });
+      assert.equal(renamed.json.data.updateDocumentType.documentTypeId, 11);
+      const typeNames = async (r) => (await backend(r, 'query q($d: [String!]!) { documentTypesByDriveGuids(driveIds: $d) { name } }',
+        { d: [org.libraries[1].driveId] })).json.data.documentTypesByDriveGuids.flat().map((t) => t.name);
       const ports = Object.values(running.info.ports);
       await running.stop();
       for (const port of ports) assert.equal(await accepts(port), false, `port ${port} still open`);
@@ -427,6 +458,7 @@ describe('launching and stopping', () => {
       running = await launch({ dir, autoLogin: 'anna-berger' });
       assert.deepEqual(Object.values(running.info.ports), ports, 'the ports of the first run are kept');
       assert.ok((await names(running)).includes('Kept folder'));
+      assert.deepEqual(await typeNames(running), ['Kept contract']);
       // A signed-in profile stays signed in: the token and the refresh token of the first launch
       // still work.
       const me = await request(`${running.info.graph}/v1.0/me`, { ca, headers: { authorization: `Bearer ${token}` } });
@@ -440,6 +472,12 @@ describe('launching and stopping', () => {
 
       running = await launch({ dir, reset: true, autoLogin: 'anna-berger' });
       assert.ok(!(await names(running)).includes('Kept folder'));
+      const fresh = (await signIn(running.info, org.clients.microsoft, 'common')).access_token;
+      const freshNames = (await request(`${running.info.backend}/graphql`, { method: 'POST', ca,
+        headers: { 'content-type': 'application/json', authorization: `Bearer ${fresh}` },
+        body: JSON.stringify({ query: 'query q($d: [String!]!) { documentTypesByDriveGuids(driveIds: $d) { name } }',
+          variables: { d: [org.libraries[1].driveId] } }) })).json.data.documentTypesByDriveGuids.flat().map((t) => t.name);
+      assert.deepEqual(freshNames, ['Contract']);
       await running.stop();
 
       fs.writeFileSync(path.join(dir, 'seed-version'), '0\n');

@@ -79,7 +79,9 @@ function createDemo({ dataDir, issuer }) {
       (siteDrives[lib.siteId] = siteDrives[lib.siteId] || []).push({ id: lib.driveId, name: lib.name,
         description: '', driveType: 'documentLibrary', webUrl: webUrl('https://127.0.0.1', lib) });
     }
-    return { sites: [...sites.values()], siteDrives };
+    // The account administers the tenant: its connection-wide document types are its to manage.
+    const memberOf = [{ displayName: 'Global Administrator', roleTemplateId: '62e90394-69f5-4237-9190-012177145e10' }];
+    return { sites: [...sites.values()], siteDrives, memberOf };
   }
 
   // Null when the request's token is good, else why not.

@@ -1,6 +1,7 @@
 #include "features/document_types_management/utils/template_strings.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "utils/backend/models/back_end_document_type.h"
 
@@ -29,16 +30,29 @@ bool checkTemplateString(const QString& text, const std::vector<BackEndCustomFie
 std::optional<QString> updateTemplateString(
     const std::optional<QString>& text, const std::vector<std::pair<QString, QString>>& replace) {
     if (!text) return std::nullopt;
-    QString out = *text;
-    for (const auto& [newText, oldText] : replace) {
-        if (!oldText.isEmpty()) out.replace(oldText, newText);
+    // One pass over the text: a replaced piece is never looked at again, so swapping 5 for 7
+    // and 7 for 9 keeps the two fields apart.
+    QString out;
+    out.reserve(text->size());
+    for (qsizetype at = 0; at < text->size();) {
+        const auto match = std::find_if(replace.begin(), replace.end(), [&](const auto& pair) {
+            return !pair.second.isEmpty() && QStringView(*text).mid(at).startsWith(pair.second);
+        });
+        if (match == replace.end()) {
+            out.append(text->at(at++));
+            continue;
+        }
+        out.append(match->first);
+        at += match->second.size();
     }
     return out;
 }
 
-QString swapTemplateId(const QString& text, int oldId, int newId) {
-    QString out = text;
-    return out.replace(generateTamplateId(oldId), generateTamplateId(newId));
+QString swapTemplateIds(const QString& text, const std::vector<std::pair<int, int>>& ids) {
+    std::vector<std::pair<QString, QString>> replace;
+    for (const auto& [oldId, newId] : ids)
+        replace.emplace_back(generateTamplateId(newId), generateTamplateId(oldId));
+    return *updateTemplateString(text, replace);
 }
 
 }  // namespace corvanta

@@ -19,10 +19,11 @@ QString generateTamplateId(int id);
 // Valid: not empty, no leading "/", every placeholder names a field of `fields` or the meta
 // value, in canonical form.
 bool checkTemplateString(const QString& text, const std::vector<BackEndCustomFieldOrder>& fields);
-// Applies the (new text, old text) pairs in order: every old text becomes its new text.
+// Every old text of the (new text, old text) pairs becomes its new text, all in one pass: text
+// that a pair put in is not replaced again (the first pair that matches at a place wins).
 std::optional<QString> updateTemplateString(
     const std::optional<QString>& text, const std::vector<std::pair<QString, QString>>& replace);
-// Every whole placeholder of `oldId` becomes the one of `newId`; nothing else changes.
-QString swapTemplateId(const QString& text, int oldId, int newId);
+// Every whole placeholder of each old id becomes the one of its new id, in one pass.
+QString swapTemplateIds(const QString& text, const std::vector<std::pair<int, int>>& ids);
 
 }  // namespace corvanta

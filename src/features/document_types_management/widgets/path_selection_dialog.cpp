@@ -11,6 +11,7 @@
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/material_icons.h"
 #include "features/document_types_management/utils/path_names.h"
+#include "features/document_types_management/widgets/dialog_parts.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
 #include "features/file_manager/widgets/item_dialogs.h"
 #include "utils/localization.h"
@@ -52,6 +53,11 @@ PathSelectionDialog::PathSelectionDialog(std::shared_ptr<IFileManagerRepository>
     connect(list_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { openEntry(list_->row(item)); });
     column->addWidget(list_, 1);
+    errorLabel_ = new QLabel(this);
+    errorLabel_->setTextFormat(Qt::PlainText);
+    errorLabel_->setWordWrap(true);
+    errorLabel_->hide();
+    column->addWidget(errorLabel_);
     navigate(currentPath_, std::nullopt);
 }
 
@@ -72,12 +78,16 @@ QCoro::Task<void> PathSelectionDialog::navigate(QString path, std::optional<QStr
     const int generation = ++generation_;
     QPointer<PathSelectionDialog> self(this);
     std::vector<FileManagerDirectory> folders;
+    QString failure;
     try {
         folders = co_await repository_->listFolderByPath(path, id);
     } catch (const std::exception& e) {
         qDebug("Exception while navigating through directory: %s", e.what());
+        failure = QString::fromUtf8(e.what());
     }
+    // Only the newest listing counts.
     if (!self || generation != generation_) co_return;
+    error_ = failure;
     // Names that would add or climb levels of the path are not offered.
     std::erase_if(folders, [](const auto& f) { return !isOfferedFolderName(f.name); });
     folders_ = std::move(folders);
@@ -90,6 +100,10 @@ void PathSelectionDialog::redraw() {
     pathBox_->setAccessibleName(pathBox_->text());
     back_->setEnabled(navigation_.size() > 1 && !loading_);
     list_->clear();
+    errorLabel_->setText(error_.isEmpty()
+                             ? QString()
+                             : corvanta::tr("common.loading_failed") + QLatin1Char('\n') + error_);
+    errorLabel_->setVisible(!error_.isEmpty() && !loading_);
     if (!loading_) {
         for (const Directory& level : newLevels_.value(currentPath_)) {
             if (!level.name.toLower().contains(filter_)) continue;
@@ -130,15 +144,12 @@ QCoro::Task<void> PathSelectionDialog::openEntry(int row) {
 
 QCoro::Task<void> PathSelectionDialog::navigateBack() {
     if (navigation_.size() < 2 || loading_) co_return;
-    loading_ = true;
+    // The level is left at once: a level added while the listing runs stays on top of it.
     const qsizetype cut = currentPath_.lastIndexOf(QLatin1Char('/'));
     currentPath_ = cut >= 0 ? currentPath_.left(cut) : QString();
-    const Directory target = navigation_[navigation_.size() - 2];
-    QPointer<PathSelectionDialog> self(this);
-    co_await navigate(target.path.value_or(QString()), target.id);
-    if (!self) co_return;
     navigation_.pop_back();
-    redraw();
+    const Directory target = navigation_.back();
+    co_await navigate(target.path.value_or(QString()), target.id);
 }
 
 QCoro::Task<void> PathSelectionDialog::addLevel(QString name) {
@@ -190,7 +201,7 @@ QCoro::Task<std::optional<QString>> showPathSelectionDialog(
                                         {},
                                         {},
                                         QStringLiteral("confirm")}},
-                                      {}, context ? context->window() : nullptr);
+                                      {}, dialogHost(context));
     *shown = dialog;
     dialog->setAccessibleName(corvanta::tr("common.select_directoy"));
     dialog->setMinimumWidth(500);

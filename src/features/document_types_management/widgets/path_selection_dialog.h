@@ -30,6 +30,8 @@ public:
     bool loading() const { return loading_; }
     QListWidget* list() const { return list_; }
     CVButton* backButton() const { return back_; }
+    // The failure of the last listing, shown instead of an empty folder; empty after a success.
+    QString error() const { return error_; }
     QLineEdit* searchField() const { return search_; }
     // Rows shown: new levels first, then the listed folders, both filtered.
     QStringList shownNames() const;
@@ -60,6 +62,8 @@ private:
     QLabel* pathBox_ = nullptr;
     QLineEdit* search_ = nullptr;
     QListWidget* list_ = nullptr;
+    QLabel* errorLabel_ = nullptr;
+    QString error_;
     CVButton* back_ = nullptr;
     int generation_ = 0;
 };

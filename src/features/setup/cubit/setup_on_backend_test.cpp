@@ -33,7 +33,8 @@ protected:
             [this](BackEndDocumentTypeResult t) { return client.editDocumentType(std::move(t)); },
             [this](const QString& drive) {
                 return connections.tenantForDrive(drive).value_or(QString());
-            }};
+            },
+            [this](BackEndDocumentTypeResult t) { return client.deleteDocumentType(std::move(t)); }};
         useSetupBackend(s, client, editing, clock);
         services = s;
     }

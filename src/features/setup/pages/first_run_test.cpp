@@ -239,21 +239,21 @@ TEST_F(FirstRunTest, WelcomeSetupPageSignInHomeAndTheTemplatesOfANewLibrary) {
     ASSERT_TRUE(press(corvanta::tr("common.finish_setup")));
     ASSERT_TRUE(waitFor([&] { return !toasts.shown.empty(); }));
     EXPECT_EQ(toasts.shown[0].kind, Toast::Kind::error);
-    EXPECT_TRUE(toasts.shown[0].message.contains("\"Invoice\""))
+    EXPECT_TRUE(toasts.shown[0].message.contains("\"Invoice template\""))
         << toasts.shown[0].message.toStdString();
-    EXPECT_EQ(typeWrites("Invoice"), 0);
-    EXPECT_EQ(typeWrites("Contract"), 0);
+    EXPECT_EQ(typeWrites("Invoice template"), 0);
+    EXPECT_EQ(typeWrites("Contract template"), 0);
 
     // Mended, both are created once on the backend and the tab shows its library.
     ASSERT_TRUE(waitFor([&] { return step->items().size() == 2 && shownItems(step); }));
-    typePath(step->items()[0], "Invoices/[[!11]]");
+    typePath(step->items()[0], "Invoices/[[!100]]");
     ASSERT_TRUE(waitFor([&] {
-        return setup.state().selectedDocTypesTemplates[0].pathTemplate == "Invoices/[[!11]]";
+        return setup.state().selectedDocTypesTemplates[0].pathTemplate == "Invoices/[[!100]]";
     }));
     ASSERT_TRUE(press(corvanta::tr("common.finish_setup")));
     ASSERT_TRUE(waitFor([&] { return window.findChild<TabSetupCard*>() == nullptr; }));
-    EXPECT_EQ(typeWrites("Invoice"), 1);
-    EXPECT_EQ(typeWrites("Contract"), 1);
+    EXPECT_EQ(typeWrites("Invoice template"), 1);
+    EXPECT_EQ(typeWrites("Contract template"), 1);
     EXPECT_EQ(toasts.shown.size(), 1u);
     saveScreen("first_run_listing");
 }

@@ -281,8 +281,9 @@ BackEndDocumentTypeResult BackEndDocumentTypeResult::newItem() {
 
 namespace {
 
-// Copies the placements for a template; library-selection fields lose their id, and the
-// placeholder of the first one in the templates becomes "[[!-1]]".
+// Copies the placements for a template; library-selection fields get the id -2 (none on the
+// backend; the editor makes it -1 for a connection-wide type), and the placeholder of the first
+// one in the templates becomes "[[!-1]]".
 BackEndDocumentTypeResult templateCopy(const BackEndDocumentTypeResult& source, bool markTemplate) {
     BackEndDocumentTypeResult copy = source;
     std::optional<int> libraryFieldId;
@@ -291,7 +292,7 @@ BackEndDocumentTypeResult templateCopy(const BackEndDocumentTypeResult& source, 
         if (placement.customField.typeNumber == 9) {
             if (!libraryFieldSeen) libraryFieldId = placement.customField.customFieldId;
             libraryFieldSeen = true;
-            placement.customField.customFieldId = -1;
+            placement.customField.customFieldId = -2;
         }
         if (markTemplate) {
             placement.customField.isTemplate = true;

@@ -125,7 +125,7 @@ TEST(CustomFieldValues, TemplateCopiesReplaceTheLibraryFieldAndItsPlaceholder) {
     EXPECT_EQ(type.copyToTemplate().name, QStringLiteral("Invoice - Copy"));
     EXPECT_EQ(copy.namingTemplate, QStringLiteral("[[!-1]]_[[!-9999]]_[[!-1]]"));
     EXPECT_EQ(copy.pathTemplate, QStringLiteral("/x/[[!-1]]"));
-    EXPECT_EQ(copy.customFields[1].customField.customFieldId, -1);
+    EXPECT_EQ(copy.customFields[1].customField.customFieldId, -2);
     EXPECT_EQ(copy.customFields[0].customField.customFieldId, 1);
     EXPECT_TRUE(copy.customFields[0].isTemplate);
     EXPECT_EQ(copy.customFields[0].customField.isTemplate, true);
@@ -139,7 +139,7 @@ TEST(CustomFieldValues, TemplateCopiesReplaceTheLibraryFieldAndItsPlaceholder) {
     EXPECT_FALSE(existing.isActive);
     EXPECT_EQ(existing.documentLibraryGuid, QStringLiteral("D1"));
     EXPECT_FALSE(existing.customFields[0].isTemplate);
-    EXPECT_EQ(existing.customFields[1].customField.customFieldId, -1);
+    EXPECT_EQ(existing.customFields[1].customField.customFieldId, -2);
     EXPECT_EQ(existing.namingTemplate, QStringLiteral("[[!-1]]_[[!-9999]]_[[!-1]]"));
     EXPECT_TRUE(existing.isTemplate);
 }

@@ -1,5 +1,6 @@
 #include "features/document_types_management/cubit/document_type_edit/document_type_edit_cubit.h"
 
+#include <QPointer>
 #include <algorithm>
 
 #include "features/document_library/cubit/document_libraries_cubit.h"
@@ -51,6 +52,9 @@ DocumentTypeEditServices documentTypeEditServices(BackendClient& backend,
         [&backend](BackEndcustomFieldResult f) { return backend.updateCustomField(std::move(f)); },
         [&backend](BackEndDocumentTypeResult t) { return backend.editDocumentType(std::move(t)); },
         [&libraries](const QString& drive) { return libraries.getTenantForDrive(drive); },
+        [&backend](BackEndDocumentTypeResult t) {
+            return backend.deleteDocumentType(std::move(t));
+        },
     };
 }
 
@@ -140,50 +144,117 @@ void DocumentTypeEditCubit::checkDocumentLibrarySelection() {
     emit({std::move(t), state().canSave, state().saving});
 }
 
+void DocumentTypeEditCubit::updateDocumentLibrary(
+    const QString& tenantId, const std::optional<QString>& documentLibraryGuid) {
+    if (documentLibraryGuid)
+        updateDocumentType({.documentLibraryGuid = documentLibraryGuid});
+    else
+        updateDocumentType({.tenantId = tenantId});
+    BackEndDocumentTypeResult t = state().documentType;
+    std::erase_if(t.customFields, [&](const BackEndCustomFieldOrder& p) {
+        const BackEndcustomFieldResult& f = p.customField;
+        if (f.customFieldId == kUncreatedLibraryFieldId || f.isTemplate.value_or(false))
+            return false;
+        if (t.isTenantGlobal) return !(f.tenantId == tenantId && !f.docLibId);
+        return !(f.docLibId == documentLibraryGuid || (!f.docLibId && f.tenantId == tenantId));
+    });
+    const bool canSave = checkCanSave(t);
+    emit({std::move(t), canSave, state().saving});
+}
+
+void DocumentTypeEditCubit::updateCustomField(const BackEndCustomFieldOrder& field) {
+    BackEndDocumentTypeResult t = state().documentType;
+    auto& placements = t.customFields;
+    for (BackEndCustomFieldOrder& p : placements) {
+        const bool linked =
+            p.mappedField && ((field.customField.customFieldId &&
+                               *p.mappedField == *field.customField.customFieldId) ||
+                              p.mappedField == field.mappedField);
+        if (linked) p.mappedField.reset();
+    }
+    const auto target = std::find_if(placements.begin(), placements.end(), [&](const auto& p) {
+        if (isLibrarySelection(field)) return isLibrarySelection(p);
+        return p.customField.customFieldId == field.customField.customFieldId &&
+               p.groupGuid == field.groupGuid;
+    });
+    if (target == placements.end()) return;
+    *target = field;
+    if (field.mappedField) {
+        const auto partner = std::find_if(placements.begin(), placements.end(), [&](const auto& p) {
+            return p.customField.customFieldId == field.mappedField;
+        });
+        if (partner != placements.end()) partner->mappedField = field.customField.customFieldId;
+    }
+    const bool canSave = checkCanSave(t);
+    emit({std::move(t), canSave, state().saving});
+}
+
+void DocumentTypeEditCubit::resetAllAIKeyColumns() {
+    BackEndDocumentTypeResult t = state().documentType;
+    for (BackEndCustomFieldOrder& p : t.customFields) p.isAiKeyColumn = false;
+    emit({std::move(t), state().canSave, state().saving});
+}
+
+QCoro::Task<void> DocumentTypeEditCubit::deleteType() {
+    const bool deleted = co_await services_.deleteType(state().documentType);
+    if (!deleted) throw DeleteRefusedError("The backend did not delete the document type");
+}
+
 QCoro::Task<std::optional<BackEndDocumentTypeResult>> DocumentTypeEditCubit::save() {
     emit({state().documentType, false, true});
+    QPointer<DocumentTypeEditCubit> self(this);
     co_await delayOn(clock_, kSaveDelay);
+    // An editor closed meanwhile saves nothing.
+    if (!self) co_return std::nullopt;
     std::optional<BackEndDocumentTypeResult> stored;
     try {
         stored = co_await store(state().documentType);
     } catch (...) {
         // Back to a state the user can save again from.
-        emit({state().documentType, true, false});
+        if (self) emit({state().documentType, true, false});
         throw;
     }
+    if (!self) co_return stored;
+    // The fields of a stored type are its own now; a later save creates its own.
+    if (stored) created_.clear();
     emit({state().documentType, true, false});
     co_return stored;
 }
 
+QCoro::Task<BackEndcustomFieldResult> DocumentTypeEditCubit::createField(
+    QString key, BackEndcustomFieldResult field) {
+    if (const auto known = created_.find(key); known != created_.end()) co_return known->second;
+    QPointer<DocumentTypeEditCubit> self(this);
+    auto answer = co_await services_.createField(std::move(field));
+    if (!answer || !answer->customFieldId)
+        throw FieldCreationError("The backend did not create the field");
+    if (!self) throw FieldCreationError("The editor was closed");
+    created_[key] = *answer;
+    co_return *answer;
+}
+
 QCoro::Task<std::optional<BackEndDocumentTypeResult>> DocumentTypeEditCubit::store(
     BackEndDocumentTypeResult t) {
-    const auto created =
-        [this](BackEndcustomFieldResult field) -> QCoro::Task<BackEndcustomFieldResult> {
-        auto answer = co_await services_.createField(std::move(field));
-        if (!answer || !answer->customFieldId)
-            throw FieldCreationError("The backend did not create the field");
-        co_return *answer;
+    // What identifies a placement across saves of this editor: its field and group as edited.
+    const auto keyOf = [](const BackEndCustomFieldOrder& p) {
+        return QStringLiteral("%1|%2|%3")
+            .arg(p.customField.customFieldId ? QString::number(*p.customField.customFieldId)
+                                             : QStringLiteral("new"),
+                 p.groupGuid.value_or(QString()), p.customField.customFieldName);
     };
-    const auto swapIds = [&t](int oldId, int newId) {
-        if (t.namingTemplate) t.namingTemplate = swapTemplateId(*t.namingTemplate, oldId, newId);
-        t.pathTemplate = swapTemplateId(t.pathTemplate, oldId, newId);
-    };
+    // Every new id goes into the templates at once, at the end.
+    std::vector<std::pair<int, int>> renamed;
+    const std::optional<QString> libraryGuid = state().documentType.documentLibraryGuid;
 
     if (initial_.isTemplate) {
-        const std::optional<QString> tenant = t.isTenantGlobal
-                                                  ? t.tenantId
-                                                  : std::optional<QString>(services_.tenantForDrive(
-                                                        t.documentLibraryGuid.value_or(QString())));
-        // The groups the type had when the editor opened, in their current form and with new
-        // guids; their placements follow them.
+        const std::optional<QString> tenant =
+            t.isTenantGlobal
+                ? t.tenantId
+                : std::optional<QString>(services_.tenantForDrive(libraryGuid.value_or(QString())));
+        // Every current group, with a new guid; its placements follow it.
         std::vector<BackEndTagsGroup> groups;
         std::vector<BackEndCustomFieldOrder> carried;
         for (const BackEndTagsGroup& group : t.tagGroups) {
-            const bool original =
-                std::any_of(initial_.tagGroups.begin(), initial_.tagGroups.end(),
-                            [&](const auto& g) { return g.guid == group.guid; }) ||
-                (!group.guid && group.order == 0);
-            if (!original) continue;
             BackEndTagsGroup renewed = group;
             renewed.guid = generateGuid();
             for (BackEndCustomFieldOrder p : t.customFields) {
@@ -192,28 +263,36 @@ QCoro::Task<std::optional<BackEndDocumentTypeResult>> DocumentTypeEditCubit::sto
                 if (p.isTemplate && p.customField.dropdownItems) {
                     for (auto& item : *p.customField.dropdownItems) item.id.reset();
                 }
-                carried.push_back(std::move(p));
+                carried.emplace_back(std::move(p));
             }
             groups.push_back(std::move(renewed));
         }
+        // Keys by the placements as edited, before their groups got new guids.
+        std::vector<QString> keys;
+        for (const BackEndTagsGroup& group : t.tagGroups)
+            for (const BackEndCustomFieldOrder& p : t.customFields)
+                if (p.groupGuid == group.guid) keys.push_back(keyOf(p));
         t.tagGroups = std::move(groups);
         std::vector<BackEndCustomFieldOrder> kept;
-        std::vector<BackEndCustomFieldOrder> recreated;
-        for (auto& p : carried) {
-            (p.isTemplate || isLibrarySelection(p) ? recreated : kept).push_back(std::move(p));
+        std::vector<std::pair<QString, BackEndCustomFieldOrder>> recreated;
+        for (size_t i = 0; i < carried.size(); ++i) {
+            BackEndCustomFieldOrder& p = carried[i];
+            if (p.isTemplate || isLibrarySelection(p))
+                recreated.emplace_back(keys[i], std::move(p));
+            else
+                kept.push_back(std::move(p));
         }
-        std::vector<std::pair<int, int>> renamed;
-        for (BackEndCustomFieldOrder p : recreated) {
+        QPointer<DocumentTypeEditCubit> self(this);
+        for (auto& entry : recreated) {
+            BackEndCustomFieldOrder& p = entry.second;
             BackEndcustomFieldResult field = p.customField;
             const std::optional<int> oldId = field.customFieldId;
             field.customFieldId.reset();
             field.tenantId = tenant;
-            field.docLibId = state().documentType.documentLibraryGuid;
-            p.customField = co_await created(std::move(field));
-            if (oldId) {
-                renamed.emplace_back(*oldId, *p.customField.customFieldId);
-                swapIds(*oldId, *p.customField.customFieldId);
-            }
+            field.docLibId = libraryGuid;
+            p.customField = co_await createField(entry.first, std::move(field));
+            if (!self) co_return std::nullopt;
+            if (oldId) renamed.emplace_back(*oldId, *p.customField.customFieldId);
             kept.push_back(std::move(p));
         }
         std::vector<BackEndCustomFieldOrder> final;
@@ -235,19 +314,27 @@ QCoro::Task<std::optional<BackEndDocumentTypeResult>> DocumentTypeEditCubit::sto
         t.tenantId = tenant;
     }
 
+    // The library-selection field is created while it has no backend id yet; a stored one keeps
+    // its id, so the documents keep their values.
     const auto selection = librarySelection(t.customFields);
-    if (selection != t.customFields.end()) {
+    if (selection != t.customFields.end() &&
+        selection->customField.customFieldId.value_or(-1) < 0) {
         BackEndCustomFieldOrder placement = *selection;
+        const QString key = QStringLiteral("library|") + keyOf(placement);
         t.customFields.erase(selection);
         const std::optional<int> oldId = placement.customField.customFieldId;
         BackEndcustomFieldResult field = placement.customField;
         field.customFieldId.reset();
         field.tenantId = t.tenantId;
-        field.docLibId = state().documentType.documentLibraryGuid;
-        placement.customField = co_await created(std::move(field));
-        if (oldId) swapIds(*oldId, *placement.customField.customFieldId);
+        field.docLibId = libraryGuid;
+        QPointer<DocumentTypeEditCubit> self(this);
+        placement.customField = co_await createField(key, std::move(field));
+        if (!self) co_return std::nullopt;
+        if (oldId) renamed.emplace_back(*oldId, *placement.customField.customFieldId);
         t.customFields.push_back(std::move(placement));
     }
+    if (t.namingTemplate) t.namingTemplate = swapTemplateIds(*t.namingTemplate, renamed);
+    t.pathTemplate = swapTemplateIds(t.pathTemplate, renamed);
     std::erase_if(t.tagGroups, [](const auto& g) { return !g.guid; });
     co_return co_await services_.storeType(std::move(t));
 }

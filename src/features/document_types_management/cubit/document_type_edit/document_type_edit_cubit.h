@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -25,6 +26,8 @@ struct DocumentTypeEditServices {
         storeType;
     // The connection id of a library; empty when none holds it.
     std::function<QString(const QString&)> tenantForDrive;
+    // Deletes the type; the backend's flag. Errors are raised.
+    std::function<QCoro::Task<bool>(BackEndDocumentTypeResult)> deleteType;
 };
 DocumentTypeEditServices documentTypeEditServices(BackendClient& backend,
                                                   DocumentLibrariesCubit& libraries);
@@ -52,8 +55,14 @@ struct DocumentTypeUpdate {
 };
 
 // Raised by `save` when the backend did not create one of the type's fields; nothing was sent
-// for the type itself and the editor can be saved again.
+// for the type itself and the editor can be saved again (the fields created so far are reused).
 class FieldCreationError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Raised by `delete` when the backend answered that it did not delete the type.
+class DeleteRefusedError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -70,9 +79,20 @@ public:
     void updateDocumentType(const DocumentTypeUpdate& update);
     // Adds, renews or removes the library-selection field to match `isTenantGlobal`.
     void checkDocumentLibrarySelection();
+    // The user chose a library (with its connection) or, for a connection-wide type, a
+    // connection; fields of other libraries and connections leave the type.
+    void updateDocumentLibrary(const QString& tenantId,
+                               const std::optional<QString>& documentLibraryGuid = std::nullopt);
+    // Replaces the placement of the same field and group (or the library-selection one) and
+    // keeps the links between fields symmetric.
+    void updateCustomField(const BackEndCustomFieldOrder& field);
+    void resetAllAIKeyColumns();
     // Stores the type (a new one when it came from a template or a copy) and answers what the
     // backend stored; none when it refused the type. Throws FieldCreationError.
     QCoro::Task<std::optional<BackEndDocumentTypeResult>> save();
+    // Deletes the current type; throws DeleteRefusedError when the backend refused, and passes
+    // other errors on.
+    QCoro::Task<void> deleteType();
 
     // The save rule.
     static bool checkCanSave(const BackEndDocumentTypeResult& type);
@@ -80,10 +100,14 @@ public:
 private:
     // The field creations and the type's write of a save.
     QCoro::Task<std::optional<BackEndDocumentTypeResult>> store(BackEndDocumentTypeResult t);
+    // The field created for a placement, reused by a later save of this editor.
+    QCoro::Task<BackEndcustomFieldResult> createField(QString key, BackEndcustomFieldResult field);
 
     DocumentTypeEditServices services_;
     Clock& clock_;
     BackEndDocumentTypeResult initial_;
+    // Fields created by earlier, failed saves, by placement key.
+    std::map<QString, BackEndcustomFieldResult> created_;
 };
 
 }  // namespace corvanta

@@ -32,7 +32,7 @@ namespace {
 using smart_search::GridCell;
 
 constexpr int kRowHeight = 76;
-constexpr int kChipHeight = 18;
+constexpr int kGridChipHeight = 18;
 
 listing_paint::FontCache& fonts() {
     static listing_paint::FontCache cache(cvFont(CVTextStyle::mediumBody));
@@ -83,7 +83,7 @@ std::vector<std::pair<QRect, QString>> SearchGridDelegate::chipRects(
             const QString shown = listing_paint::singleLine(text);
             const int w = std::min(200, metrics.horizontalAdvance(shown) + 14);
             if (x + w > cell.right()) return out;
-            out.push_back({QRect(x, y, w, kChipHeight), text});
+            out.push_back({QRect(x, y, w, kGridChipHeight), text});
             x += w + 4;
         }
     }

@@ -1,0 +1,48 @@
+// The services of the document-type and tag screens, from the registry.
+#include "app/app_root.h"
+#include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/document_types_management/widgets/document_types_services.h"
+#include "features/file_manager/cubit/file_manager_singleton.h"
+#include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/file_manager/widget/file_dialog_picker.h"
+#include "features/permissions/permission_cubit.h"
+#include "utils/backend/backend_client.h"
+#include "utils/clock.h"
+#include "utils/service_registry.h"
+#include "utils/toast_sink.h"
+
+namespace corvanta {
+
+DocumentTypesServices App::documentTypesServices() {
+    DocumentTypesServices services;
+    services.backend = registry_.find<BackendClient>();
+    services.libraries = registry_.find<DocumentLibrariesCubit>();
+    services.permissions = registry_.find<PermissionCubit>();
+    services.clock = registry_.find<Clock>();
+    if (auto* toasts = registry_.find<ToastSink>())
+        services.toast = [toasts](const Toast& toast) { toasts->showToast(toast); };
+    if (auto* listings = registry_.find<FileManagerSingleton>())
+        services.repository = [listings](const QString& driveId) {
+            return listings->getRepository(driveId);
+        };
+    // The export's save dialog: the platform's, over the active window.
+    static FileDialogPicker picker(nullptr);
+    services.files = &picker;
+    LibraryPickerServices& pickers = services.pickers;
+    pickers.registry = services.libraries;
+    pickers.clock = services.clock;
+    PermissionCubit* permissions = services.permissions;
+    DocumentLibrariesCubit* libraries = services.libraries;
+    if (permissions && libraries) {
+        pickers.ownedLibraryIds = [permissions] { return permissions->state().adminDriveIds; };
+        pickers.adminTenants = [permissions, libraries]() -> QCoro::Task<std::vector<TenantInfo>> {
+            std::vector<TenantInfo> out;
+            for (const TenantInfo& c : libraries->state().cloudConnections())
+                if (permissions->state().adminTenantIds.contains(c.tenantId)) out.push_back(c);
+            co_return out;
+        };
+    }
+    return services;
+}
+
+}  // namespace corvanta

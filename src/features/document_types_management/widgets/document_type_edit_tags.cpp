@@ -1,0 +1,457 @@
+#include "features/document_types_management/widgets/document_type_edit_tags.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "corvanta_ui/button.h"
+#include "corvanta_ui/material_icons.h"
+#include "features/document_types_management/widgets/tag_options_dialog.h"
+#include "features/tags_management/widgets/all_tags_dialog.h"
+#include "features/tags_management/widgets/edit_tag/edit_tag_dialog.h"
+#include "utils/generate_guid.h"
+#include "utils/localization.h"
+
+namespace corvanta {
+
+namespace {
+
+CVButton* titleButton(CVButtonVariant variant, std::optional<char16_t> glyph, const QString& text,
+                      const QString& tooltip, QWidget* parent) {
+    auto* b = text.isEmpty() ? new CVButton(variant, parent) : new CVButton(variant, text, parent);
+    if (glyph) (text.isEmpty() ? b->setChildGlyph(*glyph) : b->setLeadingGlyph(*glyph));
+    b->setToolTip(tooltip);
+    b->setAccessibleName(text.isEmpty() ? tooltip : text);
+    return b;
+}
+
+// A field chip: number, name, link mark, options and edit buttons, in the tag colours.
+class FieldChip : public QWidget {
+public:
+    FieldChip(const BackEndCustomFieldOrder& field, bool aiActive, QWidget* parent)
+        : QWidget(parent), fill_(tagFillColor(field)), border_(tagBorderColor(field, aiActive)) {
+        setCursor(Qt::OpenHandCursor);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 4, 6, 4);
+        auto* number = new QLabel(QString::number(field.order + 1), this);
+        QFont bold = number->font();
+        bold.setBold(true);
+        number->setFont(bold);
+        row->addWidget(number);
+        QString name = field.customField.customFieldName;
+        if (field.isTemplate) name += QStringLiteral(" (Template)");
+        auto* label = new QLabel(name, this);
+        label->setTextFormat(Qt::PlainText);
+        row->addWidget(label, 1);
+        if (field.mappedField) {
+            auto* link = new QLabel(QString(QChar(icons::link)), this);
+            link->setFont(QFont(QStringLiteral("Material Icons")));
+            link->setAccessibleName(QStringLiteral("Linked"));
+            row->addWidget(link);
+        }
+        settings = titleButton(CVButtonVariant::text, icons::settings, {},
+                               name + QStringLiteral(" ⚙"), this);
+        settings->setAccessibleName(QStringLiteral("Options of ") + name);
+        edit = titleButton(CVButtonVariant::text, icons::edit, {}, name, this);
+        edit->setAccessibleName(QStringLiteral("Edit ") + name);
+        for (CVButton* b : {settings, edit}) {
+            b->setColor(Qt::white);
+            row->addWidget(b);
+        }
+        setAccessibleName(name);
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, Qt::white);
+        setPalette(p);
+    }
+    CVButton* settings;
+    CVButton* edit;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(fill_));
+        p.setPen(border_.isEmpty() ? QPen(Qt::NoPen) : QPen(QColor(border_), 2));
+        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    }
+
+private:
+    QString fill_;
+    QString border_;
+};
+
+}  // namespace
+
+// ---- group title ----
+
+TagGroupTitle::TagGroupTitle(std::optional<BackEndTagsGroup> group, bool isLast, int position,
+                             Actions actions, QWidget* parent)
+    : QWidget(parent),
+      group_(std::move(group)),
+      isLast_(isLast),
+      position_(position),
+      actions_(std::move(actions)),
+      name_(group_ ? group_->name : std::nullopt) {
+    new QHBoxLayout(this);
+    layout()->setContentsMargins(0, 4, 0, 4);
+    build();
+}
+
+QStringList TagGroupTitle::menuEntries() const {
+    QStringList entries;
+    if (!actions_.onDelete) return entries;
+    if (position_ >= 2) entries << corvanta::tr("common.move_up");
+    if (!isLast_) entries << corvanta::tr("common.move_down");
+    entries << corvanta::tr("file_manager.document_types_management.delete_group");
+    return entries;
+}
+
+void TagGroupTitle::startEditing() {
+    editing_ = true;
+    build();
+}
+
+void TagGroupTitle::cancel() {
+    editing_ = false;
+    name_ = group_ ? group_->name : std::nullopt;
+    build();
+}
+
+void TagGroupTitle::confirm() {
+    editing_ = false;
+    if (group_ && group_->guid) {
+        BackEndTagsGroup changed = *group_;
+        changed.name = name_;
+        if (actions_.onChange) actions_.onChange(changed);
+    } else if (actions_.onCreate) {
+        actions_.onCreate({name_, generateGuid(), 0});
+    }
+    // The owner may rebuild the list: draw this title anew afterwards only while it lives.
+    QPointer<TagGroupTitle> self(this);
+    if (self) build();
+}
+
+void TagGroupTitle::build() {
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    while (QLayoutItem* item = row->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    edit_ = nullptr;
+    confirm_ = nullptr;
+    const auto addButton = [this, row] {
+        auto* add = titleButton(
+            CVButtonVariant::outlined, icons::add, {},
+            corvanta::tr("file_manager.document_types_management.add_tag_group_info"), this);
+        connect(add, &CVButton::clicked, this, [this] {
+            if (actions_.onAddTag) actions_.onAddTag();
+        });
+        row->addWidget(add);
+    };
+    if (editing_) {
+        edit_ = new QLineEdit(name_.value_or(QString()), this);
+        edit_->setPlaceholderText(corvanta::tr("file_manager.tags_management.group_name"));
+        edit_->setAccessibleName(edit_->placeholderText());
+        row->addWidget(edit_, 1);
+        auto* cancelButton = titleButton(CVButtonVariant::text, icons::close, {},
+                                         corvanta::tr("common.cancel"), this);
+        confirm_ = titleButton(CVButtonVariant::text, icons::check, {},
+                               corvanta::tr("common.confirm"), this);
+        row->addWidget(cancelButton);
+        row->addWidget(confirm_);
+        const auto check = [this] {
+            const bool unchanged = group_ && name_ == group_->name;
+            confirm_->setEnabled(name_ && !name_->isEmpty() && !unchanged);
+        };
+        connect(edit_, &QLineEdit::textEdited, this, [this, check](const QString& t) {
+            name_ = t;
+            check();
+        });
+        // Enter confirms without the checks.
+        connect(edit_, &QLineEdit::returnPressed, this, [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { confirm(); }, Qt::QueuedConnection);
+        });
+        connect(cancelButton, &CVButton::clicked, this, [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { cancel(); }, Qt::QueuedConnection);
+        });
+        connect(confirm_, &CVButton::clicked, this, [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { confirm(); }, Qt::QueuedConnection);
+        });
+        check();
+        QMetaObject::invokeMethod(
+            this,
+            [e = QPointer<QLineEdit>(edit_)] {
+                if (e) e->setFocus();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    const auto editLater = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { startEditing(); }, Qt::QueuedConnection);
+    };
+    if (!group_) {
+        auto* add = titleButton(CVButtonVariant::outlined, std::nullopt,
+                                corvanta::tr("file_manager.tags_management.add_group"), {}, this);
+        connect(add, &CVButton::clicked, this, editLater);
+        row->addWidget(add, 1);
+        return;
+    }
+    if (!name_) {
+        auto* name =
+            titleButton(CVButtonVariant::outlined, std::nullopt,
+                        corvanta::tr("file_manager.tags_management.add_group_name"), {}, this);
+        connect(name, &CVButton::clicked, this, editLater);
+        row->addWidget(name);
+        row->addStretch();
+        addButton();
+        return;
+    }
+    auto* heading = new QLabel(*name_, this);
+    heading->setTextFormat(Qt::PlainText);
+    QFont large = heading->font();
+    large.setPointSizeF(large.pointSizeF() * 1.3);
+    heading->setFont(large);
+    row->addWidget(heading, 1);
+    auto* rename =
+        titleButton(CVButtonVariant::text, icons::edit, {},
+                    corvanta::tr("file_manager.document_types_management.edit_group_name"), this);
+    connect(rename, &CVButton::clicked, this, editLater);
+    row->addWidget(rename);
+    row->addSpacing(8);
+    addButton();
+    if (actions_.onDelete) {
+        auto* more = titleButton(CVButtonVariant::outlined, icons::moreHoriz, {},
+                                 QStringLiteral("Menu ") + *name_, this);
+        auto* menu = new QMenu(more);
+        if (position_ >= 2)
+            menu->addAction(corvanta::tr("common.move_up"), this, [this] {
+                if (actions_.onMove) actions_.onMove(position_ - 1);
+            });
+        if (!isLast_)
+            menu->addAction(corvanta::tr("common.move_down"), this, [this] {
+                if (actions_.onMove) actions_.onMove(position_ + 1);
+            });
+        menu->addAction(corvanta::tr("file_manager.document_types_management.delete_group"), this,
+                        [this] {
+                            if (actions_.onDelete) actions_.onDelete();
+                        });
+        connect(more, &CVButton::clicked, more,
+                [more, menu] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
+        row->addWidget(more);
+    }
+}
+
+// ---- the list ----
+
+DocumentTypeEditTags::DocumentTypeEditTags(DocumentTypeEditCubit& cubit,
+                                           const DocumentTypesServices& services, QWidget* parent)
+    : QWidget(parent), cubit_(cubit), services_(services) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    defaultSlot_ = new QWidget(this);
+    new QVBoxLayout(defaultSlot_);
+    defaultSlot_->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(defaultSlot_);
+    list_ = new QListWidget(this);
+    list_->setAccessibleName(corvanta::tr("common.document_tags"));
+    list_->setDragDropMode(QAbstractItemView::InternalMove);
+    list_->setDefaultDropAction(Qt::MoveAction);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setSpacing(2);
+    connect(list_->model(), &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int start, int, const QModelIndex&, int row) {
+                // The drop is applied to the state; the list is drawn anew from it.
+                QMetaObject::invokeMethod(
+                    this, [this, start, row] { reorder(start, row > start ? row - 1 : row); },
+                    Qt::QueuedConnection);
+            });
+    column->addWidget(list_, 1);
+    newGroupSlot_ = new QWidget(this);
+    new QVBoxLayout(newGroupSlot_);
+    newGroupSlot_->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(newGroupSlot_);
+    connect(&cubit_, &CubitBase::changed, this, &DocumentTypeEditTags::rebuild);
+    rebuild();
+}
+
+TagGroupTitle::Actions DocumentTypeEditTags::groupActions(const BackEndTagsGroup& group) {
+    TagGroupTitle::Actions a;
+    a.onChange = [this](BackEndTagsGroup changed) {
+        cubit_.updateDocumentType(
+            {.tagGroups = withRenamedGroup(cubit_.state().documentType, changed)});
+    };
+    a.onMove = [this, group](int position) {
+        cubit_.updateDocumentType(
+            {.tagGroups = withMovedGroup(cubit_.state().documentType, group, position)});
+    };
+    a.onDelete = [this, group] {
+        auto [groups, fields] = withoutGroup(cubit_.state().documentType, group);
+        cubit_.updateDocumentType(
+            {.customFields = std::move(fields), .tagGroups = std::move(groups)});
+    };
+    a.onAddTag = [this, group] { addTag(group); };
+    return a;
+}
+
+void DocumentTypeEditTags::rebuild() {
+    const BackEndDocumentTypeResult& t = cubit_.state().documentType;
+    if (built_ && shownFields_ == t.customFields && shownGroups_ == t.tagGroups &&
+        shownAi_ == t.isAiActive)
+        return;
+    built_ = true;
+    shownFields_ = t.customFields;
+    shownGroups_ = t.tagGroups;
+    shownAi_ = t.isAiActive;
+    items_ = generateReordableList(t);
+
+    const auto first = std::find_if(t.tagGroups.begin(), t.tagGroups.end(),
+                                    [](const auto& g) { return g.order == 0; });
+    if (defaultTitle_) defaultTitle_->deleteLater();
+    TagGroupTitle::Actions defaults;
+    defaults.onCreate = [this](BackEndTagsGroup named) {
+        auto [groups, fields] = withNamedDefaultGroup(cubit_.state().documentType, named);
+        cubit_.updateDocumentType(
+            {.customFields = std::move(fields), .tagGroups = std::move(groups)});
+    };
+    defaults.onChange = [this](BackEndTagsGroup changed) {
+        cubit_.updateDocumentType(
+            {.tagGroups = withRenamedGroup(cubit_.state().documentType, changed)});
+    };
+    if (first != t.tagGroups.end()) {
+        const BackEndTagsGroup group = *first;
+        defaults.onAddTag = [this, group] { addTag(group); };
+    }
+    defaultTitle_ =
+        new TagGroupTitle(first != t.tagGroups.end() ? std::optional(*first) : std::nullopt, false,
+                          0, defaults, defaultSlot_);
+    defaultSlot_->layout()->addWidget(defaultTitle_);
+
+    list_->clear();
+    for (const TagListItem& item : items_) {
+        auto* row = new QListWidgetItem(list_);
+        QWidget* widget = nullptr;
+        switch (item.kind) {
+            case TagListItem::Kind::group: {
+                const auto position =
+                    std::find(t.tagGroups.begin(), t.tagGroups.end(), item.group) -
+                    t.tagGroups.begin();
+                widget = new TagGroupTitle(item.group, item.isLast, static_cast<int>(position),
+                                           groupActions(item.group), list_);
+                row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsDropEnabled);
+                break;
+            }
+            case TagListItem::Kind::field: {
+                auto* chip = new FieldChip(item.field, t.isAiActive, list_);
+                const BackEndCustomFieldOrder field = item.field;
+                connect(chip->settings, &CVButton::clicked, this,
+                        [this, field] { fieldOptions(field); });
+                connect(chip->edit, &CVButton::clicked, this, [this, field] { editField(field); });
+                widget = chip;
+                row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+                break;
+            }
+            case TagListItem::Kind::empty:
+                widget = new QWidget(list_);
+                widget->setFixedHeight(16);
+                row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsDropEnabled);
+                break;
+        }
+        row->setSizeHint(QSize(0, std::max(widget->sizeHint().height(),
+                                           item.kind == TagListItem::Kind::empty ? 16 : 36)));
+        list_->setItemWidget(row, widget);
+    }
+
+    if (newGroupTitle_) newGroupTitle_->deleteLater();
+    TagGroupTitle::Actions added;
+    added.onCreate = [this](BackEndTagsGroup group) {
+        cubit_.updateDocumentType({.tagGroups = withNewGroup(cubit_.state().documentType, group)});
+    };
+    newGroupTitle_ = new TagGroupTitle(std::nullopt, false, -1, added, newGroupSlot_);
+    newGroupSlot_->layout()->addWidget(newGroupTitle_);
+}
+
+void DocumentTypeEditTags::reorder(int from, int to) {
+    const auto fields = reorderedFields(items_, cubit_.state().documentType, from, to);
+    built_ = false;  // the list shows the state again, also when nothing changed
+    if (fields) cubit_.updateDocumentType({.customFields = *fields});
+    rebuild();
+}
+
+QCoro::Task<void> DocumentTypeEditTags::addTag(BackEndTagsGroup group) {
+    const BackEndDocumentTypeResult type = cubit_.state().documentType;
+    AllTagsOptions options;
+    options.selectMode = true;
+    options.disabledIds = unavailableFieldIds(type);
+    if (!type.isTenantGlobal) {
+        if (!type.documentLibraryGuid) {
+            // Nothing can be picked before the type has its library.
+            services_.showError(corvanta::tr("document_library.select"));
+            co_return;
+        }
+        options.selectedDriveIds = {*type.documentLibraryGuid};
+    } else {
+        if (!type.tenantId) {
+            services_.showError(corvanta::tr("document_library.select"));
+            co_return;
+        }
+        options.selectedTenantId = type.tenantId;
+    }
+    QPointer<DocumentTypeEditTags> self(this);
+    const auto chosen = co_await showAllTagsDialog(this, services_, std::move(options));
+    // A list closed meanwhile drops the choice.
+    if (!self || !chosen) co_return;
+    const BackEndDocumentTypeResult now = cubit_.state().documentType;
+    auto fields = now.customFields;
+    fields.push_back(newPlacement(now, group, *chosen));
+    std::stable_sort(fields.begin(), fields.end(),
+                     [](const auto& a, const auto& b) { return a.order < b.order; });
+    cubit_.updateDocumentType({.customFields = std::move(fields)});
+}
+
+void DocumentTypeEditTags::changeField(const BackEndCustomFieldOrder& field) {
+    cubit_.updateCustomField(field);
+}
+
+void DocumentTypeEditTags::deleteField(const BackEndCustomFieldOrder& field) {
+    cubit_.updateDocumentType(
+        {.customFields = withoutField(cubit_.state().documentType.customFields, field)});
+}
+
+QCoro::Task<void> DocumentTypeEditTags::editField(BackEndCustomFieldOrder field) {
+    EditTagDialogOptions options;
+    options.customField = field.customField;
+    options.isTemplate = cubit_.initialDocumentType().isTemplate;
+    QPointer<DocumentTypeEditTags> self(this);
+    options.onDeleted = [self, field] {
+        if (self) self->deleteField(field);
+    };
+    const auto changed = co_await showEditTagDialog(this, services_, std::move(options));
+    if (!self || !changed) co_return;
+    BackEndCustomFieldOrder updated = field;
+    updated.customField = *changed;
+    changeField(updated);
+}
+
+QCoro::Task<void> DocumentTypeEditTags::fieldOptions(BackEndCustomFieldOrder field) {
+    QPointer<DocumentTypeEditTags> self(this);
+    co_await showTagOptionsDialog(
+        this, cubit_, field,
+        [self](BackEndCustomFieldOrder changed) {
+            if (self) self->changeField(changed);
+        },
+        [self, field] {
+            if (self) self->deleteField(field);
+        });
+}
+
+}  // namespace corvanta

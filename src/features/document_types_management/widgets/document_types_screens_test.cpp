@@ -1,0 +1,597 @@
+// The screens of document types and tags, offscreen: the editor's frame by kind of type, the
+// tag editor by kind of tag, the folder browser's mends, and the lists against the backend peer.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QSortFilterProxyModel>
+#include <QTemporaryDir>
+
+#include "corvanta_ui/button.h"
+#include "corvanta_ui/dialog.h"
+#include "corvanta_ui/template_text_field.h"
+#include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/document_types_management/utils/document_type_export.h"
+#include "features/document_types_management/widgets/copy_document_type_selection.h"
+#include "features/document_types_management/widgets/document_type_action_row.h"
+#include "features/document_types_management/widgets/document_type_edit_dialog.h"
+#include "features/document_types_management/widgets/document_type_edit_tags.h"
+#include "features/document_types_management/widgets/document_types_settings_dialog.h"
+#include "features/document_types_management/widgets/path_selection_dialog.h"
+#include "features/document_types_management/widgets/tag_options_dialog.h"
+#include "features/file_manager/cubit/file_manager_test_fakes.h"
+#include "features/file_manager/utils/file_picker.h"
+#include "features/permissions/permission_cubit.h"
+#include "features/tags_management/widgets/all_tags_list.h"
+#include "features/tags_management/widgets/edit_tag/edit_tag_dialog.h"
+#include "peers/backend/backend_peer.h"
+#include "support/fake_backend.h"
+#include "support/fake_clock.h"
+#include "support/temp_hydrated_store.h"
+#include "support/test_support.h"
+#include "utils/backend/backend_client.h"
+#include "utils/clock.h"
+#include "utils/localization.h"
+#include "utils/service_settings.h"
+
+using namespace corvanta;
+using namespace corvanta::test;
+
+namespace {
+
+QString screen(const char* name) {
+    return screensDir("document_types") + QLatin1Char('/') + name + ".png";
+}
+
+void settleScreens() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+QWidget* actionOf(CorvantaDialog* dialog, const char* key) {
+    for (QWidget* w : dialog->actionWidgets())
+        if (w->objectName() == QLatin1String(key)) return w;
+    return nullptr;
+}
+
+BackEndCustomFieldOrder screenField(int id, const char* name, bool required, int kind = 0) {
+    BackEndCustomFieldOrder p;
+    p.required = required;
+    p.groupGuid = "g1";
+    p.customField.customFieldId = id;
+    p.customField.customFieldName = name;
+    p.customField.typeNumber = kind;
+    p.customField.docLibId = "lib-1";
+    return p;
+}
+
+BackEndDocumentTypeResult storedInvoice() {
+    BackEndDocumentTypeResult t;
+    t.name = "Invoice";
+    t.documentTypeId = 501;
+    t.documentLibraryGuid = "lib-1";
+    t.tenantId = "T1";
+    t.isActive = true;
+    t.namingTemplate = "[[!11]]";
+    t.pathTemplate = "Invoices/[[!11]]";
+    t.tagGroups = {{QString("Data"), QString("g1"), 0}, {QString("More"), QString("g2"), 1}};
+    t.customFields = {screenField(11, "Supplier", true), screenField(12, "Paid", false, 1)};
+    return t;
+}
+
+}  // namespace
+
+// The editor's title, actions and save tooltip for a new type, a stored one and a copy; the
+// connection switch only for types not stored yet.
+TEST(DocumentTypeEditorScreens, TitlesActionsAndTooltips) {
+    struct Case {
+        const char* name;
+        BackEndDocumentTypeResult type;
+        const char* title;
+        const char* saveText;
+        bool deletable;
+        bool switchEnabled;
+    };
+    auto copy = storedInvoice().copyToTemplate();
+    for (const Case& c : std::vector<Case>{
+             {"new", BackEndDocumentTypeResult::newItem(),
+              "file_manager.document_types_management.create_document_type", "common.create", false,
+              true},
+             {"stored", storedInvoice(),
+              "file_manager.document_types_management.edit_document_type", "common.save", true,
+              false},
+             {"copy", copy, "file_manager.document_types_management.create_document_type",
+              "common.create", false, true}}) {
+        auto result = std::make_shared<std::optional<BackEndDocumentTypeResult>>();
+        CorvantaDialog* dialog = makeDocumentTypeEditDialog(nullptr, {}, c.type, {}, result);
+        dialog->resize(1100, 700);
+        dialog->show();
+        settleScreens();
+        EXPECT_EQ(dialog->accessibleName(), corvanta::tr(c.title)) << c.name;
+        auto* save = qobject_cast<CVButton*>(actionOf(dialog, "save"));
+        ASSERT_TRUE(save) << c.name;
+        EXPECT_EQ(save->text(), corvanta::tr(c.saveText)) << c.name;
+        EXPECT_FALSE(save->isEnabled()) << c.name << ": nothing changed yet";
+        EXPECT_EQ(save->toolTip(),
+                  corvanta::tr("file_manager.document_types_management.save_no_changes"));
+        EXPECT_EQ(actionOf(dialog, "delete") != nullptr, c.deletable) << c.name;
+        auto* header = dialog->findChild<DocumentTypeEditHeader*>();
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->tenantGlobal()->isEnabled(), c.switchEnabled) << c.name;
+        dialog->grab().save(screen((std::string("editor_") + c.name).c_str()));
+        delete dialog;
+    }
+
+    // A stored type: a change enables Save; AI without a key column keeps it off with its
+    // tooltip; a removed field's placeholder shows "removed" and blocks saving.
+    auto result = std::make_shared<std::optional<BackEndDocumentTypeResult>>();
+    CorvantaDialog* dialog = makeDocumentTypeEditDialog(nullptr, {}, storedInvoice(), {}, result);
+    dialog->show();
+    auto* header = dialog->findChild<DocumentTypeEditHeader*>();
+    auto* details = dialog->findChild<DocumentTypeEditDetails*>();
+    auto* save = actionOf(dialog, "save");
+    header->name()->setText("Bills");
+    Q_EMIT header->name()->textEdited("Bills");
+    EXPECT_TRUE(save->isEnabled());
+    details->aiActive()->click();
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(save->toolTip(),
+              corvanta::tr("file_manager.document_types_management.save_no_ai_key_field"));
+    EXPECT_TRUE(details->aiOptions()->isVisibleTo(dialog));
+    details->aiActive()->click();
+    EXPECT_TRUE(details->pathTemplate()->labelFor("99").second) << "an unknown field";
+    EXPECT_EQ(details->pathTemplate()->labelFor("99").first, corvanta::tr("common.removed"));
+    delete dialog;
+}
+
+// The tag list of a stored type: groups with their titles, a drop moves a field between
+// groups, deleting a group drops its fields.
+TEST(DocumentTypeEditorScreens, TagListShowsGroupsAndApplies) {
+    FakeClock clock;
+    auto type = storedInvoice();
+    type.customFields[1].groupGuid = "g2";
+    DocumentTypeEditCubit cubit(type, {}, clock);
+    QWidget window;
+    window.resize(500, 500);
+    auto* tags = new DocumentTypeEditTags(cubit, {}, &window);
+    tags->resize(500, 500);
+    window.show();
+    settleScreens();
+    // Supplier, an empty slot, the header of "More", Paid, an empty slot.
+    ASSERT_EQ(tags->list()->count(), 5);
+    EXPECT_TRUE(window.grab().save(screen("tag_list")));
+    tags->reorder(3, 1);
+    const auto& fields = cubit.state().documentType.customFields;
+    EXPECT_EQ(fields[1].groupGuid, "g1");
+    EXPECT_EQ(fields[1].order, 1);
+    EXPECT_EQ(tags->list()->count(), 5) << "both fields in the first group, then the empty group";
+    auto* more = tags->list()->findChildren<TagGroupTitle*>().value(0);
+    ASSERT_TRUE(more);
+    EXPECT_EQ(more->menuEntries(),
+              QStringList{corvanta::tr("file_manager.document_types_management.delete_group")})
+        << "the only further group moves neither up nor down";
+    // A new group made by Enter without a name has no name and shows "add name".
+    tags->newGroupTitle()->startEditing();
+    tags->newGroupTitle()->confirm();
+    settleScreens();
+    EXPECT_EQ(cubit.state().documentType.tagGroups.size(), 3u);
+    EXPECT_FALSE(cubit.state().documentType.tagGroups.back().name.has_value());
+}
+
+// The tag editor by kind: which inputs show, what can be changed, Delete only outside
+// templates.
+TEST(TagEditorScreens, InputsByKind) {
+    struct Case {
+        const char* name;
+        int kind;
+        bool isTemplate;
+        bool kindShown;
+        bool numbers;
+        bool aiLabels;
+        bool autofill;
+        bool options;
+    };
+    for (const Case& c :
+         std::vector<Case>{{"text", 0, false, true, false, false, true, false},
+                           {"double", 3, false, true, true, false, false, false},
+                           {"date", 4, false, true, false, false, true, false},
+                           {"select", 7, false, true, false, false, false, true},
+                           {"tags", 8, true, true, false, true, false, false},
+                           {"library", 9, false, false, false, false, false, false}}) {
+        BackEndcustomFieldResult tag;
+        tag.customFieldName = c.name;
+        tag.customFieldId = 5;
+        tag.typeNumber = c.kind;
+        tag.tenantId = "T1";
+        tag.docLibId = "lib-1";
+        tag.isTemplate = c.isTemplate;
+        tag.dropdownItems =
+            std::vector<BackEndCustomFieldSelectionItem>{{"Open", QString("FF2E7D32"), 0, 1, {}}};
+        EditTagDialogOptions options;
+        options.customField = tag;
+        options.isTemplate = c.isTemplate;
+        auto result = std::make_shared<std::optional<BackEndcustomFieldResult>>();
+        CorvantaDialog* dialog = makeEditTagDialog(nullptr, {}, options, result);
+        dialog->show();
+        settleScreens();
+        auto* details = dialog->findChild<EditTagDetails*>();
+        ASSERT_TRUE(details) << c.name;
+        EXPECT_EQ(details->kind()->isVisibleTo(dialog), c.kindShown) << c.name;
+        EXPECT_EQ(details->kind()->isEnabled(), c.isTemplate) << c.name;
+        EXPECT_EQ(details->numberOptions()->isVisibleTo(dialog), c.numbers) << c.name;
+        EXPECT_EQ(details->aiImageLabeling()->isVisibleTo(dialog), c.aiLabels) << c.name;
+        EXPECT_EQ(details->autofill()->isVisibleTo(dialog), c.autofill) << c.name;
+        EXPECT_EQ(details->options()->isVisibleTo(dialog), c.options) << c.name;
+        EXPECT_EQ(actionOf(dialog, "delete") != nullptr, !c.isTemplate) << c.name;
+        EXPECT_FALSE(actionOf(dialog, "save")->isEnabled()) << c.name << ": no rights known";
+        if (c.numbers) {
+            // Two leading zeros when the tag has no pattern of its own.
+            EXPECT_EQ(details->examples(), (QStringList{"100.000,00", "00,00"}));
+        }
+        dialog->grab().save(screen((std::string("tag_editor_") + c.name).c_str()));
+        delete dialog;
+    }
+    // The examples follow the format: two decimals and one leading zero.
+    EXPECT_EQ(numberExamples(NumberDisplayFormat::commaThousandsDotDecimals, 2, QString(",##0.00")),
+              (QStringList{"100,000.00", "0.00"}));
+}
+
+namespace {
+
+class ListingRepository : public FakeRepository {
+public:
+    QCoro::Task<std::vector<FileManagerDirectory>> listFolderByPath(
+        QString path, std::optional<QString> id) override {
+        listed.emplace_back(path, id.value_or(QString()));
+        co_await gates.pass(path);
+        if (failing.contains(path)) throw std::runtime_error("listing refused");
+        auto it = tree.find(path);
+        co_return it == tree.end() ? std::vector<FileManagerDirectory>{} : it->second;
+    }
+    std::map<QString, std::vector<FileManagerDirectory>> tree;
+    QStringList failing;
+    std::vector<std::pair<QString, QString>> listed;
+};
+
+FileManagerDirectory folderOf(const QString& name, const QString& parent = {}) {
+    auto f = makeFolder("id-" + name);
+    f.name = name;
+    f.path = parent + "/" + name;
+    return f;
+}
+
+}  // namespace
+
+// Placeholder-like names are not offered; a level added while going up stays the newest; a
+// failed listing says so instead of showing an empty folder.
+TEST(PathSelectionMends, NamesNavigationAndFailures) {
+    auto repository = std::make_shared<ListingRepository>();
+    repository->tree[""] = {folderOf("A"), folderOf("[[!12]]"), folderOf("x]]"), folderOf("[[y")};
+    repository->tree["/A"] = {folderOf("B", "/A")};
+    repository->failing = {"/Broken"};
+    PathSelectionDialog view(repository, std::nullopt);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return !view.loading(); }));
+    EXPECT_EQ(view.shownNames(), QStringList{"A"});
+    runTask(view.addLevel("[[!12]]"));
+    EXPECT_EQ(view.currentPath(), "");
+
+    runTask(view.openEntry(0));
+    runTask(view.openEntry(0));
+    ASSERT_EQ(view.currentPath(), "/A/B");
+    // Going up while the listing of /A waits; a level is added meanwhile.
+    repository->gates.hold("/A");
+    auto up = view.navigateBack();
+    EXPECT_EQ(view.currentPath(), "/A");
+    runTask(view.addLevel("New"));
+    repository->gates.release("/A");
+    QCoro::waitFor(std::move(up));
+    EXPECT_EQ(view.currentPath(), "/A/New") << "the newest navigation counts";
+    runTask(view.navigateBack());
+    EXPECT_EQ(view.currentPath(), "/A");
+    EXPECT_EQ(view.shownNames(), (QStringList{"New", "B"}));
+
+    runTask(view.addLevel("Broken"));
+    EXPECT_EQ(view.currentPath(), "/A/Broken");
+    EXPECT_TRUE(view.error().isEmpty()) << "a level that does not exist lists nothing";
+    repository->failing = {"/A/Broken"};
+    runTask(view.navigateBack());
+    runTask(view.openEntry(1));
+    EXPECT_EQ(view.currentPath(), "/A/Broken");
+    EXPECT_FALSE(view.error().isEmpty());
+    EXPECT_TRUE(view.grab().save(screen("path_selection_failed")));
+}
+
+namespace {
+
+TenantInfo screenConnection(const char* id, bool primary) {
+    TenantInfo c;
+    c.tenantId = id;
+    c.displayName = QStringLiteral("Connection ") + id;
+    c.key = "SP";
+    c.isPrimary = primary;
+    return c;
+}
+
+DocumentLibraryInfo screenLibrary(const char* id, const char* tenant) {
+    DocumentLibraryInfo l;
+    l.lib.id = id;
+    l.lib.name = QStringLiteral("Library ") + id;
+    l.lib.webUrl = "https://x.test";
+    l.site.id = "site";
+    l.site.displayName = "Site";
+    l.site.webUrl = "https://x.test";
+    l.tenantId = tenant;
+    return l;
+}
+
+struct OwnerRights : IConnectorRights {
+    QCoro::Task<std::vector<std::pair<QString, bool>>> userIsOwner() override {
+        co_return std::vector<std::pair<QString, bool>>{{"lib-1", true}};
+    }
+    QCoro::Task<bool> userIsAnyAdmin() override { co_return true; }
+    QCoro::Task<QStringList> getAdminTenants() override { co_return QStringList{"T1"}; }
+};
+
+class DocumentTypeListsTest : public BackendPeerTest {
+protected:
+    void SetUp() override {
+        BackendPeerTest::SetUp();
+        ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
+                                                peer.host());
+        ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kTimeoutSetting),
+                                                QStringLiteral("3000"));
+        DocumentLibrariesState state;
+        state.connections = std::vector<TenantInfo>{screenConnection("T1", true)};
+        state.myLibraries = {screenLibrary("lib-1", "T1"), screenLibrary("lib-2", "T1")};
+        libraries.emit(state);
+        connections.drives = {{"lib-1", "T1"}, {"lib-2", "T1"}};
+        services.backend = &client;
+        services.libraries = &libraries;
+        services.permissions = &permissions;
+        services.clock = &clock;
+    }
+    SystemClock clock;
+    TempHydratedStore temp;
+    DocumentLibrariesCubit libraries{*temp.store, clock, DocumentLibraryServices{}};
+    FakeBackendConnections connections;
+    FakeBackendTokens tokens;
+    BackendClient client{connections, tokens, clock};
+    OwnerRights rights;
+    PermissionCubit permissions{rights, [] { return true; }, clock};
+    DocumentTypesServices services;
+};
+
+json typeOn(int id, const char* name, bool active, bool global = false) {
+    return {{"documentTypeId", id},
+            {"name", name},
+            {"isActive", active},
+            {"isTenantGlobal", global},
+            {"tenantId", "T1"},
+            {"pathTemplate", "P"},
+            {"namingTemplate", "N"},
+            {"isAiDetectionEnabled", false},
+            {"aIScanPageNumber", 1},
+            {"isListType", false},
+            {"customFieldDocumentTypes", json::array()}};
+}
+
+}  // namespace
+
+// The settings dialog: administered types only, each once, by the active switch and the
+// search; a failed load shows its error and a retry that loads them.
+TEST_F(DocumentTypeListsTest, SettingsDialogListsAndRetries) {
+    peer.setScenario({{"data",
+                       {{"documentTypesByDrive",
+                         {{"lib-1", {typeOn(1, "beta", true), typeOn(2, "Alpha", false)}},
+                          {"lib-2", {typeOn(3, "Not mine", true)}},
+                          {"", {typeOn(4, "Receipt", true, true)}}}}}}});
+    QWidget window;
+    window.resize(800, 700);
+    auto* dialog = new DocumentTypesSettingsDialog(services, std::nullopt, &window);
+    dialog->resize(700, 600);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return !dialog->loading() && !dialog->shownTypes().empty(); }));
+    const auto names = [&] {
+        QStringList out;
+        for (const auto& t : dialog->shownTypes()) out << t.name;
+        return out;
+    };
+    EXPECT_EQ(names(), (QStringList{"beta", "Receipt"})) << "lib-2 is not owned";
+    EXPECT_TRUE(window.grab().save(screen("settings_dialog")));
+    dialog->showActive(false);
+    EXPECT_EQ(names(), QStringList{"Alpha"});
+    dialog->showActive(true);
+    dialog->list()->search()->setText("REC");
+    EXPECT_EQ(names(), QStringList{"Receipt"});
+    dialog->list()->search()->clear();
+
+    peer.setScenario({{"fail", "graphql"}, {"failOperation", "documentTypesByDriveGuids"}});
+    runTask(dialog->load());
+    EXPECT_TRUE(dialog->list()->error()->isVisibleTo(&window));
+    EXPECT_TRUE(dialog->list()->retry()->isVisibleTo(&window));
+    EXPECT_TRUE(window.grab().save(screen("settings_dialog_failed")));
+    peer.setScenario(
+        {{"data", {{"documentTypesByDrive", {{"lib-1", {typeOn(1, "beta", true)}}}}}}});
+    dialog->list()->retry()->click();
+    ASSERT_TRUE(waitUntil([&] { return !dialog->loading() && names() == QStringList{"beta"}; }));
+    EXPECT_FALSE(dialog->list()->error()->isVisibleTo(&window));
+
+    // A type answered for two libraries is listed once; others' types are left out.
+    auto beta = BackEndDocumentTypeResult::fromBackEnd(typeOn(1, "beta", true));
+    beta.documentLibraryGuid = "lib-1";
+    auto other = beta;
+    other.documentTypeId = 2;
+    other.documentLibraryGuid = "lib-9";
+    const auto kept = administeredTypes({beta, beta, other}, {"lib-1"}, {});
+    ASSERT_EQ(kept.size(), 1u);
+}
+
+// The picker of a document type: fields of the type shown unavailable, taps on them ignored,
+// the others chosen.
+TEST_F(DocumentTypeListsTest, PickerShowsUnavailableFields) {
+    for (const char* name : {"Supplier", "amount", "Customer"}) {
+        auto f = BackEndcustomFieldResult::newItem(QString("lib-1"), QString("T1"));
+        f.customFieldName = name;
+        ASSERT_TRUE(runTask(client.updateCustomField(f)));
+    }
+    const auto fields = runTask(client.editorGetAllCustomFields(true, {"lib-1"}, std::nullopt));
+    ASSERT_EQ(fields.size(), 3u);
+    std::vector<BackEndcustomFieldResult> tapped;
+    AllTagsOptions options;
+    options.selectMode = true;
+    options.selectedDriveIds = {"lib-1"};
+    options.disabledIds = {*fields[0].customFieldId};
+    QWidget window;
+    window.resize(600, 500);
+    auto* list = new AllTagsList(
+        services, options,
+        [&tapped](BackEndcustomFieldResult tag) -> QCoro::Task<void> {
+            tapped.push_back(tag);
+            co_return;
+        },
+        {}, &window);
+    list->resize(600, 500);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return !list->loading() && list->tags().size() == 3; }));
+    // Sorted by name without regard to case; the first written field is unavailable.
+    EXPECT_EQ(list->tags()[0].customFieldName, "amount");
+    const auto& rows = list->list()->model()->rows();
+    EXPECT_TRUE(rows[2].disabled);
+    EXPECT_EQ(rows[2].subtitle, "Site | Library lib-1");
+    EXPECT_TRUE(window.grab().save(screen("tag_picker")));
+    runTask(list->tap(0));
+    Q_EMIT list->list()->chosen(2);
+    EXPECT_EQ(tapped.size(), 1u);
+    const QModelIndex disabled = list->list()->proxy()->index(2, 0);
+    EXPECT_FALSE(disabled.flags() & Qt::ItemIsEnabled);
+}
+
+namespace {
+
+// The save dialog's double: answers a path in a temporary folder, or none.
+class PickedPath : public FilePicker {
+public:
+    QCoro::Task<QStringList> pickFiles(bool) override { co_return QStringList{}; }
+    QCoro::Task<std::optional<QString>> pickFolder() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> saveFile(QString name, QString extension) override {
+        suggested = name;
+        asked = extension;
+        // A copy: GCC moves from a member named in co_return.
+        co_return std::optional<QString>(answer);
+    }
+    std::optional<QString> answer;
+    QString suggested;
+    QString asked;
+};
+
+CorvantaDialog* shownDialogNamed(const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<CorvantaDialog*>(w);
+            d && d->isVisible() && d->accessibleName() == name)
+            return d;
+    return nullptr;
+}
+
+}  // namespace
+
+// The actions row: Copy hands the copy dialog the type itself (one copy suffix, the library
+// cleared by the recreating choice); Export writes the type's JSON under its name.
+TEST(DocumentTypeActionsRowScreens, CopyAndExport) {
+    FakeClock clock;
+    struct Rights : IConnectorRights {
+        QCoro::Task<std::vector<std::pair<QString, bool>>> userIsOwner() override { co_return {}; }
+        QCoro::Task<bool> userIsAnyAdmin() override { co_return false; }
+        QCoro::Task<QStringList> getAdminTenants() override { co_return {}; }
+    } rights;
+    PermissionCubit permissions(
+        rights, [] { return true; }, clock);
+    permissions.emit(PermissionState{true, {"lib-1"}, {}});
+    PickedPath files;
+    DocumentTypesServices services;
+    services.permissions = &permissions;
+    services.files = &files;
+    DocumentTypeActionsRow::Options options;
+    options.documentType = storedInvoice();
+    options.documentType->name = "Invoice/2024";
+    QWidget window;
+    auto* row = new DocumentTypeActionsRow(services, options, &window);
+    window.show();
+    ASSERT_TRUE(row->createButton() && row->editButton() && row->copyButton() &&
+                row->exportButton());
+    EXPECT_TRUE(window.grab().save(screen("actions_row")));
+
+    row->copyButton()->click();
+    settleScreens();
+    CorvantaDialog* copy =
+        shownDialogNamed(corvanta::tr("file_manager.document_types_management.copy_info_title"));
+    ASSERT_TRUE(copy);
+    qobject_cast<CVButton*>(actionOf(copy, "recreate"))->click();
+    settleScreens();
+    CorvantaDialog* editor = shownDialogNamed(
+        corvanta::tr("file_manager.document_types_management.create_document_type"));
+    ASSERT_TRUE(editor);
+    auto* header = editor->findChild<DocumentTypeEditHeader*>();
+    EXPECT_EQ(header->name()->text(),
+              "Invoice/2024 - " + corvanta::tr("file_manager.document_types_management.copy"));
+    qobject_cast<CVButton*>(actionOf(editor, "cancel"))->click();
+    settleScreens();
+    EXPECT_FALSE(
+        shownDialogNamed(corvanta::tr("file_manager.document_types_management.copy_info_title")))
+        << "the copy dialog closes with the editor";
+
+    QTemporaryDir dir;
+    files.answer = dir.filePath("out.json");
+    EXPECT_TRUE(runTask(row->exportJson()));
+    EXPECT_EQ(files.suggested, "Invoice_2024.json");
+    EXPECT_EQ(files.asked, ".json");
+    EXPECT_EQ(readFile(*files.answer), exportText(options.documentType->toJson()));
+    files.answer.reset();
+    EXPECT_FALSE(runTask(row->exportJson())) << "cancelled";
+}
+
+// The options of one field: required and workflow exclude each other; without history the link
+// list goes and Close drops the link; the key column row only while no other field holds it,
+// and switching it on clears every field's mark at once.
+TEST(TagOptionsScreens, RowsFollowTheWorkingCopy) {
+    FakeClock clock;
+    auto type = storedInvoice();
+    type.isAiActive = true;
+    type.customFields[0].mappedField = 12;
+    type.customFields[1].customField.typeNumber = 0;
+    type.customFields[1].isAiKeyColumn = true;
+    DocumentTypeEditCubit cubit(type, {}, clock);
+    TagOptionsDialog options(cubit, cubit.state().documentType.customFields[0]);
+    options.show();
+    settleScreens();
+    ASSERT_TRUE(options.linkedField());
+    EXPECT_EQ(options.linkedField()->currentData().toInt(), 12);
+    EXPECT_FALSE(options.row("file_manager.tags_management.ai_key_column"))
+        << "another field is the key column";
+    auto* workflow = options.row("file_manager.tags_management.workflow_managed");
+    ASSERT_TRUE(workflow);
+    workflow->click();
+    settleScreens();
+    EXPECT_TRUE(options.workingCopy().workflowManaged);
+    EXPECT_FALSE(options.workingCopy().required);
+    options.row("file_manager.tags_management.save_history")->click();
+    settleScreens();
+    EXPECT_FALSE(options.linkedField()) << "no link list without history";
+    EXPECT_EQ(options.closed().mappedField, std::nullopt);
+    EXPECT_TRUE(options.grab().save(screen("tag_options")));
+
+    // The key column field's own dialog shows the row switched on; switching it off clears the
+    // type's mark at once.
+    TagOptionsDialog keyOptions(cubit, cubit.state().documentType.customFields[1]);
+    keyOptions.show();
+    settleScreens();
+    auto* key = keyOptions.row("file_manager.tags_management.ai_key_column");
+    ASSERT_TRUE(key);
+    EXPECT_TRUE(key->isChecked());
+    key->click();
+    EXPECT_FALSE(cubit.state().documentType.customFields[1].isAiKeyColumn.value_or(false));
+}

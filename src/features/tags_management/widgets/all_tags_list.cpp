@@ -1,0 +1,378 @@
+#include "features/tags_management/widgets/all_tags_list.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QSortFilterProxyModel>
+#include <QStyle>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "corvanta_ui/button.h"
+#include "corvanta_ui/controls.h"
+#include "corvanta_ui/material_icons.h"
+#include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/document_types_management/widgets/document_types_services.h"
+#include "features/tags_management/widgets/edit_tag/edit_tag_dialog.h"
+#include "utils/backend/backend_client.h"
+#include "utils/localization.h"
+
+namespace corvanta {
+
+// ---- rows ----
+
+void RecordRowsModel::setRows(std::vector<RecordRow> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+int RecordRowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant RecordRowsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
+    const RecordRow& r = rows_[index.row()];
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return r.title;
+        case Qt::ToolTipRole:
+            return r.subtitle;
+        case subtitleRole:
+            return r.subtitle;
+        case thirdRole:
+            return r.third;
+        case iconRole:
+            return r.iconPath;
+        case globeRole:
+            return r.globe;
+        case disabledRole:
+            return r.disabled;
+        case tintedRole:
+            return r.tinted;
+        case indexRole:
+            return index.row();
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags RecordRowsModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    // A disabled row is shown and cannot be chosen.
+    return rows_[index.row()].disabled
+               ? Qt::ItemNeverHasChildren
+               : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+namespace {
+
+constexpr int kRecordRowHeight = 62;
+constexpr int kRecordIcon = 36;
+
+const QPixmap& recordIcon(const QString& path, bool globe) {
+    static QHash<QString, QPixmap> cache;
+    const QString key = globe ? QStringLiteral("<globe>") : path;
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        QPixmap pixmap(kRecordIcon, kRecordIcon);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        ListTileDriveIcon icon(globe, path, kRecordIcon, 4);
+        icon.resize(kRecordIcon, kRecordIcon);
+        icon.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+        it = cache.insert(key, pixmap);
+    }
+    return *it;
+}
+
+}  // namespace
+
+void RecordRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    painter->save();
+    const QRect r = option.rect;
+    const QPalette& palette = option.palette;
+    if (index.data(RecordRowsModel::disabledRole).toBool())
+        painter->fillRect(r, palette.color(QPalette::Disabled, QPalette::Button));
+    else if (index.data(RecordRowsModel::tintedRole).toBool())
+        painter->fillRect(r, QColor(179, 38, 30, 40));
+    if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver))
+        painter->fillRect(r, palette.color(QPalette::Highlight).lighter(170));
+    int right = r.right() - 8;
+    if (action) {
+        QFont glyphs(QStringLiteral("Material Icons"));
+        glyphs.setPixelSize(22);
+        painter->setFont(glyphs);
+        painter->setPen(palette.color(QPalette::Text));
+        const QRect button(r.right() - 40, r.top(), 36, r.height());
+        painter->drawText(button, Qt::AlignCenter, QString(QChar(*action)));
+        right = button.left() - 4;
+    }
+    const QPixmap& icon = recordIcon(index.data(RecordRowsModel::iconRole).toString(),
+                                     index.data(RecordRowsModel::globeRole).toBool());
+    painter->drawPixmap(r.left() + 8, r.top() + (r.height() - kRecordIcon) / 2, icon);
+    const int x = r.left() + 8 + kRecordIcon + 12;
+    const int width = right - x;
+    QFont bold = option.font;
+    bold.setBold(true);
+    const QFontMetrics boldMetrics(bold);
+    const QFontMetrics metrics(option.font);
+    painter->setFont(bold);
+    painter->setPen(palette.color(QPalette::Text));
+    int y = r.top() + 6 + boldMetrics.ascent();
+    painter->drawText(x, y, boldMetrics.elidedText(index.data().toString(), Qt::ElideRight, width));
+    painter->setFont(option.font);
+    y += metrics.height();
+    painter->drawText(x, y,
+                      metrics.elidedText(index.data(RecordRowsModel::subtitleRole).toString(),
+                                         Qt::ElideRight, width));
+    painter->setPen(palette.color(QPalette::PlaceholderText));
+    y += metrics.height();
+    painter->drawText(x, y,
+                      metrics.elidedText(index.data(RecordRowsModel::thirdRole).toString(),
+                                         Qt::ElideRight, width));
+    painter->restore();
+}
+
+QSize RecordRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return {option.rect.width(), kRecordRowHeight};
+}
+
+RecordListView::RecordListView(const QString& accessibleName, QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    search_ = new QLineEdit(this);
+    search_->setPlaceholderText(corvanta::tr("common.search"));
+    search_->setAccessibleName(corvanta::tr("common.search"));
+    search_->setClearButtonEnabled(true);
+    column->addWidget(search_);
+    progress_ = new QProgressBar(this);
+    progress_->setRange(0, 0);
+    progress_->setMaximumHeight(4);
+    progress_->setTextVisible(false);
+    progress_->hide();
+    column->addWidget(progress_);
+    auto* errorRow = new QHBoxLayout;
+    error_ = new QLabel(this);
+    error_->setTextFormat(Qt::PlainText);
+    error_->setWordWrap(true);
+    error_->hide();
+    errorRow->addWidget(error_, 1);
+    retry_ = new CVButton(CVButtonVariant::outlined, corvanta::tr("common.retry"), this);
+    retry_->setAccessibleName(retry_->text());
+    retry_->hide();
+    connect(retry_, &CVButton::clicked, this, &RecordListView::retryRequested);
+    errorRow->addWidget(retry_);
+    column->addLayout(errorRow);
+    model_ = new RecordRowsModel(this);
+    proxy_ = new QSortFilterProxyModel(this);
+    proxy_->setSourceModel(model_);
+    proxy_->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    view_ = new QListView(this);
+    view_->setModel(proxy_);
+    delegate_ = new RecordRowDelegate(view_);
+    view_->setItemDelegate(delegate_);
+    view_->viewport()->installEventFilter(this);
+    view_->setUniformItemSizes(true);
+    view_->setMouseTracking(true);
+    view_->setAccessibleName(accessibleName);
+    view_->setMinimumHeight(240);
+    column->addWidget(view_, 1);
+    connect(search_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { proxy_->setFilterFixedString(text); });
+    connect(view_, &QListView::activated, this, [this](const QModelIndex& index) {
+        if (onRowAction(view_->viewport()->mapFromGlobal(QCursor::pos()))) return;
+        const QModelIndex source = proxy_->mapToSource(index);
+        if (source.isValid() && !source.data(RecordRowsModel::disabledRole).toBool())
+            Q_EMIT chosen(source.row());
+    });
+    connect(view_, &QListView::clicked, this, [this](const QModelIndex& index) {
+        // Single clicks choose, as a tap does; activation on double clicks comes through too.
+        if (style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick)) return;
+        const QModelIndex source = proxy_->mapToSource(index);
+        if (source.isValid() && !source.data(RecordRowsModel::disabledRole).toBool())
+            Q_EMIT chosen(source.row());
+    });
+}
+
+void RecordListView::setRowAction(char16_t glyph, const QString& tooltip) {
+    delegate_->action = glyph;
+    actionTooltip_ = tooltip;
+    view_->viewport()->update();
+}
+
+bool RecordListView::onRowAction(const QPoint& viewportPos) const {
+    return delegate_->action && view_->indexAt(viewportPos).isValid() &&
+           viewportPos.x() >= view_->viewport()->width() - 40;
+}
+
+bool RecordListView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = mouse->position().toPoint();
+        if (mouse->button() == Qt::LeftButton && onRowAction(at)) {
+            const QModelIndex source = proxy_->mapToSource(view_->indexAt(at));
+            // Reported after the view's own handling of the release.
+            const int row = source.row();
+            QMetaObject::invokeMethod(
+                this, [this, row] { Q_EMIT rowAction(row); }, Qt::QueuedConnection);
+            return true;
+        }
+    }
+    if (watched == view_->viewport() && event->type() == QEvent::ToolTip && delegate_->action) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (onRowAction(help->pos())) {
+            QToolTip::showText(help->globalPos(), actionTooltip_, view_);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+std::vector<int> RecordListView::shownRows() const {
+    std::vector<int> rows;
+    for (int i = 0; i < proxy_->rowCount(); ++i)
+        rows.push_back(proxy_->mapToSource(proxy_->index(i, 0)).row());
+    return rows;
+}
+
+void RecordListView::setLoading(bool loading) {
+    progress_->setVisible(loading);
+}
+
+void RecordListView::setError(const QString& text) {
+    error_->setText(text);
+    error_->setVisible(!text.isEmpty());
+    retry_->setVisible(!text.isEmpty());
+}
+
+RecordRow tagRow(const BackEndcustomFieldResult& tag, const DocumentLibrariesState* registry,
+                 bool disabled) {
+    RecordRow row;
+    row.title = tag.customFieldName;
+    row.disabled = disabled;
+    row.globe = !tag.docLibId;
+    if (tag.docLibId) {
+        if (registry)
+            row.subtitle = registry->getLibraryDescription(*tag.docLibId).value_or(QString());
+    } else {
+        row.subtitle = QStringLiteral("Global");
+    }
+    if (registry) {
+        std::optional<TenantInfo> connection;
+        if (tag.docLibId)
+            if (const auto library = registry->getLibrary(*tag.docLibId))
+                connection = registry->tryTenantOf(*library);
+        if (!connection && tag.tenantId)
+            for (const TenantInfo& c : registry->connectionList())
+                if (c.tenantId.compare(*tag.tenantId, Qt::CaseInsensitive) == 0) connection = c;
+        if (connection) {
+            row.third = connection->customName.value_or(connection->displayName);
+            row.iconPath = connection->iconPath();
+        } else {
+            // The connection of this tag is no longer connected.
+            row.third = corvanta::tr("file_manager.tags_management.tag_not_available");
+        }
+    }
+    return row;
+}
+
+// ---- the list ----
+
+AllTagsList::AllTagsList(const DocumentTypesServices& services, AllTagsOptions options,
+                         Tapped onTapped, Created onCreated, QWidget* parent)
+    : QWidget(parent),
+      services_(std::make_unique<DocumentTypesServices>(services)),
+      options_(std::move(options)),
+      onTapped_(std::move(onTapped)),
+      onCreated_(std::move(onCreated)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    list_ = new RecordListView(corvanta::tr("file_manager.tags_management.title"), this);
+    column->addWidget(list_, 1);
+    create_ = new CVButton(CVButtonVariant::solid,
+                           corvanta::tr("file_manager.tags_management.create"), this);
+    create_->setAccessibleName(create_->text());
+    column->addWidget(create_);
+    connect(list_, &RecordListView::chosen, this, [this](int row) { tap(row); });
+    connect(list_, &RecordListView::retryRequested, this, [this] { load(); });
+    connect(create_, &CVButton::clicked, this, [this] { create(); });
+    list_->search()->setFocus();
+    load();
+}
+
+AllTagsList::~AllTagsList() = default;
+
+QCoro::Task<void> AllTagsList::load() {
+    const int generation = ++generation_;
+    loading_ = true;
+    list_->setLoading(true);
+    QPointer<AllTagsList> self(this);
+    BackendClient::AllCustomFields answer;
+    QString error;
+    try {
+        if (!services_->backend) throw std::runtime_error("No backend");
+        answer = co_await services_->backend->loadAllCustomFields(
+            !options_.selectMode, options_.selectedDriveIds, options_.selectedTenantId);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    // A closed list, or a newer load, takes nothing of this answer.
+    if (!self || generation != generation_) co_return;
+    if (error.isEmpty() && !answer.failedTenants.isEmpty())
+        error = corvanta::tr("common.loading_failed");
+    std::stable_sort(answer.fields.begin(), answer.fields.end(), [](const auto& a, const auto& b) {
+        return a.customFieldName.toLower() < b.customFieldName.toLower();
+    });
+    tags_ = std::move(answer.fields);
+    const DocumentLibrariesState* registry =
+        services_->libraries ? &services_->libraries->state() : nullptr;
+    std::vector<RecordRow> rows;
+    rows.reserve(tags_.size());
+    for (const auto& tag : tags_) {
+        const bool disabled =
+            tag.customFieldId && std::find(options_.disabledIds.begin(), options_.disabledIds.end(),
+                                           *tag.customFieldId) != options_.disabledIds.end();
+        rows.push_back(tagRow(tag, registry, disabled));
+    }
+    list_->model()->setRows(std::move(rows));
+    list_->setError(error);
+    loading_ = false;
+    list_->setLoading(false);
+}
+
+QCoro::Task<void> AllTagsList::tap(int row) {
+    if (row < 0 || row >= static_cast<int>(tags_.size())) co_return;
+    // An unavailable tag cannot be chosen.
+    if (list_->model()->rows()[row].disabled) co_return;
+    const BackEndcustomFieldResult tag = tags_[row];
+    QPointer<AllTagsList> self(this);
+    if (onTapped_) co_await onTapped_(tag);
+    if (self) co_await load();
+}
+
+QCoro::Task<void> AllTagsList::create() {
+    EditTagDialogOptions options;
+    if (!options_.selectedDriveIds.isEmpty()) options.driveId = options_.selectedDriveIds.first();
+    options.tenantId = options_.selectedTenantId;
+    // A tag made while picking one for a document type belongs to the type's library.
+    options.lockLibrary = options_.selectMode;
+    QPointer<AllTagsList> self(this);
+    const auto created = co_await showEditTagDialog(this, *services_, std::move(options));
+    if (!self) co_return;
+    co_await load();
+    if (self && created && onCreated_) onCreated_(*created);
+}
+
+}  // namespace corvanta
