@@ -91,9 +91,9 @@ function createDemo({ dataDir, issuer }) {
     typeNumber: f.customFieldTypeENumber, tenantId: f.tenantId,
     dropdownItems: f.customFieldSelectionItems.map((o) => ({ text: o.text, color: o.color, order: o.order, id: o.id })) });
   const completeTypes = types.map((t) => ({
-    documentTypeId: t.id, name: t.name, description: '', documentLibrary: { tenantId: org.tenant.id },
+    documentTypeId: t.documentTypeId, name: t.name, description: '', documentLibrary: { tenantId: org.tenant.id },
     tenantId: org.tenant.id, isTenantGlobal: true, isActive: true,
-    namingTemplate: t.template.namingTemplate, pathTemplate: t.template.pathTemplate,
+    namingTemplate: t.namingTemplate, pathTemplate: t.pathTemplate,
     customFieldDocumentTypes: org.backend.types.find((x) => x.name === t.name).fields.map((name, order) => ({
       order, required: false, customField: fieldNamed.get(name) })),
   }));

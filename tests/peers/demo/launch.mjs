@@ -161,7 +161,7 @@ function startPeer(name, folder, script, args, env) {
     });
     child.on('exit', (code) => {
       clearTimeout(timer);
-      const detail = peer.errors.trim().split('\n').slice(-3).join(' ');
+      const detail = peer.errors.trim().split('\n').slice(0, 6).join(' ');
       reject(new Error(`${name} ended with ${code}${detail ? `: ${detail}` : ''}`));
     });
     child.on('error', (e) => { clearTimeout(timer); reject(new Error(`${name}: ${e.message}`)); });
