@@ -103,6 +103,13 @@ std::optional<AtSpiClient::Node> AtSpiClient::application(
     }
 }
 
+bool AtSpiClient::answers(const Node& node, std::chrono::milliseconds within) const {
+    QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path, kAccessible,
+                                                          QStringLiteral("GetRoleName"));
+    return bus_.call(message, QDBus::Block, int(within.count())).type() ==
+           QDBusMessage::ReplyMessage;
+}
+
 QString AtSpiClient::name(const Node& node) const {
     const QDBusMessage reply = call(bus_, node, QStringLiteral("org.freedesktop.DBus.Properties"),
                                     QStringLiteral("Get"), {kAccessible, QStringLiteral("Name")});
@@ -181,6 +188,57 @@ bool AtSpiClient::setText(const Node& node, const QString& text) const {
     return firstResult(call(bus_, node, QStringLiteral("org.a11y.atspi.EditableText"),
                             QStringLiteral("SetTextContents"), {text}))
         .toBool();
+}
+
+QRect AtSpiClient::extents(const Node& node) const {
+    // Screen coordinates (0; 1 would be the window's).
+    const QDBusMessage reply = call(bus_, node, QStringLiteral("org.a11y.atspi.Component"),
+                                    QStringLiteral("GetExtents"), {0u});
+    const QVariant result = firstResult(reply);
+    if (!result.canConvert<QDBusArgument>()) return {};
+    int x = 0, y = 0, width = 0, height = 0;
+    const QDBusArgument box = result.value<QDBusArgument>();
+    box.beginStructure();
+    box >> x >> y >> width >> height;
+    box.endStructure();
+    return QRect(x, y, width, height);
+}
+
+quint64 AtSpiClient::states(const Node& node) const {
+    const QVariant result = firstResult(call(bus_, node, kAccessible, QStringLiteral("GetState")));
+    if (!result.canConvert<QDBusArgument>()) return 0;
+    // Two 32-bit words, the low states first.
+    QList<uint> words;
+    const QDBusArgument list = result.value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        uint word = 0;
+        list >> word;
+        words.append(word);
+    }
+    list.endArray();
+    return (words.size() > 0 ? quint64(words[0]) : 0) |
+           (words.size() > 1 ? quint64(words[1]) << 32 : 0);
+}
+
+QList<AtSpiClient::Element> AtSpiClient::shown(const Node& root) const {
+    QList<Element> out;
+    // Each node with the index of its parent in `out`.
+    QList<std::pair<Node, qsizetype>> queue;
+    for (const Node& window : children(root)) queue.append({window, -1});
+    for (qsizetype at = 0; at < queue.size() && at < kMostNodes; ++at) {
+        const auto [node, parent] = queue.at(at);
+        Element element{node, {}, {}, states(node), {}, {}, parent};
+        if (!has(element.states, State::showing) || !has(element.states, State::visible)) continue;
+        element.rect = extents(node);
+        if (element.rect.isEmpty()) continue;
+        element.role = roleName(node);
+        element.name = name(node);
+        element.clip = parent < 0 ? element.rect : out[parent].clip & out[parent].rect;
+        out.append(element);
+        for (const Node& child : children(node)) queue.append({child, out.size() - 1});
+    }
+    return out;
 }
 
 QStringList AtSpiClient::rows(const Node& root) const {

@@ -41,6 +41,8 @@ public:
     // Asks every shown top-level window to close, as a window manager's close button does
     // (WM_DELETE_WINDOW); answers how many were asked.
     int closeWindows() const;
+    // How many top-level windows are shown now.
+    int shownWindows() const;
 
     // Saves the whole screen as a PNG (what a failed end-to-end step left on it): true when
     // written.
