@@ -51,8 +51,10 @@ protected:
                 return true;
             }
             // Round the menu once.
-            if (step == 0) first = name;
-            else if (name == first) return false;
+            if (step == 0)
+                first = name;
+            else if (name == first)
+                return false;
         }
         return false;
     }
@@ -114,7 +116,8 @@ protected:
         const QList<Element> all = client_.shown(program_->app());
         for (const Element& element : all)
             if (element.role == QLatin1String("list item") && element.name == row &&
-                element.parent >= 0 && all[element.parent].name == QLatin1String("Folder content")) {
+                element.parent >= 0 &&
+                all[element.parent].name == QLatin1String("Folder content")) {
                 if (!program_->target(element)) return std::nullopt;
                 const QRect cell = client_.extents(element.node);
                 return std::pair{cell, all[element.parent].rect};
@@ -133,6 +136,15 @@ protected:
         const auto place = rowPlace(row);
         if (!place) return std::nullopt;
         return QPoint(place->first.left() + 12, place->first.center().y());
+    }
+
+    // The sign-in of the first run by clicks, the OpenID peer signing the account in by itself.
+    void signInByClicks() {
+        ASSERT_TRUE(program_->start(60s)) << "the program never joined the accessibility bus";
+        ASSERT_TRUE(click({}, QStringLiteral("Start now"), 60s));
+        ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Microsoft SharePoint")));
+        ASSERT_TRUE(click({}, QStringLiteral("Sign in with Microsoft"))) << screenText();
+        ASSERT_TRUE(shown(QStringLiteral("list item"), kInvoices, 120s)) << screenText();
     }
 
     // The sign-in of the first run as a new user does it: "START NOW", "Microsoft SharePoint"
