@@ -59,6 +59,18 @@ protected:
         return false;
     }
 
+    // The middle of an open dialog's push button (a toolbar may have one of the same name).
+    std::optional<QPoint> dialogButton(const QString& name) const {
+        const QList<Element> all = client_.shown(program_->app());
+        for (const Element& element : all) {
+            if (element.role != QLatin1String("push button") || element.name != name) continue;
+            qsizetype top = element.parent;
+            while (top >= 0 && all[top].parent >= 0) top = all[top].parent;
+            if (top >= 0 && all[top].role == QLatin1String("dialog")) return element.rect.center();
+        }
+        return std::nullopt;
+    }
+
     // Every shown control as "role: name" lines, for the message of a failed step.
     std::string screenText() const {
         QString out;

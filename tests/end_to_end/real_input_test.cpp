@@ -277,15 +277,11 @@ TEST_F(RealInputTest, BadInputLeavesTheProgramWhole) {
     input().key(QStringLiteral("Escape"));
     ASSERT_TRUE(program_->answers(2s));
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("New folder")));
-    const auto close = shown(QStringLiteral("push button"), QStringLiteral("Close"));
-    ASSERT_TRUE(close) << screenText();
-    QPoint at;
-    for (const Element& element : client_.shown(program_->app()))
-        if (element.role == QLatin1String("push button") &&
-            element.name == QLatin1String("Close") && element.rect.top() > 200)
-            at = element.rect.center();
-    ASSERT_FALSE(at.isNull()) << screenText();
-    input().click(at, XInput::Button::left, 2);
+    std::optional<QPoint> close;
+    ASSERT_TRUE(waitFor([&] {
+        return (close = dialogButton(QStringLiteral("Close"))).has_value();
+    })) << screenText();
+    input().click(*close, XInput::Button::left, 2);
     ASSERT_TRUE(program_->answers(2s));
     EXPECT_TRUE(waitFor([&] { return !shown({}, QStringLiteral("Create folder"), 0s); }));
 
@@ -298,15 +294,11 @@ TEST_F(RealInputTest, BadInputLeavesTheProgramWhole) {
     ASSERT_TRUE(box && name);
     input().click(*box);
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Delete"))) << screenText();
-    const auto confirm = [&]() -> std::optional<QPoint> {
-        for (const Element& element : client_.shown(program_->app()))
-            if (element.role == QLatin1String("push button") &&
-                element.name == QLatin1String("Delete") && element.rect.top() > 200)
-                return element.rect.center();
-        return std::nullopt;
-    };
-    ASSERT_TRUE(waitFor([&] { return confirm().has_value(); })) << screenText();
-    input().click(*confirm());
+    std::optional<QPoint> confirm;
+    ASSERT_TRUE(waitFor([&] {
+        return (confirm = dialogButton(QStringLiteral("Delete"))).has_value();
+    })) << screenText();
+    input().click(*confirm);
     input().click(*name);
     input().doubleClick(*name);
     input().rightClick(*name);

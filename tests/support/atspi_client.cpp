@@ -1,5 +1,6 @@
 #include "support/atspi_client.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -9,6 +10,25 @@
 #include <QTimer>
 
 namespace corvanta::test {
+
+// Keeps the last node that the programs announced as focused.
+class AtSpiFocusListener : public QObject {
+    Q_OBJECT
+public:
+    std::optional<AtSpiClient::Node> last;
+
+public Q_SLOTS:
+    void stateChanged(const QDBusMessage& message) {
+        const QVariantList args = message.arguments();
+        if (args.size() >= 2 && args[0].toString() == QLatin1String("focused") &&
+            args[1].toInt() == 1)
+            last = AtSpiClient::Node{message.service(), message.path()};
+    }
+    void focus(const QDBusMessage& message) {
+        last = AtSpiClient::Node{message.service(), message.path()};
+    }
+};
+
 namespace {
 
 constexpr int kCallTimeoutMs = 5000;
@@ -81,6 +101,18 @@ AtSpiClient::AtSpiClient() : bus_(QStringLiteral("corvanta-atspi-unconnected")) 
         }
         pause();
     }
+    // Programs announce focus changes only while someone listens for them.
+    focus_ = std::make_unique<AtSpiFocusListener>();
+    for (const QString& event : {QStringLiteral("focus:"), QStringLiteral("object:")})
+        bus_.call(
+            QDBusMessage::createMethodCall(kRegistry, QStringLiteral("/org/a11y/atspi/registry"),
+                                           kRegistry, QStringLiteral("RegisterEvent"))
+                << event << QStringList() << QString(),
+            QDBus::Block, kCallTimeoutMs);
+    bus_.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                 QStringLiteral("StateChanged"), focus_.get(), SLOT(stateChanged(QDBusMessage)));
+    bus_.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Focus"),
+                 QStringLiteral("Focus"), focus_.get(), SLOT(focus(QDBusMessage)));
     connected_ = true;
 }
 
@@ -156,6 +188,25 @@ std::optional<AtSpiClient::Node> AtSpiClient::findIf(
             const Node node = queue.at(at);
             if ((role.isEmpty() || roleName(node) == role) && matches(name(node))) return node;
             queue.append(children(node));
+        }
+        if (until.hasExpired()) return std::nullopt;
+        pause();
+    }
+}
+
+std::optional<AtSpiClient::Node> AtSpiClient::nextFocused(
+    std::chrono::milliseconds deadline) const {
+    const QDeadlineTimer until(deadline);
+    for (;;) {
+        QCoreApplication::processEvents();
+        if (focus_->last) {
+            // One change comes as several announcements: the last of them counts.
+            pause();
+            pause();
+            QCoreApplication::processEvents();
+            const Node node = *focus_->last;
+            focus_->last.reset();
+            return node;
         }
         if (until.hasExpired()) return std::nullopt;
         pause();
@@ -268,3 +319,5 @@ QString AtSpiClient::describe(const Node& root, int maxDepth) const {
 }
 
 }  // namespace corvanta::test
+
+#include "atspi_client.moc"

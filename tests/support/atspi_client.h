@@ -10,9 +10,12 @@
 #include <QStringList>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace corvanta::test {
+
+class AtSpiFocusListener;
 
 class AtSpiClient {
 public:
@@ -52,6 +55,12 @@ public:
     std::optional<Node> findIf(const Node& root, const QString& role,
                                const std::function<bool(const QString&)>& matches,
                                std::chrono::milliseconds deadline) const;
+
+    // The node that last took the keyboard focus since the last call, as the program announced
+    // it; waits for an announcement until the deadline (then for the rest of its burst). Popups
+    // (menus) are no children of the application in the tree: their entries are met this way, as a
+    // screen reader meets them.
+    std::optional<Node> nextFocused(std::chrono::milliseconds deadline) const;
 
     // Runs the node's first action (press, activate, click): true when the program took it.
     bool press(const Node& node) const;
@@ -100,6 +109,7 @@ public:
 
 private:
     QDBusConnection bus_;
+    std::unique_ptr<AtSpiFocusListener> focus_;
     bool connected_ = false;
     QString error_;
 };

@@ -118,8 +118,12 @@ std::optional<QPoint> DemoProgram::target(const AtSpiClient::Element& element) {
     return std::nullopt;
 }
 
-bool DemoProgram::answers(std::chrono::milliseconds within) const {
-    return app_ && process_.state() == QProcess::Running && client_.answers(*app_, within);
+bool DemoProgram::answers(std::chrono::milliseconds within) {
+    if (app_ && process_.state() == QProcess::Running && client_.answers(*app_, within))
+        return true;
+    // An ended program is noticed through the event loop, which a test may not have turned.
+    process_.waitForFinished(200);
+    return false;
 }
 
 bool DemoProgram::crashed() const {

@@ -52,7 +52,7 @@ public:
     std::optional<QPoint> target(const AtSpiClient::Element& element);
 
     // The program still runs and its event loop answers the accessibility bus within `within`.
-    bool answers(std::chrono::milliseconds within) const;
+    bool answers(std::chrono::milliseconds within);
     // What went wrong with a program that crashed (its core's backtrace) or hangs (a backtrace
     // of every thread, taken by attaching the debugger); empty while it runs and answers.
     QString backtrace();
