@@ -54,6 +54,13 @@ int forEachShownWindow(const QString& display,
 
 }  // namespace
 
+bool XvfbDisplay::connects(const QString& display) {
+    xcb_connection_t* connection = xcb_connect(display.toLatin1().constData(), nullptr);
+    const bool ok = !xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    return ok;
+}
+
 int XvfbDisplay::closeWindows() const {
     return forEachShownWindow(display_, [](xcb_connection_t* connection, xcb_window_t window) {
         const xcb_atom_t protocols = atom(connection, "WM_PROTOCOLS");
