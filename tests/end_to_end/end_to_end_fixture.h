@@ -41,9 +41,15 @@ protected:
     // The account the OpenID peer signs in without its login form; none makes the test type it.
     virtual QString autoLogin() const { return kAccount; }
 
-    // What the screen showed when a step failed, for the one who reads the failure.
+    // What the screen showed when a step failed, for the one who reads the failure, and where
+    // a program that crashed or hangs was.
     void TearDown() override {
-        if (HasFailure()) snapshot(QStringLiteral("failed"));
+        if (!HasFailure()) return;
+        snapshot(QStringLiteral("failed"));
+        if (!program_ || program_->answers(2s)) return;
+        std::cerr << (program_->crashed() ? "The program crashed:\n"
+                                          : "The program ended or hangs:\n")
+                  << program_->backtrace().toStdString() << "\n";
     }
 
     // Saves the screen under build/screens/end_to_end/ as <test>-<what>.png.

@@ -26,10 +26,12 @@ public:
                 QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
                 continue;
             const QString name = QStringLiteral(":%1").arg(number);
+            // Without -noreset the server starts anew whenever its last client leaves, and a
+            // client connecting meanwhile is refused.
             server_.start(QStringLiteral("Xvfb"),
                           {name, QStringLiteral("-screen"), QStringLiteral("0"),
                            QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
-                           QStringLiteral("tcp")});
+                           QStringLiteral("tcp"), QStringLiteral("-noreset")});
             if (!server_.waitForStarted(10000)) throw std::runtime_error("Xvfb did not start");
             if (waitUntil([&] { return server_.state() != QProcess::Running || connects(name); },
                           20000) &&
