@@ -247,7 +247,8 @@ TEST_F(RealInputTest, BadInputLeavesTheProgramWhole) {
     // listing replaces the chooser, then the connections switched back and forth.
     const auto library = shown(QStringLiteral("list item"), kInvoices);
     ASSERT_TRUE(library);
-    for (int i = 0; i < 4; ++i) input().click(library->rect.center());
+    // Four presses in quick succession: two double clicks.
+    for (int i = 0; i < 2; ++i) input().doubleClick(library->rect.center());
     for (const char* name : {"Computer", "Anna Berger", "Computer", "Anna Berger"})
         ASSERT_TRUE(click(QStringLiteral("list item"), QString::fromLatin1(name), 10s,
                           XInput::Button::left));

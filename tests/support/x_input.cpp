@@ -75,12 +75,19 @@ void XInput::release(Button button) {
 }
 
 void XInput::click(QPoint at, Button button, int count) {
+    // The toolkit's double-click time is 400 ms; a little more keeps clear of it.
+    constexpr qint64 kApartMs = 600;
+    if (sinceClick_.isValid() && (at - lastClick_).manhattanLength() < 8 &&
+        sinceClick_.elapsed() < kApartMs)
+        pauseMs(int(kApartMs - sinceClick_.elapsed()));
     move(at);
     for (int i = 0; i < count; ++i) {
         if (i > 0) pauseMs(kDoubleClickGapMs - 2 * kStepMs);
         press(button);
         release(button);
     }
+    lastClick_ = at;
+    sinceClick_.start();
 }
 
 void XInput::wheel(QPoint at, int steps) {

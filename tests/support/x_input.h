@@ -3,6 +3,7 @@
 // Real mouse and keyboard input sent to an X server through its XTest extension, as a person's
 // hands would: the program gets the same press, motion, release and key events, through its own
 // event code, as from a real device. Positions are in screen pixels.
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QString>
 #include <chrono>
@@ -26,7 +27,8 @@ public:
     void move(QPoint at);
     void press(Button button);
     void release(Button button);
-    // Moves there, presses and releases; `count` 2 is a double click.
+    // Moves there, presses and releases; `count` 2 is a double click. Two calls on one place
+    // are kept apart by more than the double-click time, so that they stay two single clicks.
     void click(QPoint at, Button button = Button::left, int count = 1);
     void doubleClick(QPoint at) { click(at, Button::left, 2); }
     void rightClick(QPoint at) { click(at, Button::right); }
@@ -47,6 +49,8 @@ private:
 
     _XDisplay* display_ = nullptr;
     int spareKeycode_ = 0;
+    QPoint lastClick_;
+    QElapsedTimer sinceClick_;
 };
 
 }  // namespace corvanta::test
