@@ -1,5 +1,6 @@
 #include "support/atspi_client.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -9,6 +10,25 @@
 #include <QTimer>
 
 namespace corvanta::test {
+
+// Keeps the last node that the programs announced as focused.
+class AtSpiFocusListener : public QObject {
+    Q_OBJECT
+public:
+    std::optional<AtSpiClient::Node> last;
+
+public Q_SLOTS:
+    void stateChanged(const QDBusMessage& message) {
+        const QVariantList args = message.arguments();
+        if (args.size() >= 2 && args[0].toString() == QLatin1String("focused") &&
+            args[1].toInt() == 1)
+            last = AtSpiClient::Node{message.service(), message.path()};
+    }
+    void focus(const QDBusMessage& message) {
+        last = AtSpiClient::Node{message.service(), message.path()};
+    }
+};
+
 namespace {
 
 constexpr int kCallTimeoutMs = 5000;
@@ -81,6 +101,18 @@ AtSpiClient::AtSpiClient() : bus_(QStringLiteral("corvanta-atspi-unconnected")) 
         }
         pause();
     }
+    // Programs announce focus changes only while someone listens for them.
+    focus_ = std::make_unique<AtSpiFocusListener>();
+    for (const QString& event : {QStringLiteral("focus:"), QStringLiteral("object:")})
+        bus_.call(
+            QDBusMessage::createMethodCall(kRegistry, QStringLiteral("/org/a11y/atspi/registry"),
+                                           kRegistry, QStringLiteral("RegisterEvent"))
+                << event << QStringList() << QString(),
+            QDBus::Block, kCallTimeoutMs);
+    bus_.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                 QStringLiteral("StateChanged"), focus_.get(), SLOT(stateChanged(QDBusMessage)));
+    bus_.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Focus"),
+                 QStringLiteral("Focus"), focus_.get(), SLOT(focus(QDBusMessage)));
     connected_ = true;
 }
 
@@ -101,6 +133,13 @@ std::optional<AtSpiClient::Node> AtSpiClient::application(
         if (until.hasExpired()) return std::nullopt;
         pause();
     }
+}
+
+bool AtSpiClient::answers(const Node& node, std::chrono::milliseconds within) const {
+    QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path, kAccessible,
+                                                          QStringLiteral("GetRoleName"));
+    return bus_.call(message, QDBus::Block, int(within.count())).type() ==
+           QDBusMessage::ReplyMessage;
 }
 
 QString AtSpiClient::name(const Node& node) const {
@@ -155,6 +194,25 @@ std::optional<AtSpiClient::Node> AtSpiClient::findIf(
     }
 }
 
+std::optional<AtSpiClient::Node> AtSpiClient::nextFocused(
+    std::chrono::milliseconds deadline) const {
+    const QDeadlineTimer until(deadline);
+    for (;;) {
+        QCoreApplication::processEvents();
+        if (focus_->last) {
+            // One change comes as several announcements: the last of them counts.
+            pause();
+            pause();
+            QCoreApplication::processEvents();
+            const Node node = *focus_->last;
+            focus_->last.reset();
+            return node;
+        }
+        if (until.hasExpired()) return std::nullopt;
+        pause();
+    }
+}
+
 bool AtSpiClient::press(const Node& node) const {
     return firstResult(call(bus_, node, QStringLiteral("org.a11y.atspi.Action"),
                             QStringLiteral("DoAction"), {0}))
@@ -181,6 +239,57 @@ bool AtSpiClient::setText(const Node& node, const QString& text) const {
     return firstResult(call(bus_, node, QStringLiteral("org.a11y.atspi.EditableText"),
                             QStringLiteral("SetTextContents"), {text}))
         .toBool();
+}
+
+QRect AtSpiClient::extents(const Node& node) const {
+    // Screen coordinates (0; 1 would be the window's).
+    const QDBusMessage reply = call(bus_, node, QStringLiteral("org.a11y.atspi.Component"),
+                                    QStringLiteral("GetExtents"), {0u});
+    const QVariant result = firstResult(reply);
+    if (!result.canConvert<QDBusArgument>()) return {};
+    int x = 0, y = 0, width = 0, height = 0;
+    const QDBusArgument box = result.value<QDBusArgument>();
+    box.beginStructure();
+    box >> x >> y >> width >> height;
+    box.endStructure();
+    return QRect(x, y, width, height);
+}
+
+quint64 AtSpiClient::states(const Node& node) const {
+    const QVariant result = firstResult(call(bus_, node, kAccessible, QStringLiteral("GetState")));
+    if (!result.canConvert<QDBusArgument>()) return 0;
+    // Two 32-bit words, the low states first.
+    QList<uint> words;
+    const QDBusArgument list = result.value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        uint word = 0;
+        list >> word;
+        words.append(word);
+    }
+    list.endArray();
+    return (words.size() > 0 ? quint64(words[0]) : 0) |
+           (words.size() > 1 ? quint64(words[1]) << 32 : 0);
+}
+
+QList<AtSpiClient::Element> AtSpiClient::shown(const Node& root) const {
+    QList<Element> out;
+    // Each node with the index of its parent in `out`.
+    QList<std::pair<Node, qsizetype>> queue;
+    for (const Node& window : children(root)) queue.append({window, -1});
+    for (qsizetype at = 0; at < queue.size() && at < kMostNodes; ++at) {
+        const auto [node, parent] = queue.at(at);
+        Element element{node, {}, {}, states(node), {}, {}, parent};
+        if (!has(element.states, State::showing) || !has(element.states, State::visible)) continue;
+        element.rect = extents(node);
+        if (element.rect.isEmpty()) continue;
+        element.role = roleName(node);
+        element.name = name(node);
+        element.clip = parent < 0 ? element.rect : out[parent].clip & out[parent].rect;
+        out.append(element);
+        for (const Node& child : children(node)) queue.append({child, out.size() - 1});
+    }
+    return out;
 }
 
 QStringList AtSpiClient::rows(const Node& root) const {
@@ -210,3 +319,5 @@ QString AtSpiClient::describe(const Node& root, int maxDepth) const {
 }
 
 }  // namespace corvanta::test
+
+#include "atspi_client.moc"

@@ -5,13 +5,17 @@
 // rows of lists and tables, as a screen reader would. The program must run on a platform that
 // publishes its tree (xcb, with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1) on the same session bus.
 #include <QDBusConnection>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace corvanta::test {
+
+class AtSpiFocusListener;
 
 class AtSpiClient {
 public:
@@ -36,6 +40,8 @@ public:
     // The application of that name (the program's application name), waiting until it comes.
     std::optional<Node> application(const QString& name, std::chrono::milliseconds deadline) const;
 
+    // True when the node's program answered a question about it within `within`.
+    bool answers(const Node& node, std::chrono::milliseconds within) const;
     QString name(const Node& node) const;
     // The role's name as AT-SPI spells it: "push button", "table cell", "list item", "text"...
     QString roleName(const Node& node) const;
@@ -50,12 +56,51 @@ public:
                                const std::function<bool(const QString&)>& matches,
                                std::chrono::milliseconds deadline) const;
 
+    // The node that last took the keyboard focus since the last call, as the program announced
+    // it; waits for an announcement until the deadline (then for the rest of its burst). Popups
+    // (menus) are no children of the application in the tree: their entries are met this way, as a
+    // screen reader meets them.
+    std::optional<Node> nextFocused(std::chrono::milliseconds deadline) const;
+
     // Runs the node's first action (press, activate, click): true when the program took it.
     bool press(const Node& node) const;
     // Runs the node's action of that name ("Toggle" selects a row without opening it).
     bool doAction(const Node& node, const QString& action) const;
     // Replaces the text of an editable text node.
     bool setText(const Node& node, const QString& text) const;
+    // The node's place on the screen in pixels; empty when it has none (not shown).
+    QRect extents(const Node& node) const;
+    // The node's AT-SPI states as a bit set: test with `has`.
+    enum class State {
+        enabled = 8,
+        focused = 12,
+        checked = 4,
+        selected = 23,
+        sensitive = 24,
+        showing = 25,
+        visible = 30,
+        modal = 16
+    };
+    quint64 states(const Node& node) const;
+    static bool has(quint64 states, State state) { return states & (quint64(1) << int(state)); }
+
+    // One shown node below a root, as collected by `shown`.
+    struct Element {
+        Node node;
+        QString role;
+        QString name;
+        quint64 states = 0;
+        QRect rect;
+        // What its ancestors leave of the screen to it (a scrolled-away row lies outside).
+        QRect clip;
+        // The index of its parent in the list `shown` gives, -1 for a window.
+        qsizetype parent = -1;
+        QRect visible() const { return rect & clip; }
+    };
+    // Every node below `root` that is showing and has a place on the screen, breadth first (a
+    // hidden node's children are left out with it).
+    QList<Element> shown(const Node& root) const;
+
     // The names of every node below `root` of one of the row roles (list item, table cell,
     // tree item), in tree order: for a table every cell's.
     QStringList rows(const Node& root) const;
@@ -64,6 +109,7 @@ public:
 
 private:
     QDBusConnection bus_;
+    std::unique_ptr<AtSpiFocusListener> focus_;
     bool connected_ = false;
     QString error_;
 };

@@ -1,7 +1,12 @@
 #include "support/demo_program.h"
 
+#include <sys/resource.h>
+
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QThread>
+#include <algorithm>
 
 #include "support/test_support.h"
 
@@ -12,7 +17,8 @@ DemoProgram::DemoProgram(const XvfbDisplay& screen, const AtSpiClient& client, Q
     : screen_(screen),
       client_(client),
       profile_(std::move(profile)),
-      settingsFile_(std::move(settingsFile)) {}
+      settingsFile_(std::move(settingsFile)),
+      input_(screen.display()) {}
 
 DemoProgram::~DemoProgram() {
     kill();
@@ -32,8 +38,17 @@ bool DemoProgram::start(std::chrono::milliseconds deadline) {
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     env.insert(QStringLiteral("CORVANTA_SETTINGS_FILE"), settingsFile_);
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    // Freed memory is filled with a pattern: a widget used after its deletion (a view deleted in
+    // its own mouse handler) then crashes at once instead of now and then.
+    env.insert(QStringLiteral("MALLOC_PERTURB_"), QStringLiteral("165"));
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
+    // A crash leaves a core in a folder of the program's own, for its backtrace.
+    process_.setWorkingDirectory(workDir_.path());
+    process_.setChildProcessModifier([] {
+        const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+        setrlimit(RLIMIT_CORE, &unlimited);
+    });
     process_.start(buildPath(QStringLiteral("corvanta")), {});
     if (!process_.waitForStarted(10000)) return false;
     app_ = client_.application(QStringLiteral("Corvanta"), deadline);
@@ -49,6 +64,101 @@ std::optional<AtSpiClient::Node> DemoProgram::find(const QString& role, const QS
 bool DemoProgram::press(const QString& name, std::chrono::milliseconds deadline) const {
     const auto node = find({}, name, deadline);
     return node && client_.press(*node);
+}
+
+std::optional<AtSpiClient::Element> DemoProgram::findShown(
+    const QString& role, const QString& name, std::chrono::milliseconds deadline) const {
+    if (!app_) return std::nullopt;
+    const QDeadlineTimer until(deadline);
+    for (;;) {
+        for (const AtSpiClient::Element& element : client_.shown(*app_))
+            if (element.name == name && (role.isEmpty() || element.role == role)) return element;
+        if (until.hasExpired() || process_.state() == QProcess::NotRunning) return std::nullopt;
+        QThread::msleep(100);
+    }
+}
+
+bool DemoProgram::click(const QString& role, const QString& name,
+                        std::chrono::milliseconds deadline, XInput::Button button, int count) {
+    const auto element = findShown(role, name, deadline);
+    if (!element) return false;
+    const auto at = target(*element);
+    if (!at) return false;
+    input_.click(*at, button, count);
+    return true;
+}
+
+std::optional<QPoint> DemoProgram::target(const AtSpiClient::Element& element) {
+    AtSpiClient::Element now = element;
+    QList<AtSpiClient::Element> all;
+    for (int turn = 0; turn < 40; ++turn) {
+        const QRect visible = now.visible();
+        // Wholly in view, or larger than its view and partly in it.
+        if (visible.contains(now.rect.center())) return now.rect.center();
+        if (!visible.isEmpty() &&
+            (now.rect.height() > now.clip.height() || now.rect.width() > now.clip.width()))
+            return visible.center();
+        // The wheel turns over the nearest ancestor still in view: the list that holds it.
+        QRect view;
+        for (qsizetype up = now.parent; up >= 0 && view.isEmpty() && up < all.size();
+             up = all[up].parent)
+            view = all[up].visible();
+        if (turn > 0 && view.isEmpty()) return std::nullopt;
+        if (!view.isEmpty()) {
+            input_.wheel(view.center(), now.rect.center().y() > view.center().y() ? 2 : -2);
+            QThread::msleep(100);
+        }
+        all = client_.shown(*app_);
+        const auto again = std::find_if(all.begin(), all.end(), [&](const auto& candidate) {
+            return candidate.node == element.node;
+        });
+        if (again == all.end()) return std::nullopt;
+        now = *again;
+    }
+    return std::nullopt;
+}
+
+bool DemoProgram::answers(std::chrono::milliseconds within) {
+    if (app_ && process_.state() == QProcess::Running && client_.answers(*app_, within))
+        return true;
+    // An ended program is noticed through the event loop, which a test may not have turned.
+    process_.waitForFinished(200);
+    return false;
+}
+
+bool DemoProgram::crashed() const {
+    return process_.state() == QProcess::NotRunning && process_.exitStatus() == QProcess::CrashExit;
+}
+
+QString DemoProgram::backtrace() {
+    QStringList args{QStringLiteral("-batch"), QStringLiteral("-nx")};
+    if (process_.state() == QProcess::Running) {
+        // A hang: where the event loop's thread is stuck.
+        args << QStringLiteral("-p") << QString::number(process_.processId())
+             << QStringLiteral("-ex") << QStringLiteral("thread 1") << QStringLiteral("-ex")
+             << QStringLiteral("bt 40");
+    } else {
+        const QStringList cores =
+            QDir(workDir_.path()).entryList({QStringLiteral("core*")}, QDir::Files);
+        if (cores.isEmpty())
+            return QStringLiteral(
+                       "(no core file in %1; the system's core pattern may send it "
+                       "elsewhere)")
+                .arg(workDir_.path());
+        args << QStringLiteral("-ex") << QStringLiteral("bt 40")
+             << buildPath(QStringLiteral("corvanta")) << QDir(workDir_.path()).filePath(cores[0]);
+    }
+    QProcess gdb;
+    gdb.setProcessChannelMode(QProcess::MergedChannels);
+    gdb.start(QStringLiteral("gdb"), args);
+    if (!gdb.waitForStarted(10000)) return QStringLiteral("(gdb did not start)");
+    if (!gdb.waitForFinished(180000)) gdb.kill();
+    // Only the frames, not the loading chatter.
+    QStringList frames;
+    for (const QString& line : QString::fromLocal8Bit(gdb.readAll()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1Char('#')) || line.startsWith(QStringLiteral("Program ")))
+            frames << line;
+    return frames.join(QLatin1Char('\n'));
 }
 
 bool DemoProgram::signInFirstRun(const QString& library, std::chrono::milliseconds deadline) const {

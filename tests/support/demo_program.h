@@ -5,10 +5,12 @@
 // end-to-end tests and the start benchmark drive.
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 #include <chrono>
 #include <optional>
 
 #include "support/atspi_client.h"
+#include "support/x_input.h"
 #include "support/xvfb_display.h"
 
 namespace corvanta::test {
@@ -30,8 +32,32 @@ public:
     // The first node of that role and name; empty after the deadline.
     std::optional<AtSpiClient::Node> find(const QString& role, const QString& name,
                                           std::chrono::milliseconds deadline) const;
-    // Finds and presses a control of any pressable role (button, tab, list entry).
+    // Finds and presses a control of any pressable role (button, tab, list entry) through the
+    // accessibility bus.
     bool press(const QString& name, std::chrono::milliseconds deadline) const;
+
+    // Real input on the program's screen.
+    XInput& input() { return input_; }
+    // The first shown node of that role (any when empty) and name, looked for again until the
+    // deadline.
+    std::optional<AtSpiClient::Element> findShown(const QString& role, const QString& name,
+                                                  std::chrono::milliseconds deadline) const;
+    // The same, then a real click (or double or right click) at its middle, scrolled into view
+    // with the wheel first where its list shows it only in part. False when no such node was
+    // there in time.
+    bool click(const QString& role, const QString& name, std::chrono::milliseconds deadline,
+               XInput::Button button = XInput::Button::left, int count = 1);
+    // Where a click on the element lands: its middle once scrolled into view with the wheel
+    // (each turn looks at the tree again); empty when it cannot be brought into view.
+    std::optional<QPoint> target(const AtSpiClient::Element& element);
+
+    // The program still runs and its event loop answers the accessibility bus within `within`.
+    bool answers(std::chrono::milliseconds within);
+    // What went wrong with a program that crashed (its core's backtrace) or hangs (a backtrace
+    // of every thread, taken by attaching the debugger); empty while it runs and answers.
+    QString backtrace();
+    // True when the program ended by a signal.
+    bool crashed() const;
     // The first run up to the home page: "Start now", "Microsoft SharePoint", "Sign in with
     // Microsoft" (the OpenID peer signs the account in by itself), then the library entry
     // `library` is waited for. True when it got there.
@@ -49,6 +75,9 @@ private:
     QString profile_;
     QString settingsFile_;
     QProcess process_;
+    XInput input_;
+    // The program's working folder, where a crash leaves its core.
+    QTemporaryDir workDir_;
     std::optional<AtSpiClient::Node> app_;
     int windowsAsked_ = 0;
 };

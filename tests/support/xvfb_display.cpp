@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace corvanta::test {
@@ -21,18 +22,20 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
 
 }  // namespace
 
-int XvfbDisplay::closeWindows() const {
-    xcb_connection_t* connection = xcb_connect(display_.toLatin1().constData(), nullptr);
+namespace {
+
+// Calls `use` with every shown top-level window of the display; answers how many it accepted.
+int forEachShownWindow(const QString& display,
+                       const std::function<bool(xcb_connection_t*, xcb_window_t)>& use) {
+    xcb_connection_t* connection = xcb_connect(display.toLatin1().constData(), nullptr);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         return 0;
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const xcb_atom_t protocols = atom(connection, "WM_PROTOCOLS");
-    const xcb_atom_t deleteWindow = atom(connection, "WM_DELETE_WINDOW");
     std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
         xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr), &std::free);
-    int asked = 0;
+    int accepted = 0;
     if (tree) {
         const xcb_window_t* windows = xcb_query_tree_children(tree.get());
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
@@ -41,27 +44,47 @@ int XvfbDisplay::closeWindows() const {
                     connection, xcb_get_window_attributes(connection, windows[i]), nullptr),
                 &std::free);
             if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-            xcb_client_message_event_t event{};
-            event.response_type = XCB_CLIENT_MESSAGE;
-            event.format = 32;
-            event.window = windows[i];
-            event.type = protocols;
-            event.data.data32[0] = deleteWindow;
-            event.data.data32[1] = XCB_CURRENT_TIME;
-            // Checked, so that the server has handled the request before the connection
-            // closes: a request still unread when it closes may be dropped with it.
-            std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(
-                xcb_request_check(
-                    connection,
-                    xcb_send_event_checked(connection, 0, windows[i], XCB_EVENT_MASK_NO_EVENT,
-                                           reinterpret_cast<const char*>(&event))),
-                &std::free);
-            if (!error) ++asked;
+            if (use(connection, windows[i])) ++accepted;
         }
     }
     xcb_flush(connection);
     xcb_disconnect(connection);
-    return asked;
+    return accepted;
+}
+
+}  // namespace
+
+bool XvfbDisplay::connects(const QString& display) {
+    xcb_connection_t* connection = xcb_connect(display.toLatin1().constData(), nullptr);
+    const bool ok = !xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    return ok;
+}
+
+int XvfbDisplay::closeWindows() const {
+    return forEachShownWindow(display_, [](xcb_connection_t* connection, xcb_window_t window) {
+        const xcb_atom_t protocols = atom(connection, "WM_PROTOCOLS");
+        const xcb_atom_t deleteWindow = atom(connection, "WM_DELETE_WINDOW");
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = protocols;
+        event.data.data32[0] = deleteWindow;
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        // Checked, so that the server has handled the request before the connection closes: a
+        // request still unread when it closes may be dropped with it.
+        std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(
+            xcb_request_check(connection,
+                              xcb_send_event_checked(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                                                     reinterpret_cast<const char*>(&event))),
+            &std::free);
+        return !error;
+    });
+}
+
+int XvfbDisplay::shownWindows() const {
+    return forEachShownWindow(display_, [](xcb_connection_t*, xcb_window_t) { return true; });
 }
 
 bool XvfbDisplay::saveScreen(const QString& path) const {

@@ -1,11 +1,12 @@
 #pragma once
 
-// A virtual X screen of one test's own: `Xvfb -displayfd 1` picks a free display number and
-// names it on its standard output; the screen ends with the object. Programs started with
+// A virtual X screen of one test's own; the screen ends with the object. Programs started with
 // environment() run on xcb there and publish their accessibility tree
 // (QT_LINUX_ACCESSIBILITY_ALWAYS_ON) on the test's session bus.
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <stdexcept>
 
 #include "support/peer_helpers.h"
@@ -14,25 +15,34 @@ namespace corvanta::test {
 
 class XvfbDisplay {
 public:
+    // A display number of its own, picked at random among high numbers that no lock or socket
+    // names: on a machine shared with other test runs the first free number may belong to a
+    // server whose lock file this run does not see, and a client would reach that one instead.
+    // The screen counts once a client of its own has connected.
     XvfbDisplay() {
-        server_.start(QStringLiteral("Xvfb"),
-                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("1600x1000x24"),
-                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!server_.waitForStarted(10000)) throw std::runtime_error("Xvfb did not start");
-        const QByteArray out = firstLineOf(server_, 20000);
-        bool number = false;
-        const int display = out.trimmed().toInt(&number);
-        if (!number) throw std::runtime_error("Xvfb named no display: " + out.toStdString());
-        display_ = QStringLiteral(":%1").arg(display);
-    }
-    ~XvfbDisplay() {
-        server_.terminate();
-        if (!server_.waitForFinished(3000)) {
-            server_.kill();
-            server_.waitForFinished(3000);
+        for (int attempt = 0; attempt < 8 && display_.isEmpty(); ++attempt) {
+            const int number = 300 + int(QRandomGenerator::global()->bounded(3000));
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)) ||
+                QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+                continue;
+            const QString name = QStringLiteral(":%1").arg(number);
+            // Without -noreset the server starts anew whenever its last client leaves, and a
+            // client connecting meanwhile is refused.
+            server_.start(QStringLiteral("Xvfb"),
+                          {name, QStringLiteral("-screen"), QStringLiteral("0"),
+                           QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
+                           QStringLiteral("tcp"), QStringLiteral("-noreset")});
+            if (!server_.waitForStarted(10000)) throw std::runtime_error("Xvfb did not start");
+            if (waitUntil([&] { return server_.state() != QProcess::Running || connects(name); },
+                          20000) &&
+                server_.state() == QProcess::Running)
+                display_ = name;
+            else
+                stop();
         }
+        if (display_.isEmpty()) throw std::runtime_error("no Xvfb screen could be started");
     }
+    ~XvfbDisplay() { stop(); }
     XvfbDisplay(const XvfbDisplay&) = delete;
     XvfbDisplay& operator=(const XvfbDisplay&) = delete;
 
@@ -41,6 +51,8 @@ public:
     // Asks every shown top-level window to close, as a window manager's close button does
     // (WM_DELETE_WINDOW); answers how many were asked.
     int closeWindows() const;
+    // How many top-level windows are shown now.
+    int shownWindows() const;
 
     // Saves the whole screen as a PNG (what a failed end-to-end step left on it): true when
     // written.
@@ -57,6 +69,17 @@ public:
     }
 
 private:
+    // True when a client can connect to the display.
+    static bool connects(const QString& display);
+    void stop() {
+        if (server_.state() == QProcess::NotRunning) return;
+        server_.terminate();
+        if (!server_.waitForFinished(3000)) {
+            server_.kill();
+            server_.waitForFinished(3000);
+        }
+    }
+
     QProcess server_;
     QString display_;
 };

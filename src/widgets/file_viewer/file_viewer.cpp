@@ -123,7 +123,11 @@ void FileViewer::buildPreview() {
     choice_ = next;
     built_ = true;
     if (newView) {
-        delete view_;
+        // The old view goes after the event being handled, which may be one of its own.
+        if (view_) {
+            view_->hide();
+            view_->deleteLater();
+        }
         view_ = nullptr;
         switch (choice_.kind) {
             case FileViewKind::uploadPreview:
@@ -178,7 +182,9 @@ void FileViewer::buildPreview() {
         row->addStretch(1);
         column_->addWidget(strip_);
     } else if (!choice_.ocrStrip && strip_) {
-        delete strip_;
+        // Its own button may have started what removes it.
+        strip_->hide();
+        strip_->deleteLater();
         strip_ = nullptr;
         ocrButton_ = nullptr;
         ocrSpinner_ = nullptr;

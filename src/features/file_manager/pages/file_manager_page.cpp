@@ -58,6 +58,16 @@ FileManagerTabPage::~FileManagerTabPage() {
     // The tabs view closes its holders while the toolbar it reads still lives.
     delete toolbarView_;
     delete view_;
+    for (const QPointer<QWidget>& widget : std::as_const(retired_)) delete widget.data();
+}
+
+void FileManagerTabPage::retire(QWidget* widget) {
+    if (!widget) return;
+    widget->hide();
+    layout()->removeWidget(widget);
+    widget->deleteLater();
+    retired_.removeAll(nullptr);
+    retired_.append(widget);
 }
 
 void FileManagerTabPage::changeEvent(QEvent* event) {
@@ -66,7 +76,8 @@ void FileManagerTabPage::changeEvent(QEvent* event) {
     setAccessibleName(corvanta::tr("file_manager_screens.area"));
     // The toolbar is made anew in the new language; the tabs view keeps its listings.
     if (!toolbarView_ || !view_ || !services_.toolbar) return;
-    delete toolbarView_;
+    // The language may have been chosen in the toolbar's own user menu.
+    retire(toolbarView_);
     toolbarView_ =
         services_.toolbar(*toolbar_, services_.tabs.getTabsManagerCubit(connectionId_), this);
     if (toolbarView_) static_cast<QVBoxLayout*>(layout())->insertWidget(0, toolbarView_);
@@ -75,9 +86,11 @@ void FileManagerTabPage::changeEvent(QEvent* event) {
 void FileManagerTabPage::follow(const std::optional<QString>& selected) {
     const QString id = selected.value_or(QString());
     if (view_ && id == connectionId_) return;
-    delete toolbarView_;
+    // The connection may change from a press inside them (a tab's chooser, the toolbar's menu):
+    // the old ones go after it, the toolbar first as before.
+    retire(toolbarView_);
     toolbarView_ = nullptr;
-    delete view_;
+    retire(view_);
     view_ = nullptr;
     connectionId_ = id;
     if (id.isEmpty()) return;

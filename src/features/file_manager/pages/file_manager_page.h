@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrlQuery>
@@ -78,6 +79,9 @@ protected:
 
 private:
     void follow(const std::optional<QString>& selected);
+    // Hides a replaced view at once and deletes it after the event being handled, which may be
+    // one of its own; the page's end deletes what is still waiting, before its members.
+    void retire(QWidget* widget);
     FileManagerAreaServices services_;
     std::unique_ptr<file_manager::ToolbarCubit> ownToolbar_;
     file_manager::ToolbarCubit* toolbar_;
@@ -85,6 +89,7 @@ private:
     std::unique_ptr<FileDragDropCubit> drag_;
     QWidget* toolbarView_ = nullptr;
     TabsManagerView* view_ = nullptr;
+    QList<QPointer<QWidget>> retired_;
     QString connectionId_;
 };
 

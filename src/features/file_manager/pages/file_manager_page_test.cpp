@@ -278,7 +278,12 @@ TEST_F(FileManagerPageTest, TheAreaFollowsTheSelectedConnection) {
     libraries.setSelectedWorkspace(other);
     ASSERT_TRUE(page.tabsView());
     EXPECT_EQ(page.connectionId(), "t2");
-    EXPECT_FALSE(first);  // a new view for the other connection
+    // A new view for the other connection; the old one is hidden at once and deleted after the
+    // event that switched, which may be one of its own.
+    EXPECT_NE(page.tabsView(), first.data());
+    EXPECT_TRUE(!first || first->isHidden());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
     // A connection without stored tabs starts with one new tab.
     EXPECT_EQ(tabs.getTabsManagerCubit("t2").state().tabViews.size(), 1u);
 }

@@ -159,8 +159,10 @@ void ResponsiveScaffold::setMobile(bool mobile) {
 }
 
 void ResponsiveScaffold::replaceTitleBar() {
-    // The strip takes the card colour over narrow windows.
-    delete titleBar_;
+    // The strip takes the card colour over narrow windows. The old one goes after the event
+    // being handled: a press of its own window buttons resizes the window.
+    titleBar_->hide();
+    titleBar_->deleteLater();
     titleBar_ = new DesktopWindowAppBar(
         isMobile_ ? std::optional<QColor>(palette().color(QPalette::Base)) : std::nullopt, this);
     titleBar_->show();

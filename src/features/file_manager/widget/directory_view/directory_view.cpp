@@ -282,10 +282,17 @@ void DirectoryHeader::showHistory() {
 }
 
 void DirectoryHeader::rebuildCrumbs() {
-    qDeleteAll(crumbs_);
+    // A crumb's own click navigates, which rebuilds them: the old ones go after it.
+    for (QWidget* crumb : std::as_const(crumbs_)) {
+        crumb->hide();
+        crumb->deleteLater();
+    }
     crumbs_.clear();
     while (QLayoutItem* item = crumbsLayout_->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     const FileManagerState& s = cubit_.state();

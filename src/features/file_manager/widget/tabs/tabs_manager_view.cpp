@@ -262,9 +262,14 @@ void TabsManagerView::resizeEvent(QResizeEvent* event) {
 }
 
 void TabsManagerView::dropContent(Pane& pane) {
+    // The content goes after the event that replaced it, which may be its own (a click on a
+    // library of the chooser, a row that closes the tab); hidden at once, and its holder kept
+    // alive until then.
     if (pane.content) {
         pane.contentLayout->removeWidget(pane.content);
-        delete pane.content;
+        pane.content->hide();
+        if (pane.holder) connect(pane.content, &QObject::destroyed, [keep = pane.holder] {});
+        pane.content->deleteLater();
         pane.content = nullptr;
     }
     // The view owned the tab's holder: it closes with it; its state stays stored.
@@ -394,7 +399,9 @@ void TabsManagerView::rebuild() {
     const int count = mobile_ ? std::min<int>(1, int(s.tabViews.size())) : int(s.tabViews.size());
     while (int(panes_.size()) > count) {
         dropContent(*panes_.back());
-        delete panes_.back()->column;
+        // The pane's own close may be what removed it.
+        panes_.back()->column->hide();
+        panes_.back()->column->deleteLater();
         panes_.pop_back();
     }
     while (int(panes_.size()) < count) {

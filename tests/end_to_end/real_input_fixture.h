@@ -1,0 +1,197 @@
+#pragma once
+
+// The end-to-end fixture driven by real X input: controls are found through the accessibility
+// tree and then clicked, typed into and scrolled at their places on the screen, so that the
+// program's own event code runs as for a person at the keyboard.
+#include <QElapsedTimer>
+#include <QThread>
+
+#include "end_to_end/end_to_end_fixture.h"
+
+namespace corvanta::test {
+
+class RealInputTest : public EndToEndTest {
+protected:
+    using Element = AtSpiClient::Element;
+
+    XInput& input() { return program_->input(); }
+
+    std::optional<Element> shown(const QString& role, const QString& name,
+                                 std::chrono::milliseconds deadline = 30s) const {
+        return program_->findShown(role, name, deadline);
+    }
+
+    bool click(const QString& role, const QString& name, std::chrono::milliseconds deadline = 30s,
+               XInput::Button button = XInput::Button::left, int count = 1) {
+        return program_->click(role, name, deadline, button, count);
+    }
+    bool clickAt(const Element& element, XInput::Button button = XInput::Button::left,
+                 int count = 1) {
+        const auto at = program_->target(element);
+        if (at) input().click(*at, button, count);
+        return at.has_value();
+    }
+
+    // Chooses an entry of the open popup menu: the keyboard walks down its entries (the menu
+    // announces each as focused, which tells its name and place) and the mouse clicks the one
+    // named `entry`.
+    bool chooseFromMenu(const QString& entry) {
+        while (client_.nextFocused(0ms)) {
+        }
+        QString first;
+        for (int step = 0; step < 30; ++step) {
+            input().key(QStringLiteral("Down"));
+            const auto node = client_.nextFocused(3s);
+            if (!node) return false;
+            const QString name = client_.name(*node);
+            if (name == entry) {
+                const QRect rect = client_.extents(*node);
+                if (rect.isEmpty()) return false;
+                input().click(rect.center());
+                return true;
+            }
+            // Round the menu once.
+            if (step == 0)
+                first = name;
+            else if (name == first)
+                return false;
+        }
+        return false;
+    }
+
+    // The middle of an open dialog's push button (a toolbar may have one of the same name).
+    std::optional<QPoint> dialogButton(const QString& name) const {
+        const QList<Element> all = client_.shown(program_->app());
+        for (const Element& element : all) {
+            if (element.role != QLatin1String("push button") || element.name != name) continue;
+            qsizetype top = element.parent;
+            while (top >= 0 && all[top].parent >= 0) top = all[top].parent;
+            if (top >= 0 && all[top].role == QLatin1String("dialog")) return element.rect.center();
+        }
+        return std::nullopt;
+    }
+
+    // Every shown control as "role: name" lines, for the message of a failed step.
+    std::string screenText() const {
+        QString out;
+        for (const Element& element : client_.shown(program_->app()))
+            if (!element.name.isEmpty())
+                out += element.role + QStringLiteral(": ") + element.name + QLatin1Char('\n');
+        return out.toStdString();
+    }
+
+    // Turns the test's event loop until `done` holds, the program ended, or the time is up.
+    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline = 30s) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > deadline.count() ||
+                program_->process().state() == QProcess::NotRunning)
+                return false;
+            QThread::msleep(100);
+            QCoreApplication::processEvents();
+        }
+        return true;
+    }
+
+    // The names of the rows the open tab lists now, scrolled into view or not.
+    QStringList listed() const {
+        QStringList out;
+        for (const Element& element : client_.shown(program_->app()))
+            if (element.role == QLatin1String("list") &&
+                element.name == QLatin1String("Folder content"))
+                for (const AtSpiClient::Node& row : client_.children(element.node))
+                    if (client_.roleName(row) == QLatin1String("list item"))
+                        out << client_.name(row);
+        return out;
+    }
+    bool waitListed(const QString& name, bool present = true,
+                    std::chrono::milliseconds deadline = 60s) {
+        return waitFor([&] { return listed().contains(name) == present; }, deadline);
+    }
+    // Only the rows in view are in the tree: a row of a long folder is looked for by typing
+    // its name into the folder's search field; the field is emptied again afterwards unless
+    // `keep`.
+    bool searchListed(const QString& name, bool present = true, bool keep = false) {
+        if (!click(QStringLiteral("text"), QStringLiteral("Search in this folder"))) return false;
+        input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
+        input().type(name);
+        const bool found = waitListed(name, present, 30s);
+        if (keep) return found;
+        input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
+        input().key(QStringLiteral("BackSpace"));
+        return found;
+    }
+
+    // A listed row's name cell and the listing, scrolled into view.
+    std::optional<std::pair<QRect, QRect>> rowPlace(const QString& row) {
+        const QList<Element> all = client_.shown(program_->app());
+        for (const Element& element : all)
+            if (element.role == QLatin1String("list item") && element.name == row &&
+                element.parent >= 0 &&
+                all[element.parent].name == QLatin1String("Folder content")) {
+                if (!program_->target(element)) return std::nullopt;
+                const QRect cell = client_.extents(element.node);
+                return std::pair{cell, all[element.parent].rect};
+            }
+        return std::nullopt;
+    }
+    // The selection box of a listed row: the listing's first column, 50 pixels wide.
+    std::optional<QPoint> selectionBoxOf(const QString& row) {
+        const auto place = rowPlace(row);
+        if (!place) return std::nullopt;
+        return QPoint(place->second.left() + 25, place->first.center().y());
+    }
+    // The row's name, at the start of its cell: a click there opens the item, a click elsewhere
+    // on the row selects it.
+    std::optional<QPoint> nameOf(const QString& row) {
+        const auto place = rowPlace(row);
+        if (!place) return std::nullopt;
+        return QPoint(place->first.left() + 12, place->first.center().y());
+    }
+
+    // The sign-in of the first run by clicks, the OpenID peer signing the account in by itself.
+    void signInByClicks() {
+        ASSERT_TRUE(program_->start(60s)) << "the program never joined the accessibility bus";
+        ASSERT_TRUE(click({}, QStringLiteral("Start now"), 60s));
+        ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Microsoft SharePoint")));
+        ASSERT_TRUE(click({}, QStringLiteral("Sign in with Microsoft"))) << screenText();
+        ASSERT_TRUE(shown(QStringLiteral("list item"), kInvoices, 120s)) << screenText();
+    }
+
+    // The sign-in of the first run as a new user does it: "START NOW", "Microsoft SharePoint"
+    // in the list (scrolled to with the wheel), "Sign in with Microsoft", then the account and
+    // password typed into the web form (reached with Tab, as the page shows no control of its
+    // own to the accessibility tree).
+    void signInByTyping() {
+        ASSERT_TRUE(program_->start(60s)) << "the program never joined the accessibility bus";
+        ASSERT_TRUE(shown({}, QStringLiteral("Start now"), 60s));
+        snapshot(QStringLiteral("01-welcome"));
+        ASSERT_TRUE(click({}, QStringLiteral("Start now")));
+        ASSERT_TRUE(shown({}, QStringLiteral("Microsoft SharePoint"))) << screenText();
+        snapshot(QStringLiteral("02-sign-in-list"));
+        ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Microsoft SharePoint")));
+        ASSERT_TRUE(click({}, QStringLiteral("Sign in with Microsoft"))) << screenText();
+        const auto page = shown({}, QStringLiteral("Sign-in web page"));
+        ASSERT_TRUE(page) << screenText();
+        // The form comes when the page has loaded, which the tree does not tell: typed again
+        // until the home page shows.
+        bool home = false;
+        for (int attempt = 0; attempt < 4 && !home; ++attempt) {
+            QThread::msleep(attempt == 0 ? 2000 : 500);
+            input().click(page->rect.center());
+            input().key(QStringLiteral("Tab"));
+            input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
+            input().type(peers_->text("account"));
+            input().key(QStringLiteral("Tab"));
+            input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
+            input().type(peers_->text("password"));
+            if (attempt == 0) snapshot(QStringLiteral("03-login-form"));
+            input().key(QStringLiteral("Return"));
+            home = shown(QStringLiteral("list item"), kInvoices, 20s).has_value();
+        }
+        ASSERT_TRUE(home) << screenText();
+    }
+};
+
+}  // namespace corvanta::test

@@ -1,0 +1,319 @@
+// The README's demo walked with a real mouse and keyboard on the program's screen: each step
+// leaves a picture under build/screens/end_to_end/ and checks what the step should have done
+// through the accessibility tree and the demo peers.
+#include <QDir>
+#include <QFile>
+
+#include "end_to_end/real_input_fixture.h"
+
+namespace corvanta::test {
+namespace {
+
+// Steps that wait for wiring still to land; each is turned on with it.
+// The toolbar's bell and user menu on wide windows (ToolbarServices::showNotifications, userMenu).
+constexpr bool kToolbarBellAndUserMenuWired = false;
+// A listing scrolled to its end asks for its next page (directoryHasMoreItems).
+constexpr bool kPagingOnScrollWired = false;
+// A sign-in started from "+" (add connection) can be used over the modal dialog.
+constexpr bool kAddConnectionSignInWired = false;
+
+// The walk signs in through the login form, typed into.
+class RealInputWalkTest : public RealInputTest {
+protected:
+    QString autoLogin() const override { return {}; }
+};
+
+TEST_F(RealInputWalkTest, WalksTheDemoWithMouseAndKeys) {
+    ASSERT_NO_FATAL_FAILURE(signInByTyping());
+    snapshot(QStringLiteral("04-home"));
+    EXPECT_TRUE(shown(QStringLiteral("list item"), QStringLiteral("Anna Berger"), 10s))
+        << "the drawer does not show the connection";
+
+    // A click on a library in "My libraries" replaces the chooser with the library's listing.
+    ASSERT_TRUE(click(QStringLiteral("list item"), kInvoices));
+    ASSERT_TRUE(waitListed(QStringLiteral("2024"))) << screenText();
+    EXPECT_TRUE(shown(QStringLiteral("page tab"), QStringLiteral("Invoices"), 10s));
+    snapshot(QStringLiteral("05-library"));
+
+    // A folder opens by a click on its name; a double click opens it with its first click and
+    // the second lands on the listing that follows.
+    const auto year = nameOf(QStringLiteral("2024"));
+    ASSERT_TRUE(year);
+    input().doubleClick(*year);
+    ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("2024"))) << screenText();
+    ASSERT_TRUE(waitFor([&] { return listed().size() > 3; })) << screenText();
+    input().key(QStringLiteral("Escape"));
+    const QStringList files = listed();
+    snapshot(QStringLiteral("06-folder"));
+    ASSERT_GE(files.size(), 3) << screenText();
+
+    // The selection box selects a row; the toolbar then offers the selection's actions.
+    const QString first = files.front();
+    const auto box = selectionBoxOf(first);
+    ASSERT_TRUE(box);
+    input().click(*box);
+    ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Rename"))) << screenText();
+    snapshot(QStringLiteral("07-selected"));
+    input().click(*box);
+    EXPECT_TRUE(waitFor([&] {
+        return !shown(QStringLiteral("push button"), QStringLiteral("Rename"), 0s);
+    })) << "the selection stayed";
+
+    // Rename from the row's context menu: the dialog's field (the name without its extension)
+    // typed into.
+    const QString renamed = QStringLiteral("Renamed by hand.pdf");
+    const auto firstName = nameOf(first);
+    ASSERT_TRUE(firstName);
+    input().rightClick(*firstName);
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("Rename"))) << "no menu entry Rename";
+    ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Rename"))) << screenText();
+    snapshot(QStringLiteral("08-rename"));
+    input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
+    input().type(QStringLiteral("Renamed by hand"));
+    input().key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitListed(first, false)) << screenText();
+    snapshot(QStringLiteral("09-renamed"));
+    EXPECT_TRUE(searchListed(renamed)) << screenText();
+
+    // A new folder through the toolbar.
+    const QString folder = QStringLiteral("Made by hand");
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("New folder")));
+    ASSERT_TRUE(shown({}, QStringLiteral("Create folder"))) << screenText();
+    snapshot(QStringLiteral("10-new-folder"));
+    input().type(folder);
+    input().key(QStringLiteral("Return"));
+    EXPECT_TRUE(searchListed(folder)) << screenText();
+
+    // An upload through the file dialog: its name field typed into, "Open", then the upload
+    // dialog's "Upload".
+    const QString source = home_.filePath(QStringLiteral("Typed upload.txt"));
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("uploaded with the mouse\n");
+    }
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Upload")));
+    const auto nameField = shown(QStringLiteral("text"), QStringLiteral("File name:"));
+    ASSERT_TRUE(nameField) << screenText();
+    ASSERT_TRUE(clickAt(*nameField));
+    input().type(source);
+    snapshot(QStringLiteral("11-file-dialog"));
+    input().key(QStringLiteral("Return"));
+    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Upload file"))) << screenText();
+    snapshot(QStringLiteral("12-upload-dialog"));
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Upload")));
+    // Copy in this tab, paste in a new tab on another library.
+    ASSERT_TRUE(searchListed(QStringLiteral("Typed upload.txt"), true, true)) << screenText();
+    const auto uploaded = selectionBoxOf(QStringLiteral("Typed upload.txt"));
+    ASSERT_TRUE(uploaded);
+    input().click(*uploaded);
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Copy"))) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("New tab")));
+    ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Finance | Contracts")))
+        << screenText();
+    ASSERT_TRUE(waitFor([&] { return !listed().isEmpty(); })) << screenText();
+    snapshot(QStringLiteral("13-second-tab"));
+    // Pasted with the keys into the listing, which takes the focus with a click on a row.
+    const QStringList contracts = listed();
+    ASSERT_FALSE(contracts.isEmpty());
+    const auto contract = rowPlace(contracts.front());
+    ASSERT_TRUE(contract);
+    input().click(QPoint(contract->first.right() + 200, contract->first.center().y()));
+    input().key(QStringLiteral("v"), {QStringLiteral("ctrl")});
+    ASSERT_TRUE(searchListed(QStringLiteral("Typed upload.txt"), true, true)) << screenText();
+    snapshot(QStringLiteral("14-pasted"));
+
+    // Delete the pasted copy: the toolbar's "Delete" and the dialog's confirmation.
+    const auto pasted = selectionBoxOf(QStringLiteral("Typed upload.txt"));
+    ASSERT_TRUE(pasted);
+    input().click(*pasted);
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Delete"))) << screenText();
+    snapshot(QStringLiteral("15-delete"));
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Delete"))) << screenText();
+    ASSERT_TRUE(waitListed(QStringLiteral("Typed upload.txt"), false)) << screenText();
+
+    // The drawer's connections: this computer's drives, then back to the account's tabs.
+    ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Computer")));
+    ASSERT_TRUE(shown(QStringLiteral("list"), QStringLiteral("Select Drive"))) << screenText();
+    snapshot(QStringLiteral("16-computer"));
+    ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Anna Berger")));
+    ASSERT_TRUE(shown(QStringLiteral("page tab"), QStringLiteral("Contracts"))) << screenText();
+
+    // The drawer's edge dragged to the right widens it.
+    const auto drawer = shown({}, QStringLiteral("Navigation"));
+    const auto edge = shown({}, QStringLiteral("Resize the drawer"));
+    ASSERT_TRUE(drawer && edge) << screenText();
+    input().drag(edge->rect.center(), edge->rect.center() + QPoint(80, 0));
+    EXPECT_TRUE(waitFor([&] {
+        const auto now = shown({}, QStringLiteral("Navigation"), 0s);
+        return now && now->rect.width() > drawer->rect.width() + 40;
+    })) << "the drawer kept its width";
+
+    // "+" opens the add-connection dialog with the kinds of connection.
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Create new connection")));
+    ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("dorvik Individual Storage")))
+        << screenText();
+    snapshot(QStringLiteral("17-add-connection"));
+    input().key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitFor([&] {
+        return !shown(QStringLiteral("push button"), QStringLiteral("dorvik Individual Storage"),
+                      0s);
+    })) << "the dialog stayed";
+
+    EXPECT_TRUE(program_->answers(2s));
+    EXPECT_EQ(program_->close(30s), 0);
+}
+
+// A folder of 2,000 items scrolled to its end with the wheel: the next pages arrive.
+TEST_F(RealInputTest, ScrollingALongFolderToItsEndLoadsTheNextPages) {
+    if (!kPagingOnScrollWired)
+        GTEST_SKIP() << "waits for the paging on scroll wiring (directoryHasMoreItems)";
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Projects | Documents")));
+    ASSERT_TRUE(waitListed(QStringLiteral("Scans"))) << screenText();
+    const auto scans = nameOf(QStringLiteral("Scans"));
+    ASSERT_TRUE(scans);
+    input().click(*scans);
+    ASSERT_TRUE(waitListed(QStringLiteral("Scan 00001.txt"))) << screenText();
+    const auto list = shown(QStringLiteral("list"), QStringLiteral("Folder content"));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            input().wheel(list->rect.center(), 40);
+            return listed().contains(QStringLiteral("Scan 02000.txt"));
+        },
+        120s))
+        << "the last page never came; listed: " << listed().join(QLatin1Char(',')).toStdString();
+    snapshot(QStringLiteral("end-of-scans"));
+}
+
+// On a wide window the toolbar's bell opens the notifications and the user menu offers the
+// account's entries.
+TEST_F(RealInputTest, BellAndUserMenuOpenOnAWideWindow) {
+    if (!kToolbarBellAndUserMenuWired)
+        GTEST_SKIP() << "waits for the toolbar's bell and user menu wiring (ToolbarServices)";
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Notifications")));
+    EXPECT_TRUE(waitFor([&] {
+        for (const Element& element : client_.shown(program_->app()))
+            if (element.name == QLatin1String("Notifications") &&
+                element.role != QLatin1String("push button"))
+                return true;
+        return false;
+    })) << screenText();
+    snapshot(QStringLiteral("bell"));
+    input().key(QStringLiteral("Escape"));
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Anna Berger")))
+        << screenText();
+    EXPECT_TRUE(chooseFromMenu(QStringLiteral("More settings")));
+    snapshot(QStringLiteral("user-menu"));
+    EXPECT_TRUE(program_->answers(2s));
+}
+
+// "+" adds the individual storage with the host code; an item of its recycle bin comes back
+// with restore.
+TEST_F(RealInputTest, IndividualStorageRestoresFromItsRecycleBin) {
+    if (!kAddConnectionSignInWired)
+        GTEST_SKIP() << "waits for the add-connection sign-in wiring (the page over the dialog)";
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Create new connection")));
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("dorvik Individual Storage")));
+    ASSERT_TRUE(
+        click(QStringLiteral("text"), QStringLiteral("dorvik Individual Storage host code")))
+        << screenText();
+    input().type(peers_->text("hostCode"));
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Check host code")))
+        << screenText();
+    ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Demo Storage"), 120s))
+        << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Recycle bin")))
+        << screenText();
+    ASSERT_TRUE(waitListed(QStringLiteral("Old offer.pdf"))) << screenText();
+    const auto box = selectionBoxOf(QStringLiteral("Old offer.pdf"));
+    ASSERT_TRUE(box);
+    input().click(*box);
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Restore"))) << screenText();
+    ASSERT_TRUE(waitListed(QStringLiteral("Old offer.pdf"), false)) << screenText();
+    snapshot(QStringLiteral("restored"));
+}
+
+// Input at the wrong moment: clicks on a row whose item is going, a double click while a folder
+// lists, presses while the page switches, a dialog closed twice. Nothing crashes and nothing is
+// lost.
+TEST_F(RealInputTest, BadInputLeavesTheProgramWhole) {
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+
+    // Presses while the page switches: the library's row clicked again and again as its
+    // listing replaces the chooser, then the connections switched back and forth.
+    const auto library = shown(QStringLiteral("list item"), kInvoices);
+    ASSERT_TRUE(library);
+    // Four presses in quick succession: two double clicks.
+    for (int i = 0; i < 2; ++i) input().doubleClick(library->rect.center());
+    for (const char* name : {"Computer", "Anna Berger", "Computer", "Anna Berger"})
+        ASSERT_TRUE(click(QStringLiteral("list item"), QString::fromLatin1(name), 10s,
+                          XInput::Button::left));
+    ASSERT_TRUE(program_->answers(2s));
+    ASSERT_TRUE(shown(QStringLiteral("page tab"), QStringLiteral("Invoices"))) << screenText();
+    ASSERT_TRUE(waitListed(QStringLiteral("2024"))) << screenText();
+
+    // A double click on a folder's name, and another on the rows of the listing it starts.
+    const auto year = nameOf(QStringLiteral("2023"));
+    ASSERT_TRUE(year);
+    input().doubleClick(*year);
+    input().doubleClick(*year);
+    ASSERT_TRUE(program_->answers(2s));
+    input().key(QStringLiteral("Escape"));
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Finance | Invoices")))
+        << screenText();
+    ASSERT_TRUE(waitListed(QStringLiteral("2024"))) << screenText();
+    const auto into = nameOf(QStringLiteral("2024"));
+    ASSERT_TRUE(into);
+    input().click(*into);
+    ASSERT_TRUE(waitListed(QStringLiteral("Invoice 2024-0003.pdf"))) << screenText();
+
+    // A dialog closed twice: Escape twice, and its "Close" pressed twice.
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("New folder")));
+    ASSERT_TRUE(shown({}, QStringLiteral("Create folder"))) << screenText();
+    input().key(QStringLiteral("Escape"));
+    input().key(QStringLiteral("Escape"));
+    ASSERT_TRUE(program_->answers(2s));
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("New folder")));
+    std::optional<QPoint> close;
+    ASSERT_TRUE(waitFor([&] {
+        return (close = dialogButton(QStringLiteral("Close"))).has_value();
+    })) << screenText();
+    input().click(*close, XInput::Button::left, 2);
+    ASSERT_TRUE(program_->answers(2s));
+    EXPECT_TRUE(waitFor([&] { return !shown({}, QStringLiteral("Create folder"), 0s); }));
+
+    // Clicks on a row while its item is being deleted: on its name, a double click and a right
+    // click, landing on the row or on what takes its place.
+    const QString going = QStringLiteral("Invoice 2024-0003.pdf");
+    const QString staying = QStringLiteral("Invoice 2024-0006.pdf");
+    const auto box = selectionBoxOf(going);
+    const auto name = nameOf(going);
+    ASSERT_TRUE(box && name);
+    input().click(*box);
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Delete"))) << screenText();
+    std::optional<QPoint> confirm;
+    ASSERT_TRUE(waitFor([&] {
+        return (confirm = dialogButton(QStringLiteral("Delete"))).has_value();
+    })) << screenText();
+    input().click(*confirm);
+    input().click(*name);
+    input().doubleClick(*name);
+    input().rightClick(*name);
+    input().key(QStringLiteral("Escape"));
+    ASSERT_TRUE(program_->answers(2s));
+    for (int i = 0; i < 3; ++i) input().key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitListed(going, false)) << screenText();
+    // What was not asked for stays.
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("2024"))) << screenText();
+    EXPECT_TRUE(searchListed(staying)) << screenText();
+    snapshot(QStringLiteral("after-bad-input"));
+    EXPECT_TRUE(program_->answers(2s));
+    EXPECT_EQ(program_->close(30s), 0);
+}
+
+}  // namespace
+}  // namespace corvanta::test
