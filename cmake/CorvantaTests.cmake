@@ -27,12 +27,13 @@ function(_corvanta_test_executable TARGET UI)
     LINK_DEPENDS_NO_SHARED ON)
 endfunction()
 
-# Runs PROGRAM as the CTest test NAME, with TIMEOUT seconds (300 when empty) and the extra
-# environment ENV (a list of NAME=VALUE).
+# Runs PROGRAM as the CTest test NAME, with TIMEOUT seconds and the extra environment ENV (a list
+# of NAME=VALUE). 600 s when empty: the storage services' tests stream gibibytes and slow down
+# on a busy machine.
 function(_corvanta_register_test NAME PROGRAM TIMEOUT ENV)
   add_test(NAME ${NAME} COMMAND ${PROGRAM})
   if(NOT TIMEOUT)
-    set(TIMEOUT 300)
+    set(TIMEOUT 600)
   endif()
   set_tests_properties(${NAME} PROPERTIES TIMEOUT ${TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CORVANTA_BUILD_DIR=${CMAKE_BINARY_DIR};CORVANTA_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ENV}")
