@@ -283,7 +283,7 @@ TEST_F(PressEverythingTest, EveryControlOfTheWalkTakesARealClick) {
     // Signed in by the OpenID peer without its form.
     ASSERT_TRUE(signInList.reach());
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Microsoft SharePoint")));
-    ASSERT_TRUE(click({}, QStringLiteral("Sign in with Microsoft"))) << screenText();
+    ASSERT_TRUE(startMicrosoftSignIn()) << screenText();
     ASSERT_TRUE(shown(QStringLiteral("list item"), kInvoices, 120s)) << screenText();
 
     const Screen home{QStringLiteral("home"), [&] { return reachHome(); },

@@ -123,8 +123,14 @@ protected:
         return found;
     }
 
-    // A listed row's name cell and the listing, scrolled into view.
+    // A listed row's name cell and the listing, scrolled into view. The listing's rows are
+    // made anew while it refreshes, so the look is repeated for a while.
     std::optional<std::pair<QRect, QRect>> rowPlace(const QString& row) {
+        std::optional<std::pair<QRect, QRect>> place;
+        waitFor([&] { return (place = rowPlaceNow(row)).has_value(); }, 10s);
+        return place;
+    }
+    std::optional<std::pair<QRect, QRect>> rowPlaceNow(const QString& row) {
         const QList<Element> all = client_.shown(program_->app());
         for (const Element& element : all)
             if (element.role == QLatin1String("list item") && element.name == row &&
@@ -150,12 +156,29 @@ protected:
         return QPoint(place->first.left() + 12, place->first.center().y());
     }
 
+    // Presses "Sign in with Microsoft" until the sign-in page (or, signed in by the peer, the
+    // home page) shows: on a loaded machine the list's slide may still move the button when the
+    // first click lands.
+    bool startMicrosoftSignIn() {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!click({}, QStringLiteral("Sign in with Microsoft"))) return false;
+            if (waitFor(
+                    [&] {
+                        return shown({}, QStringLiteral("Sign-in web page"), 0ms) ||
+                               shown(QStringLiteral("list item"), kInvoices, 0ms);
+                    },
+                    20s))
+                return true;
+        }
+        return false;
+    }
+
     // The sign-in of the first run by clicks, the OpenID peer signing the account in by itself.
     void signInByClicks() {
         ASSERT_TRUE(program_->start(60s)) << "the program never joined the accessibility bus";
         ASSERT_TRUE(click({}, QStringLiteral("Start now"), 60s));
         ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Microsoft SharePoint")));
-        ASSERT_TRUE(click({}, QStringLiteral("Sign in with Microsoft"))) << screenText();
+        ASSERT_TRUE(startMicrosoftSignIn()) << screenText();
         ASSERT_TRUE(shown(QStringLiteral("list item"), kInvoices, 120s)) << screenText();
     }
 
@@ -171,7 +194,7 @@ protected:
         ASSERT_TRUE(shown({}, QStringLiteral("Microsoft SharePoint"))) << screenText();
         snapshot(QStringLiteral("02-sign-in-list"));
         ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Microsoft SharePoint")));
-        ASSERT_TRUE(click({}, QStringLiteral("Sign in with Microsoft"))) << screenText();
+        ASSERT_TRUE(startMicrosoftSignIn()) << screenText();
         const auto page = shown({}, QStringLiteral("Sign-in web page"));
         ASSERT_TRUE(page) << screenText();
         // The form comes when the page has loaded, which the tree does not tell: typed again

@@ -127,9 +127,17 @@ TEST_F(RealInputWalkTest, WalksTheDemoWithMouseAndKeys) {
     const auto pasted = selectionBoxOf(QStringLiteral("Typed upload.txt"));
     ASSERT_TRUE(pasted);
     input().click(*pasted);
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Delete"))) << screenText();
+    // The toolbar has a "Delete" of its own: the confirmation's button is the dialog's.
+    std::optional<QPoint> confirmDelete;
+    for (int attempt = 0; attempt < 3 && !confirmDelete; ++attempt) {
+        ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Delete"))) << screenText();
+        waitFor(
+            [&] { return (confirmDelete = dialogButton(QStringLiteral("Delete"))).has_value(); },
+            15s);
+    }
+    ASSERT_TRUE(confirmDelete) << screenText();
     snapshot(QStringLiteral("15-delete"));
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Delete"))) << screenText();
+    input().click(*confirmDelete);
     ASSERT_TRUE(waitListed(QStringLiteral("Typed upload.txt"), false)) << screenText();
 
     // The drawer's connections: this computer's drives, then back to the account's tabs.

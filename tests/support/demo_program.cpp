@@ -80,7 +80,15 @@ std::optional<AtSpiClient::Element> DemoProgram::findShown(
 
 bool DemoProgram::click(const QString& role, const QString& name,
                         std::chrono::milliseconds deadline, XInput::Button button, int count) {
-    const auto element = findShown(role, name, deadline);
+    auto element = findShown(role, name, deadline);
+    // A control still moving (a layout or a slide in flight) is clicked where it comes to rest:
+    // its place is read again until two looks agree.
+    for (int look = 0; element && look < 20; ++look) {
+        QThread::msleep(100);
+        const auto again = findShown(role, name, std::chrono::milliseconds(0));
+        if (again && again->node == element->node && again->rect == element->rect) break;
+        element = again;
+    }
     if (!element) return false;
     const auto at = target(*element);
     if (!at) return false;

@@ -610,9 +610,21 @@ apiApp.post('/_control/seed', express.json({ limit: '50mb' }), (req, res) => {
   const specs = req.body.items || Array.from({ length: req.body.count || 0 },
     (_, i) => ({ name: `${req.body.prefix || 'item'}-${String(i).padStart(6, '0')}.txt`,
       type: 'file', content: 'x' }));
+  // Names already in the parent, looked up once: a seed of 100,000 files stays linear.
+  const taken = new Set(children(parentId).map((n) => n.name.toLowerCase()));
   const ids = specs.map((s) => {
     const type = s.type || 'file';
+    const key = s.name.toLowerCase();
+    const fresh = !taken.has(key);
+    taken.add(key);
     if (type !== 'file') return addContainer(parentId, s.name, type).id;
+    if (fresh && !(s.versions > 1) && !s.deletedVersions) {
+      const node = { id: nextId(), type: 'file', name: s.name, parentId, created: now(),
+        modified: now(), content: Buffer.from(s.content || ''), current: true };
+      node.referenceId = node.id;
+      state.nodes.set(node.id, node);
+      return node.referenceId;
+    }
     let node = addFile(parentId, s.name, Buffer.from(s.content || ''));
     for (let v = 1; v < (s.versions || 1); v += 1)
       node = addFileVersion(parentId, s.name, Buffer.from(`${s.content || ''} v${v + 1}`),
