@@ -333,7 +333,7 @@ protected:
         return preview;
     }
 
-    QString title(UploadPreview* preview) { return preview->webView()->page()->title(); }
+    QString title(UploadPreview* preview) { return preview->webPage()->title(); }
 };
 
 TEST_F(PreviewPeerTest, ShowsThePeersPageAndRefusesPopUps) {
@@ -345,10 +345,10 @@ TEST_F(PreviewPeerTest, ShowsThePeersPageAndRefusesPopUps) {
     ASSERT_TRUE(test::waitUntil([&] { return title(preview).startsWith("popup:"); }, 30000))
         << title(preview).toStdString();
     EXPECT_EQ(title(preview), "popup:true");  // window.open gave nothing
-    EXPECT_EQ(preview->webView()->url().host(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(preview->webPage()->url().host(), QStringLiteral("127.0.0.1"));
     // The file name is shown as text, not markup.
     QString shownName;
-    preview->webView()->page()->runJavaScript(
+    preview->webPage()->runJavaScript(
         QStringLiteral("document.getElementById('name').textContent"),
         [&](const QVariant& v) { shownName = v.toString(); });
     ASSERT_TRUE(test::waitUntil([&] { return !shownName.isEmpty(); }, 10000));

@@ -8,18 +8,13 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEngineCertificateError>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/dialog.h"
 #include "file_viewer/file_view_choice.h"
 #include "utils/localization.h"
 #include "utils/logger.h"
-#include "utils/widgets/web_engine_start.h"
+#include "utils/widgets/web_view_module.h"
 #include "widgets/file_viewer/circular_progress.h"
 
 namespace corvanta {
@@ -32,46 +27,6 @@ bool previewSameOrigin(const QUrl& a, const QUrl& b) {
                b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
-// The preview's page: stays on the backend's host and opens no windows.
-class PreviewPage : public QWebEnginePage {
-public:
-    PreviewPage(QUrl home, QObject* parent)
-        : QWebEnginePage(new QWebEngineProfile(parent), parent), home_(std::move(home)) {
-        profile()->setParent(this);
-        // Scripts open no windows: window.open answers null.
-        settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-        connect(this, &QWebEnginePage::certificateError, this,
-                [this](QWebEngineCertificateError error) { checkCertificate(error); });
-    }
-
-protected:
-    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-        if (!isMainFrame) return true;
-        if (url.scheme() == QLatin1String("about") || url.scheme() == QLatin1String("data"))
-            return true;
-        return previewSameOrigin(url, home_);
-    }
-
-private:
-    // The backend's own host may use an authority the program was told to trust (the
-    // "tls.extraCaCertificates" setting); any other certificate error stays an error.
-    void checkCertificate(QWebEngineCertificateError error) {
-        if (!previewSameOrigin(error.url(), home_) || error.certificateChain().isEmpty()) {
-            error.rejectCertificate();
-            return;
-        }
-        const auto problems = QSslCertificate::verify(error.certificateChain(), home_.host());
-        if (problems.isEmpty())
-            error.acceptCertificate();
-        else
-            error.rejectCertificate();
-    }
-
-    QUrl home_;
-};
-
 QLabel* noPreviewLabel(QWidget* parent) {
     auto* label = new QLabel(corvanta::tr("file_manager.smart_upload.no_preview"), parent);
     label->setTextFormat(Qt::PlainText);
@@ -83,28 +38,6 @@ QLabel* noPreviewLabel(QWidget* parent) {
 }
 
 }  // namespace
-
-QString permissionName(int feature) {
-    switch (static_cast<QWebEnginePage::Feature>(feature)) {
-        case QWebEnginePage::Notifications:
-            return QStringLiteral("Notifications");
-        case QWebEnginePage::Geolocation:
-            return QStringLiteral("Geolocation");
-        case QWebEnginePage::MediaAudioCapture:
-            return QStringLiteral("MediaAudioCapture");
-        case QWebEnginePage::MediaVideoCapture:
-            return QStringLiteral("MediaVideoCapture");
-        case QWebEnginePage::MediaAudioVideoCapture:
-            return QStringLiteral("MediaAudioVideoCapture");
-        case QWebEnginePage::MouseLock:
-            return QStringLiteral("MouseLock");
-        case QWebEnginePage::DesktopVideoCapture:
-            return QStringLiteral("DesktopVideoCapture");
-        case QWebEnginePage::DesktopAudioVideoCapture:
-            return QStringLiteral("DesktopAudioVideoCapture");
-    }
-    return QStringLiteral("Unknown");
-}
 
 UploadPreview::UploadPreview(QString path, QString fileName, PreviewRequest request,
                              QWidget* parent)
@@ -155,8 +88,13 @@ UploadPreview::UploadPreview(QString path, QString fileName, PreviewRequest requ
 }
 
 UploadPreview::~UploadPreview() {
-    // The page stops loading and running before it goes.
-    if (webView_) webView_->page()->triggerAction(QWebEnginePage::Stop);
+    // The page stops and goes first: none of its events reaches a preview half gone.
+    if (webView_) delete webView_->widget();
+    webView_ = nullptr;
+}
+
+QWebEnginePage* UploadPreview::webPage() const {
+    return webView_ ? webView_->page() : nullptr;
 }
 
 QCoro::Task<void> UploadPreview::request(QString path, QString fileName, PreviewRequest call) {
@@ -218,33 +156,46 @@ void UploadPreview::refresh() {
         QTimer::singleShot(0, this, &UploadPreview::initPlatformState);
         return;
     }
-    stack_->setCurrentWidget(webView_);
+    if (webView_) stack_->setCurrentWidget(webView_->widget());
 }
 
 void UploadPreview::initPlatformState() {
     if (isInitializing_) return;
     isInitializing_ = true;
     const QUrl home(*previewUrl_);
-    prepareWebEngine();
-    webView_ = new QWebEngineView(this);
-    webView_->setAccessibleName(accessibleName());
-    auto* page = new PreviewPage(home, webView_);
-    webView_->setPage(page);
-    page->setBackgroundColor(cvThemeOf(this).colorScheme.background);
-    connect(page, &QWebEnginePage::featurePermissionRequested, this,
-            [this](const QUrl& origin, QWebEnginePage::Feature feature) {
-                onPermissionRequested(origin, feature);
-            });
-    connect(page, &QWebEnginePage::loadFinished, this, &UploadPreview::pageLoaded);
-    connect(page, &QWebEnginePage::renderProcessTerminated, this,
-            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
-                if (status == QWebEnginePage::NormalTerminationStatus) return;
-                showSetupError(QString::number(exitCode),
-                               QStringLiteral("The page's renderer stopped (status %1)")
-                                   .arg(static_cast<int>(status)));
-            });
-    if (previewUrl_) page->load(home);
-    stack_->addWidget(webView_);
+    const web::Module* engine = web::module();
+    if (!engine) {
+        initialised_ = true;
+        showSetupError(QStringLiteral("web"), web::moduleError());
+        return;
+    }
+    web::WebViewOptions options;
+    options.accessibleName = accessibleName();
+    options.background = cvThemeOf(this).colorScheme.background;
+    // The preview stays on the backend's host; frames and internal pages may load.
+    options.navigation = [home](const QUrl& url, bool mainFrame) {
+        if (!mainFrame) return true;
+        if (url.scheme() == QLatin1String("about") || url.scheme() == QLatin1String("data"))
+            return true;
+        return previewSameOrigin(url, home);
+    };
+    // The backend's own host may use an authority the program was told to trust (the
+    // "tls.extraCaCertificates" setting); any other certificate error stays an error.
+    options.certificate = [home](const QUrl& url, const QList<QSslCertificate>& chain) {
+        return previewSameOrigin(url, home) &&
+               QSslCertificate::verify(chain, home.host()).isEmpty();
+    };
+    options.permissionRequested = [this](const QUrl& origin, int feature) {
+        onPermissionRequested(origin, feature);
+    };
+    options.loadFinished = [this](bool ok) { Q_EMIT pageLoaded(ok); };
+    options.rendererEnded = [this](int status, int exitCode) {
+        showSetupError(QString::number(exitCode),
+                       QStringLiteral("The page's renderer stopped (status %1)").arg(status));
+    };
+    webView_ = engine->create(options, this);
+    webView_->load(home);
+    stack_->addWidget(webView_->widget());
     initialised_ = true;
     refresh();
 }
@@ -257,7 +208,7 @@ void UploadPreview::onPermissionRequested(const QUrl& origin, int feature) {
     f.setWeight(QFont::Medium);
     title->setFont(f);
     auto* text = new QLabel(QStringLiteral("WebView has requested permission '") +
-                            permissionName(feature) + QLatin1Char('\''));
+                            web::module()->permissionName(feature) + QLatin1Char('\''));
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     QPointer<UploadPreview> self(this);
@@ -290,12 +241,10 @@ void UploadPreview::onPermissionRequested(const QUrl& origin, int feature) {
     }
     connect(dialog, &QDialog::finished, this, [self, answer, origin, feature](int) {
         if (!self || !self->webView_) return;
-        const auto policy =
-            *answer == PermissionAnswer::allow  ? QWebEnginePage::PermissionGrantedByUser
-            : *answer == PermissionAnswer::deny ? QWebEnginePage::PermissionDeniedByUser
-                                                : QWebEnginePage::PermissionUnknown;
-        self->webView_->page()->setFeaturePermission(
-            origin, static_cast<QWebEnginePage::Feature>(feature), policy);
+        const auto policy = *answer == PermissionAnswer::allow  ? web::PermissionPolicy::granted
+                            : *answer == PermissionAnswer::deny ? web::PermissionPolicy::denied
+                                                                : web::PermissionPolicy::unknown;
+        self->webView_->setPermission(origin, feature, policy);
         Q_EMIT self->permissionAnswered(feature, *answer);
     });
     permissionDialog_ = dialog;

@@ -12,9 +12,13 @@
 class QStackedLayout;
 class QLabel;
 class QProgressBar;
-class QWebEngineView;
+class QWebEnginePage;
 
 namespace corvanta {
+
+namespace web {
+class WebView;
+}
 
 // Asks the backend for a preview page of a file: (path, file name, progress) → the page's
 // address, or none when the server refused. Progress: percentage, done, error.
@@ -39,7 +43,8 @@ public:
     double percentage() const { return percentage_; }
     bool hasError() const { return hasError_; }
     std::optional<QString> previewUrl() const { return previewUrl_; }
-    QWebEngineView* webView() const { return webView_; }
+    // The engine's page once the preview shows it.
+    QWebEnginePage* webPage() const;
     // What is shown: "loading", "progress", "error", "initialising" or "page".
     QString shownState() const;
     QString progressText() const;
@@ -73,11 +78,8 @@ private:
     QLabel* barLabel_ = nullptr;
     QLabel* noPreview_ = nullptr;
     QWidget* empty_ = nullptr;
-    QWebEngineView* webView_ = nullptr;
+    web::WebView* webView_ = nullptr;
     QPointer<CorvantaDialog> permissionDialog_;
 };
-
-// The name of a web page's permission kind as shown to the user ("Notifications", ...).
-QString permissionName(int feature);
 
 }  // namespace corvanta

@@ -5,85 +5,11 @@
 #include <QProgressBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
-#include <QWebEngineDownloadRequest>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineView>
 
 #include "corvanta_ui/dialog.h"
-#include "utils/widgets/web_engine_start.h"
-#include "widgets/file_viewer/upload_preview.h"
+#include "utils/widgets/web_view_module.h"
 
 namespace corvanta {
-
-// Decides every navigation of the sign-in page, server redirects included.
-class SignInWebPage : public QWebEnginePage {
-    Q_OBJECT
-public:
-    SignInWebPage(SignInNavigationPolicy policy, QWebEngineProfile* profile, QObject* parent)
-        : QWebEnginePage(profile, parent), policy_(std::move(policy)) {}
-
-Q_SIGNALS:
-    void redirectReached(QUrl address);
-    void navigationBlocked(QUrl address);
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-        switch (policy_.decide(url)) {
-            case SignInNavigation::allow:
-                return true;
-            case SignInNavigation::redirect:
-                Q_EMIT redirectReached(url);
-                return false;
-            case SignInNavigation::block:
-                break;
-        }
-        Q_EMIT navigationBlocked(url);
-        return false;
-    }
-    // Pop-ups and new tabs stay closed.
-    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-
-private:
-    SignInNavigationPolicy policy_;
-};
-
-namespace {
-
-// Blocks every request to the redirect's origin (pictures, frames and scripts of a page as well
-// as navigations) and to loopback services the sign-in does not use. Runs on the browser's IO
-// thread: it reads only its own copy of the policy, and reports through a queued signal.
-class SignInRequestGuard : public QWebEngineUrlRequestInterceptor {
-    Q_OBJECT
-public:
-    SignInRequestGuard(SignInNavigationPolicy policy, QObject* parent)
-        : QWebEngineUrlRequestInterceptor(parent), policy_(std::move(policy)) {}
-
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        const QUrl url = info.requestUrl();
-        if (policy_.targetsRedirectOrigin(url)) {
-            info.block(true);
-            if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame &&
-                isRedirectAddress(url, policy_.redirect()))
-                Q_EMIT redirectSeen(url);
-            return;
-        }
-        const QString scheme = url.scheme().toLower();
-        if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-            policy_.decide(url) == SignInNavigation::block)
-            info.block(true);
-    }
-
-Q_SIGNALS:
-    void redirectSeen(QUrl address);
-
-private:
-    const SignInNavigationPolicy policy_;
-};
-
-}  // namespace
 
 QCoro::Task<bool> askWebPermission(QWidget* context, QString origin, QString permission) {
     auto* content = new QWidget;
@@ -137,28 +63,6 @@ QCoro::Task<bool> askWebPermission(QWidget* context, QString origin, QString per
 SignInBrowser::SignInBrowser(SignInNavigationPolicy policy, QWidget* parent)
     : QWidget(parent), policy_(std::move(policy)) {
     setAccessibleName(QStringLiteral("Sign-in page"));
-    prepareWebEngine();
-    // No storage name: a private profile, nothing of the sign-in stays on disk.
-    profile_ = new QWebEngineProfile(this);
-    auto* guard = new SignInRequestGuard(policy_, profile_);
-    profile_->setUrlRequestInterceptor(guard);
-    connect(guard, &SignInRequestGuard::redirectSeen, this, &SignInBrowser::onRedirect,
-            Qt::QueuedConnection);
-    connect(profile_, &QWebEngineProfile::downloadRequested, this,
-            [](QWebEngineDownloadRequest* download) { download->cancel(); });
-
-    page_ = new SignInWebPage(policy_, profile_, this);
-    page_->setBackgroundColor(Qt::transparent);
-    // Links of other schemes (this program's own among them) are never handed to the system.
-    page_->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-    page_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    connect(page_, &SignInWebPage::redirectReached, this, &SignInBrowser::onRedirect);
-    connect(page_, &SignInWebPage::navigationBlocked, this, &SignInBrowser::navigationBlocked);
-    connect(page_, &QWebEnginePage::featurePermissionRequested, this,
-            [this](const QUrl& origin, QWebEnginePage::Feature feature) {
-                askPermission(origin, static_cast<int>(feature));
-            });
-
     auto* pageArea = new QWidget;
     auto* column = new QVBoxLayout(pageArea);
     column->setContentsMargins(0, 0, 0, 0);
@@ -169,19 +73,57 @@ SignInBrowser::SignInBrowser(SignInNavigationPolicy policy, QWidget* parent)
     progress_->setTextVisible(false);
     progress_->setFixedHeight(3);
     progress_->setVisible(false);
-    view_ = new QWebEngineView;
-    view_->setPage(page_);
-    view_->setAccessibleName(QStringLiteral("Sign-in web page"));
     column->addWidget(progress_);
-    column->addWidget(view_, 1);
-    connect(page_, &QWebEnginePage::loadStarted, this, [this] {
-        loading_ = true;
-        progress_->setVisible(true);
-    });
-    connect(page_, &QWebEnginePage::loadFinished, this, [this] {
-        loading_ = false;
-        progress_->setVisible(false);
-    });
+
+    if (const web::Module* engine = web::module()) {
+        web::WebViewOptions options;
+        options.accessibleName = QStringLiteral("Sign-in web page");
+        options.refuseUnknownSchemes = true;
+        // Every navigation of the page is decided, server redirects included.
+        options.navigation = [this](const QUrl& url, bool) {
+            switch (policy_.decide(url)) {
+                case SignInNavigation::allow:
+                    return true;
+                case SignInNavigation::redirect:
+                    onRedirect(url);
+                    return false;
+                case SignInNavigation::block:
+                    break;
+            }
+            Q_EMIT navigationBlocked(url);
+            return false;
+        };
+        // Every request to the redirect's origin (pictures, frames and scripts of a page as well
+        // as navigations) and to loopback services the sign-in does not use is blocked. Runs on
+        // the engine's IO thread: it reads only its own copy of the policy.
+        options.requests = [policy = policy_](const QUrl& url, bool mainFrame) {
+            if (policy.targetsRedirectOrigin(url))
+                return mainFrame && isRedirectAddress(url, policy.redirect())
+                           ? web::RequestVerdict::blockAndReport
+                           : web::RequestVerdict::block;
+            const QString scheme = url.scheme().toLower();
+            if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+                policy.decide(url) == SignInNavigation::block)
+                return web::RequestVerdict::block;
+            return web::RequestVerdict::pass;
+        };
+        options.reported = [this](const QUrl& url) { onRedirect(url); };
+        options.loadStarted = [this] {
+            loading_ = true;
+            progress_->setVisible(true);
+        };
+        options.loadFinished = [this](bool) {
+            loading_ = false;
+            progress_->setVisible(false);
+        };
+        options.permissionRequested = [this](const QUrl& origin, int feature) {
+            askPermission(origin, feature);
+        };
+        web_ = engine->create(options, pageArea);
+        column->addWidget(web_->widget(), 1);
+    } else {
+        column->addStretch(1);
+    }
 
     busy_ = new QWidget;
     auto* busyColumn = new QVBoxLayout(busy_);
@@ -208,20 +150,22 @@ SignInBrowser::SignInBrowser(SignInNavigationPolicy policy, QWidget* parent)
 }
 
 SignInBrowser::~SignInBrowser() {
-    // The page must go before its profile.
-    delete view_;
-    view_ = nullptr;
-    delete page_;
-    page_ = nullptr;
+    // The page goes first: none of its events reaches a browser half gone.
+    if (web_) delete web_->widget();
+    web_ = nullptr;
 }
 
 QWebEnginePage* SignInBrowser::page() const {
-    return page_;
+    return web_ ? web_->page() : nullptr;
 }
 
 void SignInBrowser::load(const QUrl& address) {
+    if (!web_) {
+        showError(QStringLiteral("The web view could not be loaded: ") + web::moduleError());
+        return;
+    }
     showPage();
-    page_->load(address);
+    web_->load(address);
 }
 
 void SignInBrowser::showBusy() {
@@ -249,7 +193,7 @@ QString SignInBrowser::errorText() const {
 void SignInBrowser::onRedirect(const QUrl& address) {
     if (redirected_) return;
     redirected_ = true;
-    page_->triggerAction(QWebEnginePage::Stop);
+    if (web_) web_->stop();
     Q_EMIT redirectReached(address);
 }
 
@@ -257,13 +201,11 @@ QCoro::Task<void> SignInBrowser::askPermission(QUrl origin, int feature) {
     QPointer<SignInBrowser> self(this);
     const QString asker = origin.toString(QUrl::RemoveUserInfo | QUrl::RemovePath |
                                           QUrl::RemoveQuery | QUrl::RemoveFragment);
-    const bool allowed = co_await askWebPermission(this, asker, permissionName(feature));
-    if (!self || !page_) co_return;
-    page_->setFeaturePermission(
-        origin, static_cast<QWebEnginePage::Feature>(feature),
-        allowed ? QWebEnginePage::PermissionGrantedByUser : QWebEnginePage::PermissionDeniedByUser);
+    const bool allowed =
+        co_await askWebPermission(this, asker, web::module()->permissionName(feature));
+    if (!self || !web_) co_return;
+    web_->setPermission(origin, feature,
+                        allowed ? web::PermissionPolicy::granted : web::PermissionPolicy::denied);
 }
 
 }  // namespace corvanta
-
-#include "sign_in_browser.moc"

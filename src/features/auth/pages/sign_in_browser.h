@@ -10,12 +10,12 @@ class QLabel;
 class QProgressBar;
 class QStackedLayout;
 class QWebEnginePage;
-class QWebEngineProfile;
-class QWebEngineView;
 
 namespace corvanta {
 
-class SignInWebPage;
+namespace web {
+class WebView;
+}
 
 // The embedded browser of a sign-in: a private, throw-away browser profile; only the addresses
 // the policy allows are opened; the redirect of the sign-in is caught (from a link, a form or a
@@ -34,7 +34,7 @@ public:
     void showError(const QString& message);
     void showPage();
 
-    QWebEngineView* view() const { return view_; }
+    // The engine's page; null when the web view module could not be loaded.
     QWebEnginePage* page() const;
     bool isBusy() const;
     QString errorText() const;
@@ -50,9 +50,7 @@ private:
     QCoro::Task<void> askPermission(QUrl origin, int feature);
 
     SignInNavigationPolicy policy_;
-    QWebEngineProfile* profile_ = nullptr;
-    SignInWebPage* page_ = nullptr;
-    QWebEngineView* view_ = nullptr;
+    web::WebView* web_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QWidget* busy_ = nullptr;
     QLabel* error_ = nullptr;

@@ -1,0 +1,78 @@
+#pragma once
+
+// The web engine lives in a module of its own, web.so beside app.so, loaded when the first web
+// view is made: a start that shows no web page never loads the engine's libraries. The module
+// and the program share only this header: plain interfaces and callbacks, no symbols.
+#include <QColor>
+#include <QList>
+#include <QSslCertificate>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+class QWebEnginePage;
+class QWidget;
+
+namespace corvanta::web {
+
+// What a request filter decides, on the engine's IO thread.
+enum class RequestVerdict { pass, block, blockAndReport };
+
+enum class PermissionPolicy { unknown, granted, denied };
+
+// A view on a private profile that keeps nothing on disk: downloads are cancelled, scripts open
+// no windows and pop-ups stay closed.
+struct WebViewOptions {
+    // The accessible name of the page's view.
+    QString accessibleName;
+    QColor background = QColor(Qt::transparent);
+    // Links of schemes the engine does not know (this program's own among them) are never
+    // handed to the system.
+    bool refuseUnknownSchemes = false;
+    // Every navigation: true loads it. Unset: all load.
+    std::function<bool(const QUrl& address, bool mainFrame)> navigation;
+    // Every request of the page (frames, pictures, scripts), on the engine's IO thread: it may
+    // read only what it holds itself. Unset: all pass.
+    std::function<RequestVerdict(const QUrl& address, bool mainFrame)> requests;
+    // A certificate error of `address`: true accepts the chain. Unset: every error rejects.
+    std::function<bool(const QUrl& address, const QList<QSslCertificate>& chain)> certificate;
+
+    // Events, on the program's thread; none comes once the view is being deleted.
+    // A request that `requests` blocked and reported.
+    std::function<void(const QUrl& address)> reported;
+    std::function<void()> loadStarted;
+    std::function<void(bool ok)> loadFinished;
+    std::function<void(const QUrl& origin, int feature)> permissionRequested;
+    // The page's renderer ended abnormally.
+    std::function<void(int status, int exitCode)> rendererEnded;
+};
+
+class WebView {
+public:
+    virtual ~WebView() = default;
+    // The view's widget: a child of the parent it was made with, deleted with it.
+    virtual QWidget* widget() = 0;
+    virtual QWebEnginePage* page() = 0;
+    virtual void load(const QUrl& address) = 0;
+    virtual void stop() = 0;
+    virtual void setPermission(const QUrl& origin, int feature, PermissionPolicy policy) = 0;
+};
+
+struct Module {
+    // Makes the GL context the engine shares with the program's windows; once, before the
+    // first view, and not at start (it loads the GL driver).
+    void (*prepare)();
+    WebView* (*create)(const WebViewOptions& options, QWidget* parent);
+    // The name of a page's permission kind as shown to the user ("Notifications", ...).
+    QString (*permissionName)(int feature);
+};
+
+// The module, loaded and prepared on first use; null when it cannot be loaded, with the reason
+// in moduleError().
+const Module* module();
+QString moduleError();
+
+}  // namespace corvanta::web
+
+// The module's one entry point.
+using CorvantaWebModuleEntry = const corvanta::web::Module* (*)();
