@@ -14,6 +14,7 @@
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 #include <cmath>
@@ -97,9 +98,10 @@ public:
                                 owner_.layout_ == PageLayoutMode::continuous;
         double along = kPageMargin;
         double across = 0;
+        measure(n);
         rects_.reserve(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
-            const QSizeF size = doc->pagePointSize(i) * s;
+            const QSizeF size = sizes_[static_cast<size_t>(i)] * s;
             if (owner_.layout_ == PageLayoutMode::singlePage) {
                 rects_.emplace_back(QPointF(kPageMargin, kPageMargin), size);
                 across = std::max(across, horizontal ? size.height() : size.width());
@@ -128,6 +130,43 @@ public:
     }
 
     double scale() const { return owner_.zoom_ * logicalDpiX() / 72.0; }
+
+    // A new document: its page sizes are asked for again.
+    void forgetSizes() {
+        sizes_.clear();
+        measured_ = 0;
+        ++generation_;
+    }
+
+    // The page sizes in points. Asking the document for one costs a page load, so the first
+    // pages are measured at once and the others take the last measured size until the rest are
+    // measured, right after the first pages are shown; the layout then follows.
+    void measure(int n) {
+        QPdfDocument* doc = owner_.document();
+        if (static_cast<int>(sizes_.size()) != n) {
+            sizes_.assign(static_cast<size_t>(n), QSizeF());
+            measured_ = 0;
+        }
+        constexpr int kMeasuredAtOnce = 8;
+        const int now = std::min(n, std::max(measured_, kMeasuredAtOnce));
+        for (; measured_ < now; ++measured_)
+            sizes_[static_cast<size_t>(measured_)] = doc->pagePointSize(measured_);
+        if (measured_ >= n) return;
+        const QSizeF guess = measured_ > 0 ? sizes_[static_cast<size_t>(measured_ - 1)] : QSizeF();
+        for (int i = measured_; i < n; ++i) sizes_[static_cast<size_t>(i)] = guess;
+        if (measuring_) return;
+        measuring_ = true;
+        QTimer::singleShot(0, this, [this, generation = generation_] {
+            measuring_ = false;
+            QPdfDocument* document = owner_.document();
+            if (generation != generation_ || !owner_.loaded_ || !document) return;
+            const int count = document->pageCount();
+            if (static_cast<int>(sizes_.size()) != count) return;
+            for (; measured_ < count; ++measured_)
+                sizes_[static_cast<size_t>(measured_)] = document->pagePointSize(measured_);
+            relayout();
+        });
+    }
 
     // The content rectangle of a page (before scrolling and centring).
     QRectF contentRect(int page) const {
@@ -495,6 +534,10 @@ public:
 private:
     PdfViewer& owner_;
     std::vector<QRectF> rects_;
+    std::vector<QSizeF> sizes_;
+    int measured_ = 0;
+    int generation_ = 0;
+    bool measuring_ = false;
     QHash<int, QImage> cache_;
     QHash<int, QList<QPolygonF>> bounds_;
     int current_ = 0;
@@ -539,6 +582,7 @@ void PdfViewer::open(const QString& path, const std::optional<QString>& password
     if (search_) search_->clear();
     loaded_ = false;
     document_->close();
+    pages_->forgetSizes();
     texts_.reset(nullptr);
     const QFileInfo info(path);
     QString failure;

@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPdfBookmarkModel>
 #include <QPdfDocument>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -465,6 +467,41 @@ TEST_F(PdfViewerTest, FilesThatCannotBeOpenedSaySo) {
         EXPECT_FALSE(host->toolbar()->pageField()->isEnabled()) << name;
     }
     save("cannot_open");
+}
+
+// The first pages show before the others are measured: a later page of another size takes its
+// own place once they are, and the page in view stays in view.
+TEST_F(PdfViewerTest, PagesOfOtherSizesFarBackAreLaidOutAfterTheFirstOnes) {
+    {
+        QPdfWriter writer(file("mixed.pdf"));
+        writer.setResolution(72);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter painter(&writer);
+        for (int page = 0; page < 20; ++page) {
+            if (page == 15) writer.setPageSize(QPageSize(QPageSize::A3));
+            if (page == 15) writer.setPageOrientation(QPageLayout::Landscape);
+            if (page > 0) writer.newPage();
+            painter.drawText(60, 60, QStringLiteral("Page %1").arg(page + 1));
+        }
+    }
+    open(file("mixed.pdf"));
+    PdfViewerController& c = host->controller();
+    ASSERT_EQ(c.pageCount(), 20);
+    QRectF first;
+    QRectF late;
+    ASSERT_TRUE(test::waitUntil([&] {
+        first = host->viewer()->pageRect(0);
+        late = host->viewer()->pageRect(17);
+        return late.width() > late.height();
+    })) << "the late page keeps the first pages' size";
+    EXPECT_LT(first.width(), first.height());
+    EXPECT_GT(late.width(), first.width() * 1.3);
+    // Pages after the larger ones start below them.
+    const QRectF last = host->viewer()->pageRect(19);
+    EXPECT_GE(last.top(), host->viewer()->pageRect(18).bottom());
+    c.jumpToPage(18);
+    QApplication::processEvents();
+    EXPECT_EQ(c.pageNumber(), 18);
 }
 
 TEST_F(PdfViewerTest, TwoThousandPages) {
