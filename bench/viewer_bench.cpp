@@ -1,12 +1,11 @@
 // The PDF viewer against Qt PDF's own parts on a 500-page text document: the first page shown at
 // 100 % against QPdfDocument::load plus render of that page at that size, and a whole search with
-// both options against QPdfSearchModel on the same word.
+// both options against the text of every page and the same matches counted in it.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPdfDocument>
-#include <QPdfSearchModel>
+#include <QPdfSelection>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "brief_run.h"
@@ -75,25 +74,24 @@ void BM_ViewerSearchBothOptions(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewerSearchBothOptions)->Unit(benchmark::kMillisecond);
 
-void BM_QPdfSearchModel(benchmark::State& state) {
+// The floor of the search: Qt PDF's text of every page and the same matches (whole words, case
+// kept) counted in it. QPdfSearchModel is no floor: it searches on its own timer and counts
+// every case-insensitive substring.
+void BM_QPdfTextAndMatch(benchmark::State& state) {
     const QString path = document();
+    const QRegularExpression word(QStringLiteral("\\binvoice\\b"));
     int found = 0;
     for (auto _ : state) {
         QPdfDocument doc;
         doc.load(path);
-        QPdfSearchModel model;
-        model.setDocument(&doc);
-        model.setSearchString(QStringLiteral("invoice"));
-        // The model searches page by page on its timer; it is done when every page's three
-        // (case-insensitive) matches are in.
-        QElapsedTimer guard;
-        guard.start();
-        while (model.rowCount({}) < kPages * 30 * 3 && guard.elapsed() < 300000)
-            QCoreApplication::processEvents();
-        found = model.rowCount({});
+        found = 0;
+        for (int page = 0; page < doc.pageCount(); ++page) {
+            const QString text = doc.getAllText(page).text();
+            for (auto it = word.globalMatch(text); it.hasNext(); it.next()) ++found;
+        }
     }
     state.counters["matches"] = found;
 }
-BENCHMARK(BM_QPdfSearchModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QPdfTextAndMatch)->Unit(benchmark::kMillisecond);
 
 }  // namespace
