@@ -4,6 +4,10 @@
 #include <QCoreApplication>
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("CORVANTA_SOURCE_DIR"))
+        qputenv("CORVANTA_SOURCE_DIR", CORVANTA_SOURCE_FOLDER);
+    if (qEnvironmentVariableIsEmpty("CORVANTA_BUILD_DIR"))
+        qputenv("CORVANTA_BUILD_DIR", CORVANTA_BUILD_FOLDER);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -18,6 +18,10 @@ void dropSizeHintWarnings(QtMsgType type, const QMessageLogContext& context, con
 int main(int argc, char** argv) {
     qInstallMessageHandler(dropSizeHintWarnings);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("CORVANTA_SOURCE_DIR"))
+        qputenv("CORVANTA_SOURCE_DIR", CORVANTA_SOURCE_FOLDER);
+    if (qEnvironmentVariableIsEmpty("CORVANTA_BUILD_DIR"))
+        qputenv("CORVANTA_BUILD_DIR", CORVANTA_BUILD_FOLDER);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

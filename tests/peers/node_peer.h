@@ -15,6 +15,12 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+
+#include <csignal>
+#endif
+
 #include "support/peer_helpers.h"
 #include "support/test_certificates.h"
 #include "support/test_support.h"
@@ -30,6 +36,11 @@ public:
         : certificates_(extraNames) {
         process_.setWorkingDirectory(sourcePath(folder));
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+#ifdef Q_OS_LINUX
+        // A test or benchmark that aborts runs no destructor: the peer ends with it all the
+        // same, even when it is too busy to notice its input closing.
+        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
         process_.start(QStringLiteral("node"),
                        {script, QStringLiteral("--cert"), certificates_.certificateFile(),
                         QStringLiteral("--key"), certificates_.keyFile()});
@@ -49,19 +60,29 @@ public:
     }
 
     // The certificates go last and take their trust with them.
-    ~NodePeer() { stop(); }
+    ~NodePeer() {
+        stop();
+    }
 
     NodePeer(const NodePeer&) = delete;
     NodePeer& operator=(const NodePeer&) = delete;
 
     // The ports of the listening line, the first the peer's main one.
-    int port() const { return ports_.value(0); }
-    const QList<int>& ports() const { return ports_; }
-    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
+    int port() const {
+        return ports_.value(0);
+    }
+    const QList<int>& ports() const {
+        return ports_;
+    }
+    QString host() const {
+        return QStringLiteral("127.0.0.1:%1").arg(port());
+    }
     QUrl url(const QString& path) const {
         return QUrl(QStringLiteral("https://%1%2").arg(host(), path));
     }
-    QString caFile() const { return certificates_.caFile(); }
+    QString caFile() const {
+        return certificates_.caFile();
+    }
     // The port the listening line names after `word`; 0 when it names none.
     int namedPort(const QByteArray& word) const {
         const qsizetype at = listening_.indexOf(word);
