@@ -23,8 +23,12 @@ function createTaskBoards({ scenario, data, typeById, GraphQLError }) {
       nextBoard: 100, nextTask: 1,
     };
   }
+  // A scenario with other seeds starts the store over.
+  let seededFrom;
   const store = () => {
-    if (state === null) state = seeded();
+    const seeds = data('taskBoards', undefined);
+    if (state === null || (seededFrom !== undefined && seeds !== seededFrom)) state = seeded();
+    seededFrom = seeds;
     return state;
   };
 
@@ -188,7 +192,7 @@ function createTaskBoards({ scenario, data, typeById, GraphQLError }) {
     boards: () => store().boards,
     reset() { state = null; counted = null; calls = {}; bulk = { key: null, docs: [] }; },
     snapshot() { return state; },
-    restore(saved) { if (saved) state = saved; },
+    restore(saved) { if (saved) { state = saved; seededFrom = data('taskBoards', undefined); } },
   };
 }
 
