@@ -1,4 +1,5 @@
 #include "app/app_root.h"
+#include "features/task_board/widget/task_board_services.h"
 #include "features/file_manager/cubit/file_drop/file_drag_drop_cubit.h"
 #include "features/smart_search/widgets/smart_search_services.h"
 
@@ -151,6 +152,7 @@ void App::registerPages() {
     registerConnectionDialogs();
     registerHomePage();
     registerSmartSearchPages();
+    registerTaskBoardPages();
     registerSignInPages(*router_, registry_, signInPageHooks());
     registerSetupPage();
 }

@@ -45,6 +45,7 @@
 #include "utils/log_utils.h"
 #include "utils/preferences_store.h"
 #include "utils/service_registry.h"
+#include "app/task_board_wiring.h"
 #include "utils/service_settings.h"
 #include "utils/toast_sink.h"
 
@@ -340,6 +341,7 @@ void registerServices(ServiceRegistry& registry, ProcessServices process) {
     registry.registerSingleton<IFileManagerFavorites>(
         std::make_unique<FileManagerFavoritesAdapter>(favorites));
     registerSmartSearch(registry, clock, favorites, process.toasts);
+    registerTaskBoards(registry);
 
     registry.registerSingleton(std::make_unique<AppRouter>(
         std::make_unique<AuthGuard>(), std::make_unique<SmartUploadOnlyGuard>()));

@@ -70,6 +70,8 @@ public:
     QCoro::Task<void> importTasksCsv();
     // Imports from a known file; the picker's part of the import.
     QCoro::Task<void> importTasksFromFile(QString path);
+    // The open-file dialog of the import, given by the screens.
+    void setFilePicker(FilePicker* files) { services_.files = files; }
     void cancelImport() { importCancelled_ = true; }
     const std::optional<TaskImportProgress>& importProgress() const { return importProgress_; }
 
