@@ -48,8 +48,8 @@ QCoro::Task<void> TaskBoardCubit::loadBoardsOnce(bool callLoadItems) {
         emit(std::move(next));
     }
     try {
-        std::vector<TaskBoard> boards =
-            services_.backend ? co_await services_.backend->loadTaskBoard() : std::vector<TaskBoard>{};
+        std::vector<TaskBoard> boards;
+        if (services_.backend) boards = co_await services_.backend->loadTaskBoard();
         if (!self) co_return;
         TaskBoardState next = state();
         bool loadItemsNow = callLoadItems;
@@ -142,7 +142,9 @@ QCoro::Task<void> TaskBoardCubit::loadItems() {
     const RequestSlot::Request request = items_.start();
     const TaskBoard board = *state().selectedBoard;
     try {
-        if (!co_await request.guard(loadOptionsForSelectedBoard(true))) co_return;
+        const std::optional<QStringList> options =
+            co_await request.guard(loadOptionsForSelectedBoard(true));
+        if (!options) co_return;
         {
             TaskBoardState next = state();
             next.itemsLoading = true;
@@ -223,6 +225,8 @@ namespace {
 
 // The board with the task's hidden mark flipped.
 TaskBoard withHiddenFlipped(TaskBoard board, const QString& taskId) {
+    // An empty id (what an empty stored list reads as) hides nothing.
+    board.hiddenItems.removeAll(QString());
     if (board.hiddenItems.contains(taskId))
         board.hiddenItems.removeAll(taskId);
     else
@@ -251,7 +255,8 @@ QCoro::Task<void> TaskBoardCubit::toogleItemVisibility(QString taskId) {
     QPointer<TaskBoardCubit> self(this);
     bool saved = false;
     try {
-        saved = (co_await services_.backend->editTaskBoard(after)).has_value();
+        const std::optional<TaskBoard> stored = co_await services_.backend->editTaskBoard(after);
+        saved = stored.has_value();
     } catch (const std::exception& e) {
         qWarning().noquote() << "Saving the hidden tasks failed:" << e.what();
     }

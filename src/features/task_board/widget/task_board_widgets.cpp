@@ -297,7 +297,10 @@ QCoro::Task<QStringList> TaskboardIndexingIndicator::libraryIds(TaskBoardState s
         choices.assign(all.begin(), all.end());
     }
     for (const auto& choice : choices)
-        if (choice && services_.libraryIdOf) ids << co_await services_.libraryIdOf(*choice);
+        if (choice && services_.libraryIdOf) {
+            const QString id = co_await services_.libraryIdOf(*choice);
+            ids << id;
+        }
     co_return ids;
 }
 
@@ -309,7 +312,8 @@ QCoro::Task<void> TaskboardIndexingIndicator::check() {
         if (state.selectedBoard && services_.backend) {
             const QStringList ids = co_await libraryIds(state);
             if (!*alive) co_return;
-            indexing = !(co_await services_.backend->getIndexingStatusByDriveIds(ids)).isEmpty();
+            const QStringList still = co_await services_.backend->getIndexingStatusByDriveIds(ids);
+            indexing = !still.isEmpty();
         }
     } catch (const std::exception& e) {
         qDebug().noquote() << "Error while checking indexing status: " << e.what();
