@@ -41,6 +41,7 @@ QCoro::Task<void> TaskBoardCubit::loadBoards(bool callLoadItems) {
 }
 
 QCoro::Task<void> TaskBoardCubit::loadBoardsOnce(bool callLoadItems) {
+    if (!services_.backend) co_return;  // nothing to load from
     QPointer<TaskBoardCubit> self(this);
     {
         TaskBoardState next = state();
@@ -48,8 +49,7 @@ QCoro::Task<void> TaskBoardCubit::loadBoardsOnce(bool callLoadItems) {
         emit(std::move(next));
     }
     try {
-        std::vector<TaskBoard> boards;
-        if (services_.backend) boards = co_await services_.backend->loadTaskBoard();
+        std::vector<TaskBoard> boards = co_await services_.backend->loadTaskBoard();
         if (!self) co_return;
         TaskBoardState next = state();
         bool loadItemsNow = callLoadItems;
@@ -130,6 +130,7 @@ QCoro::Task<QStringList> TaskBoardCubit::loadOptionsForSelectedBoard(bool force)
 }
 
 QCoro::Task<void> TaskBoardCubit::loadItems() {
+    if (!services_.backend) co_return;  // nothing to load from
     if (!state().selectedBoard) {
         items_.cancel();
         if (state().itemsLoading) {

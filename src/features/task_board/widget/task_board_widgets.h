@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
 #include <QWidget>
