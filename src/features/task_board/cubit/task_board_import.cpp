@@ -57,7 +57,7 @@ QCoro::Task<void> TaskBoardCubit::importTasksFromFile(QString path) {
         co_return;
     }
     if (!state().selectedBoard || !state().selectedBoard->documentType ||
-        !state().selectedBoard->documentType->documentTypeId || !services_.backend)
+        !state().selectedBoard->documentType->documentTypeId)
         co_return;
     const TaskBoard board = *state().selectedBoard;
     const BackEndDocumentTypeResult& type = *board.documentType;
@@ -133,6 +133,7 @@ QCoro::Task<void> TaskBoardCubit::importTasksFromFile(QString path) {
         tasks.push_back(std::move(task));
     }
 
+    if (!services_.backend) co_return;
     importing_ = true;
     importCancelled_ = false;
     setImportProgress(TaskImportProgress{0, int(tasks.size())});

@@ -30,6 +30,7 @@
 #include "utils/in_app_notification_utils.h"
 #include "utils/localization.h"
 #include "utils/service_settings.h"
+#include "utils/widgets/flushbar.h"
 #include "utils/widgets/flushbar_toasts.h"
 
 using namespace corvanta;
@@ -357,7 +358,11 @@ TEST_F(TaskBoardScreens, ImportErrorAndNarrowToolbar) {
     // Without a backend nothing is created; the file is still checked and refused first.
     test::runTask(importing.importTasksFromFile(path));
     settle();
+    clock.advance(std::chrono::milliseconds(600));  // the toast's entrance
+    settle();
+    ASSERT_TRUE(toasts.lastShown()) << "the refusal is shown";
     save(window, "import_error");
+    save(*toasts.lastShown(), "import_error_toast");
 
     window.resize(400, 720);
     page->resize(window.size());
