@@ -24,7 +24,7 @@ QStringList columnCards(const AtSpiClient& client, const QList<AtSpiClient::Elem
 TEST_F(RealInputTest, TaskBoardCardDraggedToAnotherColumnStays) {
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     ASSERT_TRUE(click({}, QStringLiteral("Task boards"))) << screenText();
-    const QString card = QStringLiteral("Blue Harbour Ltd");
+    const QString card = QStringLiteral("Lindenhof Bäckerei");
     ASSERT_TRUE(waitFor([&] {
         return columnCards(client_, client_.shown(program_->app()), QStringLiteral("Open"))
             .contains(card);
