@@ -255,10 +255,24 @@ taskBoards = require('./task_boards.js').createTaskBoards({
     data('searchTypes', []).map(completeType).find((t) => Number(t.documentTypeId) === Number(id)) || null,
 });
 Object.assign(root, taskBoards.resolvers);
+// Values written to a document show in the search too (a task board's columns follow them).
+function applySearchValues(documentGuid, input) {
+  const doc = data('searchDocuments', []).find((d) => d.documentGuid === documentGuid);
+  if (!doc) return;
+  doc.customFieldValues = doc.customFieldValues || [];
+  for (const { key, value } of input) {
+    const entry = doc.customFieldValues.find((v) => Number(v.customFieldId) === Number(key));
+    if (entry) entry.value = value;
+    else doc.customFieldValues.push({ value, customFieldId: Number(key), documentGuid });
+  }
+}
 const setValues = root.setCustomFieldValue;
 root.setCustomFieldValue = async (args, ctx) => {
   const stored = await setValues(args, ctx);
-  if (stored) taskBoards.applyValues(args.documentGuid, args.input, args.markup);
+  if (stored) {
+    taskBoards.applyValues(args.documentGuid, args.input, args.markup);
+    applySearchValues(args.documentGuid, args.input);
+  }
   return stored;
 };
 // The values a text status field already holds include those of the task items.
@@ -277,7 +291,13 @@ root.customFieldSuggestionsV2 = async (args, ctx) => {
   }
   return given;
 };
-if (demo) demo.restoreEditor(editor, taskBoards);
+if (demo) {
+  demo.restoreEditor(editor, taskBoards);
+  // The values kept from earlier runs, as the search shows them.
+  for (const [doc, values] of Object.entries(editor.snapshot().values || {})) {
+    applySearchValues(doc, Object.entries(values).map(([key, value]) => ({ key, value })));
+  }
+}
 
 const subscriptionRoot = { ticks: () => tickStream() };
 

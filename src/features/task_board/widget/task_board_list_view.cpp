@@ -304,7 +304,7 @@ void TaskBoardListView::pressed(int row, QPoint pos, QPoint global) {
     const auto* task = model_->task(row);
     if (!task) return;
     int file = -1;
-    switch (cards_->hit(rect, index, pos, font(), &file)) {
+    switch (cards_->hit(rect, index, pos, this, &file)) {
     case TaskCardPart::actions:
         openTaskItemActions(*services_.cubit, *task, !isTaskHidden(&*state.selectedBoard, *task),
                             this, global);

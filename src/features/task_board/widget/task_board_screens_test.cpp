@@ -250,7 +250,7 @@ TEST_F(TaskBoardScreens, CardsOpenThroughTheHook) {
     QPoint more;
     for (int y = card.bottom(); y > card.top() && more.isNull(); --y)
         if (delegate->hit(card, open->model()->index(1, 0), QPoint(card.left() + 30, y),
-                          open->font(), nullptr) == TaskCardPart::moreFiles)
+                          open, nullptr) == TaskCardPart::moreFiles)
             more = QPoint(card.left() + 30, y);
     ASSERT_FALSE(more.isNull()) << card.height() << " "
                                 << open->model()->index(1, 0).data(TaskColumnModel::FilesRole)

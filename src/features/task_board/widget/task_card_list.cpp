@@ -1,5 +1,6 @@
 #include "features/task_board/widget/task_card_list.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -143,7 +144,8 @@ QFont chipFont(const QFont& base) {
 }  // namespace
 
 TaskCardDelegate::Geometry TaskCardDelegate::geometry(const QRect& rect, const QModelIndex& index,
-                                                      const QFont& font) const {
+                                                      const QFont& font,
+                                                      const QPaintDevice* device) const {
     Geometry g;
     const int width = std::max(rect.width(), 120);
     g.card = QRect(rect.left() + kCardMargin, rect.top() + kCardMargin, width - 2 * kCardMargin, 0);
@@ -153,7 +155,7 @@ TaskCardDelegate::Geometry TaskCardDelegate::geometry(const QRect& rect, const Q
         return g;
     }
     const int inner = g.card.width() - 2 * kPad;
-    const QFontMetrics tm(titleFont(font));
+    const QFontMetrics tm(titleFont(font), device);
     const QString title = index.data(Qt::DisplayRole).toString();
     QRect titleBox = tm.boundingRect(QRect(0, 0, inner - kActions, 1000),
                                      Qt::TextWordWrap, title);
@@ -165,7 +167,7 @@ TaskCardDelegate::Geometry TaskCardDelegate::geometry(const QRect& rect, const Q
     const QStringList chips = index.data(TaskColumnModel::ChipsRole).toStringList();
     if (!chips.isEmpty()) {
         y += 10;
-        const QFontMetrics cm(chipFont(font));
+        const QFontMetrics cm(chipFont(font), device);
         int x = g.card.left() + kPad;
         int rowTop = y;
         for (const QString& chip : chips) {
@@ -197,14 +199,17 @@ TaskCardDelegate::Geometry TaskCardDelegate::geometry(const QRect& rect, const Q
 
 QSize TaskCardDelegate::sizeHint(const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
-    const Geometry g = geometry(option.rect.isValid() ? option.rect : QRect(0, 0, 300, 0), index,
-                                option.font);
+    // The width the card is drawn at: the list's, so that its lines wrap as painted.
+    int width = option.rect.width() > 0 ? option.rect.width() : 300;
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+        if (view->viewport()->width() > 0) width = view->viewport()->width();
+    const Geometry g = geometry(QRect(0, 0, width, 0), index, option.font, option.widget);
     return {g.card.width() + 2 * kCardMargin, g.card.height() + 2 * kCardMargin};
 }
 
 TaskCardPart TaskCardDelegate::hit(const QRect& rect, const QModelIndex& index, const QPoint& pos,
-                                   const QFont& font, int* file) const {
-    const Geometry g = geometry(rect, index, font);
+                                   const QWidget* view, int* file) const {
+    const Geometry g = geometry(rect, index, view ? view->font() : QFont(), view);
     if (g.create.isValid() && g.create.contains(pos)) return TaskCardPart::create;
     if (g.actions.contains(pos)) return TaskCardPart::actions;
     if (g.title.contains(pos)) return TaskCardPart::title;
@@ -219,7 +224,7 @@ TaskCardPart TaskCardDelegate::hit(const QRect& rect, const QModelIndex& index, 
 
 void TaskCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
-    const Geometry g = geometry(option.rect, index, option.font);
+    const Geometry g = geometry(option.rect, index, option.font, option.widget);
     const auto& theme = cvThemeOf(qobject_cast<const QWidget*>(option.widget));
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
@@ -247,7 +252,7 @@ void TaskCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     tf.setItalic(noTitle);
     p->setFont(tf);
     p->setPen(noTitle ? theme.hint : theme.text);
-    const QFontMetrics tm(tf);
+    const QFontMetrics tm(tf, option.widget);
     const QStringList lines = [&] {
         QStringList out;
         QString rest = title;
@@ -278,7 +283,7 @@ void TaskCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QStringList chips = index.data(TaskColumnModel::ChipsRole).toStringList();
     const QFont cf = chipFont(option.font);
     p->setFont(cf);
-    const QFontMetrics cm(cf);
+    const QFontMetrics cm(cf, option.widget);
     for (int i = 0; i < int(g.chips.size()) && i < chips.size(); ++i) {
         p->setPen(Qt::NoPen);
         p->setBrush(withOpacity(theme.primaryColor(), 0.12));
@@ -290,7 +295,7 @@ void TaskCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     // Files: the first three, then "more".
     const QStringList files = index.data(TaskColumnModel::FilesRole).toStringList();
     p->setFont(option.font);
-    const QFontMetrics fm(option.font);
+    const QFontMetrics fm(option.font, option.widget);
     for (int i = 0; i < int(g.files.size()); ++i) {
         paintTaskGlyph(*p, QRectF(g.files[i].left(), g.files[i].top() + 2, 24, 24),
                        task_glyphs::file, theme.hint);
@@ -353,7 +358,7 @@ void TaskCardList::mouseReleaseEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(pos);
     if (!index.isValid()) return;
     int file = -1;
-    const TaskCardPart part = delegate_->hit(visualRect(index), index, pos, font(), &file);
+    const TaskCardPart part = delegate_->hit(visualRect(index), index, pos, this, &file);
     if (part == TaskCardPart::none) return;
     // Reported after this event: the receiver may rebuild the list.
     const int row = index.row();

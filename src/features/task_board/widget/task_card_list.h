@@ -66,7 +66,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The part at `pos` and, for a file, its position among the card's files.
     TaskCardPart hit(const QRect& rect, const QModelIndex& index, const QPoint& pos,
-                     const QFont& font, int* file) const;
+                     const QWidget* view, int* file) const;
     static constexpr int kPlaceholderHeight = 150;
     static constexpr int kMaxFiles = 3;
 
@@ -80,7 +80,8 @@ private:
         QRect more;
         QRect create;
     };
-    Geometry geometry(const QRect& rect, const QModelIndex& index, const QFont& font) const;
+    Geometry geometry(const QRect& rect, const QModelIndex& index, const QFont& font,
+                      const QPaintDevice* device) const;
     bool allowCreate_;
     bool allowOpen_;
 };
