@@ -77,50 +77,36 @@ void TaskBoardEditCubit::updateLibrary(const std::optional<TenantLibraryInfo>& l
     emit(std::move(next));
 }
 
+void TaskBoardEditCubit::setLoading(bool loading) {
+    TaskBoardEditState next = state();
+    next.loading = loading;
+    emit(std::move(next));
+}
+
 QCoro::Task<std::optional<TaskBoard>> TaskBoardEditCubit::submit() {
     QPointer<TaskBoardEditCubit> self(this);
-    TaskBoardEditState busy = state();
-    busy.loading = true;
-    emit(busy);
+    setLoading(true);
     std::optional<TaskBoard> saved;
     try {
         saved = co_await boards_.editTaskBoard(state().board);
     } catch (...) {
-        if (self) {
-            TaskBoardEditState idle = state();
-            idle.loading = false;
-            emit(std::move(idle));
-        }
+        if (self) setLoading(false);
         throw;
     }
-    if (self) {
-        TaskBoardEditState idle = state();
-        idle.loading = false;
-        emit(std::move(idle));
-    }
+    if (self) setLoading(false);
     co_return saved;
 }
 
 QCoro::Task<void> TaskBoardEditCubit::remove() {
     QPointer<TaskBoardEditCubit> self(this);
-    TaskBoardEditState busy = state();
-    busy.loading = true;
-    emit(busy);
+    setLoading(true);
     try {
         co_await boards_.deleteTaskBoard(state().board);
     } catch (...) {
-        if (self) {
-            TaskBoardEditState idle = state();
-            idle.loading = false;
-            emit(std::move(idle));
-        }
+        if (self) setLoading(false);
         throw;
     }
-    if (self) {
-        TaskBoardEditState idle = state();
-        idle.loading = false;
-        emit(std::move(idle));
-    }
+    if (self) setLoading(false);
 }
 
 }  // namespace corvanta

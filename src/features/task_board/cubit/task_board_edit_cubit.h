@@ -46,6 +46,7 @@ public:
     QCoro::Task<void> remove();
 
 private:
+    void setLoading(bool loading);
     TaskBoardCubit& boards_;
 };
 

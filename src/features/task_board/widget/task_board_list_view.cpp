@@ -268,12 +268,10 @@ void TaskBoardListView::mousePressEvent(QMouseEvent* event) {
 
 void TaskBoardListView::mouseReleaseEvent(QMouseEvent* event) {
     QListView::mouseReleaseEvent(event);
-    if (dragged_ || event->button() != Qt::LeftButton) return;
+    const auto clicked = clickedIndex(*this, *event, pressPos_, dragged_);
+    if (!clicked) return;
     const QPoint pos = event->position().toPoint();
-    if ((pos - pressPos_).manhattanLength() >= QApplication::startDragDistance()) return;
-    const QModelIndex index = indexAt(pos);
-    if (!index.isValid()) return;
-    const int row = index.row();
+    const int row = clicked->row();
     const QPoint global = viewport()->mapToGlobal(pos);
     QMetaObject::invokeMethod(this, [this, row, pos, global] { pressed(row, pos, global); },
                               Qt::QueuedConnection);

@@ -155,6 +155,7 @@ TaskCardDelegate::Geometry TaskCardDelegate::geometry(const QRect& rect, const Q
         return g;
     }
     const int inner = g.card.width() - 2 * kPad;
+    g.inner = inner;
     const QFontMetrics tm(titleFont(font), device);
     const QString title = index.data(Qt::DisplayRole).toString();
     QRect titleBox = tm.boundingRect(QRect(0, 0, inner - kActions, 1000),
@@ -289,8 +290,13 @@ void TaskCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         p->setBrush(withOpacity(theme.primaryColor(), 0.12));
         p->drawRoundedRect(QRectF(g.chips[i]), 6, 6);
         p->setPen(theme.text);
-        p->drawText(g.chips[i].adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                    cm.elidedText(chips[i], Qt::ElideRight, g.chips[i].width() - 16));
+        // Only a chip as wide as the card is cut; a shorter one shows its whole text.
+        const bool capped = g.chips[i].width() >= g.inner;
+        p->drawText(g.chips[i].adjusted(8, 0, -8, 0),
+                    Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip,
+                    capped ? p->fontMetrics().elidedText(chips[i], Qt::ElideRight,
+                                                         g.chips[i].width() - 16)
+                           : chips[i]);
     }
     // Files: the first three, then "more".
     const QStringList files = index.data(TaskColumnModel::FilesRole).toStringList();
@@ -350,13 +356,23 @@ void TaskCardList::mousePressEvent(QMouseEvent* event) {
     QListView::mousePressEvent(event);
 }
 
+std::optional<QModelIndex> clickedIndex(const QListView& view, const QMouseEvent& release,
+                                        QPoint pressPos, bool dragged) {
+    if (dragged || release.button() != Qt::LeftButton) return std::nullopt;
+    const QPoint pos = release.position().toPoint();
+    if ((pos - pressPos).manhattanLength() >= QApplication::startDragDistance())
+        return std::nullopt;
+    const QModelIndex index = view.indexAt(pos);
+    if (!index.isValid()) return std::nullopt;
+    return index;
+}
+
 void TaskCardList::mouseReleaseEvent(QMouseEvent* event) {
     QListView::mouseReleaseEvent(event);
-    if (dragged_ || event->button() != Qt::LeftButton) return;
+    const auto clicked = clickedIndex(*this, *event, pressPos_, dragged_);
+    if (!clicked) return;
+    const QModelIndex index = *clicked;
     const QPoint pos = event->position().toPoint();
-    if ((pos - pressPos_).manhattanLength() >= QApplication::startDragDistance()) return;
-    const QModelIndex index = indexAt(pos);
-    if (!index.isValid()) return;
     int file = -1;
     const TaskCardPart part = delegate_->hit(visualRect(index), index, pos, this, &file);
     if (part == TaskCardPart::none) return;

@@ -4,6 +4,7 @@
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <optional>
 
 #include "features/task_board/utils/task_board_columns.h"
 
@@ -79,12 +80,17 @@ private:
         std::vector<QRect> files;
         QRect more;
         QRect create;
+        int inner = 0;
     };
     Geometry geometry(const QRect& rect, const QModelIndex& index, const QFont& font,
                       const QPaintDevice* device) const;
     bool allowCreate_;
     bool allowOpen_;
 };
+
+// The row a release ends a click on (pressed and released near one place, no drag), or none.
+std::optional<QModelIndex> clickedIndex(const QListView& view, const QMouseEvent& release,
+                                        QPoint pressPos, bool dragged);
 
 // The list of one column's cards: drags a card by the drag distance to another column, and
 // reports presses on a card's parts.
