@@ -38,32 +38,42 @@ json benchField(int id, const char* name, int kind) {
     if (kind == 7)
         for (int i = 0; i < kStatuses.size(); ++i)
             options.push_back({{"id", 50 + i}, {"text", kStatuses[i].toStdString()}, {"order", i}});
-    return {{"customFieldId", id}, {"customFieldName", name}, {"customFieldTypeENumber", kind},
-            {"customFieldSelectionItems", options}, {"tenantId", "T1"}};
+    return {{"customFieldId", id},
+            {"customFieldName", name},
+            {"customFieldTypeENumber", kind},
+            {"customFieldSelectionItems", options},
+            {"tenantId", "T1"}};
 }
 
 std::string searchAnswer() {
     json docs = json::array();
     for (int i = 0; i < kTasks; ++i) {
         const std::string id = "task-" + std::to_string(i);
-        docs.push_back(
-            {{"documentGuid", id},
-             {"documentLibraryGuid", "L1"},
-             {"documentName", ""},
-             {"isTaskBoardItem", true},
-             {"isFolder", false},
-             {"fileModified", "2026-01-05T09:00:00Z"},
-             {"documentLibrary", {{"documentLibraryGuid", "L1"}, {"tenantId", "T1"}, {"siteName", "S"}}},
-             {"documentType", {{"documentTypeId", 1}, {"name", "Invoice"}}},
-             {"customFieldValues",
-              {{{"value", kStatuses[i % 5].toStdString()}, {"customFieldId", 5}, {"documentGuid", id},
-                {"customField", benchField(5, "Status", 7)}},
-               {{"value", "Customer " + std::to_string((i * 7919) % kTasks)}, {"customFieldId", 6},
-                {"documentGuid", id}, {"customField", benchField(6, "Title", 0)}},
-               {{"value", std::to_string(i % 1000) + ".5"}, {"customFieldId", 7}, {"documentGuid", id},
-                {"customField", benchField(7, "Amount", 3)}}}}});
+        docs.push_back({{"documentGuid", id},
+                        {"documentLibraryGuid", "L1"},
+                        {"documentName", ""},
+                        {"isTaskBoardItem", true},
+                        {"isFolder", false},
+                        {"fileModified", "2026-01-05T09:00:00Z"},
+                        {"documentLibrary",
+                         {{"documentLibraryGuid", "L1"}, {"tenantId", "T1"}, {"siteName", "S"}}},
+                        {"documentType", {{"documentTypeId", 1}, {"name", "Invoice"}}},
+                        {"customFieldValues",
+                         {{{"value", kStatuses[i % 5].toStdString()},
+                           {"customFieldId", 5},
+                           {"documentGuid", id},
+                           {"customField", benchField(5, "Status", 7)}},
+                          {{"value", "Customer " + std::to_string((i * 7919) % kTasks)},
+                           {"customFieldId", 6},
+                           {"documentGuid", id},
+                           {"customField", benchField(6, "Title", 0)}},
+                          {{"value", std::to_string(i % 1000) + ".5"},
+                           {"customFieldId", 7},
+                           {"documentGuid", id},
+                           {"customField", benchField(7, "Amount", 3)}}}}});
     }
-    return json{{"documents", docs}, {"totalItemsCount", kTasks}, {"pageSize", 10000}, {"pageIndex", 0}}
+    return json{
+        {"documents", docs}, {"totalItemsCount", kTasks}, {"pageSize", 10000}, {"pageIndex", 0}}
         .dump();
 }
 
@@ -159,7 +169,8 @@ void BM_KanbanFirstFrame(benchmark::State& state) {
 BENCHMARK(BM_KanbanFirstFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ListFirstFrame(benchmark::State& state) {
-    columnsFirstFrame<TaskBoardListView>(state, TaskBoardViewMode::list, "list filled, sorted, drawn");
+    columnsFirstFrame<TaskBoardListView>(state, TaskBoardViewMode::list,
+                                         "list filled, sorted, drawn");
 }
 BENCHMARK(BM_ListFirstFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,7 @@
 #include "app/connector_wiring.h"
 #include "app/listing_services.h"
 #include "app/repository_wiring.h"
+#include "app/task_board_wiring.h"
 #include "app/transfer_wiring.h"
 #include "app/workspace_services.h"
 #include "features/app_settings/app_settings_cubit.h"
@@ -45,7 +46,6 @@
 #include "utils/log_utils.h"
 #include "utils/preferences_store.h"
 #include "utils/service_registry.h"
-#include "app/task_board_wiring.h"
 #include "utils/service_settings.h"
 #include "utils/toast_sink.h"
 

@@ -25,9 +25,12 @@ int columnCount(const AtSpiClient& client, const QList<AtSpiClient::Element>& al
 TEST_F(RealInputTest, TaskBoardCardDraggedToAnotherColumnStays) {
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     ASSERT_TRUE(click({}, QStringLiteral("Task boards"))) << screenText();
-    ASSERT_TRUE(waitFor([&] {
-        return columnCount(client_, client_.shown(program_->app()), QStringLiteral("Open")) > 0;
-    }, 60s)) << screenText();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return columnCount(client_, client_.shown(program_->app()), QStringLiteral("Open")) > 0;
+        },
+        60s))
+        << screenText();
     snapshot(QStringLiteral("task-board"));
     const QList<Element> all = client_.shown(program_->app());
     const int open = columnCount(client_, all, QStringLiteral("Open"));
@@ -63,19 +66,25 @@ TEST_F(RealInputTest, TaskBoardCardDraggedToAnotherColumnStays) {
     input().move(end + QPoint(2, 2));
     QThread::msleep(200);
     input().release(XInput::Button::left);
-    EXPECT_TRUE(waitFor([&] {
-        const auto now = client_.shown(program_->app());
-        return columnCount(client_, now, QStringLiteral("Approved")) == approved + 1 &&
-               columnCount(client_, now, QStringLiteral("Open")) == open - 1;
-    }, 30s)) << screenText();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const auto now = client_.shown(program_->app());
+            return columnCount(client_, now, QStringLiteral("Approved")) == approved + 1 &&
+                   columnCount(client_, now, QStringLiteral("Open")) == open - 1;
+        },
+        30s))
+        << screenText();
     snapshot(QStringLiteral("task-board-moved"));
     // Still there once the boards and tasks are loaded again from the backend.
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Refresh"))) << screenText();
     QThread::msleep(1500);
-    EXPECT_TRUE(waitFor([&] {
-        return columnCount(client_, client_.shown(program_->app()), QStringLiteral("Approved")) ==
-               approved + 1;
-    }, 30s)) << screenText();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return columnCount(client_, client_.shown(program_->app()),
+                               QStringLiteral("Approved")) == approved + 1;
+        },
+        30s))
+        << screenText();
     EXPECT_TRUE(program_->answers(2s));
 }
 

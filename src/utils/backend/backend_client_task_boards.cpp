@@ -12,16 +12,17 @@
 namespace corvanta {
 namespace {
 
-#define CORVANTA_BOARD_FIELD                                                                      \
+#define CORVANTA_BOARD_FIELD                                                                       \
     "{ customFieldId tenantId customFieldName driveId customFieldTypeENumber numberDisplayFormat " \
-    "mailOption customNumberPattern decimalDigits order required type info isExifTag "            \
+    "mailOption customNumberPattern decimalDigits order required type info isExifTag "             \
     "isAiImageLabelingTag exifKey customFieldSelectionItems { text color info id order } } "
 
 constexpr const char* kTaskBoardsTemplate =
     "query ($driveId: [String!]!, $tenantIds: [String!]) { "
     "taskBoardsByDriveGuids(driveIds: $driveId, tenantIds: $tenantIds) { id hiddenIds name "
     "description statusCustomField " CORVANTA_BOARD_FIELD "titleCustomField " CORVANTA_BOARD_FIELD
-    "customFields { taskBoardId order customField " CORVANTA_BOARD_FIELD "} "
+    "customFields { taskBoardId order customField " CORVANTA_BOARD_FIELD
+    "} "
     "documentType {documentTypeSelect} taskBoardMappedDocumentTypes { documentType "
     "{documentTypeSelect} } } }";
 
@@ -29,7 +30,8 @@ constexpr const char* kDocumentTypeSelect =
     "{ documentTypeId name description documentLibrary { tenantId } documentLibraryGuid "
     "customFieldDocumentTypes { group order required defaultValue workflowManaged "
     "isAiPredictionColumn isAiContectColumn isExifTag isAiImageLabelingTag exifKey isAiKeyColumn "
-    "dateFormat saveHistory overallSearch mappedField customField " CORVANTA_BOARD_FIELD "} "
+    "dateFormat saveHistory overallSearch mappedField customField " CORVANTA_BOARD_FIELD
+    "} "
     "namingTemplate isAiDetectionEnabled documentLibraryGuid pathTemplate isTenantGlobal "
     "aIActionType aIScanPageNumber isListType additionalTenants allowSubfolders tenantId "
     "isActive tagGroups { name guid order } }";
@@ -60,9 +62,9 @@ const json& boardAnswerField(const graphql::GraphQLResult& result, const char* f
 }  // namespace
 
 const QString& BackendCommands::getTaskBoardsQl() {
-    static const QString text = QString::fromLatin1(kTaskBoardsTemplate)
-                                    .replace(QLatin1String("{documentTypeSelect}"),
-                                             QLatin1String(kDocumentTypeSelect));
+    static const QString text =
+        QString::fromLatin1(kTaskBoardsTemplate)
+            .replace(QLatin1String("{documentTypeSelect}"), QLatin1String(kDocumentTypeSelect));
     return text;
 }
 
@@ -108,8 +110,8 @@ QCoro::Task<BackendClient::TaskBoardItems> BackendClient::loadTaskBoardItems(Tas
     if (!board.documentType) throw BackendError("The task board has no document type");
     if (drives.isEmpty()) {
         const QString tenant = board.libraryInfo ? board.libraryInfo->tenantId : QString();
-        const QStringList further =
-            board.documentType->additionalTenants.value_or(QString()).split(u',', Qt::SkipEmptyParts);
+        const QStringList further = board.documentType->additionalTenants.value_or(QString()).split(
+            u',', Qt::SkipEmptyParts);
         for (const auto& library : connections().cloudLibraries())
             if (library.tenantId == tenant || further.contains(library.tenantId))
                 drives.append(library.libraryId);
@@ -134,8 +136,8 @@ QCoro::Task<std::optional<QString>> BackendClient::createNewTaskBoardItem(
     json pairs = json::array();
     for (const auto& [key, value] : values)
         if (value != QLatin1String("null"))
-            pairs.push_back({{"key", QString::number(key).toStdString()},
-                             {"value", value.toStdString()}});
+            pairs.push_back(
+                {{"key", QString::number(key).toStdString()}, {"value", value.toStdString()}});
     json input = {{"driveId", driveId.toStdString()},
                   {"tenantId", tenantId.toStdString()},
                   {"filename", ""},

@@ -39,14 +39,14 @@ json boardTypes() {
                           {"customFieldDocumentTypes",
                            {boardPlacement(status), boardPlacement(boardField(6, "Title", 0)),
                             boardPlacement(boardField(7, "Amount", 2))}}};
-    const json receipt = {{"documentTypeId", 2},
-                          {"name", "Receipt"},
-                          {"tenantId", "T1"},
-                          {"isTenantGlobal", true},
-                          {"pathTemplate", "P"},
-                          {"customFieldDocumentTypes",
-                           {boardPlacement(boardField(8, "Stage", 0)),
-                            boardPlacement(boardField(6, "Title", 0))}}};
+    const json receipt = {
+        {"documentTypeId", 2},
+        {"name", "Receipt"},
+        {"tenantId", "T1"},
+        {"isTenantGlobal", true},
+        {"pathTemplate", "P"},
+        {"customFieldDocumentTypes",
+         {boardPlacement(boardField(8, "Stage", 0)), boardPlacement(boardField(6, "Title", 0))}}};
     return {{"L1", {invoice}}, {"", {receipt}}};
 }
 
@@ -235,10 +235,10 @@ TEST_F(BackendTaskBoardTest, StatusOptionsAndTheTaskLimit) {
     receiptBoard["statusCustomFieldId"] = 8;
     receiptBoard["mappedDocumentTypeIds"] = json::array();
     receiptBoard["visibleCustomFields"] = json::array();
-    peer.setScenario({{"data",
-                       {{"documentTypesByDrive", boardTypes()},
-                        {"taskBoards", {boardSeed(), receiptBoard}}}},
-                      {"taskBulk", {{"board", 1}, {"count", 12000}, {"statuses", {"Open"}}}}});
+    peer.setScenario(
+        {{"data",
+          {{"documentTypesByDrive", boardTypes()}, {"taskBoards", {boardSeed(), receiptBoard}}}},
+         {"taskBulk", {{"board", 1}, {"count", 12000}, {"statuses", {"Open"}}}}});
     const auto boards = runTask(client.loadTaskBoard());
     ASSERT_EQ(boards.size(), 2u);
     const TaskBoard& receipts = boards[1];

@@ -302,12 +302,13 @@ QCoro::Task<void> TaskBoardCubit::updateTaskCustomfieldValue(QString value,
         entry->value = value;
     else
         moved.push_back({value, task.documentGuid, *board->statusCustomField});
-    {
-        TaskBoardState next = state();
-        for (auto& t : next.items)
+    // In place: a board holds up to 10,000 tasks, a copy of the state per move would cost more
+    // than the move itself.
+    modify([&](TaskBoardState& st) {
+        for (auto& t : st.items)
             if (t.documentGuid == task.documentGuid) t.customFieldValues = moved;
-        emit(std::move(next));
-    }
+        return true;
+    });
     if (!services_.backend) co_return;
     QPointer<TaskBoardCubit> self(this);
     bool saved = false;
@@ -322,11 +323,15 @@ QCoro::Task<void> TaskBoardCubit::updateTaskCustomfieldValue(QString value,
     }
     if (!self || saved) co_return;
     // Moved back unless it was moved again meanwhile.
-    TaskBoardState next = state();
-    for (auto& t : next.items)
-        if (t.documentGuid == task.documentGuid && t.customFieldValues == moved)
-            t.customFieldValues = previous;
-    emit(std::move(next));
+    modify([&](TaskBoardState& st) {
+        bool undone = false;
+        for (auto& t : st.items)
+            if (t.documentGuid == task.documentGuid && t.customFieldValues == moved) {
+                t.customFieldValues = previous;
+                undone = true;
+            }
+        return undone;
+    });
     toastError(corvanta::tr("task_board.move_failed"));
 }
 

@@ -59,9 +59,13 @@ json holderBoard(int id, const char* name) {
 json holderTask(const char* id, const char* status, const char* title) {
     json values = json::array();
     if (status)
-        values.push_back({{"value", status}, {"customFieldId", 5}, {"documentGuid", id},
+        values.push_back({{"value", status},
+                          {"customFieldId", 5},
+                          {"documentGuid", id},
                           {"customField", holderField(5, "Status", 7)}});
-    values.push_back({{"value", title}, {"customFieldId", 6}, {"documentGuid", id},
+    values.push_back({{"value", title},
+                      {"customFieldId", 6},
+                      {"documentGuid", id},
                       {"customField", holderField(6, "Title", 0)}});
     return {{"documentGuid", id},
             {"documentLibraryGuid", "L1"},
@@ -123,9 +127,8 @@ protected:
     }
     void loadAll() {
         runTask(cubit->loadBoards());
-        ASSERT_TRUE(waitUntil([this] {
-            return !cubit->state().itemsLoading && cubit->state().items.size() == 3;
-        }));
+        ASSERT_TRUE(waitUntil(
+            [this] { return !cubit->state().itemsLoading && cubit->state().items.size() == 3; }));
     }
     const BackEndExternalDocumentResult& item(const char* id) {
         for (const auto& t : cubit->state().items)
@@ -254,8 +257,9 @@ TEST_F(TaskBoardHolderTest, ImportsTasksFromCsv) {
          "Line 3 has more cells than the header. Nothing was imported."},
         {"bad encoding", "markup;Title\r\n\xC3\x28;x\r\n", 0,
          "The file is not UTF-8 text. Save it as UTF-8 CSV and try again. Nothing was imported."},
-        {"three rows", "markup;Title;Status;Ref\r\none;A;Open;007\r\ntwo;B;Done;1e3\r\nthree;C;;x\r\n",
-         3, "Tasks imported"},
+        {"three rows",
+         "markup;Title;Status;Ref\r\none;A;Open;007\r\ntwo;B;Done;1e3\r\nthree;C;;x\r\n", 3,
+         "Tasks imported"},
     };
     loadAll();
     for (const auto& c : cases) {

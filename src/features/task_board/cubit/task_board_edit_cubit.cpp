@@ -28,8 +28,8 @@ QString TaskBoardEditState::toString() const {
         .arg(loading);
 }
 
-TaskBoardEditCubit::TaskBoardEditCubit(TaskBoardCubit& boards, const std::optional<TaskBoard>& board,
-                                       QObject* parent)
+TaskBoardEditCubit::TaskBoardEditCubit(TaskBoardCubit& boards,
+                                       const std::optional<TaskBoard>& board, QObject* parent)
     : Cubit(TaskBoardEditState::initial(board), parent), boards_(boards) {}
 
 void TaskBoardEditCubit::updateBoard(const Update& u) {
@@ -49,8 +49,8 @@ void TaskBoardEditCubit::updateDocType(const std::optional<BackEndDocumentTypeRe
     const auto idOf = [](const std::optional<BackEndDocumentTypeResult>& t) {
         return t ? t->documentTypeId : std::nullopt;
     };
-    const bool other = bool(type) != bool(next.board.documentType) ||
-                       idOf(type) != idOf(next.board.documentType);
+    const bool other =
+        bool(type) != bool(next.board.documentType) || idOf(type) != idOf(next.board.documentType);
     next.board.documentType = type;
     if (other) {
         next.board.statusCustomField.reset();

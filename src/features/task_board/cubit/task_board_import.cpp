@@ -165,7 +165,8 @@ QCoro::Task<void> TaskBoardCubit::importTasksFromFile(QString path) {
                                    : (board.libraryInfo ? board.libraryInfo->tenantId : QString());
         for (auto& task : tasks) {
             if (importCancelled_) break;
-            if (selectionField && firstFilter) task.values.emplace_back(*selectionField, firstFilter->id1);
+            if (selectionField && firstFilter)
+                task.values.emplace_back(*selectionField, firstFilter->id1);
             std::optional<QString> id;
             try {
                 id = co_await services_.backend->createNewTaskBoardItem(

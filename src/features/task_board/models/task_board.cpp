@@ -13,8 +13,8 @@ const json& requiredKey(const json& j, const char* key, json::value_t kind) {
     if (!j.is_object() || !j.contains(key))
         throw std::runtime_error(std::string("task board without ") + key);
     const json& value = j.at(key);
-    const bool ok = kind == json::value_t::number_integer ? value.is_number_integer()
-                                                          : value.type() == kind;
+    const bool ok =
+        kind == json::value_t::number_integer ? value.is_number_integer() : value.type() == kind;
     if (!ok) throw std::runtime_error(std::string("task board with a mistyped ") + key);
     return value;
 }
@@ -36,7 +36,8 @@ TaskBoard TaskBoard::fromBackEnd(const json& j,
                                  const std::function<QString(const QString&)>& tenantOfDrive) {
     TaskBoard b;
     b.id = requiredKey(j, "id", json::value_t::number_integer).get<int>();
-    b.name = QString::fromStdString(requiredKey(j, "name", json::value_t::string).get<std::string>());
+    b.name =
+        QString::fromStdString(requiredKey(j, "name", json::value_t::string).get<std::string>());
     b.description = optionalText(j, "description");
     const auto type = BackEndDocumentTypeResult::fromBackEnd(
         requiredKey(j, "documentType", json::value_t::object));
@@ -44,8 +45,8 @@ TaskBoard TaskBoard::fromBackEnd(const json& j,
     QString tenant = type.tenantId.value_or(QString());
     if (tenant.isEmpty() && type.documentLibraryGuid && tenantOfDrive)
         tenant = tenantOfDrive(*type.documentLibraryGuid);
-    b.libraryInfo = TenantLibraryInfo{type.isTenantGlobal, tenant,
-                                      type.isTenantGlobal ? std::nullopt : type.documentLibraryGuid};
+    b.libraryInfo = TenantLibraryInfo{
+        type.isTenantGlobal, tenant, type.isTenantGlobal ? std::nullopt : type.documentLibraryGuid};
     b.statusCustomField = BackEndcustomFieldResult::fromBackEnd(
         requiredKey(j, "statusCustomField", json::value_t::object));
     b.titleCustomField = BackEndcustomFieldResult::fromBackEnd(
@@ -66,8 +67,7 @@ TaskBoard TaskBoard::fromBackEnd(const json& j,
     for (const json& entry : requiredKey(j, "taskBoardMappedDocumentTypes", json::value_t::array))
         b.smartUploadDocumentTypes.push_back(BackEndDocumentTypeResult::fromBackEnd(
             requiredKey(entry, "documentType", json::value_t::object)));
-    if (const auto hidden = optionalText(j, "hiddenIds"))
-        b.hiddenItems = hidden->split(u',');
+    if (const auto hidden = optionalText(j, "hiddenIds")) b.hiddenItems = hidden->split(u',');
     return b;
 }
 
@@ -77,8 +77,8 @@ ordered_json TaskBoard::toEditorMap() const {
     ordered_json visible = ordered_json::array();
     if (visibleCustomFields)
         for (const auto& f : *visibleCustomFields)
-            visible.push_back({{"customFieldId", nullableInt(f.customField.customFieldId)},
-                               {"order", f.order}});
+            visible.push_back(
+                {{"customFieldId", nullableInt(f.customField.customFieldId)}, {"order", f.order}});
     ordered_json mapped = ordered_json::array();
     for (const auto& t : smartUploadDocumentTypes) mapped.push_back(nullableInt(t.documentTypeId));
     ordered_json m;
@@ -124,8 +124,7 @@ QString TaskBoard::toString() const {
 }
 
 bool TaskBoard::isStringStatusField() const {
-    return statusCustomField &&
-           statusCustomField->typeNumber == int(AutoFormFieldType::string);
+    return statusCustomField && statusCustomField->typeNumber == int(AutoFormFieldType::string);
 }
 
 std::size_t qHash(const TaskBoard& board, std::size_t seed) {
@@ -137,10 +136,10 @@ std::vector<TaskBoard> TaskBoardState::adminBoards(const QStringList& adminTenan
     std::vector<TaskBoard> out;
     for (const TaskBoard& b : boards) {
         if (!b.libraryInfo) continue;
-        const bool admin = b.libraryInfo->isTenantItem
-                               ? adminTenantIds.contains(b.libraryInfo->tenantId)
-                               : b.libraryInfo->docLibId &&
-                                     adminDriveIds.contains(*b.libraryInfo->docLibId);
+        const bool admin =
+            b.libraryInfo->isTenantItem
+                ? adminTenantIds.contains(b.libraryInfo->tenantId)
+                : b.libraryInfo->docLibId && adminDriveIds.contains(*b.libraryInfo->docLibId);
         if (admin) out.push_back(b);
     }
     return out;
@@ -186,22 +185,22 @@ TaskSortKey sortKeyOf(const QString* value, AutoFormFieldType kind) {
     k.rank = TaskSortKey::parsed;
     bool ok = true;
     switch (kind) {
-    case AutoFormFieldType::integer:
-        k.integer = value->trimmed().toLongLong(&ok);
-        break;
-    case AutoFormFieldType::doubleNumber:
-        k.number = value->trimmed().toDouble(&ok);
-        break;
-    case AutoFormFieldType::date:
-    case AutoFormFieldType::dateTime:
-    case AutoFormFieldType::time: {
-        const QDateTime at = custom_field_value::parseIsoDate(*value);
-        ok = at.isValid();
-        k.integer = ok ? at.toMSecsSinceEpoch() : 0;
-        break;
-    }
-    default:
-        k.text = *value;
+        case AutoFormFieldType::integer:
+            k.integer = value->trimmed().toLongLong(&ok);
+            break;
+        case AutoFormFieldType::doubleNumber:
+            k.number = value->trimmed().toDouble(&ok);
+            break;
+        case AutoFormFieldType::date:
+        case AutoFormFieldType::dateTime:
+        case AutoFormFieldType::time: {
+            const QDateTime at = custom_field_value::parseIsoDate(*value);
+            ok = at.isValid();
+            k.integer = ok ? at.toMSecsSinceEpoch() : 0;
+            break;
+        }
+        default:
+            k.text = *value;
     }
     if (!ok) k.rank = TaskSortKey::unparsed;
     return k;
@@ -209,23 +208,23 @@ TaskSortKey sortKeyOf(const QString* value, AutoFormFieldType kind) {
 
 int compareParsed(const TaskSortKey& a, const TaskSortKey& b, AutoFormFieldType kind) {
     switch (kind) {
-    case AutoFormFieldType::integer:
-    case AutoFormFieldType::date:
-    case AutoFormFieldType::dateTime:
-    case AutoFormFieldType::time:
-        return a.integer < b.integer ? -1 : a.integer > b.integer ? 1 : 0;
-    case AutoFormFieldType::doubleNumber:
-        return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
-    default:
-        return QString::compare(a.text, b.text, Qt::CaseSensitive);
+        case AutoFormFieldType::integer:
+        case AutoFormFieldType::date:
+        case AutoFormFieldType::dateTime:
+        case AutoFormFieldType::time:
+            return a.integer < b.integer ? -1 : a.integer > b.integer ? 1 : 0;
+        case AutoFormFieldType::doubleNumber:
+            return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+        default:
+            return QString::compare(a.text, b.text, Qt::CaseSensitive);
     }
 }
 
 }  // namespace
 
 std::vector<BackEndExternalDocumentResult> sortItems(
-    const std::vector<BackEndExternalDocumentResult>& items,
-    const std::optional<TaskBoardSorting>& entry, const std::optional<TaskBoard>& board) {
+    std::vector<BackEndExternalDocumentResult> items, const std::optional<TaskBoardSorting>& entry,
+    const std::optional<TaskBoard>& board) {
     if (!board) return items;
     const std::optional<BackEndcustomFieldResult>& field =
         entry && entry->field ? entry->field : board->titleCustomField;
@@ -252,7 +251,7 @@ std::vector<BackEndExternalDocumentResult> sortItems(
     });
     std::vector<BackEndExternalDocumentResult> out;
     out.reserve(items.size());
-    for (const auto& k : keys) out.push_back(items[k.second]);
+    for (const auto& k : keys) out.push_back(std::move(items[k.second]));
     return out;
 }
 

@@ -87,7 +87,7 @@ bool isTaskHidden(const TaskBoard* board, const BackEndExternalDocumentResult& t
 // unless the entry says otherwise. Tasks without a value lead when ascending; values that do not
 // parse as the field's kind follow the parsed ones; ties keep their loaded order.
 std::vector<BackEndExternalDocumentResult> sortItems(
-    const std::vector<BackEndExternalDocumentResult>& items,
-    const std::optional<TaskBoardSorting>& entry, const std::optional<TaskBoard>& board);
+    std::vector<BackEndExternalDocumentResult> items, const std::optional<TaskBoardSorting>& entry,
+    const std::optional<TaskBoard>& board);
 
 }  // namespace corvanta

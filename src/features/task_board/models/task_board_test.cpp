@@ -145,8 +145,9 @@ TEST(TaskBoardSorting, OrdersByTheFieldsKind) {
         return f;
     };
     const std::vector<BackEndExternalDocumentResult> ints = {
-        modelTask("ten", "10", 20), modelTask("none", std::nullopt, 20), modelTask("two", "2", 20),
-        modelTask("bad", "x", 20), modelTask("bad2", "y", 20), modelTask("minus", "-1", 20)};
+        modelTask("ten", "10", 20), modelTask("none", std::nullopt, 20),
+        modelTask("two", "2", 20),  modelTask("bad", "x", 20),
+        modelTask("bad2", "y", 20), modelTask("minus", "-1", 20)};
     struct Case {
         const char* name;
         std::vector<BackEndExternalDocumentResult> items;
@@ -154,10 +155,13 @@ TEST(TaskBoardSorting, OrdersByTheFieldsKind) {
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        {"ints ascending: no value first, unparsable last in loaded order", ints,
+        {"ints ascending: no value first, unparsable last in loaded order",
+         ints,
          TaskBoardSorting{field(20, 2), true},
          {"none", "minus", "two", "ten", "bad", "bad2"}},
-        {"ints descending: no value last", ints, TaskBoardSorting{field(20, 2), false},
+        {"ints descending: no value last",
+         ints,
+         TaskBoardSorting{field(20, 2), false},
          {"ten", "two", "minus", "bad", "bad2", "none"}},
         {"text by code units: B before a",
          {modelTask("a", "a"), modelTask("B", "B"), modelTask("b", "b")},

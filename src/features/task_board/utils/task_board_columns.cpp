@@ -33,11 +33,11 @@ std::vector<TaskColumn> buildTaskColumns(const TaskBoardState& state,
     }
     for (auto& column : columns) {
         const auto entry = state.sorting.find(column.id);
-        column.tasks = sortItems(column.tasks,
-                                 entry == state.sorting.end()
-                                     ? std::nullopt
-                                     : std::optional<TaskBoardSorting>(entry->second),
-                                 state.selectedBoard);
+        column.tasks =
+            sortItems(column.tasks,
+                      entry == state.sorting.end() ? std::nullopt
+                                                   : std::optional<TaskBoardSorting>(entry->second),
+                      state.selectedBoard);
     }
     return columns;
 }
@@ -58,9 +58,9 @@ QString taskTitle(const TaskBoard& board, const BackEndExternalDocumentResult& t
     return value ? *value : QString();
 }
 
-QStringList taskChips(const TaskBoard& board, const BackEndExternalDocumentResult& task,
-                      const std::function<QString(const BackEndCustomFieldOrder&, const QString&)>&
-                          formatted) {
+QStringList taskChips(
+    const TaskBoard& board, const BackEndExternalDocumentResult& task,
+    const std::function<QString(const BackEndCustomFieldOrder&, const QString&)>& formatted) {
     QStringList chips;
     if (!board.visibleCustomFields) return chips;
     for (const auto& field : *board.visibleCustomFields) {

@@ -34,9 +34,9 @@ QString taskTitle(const TaskBoard& board, const BackEndExternalDocumentResult& t
 
 // The chips of a task: "name: text" of each visible field with a value, in the board's order.
 // `formatted` turns a field's stored value into its display text.
-QStringList taskChips(const TaskBoard& board, const BackEndExternalDocumentResult& task,
-                      const std::function<QString(const BackEndCustomFieldOrder&, const QString&)>&
-                          formatted);
+QStringList taskChips(
+    const TaskBoard& board, const BackEndExternalDocumentResult& task,
+    const std::function<QString(const BackEndCustomFieldOrder&, const QString&)>& formatted);
 
 // The files of a task card: the task's own document (when it has one) and its attached ones.
 std::vector<BackEndExternalDocumentResult> taskFiles(const BackEndExternalDocumentResult& task);

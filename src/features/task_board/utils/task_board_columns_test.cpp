@@ -88,7 +88,8 @@ TEST(TaskBoardColumns, TasksLandInTheirStatusColumn) {
          columnState(select, {columnTask("x", "A "), columnTask("y", "Gone")}),
          {},
          "A[] B[] [x,y]"},
-        {"no options: only the no-status column", columnState(columnField(5, 7), {columnTask("z", "A")}),
+        {"no options: only the no-status column",
+         columnState(columnField(5, 7), {columnTask("z", "A")}),
          {},
          "[z]"},
         {"status values with quotes and markup stay as they are",
@@ -107,9 +108,9 @@ TEST(TaskBoardColumns, TasksLandInTheirStatusColumn) {
 }
 
 TEST(TaskBoardColumns, ColumnsAreSortedByTheirEntry) {
-    auto state = columnState(columnField(5, 7, {"A"}),
-                             {columnTask("1", "A", "b"), columnTask("2", "A", "a"),
-                              columnTask("3", "A", "c")});
+    auto state = columnState(
+        columnField(5, 7, {"A"}),
+        {columnTask("1", "A", "b"), columnTask("2", "A", "a"), columnTask("3", "A", "c")});
     EXPECT_EQ(layoutOf(buildTaskColumns(state, {})), "A[2,1,3] []");
     state.sorting[QStringLiteral("100")] = TaskBoardSorting{std::nullopt, false};
     EXPECT_EQ(layoutOf(buildTaskColumns(state, {})), "A[3,1,2] []");
@@ -127,11 +128,10 @@ TEST(TaskBoardColumns, ADropWritesTheColumnsStatus) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {&select, "101", "B"},   // the option's text, not its id
-        {&select, "", ""},       // no status: nothing is written
-        {&select, "999", ""},    // no matching option: nothing rather than an empty status
-        {&text, "done", "done"},
-        {&none, "101", ""},
+        {&select, "101", "B"},  // the option's text, not its id
+        {&select, "", ""},      // no status: nothing is written
+        {&select, "999", ""},   // no matching option: nothing rather than an empty status
+        {&text, "done", "done"}, {&none, "101", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(statusValueForColumn(*c.board, c.column), c.expected) << c.column;
@@ -139,8 +139,8 @@ TEST(TaskBoardColumns, ADropWritesTheColumnsStatus) {
 
 TEST(TaskBoardColumns, ListRowsDropUnderTheHeaderAbove) {
     const auto columns = buildTaskColumns(
-        columnState(columnField(5, 7, {"A", "B"}), {columnTask("a1", "A"), columnTask("a2", "A"),
-                                                    columnTask("b1", "B")}),
+        columnState(columnField(5, 7, {"A", "B"}),
+                    {columnTask("a1", "A"), columnTask("a2", "A"), columnTask("b1", "B")}),
         {});
     const auto entries = taskListEntries(columns);
     // header A, a1, a2, header B, b1, header none

@@ -21,8 +21,8 @@ std::variant<std::vector<TaskCsvRow>, QString> readTaskCsv(const QByteArray& byt
     int line = 1;
     int rowLine = 1;
     int quoteLine = 0;
-    bool quoted = false;     // inside a quoted cell
-    bool cellStart = true;   // nothing of the cell read yet
+    bool quoted = false;      // inside a quoted cell
+    bool cellStart = true;    // nothing of the cell read yet
     bool rowHasText = false;  // the row holds more than one empty cell
     const auto endRow = [&] {
         cells.append(cell);
@@ -70,11 +70,9 @@ std::variant<std::vector<TaskCsvRow>, QString> readTaskCsv(const QByteArray& byt
             cellStart = false;
         }
         if (rows.size() > std::size_t(kTaskCsvMaxRows) + 1)
-            return corvanta::tr("task_board.csv_too_many_rows",
-                                {QString::number(kTaskCsvMaxRows)});
+            return corvanta::tr("task_board.csv_too_many_rows", {QString::number(kTaskCsvMaxRows)});
     }
-    if (quoted)
-        return corvanta::tr("task_board.csv_unclosed_quote", {QString::number(quoteLine)});
+    if (quoted) return corvanta::tr("task_board.csv_unclosed_quote", {QString::number(quoteLine)});
     if (!cell.isEmpty() || !cells.isEmpty() || rowHasText) endRow();
     if (rows.size() > std::size_t(kTaskCsvMaxRows) + 1)
         return corvanta::tr("task_board.csv_too_many_rows", {QString::number(kTaskCsvMaxRows)});

@@ -10,7 +10,8 @@ namespace {
 // The rows as "cell|cell" lines, or "error" and the line it names.
 QString csvOutcome(const QByteArray& bytes) {
     const auto read = readTaskCsv(bytes);
-    if (const QString* error = std::get_if<QString>(&read)) return QStringLiteral("error: ") + *error;
+    if (const QString* error = std::get_if<QString>(&read))
+        return QStringLiteral("error: ") + *error;
     QStringList rows;
     for (const auto& row : std::get<std::vector<TaskCsvRow>>(read))
         rows << QString::number(row.line) + u':' + row.cells.join(u'|');
@@ -43,7 +44,10 @@ TEST(TaskCsv, ReadsRowsAndCellsAsWritten) {
         {"empty file", "", ""},
         {"unclosed quote names its line", "a\nb\n\"open\nmore\n",
          "error: The quote opened on line 3 is never closed. Nothing was imported."},
-        {"UTF-16", QByteArray("\xFF\xFE" "a\0;\0", 6),
+        {"UTF-16",
+         QByteArray("\xFF\xFE"
+                    "a\0;\0",
+                    6),
          "error: The file is not UTF-8 text. Save it as UTF-8 CSV and try again. Nothing was "
          "imported."},
         {"invalid UTF-8", "a\n\xC3\x28\n",

@@ -21,7 +21,8 @@ namespace corvanta {
 
 namespace {
 
-QLabel* boardDialogLabel(const QString& text, QWidget* parent, int pixelSize = 0, bool bold = false) {
+QLabel* boardDialogLabel(const QString& text, QWidget* parent, int pixelSize = 0,
+                         bool bold = false) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
@@ -78,7 +79,8 @@ public:
             library->setObjectName(QStringLiteral("taskBoardLibrary"));
             column->addWidget(library);
         }
-        column->addWidget(boardDialogLabel(corvanta::tr("common.name") + QStringLiteral(" *"), this));
+        column->addWidget(
+            boardDialogLabel(corvanta::tr("common.name") + QStringLiteral(" *"), this));
         name_ = new QLineEdit(b.name, this);
         name_->setObjectName(QStringLiteral("taskBoardName"));
         name_->setAccessibleName(corvanta::tr("common.name"));
@@ -110,8 +112,8 @@ private:
     QCoro::Task<void> loadTypes() {
         QPointer<TaskBoardEditForm> self(this);
         if (services_.documentTypes.load && services_.documentTypes.libraryIds) {
-            auto types = co_await services_.documentTypes.load(
-                services_.documentTypes.libraryIds(), true);
+            auto types =
+                co_await services_.documentTypes.load(services_.documentTypes.libraryIds(), true);
             if (!self) co_return;
             types_ = std::move(types);
         }
@@ -133,7 +135,8 @@ private:
     }
 
     void rebuildTypeControls() {
-        for (QWidget* w : typeArea_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        for (QWidget* w :
+             typeArea_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             w->hide();
             w->deleteLater();
         }
@@ -151,7 +154,11 @@ private:
             if (!self) return;
             self->edit_.updateDocType(type);
             QMetaObject::invokeMethod(
-                self, [self] { if (self) self->rebuildTypeControls(); }, Qt::QueuedConnection);
+                self,
+                [self] {
+                    if (self) self->rebuildTypeControls();
+                },
+                Qt::QueuedConnection);
         };
         auto* typeSelect = new DocumentTypeSelect(typeSettings, services_.documentTypes, typeArea_);
         typeSelect->setObjectName(QStringLiteral("taskBoardDocumentType"));
@@ -186,7 +193,8 @@ private:
                         selected = int(fields.size());
                     fields.push_back(f.customField);
                     QString name = f.customField.customFieldName;
-                    if (status && f.customField.dropdownItems && !f.customField.dropdownItems->empty()) {
+                    if (status && f.customField.dropdownItems &&
+                        !f.customField.dropdownItems->empty()) {
                         QStringList options;
                         for (const auto& o : *f.customField.dropdownItems) options << o.text;
                         name += QStringLiteral(" (") + options.join(QStringLiteral(", ")) + u')';
@@ -199,7 +207,8 @@ private:
             options.enabled = b.documentType.has_value();
             options.emptyText = corvanta::tr("task_board.no_tags");
             auto* dropdown = new CorvantaSearchDropdown(names, selected, options, typeArea_);
-            dropdown->setObjectName(QString::fromLatin1(status ? "taskBoardStatus" : "taskBoardTitle"));
+            dropdown->setObjectName(
+                QString::fromLatin1(status ? "taskBoardStatus" : "taskBoardTitle"));
             dropdown->setAccessibleName(corvanta::tr(label));
             connect(dropdown, &CorvantaSearchDropdown::changed, this,
                     [this, fields, status](int index) {
@@ -244,7 +253,13 @@ QCoro::Task<void> deleteEditedBoard(QPointer<TaskBoardEditCubit> h, QPointer<Cor
     if (!confirmed || !*confirmed || !h || !d) co_return;
     try {
         co_await h->remove();
-        if (d) QMetaObject::invokeMethod(d, [d] { if (d) d->reject(); }, Qt::QueuedConnection);
+        if (d)
+            QMetaObject::invokeMethod(
+                d,
+                [d] {
+                    if (d) d->reject();
+                },
+                Qt::QueuedConnection);
     } catch (const std::exception& e) {
         services->showError(QString::fromUtf8(e.what()));
     }
@@ -263,7 +278,13 @@ QCoro::Task<void> saveEditedBoard(QPointer<TaskBoardEditCubit> h,
         }
         *out = std::move(saved);
         // Closed after this call, not inside the button's own handler.
-        if (*d) QMetaObject::invokeMethod(*d, [d] { if (*d) (*d)->accept(); }, Qt::QueuedConnection);
+        if (*d)
+            QMetaObject::invokeMethod(
+                *d,
+                [d] {
+                    if (*d) (*d)->accept();
+                },
+                Qt::QueuedConnection);
     } catch (const std::exception&) {
         services->showError(corvanta::tr("alerts.unexpectedError") + u' ');
     }
@@ -279,35 +300,49 @@ QCoro::Task<std::optional<TaskBoard>> showTaskBoardEditDialog(
     const bool isNew = !board || !board->id;
     auto* form = new TaskBoardEditForm(services, *edit, nullptr);
     edit->setParent(form);
-    auto* title = boardDialogLabel(
-        corvanta::tr(isNew ? "task_board.create" : "task_board.edit"), nullptr, 20, true);
+    auto* title = boardDialogLabel(corvanta::tr(isNew ? "task_board.create" : "task_board.edit"),
+                                   nullptr, 20, true);
     auto result = std::make_shared<std::optional<TaskBoard>>();
     auto dialog = std::make_shared<QPointer<CorvantaDialog>>();
     QPointer<TaskBoardEditCubit> holder(edit);
     const TaskBoardScreenServices* s = &services;
     std::vector<CorvantaDialogAction> actions;
     if (!isNew)
-        actions.push_back(
-            {corvanta::tr("common.delete"), std::nullopt, ButtonType::outlined,
-             [holder, dialog, s] {
-                 if (!holder || !*dialog) return;
-                 const QString name = holder->state().board.name;
-                 QPointer<CorvantaDialog> shown = *dialog;
-                 deleteEditedBoard(holder, shown, s, name);
-             },
-             {}, cvThemeOf(context).colorScheme.error, QString(), QStringLiteral("taskBoardDelete")});
-    actions.push_back({corvanta::tr("common.close"), std::nullopt, ButtonType::outlined,
+        actions.push_back({corvanta::tr("common.delete"),
+                           std::nullopt,
+                           ButtonType::outlined,
+                           [holder, dialog, s] {
+                               if (!holder || !*dialog) return;
+                               const QString name = holder->state().board.name;
+                               QPointer<CorvantaDialog> shown = *dialog;
+                               deleteEditedBoard(holder, shown, s, name);
+                           },
+                           {},
+                           cvThemeOf(context).colorScheme.error,
+                           QString(),
+                           QStringLiteral("taskBoardDelete")});
+    actions.push_back({corvanta::tr("common.close"),
+                       std::nullopt,
+                       ButtonType::outlined,
                        [dialog] {
                            if (*dialog) (*dialog)->reject();
                        },
-                       {}, std::nullopt, QString(), QStringLiteral("taskBoardClose")});
-    actions.push_back(
-        {corvanta::tr(isNew ? "common.create" : "common.save"), std::nullopt, ButtonType::elevated,
-         [holder, dialog, result, s] {
-             if (!holder || !holder->state().canSave() || holder->state().loading) return;
-             saveEditedBoard(holder, dialog, result, s);
-         },
-         {}, std::nullopt, QString(), QStringLiteral("taskBoardSave")});
+                       {},
+                       std::nullopt,
+                       QString(),
+                       QStringLiteral("taskBoardClose")});
+    actions.push_back({corvanta::tr(isNew ? "common.create" : "common.save"),
+                       std::nullopt,
+                       ButtonType::elevated,
+                       [holder, dialog, result, s] {
+                           if (!holder || !holder->state().canSave() || holder->state().loading)
+                               return;
+                           saveEditedBoard(holder, dialog, result, s);
+                       },
+                       {},
+                       std::nullopt,
+                       QString(),
+                       QStringLiteral("taskBoardSave")});
     CorvantaDialogOptions frame;
     *dialog = new CorvantaDialog(title, form, std::move(actions), frame, window);
     CorvantaDialog* shown = *dialog;
@@ -381,7 +416,8 @@ QCoro::Task<void> showTaskBoardListDialog(QWidget* context, const TaskBoardScree
     const bool manage = type == TaskBoardListDialogType::manage;
     const TaskBoardScreenServices* s = &services;
     if (manage) {
-        auto* create = new CVButton(CVButtonVariant::solid, corvanta::tr("task_board.create"), body);
+        auto* create =
+            new CVButton(CVButtonVariant::solid, corvanta::tr("task_board.create"), body);
         create->setObjectName(QStringLiteral("taskBoardListCreate"));
         column->addWidget(create);
         QObject::connect(create, &QAbstractButton::clicked, body, [s, body] {
@@ -394,9 +430,10 @@ QCoro::Task<void> showTaskBoardListDialog(QWidget* context, const TaskBoardScree
     }
     const auto shownBoards = [s, manage, search] {
         const TaskBoardState& st = s->cubit->state();
-        const auto all = manage ? st.adminBoards(s->adminTenantIds ? s->adminTenantIds() : QStringList(),
-                                                 s->adminDriveIds ? s->adminDriveIds() : QStringList())
-                                : st.boards;
+        const auto all =
+            manage ? st.adminBoards(s->adminTenantIds ? s->adminTenantIds() : QStringList(),
+                                    s->adminDriveIds ? s->adminDriveIds() : QStringList())
+                   : st.boards;
         return boardsMatching(all, search->text());
     };
     const auto fill = [s, list, progress, placeholder, loadin, none, shownBoards, search] {
@@ -415,8 +452,8 @@ QCoro::Task<void> showTaskBoardListDialog(QWidget* context, const TaskBoardScree
             item->setData(Qt::UserRole, b.id ? *b.id : -1);
             item->setData(Qt::AccessibleTextRole, b.name);
         }
-        const bool showList = (!st.loading || !boards.empty()) &&
-                              (!boards.empty() || !search->text().isEmpty());
+        const bool showList =
+            (!st.loading || !boards.empty()) && (!boards.empty() || !search->text().isEmpty());
         list->setVisible(showList);
         placeholder->setVisible(!showList);
         loadin->setLoading(st.loading);
@@ -424,37 +461,42 @@ QCoro::Task<void> showTaskBoardListDialog(QWidget* context, const TaskBoardScree
     };
     QObject::connect(&cubit, &CubitBase::changed, body, fill);
     QObject::connect(search, &QLineEdit::textChanged, body, fill);
-    QObject::connect(list, &QListWidget::itemClicked, body, [s, dialog, manage, body](QListWidgetItem* item) {
-        const int id = item->data(Qt::UserRole).toInt();
-        std::optional<TaskBoard> board;
-        for (const auto& b : s->cubit->state().boards)
-            if (b.id == id) board = b;
-        if (!board) return;
-        if (manage) {
-            QPointer<QWidget> shown(body);
-            QCoro::connect(showTaskBoardEditDialog(body, *s, board), body,
-                           [shown, s](const std::optional<TaskBoard>&) {
-                               if (s->cubit) s->cubit->loadBoards();
-                           });
-            return;
-        }
-        // Closed first (after this click), then the new task's properties.
-        QPointer<QWidget> host((*dialog) ? (*dialog)->parentWidget() : nullptr);
-        QMetaObject::invokeMethod(
-            body,
-            [dialog, s, board, host] {
-                if (*dialog) (*dialog)->accept();
-                if (s->openProperties)
-                    QCoro::connect(s->openProperties(host, {*board, {}, {}, {}, false}),
-                                   s->cubit, [s] { if (s->cubit) s->cubit->loadItems(); });
-            },
-            Qt::QueuedConnection);
-    });
+    QObject::connect(
+        list, &QListWidget::itemClicked, body, [s, dialog, manage, body](QListWidgetItem* item) {
+            const int id = item->data(Qt::UserRole).toInt();
+            std::optional<TaskBoard> board;
+            for (const auto& b : s->cubit->state().boards)
+                if (b.id == id) board = b;
+            if (!board) return;
+            if (manage) {
+                QPointer<QWidget> shown(body);
+                QCoro::connect(showTaskBoardEditDialog(body, *s, board), body,
+                               [shown, s](const std::optional<TaskBoard>&) {
+                                   if (s->cubit) s->cubit->loadBoards();
+                               });
+                return;
+            }
+            // Closed first (after this click), then the new task's properties.
+            QPointer<QWidget> host((*dialog) ? (*dialog)->parentWidget() : nullptr);
+            QMetaObject::invokeMethod(
+                body,
+                [dialog, s, board, host] {
+                    if (*dialog) (*dialog)->accept();
+                    if (s->openProperties)
+                        QCoro::connect(s->openProperties(host, {*board, {}, {}, {}, false}),
+                                       s->cubit, [s] {
+                                           if (s->cubit) s->cubit->loadItems();
+                                       });
+                },
+                Qt::QueuedConnection);
+        });
     auto* header = new QWidget;
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->addWidget(boardDialogLabel(
-        corvanta::tr(manage ? "task_board.manage" : "task_board.create_task"), header, 20, true), 1);
+    headerRow->addWidget(
+        boardDialogLabel(corvanta::tr(manage ? "task_board.manage" : "task_board.create_task"),
+                         header, 20, true),
+        1);
     auto* close = new CVButton(CVButtonVariant::text, corvanta::tr("common.close"), header);
     close->setTrailingGlyph(task_glyphs::close);
     close->setObjectName(QStringLiteral("taskBoardListClose"));

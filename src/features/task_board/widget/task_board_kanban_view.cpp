@@ -105,16 +105,27 @@ void TaskBoardKanbanView::refresh() {
     bool sameColumns = next.size() == columns_.size() && lists_.size() == next.size();
     for (std::size_t i = 0; sameColumns && i < next.size(); ++i)
         sameColumns = next[i].id == columns_[i].id && next[i].name == columns_[i].name;
+    // Only the columns whose tasks, board or hidden state changed are filled again.
+    const bool sameLook = shownBoard_ == state.selectedBoard &&
+                          shownHidden_ == state.showHiddenItems &&
+                          shownLibraries_ == state.librarySelectionItems;
+    shownBoard_ = state.selectedBoard;
+    shownHidden_ = state.showHiddenItems;
+    shownLibraries_ = state.librarySelectionItems;
+    std::vector<bool> changed(next.size(), true);
+    if (sameColumns && sameLook)
+        for (std::size_t i = 0; i < next.size(); ++i) changed[i] = !(next[i] == columns_[i]);
     columns_ = std::move(next);
     if (!sameColumns) {
         rebuildColumns();
         return;
     }
     for (std::size_t i = 0; i < columns_.size(); ++i)
-        lists_[i]->columnModel()->setColumn(
-            columns_[i], *state.selectedBoard, state.showHiddenItems,
-            bool(services_.openProperties),
-            [&state](const BackEndExternalDocumentResult& t) { return chipsOf(state, t); });
+        if (changed[i])
+            lists_[i]->columnModel()->setColumn(
+                columns_[i], *state.selectedBoard, state.showHiddenItems,
+                bool(services_.openProperties),
+                [&state](const BackEndExternalDocumentResult& t) { return chipsOf(state, t); });
 }
 
 void TaskBoardKanbanView::rebuildColumns() {
@@ -159,11 +170,10 @@ QWidget* TaskBoardKanbanView::buildColumn(int index) {
         auto* plus = new CVButton(CVButtonVariant::text, frame);
         plus->setChildGlyph(task_glyphs::add);
         plus->setAccessibleName(corvanta::tr("common.create_item") + QStringLiteral(": ") + name);
-        connect(plus, &QAbstractButton::clicked, this,
-                [this, id = column.id] {
-                    for (const auto& c : columns_)
-                        if (c.id == id) createIn(c);
-                });
+        connect(plus, &QAbstractButton::clicked, this, [this, id = column.id] {
+            for (const auto& c : columns_)
+                if (c.id == id) createIn(c);
+        });
         header->addWidget(plus);
     }
     box->addLayout(header);
@@ -172,15 +182,16 @@ QWidget* TaskBoardKanbanView::buildColumn(int index) {
         new TaskCardDelegate(bool(services_.openProperties), bool(services_.openProperties), frame);
     auto* list = new TaskCardList(model, delegate, frame);
     list->setAccessibleName(name);
-    model->setColumn(column, *state.selectedBoard, state.showHiddenItems,
-                     bool(services_.openProperties),
-                     [&state](const BackEndExternalDocumentResult& t) { return chipsOf(state, t); });
+    model->setColumn(
+        column, *state.selectedBoard, state.showHiddenItems, bool(services_.openProperties),
+        [&state](const BackEndExternalDocumentResult& t) { return chipsOf(state, t); });
     box->addWidget(list, 1);
     lists_.push_back(list);
-    connect(model, &TaskColumnModel::taskDropped, this, [this, id = column.id](const QString& task) {
-        if (services_.cubit) moveTask(*services_.cubit, task, id);
-        scheduleRefresh();
-    });
+    connect(model, &TaskColumnModel::taskDropped, this,
+            [this, id = column.id](const QString& task) {
+                if (services_.cubit) moveTask(*services_.cubit, task, id);
+                scheduleRefresh();
+            });
     connect(list, &TaskCardList::dragStarted, this, [this] { dragging_ = true; });
     connect(list, &TaskCardList::dragEnded, this, [this] {
         dragging_ = false;
@@ -210,8 +221,8 @@ void TaskBoardKanbanView::moveTask(TaskBoardCubit& cubit, const QString& taskId,
     }
 }
 
-void TaskBoardKanbanView::openProperties(const TaskBoardScreenServices& services,
-                                         QWidget* context, TaskPropertiesRequest request) {
+void TaskBoardKanbanView::openProperties(const TaskBoardScreenServices& services, QWidget* context,
+                                         TaskPropertiesRequest request) {
     if (!services.openProperties) return;
     QPointer<TaskBoardCubit> cubit(services.cubit);
     QCoro::connect(services.openProperties(context, std::move(request)), context, [cubit] {
@@ -238,30 +249,34 @@ void TaskBoardKanbanView::partPressed(int column, int row, int part, int file, Q
     if (!state.selectedBoard) return;
     const BackEndExternalDocumentResult* task = model->task(row);
     switch (TaskCardPart(part)) {
-    case TaskCardPart::create:
-        createIn(model->column());
-        return;
-    case TaskCardPart::actions:
-        if (task)
-            openTaskItemActions(*services_.cubit, *task,
-                                !isTaskHidden(&*state.selectedBoard, *task), this, globalPos);
-        return;
-    case TaskCardPart::title:
-    case TaskCardPart::moreFiles:
-        if (task)
-            openProperties(services_, this,
-                           {*state.selectedBoard, *task, {}, {},
-                            TaskCardPart(part) == TaskCardPart::moreFiles});
-        return;
-    case TaskCardPart::file:
-        if (task) {
-            const auto files = taskFiles(*task);
-            if (file >= 0 && file < int(files.size()))
-                openProperties(services_, this, {*state.selectedBoard, *task, files[file], {}, false});
-        }
-        return;
-    case TaskCardPart::none:
-        return;
+        case TaskCardPart::create:
+            createIn(model->column());
+            return;
+        case TaskCardPart::actions:
+            if (task)
+                openTaskItemActions(*services_.cubit, *task,
+                                    !isTaskHidden(&*state.selectedBoard, *task), this, globalPos);
+            return;
+        case TaskCardPart::title:
+        case TaskCardPart::moreFiles:
+            if (task)
+                openProperties(services_, this,
+                               {*state.selectedBoard,
+                                *task,
+                                {},
+                                {},
+                                TaskCardPart(part) == TaskCardPart::moreFiles});
+            return;
+        case TaskCardPart::file:
+            if (task) {
+                const auto files = taskFiles(*task);
+                if (file >= 0 && file < int(files.size()))
+                    openProperties(services_, this,
+                                   {*state.selectedBoard, *task, files[file], {}, false});
+            }
+            return;
+        case TaskCardPart::none:
+            return;
     }
 }
 

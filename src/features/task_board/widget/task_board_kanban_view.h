@@ -61,6 +61,10 @@ private:
     std::vector<TaskColumn> columns_;
     std::vector<QPointer<QWidget>> columnWidgets_;
     std::vector<TaskCardList*> lists_;
+    // What the columns were last filled with besides their tasks.
+    std::optional<TaskBoard> shownBoard_;
+    bool shownHidden_ = false;
+    std::optional<std::vector<LibrarySelectionItem>> shownLibraries_;
     bool dragging_ = false;
     bool pending_ = false;
 };

@@ -56,50 +56,50 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
     const TaskColumn& column = columns_[e.column];
     if (e.isHeader()) {
         switch (role) {
-        case Qt::DisplayRole:
-        case Qt::AccessibleTextRole:
-        case Qt::ToolTipRole:
-            return column.id.isEmpty() ? corvanta::tr("common.no_status") : column.name;
-        case HeaderRole:
-            return true;
-        case ColumnRole:
-            return column.id;
-        default:
-            return {};
+            case Qt::DisplayRole:
+            case Qt::AccessibleTextRole:
+            case Qt::ToolTipRole:
+                return column.id.isEmpty() ? corvanta::tr("common.no_status") : column.name;
+            case HeaderRole:
+                return true;
+            case ColumnRole:
+                return column.id;
+            default:
+                return {};
         }
     }
     const auto& task = column.tasks[e.task];
     const QString title = taskTitle(board_, task);
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return title.isEmpty() && board_.titleCustomField
-                   ? QStringLiteral("\"%1\"").arg(board_.titleCustomField->customFieldName)
-                   : title;
-    case Qt::ToolTipRole:
-        return title;
-    case Qt::FontRole:
-        if (title.isEmpty()) {
-            QFont f;
-            f.setItalic(true);
-            return f;
-        }
-        return {};
-    case TaskColumnModel::TaskIdRole:
-        return task.documentGuid;
-    case TaskColumnModel::ChipsRole:
-        return chips_[index.row()];
-    case TaskColumnModel::FilesRole:
-        return QStringList();
-    case TaskColumnModel::HiddenRole:
-        return isTaskHidden(&board_, task);
-    case TaskColumnModel::PlaceholderRole:
-    case HeaderRole:
-        return false;
-    case ColumnRole:
-        return column.id;
-    default:
-        return {};
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return title.isEmpty() && board_.titleCustomField
+                       ? QStringLiteral("\"%1\"").arg(board_.titleCustomField->customFieldName)
+                       : title;
+        case Qt::ToolTipRole:
+            return title;
+        case Qt::FontRole:
+            if (title.isEmpty()) {
+                QFont f;
+                f.setItalic(true);
+                return f;
+            }
+            return {};
+        case TaskColumnModel::TaskIdRole:
+            return task.documentGuid;
+        case TaskColumnModel::ChipsRole:
+            return chips_[index.row()];
+        case TaskColumnModel::FilesRole:
+            return QStringList();
+        case TaskColumnModel::HiddenRole:
+            return isTaskHidden(&board_, task);
+        case TaskColumnModel::PlaceholderRole:
+        case HeaderRole:
+            return false;
+        case ColumnRole:
+            return column.id;
+        default:
+            return {};
     }
 }
 
@@ -189,9 +189,9 @@ public:
         p->setFont(f);
         p->setPen(theme.text);
         const QRect text(box.left() + 8, box.top(), box.width() - 100, kHeaderHeight);
-        p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-                    QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight,
-                                               text.width()));
+        p->drawText(
+            text, Qt::AlignVCenter | Qt::AlignLeft,
+            QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
         const QRect sort = sortRect(option.rect, index, allowCreate_);
         paintTaskGlyph(*p, QRectF(sort.left(), sort.top() + 7, 14, 14), task_glyphs::arrowUpward,
                        theme.text);
@@ -220,6 +220,7 @@ TaskBoardListView::TaskBoardListView(const TaskBoardScreenServices& services, QW
     cards_ = new TaskCardDelegate(false, bool(services_.openProperties), this);
     setModel(model_);
     setItemDelegate(new TaskListDelegate(cards_, bool(services_.openProperties), this));
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { cards_->clearHeights(); });
     setDragEnabled(true);
     setAcceptDrops(true);
     setDropIndicatorShown(true);
@@ -273,8 +274,8 @@ void TaskBoardListView::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     const int row = clicked->row();
     const QPoint global = viewport()->mapToGlobal(pos);
-    QMetaObject::invokeMethod(this, [this, row, pos, global] { pressed(row, pos, global); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, row, pos, global] { pressed(row, pos, global); }, Qt::QueuedConnection);
 }
 
 void TaskBoardListView::pressed(int row, QPoint pos, QPoint global) {
@@ -287,8 +288,9 @@ void TaskBoardListView::pressed(int row, QPoint pos, QPoint global) {
     if (index.data(TaskListModel::HeaderRole).toBool()) {
         const bool create = bool(services_.openProperties);
         if (TaskListDelegate::sortRect(rect, index, create).contains(pos)) {
-            TaskBoardSortingButtons::openSortSelect(*services_.cubit, columnId, viewport(),
-                                                    TaskListDelegate::sortRect(rect, index, create));
+            TaskBoardSortingButtons::openSortSelect(
+                *services_.cubit, columnId, viewport(),
+                TaskListDelegate::sortRect(rect, index, create));
         } else if (create && TaskListDelegate::plusRect(rect, index).contains(pos)) {
             TaskPropertiesRequest request{*state.selectedBoard, {}, {}, {}, false};
             const auto& status = state.selectedBoard->statusCustomField;
@@ -303,16 +305,16 @@ void TaskBoardListView::pressed(int row, QPoint pos, QPoint global) {
     if (!task) return;
     int file = -1;
     switch (cards_->hit(rect, index, pos, this, &file)) {
-    case TaskCardPart::actions:
-        openTaskItemActions(*services_.cubit, *task, !isTaskHidden(&*state.selectedBoard, *task),
-                            this, global);
-        return;
-    case TaskCardPart::title:
-        TaskBoardKanbanView::openProperties(services_, this,
-                                            {*state.selectedBoard, *task, {}, {}, false});
-        return;
-    default:
-        return;
+        case TaskCardPart::actions:
+            openTaskItemActions(*services_.cubit, *task,
+                                !isTaskHidden(&*state.selectedBoard, *task), this, global);
+            return;
+        case TaskCardPart::title:
+            TaskBoardKanbanView::openProperties(services_, this,
+                                                {*state.selectedBoard, *task, {}, {}, false});
+            return;
+        default:
+            return;
     }
 }
 

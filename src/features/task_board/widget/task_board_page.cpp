@@ -53,7 +53,8 @@ TaskBoardToolbar::TaskBoardToolbar(const TaskBoardScreenServices& services, QWid
     row_->addWidget(boardBox_);
     connect(boardSelect_, &CorvantaSearchDropdown::changed, this, [this](int index) {
         const auto& boards = services_.cubit->state().boards;
-        if (index >= 0 && index < int(boards.size())) services_.cubit->selectTaskBoard(boards[index]);
+        if (index >= 0 && index < int(boards.size()))
+            services_.cubit->selectTaskBoard(boards[index]);
     });
     connect(add_, &QAbstractButton::clicked, this, [this] {
         QPointer<TaskBoardToolbar> self(this);
@@ -73,13 +74,12 @@ TaskBoardToolbar::TaskBoardToolbar(const TaskBoardScreenServices& services, QWid
     filter_->setAccessibleName(corvanta::tr("task_board.library_filter"));
     filterBox_ = new ToolbarActionsContainer({filter_}, inner);
     row_->addWidget(filterBox_);
-    connect(filter_, &CorvantaSearchMultiDropdown::changed, this,
-            [this](std::vector<int> chosen) {
-                std::vector<std::optional<LibrarySelectionItem>> entries;
-                for (int i : chosen)
-                    if (i >= 0 && i < int(filterItems_.size())) entries.emplace_back(filterItems_[i]);
-                services_.cubit->selectLibraryFilter(std::move(entries));
-            });
+    connect(filter_, &CorvantaSearchMultiDropdown::changed, this, [this](std::vector<int> chosen) {
+        std::vector<std::optional<LibrarySelectionItem>> entries;
+        for (int i : chosen)
+            if (i >= 0 && i < int(filterItems_.size())) entries.emplace_back(filterItems_[i]);
+        services_.cubit->selectLibraryFilter(std::move(entries));
+    });
 
     auto* busy = new QProgressBar(inner);
     busy->setRange(0, 0);
@@ -92,15 +92,17 @@ TaskBoardToolbar::TaskBoardToolbar(const TaskBoardScreenServices& services, QWid
 
     // View mode, hidden tasks, import.
     auto* mode = new DirectoryViewModeSelect(cubit, nullptr);
-    hidden_ = toolbarGlyphButton(task_glyphs::visibility, corvanta::tr("common.show_hidden_elements"),
-                                 nullptr);
+    hidden_ = toolbarGlyphButton(task_glyphs::visibility,
+                                 corvanta::tr("common.show_hidden_elements"), nullptr);
     hidden_->setObjectName(QStringLiteral("taskBoardHidden"));
     import_ = toolbarGlyphButton(task_glyphs::importExport, corvanta::tr("Import CSV"), nullptr);
     import_->setObjectName(QStringLiteral("taskBoardImport"));
     modeBox_ = new ToolbarActionsContainer({mode, hidden_, import_}, inner);
     row_->addWidget(modeBox_);
-    connect(hidden_, &QAbstractButton::clicked, this, [this] { services_.cubit->toogleVisibility(); });
-    connect(import_, &QAbstractButton::clicked, this, [this] { services_.cubit->importTasksCsv(); });
+    connect(hidden_, &QAbstractButton::clicked, this,
+            [this] { services_.cubit->toogleVisibility(); });
+    connect(import_, &QAbstractButton::clicked, this,
+            [this] { services_.cubit->importTasksCsv(); });
 
     // A running import: its progress and a way to stop it.
     importRow_ = new QWidget(inner);
@@ -166,7 +168,8 @@ void TaskBoardToolbar::refresh() {
     if (chosen != filter_->selected()) filter_->setSelected(chosen);
     spinner_->setVisible(st.itemsLoading);
     // The indicator starts over for another board or filter.
-    if (!indicator_ || indicatorBoard_ != st.selectedBoard || indicatorFilter_ != st.libraryFilter) {
+    if (!indicator_ || indicatorBoard_ != st.selectedBoard ||
+        indicatorFilter_ != st.libraryFilter) {
         indicatorBoard_ = st.selectedBoard;
         indicatorFilter_ = st.libraryFilter;
         const int at = indicator_ ? row_->indexOf(indicator_) : row_->indexOf(spinner_) + 1;
@@ -174,7 +177,8 @@ void TaskBoardToolbar::refresh() {
         indicator_ = new TaskboardIndexingIndicator(services_, row_->parentWidget());
         row_->insertWidget(at, indicator_);
     }
-    hidden_->setChildGlyph(st.showHiddenItems ? task_glyphs::visibilityOff : task_glyphs::visibility);
+    hidden_->setChildGlyph(st.showHiddenItems ? task_glyphs::visibilityOff
+                                              : task_glyphs::visibility);
     hidden_->setVariant(st.showHiddenItems ? CVButtonVariant::soft : CVButtonVariant::text);
     const QString tip = corvanta::tr(st.showHiddenItems ? "common.hide_hidden_elements"
                                                         : "common.show_hidden_elements");
@@ -184,9 +188,9 @@ void TaskBoardToolbar::refresh() {
     const auto& progress = services_.cubit->importProgress();
     importRow_->setVisible(progress.has_value());
     if (progress)
-        importLabel_->setText(corvanta::tr("task_board.import_progress",
-                                           {QString::number(progress->done),
-                                            QString::number(progress->total)}));
+        importLabel_->setText(
+            corvanta::tr("task_board.import_progress",
+                         {QString::number(progress->done), QString::number(progress->total)}));
     if (appToolbar_) appToolbar_->setVisible(window() && window()->width() > Toolbar::kMobileWidth);
 }
 
@@ -232,9 +236,9 @@ void TaskBoardPage::refresh() {
     const bool cut = st.totalItemsCount > int(st.items.size()) && !st.items.empty();
     limit_->setVisible(cut);
     if (cut)
-        limit_->setText(corvanta::tr("task_board.shown_of",
-                                     {QLocale().toString(qlonglong(st.items.size())),
-                                      QLocale().toString(st.totalItemsCount)}));
+        limit_->setText(
+            corvanta::tr("task_board.shown_of", {QLocale().toString(qlonglong(st.items.size())),
+                                                 QLocale().toString(st.totalItemsCount)}));
 }
 
 }  // namespace corvanta

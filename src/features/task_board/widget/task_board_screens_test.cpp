@@ -6,11 +6,11 @@
 
 #include <QApplication>
 #include <QListWidget>
-#include <QTest>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/dialog.h"
@@ -170,7 +170,8 @@ TEST_F(TaskBoardScreens, PageShowsKanbanListAndEmptyState) {
     settle();
     TaskBoardKanbanView* kanban = page->kanban();
     ASSERT_EQ(kanban->columns().size(), 4u);
-    EXPECT_EQ(cardTitles(kanban->columnList(0)), (QStringList{"Blue Harbour Ltd", "Nordwind GmbH"}));
+    EXPECT_EQ(cardTitles(kanban->columnList(0)),
+              (QStringList{"Blue Harbour Ltd", "Nordwind GmbH"}));
     EXPECT_EQ(cardTitles(kanban->columnList(2)), QStringList{corvanta::tr("common.create_item")})
         << "a column whose tasks are all hidden offers a new task";
     EXPECT_EQ(cardTitles(kanban->columnList(3)), (QStringList{"\"Customer\"", "<b>Not bold</b>"}))
@@ -249,11 +250,13 @@ TEST_F(TaskBoardScreens, CardsOpenThroughTheHook) {
     auto* delegate = static_cast<TaskCardDelegate*>(open->itemDelegate());
     QPoint more;
     for (int y = card.bottom(); y > card.top() && more.isNull(); --y)
-        if (delegate->hit(card, open->model()->index(1, 0), QPoint(card.left() + 30, y),
-                          open, nullptr) == TaskCardPart::moreFiles)
+        if (delegate->hit(card, open->model()->index(1, 0), QPoint(card.left() + 30, y), open,
+                          nullptr) == TaskCardPart::moreFiles)
             more = QPoint(card.left() + 30, y);
     ASSERT_FALSE(more.isNull()) << card.height() << " "
-                                << open->model()->index(1, 0).data(TaskColumnModel::FilesRole)
+                                << open->model()
+                                       ->index(1, 0)
+                                       .data(TaskColumnModel::FilesRole)
                                        .toStringList()
                                        .join(",")
                                        .toStdString();
@@ -381,7 +384,8 @@ class TaskBoardIndicatorTest : public test::BackendPeerTest {};
 
 // The indicator checks at start and every 20 seconds while it lives, and stops with it.
 TEST_F(TaskBoardIndicatorTest, PollsWhileShown) {
-    ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting), peer.host());
+    ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
+                                            peer.host());
     test::FakeBackendConnections connections;
     connections.drives = {{"L1", "T1"}};
     test::FakeBackendTokens tokens;

@@ -161,9 +161,8 @@ QWidget* TaskBoardSortingButtons::openSortSelect(TaskBoardCubit& cubit, const QS
                          if (!holder) return;
                          std::optional<BackEndcustomFieldResult> field;
                          if (index > 0 && index <= int(fields.size())) field = fields[index - 1];
-                         holder->updateSorting(columnId,
-                                               direction->direction() == SortDirection::ascending,
-                                               field);
+                         holder->updateSorting(
+                             columnId, direction->direction() == SortDirection::ascending, field);
                      });
     QObject::connect(direction, &SortDirectionSelect::directionChosen, panel,
                      [holder, columnId, fields, fieldBox, direction](SortDirection chosen) {
@@ -173,8 +172,7 @@ QWidget* TaskBoardSortingButtons::openSortSelect(TaskBoardCubit& cubit, const QS
                          const auto index = fieldBox->selected();
                          if (index && *index > 0 && *index <= int(fields.size()))
                              field = fields[*index - 1];
-                         holder->updateSorting(columnId, chosen == SortDirection::ascending,
-                                               field);
+                         holder->updateSorting(columnId, chosen == SortDirection::ascending, field);
                      });
     panel->adjustSize();
     panel->move(anchor->mapToGlobal(area.bottomLeft() + QPoint(0, 4)));
@@ -189,8 +187,8 @@ QMenu* openTaskItemActions(TaskBoardCubit& cubit, const BackEndExternalDocumentR
     auto* menu = new QMenu(parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setAccessibleName(corvanta::tr("common.hide_item"));
-    QAction* action = menu->addAction(
-        corvanta::tr(visible ? "common.hide_item" : "common.show_item"));
+    QAction* action =
+        menu->addAction(corvanta::tr(visible ? "common.hide_item" : "common.show_item"));
     QPointer<TaskBoardCubit> holder(&cubit);
     const QString id = task.documentGuid;
     QObject::connect(action, &QAction::triggered, menu, [holder, id] {
@@ -325,9 +323,10 @@ QCoro::Task<void> TaskboardIndexingIndicator::check() {
     setVisible(indexing);
     updateGeometry();
     update();
-    if (timer_) timer_->start(kInterval, false, [this, alive] {
-        if (*alive) check();
-    });
+    if (timer_)
+        timer_->start(kInterval, false, [this, alive] {
+            if (*alive) check();
+        });
 }
 
 }  // namespace corvanta

@@ -68,8 +68,8 @@ class TaskBoardSortingButtons : public CVButton {
 public:
     TaskBoardSortingButtons(TaskBoardCubit& cubit, QString columnId, QWidget* parent = nullptr);
     // Opens the sort form anchored below `anchor` (the button, or an area a view paints).
-    static QWidget* openSortSelect(TaskBoardCubit& cubit, const QString& columnId,
-                                   QWidget* anchor, const QRect& area);
+    static QWidget* openSortSelect(TaskBoardCubit& cubit, const QString& columnId, QWidget* anchor,
+                                   const QRect& area);
     void refresh();
 
 private:

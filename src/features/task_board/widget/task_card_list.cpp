@@ -57,31 +57,31 @@ QVariant TaskColumnModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(rows_.size())) return {};
     const Row& row = rows_[index.row()];
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        if (row.task < 0) return corvanta::tr("common.create_item");
-        return row.title.isEmpty() ? QStringLiteral("\"%1\"").arg(titleFieldName_) : row.title;
-    case Qt::ToolTipRole:
-        return row.task < 0 ? QVariant() : QVariant(row.title);
-    case TaskIdRole:
-        return row.task < 0 ? QString() : column_.tasks[row.task].documentGuid;
-    case ChipsRole:
-        return row.chips;
-    case FilesRole:
-        return row.files;
-    case HiddenRole:
-        return row.hidden;
-    case PlaceholderRole:
-        return row.task < 0;
-    case Qt::FontRole:
-        if (row.task >= 0 && row.title.isEmpty()) {
-            QFont f;
-            f.setItalic(true);
-            return f;
-        }
-        return {};
-    default:
-        return {};
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            if (row.task < 0) return corvanta::tr("common.create_item");
+            return row.title.isEmpty() ? QStringLiteral("\"%1\"").arg(titleFieldName_) : row.title;
+        case Qt::ToolTipRole:
+            return row.task < 0 ? QVariant() : QVariant(row.title);
+        case TaskIdRole:
+            return row.task < 0 ? QString() : column_.tasks[row.task].documentGuid;
+        case ChipsRole:
+            return row.chips;
+        case FilesRole:
+            return row.files;
+        case HiddenRole:
+            return row.hidden;
+        case PlaceholderRole:
+            return row.task < 0;
+        case Qt::FontRole:
+            if (row.task >= 0 && row.title.isEmpty()) {
+                QFont f;
+                f.setItalic(true);
+                return f;
+            }
+            return {};
+        default:
+            return {};
     }
 }
 
@@ -158,8 +158,7 @@ TaskCardDelegate::Geometry TaskCardDelegate::geometry(const QRect& rect, const Q
     g.inner = inner;
     const QFontMetrics tm(titleFont(font), device);
     const QString title = index.data(Qt::DisplayRole).toString();
-    QRect titleBox = tm.boundingRect(QRect(0, 0, inner - kActions, 1000),
-                                     Qt::TextWordWrap, title);
+    QRect titleBox = tm.boundingRect(QRect(0, 0, inner - kActions, 1000), Qt::TextWordWrap, title);
     const int titleHeight = std::min(titleBox.height(), 2 * tm.lineSpacing());
     int y = g.card.top() + kPad;
     g.title = QRect(g.card.left() + kPad, y, inner - kActions, std::max(titleHeight, kActions));
@@ -204,8 +203,12 @@ QSize TaskCardDelegate::sizeHint(const QStyleOptionViewItem& option,
     int width = option.rect.width() > 0 ? option.rect.width() : 300;
     if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
         if (view->viewport()->width() > 0) width = view->viewport()->width();
+    const qint64 key = (qint64(index.row()) << 16) | qint64(width & 0xffff);
+    if (const auto it = heights_.constFind(key); it != heights_.constEnd()) return {width, *it};
     const Geometry g = geometry(QRect(0, 0, width, 0), index, option.font, option.widget);
-    return {g.card.width() + 2 * kCardMargin, g.card.height() + 2 * kCardMargin};
+    const int height = g.card.height() + 2 * kCardMargin;
+    heights_.insert(key, height);
+    return {width, height};
 }
 
 TaskCardPart TaskCardDelegate::hit(const QRect& rect, const QModelIndex& index, const QPoint& pos,
@@ -292,11 +295,10 @@ void TaskCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         p->setPen(theme.text);
         // Only a chip as wide as the card is cut; a shorter one shows its whole text.
         const bool capped = g.chips[i].width() >= g.inner;
-        p->drawText(g.chips[i].adjusted(8, 0, -8, 0),
-                    Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip,
-                    capped ? p->fontMetrics().elidedText(chips[i], Qt::ElideRight,
-                                                         g.chips[i].width() - 16)
-                           : chips[i]);
+        p->drawText(
+            g.chips[i].adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip,
+            capped ? p->fontMetrics().elidedText(chips[i], Qt::ElideRight, g.chips[i].width() - 16)
+                   : chips[i]);
     }
     // Files: the first three, then "more".
     const QStringList files = index.data(TaskColumnModel::FilesRole).toStringList();
@@ -322,6 +324,7 @@ TaskCardList::TaskCardList(TaskColumnModel* model, TaskCardDelegate* delegate, Q
     : QListView(parent), model_(model), delegate_(delegate) {
     setModel(model);
     setItemDelegate(delegate);
+    connect(model, &QAbstractItemModel::modelReset, this, [delegate] { delegate->clearHeights(); });
     setDragEnabled(true);
     setAcceptDrops(true);
     setDropIndicatorShown(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <functional>
@@ -68,6 +69,8 @@ public:
     // The part at `pos` and, for a file, its position among the card's files.
     TaskCardPart hit(const QRect& rect, const QModelIndex& index, const QPoint& pos,
                      const QWidget* view, int* file) const;
+    // Forgets the heights measured (the rows changed).
+    void clearHeights() { heights_.clear(); }
     static constexpr int kPlaceholderHeight = 150;
     static constexpr int kMaxFiles = 3;
 
@@ -86,6 +89,8 @@ private:
                       const QPaintDevice* device) const;
     bool allowCreate_;
     bool allowOpen_;
+    // Row height by row and width: a long column is laid out without measuring a row twice.
+    mutable QHash<qint64, int> heights_;
 };
 
 // The row a release ends a click on (pressed and released near one place, no drag), or none.

@@ -130,7 +130,8 @@ FilterItem* filterOperationFilterItem(const BackEndFilterOperation& condition, i
         layout->addWidget(filterPlainLabel(QStringLiteral("\"%1\"").arg(text.value1), w, true));
         if (text.value2) {
             layout->addWidget(filterPlainLabel(corvanta::tr("common.and"), w));
-            layout->addWidget(filterPlainLabel(QStringLiteral("\"%1\"").arg(*text.value2), w, true));
+            layout->addWidget(
+                filterPlainLabel(QStringLiteral("\"%1\"").arg(*text.value2), w, true));
         }
     });
     auto* item = new FilterItem(
