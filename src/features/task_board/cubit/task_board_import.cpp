@@ -193,7 +193,7 @@ QCoro::Task<void> TaskBoardCubit::importTasksFromFile(QString path) {
         toastError(corvanta::tr("task_board.import_result",
                                 {QString::number(created), QString::number(failed)}));
     else
-        toastInfo(corvanta::tr("Tasks imported"));
+        toastInfo(QStringLiteral("Tasks imported"));
 }
 
 }  // namespace corvanta
