@@ -5,6 +5,7 @@
 #include "features/task_board/models/task_board.h"
 #include "peers/backend/backend_peer.h"
 #include "support/fake_backend.h"
+#include "support/task_board_fixtures.h"
 #include "support/test_support.h"
 #include "utils/backend/backend_client.h"
 #include "utils/clock.h"
@@ -15,13 +16,6 @@ using corvanta::test::runTask;
 
 namespace {
 
-json boardField(int id, const char* name, int kind, json options = json::array()) {
-    return {{"customFieldId", id},
-            {"customFieldName", name},
-            {"customFieldTypeENumber", kind},
-            {"customFieldSelectionItems", std::move(options)}};
-}
-
 json boardPlacement(json field) {
     return {{"group", "g"}, {"order", 0}, {"required", false}, {"customField", std::move(field)}};
 }
@@ -29,24 +23,26 @@ json boardPlacement(json field) {
 // An invoice type of library L1 with a select status, and a connection-wide receipt type with a
 // text status.
 json boardTypes() {
-    const json status = boardField(5, "Status", 7,
-                                   {{{"id", 51}, {"text", "Open"}, {"order", 0}},
-                                    {{"id", 52}, {"text", "Approved"}, {"order", 1}}});
-    const json invoice = {{"documentTypeId", 1},
-                          {"name", "Invoice"},
-                          {"tenantId", "T1"},
-                          {"pathTemplate", "P"},
-                          {"customFieldDocumentTypes",
-                           {boardPlacement(status), boardPlacement(boardField(6, "Title", 0)),
-                            boardPlacement(boardField(7, "Amount", 2))}}};
-    const json receipt = {
-        {"documentTypeId", 2},
-        {"name", "Receipt"},
+    const json status =
+        test::taskBoardFieldJson(5, "Status", 7,
+                                 {{{"id", 51}, {"text", "Open"}, {"order", 0}},
+                                  {{"id", 52}, {"text", "Approved"}, {"order", 1}}});
+    const json invoice = {
+        {"documentTypeId", 1},
+        {"name", "Invoice"},
         {"tenantId", "T1"},
-        {"isTenantGlobal", true},
         {"pathTemplate", "P"},
         {"customFieldDocumentTypes",
-         {boardPlacement(boardField(8, "Stage", 0)), boardPlacement(boardField(6, "Title", 0))}}};
+         {boardPlacement(status), boardPlacement(test::taskBoardFieldJson(6, "Title", 0)),
+          boardPlacement(test::taskBoardFieldJson(7, "Amount", 2))}}};
+    const json receipt = {{"documentTypeId", 2},
+                          {"name", "Receipt"},
+                          {"tenantId", "T1"},
+                          {"isTenantGlobal", true},
+                          {"pathTemplate", "P"},
+                          {"customFieldDocumentTypes",
+                           {boardPlacement(test::taskBoardFieldJson(8, "Stage", 0)),
+                            boardPlacement(test::taskBoardFieldJson(6, "Title", 0))}}};
     return {{"L1", {invoice}}, {"", {receipt}}};
 }
 

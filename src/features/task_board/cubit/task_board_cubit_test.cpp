@@ -8,6 +8,7 @@
 #include "features/task_board/cubit/task_board_cubit.h"
 #include "peers/backend/backend_peer.h"
 #include "support/fake_backend.h"
+#include "support/task_board_fixtures.h"
 #include "support/test_support.h"
 #include "utils/backend/backend_client.h"
 #include "utils/clock.h"
@@ -21,17 +22,10 @@ using corvanta::test::waitUntil;
 
 namespace {
 
-json holderField(int id, const char* name, int kind, json options = json::array()) {
-    return {{"customFieldId", id},
-            {"customFieldName", name},
-            {"customFieldTypeENumber", kind},
-            {"customFieldSelectionItems", std::move(options)}};
-}
-
 json holderTypes() {
-    const json status = holderField(5, "Status", 7,
-                                    {{{"id", 51}, {"text", "Open"}, {"order", 0}},
-                                     {{"id", 52}, {"text", "Done"}, {"order", 1}}});
+    const json status = test::taskBoardFieldJson(5, "Status", 7,
+                                                 {{{"id", 51}, {"text", "Open"}, {"order", 0}},
+                                                  {{"id", 52}, {"text", "Done"}, {"order", 1}}});
     const auto placed = [](json f) {
         return json{{"group", "g"}, {"order", 0}, {"required", false}, {"customField", f}};
     };
@@ -41,8 +35,8 @@ json holderTypes() {
                {"tenantId", "T1"},
                {"pathTemplate", "P"},
                {"customFieldDocumentTypes",
-                {placed(status), placed(holderField(6, "Title", 0)),
-                 placed(holderField(7, "Ref", 0))}}}}}};
+                {placed(status), placed(test::taskBoardFieldJson(6, "Title", 0)),
+                 placed(test::taskBoardFieldJson(7, "Ref", 0))}}}}}};
 }
 
 json holderBoard(int id, const char* name) {
@@ -62,11 +56,11 @@ json holderTask(const char* id, const char* status, const char* title) {
         values.push_back({{"value", status},
                           {"customFieldId", 5},
                           {"documentGuid", id},
-                          {"customField", holderField(5, "Status", 7)}});
+                          {"customField", test::taskBoardFieldJson(5, "Status", 7)}});
     values.push_back({{"value", title},
                       {"customFieldId", 6},
                       {"documentGuid", id},
-                      {"customField", holderField(6, "Title", 0)}});
+                      {"customField", test::taskBoardFieldJson(6, "Title", 0)}});
     return {{"documentGuid", id},
             {"documentLibraryGuid", "L1"},
             {"documentName", ""},

@@ -2,27 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "features/task_board/utils/task_board_columns.h"
+#include "support/task_board_fixtures.h"
 
 using namespace corvanta;
 
 namespace {
 
 BackEndcustomFieldResult columnField(int id, int kind, QStringList options = {}) {
-    BackEndcustomFieldResult f;
-    f.customFieldId = id;
-    f.customFieldName = QStringLiteral("F%1").arg(id);
-    f.typeNumber = kind;
-    if (!options.isEmpty()) {
-        std::vector<BackEndCustomFieldSelectionItem> items;
-        for (int i = 0; i < options.size(); ++i) {
-            BackEndCustomFieldSelectionItem o;
-            o.text = options[i];
-            o.id = 100 + i;
-            items.push_back(o);
-        }
-        f.dropdownItems = items;
-    }
-    return f;
+    return test::taskBoardField(id, QStringLiteral("F%1").arg(id), kind, options);
 }
 
 BackEndExternalDocumentResult columnTask(const QString& id, std::optional<QString> status,

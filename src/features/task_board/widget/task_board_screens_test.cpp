@@ -24,6 +24,7 @@
 #include "peers/backend/backend_peer.h"
 #include "support/fake_backend.h"
 #include "support/fake_clock.h"
+#include "support/task_board_fixtures.h"
 #include "support/test_support.h"
 #include "utils/backend/backend_client.h"
 #include "utils/clock.h"
@@ -39,21 +40,7 @@ using corvanta::test::waitUntil;
 namespace {
 
 BackEndcustomFieldResult screenField(int id, const char* name, int kind, QStringList options = {}) {
-    BackEndcustomFieldResult f;
-    f.customFieldId = id;
-    f.customFieldName = name;
-    f.typeNumber = kind;
-    if (!options.isEmpty()) {
-        std::vector<BackEndCustomFieldSelectionItem> items;
-        for (int i = 0; i < options.size(); ++i) {
-            BackEndCustomFieldSelectionItem o;
-            o.text = options[i];
-            o.id = 50 + i;
-            items.push_back(o);
-        }
-        f.dropdownItems = items;
-    }
-    return f;
+    return test::taskBoardField(id, QString::fromUtf8(name), kind, options, 50);
 }
 
 BackEndExternalDocumentResult screenTask(const QString& id, std::optional<QString> status,
