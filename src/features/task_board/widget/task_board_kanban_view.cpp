@@ -125,7 +125,8 @@ void TaskBoardKanbanView::refresh() {
             lists_[i]->columnModel()->setColumn(
                 columns_[i], *state.selectedBoard, state.showHiddenItems,
                 bool(services_.openProperties),
-                [&state](const BackEndExternalDocumentResult& t) { return chipsOf(state, t); });
+                [&state](const BackEndExternalDocumentResult& t) { return chipsOf(state, t); },
+                sameLook);
 }
 
 void TaskBoardKanbanView::rebuildColumns() {

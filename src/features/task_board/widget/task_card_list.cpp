@@ -17,27 +17,73 @@ namespace corvanta {
 
 TaskColumnModel::TaskColumnModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void TaskColumnModel::setColumn(
-    const TaskColumn& column, const TaskBoard& board, bool showHidden, bool placeholder,
-    const std::function<QStringList(const BackEndExternalDocumentResult&)>& chips) {
+TaskColumnModel::Row TaskColumnModel::makeRow(
+    int index, const TaskBoard& board, bool hidden,
+    const std::function<QStringList(const BackEndExternalDocumentResult&)>& chips) const {
+    const auto& task = column_.tasks[index];
+    Row row;
+    row.task = index;
+    row.title = taskTitle(board, task);
+    row.chips = chips ? chips(task) : QStringList();
+    for (const auto& f : taskFiles(task))
+        row.files << f.documentName.value_or(f.originalFilename.value_or(f.documentGuid));
+    row.hidden = hidden;
+    return row;
+}
+
+bool TaskColumnModel::applyOneRowChange(const TaskColumn& column, const TaskBoard& board,
+                                        bool showHidden, const Chips& chips) {
+    // Only a list that shows each of its tasks in order, before and after.
+    if (rows_.size() != column_.tasks.size()) return false;
+    for (const auto& row : rows_)
+        if (row.task < 0) return false;
+    if (!showHidden)
+        for (const auto& t : column.tasks)
+            if (isTaskHidden(&board, t)) return false;
+    const auto& before = column_.tasks;
+    const auto& after = column.tasks;
+    const bool inserted = after.size() == before.size() + 1;
+    const bool removed = after.size() + 1 == before.size();
+    if (!inserted && !removed) return false;
+    const auto& longer = inserted ? after : before;
+    const auto& shorter = inserted ? before : after;
+    std::size_t at = 0;
+    while (at < shorter.size() && shorter[at] == longer[at]) ++at;
+    for (std::size_t i = at; i < shorter.size(); ++i)
+        if (!(shorter[i] == longer[i + 1])) return false;
+    const int row = int(at);
+    if (inserted) {
+        beginInsertRows({}, row, row);
+        column_ = column;
+        rows_.insert(rows_.begin() + row,
+                     makeRow(row, board, isTaskHidden(&board, after[at]), chips));
+    } else {
+        beginRemoveRows({}, row, row);
+        column_ = column;
+        rows_.erase(rows_.begin() + row);
+    }
+    for (int i = 0; i < int(rows_.size()); ++i) rows_[i].task = i;
+    if (inserted)
+        endInsertRows();
+    else
+        endRemoveRows();
+    return true;
+}
+
+void TaskColumnModel::setColumn(const TaskColumn& column, const TaskBoard& board, bool showHidden,
+                                bool placeholder, const Chips& chips, bool sameLook) {
+    // A card that came or went changes one row; anything else fills the list again.
+    if (sameLook && applyOneRowChange(column, board, showHidden, chips)) return;
     beginResetModel();
     column_ = column;
     rows_.clear();
     titleFieldName_ = board.titleCustomField ? board.titleCustomField->customFieldName : QString();
     bool anyVisible = false;
     for (int i = 0; i < int(column_.tasks.size()); ++i) {
-        const auto& task = column_.tasks[i];
-        const bool hidden = isTaskHidden(&board, task);
+        const bool hidden = isTaskHidden(&board, column_.tasks[i]);
         if (hidden && !showHidden) continue;
         anyVisible = anyVisible || !hidden;
-        Row row;
-        row.task = i;
-        row.title = taskTitle(board, task);
-        row.chips = chips ? chips(task) : QStringList();
-        for (const auto& f : taskFiles(task))
-            row.files << f.documentName.value_or(f.originalFilename.value_or(f.documentGuid));
-        row.hidden = hidden;
-        rows_.push_back(std::move(row));
+        rows_.push_back(makeRow(i, board, hidden, chips));
     }
     // The create placeholder of a column that shows no task.
     if (placeholder && !anyVisible && !showHidden) rows_.insert(rows_.begin(), Row{});
@@ -203,7 +249,9 @@ QSize TaskCardDelegate::sizeHint(const QStyleOptionViewItem& option,
     int width = option.rect.width() > 0 ? option.rect.width() : 300;
     if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
         if (view->viewport()->width() > 0) width = view->viewport()->width();
-    const qint64 key = (qint64(index.row()) << 16) | qint64(width & 0xffff);
+    // By task (rows move when a card comes or goes) and width.
+    const QString key =
+        index.data(TaskColumnModel::TaskIdRole).toString() + u'|' + QString::number(width);
     if (const auto it = heights_.constFind(key); it != heights_.constEnd()) return {width, *it};
     const Geometry g = geometry(QRect(0, 0, width, 0), index, option.font, option.widget);
     const int height = g.card.height() + 2 * kCardMargin;

@@ -18,11 +18,12 @@ public:
     enum Role { TaskIdRole = Qt::UserRole + 1, ChipsRole, FilesRole, HiddenRole, PlaceholderRole };
     static constexpr const char* kMimeType = "application/x-corvanta-task";
 
+    using Chips = std::function<QStringList(const BackEndExternalDocumentResult&)>;
     explicit TaskColumnModel(QObject* parent = nullptr);
-    // `chips` and `files` are the texts drawn for each task.
+    // `chips` gives the chip texts drawn for each task. With `sameLook` (the board, hidden state
+    // and library choices as last time) a card that came or went is one row inserted or removed.
     void setColumn(const TaskColumn& column, const TaskBoard& board, bool showHidden,
-                   bool placeholder,
-                   const std::function<QStringList(const BackEndExternalDocumentResult&)>& chips);
+                   bool placeholder, const Chips& chips, bool sameLook = false);
     const TaskColumn& column() const { return column_; }
     // The task of a row; null for the placeholder.
     const BackEndExternalDocumentResult* task(int row) const;
@@ -50,6 +51,9 @@ private:
         QStringList files;
         bool hidden = false;
     };
+    Row makeRow(int index, const TaskBoard& board, bool hidden, const Chips& chips) const;
+    bool applyOneRowChange(const TaskColumn& column, const TaskBoard& board, bool showHidden,
+                           const Chips& chips);
     TaskColumn column_;
     std::vector<Row> rows_;
     QString titleFieldName_;
@@ -90,7 +94,7 @@ private:
     bool allowCreate_;
     bool allowOpen_;
     // Row height by row and width: a long column is laid out without measuring a row twice.
-    mutable QHash<qint64, int> heights_;
+    mutable QHash<QString, int> heights_;
 };
 
 // The row a release ends a click on (pressed and released near one place, no drag), or none.
