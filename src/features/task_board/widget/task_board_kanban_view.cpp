@@ -101,10 +101,12 @@ void TaskBoardKanbanView::refresh() {
         rebuildColumns();
         return;
     }
-    auto next = buildTaskColumns(state, state.selectedBoardOptions.value_or(QStringList()));
+    std::vector<std::shared_ptr<const TaskColumn>> next;
+    for (auto& column : buildTaskColumns(state, state.selectedBoardOptions.value_or(QStringList())))
+        next.push_back(std::make_shared<const TaskColumn>(std::move(column)));
     bool sameColumns = next.size() == columns_.size() && lists_.size() == next.size();
     for (std::size_t i = 0; sameColumns && i < next.size(); ++i)
-        sameColumns = next[i].id == columns_[i].id && next[i].name == columns_[i].name;
+        sameColumns = next[i]->id == columns_[i]->id && next[i]->name == columns_[i]->name;
     // Only the columns whose tasks, board or hidden state changed are filled again.
     const bool sameLook = shownBoard_ == state.selectedBoard &&
                           shownHidden_ == state.showHiddenItems &&
@@ -114,7 +116,7 @@ void TaskBoardKanbanView::refresh() {
     shownLibraries_ = state.librarySelectionItems;
     std::vector<bool> changed(next.size(), true);
     if (sameColumns && sameLook)
-        for (std::size_t i = 0; i < next.size(); ++i) changed[i] = !(next[i] == columns_[i]);
+        for (std::size_t i = 0; i < next.size(); ++i) changed[i] = !(*next[i] == *columns_[i]);
     columns_ = std::move(next);
     if (!sameColumns) {
         rebuildColumns();
@@ -145,7 +147,7 @@ void TaskBoardKanbanView::rebuildColumns() {
 }
 
 QWidget* TaskBoardKanbanView::buildColumn(int index) {
-    const TaskColumn& column = columns_[index];
+    const TaskColumn& column = *columns_[index];
     const TaskBoardState& state = services_.cubit->state();
     auto* frame = new QFrame(row_);
     frame->setFixedWidth(kColumnWidth);
@@ -173,7 +175,7 @@ QWidget* TaskBoardKanbanView::buildColumn(int index) {
         plus->setAccessibleName(corvanta::tr("common.create_item") + QStringLiteral(": ") + name);
         connect(plus, &QAbstractButton::clicked, this, [this, id = column.id] {
             for (const auto& c : columns_)
-                if (c.id == id) createIn(c);
+                if (c->id == id) createIn(*c);
         });
         header->addWidget(plus);
     }
@@ -184,7 +186,8 @@ QWidget* TaskBoardKanbanView::buildColumn(int index) {
     auto* list = new TaskCardList(model, delegate, frame);
     list->setAccessibleName(name);
     model->setColumn(
-        column, *state.selectedBoard, state.showHiddenItems, bool(services_.openProperties),
+        columns_[index], *state.selectedBoard, state.showHiddenItems,
+        bool(services_.openProperties),
         [&state](const BackEndExternalDocumentResult& t) { return chipsOf(state, t); });
     box->addWidget(list, 1);
     lists_.push_back(list);

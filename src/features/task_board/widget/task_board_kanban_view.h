@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 #include "features/task_board/utils/task_board_columns.h"
@@ -29,7 +30,7 @@ public:
     explicit TaskBoardKanbanView(const TaskBoardScreenServices& services,
                                  QWidget* parent = nullptr);
     // The columns shown, and the list of each.
-    const std::vector<TaskColumn>& columns() const { return columns_; }
+    const std::vector<std::shared_ptr<const TaskColumn>>& columns() const { return columns_; }
     TaskCardList* columnList(int column) const;
     bool showsEmptyState() const;
     // Opens the properties of a task or a new task (hook); then reloads the tasks.
@@ -58,7 +59,7 @@ private:
     AdaptivHorizontalScroll* scroll_;
     QWidget* row_;
     QHBoxLayout* rowLayout_;
-    std::vector<TaskColumn> columns_;
+    std::vector<std::shared_ptr<const TaskColumn>> columns_;
     std::vector<QPointer<QWidget>> columnWidgets_;
     std::vector<TaskCardList*> lists_;
     // What the columns were last filled with besides their tasks.

@@ -20,7 +20,7 @@ TaskColumnModel::TaskColumnModel(QObject* parent) : QAbstractListModel(parent) {
 TaskColumnModel::Row TaskColumnModel::makeRow(
     int index, const TaskBoard& board, bool hidden,
     const std::function<QStringList(const BackEndExternalDocumentResult&)>& chips) const {
-    const auto& task = column_.tasks[index];
+    const auto& task = column_->tasks[index];
     Row row;
     row.task = index;
     row.title = taskTitle(board, task);
@@ -31,17 +31,18 @@ TaskColumnModel::Row TaskColumnModel::makeRow(
     return row;
 }
 
-bool TaskColumnModel::applyOneRowChange(const TaskColumn& column, const TaskBoard& board,
-                                        bool showHidden, const Chips& chips) {
+bool TaskColumnModel::applyOneRowChange(const std::shared_ptr<const TaskColumn>& column,
+                                        const TaskBoard& board, bool showHidden,
+                                        const Chips& chips) {
     // Only a list that shows each of its tasks in order, before and after.
-    if (rows_.size() != column_.tasks.size()) return false;
+    if (rows_.size() != column_->tasks.size()) return false;
     for (const auto& row : rows_)
         if (row.task < 0) return false;
     if (!showHidden)
-        for (const auto& t : column.tasks)
+        for (const auto& t : column->tasks)
             if (isTaskHidden(&board, t)) return false;
-    const auto& before = column_.tasks;
-    const auto& after = column.tasks;
+    const auto& before = column_->tasks;
+    const auto& after = column->tasks;
     const bool inserted = after.size() == before.size() + 1;
     const bool removed = after.size() + 1 == before.size();
     if (!inserted && !removed) return false;
@@ -70,17 +71,18 @@ bool TaskColumnModel::applyOneRowChange(const TaskColumn& column, const TaskBoar
     return true;
 }
 
-void TaskColumnModel::setColumn(const TaskColumn& column, const TaskBoard& board, bool showHidden,
-                                bool placeholder, const Chips& chips, bool sameLook) {
+void TaskColumnModel::setColumn(std::shared_ptr<const TaskColumn> column, const TaskBoard& board,
+                                bool showHidden, bool placeholder, const Chips& chips,
+                                bool sameLook) {
     // A card that came or went changes one row; anything else fills the list again.
     if (sameLook && applyOneRowChange(column, board, showHidden, chips)) return;
     beginResetModel();
-    column_ = column;
+    column_ = std::move(column);
     rows_.clear();
     titleFieldName_ = board.titleCustomField ? board.titleCustomField->customFieldName : QString();
     bool anyVisible = false;
-    for (int i = 0; i < int(column_.tasks.size()); ++i) {
-        const bool hidden = isTaskHidden(&board, column_.tasks[i]);
+    for (int i = 0; i < int(column_->tasks.size()); ++i) {
+        const bool hidden = isTaskHidden(&board, column_->tasks[i]);
         if (hidden && !showHidden) continue;
         anyVisible = anyVisible || !hidden;
         rows_.push_back(makeRow(i, board, hidden, chips));
@@ -92,7 +94,7 @@ void TaskColumnModel::setColumn(const TaskColumn& column, const TaskBoard& board
 
 const BackEndExternalDocumentResult* TaskColumnModel::task(int row) const {
     if (row < 0 || row >= int(rows_.size()) || rows_[row].task < 0) return nullptr;
-    return &column_.tasks[rows_[row].task];
+    return &column_->tasks[rows_[row].task];
 }
 
 int TaskColumnModel::rowCount(const QModelIndex& parent) const {
@@ -110,7 +112,7 @@ QVariant TaskColumnModel::data(const QModelIndex& index, int role) const {
         case Qt::ToolTipRole:
             return row.task < 0 ? QVariant() : QVariant(row.title);
         case TaskIdRole:
-            return row.task < 0 ? QString() : column_.tasks[row.task].documentGuid;
+            return row.task < 0 ? QString() : column_->tasks[row.task].documentGuid;
         case ChipsRole:
             return row.chips;
         case FilesRole:
@@ -204,8 +206,9 @@ TaskCardDelegate::Geometry TaskCardDelegate::geometry(const QRect& rect, const Q
     g.inner = inner;
     const QFontMetrics tm(titleFont(font), device);
     const QString title = index.data(Qt::DisplayRole).toString();
-    QRect titleBox = tm.boundingRect(QRect(0, 0, inner - kActions, 1000), Qt::TextWordWrap, title);
-    const int titleHeight = std::min(titleBox.height(), 2 * tm.lineSpacing());
+    // Two lines at most: one when the title fits the width, else two.
+    const int titleHeight =
+        (tm.horizontalAdvance(title) <= inner - kActions ? 1 : 2) * tm.lineSpacing();
     int y = g.card.top() + kPad;
     g.title = QRect(g.card.left() + kPad, y, inner - kActions, std::max(titleHeight, kActions));
     g.actions = QRect(g.card.right() - kPad - kActions, y, kActions, kActions);
@@ -217,7 +220,12 @@ TaskCardDelegate::Geometry TaskCardDelegate::geometry(const QRect& rect, const Q
         int x = g.card.left() + kPad;
         int rowTop = y;
         for (const QString& chip : chips) {
-            const int w = std::min(cm.horizontalAdvance(chip) + 16, inner);
+            auto known = chipWidths_.constFind(chip);
+            if (known == chipWidths_.constEnd()) {
+                if (chipWidths_.size() > 50000) chipWidths_.clear();
+                known = chipWidths_.insert(chip, cm.horizontalAdvance(chip));
+            }
+            const int w = std::min(*known + 16, inner);
             if (x + w > g.card.left() + kPad + inner && x > g.card.left() + kPad) {
                 x = g.card.left() + kPad;
                 rowTop += kChipHeight + 4;

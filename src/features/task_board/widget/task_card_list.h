@@ -5,6 +5,7 @@
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "features/task_board/utils/task_board_columns.h"
@@ -22,9 +23,9 @@ public:
     explicit TaskColumnModel(QObject* parent = nullptr);
     // `chips` gives the chip texts drawn for each task. With `sameLook` (the board, hidden state
     // and library choices as last time) a card that came or went is one row inserted or removed.
-    void setColumn(const TaskColumn& column, const TaskBoard& board, bool showHidden,
-                   bool placeholder, const Chips& chips, bool sameLook = false);
-    const TaskColumn& column() const { return column_; }
+    void setColumn(std::shared_ptr<const TaskColumn> column, const TaskBoard& board,
+                   bool showHidden, bool placeholder, const Chips& chips, bool sameLook = false);
+    const TaskColumn& column() const { return *column_; }
     // The task of a row; null for the placeholder.
     const BackEndExternalDocumentResult* task(int row) const;
 
@@ -52,9 +53,10 @@ private:
         bool hidden = false;
     };
     Row makeRow(int index, const TaskBoard& board, bool hidden, const Chips& chips) const;
-    bool applyOneRowChange(const TaskColumn& column, const TaskBoard& board, bool showHidden,
-                           const Chips& chips);
-    TaskColumn column_;
+    bool applyOneRowChange(const std::shared_ptr<const TaskColumn>& column, const TaskBoard& board,
+                           bool showHidden, const Chips& chips);
+    // Shared with the view that built it: a board's tasks are not copied per column.
+    std::shared_ptr<const TaskColumn> column_ = std::make_shared<const TaskColumn>();
     std::vector<Row> rows_;
     QString titleFieldName_;
 };
@@ -95,6 +97,8 @@ private:
     bool allowOpen_;
     // Row height by row and width: a long column is laid out without measuring a row twice.
     mutable QHash<QString, int> heights_;
+    // Chip text widths, measured once: many cards share their chips.
+    mutable QHash<QString, int> chipWidths_;
 };
 
 // The row a release ends a click on (pressed and released near one place, no drag), or none.
