@@ -126,11 +126,7 @@ double floorSeconds(const std::string& text, const char* field, const char* name
 }
 
 void report(benchmark::State& state, double ours, double floor, const char* what) {
-    state.counters["ms"] = ours * 1000;
-    state.counters["floor_ms"] = floor * 1000;
-    state.counters["ratio"] = floor > 0 ? ours / floor : 0;
-    std::printf("%s: %.1f ms against %.1f ms, ratio %.2f\n", what, ours * 1000, floor * 1000,
-                floor > 0 ? ours / floor : 0.0);
+    bench::reportAgainstFloor(state, ours, floor, what);
 }
 
 void BM_AllTagsAnswerToRows(benchmark::State& state) {

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,16 @@ private:
     std::chrono::steady_clock::time_point start_;
     std::vector<double> times_;
 };
+
+// Sets the counters "ms", "floor_ms" and "ratio" of a case and prints them as one line.
+inline void reportAgainstFloor(benchmark::State& state, double ours, double floor,
+                               const char* what) {
+    state.counters["ms"] = ours * 1000;
+    state.counters["floor_ms"] = floor * 1000;
+    state.counters["ratio"] = floor > 0 ? ours / floor : 0;
+    std::printf("%s: %.1f ms against %.1f ms, ratio %.2f\n", what, ours * 1000, floor * 1000,
+                floor > 0 ? ours / floor : 0.0);
+}
 
 // What any durable store of `text` must do at least: write it to a file and sync it.
 inline void writeAndSync(const std::string& path, const std::string& text) {

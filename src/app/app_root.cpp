@@ -1,6 +1,7 @@
 #include "app/app_root.h"
 #include "features/file_manager/cubit/file_drop/file_drag_drop_cubit.h"
 #include "features/smart_search/widgets/smart_search_services.h"
+#include "features/task_board/widget/task_board_services.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -151,6 +152,7 @@ void App::registerPages() {
     registerConnectionDialogs();
     registerHomePage();
     registerSmartSearchPages();
+    registerTaskBoardPages();
     registerSignInPages(*router_, registry_, signInPageHooks());
     registerSetupPage();
 }

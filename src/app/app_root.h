@@ -45,6 +45,9 @@ namespace file_manager {
 enum class ItemAction;
 }
 struct DocumentTypesServices;
+struct TaskBoardScreenServices;
+struct TaskPropertiesRequest;
+enum class TaskBoardListDialogType;
 
 // The routed application: the application-wide holders, the theme, the window's border and drag
 // area, and the window's events. Its page builders take what each page needs from `registry`.
@@ -112,6 +115,11 @@ private:
     void dragHit(const SearchHitCall& call);
     // The screens of document types and tags: their services from the registry.
     DocumentTypesServices documentTypesServices();
+    // The task boards (app_root_task_boards.cpp): their page, the home page's "+" and the list
+    // dialogs of the menus.
+    void registerTaskBoardPages();
+    TaskBoardScreenServices* taskBoardServices();
+    void showTaskBoardList(QWidget* context, TaskBoardListDialogType type);
     ServiceRegistry& registry_;
     // The first-run wizard's holder of the setup page.
     std::unique_ptr<SetupCubit> setup_;
@@ -131,6 +139,11 @@ private:
     // The search screens' services, made once; the drag state of dragged search hits.
     std::unique_ptr<SmartSearchScreenServices> searchServices_;
     std::unique_ptr<FileDragDropCubit> searchDrag_;
+    // The task boards' screen services, made once, and the hook that opens a task's properties
+    // dialog and completes when it closed (empty: the controls that would open it are left out).
+    std::unique_ptr<TaskBoardScreenServices> taskBoardServices_;
+    std::function<QCoro::Task<void>(QWidget* context, TaskPropertiesRequest request)>
+        taskProperties_;
     QPointer<AppRouter> router_;
     RouterView* routerView_ = nullptr;
     QPointer<QWidget> watchedWindow_;

@@ -37,6 +37,7 @@
 #include "features/home/widget/home_page.h"
 #include "features/permissions/permission_cubit.h"
 #include "features/tags_management/widgets/all_tags_dialog.h"
+#include "features/task_board/models/task_board.h"
 #include "platform_implementation/smart_upload_watcher_cubit.h"
 #include "utils/backend/backend_client.h"
 #include "utils/clock.h"
@@ -138,6 +139,10 @@ void App::addAppBarServices(HomePageServices& services) {
         menu.manageDocTypes = [this, over](const TenantInfo& connection) {
             showDocumentTypesSettingsDialog(over, documentTypesServices(), connection);
         };
+        if (taskBoardServices())
+            menu.manageTaskBoard = [this, over](const TenantInfo&) {
+                if (over) showTaskBoardList(over, TaskBoardListDialogType::manage);
+            };
         menu.manageTags = [this, over](const TenantInfo& connection, const QStringList& ids) {
             AllTagsOptions options;
             options.selectedTenantId = connection.tenantId;
@@ -166,6 +171,10 @@ void App::addAppBarServices(HomePageServices& services) {
         menu.tags = [this](QWidget* context) {
             showAllTagsDialog(context, documentTypesServices(), {});
         };
+        if (taskBoardServices())
+            menu.taskBoards = [this](QWidget* context) {
+                showTaskBoardList(context, TaskBoardListDialogType::manage);
+            };
         return static_cast<QWidget*>(new UserMenu(std::move(menu), 0, parent));
     };
     if (auto* views = registry_.find<ActionsViewCubit>())

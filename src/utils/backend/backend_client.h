@@ -29,6 +29,8 @@ struct SearchView;
 // In features/smart_search/models/search_view.h.
 struct SearchEngineQuery;
 struct SearchViewsAnswer;
+// In features/task_board/models/task_board.h.
+struct TaskBoard;
 class BackendTokenProvider;
 class Clock;
 class CorvantaCancelToken;
@@ -226,6 +228,40 @@ public:
     static std::vector<BackEndTagSuggestion> splitSuggestions(
         std::vector<BackEndTagSuggestion> suggestions, const QString& text);
 
+    // ---- task boards and their items ----
+    // Every board of the cloud libraries and connections (primary connection), in the server's
+    // order; an error answer gives an empty list. A board record that cannot be read is left out
+    // and logged.
+    QCoro::Task<std::vector<TaskBoard>> loadTaskBoard();
+    // The tasks of a board (at most 10,000, the first page of one search) and how many the
+    // backend holds; an empty drive list means every cloud library of the board's connection and
+    // of its type's further connections. An error answer gives none.
+    struct TaskBoardItems {
+        std::vector<BackEndExternalDocumentResult> items;
+        int totalItemsCount = 0;
+    };
+    static constexpr int kTaskBoardPageSize = 10000;
+    QCoro::Task<TaskBoardItems> loadTaskBoardItems(TaskBoard board, QStringList driveIds);
+    // Creates a task without a file; values "null" are left out. Its id, none when refused.
+    QCoro::Task<std::optional<QString>> createNewTaskBoardItem(
+        QString driveId, QString tenantId, std::optional<QString> markup,
+        std::vector<std::pair<int, QString>> values, int documentTypeId);
+    // Raises the answer's error.
+    QCoro::Task<bool> deleteTaskBoardItem(QString itemId);
+    // Creates (no id) or updates the board on its type's connection: the board with the
+    // backend's id, none when refused.
+    QCoro::Task<std::optional<TaskBoard>> editTaskBoard(TaskBoard board);
+    // Raises the answer's error.
+    QCoro::Task<void> deleteTaskBoard(TaskBoard board);
+    // The texts the status field already holds, in the suggestions' order; empty when refused.
+    QCoro::Task<QStringList> getTaskBoardStatusOptions(TaskBoard board);
+    // Attaches a document to a task; true only when the backend stored it (failures logged).
+    QCoro::Task<bool> mapDocumentToTaskId(QString documentId, QString documentName,
+                                          QString taskItemId, QString driveId, QString tenantId);
+    // The AI's text for a task; none when refused or empty.
+    QCoro::Task<std::optional<QString>> generateTextForTask(std::optional<QString> tenantId,
+                                                            QString taskId);
+
     // ---- plain HTTP services ----
     // Upload progress: percentage 0 to 100, whether the upload ended, and its error.
     using PreviewProgress =
@@ -265,6 +301,8 @@ private:
     // Sends a write of one record to its connection (its own tenant id, else its library's):
     // that connection and the answer's root `field`, null when the answer carries an error.
     // Raises when no connection or client can be had.
+    // The connection of a board's document type: its tenant id, else its library's owner.
+    QString taskBoardTenant(const TaskBoard& board) const;
     QCoro::Task<std::pair<QString, json>> writeRecord(std::optional<QString> tenantId,
                                                       std::optional<QString> driveId,
                                                       const char* document, json input,

@@ -81,7 +81,39 @@ function createDemo({ dataDir, issuer }) {
     }
     return { defaultTenant: org.tenant.id, data: { documentTypes, customFieldValues, completeDocumentTypes,
       documents, documentTypesByDrive, documentTypeTemplates, customFields: fields, drives,
-      checkTenantAdmin: { isAdmin: true }, ...searchData() }, indexing: indexingDrives };
+      checkTenantAdmin: { isAdmin: true }, ...searchData(), ...taskBoardData() }, indexing: indexingDrives };
+  }
+
+  // ---- task boards (task_boards.js): "Invoice approval" on the invoices' Status, and a
+  // connection-wide board on the receipts' text field Stage ----
+  function taskBoardData() {
+    const id = (name) => fieldNamed.get(name).customFieldId;
+    const invoices = libraryNamed.get('finance-invoices');
+    const taskBoards = [];
+    const taskItems = [];
+    for (const [n, seed] of (org.backend.taskBoards || []).entries()) {
+      const type = typeNamed.get(seed.type);
+      const board = { id: n + 1, name: seed.name, description: seed.description || null,
+        documentTypeId: type.documentTypeId, statusCustomFieldId: id(seed.status), titleCustomFieldId: id(seed.title),
+        hiddenIds: '', visibleCustomFields: seed.visible.map((name, order) => ({ customFieldId: id(name), order })),
+        mappedDocumentTypeIds: [] };
+      taskBoards.push(board);
+      for (const [i, values] of seed.tasks.entries()) {
+        const guid = `demo-task-${n + 1}-${i + 1}`;
+        const drive = type.documentLibraryGuid || invoices.driveId;
+        taskItems.push({
+          documentGuid: guid, documentLibraryGuid: drive, documentName: '', isFolder: false, isTaskBoardItem: true,
+          markup: JSON.stringify([{ insert: `${values[seed.title]}\n` }]), mappedDocuments: [],
+          fileCreated: '2026-01-05T09:00:00Z', fileModified: '2026-01-05T09:00:00Z', lastModified: '2026-01-05T09:00:00Z',
+          documentLibrary: { siteName: invoices.site, documentLibraryGuid: drive, tenantId: org.tenant.id },
+          documentType: { documentTypeId: type.documentTypeId, name: type.name, documentLibraryGuid: type.documentLibraryGuid,
+            isActive: true, documentLibrary: { tenantId: org.tenant.id } },
+          customFieldValues: Object.entries(values).map(([name, value]) => ({ value, customFieldId: id(name), documentGuid: guid,
+            customField: { ...fieldNamed.get(name), driveId: drive } })),
+        });
+      }
+    }
+    return { taskBoards, taskItems };
   }
 
   // ---- the document search and the saved views (search.js) ----
@@ -125,7 +157,7 @@ function createDemo({ dataDir, issuer }) {
           tagsLastEditedDateTime: edited, tagLastEditedByUser: edited ? org.accounts[0].name : null,
           tagLastEditedByUserUPN: edited ? org.accounts[0].username : null, isTaskBoardItem: false,
           documentLibrary: { siteName: lib.site || lib.name, documentLibraryGuid: lib.driveId, tenantId: org.tenant.id },
-          documentType: type ? { documentTypeId: type.id, name: type.name, documentLibraryGuid: lib.driveId, isActive: true,
+          documentType: type ? { documentTypeId: type.documentTypeId, name: type.name, documentLibraryGuid: lib.driveId, isActive: true,
             documentLibrary: { tenantId: org.tenant.id } } : null,
           customFieldValues: Object.entries(item.values || {}).map(([name, value]) => ({
             value, customFieldId: fieldNamed.get(name).customFieldId, documentGuid: item.id,
@@ -177,14 +209,16 @@ function createDemo({ dataDir, issuer }) {
   }
 
   // The types, fields, values and tags written in the editors.
-  function restoreEditor(editor) {
+  function restoreEditor(editor, taskBoards) {
     const kept = stored();
     if (kept) editor.restore(kept.editor);
+    if (kept && taskBoards) taskBoards.restore(kept.taskBoards);
   }
 
-  function save(workspaces, assignments, { editor, search } = {}) {
+  function save(workspaces, assignments, { editor, search, taskBoards } = {}) {
     const text = JSON.stringify({ version: org.version, workspaces: Object.fromEntries(workspaces), assignments,
-      editor: editor ? editor.snapshot() : undefined, search: search ? search.state() : undefined });
+      editor: editor ? editor.snapshot() : undefined, search: search ? search.state() : undefined,
+      taskBoards: taskBoards ? taskBoards.snapshot() : undefined });
     fs.writeFileSync(`${storeFile}.new`, text);
     fs.renameSync(`${storeFile}.new`, storeFile);
   }

@@ -16,7 +16,7 @@
 
 const { GraphQLError } = require('graphql');
 
-function createSearch({ scenario, data, completeType }) {
+function createSearch({ scenario, data, completeType, extraDocuments }) {
   let stored = null; // views: null until the first use takes the scenario's or the demo's
   let nextId = 1000;
   let counted = null;
@@ -44,7 +44,10 @@ function createSearch({ scenario, data, completeType }) {
     return counts[field];
   }
 
-  const documents = () => data('searchDocuments', []);
+  const documents = () => {
+    const extra = extraDocuments ? extraDocuments() : [];
+    return extra.length ? data('searchDocuments', []).concat(extra) : data('searchDocuments', []);
+  };
   const types = () => data('searchTypes', []).map(completeType);
   const fields = () => {
     const out = new Map();

@@ -20,6 +20,7 @@
 //   GET  /created                         the document types and custom fields written so far
 //   GET  /registrations                   every registerTags input so far
 //   GET  /searchViews                     the saved search views as stored (see search.js)
+//   GET  /taskBoards                      the task boards and task items as stored (task_boards.js)
 // Scenario keys: "fail": "graphql" | "http" | "timeout" | "unauthorized"; "failTimes": how
 // many requests fail (default all); "failOperation": only requests whose document names this
 // root field fail; "delayMs"; "data": answers of the resolvers; "admins" and "owners": answers
@@ -51,7 +52,7 @@ function arg(name) {
   return i >= 0 ? process.argv[i + 1] : undefined;
 }
 
-const schema = buildSchema(['schema.graphql', 'document_types.graphql', 'search.graphql']
+const schema = buildSchema(['schema.graphql', 'document_types.graphql', 'search.graphql', 'task_boards.graphql']
   .map((f) => fs.readFileSync(path.join(__dirname, f), 'utf8')).join('\n'));
 
 let scenario = {};
@@ -112,7 +113,10 @@ const subscribers = new Set();
 // Demo mode (demo.js): `--demo DATA_FOLDER --oidc ISSUER [--port N --proxy-port N]`.
 const demo = arg('--demo') ? require('./demo.js').createDemo({ dataDir: arg('--demo'), issuer: arg('--oidc') }) : null;
 // The document search and the saved views (search.js).
-const search = require('./search.js').createSearch({ scenario: () => scenario, data, completeType });
+// Task items are documents of the search as well (task_boards.js, created below).
+let taskBoards = null;
+const search = require('./search.js').createSearch({ scenario: () => scenario, data, completeType,
+  extraDocuments: () => (taskBoards ? taskBoards.documents() : []) });
 if (demo) {
   scenario = demo.scenario();
   demo.load(workspaces, assignments, search);
@@ -244,7 +248,56 @@ root.documentTypesByIds = (args, ctx) => {
   return found.concat(search.resolvers.documentTypesByIds(args, ctx)
     .filter((t) => !known.has(Number(t.documentTypeId))));
 };
-if (demo) demo.restoreEditor(editor);
+// Task boards: their types come from the editors' store, then from the search's catalogue.
+taskBoards = require('./task_boards.js').createTaskBoards({
+  scenario: () => scenario, data, GraphQLError,
+  typeById: (id) => editor.resolvers.documentTypesByIds({ documentTypeIds: [id] })[0] ||
+    data('searchTypes', []).map(completeType).find((t) => Number(t.documentTypeId) === Number(id)) || null,
+});
+Object.assign(root, taskBoards.resolvers);
+// Values written to a document show in the search too (a task board's columns follow them).
+function applySearchValues(documentGuid, input) {
+  const doc = data('searchDocuments', []).find((d) => d.documentGuid === documentGuid);
+  if (!doc) return;
+  doc.customFieldValues = doc.customFieldValues || [];
+  for (const { key, value } of input) {
+    const entry = doc.customFieldValues.find((v) => Number(v.customFieldId) === Number(key));
+    if (entry) entry.value = value;
+    else doc.customFieldValues.push({ value, customFieldId: Number(key), documentGuid });
+  }
+}
+const setValues = root.setCustomFieldValue;
+root.setCustomFieldValue = async (args, ctx) => {
+  const stored = await setValues(args, ctx);
+  if (stored) {
+    taskBoards.applyValues(args.documentGuid, args.input, args.markup);
+    applySearchValues(args.documentGuid, args.input);
+  }
+  return stored;
+};
+// The values a text status field already holds include those of the task items.
+const suggestions = root.customFieldSuggestionsV2;
+root.customFieldSuggestionsV2 = async (args, ctx) => {
+  const given = (await suggestions(args, ctx)) || [];
+  const seen = new Set(given.map((g) => g.value));
+  const text = String(args.text || '').toLowerCase();
+  for (const task of taskBoards.documents()) {
+    for (const v of task.customFieldValues || []) {
+      if (Number(v.customFieldId) !== Number(args.customFieldId) || !v.value || seen.has(v.value)) continue;
+      if (!String(v.value).toLowerCase().includes(text)) continue;
+      seen.add(v.value);
+      given.push({ value: v.value, mappedCustomField: null, mappedValue: null });
+    }
+  }
+  return given;
+};
+if (demo) {
+  demo.restoreEditor(editor, taskBoards);
+  // The values kept from earlier runs, as the search shows them.
+  for (const [doc, values] of Object.entries(editor.snapshot().values || {})) {
+    applySearchValues(doc, Object.entries(values).map(([key, value]) => ({ key, value })));
+  }
+}
 
 const subscriptionRoot = { ticks: () => tickStream() };
 
@@ -341,7 +394,7 @@ async function handleGraphQL(req, res, raw) {
   });
   if (demo && /^\s*mutation\b/.test(body.query || '')) {
     for (const input of assignments) demo.apply(scenario.data, input);
-    demo.save(workspaces, assignments, { editor, search });
+    demo.save(workspaces, assignments, { editor, search, taskBoards });
   }
   send(res, 200, result);
 }
@@ -476,6 +529,7 @@ const server = https.createServer(
     if (REST_PATHS.has(url)) return handleRest(req, res, raw, url);
     if (url === '/assignments') return send(res, 200, assignments);
     if (url === '/searchViews') return send(res, 200, search.views());
+    if (url === '/taskBoards') return send(res, 200, { boards: taskBoards.boards(), tasks: taskBoards.documents() });
     if (url === '/created') return send(res, 200, editor.created());
     if (url === '/registrations') return send(res, 200, editor.registrations());
     if (url === '/workspace') {
@@ -496,6 +550,7 @@ const server = https.createServer(
       editor.reset();
       workspaces.clear();
       search.reset();
+      taskBoards.reset();
       return send(res, 200, { ok: true });
     }
     if (url === '/publish') {

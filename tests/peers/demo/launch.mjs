@@ -187,6 +187,15 @@ async function portFree(port) {
   });
 }
 
+// Tasks to import on the board "Invoice approval": UTF-8, ";" separated, CR LF line ends, a
+// quoted ";" and a quoted line break.
+const demoTasksCsv = [
+  'markup;Customer;Status;Reference;Amount',
+  '"Check the freight costs; compare with the offer";Atlas Freight;Open;4720;310.4',
+  '"Two lines:\r\nfirst, then second";Müller & Söhne;Open;4721;1200',
+  'Ask for a credit note;"Blue Harbour; Ltd";Approved;4722;55',
+].join('\r\n') + '\r\n';
+
 // Prepares the folder and starts the peers; answers {peers, info, stop}.
 export async function launch({ dir, reset = false, autoLogin } = {}) {
   const seed = organisation.readSeed();
@@ -245,11 +254,13 @@ export async function launch({ dir, reset = false, autoLogin } = {}) {
     throw error;
   }
   const account = org.accounts[0];
+  const tasksCsv = path.join(dir, 'tasks.csv');
+  fs.writeFileSync(tasksCsv, demoTasksCsv);
   const info = {
     dir, settingsFile, accountsFile, ca: tls.ca, ports: p, issuer,
     graph: `https://127.0.0.1:${p.graph}`, graphStorage: `https://127.0.0.1:${p.graphStorage}`,
     storage: `https://127.0.0.1:${p.storage}`, backend: `https://127.0.0.1:${p.backend}`,
-    account: account.username, password: account.password, hostCode: org.hostCode,
+    account: account.username, password: account.password, hostCode: org.hostCode, tasksCsv,
     pids: peers.map((peer) => peer.child.pid),
   };
   return { peers, info, stop };

@@ -129,8 +129,17 @@ void ActionIcon::paintEvent(QPaintEvent*) {
 
 // ---- AdaptivRefreshIcon
 
-AdaptivRefreshIcon::AdaptivRefreshIcon(ToolbarMode mode, FileManagerCubit* cubit, QWidget* parent)
+AdaptivRefreshIcon::AdaptivRefreshIcon(ToolbarMode mode, FileManagerCubit* cubit, QWidget* parent,
+                                       CubitBase* page, std::function<bool()> pageLoading)
     : QWidget(parent), mode_(mode) {
+    if (mode != ToolbarMode::fileManager && page && pageLoading) {
+        spinning_ = pageLoading();
+        connect(page, &CubitBase::changed, this, [this, pageLoading] {
+            if (pageLoading() == spinning_) return;
+            spinning_ = pageLoading();
+            update();
+        });
+    }
     setFixedSize(24, 24);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     if (mode == ToolbarMode::fileManager && cubit)
@@ -415,7 +424,8 @@ void Toolbar::rebuildViewGroup() {
          corvanta::tr("file_manager.toolbar.upload_desc")});
     if (mode_ != ToolbarMode::smartChat)
         add({std::nullopt,
-             new AdaptivRefreshIcon(mode_, tab),
+             new AdaptivRefreshIcon(mode_, tab, nullptr, services_.pageHolder,
+                                    services_.pageLoading),
              QString(),
              [self] {
                  if (!self) return;

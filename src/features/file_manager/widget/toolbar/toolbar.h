@@ -13,6 +13,8 @@ class QHBoxLayout;
 
 namespace corvanta {
 
+class CubitBase;
+
 class ActionsQueueCubit;
 class ActionsViewCubit;
 class CVToolbar;
@@ -66,8 +68,10 @@ private:
 // The refresh icon, turning while the listing behind it loads.
 class AdaptivRefreshIcon : public QWidget {
 public:
+    // Outside the file manager, `page` and `pageLoading` tell when the page's holder loads.
     AdaptivRefreshIcon(file_manager::ToolbarMode mode, FileManagerCubit* cubit,
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, CubitBase* page = nullptr,
+                       std::function<bool()> pageLoading = {});
     bool spinning() const { return spinning_; }
     QSize sizeHint() const override { return {24, 24}; }
 
@@ -112,8 +116,10 @@ struct ToolbarServices {
     std::function<bool(const FileManagerCubit& tab)> isLocalConnection = {};
     std::function<void(const QString& libraryId)> openAiChat = {};
     std::function<void()> showNotifications = {};
-    // The refresh of the other pages.
+    // The refresh of the other pages, and whether their holder loads (the icon turns).
     std::function<void()> refreshPage = {};
+    CubitBase* pageHolder = nullptr;
+    std::function<bool()> pageLoading = {};
     // The user menu at the far right on wide layouts; none: no user menu.
     std::function<QWidget*(QWidget* parent)> userMenu = {};
 };

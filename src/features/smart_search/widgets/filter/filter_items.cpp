@@ -12,7 +12,7 @@ namespace corvanta {
 
 namespace {
 
-QLabel* plainLabel(const QString& text, QWidget* parent, bool bold = false) {
+QLabel* filterPlainLabel(const QString& text, QWidget* parent, bool bold = false) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -71,7 +71,7 @@ FilterItem::FilterItem(QWidget* content, bool selected, bool error, std::optiona
 
 FilterItem* tagFilterItem(const QString& text, bool selected, std::function<void(bool)> onChanged,
                           QWidget* parent) {
-    auto* item = new FilterItem(plainLabel(text, nullptr), selected, false, std::nullopt,
+    auto* item = new FilterItem(filterPlainLabel(text, nullptr), selected, false, std::nullopt,
                                 std::move(onChanged), parent);
     item->setAccessibleName(text);
     return item;
@@ -82,7 +82,7 @@ FilterItem* driveFilterItem(const QStringList& labelParts, bool notFound, bool s
     QWidget* content = row(nullptr, [&](QWidget* w, QHBoxLayout* layout) {
         for (qsizetype i = 0; i < labelParts.size(); ++i) {
             if (i > 0) layout->addWidget(glyphLabel(search_glyphs::chevronRight, 14, w));
-            layout->addWidget(plainLabel(labelParts[i], w));
+            layout->addWidget(filterPlainLabel(labelParts[i], w));
         }
     });
     auto* item = new FilterItem(
@@ -95,7 +95,7 @@ FilterItem* driveFilterItem(const QStringList& labelParts, bool notFound, bool s
 
 FilterItem* documentTypeFilterItem(const BackEndDocumentTypeResult& type, bool selected,
                                    std::function<void(bool)> onChanged, QWidget* parent) {
-    auto* item = new FilterItem(plainLabel(type.name, nullptr), selected, false, std::nullopt,
+    auto* item = new FilterItem(filterPlainLabel(type.name, nullptr), selected, false, std::nullopt,
                                 std::move(onChanged), parent);
     item->setAccessibleName(type.name);
     return item;
@@ -105,10 +105,10 @@ FilterItem* orderOperationFilterItem(const BackEndOrderOperation& order, int ind
                                      std::function<void(bool)> onChanged, bool notAvailable,
                                      QWidget* parent) {
     QWidget* content = row(nullptr, [&](QWidget* w, QHBoxLayout* layout) {
-        layout->addWidget(plainLabel(QString::number(index + 1), w));
+        layout->addWidget(filterPlainLabel(QString::number(index + 1), w));
         layout->addWidget(glyphLabel(
             order.desc ? search_glyphs::arrowDownward : search_glyphs::arrowUpward, 14, w));
-        layout->addWidget(plainLabel(orderOperationTitle(order), w));
+        layout->addWidget(filterPlainLabel(orderOperationTitle(order), w));
     });
     auto* item = new FilterItem(
         content, true, notAvailable,
@@ -124,13 +124,14 @@ FilterItem* filterOperationFilterItem(const BackEndFilterOperation& condition, i
                                       QWidget* parent) {
     const smart_search::ConditionText text = smart_search::conditionText(condition, index);
     QWidget* content = row(nullptr, [&](QWidget* w, QHBoxLayout* layout) {
-        if (!text.combine.isEmpty()) layout->addWidget(plainLabel(text.combine, w));
-        layout->addWidget(plainLabel(QStringLiteral("\"%1\"").arg(text.field), w, true));
-        layout->addWidget(plainLabel(text.op, w));
-        layout->addWidget(plainLabel(QStringLiteral("\"%1\"").arg(text.value1), w, true));
+        if (!text.combine.isEmpty()) layout->addWidget(filterPlainLabel(text.combine, w));
+        layout->addWidget(filterPlainLabel(QStringLiteral("\"%1\"").arg(text.field), w, true));
+        layout->addWidget(filterPlainLabel(text.op, w));
+        layout->addWidget(filterPlainLabel(QStringLiteral("\"%1\"").arg(text.value1), w, true));
         if (text.value2) {
-            layout->addWidget(plainLabel(corvanta::tr("common.and"), w));
-            layout->addWidget(plainLabel(QStringLiteral("\"%1\"").arg(*text.value2), w, true));
+            layout->addWidget(filterPlainLabel(corvanta::tr("common.and"), w));
+            layout->addWidget(
+                filterPlainLabel(QStringLiteral("\"%1\"").arg(*text.value2), w, true));
         }
     });
     auto* item = new FilterItem(
@@ -187,7 +188,7 @@ SearchFilterSummaryDisplay::SearchFilterSummaryDisplay(const SearchView& view,
     chips->viewport()->setAttribute(Qt::WA_TransparentForMouseEvents);
     for (const auto& item : items_) {
         auto* chip = new FilterItem(
-            plainLabel(item.text, nullptr), true, item.error,
+            filterPlainLabel(item.text, nullptr), true, item.error,
             item.tooltip.isEmpty() ? std::nullopt : std::optional(item.tooltip), nullptr, chips);
         chip->setAccessibleName(item.text);
         chips->addChip(chip);

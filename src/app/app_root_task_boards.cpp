@@ -1,0 +1,136 @@
+// The task boards' page, list dialogs and toolbar, from the registry.
+#include "app/app_root.h"
+#include "app/app_router.h"
+#include "app/task_board_wiring.h"
+#include "features/auth/cubit/auth_cubit.h"
+#include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/document_library/utils/general_connector_api.h"
+#include "features/document_types_management/widgets/document_types_services.h"
+#include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
+#include "features/file_manager/cubit/actions_view/actions_view_cubit.h"
+#include "features/file_manager/cubit/toolbar_state.h"
+#include "features/file_manager/widget/file_dialog_picker.h"
+#include "features/file_manager/widget/toolbar/item_action_runner.h"
+#include "features/file_manager/widget/toolbar/toolbar.h"
+#include "features/home/utils/home_launchers.h"
+#include "features/permissions/permission_cubit.h"
+#include "features/task_board/cubit/task_board_cubit.h"
+#include "features/task_board/widget/task_board_dialogs.h"
+#include "features/task_board/widget/task_board_page.h"
+#include "utils/backend/backend_client.h"
+#include "utils/clock.h"
+#include "utils/service_registry.h"
+#include "utils/toast_sink.h"
+
+namespace corvanta {
+
+namespace {
+
+QCoro::Task<std::vector<BackEndDocumentTypeResult>> taskBoardTypes(BackendClient* backend,
+                                                                   QStringList ids, bool active) {
+    if (!backend) co_return std::vector<BackEndDocumentTypeResult>{};
+    co_return co_await backend->getDocumentTypesByDocLib(
+        std::move(ids), active ? std::optional(true) : std::nullopt);
+}
+
+}  // namespace
+
+TaskBoardScreenServices* App::taskBoardServices() {
+    if (taskBoardServices_) return taskBoardServices_.get();
+    auto* cubit = registry_.find<TaskBoardCubit>();
+    auto* libraries = registry_.find<DocumentLibrariesCubit>();
+    if (!cubit || !libraries || !registry_.isRegistered<Clock>()) return nullptr;
+    // The import's open-file dialog: the platform's, over the active window.
+    static FileDialogPicker picker(nullptr);
+    cubit->setFilePicker(&picker);
+    auto s = std::make_unique<TaskBoardScreenServices>();
+    s->cubit = cubit;
+    s->clock = &registry_.get<Clock>();
+    s->backend = registry_.find<BackendClient>();
+    auto* permissions = registry_.find<PermissionCubit>();
+    s->adminTenantIds = [permissions] {
+        return permissions ? permissions->state().adminTenantIds : QStringList();
+    };
+    s->adminDriveIds = [permissions] {
+        return permissions ? permissions->state().adminDriveIds : QStringList();
+    };
+    s->connectionLabel = [libraries](const QString& tenantId) {
+        for (const auto& c : libraries->state().connectionList())
+            if (c.tenantId.compare(tenantId, Qt::CaseInsensitive) == 0)
+                return c.customName && !c.customName->isEmpty() ? *c.customName : c.displayName;
+        return QString();
+    };
+    s->pickers = documentTypesServices().pickers;
+    BackendClient* backend = s->backend;
+    s->documentTypes.libraryIds = [libraries] {
+        QStringList ids;
+        for (const auto& library : libraries->state().myLibraries) ids << library.lib.id;
+        return ids;
+    };
+    s->documentTypes.load = [backend](QStringList ids, bool active) {
+        return taskBoardTypes(backend, std::move(ids), active);
+    };
+    s->documentTypes.tenantOf =
+        [libraries](const BackEndDocumentTypeResult& type) -> std::optional<TenantInfo> {
+        const auto& state = libraries->state();
+        if (type.tenantId)
+            for (const auto& c : state.connectionList())
+                if (c.tenantId.compare(*type.tenantId, Qt::CaseInsensitive) == 0) return c;
+        if (type.documentLibraryGuid)
+            if (const auto library = state.getLibrary(*type.documentLibraryGuid))
+                return state.tryTenantOf(*library);
+        return std::nullopt;
+    };
+    s->librarySelectionItems = [this](QString tenantId) {
+        return taskBoardLibraryChoices(registry_.find<GeneralConnecorApi>(), std::move(tenantId));
+    };
+    s->libraryIdOf = [this](LibrarySelectionItem item) {
+        return taskBoardLibraryId(registry_.find<GeneralConnecorApi>(), std::move(item));
+    };
+    // Opening a task's properties: connected where the properties dialog is built.
+    s->openProperties = taskProperties_;
+    if (auto* toasts = registry_.find<ToastSink>())
+        s->toast = [toasts](const Toast& toast) { toasts->showToast(toast); };
+    s->appToolbar = [this, cubit](QWidget* parent) -> QWidget* {
+        auto* holder = new file_manager::ToolbarCubit(parent);
+        ToolbarServices bar{*holder, registry_.get<Clock>(), itemActions_.get(),
+                            itemActions_ ? itemActions_->clipboard() : nullptr};
+        bar.actionsView = registry_.find<ActionsViewCubit>();
+        bar.queue = registry_.find<ActionsQueueCubit>();
+        QPointer<TaskBoardCubit> boards(cubit);
+        bar.refreshPage = [boards] {
+            if (boards) boards->loadBoards();
+        };
+        bar.pageHolder = cubit;
+        bar.pageLoading = [boards] { return boards && boards->state().loading; };
+        return new Toolbar(std::move(bar), file_manager::ToolbarMode::taskBoard, parent);
+    };
+    s->librariesHolder = libraries;
+    s->libraryIds = s->documentTypes.libraryIds;
+    auto* auth = registry_.find<AuthCubit>();
+    s->reloadAllowed = [auth, libraries] {
+        return (!auth || auth->allTenantsAuthenticated()) &&
+               libraries->appMode() != AppMode::sharing;
+    };
+    taskBoardServices_ = std::move(s);
+    return taskBoardServices_.get();
+}
+
+void App::showTaskBoardList(QWidget* context, TaskBoardListDialogType type) {
+    if (auto* services = taskBoardServices())
+        QCoro::connect(showTaskBoardListDialog(context, *services, type), this, [] {});
+}
+
+void App::registerTaskBoardPages() {
+    if (!taskBoardServices()) return;
+    router_->setPageBuilder(QStringLiteral("TaskBoardRoute"),
+                            [this](const RouteMatch&, const StackEntry&, QWidget*) -> QWidget* {
+                                return new TaskBoardPage(*taskBoardServices());
+                            });
+    if (auto* launchers = registry_.find<HomeLaunchers>())
+        launchers->set(QString::fromLatin1(HomeLaunchers::createTaskBoard), [this] {
+            if (routerView_) showTaskBoardList(routerView_, TaskBoardListDialogType::create);
+        });
+}
+
+}  // namespace corvanta

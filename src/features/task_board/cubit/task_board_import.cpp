@@ -1,0 +1,199 @@
+// The task import from a CSV file: the whole file is checked first (size, encoding, separator,
+// header, cell counts), then one task per row is created, one after another, with progress and
+// a way to stop.
+#include <QDebug>
+#include <QFile>
+#include <QPointer>
+#include <filesystem>
+
+#include "features/file_manager/utils/file_picker.h"
+#include "features/task_board/cubit/task_board_cubit.h"
+#include "features/task_board/utils/task_csv.h"
+#include "utils/backend/backend_client.h"
+#include "utils/backend/models/custom_field_type.h"
+#include "utils/in_app_notification_utils.h"
+#include "utils/localization.h"
+
+namespace corvanta {
+
+namespace {
+
+struct PreparedTask {
+    QString markup;
+    std::vector<std::pair<int, QString>> values;
+};
+
+// The rich-text document of a description: one insert of the text and a line feed.
+QString descriptionMarkup(const QString& text) {
+    json ops = json::array();
+    ops.push_back({{"insert", (text + u'\n').toStdString()}});
+    return QString::fromStdString(ops.dump());
+}
+
+}  // namespace
+
+QCoro::Task<void> TaskBoardCubit::importTasksCsv() {
+    if (!services_.files) co_return;
+    if (importing_) {
+        toastError(corvanta::tr("task_board.import_running"));
+        co_return;
+    }
+    const auto& board = state().selectedBoard;
+    if (!board || !board->documentType) co_return;
+    // A board of a connection-wide type needs a library to put the tasks in.
+    if (!board->documentType->documentLibraryGuid && state().libraryFilter.empty()) {
+        if (services_.notifications) services_.notifications->showTaskBaordImportNoDrive();
+        co_return;
+    }
+    QPointer<TaskBoardCubit> self(this);
+    const QStringList picked = co_await services_.files->pickFiles(false);
+    if (!self || picked.isEmpty()) co_return;
+    co_await importTasksFromFile(picked.first());
+}
+
+QCoro::Task<void> TaskBoardCubit::importTasksFromFile(QString path) {
+    if (importing_) {
+        toastError(corvanta::tr("task_board.import_running"));
+        co_return;
+    }
+    if (!state().selectedBoard || !state().selectedBoard->documentType ||
+        !state().selectedBoard->documentType->documentTypeId)
+        co_return;
+    const TaskBoard board = *state().selectedBoard;
+    const BackEndDocumentTypeResult& type = *board.documentType;
+    QPointer<TaskBoardCubit> self(this);
+
+    // Only a regular file is read: a pipe or device could block or never end.
+    std::error_code error;
+    const std::filesystem::path file(path.toStdString());
+    if (!std::filesystem::is_regular_file(file, error)) {
+        toastError(corvanta::tr("task_board.csv_not_a_file"));
+        co_return;
+    }
+    const auto size = std::filesystem::file_size(file, error);
+    if (error || size > std::uintmax_t(kTaskCsvMaxBytes)) {
+        toastError(corvanta::tr("task_board.csv_too_large", {QStringLiteral("20 MB")}));
+        co_return;
+    }
+    QFile input(path);
+    if (!input.open(QIODevice::ReadOnly)) {
+        toastError(input.errorString());
+        co_return;
+    }
+    const auto parsed = readTaskCsv(input.readAll());
+    input.close();
+    if (const QString* message = std::get_if<QString>(&parsed)) {
+        toastError(*message);
+        co_return;
+    }
+    const auto& rows = std::get<std::vector<TaskCsvRow>>(parsed);
+    if (rows.size() < 2) co_return;  // the header alone creates nothing
+
+    // The header: the description column and a field for every other column.
+    const QStringList& header = rows.front().cells;
+    const int markupColumn = int(header.indexOf(QStringLiteral("markup")));
+    std::vector<std::optional<int>> fieldOfColumn(header.size());
+    for (qsizetype c = 0; c < header.size(); ++c) {
+        if (c == markupColumn) continue;
+        for (const auto& f : type.customFields)
+            if (f.customField.customFieldName == header[c] &&
+                f.customField.typeNumber != int(AutoFormFieldType::librarySelection) &&
+                f.customField.customFieldId) {
+                fieldOfColumn[c] = *f.customField.customFieldId;
+                break;
+            }
+        if (!fieldOfColumn[c]) {
+            if (services_.notifications)
+                services_.notifications->showTaskBoardrdImportFieldNotFound(header[c]);
+            co_return;
+        }
+    }
+    std::vector<PreparedTask> tasks;
+    tasks.reserve(rows.size() - 1);
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const TaskCsvRow& row = rows[r];
+        if (row.cells.size() > header.size()) {
+            toastError(corvanta::tr("task_board.csv_long_row", {QString::number(row.line)}));
+            co_return;
+        }
+        PreparedTask task;
+        task.markup = descriptionMarkup(markupColumn >= 0 && markupColumn < row.cells.size()
+                                            ? row.cells[markupColumn]
+                                            : QString());
+        for (qsizetype c = 0; c < row.cells.size(); ++c) {
+            if (c == markupColumn) continue;
+            const int id = *fieldOfColumn[c];
+            auto same = std::find_if(task.values.begin(), task.values.end(),
+                                     [id](const auto& v) { return v.first == id; });
+            if (same != task.values.end())
+                same->second = row.cells[c];
+            else
+                task.values.emplace_back(id, row.cells[c]);
+        }
+        tasks.push_back(std::move(task));
+    }
+
+    if (!services_.backend) co_return;
+    importing_ = true;
+    importCancelled_ = false;
+    setImportProgress(TaskImportProgress{0, int(tasks.size())});
+    int created = 0;
+    int failed = 0;
+    bool stopped = false;
+    try {
+        // Where the tasks go: the type's library, else the first library of the filter.
+        QString library = type.documentLibraryGuid.value_or(QString());
+        std::optional<LibrarySelectionItem> firstFilter;
+        if (!state().libraryFilter.empty()) firstFilter = state().libraryFilter.front();
+        if (library.isEmpty()) {
+            if (!firstFilter || !services_.libraryIdOf) {
+                if (services_.notifications) services_.notifications->showTaskBaordImportNoDrive();
+                stopped = true;
+                throw std::runtime_error("no library");
+            }
+            library = co_await services_.libraryIdOf(*firstFilter);
+            if (!self) co_return;
+        }
+        std::optional<int> selectionField;
+        for (const auto& f : type.customFields)
+            if (f.customField.typeNumber == int(AutoFormFieldType::librarySelection)) {
+                selectionField = f.customField.customFieldId;
+                break;
+            }
+        const QString tenant = type.tenantId && !type.tenantId->isEmpty()
+                                   ? *type.tenantId
+                                   : (board.libraryInfo ? board.libraryInfo->tenantId : QString());
+        for (auto& task : tasks) {
+            if (importCancelled_) break;
+            if (selectionField && firstFilter)
+                task.values.emplace_back(*selectionField, firstFilter->id1);
+            std::optional<QString> id;
+            try {
+                id = co_await services_.backend->createNewTaskBoardItem(
+                    library, tenant, task.markup, task.values, *type.documentTypeId);
+            } catch (const std::exception& e) {
+                qWarning().noquote() << "Creating an imported task failed:" << e.what();
+            }
+            if (!self) co_return;
+            id ? ++created : ++failed;
+            setImportProgress(TaskImportProgress{created + failed, int(tasks.size())});
+        }
+    } catch (const std::exception& e) {
+        if (!self) co_return;
+        if (!stopped) toastError(QString::fromUtf8(e.what()));
+        stopped = true;
+    }
+    importing_ = false;
+    setImportProgress(std::nullopt);
+    if (stopped && created == 0) co_return;
+    if (created > 0) loadItems();
+    if (importCancelled_)
+        toastError(corvanta::tr("task_board.import_cancelled", {QString::number(created)}));
+    else if (failed > 0)
+        toastError(corvanta::tr("task_board.import_result",
+                                {QString::number(created), QString::number(failed)}));
+    else
+        toastInfo(QStringLiteral("Tasks imported"));
+}
+
+}  // namespace corvanta

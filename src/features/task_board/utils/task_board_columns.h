@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "features/task_board/models/task_board.h"
+
+namespace corvanta {
+
+// One column of the kanban view (a group of the list view): its key, its name and its tasks
+// in display order. The column of tasks without status has the empty key and name.
+struct TaskColumn {
+    QString id;
+    QString name;
+    std::vector<BackEndExternalDocumentResult> tasks;
+    bool operator==(const TaskColumn&) const = default;
+};
+
+// The columns of the selected board: one per offered status text (text status field, empty
+// texts dropped) or per option (any other status field), then the column without status. Tasks
+// whose status matches no column are put under no status, so none vanishes. Each column is in
+// its sort order; a board with more than 300 columns shows the first 300.
+std::vector<TaskColumn> buildTaskColumns(const TaskBoardState& state,
+                                         const QStringList& offeredTexts);
+inline constexpr int kMaxTaskColumns = 300;
+
+// The status value a task gets when dropped into a column; empty for the column without status
+// or when no option matches (nothing is written then).
+QString statusValueForColumn(const TaskBoard& board, const QString& columnId);
+
+// The title of a task: its title field's value; empty when it has none.
+QString taskTitle(const TaskBoard& board, const BackEndExternalDocumentResult& task);
+
+// The chips of a task: "name: text" of each visible field with a value, in the board's order.
+// `formatted` turns a field's stored value into its display text.
+QStringList taskChips(
+    const TaskBoard& board, const BackEndExternalDocumentResult& task,
+    const std::function<QString(const BackEndCustomFieldOrder&, const QString&)>& formatted);
+
+// The files of a task card: the task's own document (when it has one) and its attached ones.
+std::vector<BackEndExternalDocumentResult> taskFiles(const BackEndExternalDocumentResult& task);
+
+// The rows of the list view: a header per column, each followed by its tasks.
+struct TaskListEntry {
+    int column = 0;
+    int task = -1;  // -1: the column's header
+    bool isHeader() const { return task < 0; }
+    bool operator==(const TaskListEntry&) const = default;
+};
+std::vector<TaskListEntry> taskListEntries(const std::vector<TaskColumn>& columns);
+// The column a row dropped before row `to` lands in (the header above it); -1 before the
+// first header.
+int taskListDropColumn(const std::vector<TaskListEntry>& entries, int to);
+
+}  // namespace corvanta

@@ -1,0 +1,72 @@
+// The task CSV reader: a table of files and what they read as.
+#include <gtest/gtest.h>
+
+#include "features/task_board/utils/task_csv.h"
+
+using namespace corvanta;
+
+namespace {
+
+// The rows as "cell|cell" lines, or "error" and the line it names.
+QString csvOutcome(const QByteArray& bytes) {
+    const auto read = readTaskCsv(bytes);
+    if (const QString* error = std::get_if<QString>(&read))
+        return QStringLiteral("error: ") + *error;
+    QStringList rows;
+    for (const auto& row : std::get<std::vector<TaskCsvRow>>(read))
+        rows << QString::number(row.line) + u':' + row.cells.join(u'|');
+    return rows.join(u'\n');
+}
+
+}  // namespace
+
+TEST(TaskCsv, ReadsRowsAndCellsAsWritten) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"CR LF rows", "a;b\r\n1;2\r\n", "1:a|b\n2:1|2"},
+        {"LF rows", "a;b\n1;2", "1:a|b\n2:1|2"},
+        {"cells keep their text", "a;b;c\n007;1e3;12345678901234567890\n",
+         "1:a|b|c\n2:007|1e3|12345678901234567890"},
+        {"quoted separator and line break", "a;b\r\n\"x;y\";\"one\r\ntwo\"\r\n",
+         "1:a|b\n2:x;y|one\r\ntwo"},
+        {"doubled quotes", "a\n\"say \"\"hi\"\"\"\n", "1:a\n2:say \"hi\""},
+        {"a quote inside an unquoted cell", "a\nit\"s\n", "1:a\n2:it\"s"},
+        {"blank lines create nothing", "a\n\n\r\nb\n", "1:a\n4:b"},
+        {"byte-order mark skipped", "\xEF\xBB\xBFmarkup;Status\nx;y\n", "1:markup|Status\n2:x|y"},
+        {"formula-like cells stay text", "a;b;c;d\n=1+1;+2;-3;@x\n", "1:a|b|c|d\n2:=1+1|+2|-3|@x"},
+        {"umlauts", "Kunde\nMüller & Söhne\n", "1:Kunde\n2:Müller & Söhne"},
+        {"trailing separator adds an empty cell", "a;b\nx;\n", "1:a|b\n2:x|"},
+        {"header only", "markup;Status\r\n", "1:markup|Status"},
+        {"empty file", "", ""},
+        {"unclosed quote names its line", "a\nb\n\"open\nmore\n",
+         "error: The quote opened on line 3 is never closed. Nothing was imported."},
+        {"UTF-16",
+         QByteArray("\xFF\xFE"
+                    "a\0;\0",
+                    6),
+         "error: The file is not UTF-8 text. Save it as UTF-8 CSV and try again. Nothing was "
+         "imported."},
+        {"invalid UTF-8", "a\n\xC3\x28\n",
+         "error: The file is not UTF-8 text. Save it as UTF-8 CSV and try again. Nothing was "
+         "imported."},
+        {"comma separated", "markup,Status\nx,y\n",
+         "error: The cells are not separated by \";\". Save the file with \";\" as separator. "
+         "Nothing was imported."},
+        {"tab separated", "markup\tStatus\n",
+         "error: The cells are not separated by \";\". Save the file with \";\" as separator. "
+         "Nothing was imported."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(csvOutcome(c.bytes), c.expected) << c.name;
+}
+
+TEST(TaskCsv, RefusesMoreThanTheRowLimit) {
+    QByteArray bytes = "a\n";
+    for (int i = 0; i < kTaskCsvMaxRows; ++i) bytes += "x\n";
+    EXPECT_FALSE(csvOutcome(bytes).startsWith("error")) << "the limit itself is fine";
+    bytes += "x\n";
+    EXPECT_TRUE(csvOutcome(bytes).startsWith("error: The file has more than 10000 rows"));
+}

@@ -1,0 +1,404 @@
+// The task board screens offscreen: the page (kanban, list, empty), a card moved between
+// columns, the sort panel, the editor and list dialogs, an import error, a narrow toolbar and
+// the indexing indicator on a fake clock. Each saves what it drew under
+// build/screens/task_boards/.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "corvanta_branding/cv_theme.h"
+#include "corvanta_ui/dialog.h"
+#include "features/task_board/cubit/task_board_cubit.h"
+#include "features/task_board/widget/task_board_dialogs.h"
+#include "features/task_board/widget/task_board_kanban_view.h"
+#include "features/task_board/widget/task_board_list_view.h"
+#include "features/task_board/widget/task_board_page.h"
+#include "features/task_board/widget/task_board_widgets.h"
+#include "features/task_board/widget/task_card_list.h"
+#include "peers/backend/backend_peer.h"
+#include "support/fake_backend.h"
+#include "support/fake_clock.h"
+#include "support/task_board_fixtures.h"
+#include "support/test_support.h"
+#include "utils/backend/backend_client.h"
+#include "utils/clock.h"
+#include "utils/in_app_notification_utils.h"
+#include "utils/localization.h"
+#include "utils/service_settings.h"
+#include "utils/widgets/flushbar.h"
+#include "utils/widgets/flushbar_toasts.h"
+
+using namespace corvanta;
+using corvanta::test::waitUntil;
+
+namespace {
+
+BackEndcustomFieldResult screenField(int id, const char* name, int kind, QStringList options = {}) {
+    return test::taskBoardField(id, QString::fromUtf8(name), kind, options, 50);
+}
+
+BackEndExternalDocumentResult screenTask(const QString& id, std::optional<QString> status,
+                                         const QString& title, const QString& amount = {},
+                                         int files = 0) {
+    BackEndExternalDocumentResult t;
+    t.documentGuid = id;
+    t.documentLibraryGuid = QStringLiteral("L1");
+    t.hasDocument = false;
+    const auto add = [&t, &id](const BackEndcustomFieldResult& f, const QString& v) {
+        t.customFieldValues.push_back({v, id, f});
+    };
+    if (status) add(screenField(5, "Status", 7), *status);
+    if (!title.isEmpty()) add(screenField(6, "Customer", 0), title);
+    if (!amount.isEmpty()) add(screenField(7, "Amount", 3), amount);
+    if (files) {
+        std::vector<BackEndExternalDocumentResult> mapped;
+        for (int i = 0; i < files; ++i) {
+            BackEndExternalDocumentResult d;
+            d.documentGuid = QStringLiteral("%1-f%2").arg(id).arg(i);
+            d.documentName = QStringLiteral("Attachment %1.pdf").arg(i + 1);
+            mapped.push_back(d);
+        }
+        t.mappedDocuments = mapped;
+    }
+    return t;
+}
+
+TaskBoard screenBoard() {
+    TaskBoard b;
+    b.id = 1;
+    b.name = QStringLiteral("Invoice approval");
+    BackEndDocumentTypeResult type;
+    type.name = QStringLiteral("Invoice");
+    type.documentTypeId = 10;
+    type.documentLibraryGuid = QStringLiteral("L1");
+    type.tenantId = QStringLiteral("T1");
+    for (const auto& f : {screenField(5, "Status", 7, {"Open", "Approved", "Archived"}),
+                          screenField(6, "Customer", 0), screenField(7, "Amount", 3)}) {
+        BackEndCustomFieldOrder o;
+        o.customField = f;
+        type.customFields.push_back(o);
+    }
+    b.documentType = type;
+    b.libraryInfo = TenantLibraryInfo{false, "T1", QString("L1")};
+    b.statusCustomField = type.customFields[0].customField;
+    b.titleCustomField = type.customFields[1].customField;
+    b.visibleCustomFields = std::vector<BackEndCustomFieldOrder>{type.customFields[2]};
+    b.hiddenItems = {QStringLiteral("t6")};
+    return b;
+}
+
+TaskBoardState screenState() {
+    TaskBoardState s;
+    s.selectedBoard = screenBoard();
+    s.boards = {*s.selectedBoard};
+    s.items = {screenTask("t1", "Open", "Nordwind GmbH", "1250.5", 5),
+               screenTask("t2", "Open", "Blue Harbour Ltd", "89.9"),
+               screenTask("t3", "Approved", "Müller & Söhne", "3400"),
+               screenTask("t4", std::nullopt, "", "15"),
+               screenTask("t5", "Gone", "<b>Not bold</b>"),
+               screenTask("t6", "Archived", "Hidden one")};
+    return s;
+}
+
+class TaskBoardScreens : public ::testing::Test {
+protected:
+    TaskBoardScreens() {
+        services.cubit = &cubit;
+        services.clock = &clock;
+        services.toast = [this](const Toast& t) { toasts.showToast(t); };
+        // A stand-in for the properties dialog: records what was asked.
+        services.openProperties = [this](QWidget*, TaskPropertiesRequest r) -> QCoro::Task<void> {
+            opened.push_back(r);
+            co_return;
+        };
+        setCvTheme(&window, &cvThemeLight());
+        window.resize(1280, 720);
+        toasts.setContext(&window);
+    }
+    void save(QWidget& w, const char* name) {
+        QCoreApplication::processEvents();
+        w.grab().save(test::screensDir(QStringLiteral("task_boards")) + u'/' +
+                      QString::fromLatin1(name) + QStringLiteral(".png"));
+    }
+    static void settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+
+    test::FakeClock clock;
+    TaskBoardCubit cubit{TaskBoardServices{}};
+    TaskBoardScreenServices services;
+    FlushbarToasts toasts{clock};
+    std::vector<TaskPropertiesRequest> opened;
+    QWidget window;
+};
+
+QStringList cardTitles(TaskCardList* list) {
+    QStringList out;
+    for (int r = 0; r < list->model()->rowCount(); ++r)
+        out << list->model()->index(r, 0).data().toString();
+    return out;
+}
+
+}  // namespace
+
+// Kanban, list and empty page; a task with an unknown status shows under no status, a hidden
+// one only while hidden tasks are shown, markup in values stays text.
+TEST_F(TaskBoardScreens, PageShowsKanbanListAndEmptyState) {
+    cubit.emit(screenState());
+    auto* page = new TaskBoardPage(services, &window);
+    page->resize(window.size());
+    window.show();
+    settle();
+    TaskBoardKanbanView* kanban = page->kanban();
+    ASSERT_EQ(kanban->columns().size(), 4u);
+    EXPECT_EQ(cardTitles(kanban->columnList(0)),
+              (QStringList{"Blue Harbour Ltd", "Nordwind GmbH"}));
+    EXPECT_EQ(cardTitles(kanban->columnList(2)), QStringList{corvanta::tr("common.create_item")})
+        << "a column whose tasks are all hidden offers a new task";
+    EXPECT_EQ(cardTitles(kanban->columnList(3)), (QStringList{"\"Customer\"", "<b>Not bold</b>"}))
+        << "no title first; markup shown as text";
+    save(window, "kanban");
+
+    cubit.toogleVisibility();
+    settle();
+    EXPECT_EQ(cardTitles(kanban->columnList(2)), QStringList{"Hidden one"});
+    cubit.toogleVisibility();
+
+    cubit.setViewMode(TaskBoardViewMode::list);
+    settle();
+    EXPECT_TRUE(page->list()->isVisible());
+    EXPECT_EQ(page->list()->model()->rowCount(), 9) << "4 headers and 5 visible tasks";
+    save(window, "list");
+
+    TaskBoardState empty;
+    cubit.emit(empty);
+    settle();
+    EXPECT_TRUE(kanban->showsEmptyState());
+    save(window, "empty");
+}
+
+// A card dropped into another column takes its status at once; into the no-status column it
+// writes nothing. The columns are filled again after the drop, not during it.
+TEST_F(TaskBoardScreens, ACardMovesToAnotherColumn) {
+    cubit.emit(screenState());
+    TaskBoardKanbanView view(services, &window);
+    view.resize(1280, 600);
+    window.show();
+    settle();
+    auto* approved = view.columnList(1)->columnModel();
+    QMimeData mime;
+    mime.setData(QString::fromLatin1(TaskColumnModel::kMimeType), "t2");
+    EXPECT_FALSE(approved->dropMimeData(&mime, Qt::MoveAction, 0, 0, {}))
+        << "the source keeps its row; the holder's change moves it";
+    EXPECT_EQ(*taskValue(cubit.state().items[1], 5), "Approved");
+    EXPECT_EQ(cardTitles(view.columnList(1)), QStringList{"Müller & Söhne"}) << "not yet rebuilt";
+    settle();
+    EXPECT_EQ(cardTitles(view.columnList(1)), (QStringList{"Blue Harbour Ltd", "Müller & Söhne"}));
+    view.columnList(3)->columnModel()->dropMimeData(&mime, Qt::MoveAction, 0, 0, {});
+    settle();
+    EXPECT_EQ(*taskValue(cubit.state().items[1], 5), "Approved") << "no status is never written";
+    // The list view: a row under another group's header.
+    TaskBoardListView list(services, &window);
+    settle();
+    auto* model = list.listModel();
+    mime.setData(QString::fromLatin1(TaskColumnModel::kMimeType), "t1");
+    // Row 1 lies under the header "Open"; dropping before the "Archived" header lands in
+    // "Approved".
+    int archivedHeader = -1;
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->index(r, 0).data().toString() == "Archived") archivedHeader = r;
+    ASSERT_GT(archivedHeader, 0);
+    model->dropMimeData(&mime, Qt::MoveAction, archivedHeader, 0, {});
+    EXPECT_EQ(*taskValue(cubit.state().items[0], 5), "Approved");
+}
+
+// A press on a card's title opens it; on its files' "more" the files tab; the column's "+"
+// presets the status.
+TEST_F(TaskBoardScreens, CardsOpenThroughTheHook) {
+    cubit.emit(screenState());
+    TaskBoardKanbanView view(services, &window);
+    view.resize(1280, 600);
+    window.show();
+    settle();
+    TaskCardList* open = view.columnList(0);
+    const QRect card = open->visualRect(open->model()->index(1, 0));  // Nordwind, 5 files
+    QTest::mouseClick(open->viewport(), Qt::LeftButton, {}, card.topLeft() + QPoint(20, 18));
+    settle();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].task->documentGuid, "t1");
+    EXPECT_FALSE(opened[0].filesTab);
+    // The "more" line of the card, found by the delegate's own layout.
+    auto* delegate = static_cast<TaskCardDelegate*>(open->itemDelegate());
+    QPoint more;
+    for (int y = card.bottom(); y > card.top() && more.isNull(); --y)
+        if (delegate->hit(card, open->model()->index(1, 0), QPoint(card.left() + 30, y), open,
+                          nullptr) == TaskCardPart::moreFiles)
+            more = QPoint(card.left() + 30, y);
+    ASSERT_FALSE(more.isNull()) << card.height() << " "
+                                << open->model()
+                                       ->index(1, 0)
+                                       .data(TaskColumnModel::FilesRole)
+                                       .toStringList()
+                                       .join(",")
+                                       .toStdString();
+    QTest::mouseClick(open->viewport(), Qt::LeftButton, {}, more);
+    settle();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(opened[1].filesTab);
+    for (auto* b : view.findChildren<CVButton*>())
+        if (b->accessibleName() == corvanta::tr("common.create_item") + ": Approved") b->click();
+    settle();
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[2].initialValues, (QMap<QString, QString>{{"cf_5", "Approved"}}));
+    save(view, "kanban_card_parts");
+}
+
+// Without the properties hook, no control offers what it cannot open.
+TEST_F(TaskBoardScreens, WithoutThePropertiesDialogNothingOffersIt) {
+    services.openProperties = {};
+    cubit.emit(screenState());
+    TaskBoardKanbanView view(services, &window);
+    settle();
+    for (auto* b : view.findChildren<CVButton*>())
+        EXPECT_FALSE(b->accessibleName().startsWith(corvanta::tr("common.create_item")));
+    EXPECT_EQ(cardTitles(view.columnList(2)), QStringList{})
+        << "no create placeholder without the dialog";
+}
+
+// The sort panel, the editor and the list dialogs as drawn.
+TEST_F(TaskBoardScreens, SortPanelEditorAndListDialogs) {
+    cubit.emit(screenState());
+    auto* page = new TaskBoardPage(services, &window);
+    page->resize(window.size());
+    window.show();
+    settle();
+    QWidget* panel = TaskBoardSortingButtons::openSortSelect(cubit, QStringLiteral("50"), page,
+                                                             QRect(20, 80, 40, 20));
+    ASSERT_TRUE(panel);
+    settle();
+    save(*panel, "sort_panel");
+    panel->close();
+
+    auto editor = showTaskBoardEditDialog(page, services, std::nullopt);
+    settle();
+    auto* dialog = window.findChild<CorvantaDialog*>(QStringLiteral("taskBoardEditDialog"));
+    ASSERT_TRUE(dialog);
+    QWidget* saveButton = nullptr;
+    for (QWidget* w : dialog->actionWidgets())
+        if (w->objectName() == QLatin1String("taskBoardSave")) saveButton = w;
+    ASSERT_TRUE(saveButton);
+    EXPECT_FALSE(saveButton->isEnabled()) << "no library, type or fields yet";
+    EXPECT_EQ(saveButton->toolTip(), corvanta::tr("alerts.required"));
+    save(*dialog, "editor_new");
+    dialog->reject();
+    settle();
+
+    auto edit = showTaskBoardEditDialog(page, services, screenBoard());
+    settle();
+    dialog = window.findChild<CorvantaDialog*>(QStringLiteral("taskBoardEditDialog"));
+    ASSERT_TRUE(dialog);
+    bool deleteOffered = false;
+    for (QWidget* w : dialog->actionWidgets())
+        deleteOffered = deleteOffered || w->objectName() == QLatin1String("taskBoardDelete");
+    EXPECT_TRUE(deleteOffered);
+    save(*dialog, "editor_edit");
+    dialog->reject();
+    settle();
+
+    services.adminTenantIds = [] { return QStringList(); };
+    services.adminDriveIds = [] { return QStringList{"L1"}; };
+    auto list = showTaskBoardListDialog(page, services, TaskBoardListDialogType::manage);
+    settle();
+    dialog = window.findChild<CorvantaDialog*>(QStringLiteral("taskBoardListDialog"));
+    ASSERT_TRUE(dialog);
+    auto* boards = dialog->findChild<QListWidget*>(QStringLiteral("taskBoardList"));
+    ASSERT_TRUE(boards);
+    EXPECT_EQ(boards->count(), 1);
+    save(*dialog, "list_dialog_manage");
+    dialog->reject();
+    settle();
+    EXPECT_EQ(boardsMatching(cubit.state().boards, "invoice").size(), 1u);
+    EXPECT_TRUE(boardsMatching(cubit.state().boards, "zzz").empty());
+}
+
+// An import error shows over the page; a narrow window scrolls the toolbar instead of cutting
+// it.
+TEST_F(TaskBoardScreens, ImportErrorAndNarrowToolbar) {
+    InAppNotificationUtils notifications;
+    notifications.setSink(&toasts);
+    TaskBoardServices holder;
+    holder.notifications = &notifications;
+    holder.backend = nullptr;
+    TaskBoardCubit importing(std::move(holder));
+    importing.emit(screenState());
+    services.cubit = &importing;
+    auto* page = new TaskBoardPage(services, &window);
+    page->resize(window.size());
+    window.show();
+    settle();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bad.csv");
+    test::writeFile(path, "markup,Status\r\nx,y\r\n");
+    // Without a backend nothing is created; the file is still checked and refused first.
+    test::runTask(importing.importTasksFromFile(path));
+    settle();
+    clock.advance(std::chrono::milliseconds(600));  // the toast's entrance
+    settle();
+    ASSERT_TRUE(toasts.lastShown()) << "the refusal is shown";
+    save(window, "import_error");
+    save(*toasts.lastShown(), "import_error_toast");
+
+    window.resize(400, 720);
+    page->resize(window.size());
+    settle();
+    auto* scroll = page->toolbar()->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0) << "the toolbar scrolls";
+    save(window, "narrow");
+}
+
+namespace {
+
+class TaskBoardIndicatorTest : public test::BackendPeerTest {};
+
+}  // namespace
+
+// The indicator checks at start and every 20 seconds while it lives, and stops with it.
+TEST_F(TaskBoardIndicatorTest, PollsWhileShown) {
+    ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
+                                            peer.host());
+    test::FakeBackendConnections connections;
+    connections.drives = {{"L1", "T1"}};
+    test::FakeBackendTokens tokens;
+    test::FakeClock clock;
+    BackendClient client(connections, tokens, clock);
+    peer.setScenario({{"indexing", {"L1"}}});
+    TaskBoardCubit cubit{TaskBoardServices{}};
+    TaskBoardState s;
+    s.selectedBoard = screenBoard();
+    cubit.emit(s);
+    TaskBoardScreenServices services;
+    services.cubit = &cubit;
+    services.clock = &clock;
+    services.backend = &client;
+    auto* indicator = new TaskboardIndexingIndicator(services);
+    ASSERT_TRUE(waitUntil([&] { return indicator->checks() == 1; }));
+    EXPECT_TRUE(indicator->indexing());
+    peer.setScenario({{"indexing", json::array()}});
+    clock.advance(std::chrono::seconds(19));
+    EXPECT_EQ(indicator->checks(), 1);
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(waitUntil([&] { return indicator->checks() == 2; }));
+    EXPECT_FALSE(indicator->indexing());
+    const int asked = int(peer.requests().size());
+    delete indicator;
+    clock.advance(std::chrono::seconds(60));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(int(peer.requests().size()), asked) << "no check after it is gone";
+}

@@ -1,0 +1,52 @@
+#include <QHash>
+
+#include "corvanta_ui/formats.h"
+#include "features/task_board/widget/task_board_services.h"
+#include "utils/backend/models/custom_field_type.h"
+
+namespace corvanta {
+
+QString getFormattedNumberValue(const BackEndcustomFieldResult& field, const QString& value) {
+    bool ok = false;
+    const double number = value.trimmed().toDouble(&ok);
+    if (!ok) return value;
+    NumberFieldFormat format;
+    format.display = field.numberDisplayFormat.value_or(kDefaultNumberDisplayFormat);
+    format.decimalDigits = field.decimalDigits.value_or(2);
+    format.leadingZeros = getLeadingZerosCountFromPattern(field.customNumberPattern);
+    const QString text = format.formatDouble(number);
+    return text.isEmpty() ? value : text;
+}
+
+QString taskChipText(const BackEndCustomFieldOrder& field, const QString& value,
+                     const std::optional<std::vector<LibrarySelectionItem>>& libraries) {
+    switch (AutoFormFieldType(field.customField.typeNumber)) {
+        case AutoFormFieldType::doubleNumber:
+            return getFormattedNumberValue(field.customField, value);
+        case AutoFormFieldType::date:
+        case AutoFormFieldType::dateTime:
+        case AutoFormFieldType::time: {
+            const QDateTime at = custom_field_value::parseIsoDate(value);
+            if (!at.isValid()) return value;  // shown as stored
+            QString pattern =
+                BackEndCustomFieldOrder::getDateFormat(field.dateFormat, false).value_or(QString());
+            if (pattern.isEmpty())
+                pattern = field.customField.typeNumber == int(AutoFormFieldType::date)
+                              ? QStringLiteral("dd.MM.yyyy")
+                          : field.customField.typeNumber == int(AutoFormFieldType::time)
+                              ? QStringLiteral("HH:mm")
+                              : QStringLiteral("dd.MM.yyyy HH:mm");
+            const QString text = formatDateTime(pattern, at, uiDateLocale());
+            return text.isEmpty() ? value : text;
+        }
+        case AutoFormFieldType::librarySelection:
+            if (libraries)
+                for (const auto& item : *libraries)
+                    if (item.id1 == value) return item.title;
+            return value;
+        default:
+            return value;
+    }
+}
+
+}  // namespace corvanta
