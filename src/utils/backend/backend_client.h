@@ -226,6 +226,35 @@ public:
     static std::vector<BackEndTagSuggestion> splitSuggestions(
         std::vector<BackEndTagSuggestion> suggestions, const QString& text);
 
+    // ---- the properties dialog: values, subscriptions, task items ----
+    // The stored values as `getCustomFieldValues`, but an error answer or an unreadable answer
+    // is raised, so that a failed load is not taken for "no values".
+    QCoro::Task<std::map<QString, std::vector<BackEndcustomFieldValueResult>>>
+    loadCustomFieldValues(QStringList documentIds, std::optional<QString> tenantId);
+    // Whether the user follows the document, on its library's connection; raises every error.
+    QCoro::Task<bool> getSubscriptionStatus(QString documentId, QString driveId,
+                                            std::optional<QString> tenantId);
+    // Flips the subscription on the backend and answers the new state; raises every error.
+    QCoro::Task<bool> changeSubscriptionStatus(QString documentId, QString driveId,
+                                               std::optional<QString> tenantId);
+    // The documents attached to a document; none on any failure (logged).
+    QCoro::Task<std::optional<std::vector<BackEndExternalDocumentResult>>> getMappedDocuments(
+        QString documentId, std::optional<QString> tenantId);
+    // Creates a task without a file; its id, or none when the answer carries an error. Values
+    // "null" are left out.
+    QCoro::Task<std::optional<QString>> createNewTaskBoardItem(
+        QString driveId, QString tenantId, std::optional<QString> markup,
+        std::vector<std::pair<int, QString>> values, int documentTypeId);
+    // Deletes a task without a file on the primary connection; raises the answer's error.
+    QCoro::Task<bool> deleteTaskBoardItem(QString itemId);
+    // Attaches an uploaded document to a task; true when the backend took it (failures are
+    // logged, never raised).
+    QCoro::Task<bool> mapDocumentToTaskId(QString documentId, QString documentName,
+                                          QString taskItemId, QString driveId, QString tenantId);
+    // The backend's generated text for a task; none when it answered none or an error.
+    QCoro::Task<std::optional<QString>> generateTextForTask(std::optional<QString> tenantId,
+                                                            QString taskId);
+
     // ---- plain HTTP services ----
     // Upload progress: percentage 0 to 100, whether the upload ended, and its error.
     using PreviewProgress =

@@ -20,6 +20,8 @@
 //   GET  /created                         the document types and custom fields written so far
 //   GET  /registrations                   every registerTags input so far
 //   GET  /searchViews                     the saved search views as stored (see search.js)
+//   GET  /items                           subscriptions, markup, task items and attachments
+//                                         as stored (see items.js)
 // Scenario keys: "fail": "graphql" | "http" | "timeout" | "unauthorized"; "failTimes": how
 // many requests fail (default all); "failOperation": only requests whose document names this
 // root field fail; "delayMs"; "data": answers of the resolvers; "admins" and "owners": answers
@@ -51,7 +53,7 @@ function arg(name) {
   return i >= 0 ? process.argv[i + 1] : undefined;
 }
 
-const schema = buildSchema(['schema.graphql', 'document_types.graphql', 'search.graphql']
+const schema = buildSchema(['schema.graphql', 'document_types.graphql', 'search.graphql', 'items.graphql']
   .map((f) => fs.readFileSync(path.join(__dirname, f), 'utf8')).join('\n'));
 
 let scenario = {};
@@ -244,7 +246,17 @@ root.documentTypesByIds = (args, ctx) => {
   return found.concat(search.resolvers.documentTypesByIds(args, ctx)
     .filter((t) => !known.has(Number(t.documentTypeId))));
 };
-if (demo) demo.restoreEditor(editor);
+// The properties dialog's subscriptions, task items, attachments and markup (items.js).
+const items = require('./items.js').createItemStore({
+  data, command: editor.command, valuesOf: editor.valuesOf, GraphQLError,
+});
+Object.assign(root, items.resolvers);
+root.setCustomFieldValue = async (args, ctx) => {
+  const stored = await editor.resolvers.setCustomFieldValue(args, ctx);
+  if (stored) items.setMarkup(args.documentGuid, args.markup);
+  return stored;
+};
+if (demo) demo.restoreEditor(editor, items);
 
 const subscriptionRoot = { ticks: () => tickStream() };
 
@@ -341,7 +353,7 @@ async function handleGraphQL(req, res, raw) {
   });
   if (demo && /^\s*mutation\b/.test(body.query || '')) {
     for (const input of assignments) demo.apply(scenario.data, input);
-    demo.save(workspaces, assignments, { editor, search });
+    demo.save(workspaces, assignments, { editor, search, items });
   }
   send(res, 200, result);
 }
@@ -477,6 +489,7 @@ const server = https.createServer(
     if (url === '/assignments') return send(res, 200, assignments);
     if (url === '/searchViews') return send(res, 200, search.views());
     if (url === '/created') return send(res, 200, editor.created());
+    if (url === '/items') return send(res, 200, items.snapshot());
     if (url === '/registrations') return send(res, 200, editor.registrations());
     if (url === '/workspace') {
       if (req.method === 'GET') {
@@ -494,6 +507,7 @@ const server = https.createServer(
       tunnels = [];
       assignments = [];
       editor.reset();
+      items.reset();
       workspaces.clear();
       search.reset();
       return send(res, 200, { ok: true });
