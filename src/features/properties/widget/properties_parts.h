@@ -22,7 +22,6 @@ class CVToolbar;
 // ---- header ----
 // The item's title and path, and previous/next through the list it comes from ("i of n").
 class PropertiesDialogHeader : public QWidget {
-    Q_OBJECT
 public:
     PropertiesDialogHeader(PropertiesDialog& dialog, QWidget* parent = nullptr);
     QLabel* title() const { return title_; }

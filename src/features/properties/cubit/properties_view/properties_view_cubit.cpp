@@ -141,21 +141,6 @@ QCoro::Task<void> PropertiesViewCubit::loadItem(quint64 generation) {
         });
         applyDefaults();
     }
-    // The file of a backend record.
-    if (!state().file && state().externalFile && state().fileId && hasDocument(state()) &&
-        state().repo) {
-        try {
-            auto repo = state().repo;
-            const auto file = co_await repo->getFile(*state().fileId);
-            if (!guard || generation != generation_) co_return;
-            if (file) change([&](PropertiesViewState& s) { s.file = file; });
-        } catch (const std::exception& e) {
-            qWarning().noquote() << "The file could not be read:" << e.what();
-        }
-        if (!guard || generation != generation_) co_return;
-    }
-    propertiesDetach(loadPreview(generation));
-    if (!local && state().file) propertiesDetach(loadSubscription(generation));
     // The backend record.
     if (!local && state().fileId && state().docLibId && services_.backend) {
         try {
@@ -170,6 +155,7 @@ QCoro::Task<void> PropertiesViewCubit::loadItem(quint64 generation) {
                     // Markup edited meanwhile stays.
                     if (s.externalFile && s.hasChanges) record.markup = s.externalFile->markup;
                     s.externalFile = record;
+                    if (!s.repo) s.repo = repositoryOf(record);
                 });
             }
         } catch (const std::exception& e) {
@@ -177,6 +163,21 @@ QCoro::Task<void> PropertiesViewCubit::loadItem(quint64 generation) {
         }
         if (!guard || generation != generation_) co_return;
     }
+    // The file of a backend record (also of one read just now, for a link to a document).
+    if (!state().file && state().externalFile && state().fileId && hasDocument(state()) &&
+        state().repo) {
+        try {
+            auto repo = state().repo;
+            const auto file = co_await repo->getFile(*state().fileId);
+            if (!guard || generation != generation_) co_return;
+            if (file) change([&](PropertiesViewState& s) { s.file = file; });
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "The file could not be read:" << e.what();
+        }
+        if (!guard || generation != generation_) co_return;
+    }
+    propertiesDetach(loadPreview(generation));
+    if (!local && state().file) propertiesDetach(loadSubscription(generation));
     if (!local) propertiesDetach(loadMappedDocuments());
     if (!local && !isNewItem(state())) co_await getCustomFieldValues();
 }
