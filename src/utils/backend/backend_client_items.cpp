@@ -9,9 +9,9 @@ namespace {
 
 constexpr const char* kItemValues =
     "query ($docGuids: [String!]!) { customFieldValuesByDocuementGuid(docGuids: $docGuids) { "
-    "customFieldId value documentGuid customField { info customFieldName driveId customFieldId "
-    "tenantId type customFieldTypeENumber numberDisplayFormat mailOption customNumberPattern "
-    "decimalDigits required order } } }";
+    "value customFieldId documentGuid customField { tenantId customFieldName driveId type "
+    "customFieldTypeENumber numberDisplayFormat mailOption customNumberPattern decimalDigits "
+    "order folderGuid customFieldId required } } }";
 constexpr const char* kSubscriptionStatus =
     "query ($documentId: String!) { documentSubscriptionStatus(documentId: $documentId) { "
     "hasError error { code description } object } }";

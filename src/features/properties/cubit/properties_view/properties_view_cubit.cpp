@@ -529,7 +529,9 @@ QString PropertiesViewCubit::cleanPathValue(const QString& value) {
     }
     // No segment may walk up or hide.
     while (out.contains(QLatin1String(".."))) out.replace(QLatin1String(".."), QLatin1String("."));
-    return out.trimmed();
+    out = out.trimmed();
+    while (out.startsWith(QLatin1Char('.'))) out.remove(0, 1);
+    return out;
 }
 
 QString PropertiesViewCubit::replaceTemplateWihtCustomField(const QString& text,
@@ -549,8 +551,7 @@ QString PropertiesViewCubit::replaceTemplateWihtCustomField(const QString& text,
                 QDateTime dt = value.metaType().id() == QMetaType::QDateTime
                                    ? value.toDateTime()
                                    : custom_field_value::parseIsoDate(*converted);
-                const auto pattern =
-                    BackEndCustomFieldOrder::getDateFormat(order.dateFormat, isPathTemplate);
+                const auto& pattern = isPathTemplate ? order.dateFormatPath : order.dateFormat;
                 if (dt.isValid())
                     converted =
                         QLocale().toString(dt, pattern.value_or(QStringLiteral("yyyy-MM-dd")));
