@@ -32,6 +32,9 @@ protected:
         repo->files["f1"] = test::propertiesFile("f1", "Invoice 1.pdf");
     }
 
+    // Loads a closed dialog started without waiting end while the client they use still lives.
+    void TearDown() override { QTest::qWait(300); }
+
     PropertiesServices services(bool local = false) {
         PropertiesServices s;
         s.backend = &client;
@@ -52,6 +55,10 @@ protected:
             uploadDone.push_back(std::move(done));
         };
         s.now = [] { return QDateTime(QDate(2026, 3, 4), QTime(9, 0)); };
+        s.addFileToItem = [this](QString item, int board, BackEndExternalDocumentResult record) {
+            boardFiles.append(
+                QStringLiteral("%1:%2:%3").arg(item).arg(board).arg(record.documentGuid));
+        };
         return s;
     }
 
@@ -131,6 +138,7 @@ protected:
     QStringList downloads;
     std::vector<AttachmentUpload> uploads;
     std::vector<std::function<void(std::optional<FileManagerFile>)>> uploadDone;
+    QStringList boardFiles;
 };
 
 }  // namespace
@@ -459,7 +467,9 @@ TEST_F(PropertiesHolderTest, SubscriptionShowsTheServersAnswer) {
 // Attachments: cleaned names and folders from the templates, queued once, mapped to the item
 // after the dialog is gone.
 TEST_F(PropertiesHolderTest, AttachmentsAreNamedQueuedOnceAndMappedAfterClose) {
-    peer.setScenario({{"data", seeded()}});
+    auto data = seeded();
+    data["documents"]["up1"] = test::propertiesRecord("up1", "L1", "Invoice 1.pdf");
+    peer.setScenario({{"data", data}});
     PropertiesArgs a;
     a.docLibId = "L1";
     a.tenantId = "T1";
@@ -482,13 +492,12 @@ TEST_F(PropertiesHolderTest, AttachmentsAreNamedQueuedOnceAndMappedAfterClose) {
     cubit->setValue("cf_11", QStringLiteral("B"));
     ASSERT_TRUE(runTask(cubit->save()));
     EXPECT_EQ(uploads.size(), 3u);
-    // The dialog closes; an upload that finishes later is still mapped to the task.
+    // The dialog closes; an upload that finishes later is still mapped to the task, and the
+    // board learns of the file.
     cubit.reset();
     uploadDone[0](test::propertiesFile("up1", "Invoice _ACME_Süd_Ost_1.pdf"));
-    ASSERT_TRUE(test::waitUntil([&] {
-        const auto ops = operations();
-        return std::find(ops.begin(), ops.end(), "mapDocumentToTaskItem") != ops.end();
-    }));
+    ASSERT_TRUE(test::waitUntil([&] { return !boardFiles.isEmpty(); }));
+    EXPECT_EQ(boardFiles, QStringList{"task-1:7:up1"});
     const json input = lastVariables("mapDocumentToTaskItem")["input"];
     EXPECT_EQ(input["documentIdToMap"], "up1");
     EXPECT_EQ(input["taskItemId"], "task-1");
