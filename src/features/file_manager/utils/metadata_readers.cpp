@@ -2,6 +2,7 @@
 
 #include <libexif/exif-data.h>
 #include <libexif/exif-loader.h>
+#include <libexif/exif-log.h>
 
 #include <QFile>
 #include <QMimeDatabase>
@@ -136,9 +137,24 @@ EmailMeta readEmailMeta(const QString& path) {
 ImageMeta readImageMeta(const QString& path) {
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
     if (!type.isValid() || !type.name().startsWith(QLatin1String("image"))) return {};
-    std::unique_ptr<ExifData, decltype(&exif_data_unref)> data(
-        exif_data_new_from_file(QFile::encodeName(path).constData()), &exif_data_unref);
-    if (!data) return {};
+    // Read through a loader whose log tells of corrupt data: a damaged block gives nothing
+    // rather than whatever the reader made of it.
+    bool corrupt = false;
+    ExifLog* log = exif_log_new();
+    exif_log_set_func(
+        log,
+        [](ExifLog*, ExifLogCode code, const char*, const char*, va_list, void* flag) {
+            if (code == EXIF_LOG_CODE_CORRUPT_DATA) *static_cast<bool*>(flag) = true;
+        },
+        &corrupt);
+    ExifLoader* loader = exif_loader_new();
+    exif_loader_log(loader, log);
+    exif_loader_write_file(loader, QFile::encodeName(path).constData());
+    std::unique_ptr<ExifData, decltype(&exif_data_unref)> data(exif_loader_get_data(loader),
+                                                               &exif_data_unref);
+    exif_loader_unref(loader);
+    exif_log_unref(log);
+    if (!data || corrupt) return {};
     ImageMeta meta;
     const auto add = [&meta](ExifContent* content, ExifIfd ifd, const QString& prefix) {
         if (!content) return;
