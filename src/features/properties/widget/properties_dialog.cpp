@@ -277,6 +277,9 @@ void PropertiesDialog::setNarrow(bool narrow) {
 
 void PropertiesDialog::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // The save buttons fold into one under 400 px.
+    if (auto* save = actions_->findChild<QWidget*>(QStringLiteral("propertiesSaveButtons")))
+        static_cast<PropertiesSaveButtons*>(save)->refresh();
     // The values live in the holder, so switching layouts keeps every entered value.
     setNarrow(event->size().width() < kNarrowBelow);
 }

@@ -237,6 +237,8 @@ PropertiesDialogToolbar::PropertiesDialogToolbar(PropertiesDialog& dialog, QWidg
     toolbar_->setObjectName(QStringLiteral("propertiesToolbar"));
     toolbar_->setAccessibleName(corvanta::tr("properties.toolbar"));
     row->addWidget(toolbar_, 1);
+    // The kit's toolbar lays out only after its first items.
+    toolbar_->setItems({});
     connect(&dialog_.cubit(), &CubitBase::changed, this, &PropertiesDialogToolbar::refresh);
     refresh();
 }
@@ -387,7 +389,7 @@ void PropertiesSaveButtons::refresh() {
     const bool enabled = checkRequiredFields(s) && !s.saveInProgress && s.hasChanges &&
                          !s.valuesError && !s.valuesLoading;
     const QWidget* window = dialog_.window();
-    const bool row = (window ? window->width() : width()) >= kRowFrom;
+    const bool row = asRow(window ? window->width() : width());
     save_->setVisible(row);
     saveNext_->setVisible(row && s.navigationIndex.has_value());
     menu_->setVisible(!row);

@@ -63,7 +63,8 @@ public:
 private:
     PropertiesDialog& dialog_;
     CVToolbar* toolbar_;
-    QString shown_;
+    // None until the first entries were shown.
+    std::optional<QString> shown_;
 };
 
 // Subscribe or unsubscribe; nothing until the state is known, disabled while the change is on
@@ -93,6 +94,8 @@ private:
 class PropertiesSaveButtons : public QWidget {
 public:
     static constexpr int kRowFrom = 400;
+    // Side by side in a window at least 400 px wide, else one button with a menu.
+    static bool asRow(int windowWidth) { return windowWidth >= kRowFrom; }
     PropertiesSaveButtons(PropertiesDialog& dialog, QWidget* parent = nullptr);
     void refresh();
     CVButton* save() const { return save_; }
