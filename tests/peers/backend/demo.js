@@ -121,7 +121,7 @@ function createDemo({ dataDir, issuer }) {
         const slash = item.path.lastIndexOf('/');
         const parent = slash < 0 ? '' : item.path.slice(0, slash);
         const type = item.type ? types.find((t) => t.name === item.type) : null;
-        if (type) used.add(type.id);
+        if (type) used.add(type.documentTypeId);
         const edited = item.values ? item.modified : null;
         searchDocuments.push({
           documentGuid: item.id, documentLibraryGuid: lib.driveId, documentName: item.name,
@@ -130,7 +130,7 @@ function createDemo({ dataDir, issuer }) {
           tagsLastEditedDateTime: edited, tagLastEditedByUser: edited ? org.accounts[0].name : null,
           tagLastEditedByUserUPN: edited ? org.accounts[0].username : null, isTaskBoardItem: false,
           documentLibrary: { siteName: lib.site || lib.name, documentLibraryGuid: lib.driveId, tenantId: org.tenant.id },
-          documentType: type ? { documentTypeId: type.id, name: type.name, documentLibraryGuid: lib.driveId, isActive: true,
+          documentType: type ? { documentTypeId: type.documentTypeId, name: type.name, documentLibraryGuid: lib.driveId, isActive: true,
             documentLibrary: { tenantId: org.tenant.id } } : null,
           customFieldValues: Object.entries(item.values || {}).map(([name, value]) => ({
             value, customFieldId: fieldNamed.get(name).customFieldId, documentGuid: item.id,

@@ -128,8 +128,11 @@ QCoro::Task<void> PropertiesViewCubit::loadItem(quint64 generation) {
                 : state().externalFile ? std::optional(state().externalFile->documentGuid)
                                        : std::nullopt;
             try {
-                if (id)
-                    type = co_await services_.backend->getDocumentTypeByDocId(*id, connectionId());
+                if (id) {
+                    const QString documentId = *id;
+                    const std::optional<QString> tenant = connectionId();
+                    type = co_await services_.backend->getDocumentTypeByDocId(documentId, tenant);
+                }
             } catch (const std::exception& e) {
                 qWarning().noquote() << "The document type could not be read:" << e.what();
             }
@@ -146,8 +149,10 @@ QCoro::Task<void> PropertiesViewCubit::loadItem(quint64 generation) {
         try {
             QStringList ids;
             ids.append(*state().fileId);
-            const auto records = co_await services_.backend->getExternalDocumentsByIds(
-                *state().docLibId, ids, connectionId());
+            const QString library = *state().docLibId;
+            const std::optional<QString> tenant = connectionId();
+            const auto records =
+                co_await services_.backend->getExternalDocumentsByIds(library, ids, tenant);
             if (!guard || generation != generation_) co_return;
             if (!records.empty()) {
                 BackEndExternalDocumentResult record = records.front();
@@ -168,7 +173,8 @@ QCoro::Task<void> PropertiesViewCubit::loadItem(quint64 generation) {
         state().repo) {
         try {
             auto repo = state().repo;
-            const auto file = co_await repo->getFile(*state().fileId);
+            const QString fileId = *state().fileId;
+            const auto file = co_await repo->getFile(fileId);
             if (!guard || generation != generation_) co_return;
             if (file) change([&](PropertiesViewState& s) { s.file = file; });
         } catch (const std::exception& e) {
@@ -227,7 +233,8 @@ QCoro::Task<void> PropertiesViewCubit::getCustomFieldValues() {
     try {
         QStringList ids;
         ids.append(*documentId);
-        answer = co_await services_.backend->loadCustomFieldValues(ids, connectionId());
+        const std::optional<QString> tenant = connectionId();
+        answer = co_await services_.backend->loadCustomFieldValues(ids, tenant);
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
@@ -671,17 +678,23 @@ QCoro::Task<bool> PropertiesViewCubit::save(bool navigateNext) {
     bool ok = false;
     try {
         if (!s.taskBoard || s.externalFile || !isNewItem(s)) {
-            ok = co_await services_.backend->setCustomFields(
-                documentIdOf(s), library, s.externalFile ? s.externalFile->markup : std::nullopt,
-                changes, connectionId());
-            itemId = s.externalFile ? std::optional(s.externalFile->documentGuid) : documentIdOf(s);
+            // Every argument is a named value: a temporary across the wait is not safe here.
+            const std::optional<QString> documentId = documentIdOf(s);
+            const std::optional<QString> markup =
+                s.externalFile ? s.externalFile->markup : std::optional<QString>();
+            const std::optional<QString> tenant = connectionId();
+            ok = co_await services_.backend->setCustomFields(documentId, library, markup, changes,
+                                                             tenant);
+            itemId = s.externalFile ? std::optional(s.externalFile->documentGuid) : documentId;
         } else {
             const int type = s.taskBoard->documentType && s.taskBoard->documentType->documentTypeId
                                  ? *s.taskBoard->documentType->documentTypeId
                              : s.docType && s.docType->documentTypeId ? *s.docType->documentTypeId
                                                                       : 0;
-            itemId = co_await services_.backend->createNewTaskBoardItem(
-                library, connectionId().value_or(QString()), s.newItemMarkup, changes, type);
+            const QString tenant = connectionId().value_or(QString());
+            const std::optional<QString> markup = s.newItemMarkup;
+            itemId = co_await services_.backend->createNewTaskBoardItem(library, tenant, markup,
+                                                                        changes, type);
             ok = itemId.has_value();
         }
     } catch (const std::exception& e) {
@@ -707,7 +720,11 @@ QCoro::Task<bool> PropertiesViewCubit::save(bool navigateNext) {
         if (isNewItem(n) && itemId) n.fileId = itemId;
     });
     if (navigation_ && navigation_->isSearch()) {
-        if (const auto id = documentIdOf(s)) co_await navigation_->reloadItem(*id);
+        const std::optional<QString> id = documentIdOf(s);
+        if (id) {
+            const QString reloaded = *id;
+            co_await navigation_->reloadItem(reloaded);
+        }
     } else if (!isNewItem(state())) {
         co_await getCustomFieldValues();
     }
@@ -740,8 +757,9 @@ QCoro::Task<void> PropertiesViewCubit::generateAiMarkup() {
     bool failed = false;
     try {
         if (!state().externalFile || !services_.backend) throw BackendError("no stored item");
-        text = co_await services_.backend->generateTextForTask(connectionId(),
-                                                               state().externalFile->documentGuid);
+        const std::optional<QString> tenant = connectionId();
+        const QString taskId = state().externalFile->documentGuid;
+        text = co_await services_.backend->generateTextForTask(tenant, taskId);
     } catch (const std::exception& e) {
         qWarning().noquote() << "No text was generated:" << e.what();
         failed = true;
@@ -762,7 +780,8 @@ QCoro::Task<bool> PropertiesViewCubit::deleteTaskItem() {
     if (!id || !services_.backend) co_return false;
     QPointer<PropertiesViewCubit> guard(this);
     try {
-        co_await services_.backend->deleteTaskBoardItem(*id);
+        const QString itemId = *id;
+        co_await services_.backend->deleteTaskBoardItem(itemId);
     } catch (const std::exception& e) {
         qWarning().noquote() << "The task could not be deleted:" << e.what();
         if (guard) Q_EMIT message(QStringLiteral("properties.delete_failed"));

@@ -600,3 +600,15 @@ TEST(PropertiesChanges, OnlyDifferingValuesAreSent) {
     };
     for (const Case& c : cases) EXPECT_EQ(changedValues(c.now, c.reference), c.sent);
 }
+
+// A file the backend has no record of still saves its values under the file's id.
+TEST_F(PropertiesHolderTest, AFileWithoutRecordSavesUnderItsId) {
+    auto data = seeded();
+    data["documents"] = json::object();
+    peer.setScenario({{"data", data}});
+    auto cubit = opened(fileArgs());
+    EXPECT_FALSE(cubit->state().externalFile);
+    cubit->setValue("cf_11", QStringLiteral("Nordwind"));
+    ASSERT_TRUE(runTask(cubit->save()));
+    EXPECT_EQ(lastVariables("setCustomFieldValue")["docId"], "f1");
+}
