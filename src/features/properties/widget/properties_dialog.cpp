@@ -369,6 +369,8 @@ CorvantaDialog* openPropertiesDialog(QWidget* context, PropertiesDialogServices 
     QWidget* window = context ? context->window() : nullptr;
     const int width = window ? window->width() : 1200;
     args.isMobile = width < PropertiesDialog::kNarrowBelow;
+    // Without the chat the dialog opens on the fields.
+    if (!services.chatPage && !services.showChatDialog) args.openChat = false;
     const bool openChat = args.openChat;
     auto cubit = std::make_unique<PropertiesViewCubit>(std::move(args), services.holder,
                                                        std::move(navigation));
