@@ -33,9 +33,11 @@ function createItemStore({ data, command, valuesOf, GraphQLError }) {
     else if (state.tasks[id]) base = state.tasks[id];
     else if (given) base = { documentGuid: id, documentLibraryGuid: given.documentLibraryGuid || '', documentName: given.name || '' };
     if (!base) return null;
-    const out = { ...base, customFieldValues: valuesOf(id) };
+    // A record keeps what it was given; what was written since is laid over it.
+    const out = { ...base };
+    if (!out.customFieldValues) out.customFieldValues = valuesOf(id);
     if (state.markup[id] !== undefined) out.markup = state.markup[id];
-    if (depth === 0) out.mappedDocuments = (state.mapped[id] || []).map((m) => record(m, 1)).filter(Boolean);
+    if (depth === 0 && state.mapped[id]) out.mappedDocuments = state.mapped[id].map((m) => record(m, 1)).filter(Boolean);
     return out;
   }
 
