@@ -13,6 +13,7 @@
 
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/dialog.h"
+#include "features/properties/widget/properties_gallery.h"
 #include "features/properties/widget/properties_parts.h"
 #include "utils/localization.h"
 #include "widgets/file_viewer/circular_progress.h"
@@ -397,6 +398,92 @@ QCoro::Task<void> showPropertiesDialog(QWidget* context, PropertiesDialogService
     CorvantaDialog* dialog =
         openPropertiesDialog(context, std::move(services), std::move(args), std::move(navigation));
     co_await dialogFinished(dialog);
+}
+
+}  // namespace corvanta
+
+namespace corvanta {
+namespace {
+
+// ---- the gallery's pages ----
+
+BackEndDocumentTypeResult galleryType() {
+    BackEndDocumentTypeResult type;
+    type.name = QStringLiteral("Invoice");
+    type.documentTypeId = 10;
+    type.tagGroups = {{QStringLiteral("Invoice data"), QStringLiteral("g"), 0}};
+    const auto field = [&](int id, const char* name, int kind, bool required) {
+        BackEndCustomFieldOrder order;
+        order.order = int(type.customFields.size());
+        order.groupGuid = QStringLiteral("g");
+        order.required = required;
+        order.customField.customFieldId = id;
+        order.customField.customFieldName = QString::fromUtf8(name);
+        order.customField.typeNumber = kind;
+        if (kind == 7)
+            order.customField.dropdownItems = std::vector<BackEndCustomFieldSelectionItem>{
+                {QStringLiteral("Open"), QStringLiteral("#2e7d32"), 0, 1, std::nullopt},
+                {QStringLiteral("Approved"), QStringLiteral("#f9a825"), 1, 2, std::nullopt}};
+        type.customFields.push_back(order);
+    };
+    field(1, "Customer", 0, true);
+    field(2, "Status", 7, false);
+    field(3, "Due date", 4, true);
+    field(4, "Keywords", 8, false);
+    return type;
+}
+
+// A dialog body with the holder it reads; the body goes first.
+class GalleryProperties : public QWidget {
+public:
+    GalleryProperties(PropertiesArgs args, Clock& clock, QWidget* parent) : QWidget(parent) {
+        const bool narrow = args.isMobile;
+        cubit_ = new PropertiesViewCubit(std::move(args), PropertiesServices{}, nullptr, this);
+        PropertiesDialogServices services;
+        services.clock = &clock;
+        body_ = new PropertiesDialog(*cubit_, services, false, this);
+        auto* column = new QVBoxLayout(this);
+        column->addWidget(body_->header());
+        column->addWidget(body_, 1);
+        column->addWidget(body_->actionRow());
+        cubit_->start();
+        setFixedSize(narrow ? 600 : 1100, 700);
+    }
+    ~GalleryProperties() override {
+        delete body_->header();
+        delete body_->actionRow();
+        delete body_;
+    }
+
+private:
+    PropertiesViewCubit* cubit_;
+    PropertiesDialog* body_;
+};
+
+}  // namespace
+
+std::vector<GalleryEntry> propertiesGalleryEntries(Clock& clock) {
+    const auto newTask = [](bool narrow) {
+        PropertiesArgs a;
+        a.docLibId = QStringLiteral("L1");
+        a.docType = galleryType();
+        a.taskBoard =
+            PropertiesTaskBoard{1, galleryType(), galleryType().customFields[0].customField, {}};
+        a.isMobile = narrow;
+        a.initialValues = {{QStringLiteral("cf_1"), QStringLiteral("Nordwind Werft")}};
+        return a;
+    };
+    Clock* c = &clock;
+    return {
+        {QStringLiteral("properties-narrow"),
+         [newTask, c](QWidget* parent) -> QWidget* {
+             return new GalleryProperties(newTask(true), *c, parent);
+         }},
+        {QStringLiteral("properties-wide"),
+         [newTask, c](QWidget* parent) -> QWidget* {
+             return new GalleryProperties(newTask(false), *c, parent);
+         }},
+    };
 }
 
 }  // namespace corvanta
