@@ -1,4 +1,5 @@
 #include "app/app_root.h"
+#include "app/document_properties.h"
 #include "features/file_manager/cubit/file_drop/file_drag_drop_cubit.h"
 #include "features/smart_search/widgets/smart_search_services.h"
 #include "features/task_board/widget/task_board_services.h"
@@ -386,8 +387,14 @@ void App::openItemDialog(const ItemActionCall& call) {
 }
 
 ItemDialogHooks App::itemDialogHooks() {
-    // Properties, history and the sharing dialogs have no hook yet: their entries are not offered.
+    // History and the sharing dialogs have no hook yet: their entries are not offered.
     ItemDialogHooks hooks;
+    if (registry_.isRegistered<BackendClient>())
+        hooks.properties = [this](const ItemActionCall& call) {
+            if (call.request.files.empty() || !call.tab) return;
+            openListingProperties(registry_, call.screen, call.tab, call.request.files.front(),
+                                  call.request.sortedIndex);
+        };
     const auto* conversion = registry_.find<ConversionServices>();
     if (registry_.isRegistered<CopyActionCubit>() && conversion &&
         conversion->showSmartUploadDialog)

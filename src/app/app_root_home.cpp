@@ -3,6 +3,7 @@
 
 #include "app/app_root.h"
 #include "app/app_router.h"
+#include "app/document_properties.h"
 #include "app/router_view.h"
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/user_menu.h"
@@ -191,22 +192,28 @@ void App::addAppBarServices(HomePageServices& services) {
     if (auto* notifications = registry_.find<BackendNotifications>()) {
         services.news = notifications;
         auto* listings = registry_.find<FileManagerSingleton>();
-        services.showNotifications = [notifications, &libraries, listings](
+        ServiceRegistry* registry = &registry_;
+        services.showNotifications = [notifications, &libraries, listings, registry](
                                          QWidget* context, NotificationsCubit* news) {
             NotificationsDialogServices dialog;
             if (const auto primary = libraries.state().getPrimaryTenant())
                 dialog.ownLogin = primary->login;
             QPointer<QWidget> shownOver(context);
-            dialog.openDocument =
-                [listings, shownOver](BackEndUserNotification notification) -> QCoro::Task<bool> {
+            dialog.openDocument = [listings, shownOver, registry](
+                                      BackEndUserNotification notification) -> QCoro::Task<bool> {
                 const NotificationDocument& document = *notification.document;
                 const std::optional<QString> tenant =
                     document.library ? std::optional(document.library->tenantId) : std::nullopt;
                 if (listings &&
                     listings->getRepositoryForExternalFile(document.documentLibraryGuid, tenant)) {
-                    qInfo().noquote()
-                        << "Notification: the document's properties are not available";
-                    co_return false;
+                    // The document's properties, on its chat.
+                    PropertiesArgs args;
+                    args.docLibId = document.documentLibraryGuid;
+                    args.tenantId = tenant;
+                    args.fileId = document.documentGuid;
+                    args.openChat = true;
+                    if (shownOver) openDocumentProperties(*registry, shownOver, std::move(args));
+                    co_return true;
                 }
                 // Its library is not connected here.
                 if (shownOver)
@@ -328,6 +335,14 @@ void App::registerHomePage() {
                     d.showFileManager = [this] {
                         router_->navigateToHomeChild(QStringLiteral("FileManagerRouter"));
                     };
+                    if (registry_.isRegistered<BackendClient>())
+                        d.showProperties = [this](const QString& libraryId,
+                                                  const FileManagerFile& file) {
+                            PropertiesArgs args;
+                            args.docLibId = libraryId;
+                            args.file = file;
+                            openDocumentProperties(registry_, window(), std::move(args));
+                        };
                     return d;
                 };
                 FavoritesViewServices view{*favorites, &libraries, registry_.find<ToastSink>(), {}};
@@ -354,6 +369,14 @@ void App::registerHomePage() {
             links.showMissingLibrary = [page](QString siteName) {
                 if (*page) showCheckAccountDialog(*page, siteName);
             };
+            if (backend)
+                links.openProperties = [this, page](const DeepLinkStart& link, bool) {
+                    PropertiesArgs args;
+                    args.docLibId = link.driveId;
+                    args.tenantId = link.tenantId;
+                    args.fileId = link.documentId;
+                    if (*page) openDocumentProperties(registry_, *page, std::move(args));
+                };
             start.runDeepLinkAction = [links](const SmartUploadWatcherState& state) {
                 runHomeDeepLinkAction(links, state);
             };

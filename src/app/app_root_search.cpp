@@ -1,12 +1,13 @@
 // The smart search's pages and hooks: what the search screens take from the service registry,
 // what a hit's press, menu and drag run, and the home page's entries into the search.
+#include <qcoro/qcorosignal.h>
 #include <QDebug>
 #include <QMenu>
 #include <QTimer>
-#include <qcoro/qcorosignal.h>
 
 #include "app/app_root.h"
 #include "app/app_router.h"
+#include "app/document_properties.h"
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/icon_cache.h"
 #include "features/app_settings/app_settings_cubit.h"
@@ -203,6 +204,11 @@ void App::runHitAction(file_manager::ItemAction action, SearchHitCall call,
     auto* transfers = registry_.find<CopyActionCubit>();
     switch (action) {
         case ItemAction::properties:
+            if (registry_.isRegistered<BackendClient>()) {
+                openSearchHitProperties(registry_, call.screen, call.hit, call.index);
+                return;
+            }
+            [[fallthrough]];
         case ItemAction::history:
         case ItemAction::share:
         case ItemAction::shareInfo: {

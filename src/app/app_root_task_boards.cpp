@@ -1,6 +1,7 @@
 // The task boards' page, list dialogs and toolbar, from the registry.
 #include "app/app_root.h"
 #include "app/app_router.h"
+#include "app/document_properties.h"
 #include "app/task_board_wiring.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
@@ -87,7 +88,34 @@ TaskBoardScreenServices* App::taskBoardServices() {
     s->libraryIdOf = [this](LibrarySelectionItem item) {
         return taskBoardLibraryId(registry_.find<GeneralConnecorApi>(), std::move(item));
     };
-    // Opening a task's properties: connected where the properties dialog is built.
+    // A task, one of its files, or a new task of a column opens in the properties dialog: a
+    // file as the document it is, a task with its board's type and title field.
+    if (!taskProperties_ && registry_.find<BackendClient>())
+        taskProperties_ = [this](QWidget* context,
+                                 TaskPropertiesRequest request) -> QCoro::Task<void> {
+            PropertiesArgs args;
+            args.filesTabSelected = request.filesTab;
+            if (request.file) {
+                args.backEndFile = request.file;
+            } else {
+                const TaskBoard& board = request.board;
+                PropertiesTaskBoard taskBoard;
+                taskBoard.id = board.id.value_or(0);
+                taskBoard.documentType = board.documentType;
+                taskBoard.titleField = board.titleCustomField;
+                args.taskBoard = std::move(taskBoard);
+                args.docType = board.documentType;
+                args.backEndFile = request.task;
+                if (board.libraryInfo) {
+                    args.tenantId = board.libraryInfo->tenantId;
+                    args.docLibId = board.libraryInfo->docLibId;
+                }
+                for (auto it = request.initialValues.cbegin(); it != request.initialValues.cend();
+                     ++it)
+                    args.initialValues.insert(it.key(), it.value());
+            }
+            co_await openDocumentProperties(registry_, context, std::move(args));
+        };
     s->openProperties = taskProperties_;
     if (auto* toasts = registry_.find<ToastSink>())
         s->toast = [toasts](const Toast& toast) { toasts->showToast(toast); };

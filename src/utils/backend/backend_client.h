@@ -228,6 +228,20 @@ public:
     static std::vector<BackEndTagSuggestion> splitSuggestions(
         std::vector<BackEndTagSuggestion> suggestions, const QString& text);
 
+    // ---- the properties dialog: values, subscriptions, task items ----
+    // The stored values as `getCustomFieldValues`, but an error answer or an unreadable answer
+    // is raised, so that a failed load is not taken for "no values".
+    QCoro::Task<std::map<QString, std::vector<BackEndcustomFieldValueResult>>>
+    loadCustomFieldValues(QStringList documentIds, std::optional<QString> tenantId);
+    // Whether the user follows the document, on its library's connection; raises every error.
+    QCoro::Task<bool> getSubscriptionStatus(QString documentId, QString driveId,
+                                            std::optional<QString> tenantId);
+    // Flips the subscription on the backend and answers the new state; raises every error.
+    QCoro::Task<bool> changeSubscriptionStatus(QString documentId, QString driveId,
+                                               std::optional<QString> tenantId);
+    // The documents attached to a document; none on any failure (logged).
+    QCoro::Task<std::optional<std::vector<BackEndExternalDocumentResult>>> getMappedDocuments(
+        QString documentId, std::optional<QString> tenantId);
     // ---- task boards and their items ----
     // Every board of the cloud libraries and connections (primary connection), in the server's
     // order; an error answer gives an empty list. A board record that cannot be read is left out

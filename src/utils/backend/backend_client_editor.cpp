@@ -1,6 +1,7 @@
 // The operations of the document-type and tag editors: custom fields, deletes, values of
 // documents, tag registration after plain uploads, tag history and value suggestions.
 #include <QDebug>
+#include <QSet>
 #include <algorithm>
 
 #include "utils/backend/backend_client.h"
@@ -237,25 +238,40 @@ QCoro::Task<BackendClient::TagHistory> BackendClient::getTagHistory(
 std::vector<BackEndTagSuggestion> BackendClient::splitSuggestions(
     std::vector<BackEndTagSuggestion> suggestions, const QString& text) {
     const QString needle = text.toLower();
+    // A piece never holds a comma, so only the single values and the pieces already added can
+    // equal one: they are kept in a set, the combined values leave the list.
+    std::vector<BackEndTagSuggestion> out;
     std::vector<BackEndTagSuggestion> combined;
-    std::copy_if(suggestions.begin(), suggestions.end(), std::back_inserter(combined),
-                 [](const auto& s) { return s.value.contains(QLatin1Char(',')); });
+    out.reserve(suggestions.size());
+    QSet<QString> known;
+    known.reserve(qsizetype(suggestions.size()));
+    for (BackEndTagSuggestion& s : suggestions) {
+        if (s.value.contains(QLatin1Char(','))) {
+            combined.push_back(std::move(s));
+        } else {
+            known.insert(s.value.toLower());
+            out.push_back(std::move(s));
+        }
+    }
     for (const BackEndTagSuggestion& whole : combined) {
         for (const QString& piece : whole.value.split(QLatin1Char(','))) {
-            if (piece.isEmpty() || !piece.toLower().contains(needle)) continue;
-            const bool known =
-                std::any_of(suggestions.begin(), suggestions.end(),
-                            [&](const auto& s) { return s.value.toLower() == piece.toLower(); });
-            if (known) continue;
-            suggestions.push_back({piece, whole.mappedCustomField, whole.mappedValue});
+            if (piece.isEmpty()) continue;
+            const QString lower = piece.toLower();
+            if (!lower.contains(needle) || known.contains(lower)) continue;
+            known.insert(lower);
+            out.push_back({piece, whole.mappedCustomField, whole.mappedValue});
         }
-        const auto at = std::find(suggestions.begin(), suggestions.end(), whole);
-        if (at != suggestions.end()) suggestions.erase(at);
     }
-    std::stable_sort(suggestions.begin(), suggestions.end(), [](const auto& a, const auto& b) {
-        return a.value.toLower() < b.value.toLower();
-    });
-    return suggestions;
+    // Sorted by the lower-cased value, each lowered once.
+    std::vector<std::pair<QString, std::size_t>> keys;
+    keys.reserve(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i) keys.emplace_back(out[i].value.toLower(), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<BackEndTagSuggestion> sorted;
+    sorted.reserve(out.size());
+    for (const auto& key : keys) sorted.push_back(std::move(out[key.second]));
+    return sorted;
 }
 
 QCoro::Task<std::vector<BackEndTagSuggestion>> BackendClient::getCustomFieldTagSuggestionsV2(

@@ -13,6 +13,8 @@ const { createVerifier, redacted } = require('../demo/tokens.js');
 const kinds = ['string', 'boolean', 'integer', 'doubleNumber', 'date', 'dateTime', 'time', 'select',
   'tags', 'librarySelection', 'people'];
 const colours = ['#2e7d32', '#f9a825', '#6d4c41'];
+// The seeded task item; its link is corvanta://document?... (scripts/demo prints it).
+const DEMO_TASK = 'demo-task-launch';
 
 function createDemo({ dataDir, issuer }) {
   const org = organisation.expand(organisation.readSeed(), dataDir);
@@ -39,8 +41,11 @@ function createDemo({ dataDir, issuer }) {
     const customFieldDocumentTypes = t.groups.flatMap((g, j) => g.fields.map((name, order) => {
       const field = fieldNamed.get(name);
       const pattern = dateDefaults[field.type];
+      // Invoices are due today unless given, new ones are open, and "Paid" follows the booking
+      // workflow, so the dialog shows it read-only.
+      const defaultValue = name === 'Due date' ? '[today]' : name === 'Status' ? 'Open' : null;
       return { group: tagGroups[j].guid, order, required: t.required.includes(name), customField: field,
-        workflowManaged: false, overallSearch: false, saveHistory: true, isAiKeyColumn: false,
+        defaultValue, workflowManaged: name === 'Paid', overallSearch: false, saveHistory: true, isAiKeyColumn: false,
         isAiPredictionColumn: false, isAiContectColumn: false,
         dateFormat: pattern ? `${pattern}|${field.type === 'date' ? 'yyyy' : pattern}` : null };
     }));
@@ -148,7 +153,7 @@ function createDemo({ dataDir, issuer }) {
         const slash = item.path.lastIndexOf('/');
         const parent = slash < 0 ? '' : item.path.slice(0, slash);
         const type = item.type ? types.find((t) => t.name === item.type) : null;
-        if (type) used.add(type.id);
+        if (type) used.add(type.documentTypeId);
         const edited = item.values ? item.modified : null;
         searchDocuments.push({
           documentGuid: item.id, documentLibraryGuid: lib.driveId, documentName: item.name,
@@ -208,17 +213,31 @@ function createDemo({ dataDir, issuer }) {
     if (search) search.restore(kept.search);
   }
 
-  // The types, fields, values and tags written in the editors.
-  function restoreEditor(editor, taskBoards) {
+  // The types, fields, values and tags written in the editors; the task boards; the properties dialog's
+  // subscriptions, markup and task items, with the seeded task "Corvanta_Launch" (a text and
+  // the first invoice attached).
+  function restoreEditor(editor, { taskBoards, items } = {}) {
     const kept = stored();
     if (kept) editor.restore(kept.editor);
     if (kept && taskBoards) taskBoards.restore(kept.taskBoards);
+    if (!items) return;
+    if (kept) items.restore(kept.items);
+    const invoices = libraryNamed.get('finance-invoices');
+    const attached = invoices && invoices.items.find((i) => !i.folder && i.type === 'Invoice');
+    if (!invoices) return;
+    items.seedTask({ documentGuid: DEMO_TASK, documentLibraryGuid: invoices.driveId, documentName: 'Corvanta_Launch',
+      isTaskBoardItem: true, isFolder: false, externalPath: null,
+      documentType: { documentTypeId: typeNamed.get('Invoice').documentTypeId, name: 'Invoice', isActive: true },
+      documentLibrary: { siteName: invoices.site || invoices.name, documentLibraryGuid: invoices.driveId, tenantId: org.tenant.id } },
+    JSON.stringify([{ insert: 'Launch checklist: approve the first invoice.\n' }]),
+    attached ? [attached.id] : []);
   }
 
-  function save(workspaces, assignments, { editor, search, taskBoards } = {}) {
+  function save(workspaces, assignments, { editor, search, taskBoards, items } = {}) {
     const text = JSON.stringify({ version: org.version, workspaces: Object.fromEntries(workspaces), assignments,
       editor: editor ? editor.snapshot() : undefined, search: search ? search.state() : undefined,
-      taskBoards: taskBoards ? taskBoards.snapshot() : undefined });
+      taskBoards: taskBoards ? taskBoards.snapshot() : undefined,
+      items: items ? items.snapshot() : undefined });
     fs.writeFileSync(`${storeFile}.new`, text);
     fs.renameSync(`${storeFile}.new`, storeFile);
   }
@@ -237,7 +256,7 @@ function createDemo({ dataDir, issuer }) {
     return fs.existsSync(path.join(dataDir, 'refuse-import'));
   }
 
-  return { redacted, scenario, apply, load, restoreEditor, save, authorised, controlAllowed, importRefused };
+  return { taskId: DEMO_TASK, redacted, scenario, apply, load, restoreEditor, save, authorised, controlAllowed, importRefused };
 }
 
 module.exports = { createDemo };

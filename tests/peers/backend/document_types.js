@@ -230,6 +230,8 @@ function createEditorStore({ scenario, data, completeType, GraphQLError }) {
 
   return {
     resolvers,
+    command,
+    valuesOf,
     // A storage registration tells which connection holds a drive.
     addDrive(driveId, tenantId) { if (driveId && tenantId) state.drives[driveId] = tenantId; },
     resetCounters() { calls = {}; },

@@ -21,6 +21,8 @@
 //   GET  /registrations                   every registerTags input so far
 //   GET  /searchViews                     the saved search views as stored (see search.js)
 //   GET  /taskBoards                      the task boards and task items as stored (task_boards.js)
+//   GET  /items                           subscriptions, markup, task items and attachments
+//                                         as stored (see items.js)
 // Scenario keys: "fail": "graphql" | "http" | "timeout" | "unauthorized"; "failTimes": how
 // many requests fail (default all); "failOperation": only requests whose document names this
 // root field fail; "delayMs"; "data": answers of the resolvers; "admins" and "owners": answers
@@ -52,7 +54,8 @@ function arg(name) {
   return i >= 0 ? process.argv[i + 1] : undefined;
 }
 
-const schema = buildSchema(['schema.graphql', 'document_types.graphql', 'search.graphql', 'task_boards.graphql']
+const schema = buildSchema(['schema.graphql', 'document_types.graphql', 'search.graphql', 'task_boards.graphql',
+  'items.graphql']
   .map((f) => fs.readFileSync(path.join(__dirname, f), 'utf8')).join('\n'));
 
 let scenario = {};
@@ -248,9 +251,16 @@ root.documentTypesByIds = (args, ctx) => {
   return found.concat(search.resolvers.documentTypesByIds(args, ctx)
     .filter((t) => !known.has(Number(t.documentTypeId))));
 };
+// The properties dialog's subscriptions, attachments and markup (items.js); task items are the
+// task boards' (task_boards.js), which it reads through `taskById`.
+const items = require('./items.js').createItemStore({
+  data, command: editor.command, valuesOf: editor.valuesOf, GraphQLError,
+  taskById: (id) => taskBoards.task(id),
+});
+Object.assign(root, items.resolvers);
 // Task boards: their types come from the editors' store, then from the search's catalogue.
 taskBoards = require('./task_boards.js').createTaskBoards({
-  scenario: () => scenario, data, GraphQLError,
+  scenario: () => scenario, data, GraphQLError, command: editor.command,
   typeById: (id) => editor.resolvers.documentTypesByIds({ documentTypeIds: [id] })[0] ||
     data('searchTypes', []).map(completeType).find((t) => Number(t.documentTypeId) === Number(id)) || null,
 });
@@ -270,11 +280,24 @@ const setValues = root.setCustomFieldValue;
 root.setCustomFieldValue = async (args, ctx) => {
   const stored = await setValues(args, ctx);
   if (stored) {
+    items.setMarkup(args.documentGuid, args.markup);
     taskBoards.applyValues(args.documentGuid, args.input, args.markup);
     applySearchValues(args.documentGuid, args.input);
   }
   return stored;
 };
+// Task items made through the API live in the task boards' store; the demo's seeded task stays
+// with items.js. Generated texts given by a
+// scenario's "aiTexts" come first.
+for (const op of ['deleteTaskBoardItem', 'mapDocumentToTaskItem']) {
+  const boards = taskBoards.resolvers[op];
+  const own = items.resolvers[op];
+  root[op] = (args, ctx) =>
+    (items.hasTask(args.itemId || (args.input && args.input.taskItemId)) ? own : boards)(args, ctx);
+}
+root.openAiGenerateTextForTask = (args, ctx) =>
+  ((data('aiTexts', {}) || {})[args.taskId] === undefined && taskBoards.task(args.taskId)
+    ? taskBoards.resolvers : items.resolvers).openAiGenerateTextForTask(args, ctx);
 // The values a text status field already holds include those of the task items.
 const suggestions = root.customFieldSuggestionsV2;
 root.customFieldSuggestionsV2 = async (args, ctx) => {
@@ -292,7 +315,7 @@ root.customFieldSuggestionsV2 = async (args, ctx) => {
   return given;
 };
 if (demo) {
-  demo.restoreEditor(editor, taskBoards);
+  demo.restoreEditor(editor, { taskBoards, items });
   // The values kept from earlier runs, as the search shows them.
   for (const [doc, values] of Object.entries(editor.snapshot().values || {})) {
     applySearchValues(doc, Object.entries(values).map(([key, value]) => ({ key, value })));
@@ -394,7 +417,7 @@ async function handleGraphQL(req, res, raw) {
   });
   if (demo && /^\s*mutation\b/.test(body.query || '')) {
     for (const input of assignments) demo.apply(scenario.data, input);
-    demo.save(workspaces, assignments, { editor, search, taskBoards });
+    demo.save(workspaces, assignments, { editor, search, taskBoards, items });
   }
   send(res, 200, result);
 }
@@ -531,6 +554,7 @@ const server = https.createServer(
     if (url === '/searchViews') return send(res, 200, search.views());
     if (url === '/taskBoards') return send(res, 200, { boards: taskBoards.boards(), tasks: taskBoards.documents() });
     if (url === '/created') return send(res, 200, editor.created());
+    if (url === '/items') return send(res, 200, items.snapshot());
     if (url === '/registrations') return send(res, 200, editor.registrations());
     if (url === '/workspace') {
       if (req.method === 'GET') {
@@ -548,6 +572,7 @@ const server = https.createServer(
       tunnels = [];
       assignments = [];
       editor.reset();
+      items.reset();
       workspaces.clear();
       search.reset();
       taskBoards.reset();

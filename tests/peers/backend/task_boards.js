@@ -10,7 +10,9 @@
 // "at" limits the answer to the N-th call of that field since the scenario was set (from 1).
 // "taskBulk": {"board": ID, "count": N, "statuses": [...]} adds N generated tasks to that board.
 
-function createTaskBoards({ scenario, data, typeById, GraphQLError }) {
+// `command`: the peer's general "ops" rules (document_types.js), which task items answer to as
+// well ("answer": "false" refuses a create).
+function createTaskBoards({ scenario, data, typeById, GraphQLError, command: generalCommand }) {
   let state = null;
   let counted = null;
   let calls = {};
@@ -33,6 +35,10 @@ function createTaskBoards({ scenario, data, typeById, GraphQLError }) {
   };
 
   async function command(op) {
+    if (generalCommand) {
+      const answer = await generalCommand(op);
+      if (answer === 'false') throw new GraphQLError(`${op} refused`);
+    }
     const s = scenario();
     if (counted !== s) { counted = s; calls = {}; }
     calls[op] = (calls[op] || 0) + 1;
@@ -134,8 +140,9 @@ function createTaskBoards({ scenario, data, typeById, GraphQLError }) {
     },
     createTaskBoardItem: async ({ input }) => {
       await command('createTaskBoardItem');
-      const type = typeById(input.documentTypeId);
-      if (!type) throw new GraphQLError(`no document type ${input.documentTypeId}`);
+      // A type the peer does not hold still makes a task (its record names the type's id).
+      const type = typeById(input.documentTypeId) ||
+        { documentTypeId: Number(input.documentTypeId), name: '', customFieldDocumentTypes: [] };
       if (input.filename !== '') throw new GraphQLError('a task item has no file');
       const s = store();
       const id = `task-${s.nextTask}`;
@@ -174,6 +181,8 @@ function createTaskBoards({ scenario, data, typeById, GraphQLError }) {
 
   return {
     resolvers,
+    // One task item, or undefined.
+    task: (id) => findTask(id),
     // The task items, for the search.
     documents: () => store().tasks.concat(bulkTasks()),
     // Values written to a document: a task item takes them too.

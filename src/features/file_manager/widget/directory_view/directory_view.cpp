@@ -603,7 +603,14 @@ void DirectoryView::wireActions() {
         return file_manager::ActionTarget{context_.toolbar.state().currentMode, std::nullopt,
                                           false};
     };
+    // A file's name opens its properties.
+    const auto openProperties = [this, actions](int, const FileManagerFile& file) {
+        actions->run(
+            file_manager::ItemAction::properties, this, cubit_,
+            file_manager::ActionTarget{file_manager::DisplayMode::singleFile, file.id, true});
+    };
     if (auto* list = qobject_cast<DirectoryListView*>(content_)) {
+        connect(list, &DirectoryListView::fileOpened, this, openProperties);
         connect(list, &DirectoryListView::copyRequested, this, [this, actions, target](bool cut) {
             using file_manager::ItemAction;
             actions->run(cut ? ItemAction::cut : ItemAction::copy, this, cubit_, target());
@@ -614,6 +621,7 @@ void DirectoryView::wireActions() {
         connect(list->table(), &ListingTable::contextMenuRequested, this,
                 [this](int row, QPoint at) { openMenu(row, at); });
     } else if (auto* tiles = qobject_cast<DirectoryTileView*>(content_)) {
+        connect(tiles, &DirectoryTileView::fileOpened, this, openProperties);
         tiles->grid()->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(tiles->grid(), &QWidget::customContextMenuRequested, this,
                 [this, tiles](QPoint at) {

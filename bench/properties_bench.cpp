@@ -1,0 +1,140 @@
+// The properties dialog shown for a type of 200 fields with values, against 200 kit fields in a
+// plain form (the form's floor); splitting 10,000 value suggestions against sorting them.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "corvanta_ui/auto_form_builder.h"
+#include "features/properties/widget/properties_parts.h"
+#include "floor_ratio.h"
+#include "utils/backend/backend_client.h"
+
+using namespace corvanta;
+
+namespace {
+
+constexpr int kPropertiesFields = 200;
+
+BackEndDocumentTypeResult benchType() {
+    BackEndDocumentTypeResult type;
+    type.name = QStringLiteral("Invoice");
+    type.documentTypeId = 10;
+    type.tagGroups = {{QStringLiteral("Invoice data"), QStringLiteral("g"), 0}};
+    for (int i = 0; i < kPropertiesFields; ++i) {
+        BackEndCustomFieldOrder order;
+        order.order = i;
+        order.groupGuid = QStringLiteral("g");
+        order.customField.customFieldId = 1000 + i;
+        order.customField.customFieldName = QStringLiteral("Field %1").arg(i);
+        // Text, date and select fields in turn.
+        order.customField.typeNumber = i % 3 == 0 ? 0 : i % 3 == 1 ? 4 : 7;
+        order.customField.dropdownItems = std::vector<BackEndCustomFieldSelectionItem>{
+            {QStringLiteral("Open"), std::nullopt, 0, 1, std::nullopt},
+            {QStringLiteral("Paid"), std::nullopt, 1, 2, std::nullopt}};
+        type.customFields.push_back(order);
+    }
+    return type;
+}
+
+// The values a fake client answers: one per field.
+QVariantMap benchValues() {
+    QVariantMap values;
+    for (int i = 0; i < kPropertiesFields; ++i)
+        values[fieldKey(1000 + i)] = i % 3 == 0 ? QVariant(QStringLiteral("ACME %1").arg(i))
+                                     : i % 3 == 1
+                                         ? QVariant(QDateTime(QDate(2024, 5, 17), QTime(0, 0)))
+                                         : QVariant(QStringLiteral("Open"));
+    return values;
+}
+
+void showLaidOut(QWidget& w) {
+    w.setAttribute(Qt::WA_DontShowOnScreen);
+    w.resize(1200, 800);
+    w.show();
+    QCoreApplication::processEvents();
+    w.layout()->activate();
+}
+
+// The floor: the same 200 fields as kit fields in a plain form.
+double kitFieldsSeconds() {
+    const auto type = benchType();
+    const auto values = benchValues();
+    return bench::medianSeconds(7, [&] {
+        QWidget form;
+        CVForm state;
+        auto* column = new QVBoxLayout(&form);
+        for (const auto& order : type.customFields) {
+            AutoFormBuilderSettings s;
+            s.type = *autoFormFieldTypeOf(order.customField.typeNumber);
+            s.name = fieldKey(*order.customField.customFieldId);
+            s.label = order.customField.customFieldName;
+            s.initialValue = values.value(s.name);
+            s.dropdownItems = *order.customField.dropdownItems;
+            column->addWidget(new AutoFormBuilderField(&state, s));
+        }
+        showLaidOut(form);
+        benchmark::DoNotOptimize(form.sizeHint());
+    });
+}
+
+void BM_PropertiesDialog200Fields(benchmark::State& state) {
+    const double floor = kitFieldsSeconds();
+    PropertiesArgs args;
+    args.docLibId = QStringLiteral("L1");
+    args.docType = benchType();
+    args.initialValues = benchValues();
+    bench::IterationTimes times;
+    for (auto _ : state) {
+        times.start();
+        PropertiesViewCubit cubit(args, PropertiesServices{});
+        QCoro::Task<void> load = cubit.init();
+        PropertiesDialog dialog(cubit, PropertiesDialogServices{}, false);
+        showLaidOut(dialog);
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(dialog.sizeHint());
+        times.stop(state);
+        int fields = 0;
+        for (const QWidget* w : dialog.findChildren<QWidget*>())
+            if (w->objectName().startsWith(QLatin1String("cf_"))) ++fields;
+        state.counters["fields"] = fields;
+    }
+    times.reportRatio(state, "ratio_to_kit_fields", floor);
+}
+
+std::vector<BackEndTagSuggestion> benchSuggestions() {
+    std::vector<BackEndTagSuggestion> out;
+    out.reserve(10'000);
+    for (int i = 0; i < 10'000; ++i)
+        out.push_back({i % 10 == 0 ? QStringLiteral("Nord %1,Süd %1,West").arg(i)
+                                   : QStringLiteral("Customer %1").arg(10'000 - i),
+                       std::nullopt, std::nullopt});
+    return out;
+}
+
+void BM_SplitTenThousandSuggestions(benchmark::State& state) {
+    const auto suggestions = benchSuggestions();
+    // The floor: sorting them by their lower-cased value.
+    const double floor = bench::medianSeconds(9, [&] {
+        auto copy = suggestions;
+        std::stable_sort(copy.begin(), copy.end(), [](const auto& a, const auto& b) {
+            return a.value.toLower() < b.value.toLower();
+        });
+        benchmark::DoNotOptimize(copy.data());
+    });
+    bench::IterationTimes times;
+    for (auto _ : state) {
+        auto copy = suggestions;
+        times.start();
+        auto split = BackendClient::splitSuggestions(std::move(copy), QString());
+        benchmark::DoNotOptimize(split.data());
+        times.stop(state);
+    }
+    times.reportRatio(state, "ratio_to_sort", floor);
+}
+
+BENCHMARK(BM_PropertiesDialog200Fields)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitTenThousandSuggestions)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,371 @@
+// The properties dialog on the offscreen platform: what each kind of item shows, the layouts,
+// the save buttons by width, the unsaved-changes question, values across a layout switch, the
+// description's delta text and the drop region. Screens are saved under
+// build/screens/properties/.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTabBar>
+#include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QUrl>
+
+#include "corvanta_ui/button.h"
+#include "corvanta_ui/dialog.h"
+#include "corvanta_ui/toolbar.h"
+#include "features/file_manager/widget/drag_and_drop/file_drag_and_drop.h"
+#include "features/properties/cubit/properties_view/properties_test_support.h"
+#include "features/properties/widget/properties_parts.h"
+#include "support/fake_clock.h"
+#include "support/test_support.h"
+#include "utils/localization.h"
+
+using namespace corvanta;
+
+namespace {
+
+void savePropertiesScreen(QWidget& window, const QString& name) {
+    QCoreApplication::processEvents();
+    QTest::qWait(50);
+    EXPECT_TRUE(
+        window.grab().save(test::screensDir("properties") + QLatin1Char('/') + name + ".png"));
+}
+
+QByteArray pngPreview() {
+    QImage image(320, 220, QImage::Format_RGB32);
+    image.fill(QColor(230, 240, 250));
+    for (int y = 40; y < 180; y += 20)
+        for (int x = 30; x < 290; ++x) image.setPixel(x, y, qRgb(90, 110, 140));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class PropertiesScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        repo = std::make_shared<test::PropertiesRepository>();
+        repo->png = true;
+        repo->image = pngPreview();
+    }
+    PropertiesDialogServices services(bool local = false) {
+        PropertiesDialogServices s;
+        s.clock = &clock;
+        s.holder.repository = [this](const QString&, const std::optional<QString>&) {
+            return std::shared_ptr<IFileManagerRepository>(repo);
+        };
+        s.holder.isLocal = [local](const auto&, const auto&) { return local; };
+        s.holder.now = [] { return QDateTime(QDate(2026, 3, 4), QTime(9, 0)); };
+        s.openFile = [](QWidget*, const FileManagerFile&, std::shared_ptr<IFileManagerRepository>) {
+        };
+        s.download = s.openFile;
+        s.rename = [](QWidget*, FileManagerFile, std::shared_ptr<IFileManagerRepository>)
+            -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        return s;
+    }
+    static BackEndDocumentTypeResult type() {
+        return BackEndDocumentTypeResult::fromBackEnd(test::propertiesType());
+    }
+    static PropertiesArgs fileArgs() {
+        PropertiesArgs a;
+        a.docLibId = "L1";
+        a.tenantId = "T1";
+        a.file = test::propertiesFile("f1", "Invoice 2024-17.png", 1'572'864);
+        a.docType = type();
+        a.backEndFile = BackEndExternalDocumentResult::fromBackEnd(
+            test::propertiesRecord("f1", "L1", "Invoice 2024-17.png"));
+        a.backEndFile->tagLastEditedByUserUPN = QStringLiteral("anna@demo.test");
+        a.backEndFile->tagLastEditedByUser = QStringLiteral("Anna Weber");
+        return a;
+    }
+    static PropertiesArgs newTaskArgs() {
+        PropertiesArgs a;
+        a.docLibId = "L1";
+        a.tenantId = "T1";
+        auto field = type().customFields[0].customField;
+        a.taskBoard = PropertiesTaskBoard{7, type(), field, {}};
+        a.docType = type();
+        return a;
+    }
+    // The dialog for the arguments, shown offscreen at a width, once it has loaded.
+    CorvantaDialog* open(PropertiesArgs args, int width, bool local = false,
+                         std::unique_ptr<PropertiesNavigation> nav = nullptr) {
+        CorvantaDialog* dialog =
+            openPropertiesDialog(nullptr, services(local), std::move(args), std::move(nav));
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->resize(width, 760);
+        dialogs.emplace_back(dialog);
+        body(dialog)->cubit();
+        EXPECT_TRUE(test::waitUntil([&] { return !body(dialog)->cubit().state().loading; }));
+        QTest::qWait(30);
+        return dialog;
+    }
+    static PropertiesDialog* body(QWidget* dialog) {
+        return dialog->findChild<PropertiesDialog*>(QStringLiteral("propertiesDialog"));
+    }
+    template <class T = QWidget>
+    static T* named(QWidget* dialog, const QString& name) {
+        for (QWidget* w : dialog->findChildren<QWidget*>(name))
+            if (w->isVisibleTo(dialog)) return static_cast<T*>(w);
+        return nullptr;
+    }
+
+    test::FakeClock clock;
+    std::shared_ptr<test::PropertiesRepository> repo;
+    std::vector<std::unique_ptr<CorvantaDialog>> dialogs;
+};
+
+std::unique_ptr<test::FakeNavigation> fiveFiles() {
+    auto nav = std::make_unique<test::FakeNavigation>(5, false);
+    for (int i = 0; i < 5; ++i)
+        nav->set(i, {test::propertiesFile(i == 4 ? "f1" : QStringLiteral("x%1").arg(i), "n.png"),
+                     std::nullopt, false});
+    return nav;
+}
+
+}  // namespace
+
+// What each kind of item shows: toolbar, segments, subscription, form, navigation, buttons.
+TEST_F(PropertiesScreenTest, EachKindOfItemShowsItsParts) {
+    struct Case {
+        const char* name;
+        std::function<PropertiesArgs()> args;
+        bool local;
+        bool toolbar;
+        bool form;
+        bool filesSegment;
+        bool create;
+    };
+    const std::vector<Case> cases{
+        {"file with record", [] { return fileArgs(); }, false, true, true, false, false},
+        {"new task", [] { return newTaskArgs(); }, false, false, true, true, true},
+        {"local file",
+         [] {
+             auto a = fileArgs();
+             a.backEndFile.reset();
+             a.docType.reset();
+             return a;
+         },
+         true, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CorvantaDialog* dialog = open(c.args(), 1200, c.local);
+        EXPECT_EQ(named(dialog, "propertiesToolbar") != nullptr, c.toolbar);
+        EXPECT_EQ(named(dialog, "customFieldsList") != nullptr, c.form);
+        EXPECT_EQ(named(dialog, "segment2") != nullptr, c.filesSegment);
+        EXPECT_EQ(named(dialog, "segment1"), nullptr);  // no chat while it is not built
+        EXPECT_EQ(named(dialog, "create") != nullptr, c.create);
+        EXPECT_EQ(named(dialog, "save") != nullptr, !c.create);
+        // The subscription shows nothing until its state is known.
+        EXPECT_EQ(named(dialog, "subscribe"), nullptr);
+        savePropertiesScreen(*dialog, QString::fromLatin1(c.name).replace(' ', '_'));
+    }
+}
+
+// A new task: "Create" waits for the required fields and a change; its title is the title
+// field's value, or the field's name in quotes.
+TEST_F(PropertiesScreenTest, NewTaskCreateWaitsForRequiredFieldsAndAChange) {
+    CorvantaDialog* dialog = open(newTaskArgs(), 1200);
+    auto* create = named<CVButton>(dialog, "create");
+    ASSERT_TRUE(create);
+    EXPECT_FALSE(create->isEnabled());
+    auto* title = dialog->findChild<QLabel*>(QStringLiteral("propertiesTitle"));
+    EXPECT_EQ(title->text(), "\"Customer\"");
+    EXPECT_TRUE(title->font().italic());
+    body(dialog)->cubit().setValue("cf_11", QStringLiteral("Nordwind"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(create->isEnabled());
+    EXPECT_EQ(title->text(), "Nordwind");
+    body(dialog)->cubit().setValue("cf_11", QString());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(create->isEnabled());
+    savePropertiesScreen(*dialog, "new_task_title_placeholder");
+}
+
+// From a folder of five files, on the fifth: "5 of 5", no next, "Save and close".
+TEST_F(PropertiesScreenTest, HeaderCountsThePlaceInTheList) {
+    auto a = fileArgs();
+    a.currentIndex = 4;
+    CorvantaDialog* dialog = open(a, 1200, false, fiveFiles());
+    auto* position = dialog->findChild<QLabel*>(QStringLiteral("propertiesPosition"));
+    ASSERT_TRUE(position);
+    EXPECT_TRUE(position->text().startsWith("5 "));
+    EXPECT_TRUE(position->text().endsWith(" 5"));
+    EXPECT_FALSE(named(dialog, "nextItem")->isEnabled());
+    EXPECT_TRUE(named(dialog, "previousItem")->isEnabled());
+    body(dialog)->cubit().setValue("cf_11", QStringLiteral("ACME"));
+    QCoreApplication::processEvents();
+    auto* saveNext = named<CVButton>(dialog, "saveNext");
+    ASSERT_TRUE(saveNext);
+    EXPECT_EQ(saveNext->text(), corvanta::tr("common.save_and_close"));
+    savePropertiesScreen(*dialog, "header_last_of_five");
+}
+
+// Save buttons: one button with a menu under 400 px, the row from 400 px (the program's
+// window is never that narrow; the rule is checked on its own, the narrow dialog drawn).
+TEST_F(PropertiesScreenTest, SaveButtonsFoldUnder400Pixels) {
+    EXPECT_FALSE(PropertiesSaveButtons::asRow(399));
+    EXPECT_TRUE(PropertiesSaveButtons::asRow(400));
+    auto a = fileArgs();
+    a.currentIndex = 1;
+    CorvantaDialog* dialog = open(a, 600, false, fiveFiles());
+    body(dialog)->cubit().setValue("cf_11", QStringLiteral("ACME"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(named(dialog, "save"));
+    EXPECT_TRUE(named(dialog, "saveNext"));
+    EXPECT_EQ(named<CVButton>(dialog, "saveNext")->text(),
+              corvanta::tr("common.save_and_continue"));
+    savePropertiesScreen(*dialog, "narrow_with_save_buttons");
+}
+
+// The narrow layout: tabs instead of columns; values typed before the switch stay.
+TEST_F(PropertiesScreenTest, NarrowLayoutKeepsTypedValues) {
+    CorvantaDialog* dialog = open(fileArgs(), 1200);
+    auto* customer = dialog->findChild<QWidget*>(QStringLiteral("cf_11"));
+    ASSERT_TRUE(customer);
+    auto* edit = customer->findChild<QLineEdit*>();
+    ASSERT_TRUE(edit);
+    edit->setFocus();
+    QTest::keyClicks(edit, "Nordwind");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(body(dialog)->cubit().state().values.value("cf_11").toString(), "Nordwind");
+    dialog->resize(700, 760);
+    ASSERT_TRUE(test::waitUntil([&] { return body(dialog)->tabs() != nullptr; }));
+    QTest::qWait(30);
+    auto* tabs = body(dialog)->tabs();
+    QStringList labels;
+    for (int i = 0; i < tabs->count(); ++i) labels << tabs->tabText(i);
+    EXPECT_EQ(labels, (QStringList{corvanta::tr("common.preview"), corvanta::tr("common.tags")}));
+    tabs->setCurrentIndex(1);
+    Q_EMIT tabs->tabBarClicked(1);
+    QCoreApplication::processEvents();
+    auto* again = named(dialog, "cf_11");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->findChild<QLineEdit*>()->text(), "Nordwind");
+    EXPECT_TRUE(body(dialog)->cubit().state().hasChanges);
+    savePropertiesScreen(*dialog, "narrow_tags_after_switch");
+}
+
+// Closing with unsaved values asks; cancel keeps the dialog and the values.
+TEST_F(PropertiesScreenTest, CloseWithUnsavedValuesAsksFirst) {
+    CorvantaDialog* dialog = open(fileArgs(), 1200);
+    dialog->show();
+    body(dialog)->cubit().setValue("cf_11", QStringLiteral("Nordwind"));
+    bool closed = false;
+    QObject::connect(body(dialog), &PropertiesDialog::closeDialog, [&] { closed = true; });
+    body(dialog)->requestClose();
+    CorvantaDialog* question = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("unsavedChanges") && w->isVisible())
+                question = static_cast<CorvantaDialog*>(w);
+        return question != nullptr;
+    }));
+    savePropertiesScreen(*question, "unsaved_question");
+    for (QWidget* w : question->actionWidgets())
+        if (w->objectName() == QLatin1String("cancel")) QTest::mouseClick(w, Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(body(dialog)->cubit().state().values.value("cf_11").toString(), "Nordwind");
+    // Without changes the dialog closes at once.
+    PropertiesViewCubit::Update unchanged;
+    unchanged.hasChanges = false;
+    body(dialog)->cubit().updateState(unchanged);
+    body(dialog)->requestClose();
+    EXPECT_TRUE(test::waitUntil([&] { return closed; }));
+}
+
+// Which preview a file gets, by kind, size and what its library can do.
+TEST(PropertiesPreviewChoice, BySizeKindAndLibrary) {
+    auto repo = std::make_shared<test::PropertiesRepository>();
+    struct Case {
+        const char* name;
+        qint64 size;
+        bool uri;
+        bool png;
+        bool withRepo;
+        PreviewKind kind;
+    };
+    const std::vector<Case> cases{
+        {"a.pdf", 5'000'000, true, false, true, PreviewKind::pdf},
+        {"a.pdf", 5'000'001, true, false, true, PreviewKind::web},
+        {"a.pdf", 5'000'001, false, false, true, PreviewKind::pdf},
+        {"a.PDF", 10, false, false, false, PreviewKind::pdf},
+        {"a.docx", 10, true, true, true, PreviewKind::web},
+        {"a.png", 10, false, true, true, PreviewKind::image},
+        {"a.bin", 10, false, false, true, PreviewKind::empty},
+        {"a.png", 10, false, true, false, PreviewKind::empty},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.size));
+        repo->uri = c.uri;
+        repo->png = c.png;
+        PropertiesViewState s;
+        s.file = test::propertiesFile("f", c.name, c.size);
+        if (c.withRepo) s.repo = repo;
+        EXPECT_EQ(previewKindOf(s), c.kind);
+    }
+}
+
+// The description's delta text: a round trip keeps text and marks; text that is no delta
+// shows as it is.
+TEST(PropertiesMarkup, DeltaRoundTripAndPlainText) {
+    const QString delta = QStringLiteral(
+        R"([{"insert":"Launch "},{"insert":"checklist","attributes":{"bold":true}},)"
+        R"({"insert":"\n"},{"insert":"approve","attributes":{"italic":true}},{"insert":"\n"}])");
+    QTextDocument document;
+    EXPECT_TRUE(deltaToDocument(delta, document));
+    EXPECT_EQ(document.toPlainText(), "Launch checklist\napprove");
+    // The same operations (the keys of an operation in any order).
+    EXPECT_EQ(QJsonDocument::fromJson(documentToDelta(document).toUtf8()),
+              QJsonDocument::fromJson(delta.toUtf8()));
+    QTextDocument other;
+    EXPECT_FALSE(deltaToDocument(QStringLiteral("<b>not delta</b>"), other));
+    EXPECT_EQ(other.toPlainText(), "<b>not delta</b>");
+    EXPECT_FALSE(deltaToDocument(QStringLiteral(R"([{"x":1}])"), other));
+}
+
+// Drops: the program's own items are refused, files are added by path, other content becomes a
+// file of its own in a fresh folder under its bare name.
+TEST_F(PropertiesScreenTest, DropsAddFilesAndRefuseOwnItems) {
+    CorvantaDialog* dialog = open(newTaskArgs(), 1200);
+    auto* region = named<PropertiesFileDropRegion>(dialog, "fileDropRegion");
+    ASSERT_TRUE(region);
+    auto& cubit = body(dialog)->cubit();
+    QMimeData own;
+    own.setData(QLatin1String(kOwnDragMimeType), "x");
+    own.setUrls({QUrl::fromLocalFile("/tmp/own.pdf")});
+    EXPECT_FALSE(region->accepts(own));
+    region->drop(own);
+    EXPECT_TRUE(cubit.state().localFiles.empty());
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile("/tmp/a.pdf"), QUrl::fromLocalFile("/tmp/b.docx")});
+    region->drop(files);
+    ASSERT_EQ(cubit.state().localFiles.size(), 2u);
+    EXPECT_EQ(cubit.state().localFiles[1].path, "/tmp/b.docx");
+    QMimeData content;
+    content.setData("application/octet-stream", "bytes");
+    content.setText("../../evil.txt");
+    region->drop(content);
+    ASSERT_EQ(cubit.state().localFiles.size(), 3u);
+    const QString written = cubit.state().localFiles[2].path;
+    EXPECT_EQ(QFileInfo(written).fileName(), "evil.txt");
+    EXPECT_TRUE(QFileInfo(written).absolutePath().startsWith(QDir::tempPath()));
+    const auto again = getAnyFile(content, QStringLiteral("evil.txt"));
+    ASSERT_TRUE(again);
+    EXPECT_NE(QFileInfo(*again).absolutePath(), QFileInfo(written).absolutePath());
+    savePropertiesScreen(*dialog, "new_task_with_local_files");
+    QDir(QFileInfo(written).absolutePath()).removeRecursively();
+    QDir(QFileInfo(*again).absolutePath()).removeRecursively();
+}

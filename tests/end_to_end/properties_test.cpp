@@ -1,0 +1,70 @@
+// The properties dialog driven with a real mouse and keyboard: a file's name in the list opens
+// it, a field is typed into and "Save" stores the value on the backend.
+#include "end_to_end/real_input_fixture.h"
+
+namespace corvanta::test {
+namespace {
+
+// The values the backend peer was asked to store, as "field id=value" texts.
+QStringList storedValues(DemoPeers& peers) {
+    QStringList out;
+    const nlohmann::json requests = peers.call(peers.text("backend") + "/requests");
+    if (!requests.is_array()) return out;
+    for (const auto& r : requests) {
+        if (!r.contains("body") || !r["body"].is_object()) continue;
+        const std::string query = r["body"].value("query", std::string());
+        if (query.find("setCustomFieldValue(") == std::string::npos) continue;
+        for (const auto& pair : r["body"]["variables"]["input"])
+            out << QString::fromStdString(pair.value("key", std::string()) + "=" +
+                                          pair.value("value", std::string()));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(RealInputTest, PropertiesOpenFromAFileNameAndSaveATypedValue) {
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    ASSERT_TRUE(click(QStringLiteral("list item"), kInvoices)) << screenText();
+    ASSERT_TRUE(waitListed(QStringLiteral("2024"))) << screenText();
+    const auto year = nameOf(QStringLiteral("2024"));
+    ASSERT_TRUE(year);
+    input().click(*year);
+    const QString invoice = QStringLiteral("Invoice 2024-0003.pdf");
+    ASSERT_TRUE(waitListed(invoice)) << screenText();
+    const auto name = nameOf(invoice);
+    ASSERT_TRUE(name);
+    input().click(*name);
+    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Properties"), 60s)) << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("label"), invoice, 30s)) << screenText();
+    // The stored values arrive, then the field is typed into.
+    ASSERT_TRUE(shown(QStringLiteral("text"), QStringLiteral("Customer"), 60s)) << screenText();
+    QThread::msleep(1500);
+    ASSERT_TRUE(click(QStringLiteral("text"), QStringLiteral("Customer")));
+    input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
+    input().type(QStringLiteral("Nordwind Werft"));
+    snapshot(QStringLiteral("typed"));
+    std::optional<QPoint> save;
+    ASSERT_TRUE(waitFor([&] { return (save = dialogButton(QStringLiteral("Save"))).has_value(); }))
+        << screenText();
+    input().click(*save);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return storedValues(*peers_)
+                .join(QLatin1Char(','))
+                .contains(QLatin1String("=Nordwind Werft"));
+        },
+        60s))
+        << storedValues(*peers_).join(QLatin1Char(',')).toStdString();
+    snapshot(QStringLiteral("saved"));
+    // Saved: "Close" closes at once.
+    std::optional<QPoint> close;
+    ASSERT_TRUE(
+        waitFor([&] { return (close = dialogButton(QStringLiteral("Close"))).has_value(); }));
+    input().click(*close);
+    EXPECT_TRUE(waitFor([&] { return !dialogButton(QStringLiteral("Close")).has_value(); }, 20s))
+        << screenText();
+    ASSERT_TRUE(program_->answers(2s));
+}
+
+}  // namespace corvanta::test
