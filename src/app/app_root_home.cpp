@@ -6,6 +6,7 @@
 #include "app/router_view.h"
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/user_menu.h"
+#include "features/app_settings/widgets/settings_controls.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/auth/cubit/quick_setup_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
@@ -22,6 +23,7 @@
 #include "features/file_manager/cubit/toolbar_state.h"
 #include "features/file_manager/cubit/upload/upload_file_cubit.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/file_manager/utils/avatar_photo_cache.h"
 #include "features/file_manager/utils/destination_path.h"
 #include "features/file_manager/widget/actions/file_upload/file_upload_list.h"
 #include "features/file_manager/widget/notifications/notifications_dialog.h"
@@ -146,7 +148,33 @@ void App::addAppBarServices(HomePageServices& services) {
         };
         return static_cast<QWidget*>(new WorkspaceSettingsMenu(std::move(menu), parent));
     };
-    services.userMenu = [this, &libraries, signOut, showSignIn](QWidget* parent) {
+    services.userMenu = userMenuBuilder();
+    if (auto* views = registry_.find<ActionsViewCubit>())
+        services.toggleTransfersView = [views] { views->changeActionsViewVisibility(); };
+    auto* queue = registry_.find<ActionsQueueCubit>();
+    auto* uploads = registry_.find<UploadFileCubit>();
+    auto* downloads = registry_.find<DownloadFileCubit>();
+    if (queue && uploads && downloads)
+        services.transfersDrawer = [this, queue, uploads, downloads](QWidget* parent) {
+            TransferListActions actions{*queue, *uploads, *downloads, nullptr, {}};
+            return static_cast<QWidget*>(new FileUploadDrawer(std::move(actions), parent,
+                                                              &registry_.get<DrawerResizeCubit>()));
+        };
+    services.news = registry_.find<BackendNotifications>();
+    services.showNotifications = notificationsOpener();
+    services.inAppDownloads = registry_.find<InAppDownloadCubit>();
+    services.itemActions = itemActions_.get();
+}
+
+std::function<QWidget*(QWidget* parent)> App::userMenuBuilder() {
+    auto& libraries = registry_.get<DocumentLibrariesCubit>();
+    const auto signOut = [this]() -> QCoro::Task<void> {
+        if (auto* auth = registry_.find<AuthCubit>()) co_await auth->signOut();
+    };
+    const auto showSignIn = [this] {
+        router_->replaceAll(AppRouter::pathOf(QStringLiteral("SignInRoute")));
+    };
+    return [this, &libraries, signOut, showSignIn](QWidget* parent) {
         UserMenuServices menu;
         menu.theme = theme_.get();
         menu.primaryTenant = [&libraries] { return libraries.state().getPrimaryTenant(); };
@@ -166,51 +194,53 @@ void App::addAppBarServices(HomePageServices& services) {
         menu.tags = [this](QWidget* context) {
             showAllTagsDialog(context, documentTypesServices(), {});
         };
+        if (auto* settings = registry_.find<AppSettingsCubit>())
+            menu.moreSettings = [settings](QWidget* context) {
+                showMoreSettingsDialog(*settings, context);
+            };
         return static_cast<QWidget*>(new UserMenu(std::move(menu), 0, parent));
     };
-    if (auto* views = registry_.find<ActionsViewCubit>())
-        services.toggleTransfersView = [views] { views->changeActionsViewVisibility(); };
-    auto* queue = registry_.find<ActionsQueueCubit>();
-    auto* uploads = registry_.find<UploadFileCubit>();
-    auto* downloads = registry_.find<DownloadFileCubit>();
-    if (queue && uploads && downloads)
-        services.transfersDrawer = [this, queue, uploads, downloads](QWidget* parent) {
-            TransferListActions actions{*queue, *uploads, *downloads, nullptr, {}};
-            return static_cast<QWidget*>(new FileUploadDrawer(std::move(actions), parent,
-                                                              &registry_.get<DrawerResizeCubit>()));
-        };
-    if (auto* notifications = registry_.find<BackendNotifications>()) {
-        services.news = notifications;
-        auto* listings = registry_.find<FileManagerSingleton>();
-        services.showNotifications = [notifications, &libraries, listings](
-                                         QWidget* context, NotificationsCubit* news) {
-            NotificationsDialogServices dialog;
-            if (const auto primary = libraries.state().getPrimaryTenant())
-                dialog.ownLogin = primary->login;
-            QPointer<QWidget> shownOver(context);
-            dialog.openDocument =
-                [listings, shownOver](BackEndUserNotification notification) -> QCoro::Task<bool> {
-                const NotificationDocument& document = *notification.document;
-                const std::optional<QString> tenant =
-                    document.library ? std::optional(document.library->tenantId) : std::nullopt;
-                if (listings &&
-                    listings->getRepositoryForExternalFile(document.documentLibraryGuid, tenant)) {
-                    qInfo().noquote()
-                        << "Notification: the document's properties are not available";
-                    co_return false;
-                }
-                // Its library is not connected here.
-                if (shownOver)
-                    co_await showCheckAccountDialog(
-                        shownOver, document.library ? document.library->siteName : QString());
+}
+
+std::function<void(QWidget* context, NotificationsCubit* news)> App::notificationsOpener() {
+    auto* notifications = registry_.find<BackendNotifications>();
+    if (!notifications) return {};
+    auto& libraries = registry_.get<DocumentLibrariesCubit>();
+    auto* listings = registry_.find<FileManagerSingleton>();
+    auto* photos = registry_.find<AvatarPhotoCache>();
+    return [notifications, &libraries, listings, photos](QWidget* context,
+                                                         NotificationsCubit* news) {
+        NotificationsDialogServices dialog;
+        dialog.photos = photos;
+        if (const auto primary = libraries.state().getPrimaryTenant())
+            dialog.ownLogin = primary->login;
+        QPointer<QWidget> shownOver(context);
+        dialog.openDocument =
+            [listings, shownOver](BackEndUserNotification notification) -> QCoro::Task<bool> {
+            const NotificationDocument& document = *notification.document;
+            const std::optional<QString> tenant =
+                document.library ? std::optional(document.library->tenantId) : std::nullopt;
+            std::shared_ptr<IFileManagerRepository> repository;
+            try {
+                // A connection without a global library answers by throwing: not connected here.
+                if (listings)
+                    repository = listings->getRepositoryForExternalFile(
+                        document.documentLibraryGuid, tenant);
+            } catch (const std::exception&) {
+            }
+            if (repository) {
+                qInfo().noquote() << "Notification: the document's properties are not available";
                 co_return false;
-            };
-            showNotificationsDialog(context, *notifications, news, std::move(dialog),
-                                    [&libraries] { libraries.updateLastNewsCheck(); });
+            }
+            // Its library is not connected here.
+            if (shownOver)
+                co_await showCheckAccountDialog(
+                    shownOver, document.library ? document.library->siteName : QString());
+            co_return false;
         };
-    }
-    services.inAppDownloads = registry_.find<InAppDownloadCubit>();
-    services.itemActions = itemActions_.get();
+        showNotificationsDialog(context, *notifications, news, std::move(dialog),
+                                [&libraries] { libraries.updateLastNewsCheck(); });
+    };
 }
 
 void App::addQuickSetupHooks(HomeStartHooks& start, std::shared_ptr<QPointer<QWidget>> page) {
@@ -252,8 +282,10 @@ void App::registerHomePage() {
                 // The file manager tab shares the page's toolbar holder with the app bar.
                 return buildTabPage(router, route, [this, &holders](const QString& name) {
                     const bool files = name == QLatin1String("FileManagerTabRoute");
-                    return files && fileManagerTabPage_ ? fileManagerTabPage_(holders.toolbar.get())
-                                                        : nullptr;
+                    return files && fileManagerTabPage_
+                               ? fileManagerTabPage_(holders.toolbar.get(),
+                                                     holders.notifications.get())
+                               : nullptr;
                 });
             };
             services.hasTabPage = [&router](const QString& route) {
@@ -329,6 +361,7 @@ void App::registerHomePage() {
                 services.hasFavorites = [favorites] {
                     return !favorites->state().favoritesOrder.isEmpty();
                 };
+                services.favorites = favorites;
                 services.openFavoritesSheet = [view, page] {
                     if (*page) FavoritesBottomSheet::open(view, *page);
                 };

@@ -1,9 +1,9 @@
 // The smart search's pages and hooks: what the search screens take from the service registry,
 // what a hit's press, menu and drag run, and the home page's entries into the search.
+#include <qcoro/qcorosignal.h>
 #include <QDebug>
 #include <QMenu>
 #include <QTimer>
-#include <qcoro/qcorosignal.h>
 
 #include "app/app_root.h"
 #include "app/app_router.h"
@@ -375,16 +375,20 @@ const SmartSearchScreenServices* App::smartSearchServices() {
         s.resizeHolder = resize;
         s.resizing = [resize] { return resize->state().userIsResizing; };
     }
+    s.transfersView = transfersPanel();
+    return searchServices_.get();
+}
+
+std::function<QWidget*(QWidget* parent)> App::transfersPanel() {
     auto* queue = registry_.find<ActionsQueueCubit>();
     auto* views = registry_.find<ActionsViewCubit>();
     auto* uploads = registry_.find<UploadFileCubit>();
     auto* downloads = registry_.find<DownloadFileCubit>();
-    if (queue && views && uploads && downloads)
-        s.transfersView = [queue, views, uploads, downloads](QWidget* parent) -> QWidget* {
-            TransferListActions actions{*queue, *uploads, *downloads, views, {}};
-            return new ActionsViewListenerView(std::move(actions), parent);
-        };
-    return searchServices_.get();
+    if (!queue || !views || !uploads || !downloads) return {};
+    return [queue, views, uploads, downloads](QWidget* parent) -> QWidget* {
+        TransferListActions actions{*queue, *uploads, *downloads, views, {}};
+        return new ActionsViewListenerView(std::move(actions), parent);
+    };
 }
 
 SmartSearchEntry App::smartSearchEntry() {

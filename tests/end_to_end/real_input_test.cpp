@@ -11,11 +11,11 @@ namespace {
 
 // Steps that wait for wiring still to land; each is turned on with it.
 // The toolbar's bell and user menu on wide windows (ToolbarServices::showNotifications, userMenu).
-constexpr bool kToolbarBellAndUserMenuWired = false;
+constexpr bool kToolbarBellAndUserMenuWired = true;
 // A listing scrolled to its end asks for its next page (directoryHasMoreItems).
-constexpr bool kPagingOnScrollWired = false;
+constexpr bool kPagingOnScrollWired = true;
 // A sign-in started from "+" (add connection) can be used over the modal dialog.
-constexpr bool kAddConnectionSignInWired = false;
+constexpr bool kAddConnectionSignInWired = true;
 
 // The walk signs in through the login form, typed into.
 class RealInputWalkTest : public RealInputTest {

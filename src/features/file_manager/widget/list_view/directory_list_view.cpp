@@ -478,8 +478,9 @@ void DirectoryListView::selectionToHolder() {
 void DirectoryListView::maybeLoadMore() {
     const FileManagerState& state = cubit_.state();
     auto* bar = table_->verticalScrollBar();
-    if (loadingMore_ || state.loadingMore || state.directoryHasMoreItems != true ||
-        bar->value() < bar->maximum())
+    // Unknown until a page was asked for: a listing does not tell whether more follow.
+    if (loadingMore_ || state.loading || state.loadingMore ||
+        state.directoryHasMoreItems == false || bar->value() < bar->maximum())
         return;
     loadingMore_ = true;
     moreFooter_->show();

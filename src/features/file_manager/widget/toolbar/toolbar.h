@@ -20,6 +20,7 @@ class Clock;
 class CopyActionCubit;
 class FileManagerCubit;
 class ItemActionRunner;
+class NotificationsCubit;
 class TabsManagerCubit;
 class Timer;
 struct FileManagerFile;
@@ -112,6 +113,8 @@ struct ToolbarServices {
     std::function<bool(const FileManagerCubit& tab)> isLocalConnection = {};
     std::function<void(const QString& libraryId)> openAiChat = {};
     std::function<void()> showNotifications = {};
+    // The news count on the bell; null: a bell without a count.
+    NotificationsCubit* news = nullptr;
     // The refresh of the other pages.
     std::function<void()> refreshPage = {};
     // The user menu at the far right on wide layouts; none: no user menu.
