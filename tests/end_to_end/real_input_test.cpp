@@ -9,14 +9,6 @@
 namespace corvanta::test {
 namespace {
 
-// Steps that wait for wiring still to land; each is turned on with it.
-// The toolbar's bell and user menu on wide windows (ToolbarServices::showNotifications, userMenu).
-constexpr bool kToolbarBellAndUserMenuWired = true;
-// A listing scrolled to its end asks for its next page (directoryHasMoreItems).
-constexpr bool kPagingOnScrollWired = true;
-// A sign-in started from "+" (add connection) can be used over the modal dialog.
-constexpr bool kAddConnectionSignInWired = true;
-
 // The walk signs in through the login form, typed into.
 class RealInputWalkTest : public RealInputTest {
 protected:
@@ -166,8 +158,6 @@ TEST_F(RealInputWalkTest, WalksTheDemoWithMouseAndKeys) {
 
 // A folder of 2,000 items scrolled to its end with the wheel: the next pages arrive.
 TEST_F(RealInputTest, ScrollingALongFolderToItsEndLoadsTheNextPages) {
-    if (!kPagingOnScrollWired)
-        GTEST_SKIP() << "waits for the paging on scroll wiring (directoryHasMoreItems)";
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Projects | Documents")));
     ASSERT_TRUE(waitListed(QStringLiteral("Scans"))) << screenText();
@@ -190,8 +180,6 @@ TEST_F(RealInputTest, ScrollingALongFolderToItsEndLoadsTheNextPages) {
 // On a wide window the toolbar's bell opens the notifications and the user menu offers the
 // account's entries.
 TEST_F(RealInputTest, BellAndUserMenuOpenOnAWideWindow) {
-    if (!kToolbarBellAndUserMenuWired)
-        GTEST_SKIP() << "waits for the toolbar's bell and user menu wiring (ToolbarServices)";
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Notifications")));
     EXPECT_TRUE(waitFor([&] {
@@ -213,8 +201,6 @@ TEST_F(RealInputTest, BellAndUserMenuOpenOnAWideWindow) {
 // "+" adds the individual storage with the host code; an item of its recycle bin comes back
 // with restore.
 TEST_F(RealInputTest, IndividualStorageRestoresFromItsRecycleBin) {
-    if (!kAddConnectionSignInWired)
-        GTEST_SKIP() << "waits for the add-connection sign-in wiring (the page over the dialog)";
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Create new connection")));
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("dorvik Individual Storage")));
