@@ -58,6 +58,7 @@
 #include "features/splash_screen/splash_controller.h"
 #include "features/theme/theme_cubit.h"
 #include "features/workspace_sync/workspace_sync.h"
+#include "layout_utils/layout_utils.h"
 #include "utils/auth/client/http_client_utils.h"
 #include "utils/backend/backend_client.h"
 #include "utils/clock.h"
@@ -536,14 +537,12 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
     QWidget* top = window();
     const QPoint at = top->mapFromGlobal(mouse->globalPosition().toPoint());
     if (!isWindowDragPoint(target, at)) return false;
+    // The strip is the window's drag area; its controls keep their presses.
     if (type == QEvent::MouseButtonDblClick) {
-        if (top->isMaximized())
-            top->showNormal();
-        else
-            top->showMaximized();
+        MoveWindowHelper::toggleMaximized(top);
         return true;
     }
-    if (QWindow* handle = top->windowHandle()) handle->startSystemMove();
+    MoveWindowHelper::startMove(top);
     return false;  // the press still reaches what lies below
 }
 

@@ -2,7 +2,6 @@
 // against the backend, and the places that open it (sign-in pages, home page, set-up wizard).
 #include <QApplication>
 #include <QDebug>
-#include <QDialog>
 #include <QPointer>
 
 #include "app/app_root.h"
@@ -32,14 +31,15 @@ namespace corvanta {
 
 namespace {
 
+// Hides the modal dialogs over the program's window, the topmost first; they are shown again in
+// the opposite order.
 QList<QPointer<QWidget>> hideModalDialogs() {
     QList<QPointer<QWidget>> hidden;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->isVisible() && top->isWindow() && top->windowModality() != Qt::NonModal &&
-            qobject_cast<QDialog*>(top)) {
-            hidden << top;
-            top->hide();
-        }
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (hidden.contains(modal) || hidden.size() > 16) break;
+        hidden.prepend(modal);
+        modal->hide();
+    }
     return hidden;
 }
 

@@ -363,6 +363,16 @@ TEST(WindowDrag, OnlyTheTopStripOutsideControlsMovesTheWindow) {
     EXPECT_FALSE(isWindowDragPoint(button, QPoint(5, 5)));
 }
 
+// The program's root in `window` of that size, at the home page; null when it cannot go there.
+App* showHome(QWidget& window, ServiceRegistry& services, QSize size) {
+    window.resize(size);
+    auto* layout = new QVBoxLayout(&window);
+    auto* app = new App(services, &window);
+    layout->addWidget(app);
+    window.show();
+    return app->router().replaceAll("/home") ? app : nullptr;
+}
+
 // The program's home page gets what the program has: the app bar's actions, the transfers
 // drawer on the drawer widths, the download cover; a new locale keeps the page.
 TEST(AppHomePage, TheProgramHandsThePageItsServicesAndKeepsItAcrossALocaleChange) {
@@ -370,12 +380,8 @@ TEST(AppHomePage, TheProgramHandsThePageItsServicesAndKeepsItAcrossALocaleChange
     test::FakeClock clock;
     test::TestProgram program(clock);
     QWidget window;
-    window.resize(600, 700);
-    auto* layout = new QVBoxLayout(&window);
-    auto* app = new App(program.services, &window);
-    layout->addWidget(app);
-    window.show();
-    ASSERT_TRUE(app->router().replaceAll("/home"));
+    App* app = showHome(window, program.services, QSize(600, 700));
+    ASSERT_TRUE(app);
     const auto homePage = [&]() -> HomePage* {
         for (QWidget* w : app->findChildren<QWidget*>())
             if (auto* page = dynamic_cast<HomePage*>(w)) return page;
@@ -430,12 +436,8 @@ TEST(AppHomePage, AWideWindowsToolbarHasTheBellTheUserMenuAndTheTransfersPanel) 
         store.write(DocumentLibrariesCubit::kStorageKey, stored.toJson());
     });
     QWidget window;
-    window.resize(1300, 800);
-    auto* layout = new QVBoxLayout(&window);
-    auto* app = new App(program.services, &window);
-    layout->addWidget(app);
-    window.show();
-    ASSERT_TRUE(app->router().replaceAll("/home"));
+    App* app = showHome(window, program.services, QSize(1300, 800));
+    ASSERT_TRUE(app);
     Toolbar* toolbar = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         for (Toolbar* t : app->findChildren<Toolbar*>())
