@@ -39,6 +39,8 @@ struct DocumentLibraryInfo;
 class FileDragDropCubit;
 class IFileManagerRepository;
 class NotificationsCubit;
+struct DestinationServices;
+class QueuedAction;
 struct SearchHitCall;
 struct SmartSearchEntry;
 struct SmartSearchScreenServices;
@@ -86,6 +88,9 @@ private:
     // The transfers side panel of wide windows (search and file manager); empty without
     // transfers.
     std::function<QWidget*(QWidget* parent)> transfersPanel();
+    // Where a pressed transfer row leads: its folder in a tab of its library.
+    DestinationServices destinationServices();
+    std::function<void(const std::shared_ptr<const QueuedAction>&)> transferDestinationOpener();
     void addQuickSetupHooks(HomeStartHooks& start, std::shared_ptr<QPointer<QWidget>> page);
     // The add-connection dialog and where it opens; nothing without sign-in.
     void registerConnectionDialogs();

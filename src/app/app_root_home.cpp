@@ -156,7 +156,8 @@ void App::addAppBarServices(HomePageServices& services) {
     auto* downloads = registry_.find<DownloadFileCubit>();
     if (queue && uploads && downloads)
         services.transfersDrawer = [this, queue, uploads, downloads](QWidget* parent) {
-            TransferListActions actions{*queue, *uploads, *downloads, nullptr, {}};
+            TransferListActions actions{*queue, *uploads, *downloads, nullptr,
+                                        transferDestinationOpener()};
             return static_cast<QWidget*>(new FileUploadDrawer(std::move(actions), parent,
                                                               &registry_.get<DrawerResizeCubit>()));
         };
@@ -240,6 +241,29 @@ std::function<void(QWidget* context, NotificationsCubit* news)> App::notificatio
         };
         showNotificationsDialog(context, *notifications, news, std::move(dialog),
                                 [&libraries] { libraries.updateLastNewsCheck(); });
+    };
+}
+
+DestinationServices App::destinationServices() {
+    DestinationServices d;
+    d.libraries = registry_.find<DocumentLibrariesCubit>();
+    d.tabs = registry_.find<TabsManagerSingleton>();
+    d.listings = registry_.find<FileManagerSingleton>();
+    d.clock = &registry_.get<Clock>();
+    d.showFileManager = [this] {
+        router_->navigateToHomeChild(QStringLiteral("FileManagerRouter"));
+    };
+    return d;
+}
+
+std::function<void(const QueuedActionPtr&)> App::transferDestinationOpener() {
+    QPointer<App> self(this);
+    return [self](const QueuedActionPtr& entry) {
+        if (!self || !entry) return;
+        QCoro::connect(openTransferDestination(self->destinationServices(), entry), self.data(),
+                       [](bool opened) {
+                           if (!opened) qInfo("The transfer's folder no longer exists");
+                       });
     };
 }
 
@@ -341,18 +365,7 @@ void App::registerHomePage() {
             if (auto* favorites = registry_.find<FavoritesCubit>()) {
                 auto* factory = registry_.find<IRepositoryFactory>();
                 auto* tabs = registry_.find<TabsManagerSingleton>();
-                const auto destination = [this, &libraries, tabs,
-                                          listings = registry_.find<FileManagerSingleton>()] {
-                    DestinationServices d;
-                    d.libraries = &libraries;
-                    d.tabs = tabs;
-                    d.listings = listings;
-                    d.clock = &registry_.get<Clock>();
-                    d.showFileManager = [this] {
-                        router_->navigateToHomeChild(QStringLiteral("FileManagerRouter"));
-                    };
-                    return d;
-                };
+                const auto destination = [this] { return destinationServices(); };
                 FavoritesViewServices view{*favorites, &libraries, registry_.find<ToastSink>(), {}};
                 if (factory && tabs) view.openFolder = favoriteFolderOpener(destination, *factory);
                 services.favoritesSection = [view](QWidget* parent) -> QWidget* {

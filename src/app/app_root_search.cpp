@@ -385,8 +385,9 @@ std::function<QWidget*(QWidget* parent)> App::transfersPanel() {
     auto* uploads = registry_.find<UploadFileCubit>();
     auto* downloads = registry_.find<DownloadFileCubit>();
     if (!queue || !views || !uploads || !downloads) return {};
-    return [queue, views, uploads, downloads](QWidget* parent) -> QWidget* {
-        TransferListActions actions{*queue, *uploads, *downloads, views, {}};
+    return [this, queue, views, uploads, downloads](QWidget* parent) -> QWidget* {
+        TransferListActions actions{*queue, *uploads, *downloads, views,
+                                    transferDestinationOpener()};
         return new ActionsViewListenerView(std::move(actions), parent);
     };
 }
