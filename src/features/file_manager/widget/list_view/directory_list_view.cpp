@@ -281,6 +281,11 @@ DirectoryListView::DirectoryListView(FileManagerCubit& cubit, AppSettingsCubit& 
     table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     table_->setFrameShape(QFrame::NoFrame);
+    // The delegate tints selected rows itself; the style's own highlight would cover the tint.
+    QPalette tint = table_->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        tint.setColor(group, QPalette::Highlight, Qt::transparent);
+    table_->setPalette(tint);
     auto* rows = table_->verticalHeader();
     rows->hide();
     rows->setSectionResizeMode(QHeaderView::Interactive);
