@@ -60,12 +60,14 @@
 #include "features/splash_screen/splash_controller.h"
 #include "features/theme/theme_cubit.h"
 #include "features/workspace_sync/workspace_sync.h"
+#include "layout_utils/layout_utils.h"
 #include "utils/auth/client/http_client_utils.h"
 #include "utils/backend/backend_client.h"
 #include "utils/clock.h"
 #include "utils/corvanta_hydrated_storage.h"
 #include "utils/in_app_notification_utils.h"
 #include "utils/localization.h"
+#include "utils/my_http_overrides.h"
 #include "utils/preferences_store.h"
 #include "utils/service_registry.h"
 #include "utils/toast_sink.h"
@@ -416,14 +418,16 @@ void App::registerFileManagerPages() {
     if (!registry_.isRegistered<TabsManagerSingleton>() ||
         !registry_.isRegistered<DocumentLibrariesCubit>())
         return;
-    thumbnails_ = std::make_unique<ThumbnailsCache>();
+    // Previews given by address are fetched with the program's HTTP settings; the manager goes
+    // with the App, after the cache.
+    thumbnails_ = std::make_unique<ThumbnailsCache>(MyHttpOverrides::createHttpClient(this));
     // The toolbar, context menus and keys of the file manager. The clipboard entries run in the
     // runner; the item dialogs open here.
     if (registry_.isRegistered<CopyActionCubit>())
         itemActions_ = std::make_unique<ItemActionRunner>(
             registry_.get<FileManagerSingleton>(), &registry_.get<CopyActionCubit>(),
             [this](const ItemActionCall& call) { openItemDialog(call); }, itemDialogHooks());
-    const auto area = [this] {
+    const auto area = [this](NotificationsCubit* news) {
         FileManagerAreaServices services{registry_.get<DocumentLibrariesCubit>(),
                                          registry_.get<TabsManagerSingleton>(),
                                          registry_.get<FileManagerSingleton>(),
@@ -434,11 +438,21 @@ void App::registerFileManagerPages() {
                                          tabSetupCard(),
                                          registry_.find<IFileManagerFavorites>()};
         services.actions = itemActions_.get();
+        services.transfersPanel = transfersPanel();
         if (itemActions_)
-            services.toolbar = [this](file_manager::ToolbarCubit& toolbar, TabsManagerCubit& tabs,
-                                      QWidget* parent) -> QWidget* {
+            services.toolbar = [this, news](file_manager::ToolbarCubit& toolbar,
+                                            TabsManagerCubit& tabs, QWidget* parent) -> QWidget* {
                 ToolbarServices s{toolbar, registry_.get<Clock>(), itemActions_.get(),
                                   itemActions_->clipboard()};
+                // The bell and the user menu of wide windows, where the app bar is not shown.
+                if (auto open = notificationsOpener()) {
+                    QPointer<QWidget> over(parent);
+                    s.showNotifications = [open, over, news] {
+                        if (over) open(over, news);
+                    };
+                }
+                s.news = news;
+                s.userMenu = userMenuBuilder();
                 if (registry_.isRegistered<ActionsViewCubit>())
                     s.actionsView = &registry_.get<ActionsViewCubit>();
                 if (registry_.isRegistered<ActionsQueueCubit>())
@@ -454,12 +468,13 @@ void App::registerFileManagerPages() {
             };
         return services;
     };
-    fileManagerTabPage_ = [area](file_manager::ToolbarCubit* toolbar) -> QWidget* {
-        return new FileManagerTabPage(area(), toolbar);
+    fileManagerTabPage_ = [area](file_manager::ToolbarCubit* toolbar,
+                                 NotificationsCubit* news) -> QWidget* {
+        return new FileManagerTabPage(area(news), toolbar);
     };
     router_->setPageBuilder(QStringLiteral("FileManagerTabRoute"),
                             [this](const RouteMatch&, const StackEntry&, QWidget*) -> QWidget* {
-                                return fileManagerTabPage_(nullptr);
+                                return fileManagerTabPage_(nullptr, nullptr);
                             });
     if (!registry_.isRegistered<AuthCubit>()) return;
     // Reached only by a location handed to the router; no link of the URL scheme leads here.
@@ -470,7 +485,7 @@ void App::registerFileManagerPages() {
             auto& clients = registry_.get<HttpClientUtils>();
             auto& libraries = registry_.get<DocumentLibrariesCubit>();
             FileManagerPageServices services{
-                area(),
+                area(nullptr),
                 registry_.get<IRepositoryFactory>(),
                 [&auth](std::optional<QString> hint) { return auth.runWebFlow(std::move(hint)); },
                 [&clients, &libraries](QString driveId, QString siteId) {
@@ -531,14 +546,12 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
     QWidget* top = window();
     const QPoint at = top->mapFromGlobal(mouse->globalPosition().toPoint());
     if (!isWindowDragPoint(target, at)) return false;
+    // The strip is the window's drag area; its controls keep their presses.
     if (type == QEvent::MouseButtonDblClick) {
-        if (top->isMaximized())
-            top->showNormal();
-        else
-            top->showMaximized();
+        MoveWindowHelper::toggleMaximized(top);
         return true;
     }
-    if (QWindow* handle = top->windowHandle()) handle->startSystemMove();
+    MoveWindowHelper::startMove(top);
     return false;  // the press still reaches what lies below
 }
 

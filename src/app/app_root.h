@@ -38,6 +38,9 @@ struct ItemDialogHooks;
 struct DocumentLibraryInfo;
 class FileDragDropCubit;
 class IFileManagerRepository;
+class NotificationsCubit;
+struct DestinationServices;
+class QueuedAction;
 struct SearchHitCall;
 struct SmartSearchEntry;
 struct SmartSearchScreenServices;
@@ -81,6 +84,16 @@ private:
     void registerHomePage();
     // The home page's app bar, end drawer and notifications; its quick-setup listener.
     void addAppBarServices(HomePageServices& services);
+    // The user menu and the notifications' opener, of the app bar and of the wide toolbar;
+    // empty without their services.
+    std::function<QWidget*(QWidget* parent)> userMenuBuilder();
+    std::function<void(QWidget* context, NotificationsCubit* news)> notificationsOpener();
+    // The transfers side panel of wide windows (search and file manager); empty without
+    // transfers.
+    std::function<QWidget*(QWidget* parent)> transfersPanel();
+    // Where a pressed transfer row leads: its folder in a tab of its library.
+    DestinationServices destinationServices();
+    std::function<void(const std::shared_ptr<const QueuedAction>&)> transferDestinationOpener();
     void addQuickSetupHooks(HomeStartHooks& start, std::shared_ptr<QPointer<QWidget>> page);
     // The add-connection dialog and where it opens; nothing without sign-in.
     void registerConnectionDialogs();
@@ -127,7 +140,9 @@ private:
     std::unique_ptr<ThumbnailsCache> thumbnails_;
     // The file manager tab's page over a page's toolbar holder (null: the page's own); empty
     // without the file manager.
-    std::function<QWidget*(file_manager::ToolbarCubit* toolbar)> fileManagerTabPage_;
+    // `news`: the page's news counter shown on the toolbar's bell; null: none.
+    std::function<QWidget*(file_manager::ToolbarCubit* toolbar, NotificationsCubit* news)>
+        fileManagerTabPage_;
     // The file manager's toolbar, menu and key actions; null without a clipboard.
     std::unique_ptr<ItemActionRunner> itemActions_;
     // The sign-in and registration of new connections, and the host checks of their steps.

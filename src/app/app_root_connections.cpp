@@ -1,6 +1,8 @@
 // The add-connection dialog's wiring: its sign-in through the sign-in route, the host checks
 // against the backend, and the places that open it (sign-in pages, home page, set-up wizard).
+#include <QApplication>
 #include <QDebug>
+#include <QPointer>
 
 #include "app/app_root.h"
 #include "app/app_router.h"
@@ -27,6 +29,22 @@
 
 namespace corvanta {
 
+namespace {
+
+// Hides the modal dialogs over the program's window, the topmost first; they are shown again in
+// the opposite order.
+QList<QPointer<QWidget>> hideModalDialogs() {
+    QList<QPointer<QWidget>> hidden;
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (hidden.contains(modal) || hidden.size() > 16) break;
+        hidden.prepend(modal);
+        modal->hide();
+    }
+    return hidden;
+}
+
+}  // namespace
+
 void App::registerConnectionDialogs() {
     if (!registry_.isRegistered<AuthCubit>() || !registry_.isRegistered<DocumentLibrariesCubit>())
         return;
@@ -36,7 +54,13 @@ void App::registerConnectionDialogs() {
         args.key = config.key;
         args.connectorKey = config.key;
         args.authConfig = std::move(config);
-        co_return co_await pushAuthRequestRoute(*router_, std::move(args));
+        // The sign-in page opens in the program's window: the dialogs that would block it (the
+        // add-connection dialog that started it) step aside until it ends.
+        const QList<QPointer<QWidget>> blocking = hideModalDialogs();
+        const bool signedIn = co_await pushAuthRequestRoute(*router_, std::move(args));
+        for (const QPointer<QWidget>& dialog : blocking)
+            if (dialog) dialog->show();
+        co_return signedIn;
     };
     hooks.clearStore = [this] {
         if (auto* store = registry_.find<CorvantaHydratedStorage>()) store->clear();

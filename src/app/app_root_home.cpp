@@ -7,6 +7,7 @@
 #include "app/router_view.h"
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/user_menu.h"
+#include "features/app_settings/widgets/settings_controls.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/auth/cubit/quick_setup_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
@@ -23,6 +24,7 @@
 #include "features/file_manager/cubit/toolbar_state.h"
 #include "features/file_manager/cubit/upload/upload_file_cubit.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/file_manager/utils/avatar_photo_cache.h"
 #include "features/file_manager/utils/destination_path.h"
 #include "features/file_manager/widget/actions/file_upload/file_upload_list.h"
 #include "features/file_manager/widget/notifications/notifications_dialog.h"
@@ -152,7 +154,34 @@ void App::addAppBarServices(HomePageServices& services) {
         };
         return static_cast<QWidget*>(new WorkspaceSettingsMenu(std::move(menu), parent));
     };
-    services.userMenu = [this, &libraries, signOut, showSignIn](QWidget* parent) {
+    services.userMenu = userMenuBuilder();
+    if (auto* views = registry_.find<ActionsViewCubit>())
+        services.toggleTransfersView = [views] { views->changeActionsViewVisibility(); };
+    auto* queue = registry_.find<ActionsQueueCubit>();
+    auto* uploads = registry_.find<UploadFileCubit>();
+    auto* downloads = registry_.find<DownloadFileCubit>();
+    if (queue && uploads && downloads)
+        services.transfersDrawer = [this, queue, uploads, downloads](QWidget* parent) {
+            TransferListActions actions{*queue, *uploads, *downloads, nullptr,
+                                        transferDestinationOpener()};
+            return static_cast<QWidget*>(new FileUploadDrawer(std::move(actions), parent,
+                                                              &registry_.get<DrawerResizeCubit>()));
+        };
+    services.news = registry_.find<BackendNotifications>();
+    services.showNotifications = notificationsOpener();
+    services.inAppDownloads = registry_.find<InAppDownloadCubit>();
+    services.itemActions = itemActions_.get();
+}
+
+std::function<QWidget*(QWidget* parent)> App::userMenuBuilder() {
+    auto& libraries = registry_.get<DocumentLibrariesCubit>();
+    const auto signOut = [this]() -> QCoro::Task<void> {
+        if (auto* auth = registry_.find<AuthCubit>()) co_await auth->signOut();
+    };
+    const auto showSignIn = [this] {
+        router_->replaceAll(AppRouter::pathOf(QStringLiteral("SignInRoute")));
+    };
+    return [this, &libraries, signOut, showSignIn](QWidget* parent) {
         UserMenuServices menu;
         menu.theme = theme_.get();
         menu.primaryTenant = [&libraries] { return libraries.state().getPrimaryTenant(); };
@@ -172,61 +201,94 @@ void App::addAppBarServices(HomePageServices& services) {
         menu.tags = [this](QWidget* context) {
             showAllTagsDialog(context, documentTypesServices(), {});
         };
+        if (auto* settings = registry_.find<AppSettingsCubit>())
+            menu.moreSettings = [settings](QWidget* context) {
+                showMoreSettingsDialog(*settings, context);
+            };
         if (taskBoardServices())
             menu.taskBoards = [this](QWidget* context) {
                 showTaskBoardList(context, TaskBoardListDialogType::manage);
             };
         return static_cast<QWidget*>(new UserMenu(std::move(menu), 0, parent));
     };
-    if (auto* views = registry_.find<ActionsViewCubit>())
-        services.toggleTransfersView = [views] { views->changeActionsViewVisibility(); };
-    auto* queue = registry_.find<ActionsQueueCubit>();
-    auto* uploads = registry_.find<UploadFileCubit>();
-    auto* downloads = registry_.find<DownloadFileCubit>();
-    if (queue && uploads && downloads)
-        services.transfersDrawer = [this, queue, uploads, downloads](QWidget* parent) {
-            TransferListActions actions{*queue, *uploads, *downloads, nullptr, {}};
-            return static_cast<QWidget*>(new FileUploadDrawer(std::move(actions), parent,
-                                                              &registry_.get<DrawerResizeCubit>()));
+}
+
+std::function<void(QWidget* context, NotificationsCubit* news)> App::notificationsOpener() {
+    auto* notifications = registry_.find<BackendNotifications>();
+    if (!notifications) return {};
+    auto& libraries = registry_.get<DocumentLibrariesCubit>();
+    auto* listings = registry_.find<FileManagerSingleton>();
+    auto* photos = registry_.find<AvatarPhotoCache>();
+    ServiceRegistry* registry = &registry_;
+    return [notifications, &libraries, listings, photos, registry](QWidget* context,
+                                                                   NotificationsCubit* news) {
+        NotificationsDialogServices dialog;
+        dialog.photos = photos;
+        if (const auto primary = libraries.state().getPrimaryTenant())
+            dialog.ownLogin = primary->login;
+        QPointer<QWidget> shownOver(context);
+        dialog.openDocument = [listings, shownOver, registry](
+                                  BackEndUserNotification notification) -> QCoro::Task<bool> {
+            const NotificationDocument& document = *notification.document;
+            const std::optional<QString> tenant =
+                document.library ? std::optional(document.library->tenantId) : std::nullopt;
+            std::shared_ptr<IFileManagerRepository> repository;
+            try {
+                // A connection without a global library answers by throwing: not connected here.
+                if (listings)
+                    repository = listings->getRepositoryForExternalFile(
+                        document.documentLibraryGuid, tenant);
+            } catch (const std::exception&) {
+            }
+            if (repository) {
+                // The document's properties, on its chat.
+                PropertiesArgs args;
+                args.docLibId = document.documentLibraryGuid;
+                args.tenantId = tenant;
+                args.fileId = document.documentGuid;
+                args.openChat = true;
+                if (shownOver) openDocumentProperties(*registry, shownOver, std::move(args));
+                co_return true;
+            }
+            // Its library is not connected here.
+            if (shownOver)
+                co_await showCheckAccountDialog(
+                    shownOver, document.library ? document.library->siteName : QString());
+            co_return false;
         };
-    if (auto* notifications = registry_.find<BackendNotifications>()) {
-        services.news = notifications;
-        auto* listings = registry_.find<FileManagerSingleton>();
-        ServiceRegistry* registry = &registry_;
-        services.showNotifications = [notifications, &libraries, listings, registry](
-                                         QWidget* context, NotificationsCubit* news) {
-            NotificationsDialogServices dialog;
-            if (const auto primary = libraries.state().getPrimaryTenant())
-                dialog.ownLogin = primary->login;
-            QPointer<QWidget> shownOver(context);
-            dialog.openDocument = [listings, shownOver, registry](
-                                      BackEndUserNotification notification) -> QCoro::Task<bool> {
-                const NotificationDocument& document = *notification.document;
-                const std::optional<QString> tenant =
-                    document.library ? std::optional(document.library->tenantId) : std::nullopt;
-                if (listings &&
-                    listings->getRepositoryForExternalFile(document.documentLibraryGuid, tenant)) {
-                    // The document's properties, on its chat.
-                    PropertiesArgs args;
-                    args.docLibId = document.documentLibraryGuid;
-                    args.tenantId = tenant;
-                    args.fileId = document.documentGuid;
-                    args.openChat = true;
-                    if (shownOver) openDocumentProperties(*registry, shownOver, std::move(args));
-                    co_return true;
-                }
-                // Its library is not connected here.
-                if (shownOver)
-                    co_await showCheckAccountDialog(
-                        shownOver, document.library ? document.library->siteName : QString());
-                co_return false;
-            };
-            showNotificationsDialog(context, *notifications, news, std::move(dialog),
-                                    [&libraries] { libraries.updateLastNewsCheck(); });
+        showNotificationsDialog(context, *notifications, news, std::move(dialog),
+                                [&libraries] { libraries.updateLastNewsCheck(); });
+    };
+}
+
+DestinationServices App::destinationServices() {
+    DestinationServices d;
+    d.libraries = registry_.find<DocumentLibrariesCubit>();
+    d.tabs = registry_.find<TabsManagerSingleton>();
+    d.listings = registry_.find<FileManagerSingleton>();
+    d.clock = &registry_.get<Clock>();
+    d.showFileManager = [this] {
+        router_->navigateToHomeChild(QStringLiteral("FileManagerRouter"));
+    };
+    if (registry_.isRegistered<BackendClient>())
+        d.showProperties = [this](const QString& libraryId, const FileManagerFile& file) {
+            PropertiesArgs args;
+            args.docLibId = libraryId;
+            args.file = file;
+            openDocumentProperties(registry_, window(), std::move(args));
         };
-    }
-    services.inAppDownloads = registry_.find<InAppDownloadCubit>();
-    services.itemActions = itemActions_.get();
+    return d;
+}
+
+std::function<void(const QueuedActionPtr&)> App::transferDestinationOpener() {
+    QPointer<App> self(this);
+    return [self](const QueuedActionPtr& entry) {
+        if (!self || !entry) return;
+        QCoro::connect(openTransferDestination(self->destinationServices(), entry), self.data(),
+                       [](bool opened) {
+                           if (!opened) qInfo("The transfer's folder no longer exists");
+                       });
+    };
 }
 
 void App::addQuickSetupHooks(HomeStartHooks& start, std::shared_ptr<QPointer<QWidget>> page) {
@@ -268,8 +330,10 @@ void App::registerHomePage() {
                 // The file manager tab shares the page's toolbar holder with the app bar.
                 return buildTabPage(router, route, [this, &holders](const QString& name) {
                     const bool files = name == QLatin1String("FileManagerTabRoute");
-                    return files && fileManagerTabPage_ ? fileManagerTabPage_(holders.toolbar.get())
-                                                        : nullptr;
+                    return files && fileManagerTabPage_
+                               ? fileManagerTabPage_(holders.toolbar.get(),
+                                                     holders.notifications.get())
+                               : nullptr;
                 });
             };
             services.hasTabPage = [&router](const QString& route) {
@@ -325,26 +389,7 @@ void App::registerHomePage() {
             if (auto* favorites = registry_.find<FavoritesCubit>()) {
                 auto* factory = registry_.find<IRepositoryFactory>();
                 auto* tabs = registry_.find<TabsManagerSingleton>();
-                const auto destination = [this, &libraries, tabs,
-                                          listings = registry_.find<FileManagerSingleton>()] {
-                    DestinationServices d;
-                    d.libraries = &libraries;
-                    d.tabs = tabs;
-                    d.listings = listings;
-                    d.clock = &registry_.get<Clock>();
-                    d.showFileManager = [this] {
-                        router_->navigateToHomeChild(QStringLiteral("FileManagerRouter"));
-                    };
-                    if (registry_.isRegistered<BackendClient>())
-                        d.showProperties = [this](const QString& libraryId,
-                                                  const FileManagerFile& file) {
-                            PropertiesArgs args;
-                            args.docLibId = libraryId;
-                            args.file = file;
-                            openDocumentProperties(registry_, window(), std::move(args));
-                        };
-                    return d;
-                };
+                const auto destination = [this] { return destinationServices(); };
                 FavoritesViewServices view{*favorites, &libraries, registry_.find<ToastSink>(), {}};
                 if (factory && tabs) view.openFolder = favoriteFolderOpener(destination, *factory);
                 services.favoritesSection = [view](QWidget* parent) -> QWidget* {
@@ -353,6 +398,7 @@ void App::registerHomePage() {
                 services.hasFavorites = [favorites] {
                     return !favorites->state().favoritesOrder.isEmpty();
                 };
+                services.favorites = favorites;
                 services.openFavoritesSheet = [view, page] {
                     if (*page) FavoritesBottomSheet::open(view, *page);
                 };

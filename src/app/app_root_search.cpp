@@ -381,16 +381,21 @@ const SmartSearchScreenServices* App::smartSearchServices() {
         s.resizeHolder = resize;
         s.resizing = [resize] { return resize->state().userIsResizing; };
     }
+    s.transfersView = transfersPanel();
+    return searchServices_.get();
+}
+
+std::function<QWidget*(QWidget* parent)> App::transfersPanel() {
     auto* queue = registry_.find<ActionsQueueCubit>();
     auto* views = registry_.find<ActionsViewCubit>();
     auto* uploads = registry_.find<UploadFileCubit>();
     auto* downloads = registry_.find<DownloadFileCubit>();
-    if (queue && views && uploads && downloads)
-        s.transfersView = [queue, views, uploads, downloads](QWidget* parent) -> QWidget* {
-            TransferListActions actions{*queue, *uploads, *downloads, views, {}};
-            return new ActionsViewListenerView(std::move(actions), parent);
-        };
-    return searchServices_.get();
+    if (!queue || !views || !uploads || !downloads) return {};
+    return [this, queue, views, uploads, downloads](QWidget* parent) -> QWidget* {
+        TransferListActions actions{*queue, *uploads, *downloads, views,
+                                    transferDestinationOpener()};
+        return new ActionsViewListenerView(std::move(actions), parent);
+    };
 }
 
 SmartSearchEntry App::smartSearchEntry() {

@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotimer.h>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -15,8 +16,12 @@
 #include "corvanta_ui/scaffold.h"
 #include "corvanta_ui/user_menu.h"
 #include "corvanta_ui_auto_tabs_scaffold/auto_tabs_scaffold.h"
+#include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/file_manager/widget/actions/file_upload/actions_view_listener_view.h"
 #include "features/file_manager/widget/actions/file_upload/file_upload_list.h"
+#include "features/file_manager/widget/notifications/notifications_dialog.h"
 #include "features/file_manager/widget/overlay/in_app_file_downloading_overlay.h"
+#include "features/file_manager/widget/toolbar/toolbar.h"
 #include "features/home/widget/home_page.h"
 #include "features/home/widget/navigation_drawer.h"
 #include "features/splash_screen/pages/splash_screen_page.h"
@@ -358,6 +363,16 @@ TEST(WindowDrag, OnlyTheTopStripOutsideControlsMovesTheWindow) {
     EXPECT_FALSE(isWindowDragPoint(button, QPoint(5, 5)));
 }
 
+// The program's root in `window` of that size, at the home page; null when it cannot go there.
+App* showHome(QWidget& window, ServiceRegistry& services, QSize size) {
+    window.resize(size);
+    auto* layout = new QVBoxLayout(&window);
+    auto* app = new App(services, &window);
+    layout->addWidget(app);
+    window.show();
+    return app->router().replaceAll("/home") ? app : nullptr;
+}
+
 // The program's home page gets what the program has: the app bar's actions, the transfers
 // drawer on the drawer widths, the download cover; a new locale keeps the page.
 TEST(AppHomePage, TheProgramHandsThePageItsServicesAndKeepsItAcrossALocaleChange) {
@@ -365,12 +380,8 @@ TEST(AppHomePage, TheProgramHandsThePageItsServicesAndKeepsItAcrossALocaleChange
     test::FakeClock clock;
     test::TestProgram program(clock);
     QWidget window;
-    window.resize(600, 700);
-    auto* layout = new QVBoxLayout(&window);
-    auto* app = new App(program.services, &window);
-    layout->addWidget(app);
-    window.show();
-    ASSERT_TRUE(app->router().replaceAll("/home"));
+    App* app = showHome(window, program.services, QSize(600, 700));
+    ASSERT_TRUE(app);
     const auto homePage = [&]() -> HomePage* {
         for (QWidget* w : app->findChildren<QWidget*>())
             if (auto* page = dynamic_cast<HomePage*>(w)) return page;
@@ -404,6 +415,61 @@ TEST(AppHomePage, TheProgramHandsThePageItsServicesAndKeepsItAcrossALocaleChange
     ASSERT_TRUE(test::waitUntil([&] { return button("appBarRefresh") != nullptr; }));
     EXPECT_EQ(button("appBarRefresh")->accessibleName(), "Aktualisieren");
     Localization::instance().load("en");
+}
+
+// On a wide window the file manager's toolbar carries what the app bar carries on narrow ones:
+// the bell with its count, the user menu with every settings entry, and beside the tabs the
+// transfers panel.
+TEST(AppHomePage, AWideWindowsToolbarHasTheBellTheUserMenuAndTheTransfersPanel) {
+    Localization::instance().load("en");
+    test::FakeClock clock;
+    DocumentLibrariesState stored;
+    TenantInfo primary;
+    primary.tenantId = QStringLiteral("T1");
+    primary.displayName = QStringLiteral("Anna Berger");
+    primary.login = QStringLiteral("anna@example.com");
+    primary.isPrimary = true;
+    primary.key = "SP";
+    stored.connections = std::vector<TenantInfo>{primary};
+    stored.selectedWorkspaceId = primary.tenantId;
+    test::TestProgram program(clock, nullptr, [&stored](CorvantaHydratedStorage& store) {
+        store.write(DocumentLibrariesCubit::kStorageKey, stored.toJson());
+    });
+    QWidget window;
+    App* app = showHome(window, program.services, QSize(1300, 800));
+    ASSERT_TRUE(app);
+    Toolbar* toolbar = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (Toolbar* t : app->findChildren<Toolbar*>())
+            if (t->isVisibleTo(app) && !t->isMobile()) toolbar = t;
+        return toolbar != nullptr;
+    }));
+
+    ToolbarButton* bell = nullptr;
+    for (ToolbarButton* b : toolbar->viewButtons())
+        if (b->accessibleName() == QLatin1String("Notifications")) bell = b;
+    ASSERT_TRUE(bell);
+    EXPECT_TRUE(bell->isEnabled());
+    bool counted = false;
+    for (QWidget* w : bell->findChildren<QWidget*>())
+        counted = counted || dynamic_cast<NotificationsIcon*>(w) != nullptr;
+    EXPECT_TRUE(counted) << "the bell shows no count";
+
+    auto* menu = toolbar->findChild<UserMenu*>();
+    ASSERT_TRUE(menu);
+    std::unique_ptr<QMenu> built(menu->buildMenu());
+    QAction* more = nullptr;
+    std::function<void(QMenu*)> walk = [&](QMenu* m) {
+        for (QAction* a : m->actions()) {
+            if (a->text() == QLatin1String("More settings")) more = a;
+            if (a->menu()) walk(a->menu());
+        }
+    };
+    walk(built.get());
+    ASSERT_TRUE(more);
+    EXPECT_TRUE(more->isEnabled());
+
+    EXPECT_TRUE(app->findChild<ActionsViewListenerView*>()) << "no transfers panel";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "features/document_library/models/not_found_error.h"
 #include "features/document_library/utils/dorvik_api.h"
 #include "features/document_library/utils/dracoon_api.h"
+#include "features/document_library/utils/general_connector_api.h"
 #include "features/document_library/utils/host_checks.h"
 #include "features/extensions/extensions_controller.h"
 #include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
@@ -30,6 +31,7 @@
 #include "features/home/favorites/cubit/file_manager_favorites_adapter.h"
 #include "features/home/utils/home_launchers.h"
 #include "features/home/utils/home_start.h"
+#include "features/permissions/permission_cubit.h"
 #include "features/smart_search/cubit/smart_search/smart_search_cubit.h"
 #include "features/smart_search/cubit/smart_search/smart_search_favorites_adapter.h"
 #include "features/smart_search/repositories/smart_search_backend.h"
@@ -172,8 +174,12 @@ void configureDependencies(ServiceRegistry& registry, Clock& clock, CorvantaHydr
     repositories.uploadMetadata =
         &registry.registerSingleton<IUploadMetadataBackend>(backendUploadMetadata(backend));
     auto& factory = registry.registerSingleton(repositoryFactory(std::move(repositories)));
-    auto& listingServicesOfApp = registry.registerSingleton(
-        listingServices(connectionRegistryRef, backend, settings, factory));
+    auto& listingServicesOfApp = registry.registerSingleton(listingServices(
+        connectionRegistryRef, backend, settings, factory,
+        [&registry](LibrarySelectionItem choice) {
+            // Registered after the listings.
+            return configOfChoice(registry.find<GeneralConnecorApi>(), std::move(choice));
+        }));
     auto& listings = registry.registerSingleton(std::make_unique<FileManagerSingleton>(
         ListingEnvironment{listingServicesOfApp, clock, &store}));
     registry.registerSingleton(std::make_unique<TabsManagerSingleton>(store, &listings));
@@ -294,9 +300,13 @@ void registerServices(ServiceRegistry& registry, ProcessServices process) {
     }
 
     // Sign-in and the splash page's side of it.
-    SignInServices signInServices{
-        libraries,      tokens, httpClients, store,     clock,
-        &backendTokens, &tabs,  nullptr,     workspace, std::move(process.openBrowser)};
+    // The user's rights are read again after credentials change and after the other
+    // connections' check at start.
+    SignInServices signInServices{libraries,   tokens,
+                                  httpClients, store,
+                                  clock,       &backendTokens,
+                                  &tabs,       &connectors.permissions,
+                                  workspace,   std::move(process.openBrowser)};
     // A DRACOON server's client secret missing from the secure store is asked again by host.
     auto& hostLookups = registry.registerSingleton<IHostLookups>(
         std::make_unique<BackendHostLookups>(registry.get<BackendClient>()));
@@ -305,7 +315,7 @@ void registerServices(ServiceRegistry& registry, ProcessServices process) {
     };
     auto& auth = registry.registerSingleton(std::make_unique<AuthCubit>(std::move(signInServices)));
     registry.registerSingleton<SplashServices>(
-        std::make_unique<AuthSplashServices>(auth, workspace, nullptr));
+        std::make_unique<AuthSplashServices>(auth, workspace, &connectors.permissions));
     // The receiver of first-connection links of the URL scheme.
     registerQuickSetup(registry);
 

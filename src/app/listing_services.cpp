@@ -5,6 +5,7 @@
 #include "features/app_settings/app_settings_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/models/not_found_error.h"
+#include "features/document_library/utils/general_connector_api.h"
 #include "features/file_manager/cubit/file_manager_services.h"
 #include "utils/backend/backend_client.h"
 #include "utils/logger.h"
@@ -15,11 +16,13 @@ namespace {
 class ListingServices : public FileManagerServices {
 public:
     ListingServices(ConnectionRegistryRef registry, BackendClient& backend,
-                    AppSettingsCubit& settings, IRepositoryFactory& repositories)
+                    AppSettingsCubit& settings, IRepositoryFactory& repositories,
+                    ConfigBySelection configBySelection)
         : registry_(std::move(registry)),
           backend_(backend),
           settings_(settings),
-          repositories_(repositories) {}
+          repositories_(repositories),
+          configBySelection_(std::move(configBySelection)) {}
 
     std::optional<QString> libraryName(const QString& libraryId) override {
         auto* libraries = connections();
@@ -54,10 +57,9 @@ public:
         auto* libraries = connections();
         return libraries ? libraries->state().cloudLibraries() : std::vector<DocumentLibraryInfo>{};
     }
-    QCoro::Task<DocumentLibraryInfo> configBySelection(LibrarySelectionItem) override {
-        // The connector facade that answers library choices is not part of this build yet.
-        throw std::runtime_error("Unsupported connection type");
-        co_return DocumentLibraryInfo{};
+    QCoro::Task<DocumentLibraryInfo> configBySelection(LibrarySelectionItem choice) override {
+        if (!configBySelection_) throw std::runtime_error("Unsupported connection type");
+        return configBySelection_(std::move(choice));
     }
     TenantInfo connectionOf(const DocumentLibraryInfo& library) override {
         auto* libraries = connections();
@@ -94,6 +96,7 @@ private:
     BackendClient& backend_;
     AppSettingsCubit& settings_;
     IRepositoryFactory& repositories_;
+    ConfigBySelection configBySelection_;
 };
 
 }  // namespace
@@ -101,8 +104,16 @@ private:
 std::unique_ptr<FileManagerServices> listingServices(ConnectionRegistryRef registry,
                                                      BackendClient& backend,
                                                      AppSettingsCubit& settings,
-                                                     IRepositoryFactory& repositories) {
-    return std::make_unique<ListingServices>(std::move(registry), backend, settings, repositories);
+                                                     IRepositoryFactory& repositories,
+                                                     ConfigBySelection configBySelection) {
+    return std::make_unique<ListingServices>(std::move(registry), backend, settings, repositories,
+                                             std::move(configBySelection));
+}
+
+QCoro::Task<DocumentLibraryInfo> configOfChoice(GeneralConnecorApi* connectors,
+                                                LibrarySelectionItem choice) {
+    if (!connectors) throw std::runtime_error("Unsupported connection type");
+    co_return co_await connectors->getConfigBySelection(std::move(choice));
 }
 
 }  // namespace corvanta

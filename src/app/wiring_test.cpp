@@ -16,6 +16,7 @@
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/interfaces/document_library_services.h"
+#include "features/document_library/models/library_selection_item.h"
 #include "features/document_library/models/not_found_error.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
@@ -164,6 +165,31 @@ TEST_F(WiringTest, RepositoriesAreBuiltForWhatThisBuildHasThroughTheRegistry) {
     EXPECT_NE(dynamic_cast<LocalRepository*>(
                   factory.fromConfig(library("C:", "pc1"), connection("pc1", "local")).get()),
               nullptr);
+}
+
+// A library chosen for an upload (a temporary repository) is looked up through the connector
+// facade of its connection's kind.
+TEST_F(WiringTest, AChosenLibraryGetsATemporaryRepositoryThroughItsConnectionsKind) {
+    DocumentLibrariesState s;
+    TenantInfo storage = connection("D1", "dorvik");
+    storage.authConfig = BaseAuthConfig{};
+    storage.authConfig->host = "storage.test";
+    s.connections = std::vector<TenantInfo>{connection("SP1", "SP", true), storage};
+    start(s);
+    LibrarySelectionItem choice;
+    choice.tenantId = "D1";
+    choice.id1 = "lib9";
+    choice.id2 = "site9";
+    choice.title = "Offers";
+    std::shared_ptr<IFileManagerRepository> repository;
+    try {
+        repository = runTask(services().get<FileManagerSingleton>().getTempRepository(choice));
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
+    ASSERT_TRUE(repository);
+    EXPECT_EQ(repository->info().lib.id, "lib9");
+    EXPECT_EQ(repository->info().tenantIdText(), "D1");
 }
 
 TEST_F(WiringTest, StorageRegistrationGoesThroughTheBackendClient) {

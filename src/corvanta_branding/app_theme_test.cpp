@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "corvanta_branding/cv_theme.h"
 #include "features/theme/theme_cubit.h"
 #include "layout_utils/color_utils.h"
 
@@ -33,6 +34,16 @@ TEST(AppThemes, TranslucentPageBackgroundTurnsOpaqueOnRequest) {
     EXPECT_NEAR(darkTheme().palette(false).color(QPalette::Window).alphaF(), 0.3, 0.01);
     EXPECT_EQ(darkTheme().palette(true).color(QPalette::Window).alpha(), 255);
     EXPECT_EQ(&themeFor(ThemeMode::dark), &darkTheme());
+}
+
+// The kit's translucent colours keep their alpha: a selected row, a disabled control and a hint
+// tint what lies below instead of covering it.
+TEST(AppThemes, TranslucentKitColoursStayTranslucent) {
+    for (const CVThemeData* theme : {&cvThemeLight(), &cvThemeDark()})
+        for (const QColor& color : {theme->focus, theme->disabled, theme->hint, theme->highlight}) {
+            EXPECT_GT(color.alpha(), 0) << color.name(QColor::HexArgb).toStdString();
+            EXPECT_LT(color.alpha(), 255) << color.name(QColor::HexArgb).toStdString();
+        }
 }
 
 }  // namespace

@@ -47,10 +47,11 @@ CVThemeData createThemeData(bool dark) {
     t.bottomSheet = t.colorScheme.background;
     t.card = dark ? darken(QColor(0xFF101A26), 0.05) : darken(QColor(0xFFF0F0F0), 0.02);
     t.dialog = dark ? QColor(0xFF101A26) : QColor(0xFFF0F0F0);
-    t.disabled = dark ? QColor(0x62FFFFFF) : QColor(0x61000000);
-    t.hint = dark ? QColor(0x99FFFFFF) : QColor(0x99000000);
-    t.focus = dark ? QColor(0x1FFFFFFF) : QColor(0x1F000000);
-    t.highlight = dark ? QColor(0x40CCCCCC) : QColor(0x66BCBCBC);
+    // Translucent: QColor(QRgb) would drop the alpha and paint these solid.
+    t.disabled = QColor::fromRgba(dark ? 0x62FFFFFF : 0x61000000);
+    t.hint = QColor::fromRgba(dark ? 0x99FFFFFF : 0x99000000);
+    t.focus = QColor::fromRgba(dark ? 0x1FFFFFFF : 0x1F000000);
+    t.highlight = QColor::fromRgba(dark ? 0x40CCCCCC : 0x66BCBCBC);
     return t;
 }
 

@@ -129,6 +129,11 @@ void MoveWindowHelper::toggleMaximized(QWidget* window) {
         window->showMaximized();
 }
 
+void MoveWindowHelper::startMove(QWidget* window) {
+    if (window->isFullScreen()) return;
+    if (QWindow* handle = window->windowHandle()) handle->startSystemMove();
+}
+
 bool MoveWindowHelper::eventFilter(QObject* watched, QEvent* event) {
     if (watched != area_) return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonDblClick) {
@@ -137,9 +142,7 @@ bool MoveWindowHelper::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        QWidget* window = area_->window();
-        if (!window->isFullScreen())
-            if (QWindow* handle = window->windowHandle()) handle->startSystemMove();
+        startMove(area_->window());
         return !translucent_;
     }
     return QObject::eventFilter(watched, event);

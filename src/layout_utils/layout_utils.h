@@ -82,6 +82,8 @@ public:
     MoveWindowHelper(QWidget* area, bool translucent);
     // What a double click does to a window: maximise a normal one, restore a maximised one.
     static void toggleMaximized(QWidget* window);
+    // What a press does to a window: the system moves it with the mouse (not a full-screen one).
+    static void startMove(QWidget* window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

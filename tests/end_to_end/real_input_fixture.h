@@ -123,24 +123,27 @@ protected:
         return found;
     }
 
-    // A listed row's name cell and the listing, scrolled into view. The listing's rows are
-    // made anew while it refreshes, so the look is repeated for a while.
+    // A listed row's name cell and the listing, scrolled into view. A listing laid out anew
+    // meanwhile (a search's answer, a page) replaces its rows: looked for again for a while.
     std::optional<std::pair<QRect, QRect>> rowPlace(const QString& row) {
         std::optional<std::pair<QRect, QRect>> place;
-        waitFor([&] { return (place = rowPlaceNow(row)).has_value(); }, 10s);
+        waitFor(
+            [&] {
+                const QList<Element> all = client_.shown(program_->app());
+                for (const Element& element : all)
+                    if (element.role == QLatin1String("list item") && element.name == row &&
+                        element.parent >= 0 &&
+                        all[element.parent].name == QLatin1String("Folder content")) {
+                        if (!program_->target(element)) return false;
+                        const QRect cell = client_.extents(element.node);
+                        if (cell.isEmpty()) return false;
+                        place = std::pair{cell, all[element.parent].rect};
+                        return true;
+                    }
+                return false;
+            },
+            10s);
         return place;
-    }
-    std::optional<std::pair<QRect, QRect>> rowPlaceNow(const QString& row) {
-        const QList<Element> all = client_.shown(program_->app());
-        for (const Element& element : all)
-            if (element.role == QLatin1String("list item") && element.name == row &&
-                element.parent >= 0 &&
-                all[element.parent].name == QLatin1String("Folder content")) {
-                if (!program_->target(element)) return std::nullopt;
-                const QRect cell = client_.extents(element.node);
-                return std::pair{cell, all[element.parent].rect};
-            }
-        return std::nullopt;
     }
     // The selection box of a listed row: the listing's first column, 50 pixels wide.
     std::optional<QPoint> selectionBoxOf(const QString& row) {

@@ -9,14 +9,6 @@
 namespace corvanta::test {
 namespace {
 
-// Steps that wait for wiring still to land; each is turned on with it.
-// The toolbar's bell and user menu on wide windows (ToolbarServices::showNotifications, userMenu).
-constexpr bool kToolbarBellAndUserMenuWired = false;
-// A listing scrolled to its end asks for its next page (directoryHasMoreItems).
-constexpr bool kPagingOnScrollWired = false;
-// A sign-in started from "+" (add connection) can be used over the modal dialog.
-constexpr bool kAddConnectionSignInWired = false;
-
 // The walk signs in through the login form, typed into.
 class RealInputWalkTest : public RealInputTest {
 protected:
@@ -174,8 +166,6 @@ TEST_F(RealInputWalkTest, WalksTheDemoWithMouseAndKeys) {
 
 // A folder of 2,000 items scrolled to its end with the wheel: the next pages arrive.
 TEST_F(RealInputTest, ScrollingALongFolderToItsEndLoadsTheNextPages) {
-    if (!kPagingOnScrollWired)
-        GTEST_SKIP() << "waits for the paging on scroll wiring (directoryHasMoreItems)";
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Projects | Documents")));
     ASSERT_TRUE(waitListed(QStringLiteral("Scans"))) << screenText();
@@ -198,8 +188,6 @@ TEST_F(RealInputTest, ScrollingALongFolderToItsEndLoadsTheNextPages) {
 // On a wide window the toolbar's bell opens the notifications and the user menu offers the
 // account's entries.
 TEST_F(RealInputTest, BellAndUserMenuOpenOnAWideWindow) {
-    if (!kToolbarBellAndUserMenuWired)
-        GTEST_SKIP() << "waits for the toolbar's bell and user menu wiring (ToolbarServices)";
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Notifications")));
     EXPECT_TRUE(waitFor([&] {
@@ -211,18 +199,20 @@ TEST_F(RealInputTest, BellAndUserMenuOpenOnAWideWindow) {
     })) << screenText();
     snapshot(QStringLiteral("bell"));
     input().key(QStringLiteral("Escape"));
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Anna Berger")))
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Account menu")))
         << screenText();
-    EXPECT_TRUE(chooseFromMenu(QStringLiteral("More settings")));
-    snapshot(QStringLiteral("user-menu"));
+    // "More settings" is an entry of the menu's "Settings".
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("Settings"))) << screenText();
+    input().key(QStringLiteral("Right"));
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("More settings"))) << screenText();
+    EXPECT_TRUE(shown(QStringLiteral("label"), QStringLiteral("More settings"))) << screenText();
+    snapshot(QStringLiteral("more-settings"));
     EXPECT_TRUE(program_->answers(2s));
 }
 
 // "+" adds the individual storage with the host code; an item of its recycle bin comes back
 // with restore.
 TEST_F(RealInputTest, IndividualStorageRestoresFromItsRecycleBin) {
-    if (!kAddConnectionSignInWired)
-        GTEST_SKIP() << "waits for the add-connection sign-in wiring (the page over the dialog)";
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Create new connection")));
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("dorvik Individual Storage")));
@@ -232,17 +222,92 @@ TEST_F(RealInputTest, IndividualStorageRestoresFromItsRecycleBin) {
     input().type(peers_->text("hostCode"));
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Check host code")))
         << screenText();
-    ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Demo Storage"), 120s))
+    // The sign-in page opens over the dialog, whose controls wait for it; Escape leaves it.
+    ASSERT_TRUE(click(QStringLiteral("push button"),
+                      QStringLiteral("Sign in with Microsoft, Google or Apple"), 60s))
+        << screenText();
+    ASSERT_TRUE(shown({}, QStringLiteral("Sign-in web page"))) << screenText();
+    snapshot(QStringLiteral("storage-web-sign-in"));
+    input().key(QStringLiteral("Escape"));
+    // Back in the dialog: the account's name and password typed into the sign-in page.
+    ASSERT_TRUE(
+        click(QStringLiteral("push button"), QStringLiteral("Sign in with Username and Password")))
+        << screenText();
+    ASSERT_TRUE(click(QStringLiteral("text"), QStringLiteral("User"))) << screenText();
+    input().type(peers_->text("account"));
+    ASSERT_TRUE(click({}, QStringLiteral("Password"))) << screenText();
+    input().type(peers_->text("password"));
+    snapshot(QStringLiteral("storage-password"));
+    input().key(QStringLiteral("Return"));
+    ASSERT_TRUE(click(QStringLiteral("list item"),
+                      QStringLiteral("Demo Organisation | Demo Storage"), 120s))
         << screenText();
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Recycle bin")))
         << screenText();
-    ASSERT_TRUE(waitListed(QStringLiteral("Old offer.pdf"))) << screenText();
-    const auto box = selectionBoxOf(QStringLiteral("Old offer.pdf"));
+    // The bin's row, restored by its button in the last column.
+    const auto offer = shown({}, QStringLiteral("Old offer.pdf"));
+    const auto bin = shown(QStringLiteral("table"), QStringLiteral("Recycle bin"));
+    ASSERT_TRUE(offer && bin) << screenText();
+    snapshot(QStringLiteral("recycle-bin"));
+    input().click(QPoint(bin->rect.right() - 30, offer->rect.center().y()));
+    // It leaves the bin and comes back in the listing behind it.
+    EXPECT_TRUE(waitFor([&] {
+        for (const Element& element : client_.shown(program_->app()))
+            if (element.name == QLatin1String("Old offer.pdf") &&
+                bin->rect.contains(element.rect.center()))
+                return false;
+        return true;
+    })) << screenText();
+    EXPECT_TRUE(waitListed(QStringLiteral("Old offer.pdf"))) << screenText();
+    snapshot(QStringLiteral("restored"));
+    EXPECT_TRUE(program_->answers(2s));
+}
+
+// A copy pasted into its own folder meets its name: "Cancel" and "Confirm" in the conflict
+// question end the paste ("Operation canceled by user") and close the question; the folder keeps
+// its file.
+TEST_F(RealInputTest, ACancelledNameConflictClosesItsQuestion) {
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    ASSERT_TRUE(click(QStringLiteral("list item"), kInvoices));
+    ASSERT_TRUE(waitListed(QStringLiteral("2024"))) << screenText();
+    const auto year = nameOf(QStringLiteral("2024"));
+    ASSERT_TRUE(year);
+    input().click(*year);
+    ASSERT_TRUE(waitListed(QStringLiteral("Invoice 2024-0003.pdf"))) << screenText();
+    const auto box = selectionBoxOf(QStringLiteral("Invoice 2024-0003.pdf"));
     ASSERT_TRUE(box);
     input().click(*box);
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Restore"))) << screenText();
-    ASSERT_TRUE(waitListed(QStringLiteral("Old offer.pdf"), false)) << screenText();
-    snapshot(QStringLiteral("restored"));
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Copy"))) << screenText();
+    // Pasted with the keys into the listing, which takes the focus with a click on a row.
+    const auto pasteInto = [&] {
+        const auto row = rowPlace(QStringLiteral("Invoice 2024-0003.pdf"));
+        if (!row) return false;
+        input().click(QPoint(row->first.right() + 200, row->first.center().y()));
+        input().key(QStringLiteral("v"), {QStringLiteral("ctrl")});
+        return true;
+    };
+    ASSERT_TRUE(pasteInto()) << screenText();
+    // The question, answered by mouse: the option "Cancel", then "Confirm".
+    ASSERT_TRUE(shown({}, QStringLiteral("file_exists_dialog"))) << screenText();
+    snapshot(QStringLiteral("conflict"));
+    ASSERT_TRUE(click(QStringLiteral("check box"), QStringLiteral("Cancel"))) << screenText();
+    std::optional<QPoint> confirm;
+    ASSERT_TRUE(waitFor([&] {
+        return (confirm = dialogButton(QStringLiteral("Confirm"))).has_value();
+    })) << screenText();
+    input().click(*confirm);
+    EXPECT_TRUE(waitFor([&] { return !shown({}, QStringLiteral("file_exists_dialog"), 0s); }, 10s))
+        << "the question stayed open";
+    EXPECT_TRUE(program_->answers(2s));
+    // Escape on a question asked again closes it as well.
+    ASSERT_TRUE(pasteInto()) << screenText();
+    ASSERT_TRUE(shown({}, QStringLiteral("file_exists_dialog"))) << screenText();
+    input().key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitFor([&] { return !shown({}, QStringLiteral("file_exists_dialog"), 0s); }, 10s))
+        << "Escape left the question open";
+    snapshot(QStringLiteral("conflict-cancelled"));
+    EXPECT_TRUE(searchListed(QStringLiteral("Invoice 2024-0003.pdf")));
+    EXPECT_TRUE(program_->answers(2s));
 }
 
 // Input at the wrong moment: clicks on a row whose item is going, a double click while a folder

@@ -98,6 +98,22 @@ bool DemoProgram::click(const QString& role, const QString& name,
 
 std::optional<QPoint> DemoProgram::target(const AtSpiClient::Element& element) {
     AtSpiClient::Element now = element;
+    // A control that slides or grows into place (an expanding step, a list closing over it) is
+    // clicked where it comes to rest: its place is read until two readings agree.
+    QRect last = now.rect;
+    for (int turn = 0; turn < 30; ++turn) {
+        QThread::msleep(100);
+        const QRect place = client_.extents(now.node);
+        if (place.isEmpty() || place == last) break;
+        last = place;
+    }
+    if (last != now.rect) {
+        const QList<AtSpiClient::Element> shown = client_.shown(*app_);
+        const auto moved = std::find_if(shown.begin(), shown.end(), [&](const auto& candidate) {
+            return candidate.node == element.node;
+        });
+        if (moved != shown.end()) now = *moved;
+    }
     QList<AtSpiClient::Element> all;
     for (int turn = 0; turn < 40; ++turn) {
         const QRect visible = now.visible();

@@ -1,13 +1,13 @@
 #include "features/app_settings/widgets/settings_controls.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "corvanta_ui/controls.h"
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
 #include "features/app_settings/app_settings_cubit.h"
@@ -17,25 +17,15 @@ namespace corvanta {
 
 namespace {
 
-constexpr int kEntryHeight = 48;
-
-QComboBox* dropdownWithEntries(QWidget* parent) {
-    auto* box = new QComboBox(parent);
-    box->setStyleSheet(QStringLiteral("QComboBox QAbstractItemView::item { min-height: %1px; }")
-                           .arg(kEntryHeight));
-    return box;
-}
-
 QIcon materialIcon(char16_t codePoint, const QColor& color) {
     return cv::materialQIcon(codePoint, 22, color);
 }
 
-// Keeps a dropdown on the entry with `value` without reporting a choice.
-void selectQuietly(QComboBox* box, const QVariant& value) {
-    const int index = box->findData(value);
-    if (index == box->currentIndex()) return;
-    const QSignalBlocker blocker(box);
-    box->setCurrentIndex(index);
+CVDropdownButton* settingDropdown(std::vector<CVDropdownButton::Entry> entries, QWidget* parent) {
+    auto* button =
+        new CVDropdownButton(std::move(entries), QVariant(), CVButtonVariant::outlined, parent);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return button;
 }
 
 }  // namespace
@@ -69,25 +59,23 @@ SettingSection::SettingSection(const char* headingKey, QWidget* parent) : QWidge
 
 FileManagerDefaultViewSelect::FileManagerDefaultViewSelect(AppSettingsCubit& settings,
                                                            QWidget* parent)
-    : SettingSection("file_manager.default_view", parent), dropdown_(dropdownWithEntries(this)) {
-    const QColor color = palette().color(QPalette::WindowText);
-    dropdown_->addItem(materialIcon(icons::list, color), corvanta::tr("file_manager.views.list"),
-                       static_cast<int>(DirectoryViewMode::list));
-    dropdown_->addItem(materialIcon(icons::viewQuilt, color),
-                       corvanta::tr("file_manager.views.tile"),
-                       static_cast<int>(DirectoryViewMode::tile));
-    dropdown_->addItem(materialIcon(icons::viewModule, color),
-                       corvanta::tr("file_manager.views.tile_big"),
-                       static_cast<int>(DirectoryViewMode::tileBig));
+    : SettingSection("file_manager.default_view", parent),
+      dropdown_(settingDropdown({{static_cast<int>(DirectoryViewMode::list),
+                                  corvanta::tr("file_manager.views.list"), icons::list},
+                                 {static_cast<int>(DirectoryViewMode::tile),
+                                  corvanta::tr("file_manager.views.tile"), icons::viewQuilt},
+                                 {static_cast<int>(DirectoryViewMode::tileBig),
+                                  corvanta::tr("file_manager.views.tile_big"), icons::viewModule}},
+                                this)) {
+    dropdown_->setAccessibleName(heading_->text());
     layout()->addWidget(dropdown_);
     auto refresh = [this, &settings] {
-        selectQuietly(dropdown_, static_cast<int>(settings.state().directoryViewMode));
+        dropdown_->setValue(static_cast<int>(settings.state().directoryViewMode));
     };
     refresh();
     connect(&settings, &CubitBase::changed, this, refresh);
-    connect(dropdown_, &QComboBox::activated, this, [this, &settings](int index) {
-        settings.setFileManagerDefaultView(
-            static_cast<DirectoryViewMode>(dropdown_->itemData(index).toInt()));
+    connect(dropdown_, &CVDropdownButton::valueChosen, this, [&settings](const QVariant& value) {
+        settings.setFileManagerDefaultView(static_cast<DirectoryViewMode>(value.toInt()));
     });
 }
 
@@ -97,13 +85,15 @@ DefaultSortSelect::DefaultSortSelect(AppSettingsCubit& settings, Target target, 
           parent),
       settings_(settings),
       target_(target),
-      dropdown_(dropdownWithEntries(this)),
+      dropdown_(nullptr),
       direction_(new SortDirectionSelect(current().sortDirection, this)) {
     const auto& columns =
         target == Target::fileManager ? fileManagerSortableColumns() : smartSerachSortableColumns();
-    for (const SortableColumn& column : columns) {
-        dropdown_->addItem(corvanta::tr(column.label), column.key);
-    }
+    std::vector<CVDropdownButton::Entry> entries;
+    for (const SortableColumn& column : columns)
+        entries.push_back({column.key, corvanta::tr(column.label), std::nullopt});
+    dropdown_ = settingDropdown(std::move(entries), this);
+    dropdown_->setAccessibleName(heading_->text());
     auto* row = new QHBoxLayout;
     row->setSpacing(4);
     row->addWidget(dropdown_, 1);
@@ -111,14 +101,14 @@ DefaultSortSelect::DefaultSortSelect(AppSettingsCubit& settings, Target target, 
     static_cast<QVBoxLayout*>(layout())->addLayout(row);
     auto refresh = [this] {
         const SortColumn column = current();
-        selectQuietly(dropdown_, column.name);
+        dropdown_->setValue(column.name);
         if (direction_->direction() != column.sortDirection)
             direction_->setDirection(column.sortDirection);
     };
     refresh();
     connect(&settings, &CubitBase::changed, this, refresh);
-    connect(dropdown_, &QComboBox::activated, this, [this](int index) {
-        choose({dropdown_->itemData(index).toString(), current().sortDirection});
+    connect(dropdown_, &CVDropdownButton::valueChosen, this, [this](const QVariant& value) {
+        choose({value.toString(), current().sortDirection});
     });
     connect(direction_, &SortDirectionSelect::directionChosen, this,
             [this](SortDirection direction) {
@@ -139,20 +129,22 @@ void DefaultSortSelect::choose(const SortColumn& column) {
 }
 
 TagsConpactModeSelect::TagsConpactModeSelect(AppSettingsCubit& settings, QWidget* parent)
-    : SettingSection("file_manager.show_tags", parent), dropdown_(dropdownWithEntries(this)) {
-    dropdown_->addItem(corvanta::tr("common.always"), static_cast<int>(TagsCompactMode::always));
-    dropdown_->addItem(corvanta::tr("common.never"), static_cast<int>(TagsCompactMode::never));
-    dropdown_->addItem(corvanta::tr("common.mobile_only"),
-                       static_cast<int>(TagsCompactMode::onlyMobile));
+    : SettingSection("file_manager.show_tags", parent),
+      dropdown_(settingDropdown(
+          {{static_cast<int>(TagsCompactMode::always), corvanta::tr("common.always"), std::nullopt},
+           {static_cast<int>(TagsCompactMode::never), corvanta::tr("common.never"), std::nullopt},
+           {static_cast<int>(TagsCompactMode::onlyMobile), corvanta::tr("common.mobile_only"),
+            std::nullopt}},
+          this)) {
+    dropdown_->setAccessibleName(heading_->text());
     layout()->addWidget(dropdown_);
     auto refresh = [this, &settings] {
-        selectQuietly(dropdown_, static_cast<int>(settings.state().tagsCompactMode));
+        dropdown_->setValue(static_cast<int>(settings.state().tagsCompactMode));
     };
     refresh();
     connect(&settings, &CubitBase::changed, this, refresh);
-    connect(dropdown_, &QComboBox::activated, this, [this, &settings](int index) {
-        settings.setTagsCompactMode(
-            static_cast<TagsCompactMode>(dropdown_->itemData(index).toInt()));
+    connect(dropdown_, &CVDropdownButton::valueChosen, this, [&settings](const QVariant& value) {
+        settings.setTagsCompactMode(static_cast<TagsCompactMode>(value.toInt()));
     });
 }
 

@@ -6,13 +6,13 @@
 
 #include "features/app_settings/app_settings_state.h"
 
-class QComboBox;
 class QCheckBox;
 class QLabel;
 
 namespace corvanta {
 
 class AppSettingsCubit;
+class CVDropdownButton;
 
 // Shows the arrow and "common.asc"/"common.desc" of a direction; a press reports the opposite.
 class SortDirectionSelect : public QPushButton {
@@ -41,10 +41,10 @@ protected:
 class FileManagerDefaultViewSelect : public SettingSection {
 public:
     FileManagerDefaultViewSelect(AppSettingsCubit& settings, QWidget* parent = nullptr);
-    QComboBox* dropdown() const { return dropdown_; }
+    CVDropdownButton* dropdown() const { return dropdown_; }
 
 private:
-    QComboBox* dropdown_;
+    CVDropdownButton* dropdown_;
 };
 
 // The column dropdown and the direction button of a default sort (file manager or search).
@@ -52,7 +52,7 @@ class DefaultSortSelect : public SettingSection {
 public:
     enum class Target { fileManager, smartSearch };
     DefaultSortSelect(AppSettingsCubit& settings, Target target, QWidget* parent = nullptr);
-    QComboBox* dropdown() const { return dropdown_; }
+    CVDropdownButton* dropdown() const { return dropdown_; }
     SortDirectionSelect* directionButton() const { return direction_; }
 
 private:
@@ -60,7 +60,7 @@ private:
     void choose(const SortColumn& column);
     AppSettingsCubit& settings_;
     Target target_;
-    QComboBox* dropdown_;
+    CVDropdownButton* dropdown_;
     SortDirectionSelect* direction_;
 };
 
@@ -79,10 +79,10 @@ public:
 class TagsConpactModeSelect : public SettingSection {
 public:
     TagsConpactModeSelect(AppSettingsCubit& settings, QWidget* parent = nullptr);
-    QComboBox* dropdown() const { return dropdown_; }
+    CVDropdownButton* dropdown() const { return dropdown_; }
 
 private:
-    QComboBox* dropdown_;
+    CVDropdownButton* dropdown_;
 };
 
 // A checkbox and its heading; a click anywhere on the row flips the stored value.

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "corvanta_ui/controls.h"
 #include "features/app_settings/app_settings_cubit.h"
 #include "support/temp_hydrated_store.h"
 #include "utils/localization.h"
@@ -35,8 +36,11 @@ TEST_F(SettingsControlsTest, SortControlKeepsTheOtherHalfAndDirectionToggles) {
     AppSettingsCubit cubit(*temp);
     FileManagerDefaultSortSelect select(cubit);
     QSignalSpy writes(&cubit, &CubitBase::changed);
-    EXPECT_EQ(select.dropdown()->count(), 5);
-    EXPECT_EQ(select.dropdown()->currentText(), QStringLiteral("File name"));
+    select.dropdown()->click();
+    ASSERT_TRUE(select.dropdown()->openMenu());
+    EXPECT_EQ(select.dropdown()->openMenu()->actions().size(), 5);
+    select.dropdown()->openMenu()->close();
+    EXPECT_EQ(select.dropdown()->text(), QStringLiteral("File name"));
     EXPECT_EQ(select.directionButton()->text(), QStringLiteral("ASC"));
     select.directionButton()->click();
     EXPECT_EQ(cubit.state().fileManagerDefaultSortColumn,
@@ -45,8 +49,7 @@ TEST_F(SettingsControlsTest, SortControlKeepsTheOtherHalfAndDirectionToggles) {
     select.directionButton()->click();
     EXPECT_EQ(cubit.state().fileManagerDefaultSortColumn.sortDirection, SortDirection::ascending);
     EXPECT_EQ(writes.count(), 2);
-    select.dropdown()->setCurrentIndex(2);
-    Q_EMIT select.dropdown()->activated(2);
+    Q_EMIT select.dropdown()->valueChosen(QStringLiteral("lastModified"));
     EXPECT_EQ(cubit.state().fileManagerDefaultSortColumn,
               (SortColumn{"lastModified", SortDirection::ascending}));
     EXPECT_EQ(cubit.state().smartSearchDefaultSortColumn,
@@ -67,11 +70,11 @@ TEST_F(SettingsControlsTest, HiddenElementsToggleFlipsFromRowAndCheckbox) {
 TEST_F(SettingsControlsTest, MoreSettingsDialogHoldsTheFiveControlsInOrder) {
     AppSettingsCubit cubit(*temp);
     MoreSettingsDialog dialog(cubit);
-    const auto boxes = dialog.findChildren<QComboBox*>();
+    const auto boxes = dialog.findChildren<CVDropdownButton*>();
     EXPECT_EQ(boxes.size(), 4);
     EXPECT_NE(findControl<ShowHiddenElementsToggle>(&dialog), nullptr);
     EXPECT_NE(findControl<SmartSearchDefaultSortSelect>(&dialog), nullptr);
-    EXPECT_EQ(findControl<SmartSearchDefaultSortSelect>(&dialog)->dropdown()->currentText(),
+    EXPECT_EQ(findControl<SmartSearchDefaultSortSelect>(&dialog)->dropdown()->text(),
               QStringLiteral("Tags last edited"));
     QStringList headings;
     for (QLabel* label : dialog.findChildren<QLabel*>()) headings << label->text();

@@ -1,11 +1,14 @@
 #include "features/auth/pages/auth_request_page.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
@@ -298,10 +301,26 @@ AuthRequestPage::AuthRequestPage(AuthRequestPageArgs args, SignInActions actions
         done_ = true;
         Q_EMIT finished(false);
     });
+    qApp->installEventFilter(this);
     start();
 }
 
+bool AuthRequestPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType() || !isVisible())
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    auto* widget = static_cast<QWidget*>(watched);
+    if (key->key() != Qt::Key_Escape || (widget != this && !isAncestorOf(widget)))
+        return QWidget::eventFilter(watched, event);
+    // After the key's own handling has returned: the page may go with the close.
+    QTimer::singleShot(0, close_, [close = QPointer<CVButton>(close_)] {
+        if (close) close->click();
+    });
+    return true;
+}
+
 AuthRequestPage::~AuthRequestPage() {
+    qApp->removeEventFilter(this);
     // A sign-in still running for this page finishes without storing anything.
     method_->abandon();
     delete body_;

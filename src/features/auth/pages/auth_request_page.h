@@ -132,6 +132,11 @@ Q_SIGNALS:
     // dialog the dialog closes without one.
     void finished(bool signedIn);
 
+protected:
+    // Escape leaves the page as its Close does, wherever the focus is inside it (the web form
+    // takes every key it is given, so the key is caught on its way there).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QCoro::Task<void> start();
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QStackedLayout>
@@ -50,6 +51,13 @@ FileManagerTabPage::FileManagerTabPage(FileManagerAreaServices services,
     toolbar_ = toolbar;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    bodyRow_ = new QHBoxLayout;
+    bodyRow_->setContentsMargins(0, 0, 0, 0);
+    bodyRow_->setSpacing(0);
+    layout->addLayout(bodyRow_, 1);
+    if (services_.transfersPanel)
+        if (QWidget* panel = services_.transfersPanel(this)) bodyRow_->addWidget(panel);
     cv::bindField(services_.libraries, this, &DocumentLibrariesState::selectedWorkspaceId,
                   [this](const std::optional<QString>& selected) { follow(selected); });
 }
@@ -65,6 +73,7 @@ void FileManagerTabPage::retire(QWidget* widget) {
     if (!widget) return;
     widget->hide();
     layout()->removeWidget(widget);
+    bodyRow_->removeWidget(widget);
     widget->deleteLater();
     retired_.removeAll(nullptr);
     retired_.append(widget);
@@ -116,7 +125,7 @@ void FileManagerTabPage::follow(const std::optional<QString>& selected) {
     TabsManagerCubit& tabs = services_.tabs.getTabsManagerCubit(id);
     if (services_.toolbar) {
         toolbarView_ = services_.toolbar(*toolbar_, tabs, this);
-        if (toolbarView_) layout()->addWidget(toolbarView_);
+        if (toolbarView_) static_cast<QVBoxLayout*>(layout())->insertWidget(0, toolbarView_);
     }
     view_ = new TabsManagerView(
         tabs,
@@ -127,7 +136,7 @@ void FileManagerTabPage::follow(const std::optional<QString>& selected) {
                         services_.libraryChooser, connection ? connection->iconPath() : QString(),
                         services_.favorites},
         this);
-    layout()->addWidget(view_);
+    bodyRow_->insertWidget(0, view_, 1);
 }
 
 // ---- the stand-alone entry

@@ -13,6 +13,8 @@
 #include "features/document_library/models/document_library_info.h"
 #include "features/file_manager/cubit/tabs_manager_state.h"
 
+class QHBoxLayout;
+
 class QLabel;
 class QStackedLayout;
 
@@ -57,6 +59,8 @@ struct FileManagerAreaServices {
     std::function<QWidget*(file_manager::ToolbarCubit& toolbar, TabsManagerCubit& tabs,
                            QWidget* parent)>
         toolbar = {};
+    // The transfers side panel beside the tabs (it shows and hides itself); none: no panel.
+    std::function<QWidget*(QWidget* parent)> transfersPanel = {};
 };
 
 // The file manager area of the home screen: the tabs of the selected connection, an empty area
@@ -89,6 +93,8 @@ private:
     std::unique_ptr<FileDragDropCubit> drag_;
     QWidget* toolbarView_ = nullptr;
     TabsManagerView* view_ = nullptr;
+    // The tabs and the transfers panel at their side.
+    QHBoxLayout* bodyRow_ = nullptr;
     QList<QPointer<QWidget>> retired_;
     QString connectionId_;
 };

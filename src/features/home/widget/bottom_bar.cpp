@@ -93,6 +93,12 @@ BottomBar::BottomBar(const HomeContext& context, TabsRouter& tabs, BottomBarActi
     row->setSpacing(5);
     rebuild();
     connect(&context_.libraries, &CubitBase::changed, this, [this] { rebuild(); });
+    // The star comes with the first favourite and goes with the last.
+    if (context_.favorites)
+        connect(context_.favorites, &CubitBase::changed, this, [this] {
+            const bool wanted = context_.hasFavorites && context_.hasFavorites();
+            if (wanted != (star_ != nullptr)) rebuild();
+        });
 }
 
 void BottomBar::rebuild() {

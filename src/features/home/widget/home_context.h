@@ -7,6 +7,8 @@ class QWidget;
 
 namespace corvanta {
 
+class CubitBase;
+
 class Clock;
 class DocumentLibrariesCubit;
 class DrawerResizeCubit;
@@ -35,6 +37,9 @@ struct HomeContext {
     // Enters the global search (its checks, first search and focus); empty: the drawer's entry
     // only switches to the search tab.
     std::function<void(QWidget* context)> enterSmartSearch = {};
+    // The favourites' holder: `hasFavorites` is asked again at each of its changes; null: only
+    // when the connections change.
+    CubitBase* favorites = nullptr;
 };
 
 // The tab routes of the home page, in tab order.

@@ -356,7 +356,7 @@ HomePage::HomePage(HomePageServices services, QWidget* parent)
       context_{services_.libraries,          services_.drawerResize,     services_.clock,
                services_.launchers,          services_.hasTabPage,       services_.addConnection,
                services_.workspaceMenu,      services_.favoritesSection, services_.hasFavorites,
-               services_.openFavoritesSheet, services_.enterSmartSearch} {
+               services_.openFavoritesSheet, services_.enterSmartSearch, services_.favorites} {
     setObjectName(QStringLiteral("homePage"));
     setAccessibleName(corvanta::tr("home.title"));
     // A new locale keeps the page, its tabs and its start steps.

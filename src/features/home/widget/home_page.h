@@ -61,6 +61,8 @@ struct HomePageServices {
     std::function<QWidget*(QWidget*)> favoritesSection;
     std::function<bool()> hasFavorites;
     std::function<void()> openFavoritesSheet;
+    // Whose changes `hasFavorites` follows; null: none.
+    CubitBase* favorites = nullptr;
     BottomBarActions bottomBar;
     // Empty `newFolder` and `uploadDocument`: run through `itemActions` on the listing selected
     // in the page's toolbar holder.

@@ -539,6 +539,8 @@ public:
     int smartUploads = 0;
     bool selectedFileManager = false;
     bool favorites = false;
+    // Tells the page that the favourites changed.
+    CubitBase favoritesHolder;
 
     void SetUp() override {
         RegistryTest::SetUp();
@@ -570,6 +572,7 @@ public:
         s.bottomBar.clearSelectedFileManager = [this] { ++clearedFileManagers; };
         s.hasSelectedFileManager = [this] { return selectedFileManager; };
         s.hasFavorites = [this] { return favorites; };
+        s.favorites = &favoritesHolder;
         s.upload.newFolder = [] {};
         s.upload.uploadDocument = [] {};
         return s;
@@ -906,6 +909,11 @@ TEST_F(HomePageTest, FavouritesStarOnlyWithFavourites) {
         HomePage* page = showNarrow(window);
         ASSERT_TRUE(page);
         EXPECT_EQ(find<BottomBar>(window)->favoritesButton() != nullptr, with);
+        // The star follows the favourites, not only the connections: it comes with the first
+        // and goes with the last.
+        favorites = !with;
+        Q_EMIT favoritesHolder.changed();
+        EXPECT_EQ(find<BottomBar>(window)->favoritesButton() != nullptr, !with);
     }
 }
 

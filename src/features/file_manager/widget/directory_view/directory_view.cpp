@@ -5,7 +5,9 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -213,6 +215,11 @@ DirectoryHeader::DirectoryHeader(FileManagerCubit& cubit, Clock& clock, QString 
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setAccessibleName(corvanta::tr("file_manager_screens.breadcrumb"));
     scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    // The crumbs start at their end, so that the shown folder's crumb is whole in view.
+    QPointer<QScrollBar> crumbsBar = scroll->horizontalScrollBar();
+    connect(crumbsBar, &QScrollBar::rangeChanged, this, [crumbsBar](int, int max) {
+        if (crumbsBar) crumbsBar->setValue(max);
+    });
     mode_->setTrailingGlyph(icons::arrowDropDown);
     mode_->setAccessibleName(corvanta::tr("file_manager_screens.view_mode"));
     mode_->setColor(cvThemeOf(this).hint);
@@ -384,6 +391,8 @@ FileManagerErrorOverlay::FileManagerErrorOverlay(FileManagerCubit& cubit, QWidge
       sharing_(sharingMode) {
     setAccessibleName(corvanta::tr("file_manager_screens.tab_content"));
     content_->setParent(this);
+    // Named before its first style sheet, which selects it by name.
+    cover_->setObjectName(QStringLiteral("cover"));
     cover_->setAccessibleName(corvanta::tr("alerts.unexpectedError"));
     cover_->setAttribute(Qt::WA_StyledBackground);
     cover_->hide();
@@ -409,8 +418,13 @@ QCoro::Task<void> FileManagerErrorOverlay::checkAndReload() {
 
 void FileManagerErrorOverlay::rebuild() {
     const FileManagerState& s = cubit_.state();
+    // The old controls go after this turn (a press on one of them may have started it); hidden
+    // now so that they are not drawn under the new ones.
     for (QObject* child : cover_->children())
-        if (child->isWidgetType()) child->deleteLater();
+        if (child->isWidgetType()) {
+            static_cast<QWidget*>(child)->hide();
+            child->deleteLater();
+        }
     delete cover_->layout();
     if (!s.hasError || sharing_) {
         cover_->hide();
@@ -419,7 +433,6 @@ void FileManagerErrorOverlay::rebuild() {
     const CVThemeData& theme = cvThemeOf(this);
     cover_->setStyleSheet(QStringLiteral("QWidget#cover { background: %1; }")
                               .arg(faded(theme.primaryColor(), 0.8).name(QColor::HexArgb)));
-    cover_->setObjectName(QStringLiteral("cover"));
     auto* column = new QVBoxLayout(cover_);
     column->setAlignment(Qt::AlignCenter);
     if (s.exceptionCode == 404) {
@@ -538,6 +551,7 @@ void DirectoryView::showMode(DirectoryViewMode mode) {
         const bool shownList = qobject_cast<DirectoryListView*>(content_) != nullptr;
         if (shownList == list) return;  // tile sizes are the tile view's own concern
         stack_->removeWidget(content_);
+        content_->hide();
         content_->deleteLater();
     }
     if (list)

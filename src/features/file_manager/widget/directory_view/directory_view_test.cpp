@@ -262,6 +262,8 @@ TEST_F(DirectoryViewTest, ErrorsCoverTheTabWithTheirWayOut) {
     auto* toRoot = cover->findChild<CVButton*>("toRoot");
     ASSERT_TRUE(toRoot);
     save("error-not-found");
+    // The tab's first cover is painted, not see-through.
+    EXPECT_GT(cover->grab().toImage().pixelColor(3, 3).alpha(), 0);
     const auto roots = repo->callsOf("getRoot").size();
     QTest::mouseClick(toRoot, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !cubit->state().hasError; }));

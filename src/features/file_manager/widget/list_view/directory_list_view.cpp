@@ -281,6 +281,11 @@ DirectoryListView::DirectoryListView(FileManagerCubit& cubit, AppSettingsCubit& 
     table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     table_->setFrameShape(QFrame::NoFrame);
+    // The delegate tints selected rows itself; the style's own highlight would cover the tint.
+    QPalette tint = table_->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        tint.setColor(group, QPalette::Highlight, Qt::transparent);
+    table_->setPalette(tint);
     auto* rows = table_->verticalHeader();
     rows->hide();
     rows->setSectionResizeMode(QHeaderView::Interactive);
@@ -478,8 +483,9 @@ void DirectoryListView::selectionToHolder() {
 void DirectoryListView::maybeLoadMore() {
     const FileManagerState& state = cubit_.state();
     auto* bar = table_->verticalScrollBar();
-    if (loadingMore_ || state.loadingMore || state.directoryHasMoreItems != true ||
-        bar->value() < bar->maximum())
+    // Unknown until a page was asked for: a listing does not tell whether more follow.
+    if (loadingMore_ || state.loading || state.loadingMore ||
+        state.directoryHasMoreItems == false || bar->value() < bar->maximum())
         return;
     loadingMore_ = true;
     moreFooter_->show();

@@ -1,6 +1,7 @@
 // The list view's table over a tab's listing: which rows it shows, how it follows the holder in
 // range signals, and the list view's clicks, keys and selection against a real holder.
 #include "features/file_manager/widget/list_view/file_manager_data_source.h"
+#include "features/file_manager/models/file_user.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,42 @@ TEST(ListingPaint, NamesShowOnOneLineInTheirStoredOrder) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(listing_paint::singleLine(c.name), c.shown) << c.name.toStdString();
+}
+
+// A multi-value tag field shows a chip per value whether its type is stored by name or by number;
+// the rows' avatars take their initials by the avatars' own rule.
+TEST(ListingPaint, TagChipsPerValueAndTheAvatarsInitials) {
+    for (const FileTag& type : {FileTag("tags"), FileTag(8)}) {
+        const FileTag tag = {
+            {"customField", {{"type", type}}},
+            {"multiTagItems", FileTag::array({"red", {{"text", "blue"}}, "green"})},
+            {"text", "red, blue, green"}};
+        EXPECT_EQ(listing_paint::tagChipTexts(tag), (QStringList{"red", "blue", "green"}))
+            << type.dump();
+    }
+    const FileTag single = {{"customField", {{"type", "string"}}}, {"text", "Invoice"}};
+    EXPECT_EQ(listing_paint::tagChipTexts(single), QStringList{"Invoice"});
+
+    struct Case {
+        QString displayName;
+        std::optional<QString> email;
+        QString initials;
+    };
+    const Case cases[] = {
+        {"Ada Lovelace", std::nullopt, "AL"},
+        {"Ada King Lovelace", std::nullopt, "AK"},
+        {"  ", QStringLiteral("ada@example.com"), "a"},
+        {QStringLiteral("\U0001D49Cda \U0001F600mile"), std::nullopt,
+         QStringLiteral("\U0001D49C\U0001F600")},
+    };
+    for (const Case& c : cases) {
+        FileUser user;
+        user.id = "u1";
+        user.displayName = c.displayName;
+        user.email = c.email;
+        EXPECT_EQ(listing_paint::initialsOf(&user), c.initials) << c.displayName.toStdString();
+    }
+    EXPECT_EQ(listing_paint::initialsOf(nullptr), "NA");
 }
 
 class ListViewTest : public testing::Test {

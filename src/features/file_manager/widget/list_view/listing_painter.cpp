@@ -8,6 +8,7 @@
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
 #include "features/file_manager/models/file_user.h"
+#include "features/file_manager/widget/avatars/avatars.h"
 
 namespace corvanta::listing_paint {
 namespace {
@@ -241,8 +242,10 @@ QStringList tagChipTexts(const FileTag& tag) {
     bool multi = false;
     if (field != tag.end() && field->is_object()) {
         auto type = field->find("type");
-        multi =
-            type != field->end() && type->is_number_integer() && type->get<int>() == kTagsFieldType;
+        // Stored by name ("tags"); older records carry the type's number.
+        multi = type != field->end() &&
+                ((type->is_string() && type->get<std::string>() == "tags") ||
+                 (type->is_number_integer() && type->get<int>() == kTagsFieldType));
     }
     if (multi) {
         QStringList out;
@@ -294,11 +297,8 @@ int drawTagChips(QPainter& p, FontCache& fonts, const QRect& rect, const std::ve
 }
 
 QString initialsOf(const FileUser* user) {
-    if (!user || user->displayName.trimmed().isEmpty()) return QStringLiteral("NA");
-    const QStringList parts = user->displayName.simplified().split(QLatin1Char(' '));
-    QString out = parts.first().left(1);
-    if (parts.size() > 1) out += parts.last().left(1);
-    return out.toUpper();
+    // The avatars' own rule, so a row and its avatar widget agree.
+    return avatarTextOf(user ? std::optional<FileUser>(*user) : std::nullopt).initials;
 }
 
 void drawAvatar(QPainter& p, FontCache& fonts, QHash<QString, QPixmap>& pictures,

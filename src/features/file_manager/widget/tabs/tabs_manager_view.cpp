@@ -33,6 +33,48 @@ namespace {
 
 constexpr int kTabGap = 6;
 
+// The frame round the active pane of a split view; every press goes through it.
+class ActivePaneOutline : public QWidget {
+public:
+    explicit ActivePaneOutline(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("activePaneOutline"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(cvThemeOf(this).primaryColor(), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
+};
+
+// Runs `pressed` at a mouse press anywhere inside `area` (a press on any of its controls).
+class PressInsideWatcher : public QObject {
+public:
+    PressInsideWatcher(QWidget* area, std::function<void()> pressed)
+        : QObject(area), area_(area), pressed_(std::move(pressed)) {
+        qApp->installEventFilter(this);
+    }
+    ~PressInsideWatcher() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget == area_ || area_->isAncestorOf(widget)) pressed_();
+        }
+        return false;
+    }
+
+private:
+    QWidget* area_;
+    std::function<void()> pressed_;
+};
+
 QColor tinted(QColor c, double a) {
     c.setAlphaF(float(a));
     return c;
@@ -199,6 +241,7 @@ TabsManagerView::TabsManagerView(TabsManagerCubit& tabs, TabsPageContext context
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(8);
     mobile_ = parent && parent->width() < kMobileWidth;
+    outline_ = new ActivePaneOutline(this);
     // A connection without stored tabs starts with one pane holding one new tab.
     if (tabs_.state().openTabs.empty()) tabs_.openNewTabView();
     cv::bind(tabs_, this, [this](const TabsManagerState&) { rebuild(); });
@@ -207,11 +250,28 @@ TabsManagerView::TabsManagerView(TabsManagerCubit& tabs, TabsPageContext context
         connect(favorites, &CubitBase::changed, this,
                 [this] { QTimer::singleShot(0, this, [this] { rebuild(); }); });
     cv::bind(context_.directory.toolbar, this,
-             [this](const file_manager::ToolbarState&) { update(); });
+             [this](const file_manager::ToolbarState&) { placeOutline(); });
+}
+
+void TabsManagerView::placeOutline() {
+    const auto& selected = context_.directory.toolbar.state().selectedTabId;
+    QWidget* active = nullptr;
+    if (panes_.size() > 1 && selected)
+        for (const auto& pane : panes_)
+            if (pane->hasContent && pane->contentTabId == *selected) active = pane->column;
+    outline_->setVisible(active != nullptr);
+    if (!active) return;
+    outline_->setGeometry(active->geometry());
+    outline_->raise();
 }
 
 bool TabsManagerView::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
+    if (type == QEvent::Resize || type == QEvent::Move) {
+        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->parentWidget() == this)
+            placeOutline();
+        return QWidget::eventFilter(watched, event);
+    }
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
         return QWidget::eventFilter(watched, event);
     for (std::size_t i = 0; i < panes_.size(); ++i) {
@@ -350,6 +410,13 @@ void TabsManagerView::showContent(Pane& pane, const FileManagerTab* open) {
                                              : new QWidget(pane.contentBox);
         if (card->accessibleName().isEmpty())
             card->setAccessibleName(corvanta::tr("file_manager_screens.tab_content"));
+        // A press on the card makes its tab the active one, as a press in a listing does.
+        new PressInsideWatcher(card, [this, tab] {
+            auto& toolbar = context_.directory.toolbar;
+            if (toolbar.state().selectedTabId == tab.id) return;
+            toolbar.setSelectedFileManagerId(tab.id, context_.directory.connectionId);
+            tabs_.focusTab(tab);
+        });
         pane.content = card;
         pane.contentLayout->addWidget(card);
         return;
@@ -408,6 +475,7 @@ void TabsManagerView::rebuild() {
         auto pane = std::make_unique<Pane>();
         const int index = int(panes_.size());
         pane->column = new QWidget(this);
+        pane->column->installEventFilter(this);
         pane->column->setAccessibleName(corvanta::tr("file_manager_screens.tabs"));
         auto* column = new QVBoxLayout(pane->column);
         column->setContentsMargins(0, 0, 0, 0);
@@ -459,6 +527,7 @@ void TabsManagerView::rebuild() {
         if (!open && !tabs.empty()) open = &tabs.front();
         showContent(pane, open);
     }
+    placeOutline();
 }
 
 QList<FileManagerTabWidget*> TabsManagerView::tabsOf(int pane) const {

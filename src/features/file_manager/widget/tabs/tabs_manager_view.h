@@ -142,12 +142,15 @@ private:
     void fillStrip(Pane& pane, int index, const TabPane& tabs, const QString& openId);
     void showContent(Pane& pane, const FileManagerTab* open);
     void dropContent(Pane& pane);
+    // The frame round the active pane, shown while two panes are.
+    void placeOutline();
 
     TabsManagerCubit& tabs_;
     TabsPageContext context_;
     QHBoxLayout* row_;
     std::vector<std::unique_ptr<Pane>> panes_;
     bool mobile_ = false;
+    QWidget* outline_ = nullptr;
 };
 
 }  // namespace corvanta

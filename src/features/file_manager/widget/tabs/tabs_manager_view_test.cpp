@@ -124,6 +124,30 @@ TEST_F(TabsViewTest, TwoPanesOnNarrowAndWideWindowsAndTheListingOfALibraryTab) {
     save("two-panes");
 }
 
+// With two panes the active one is outlined; a press on a tab's library chooser makes that tab
+// the active one.
+TEST_F(TabsViewTest, TheActivePaneIsOutlinedAndAPressOnAChooserActivatesItsTab) {
+    const FileManagerTab first = tabs->openNewTabView();
+    tabs->setTabConfig(first, libraryInfo("lib1", "c1"));
+    const FileManagerTab second = tabs->openNewTabView();
+    auto* view = show(1200);
+    ASSERT_EQ(view->shownPanes(), 2);
+    ASSERT_TRUE(waitUntil([&] { return toolbar.state().selectedTabId == first.id; }));
+    QWidget* outline = view->findChild<QWidget*>("activePaneOutline");
+    ASSERT_TRUE(outline);
+    ASSERT_TRUE(waitUntil([&] { return outline->isVisible(); }));
+    const QRect firstPane = outline->geometry();
+    EXPECT_LT(firstPane.center().x(), view->width() / 2);
+
+    QWidget* chooser = view->contentOf(1);
+    ASSERT_TRUE(chooser);
+    QTest::mousePress(chooser, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(chooser, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(toolbar.state().selectedTabId, second.id);
+    EXPECT_TRUE(waitUntil([&] { return outline->geometry().center().x() > view->width() / 2; }));
+    save("active-pane");
+}
+
 TEST_F(TabsViewTest, TabsWhoseLibraryCannotBeListedCloseInsteadOfFailing) {
     struct Case {
         const char* what;

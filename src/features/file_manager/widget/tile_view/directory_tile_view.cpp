@@ -238,7 +238,7 @@ DirectoryTileView::DirectoryTileView(FileManagerCubit& cubit, ThumbnailsCache* t
     makeRowsPressable(grid_, [this](const QModelIndex& index) { clicked(index); });
     connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         cubit_.setPosition(value, source_->rowCount());
-        maybeLoadMore();
+        maybeLoadMore(true);
     });
     QPointer<QListView> grid(grid_);
     cubit_.setJumpToOffset([grid](double offset) {
@@ -271,7 +271,7 @@ void DirectoryTileView::applyState() {
     grid_->setVisible(!s.loading);
     grid_->viewport()->update();
     update();
-    if (!s.loading) QTimer::singleShot(0, this, [this] { maybeLoadMore(); });
+    if (!s.loading) QTimer::singleShot(0, this, [this] { maybeLoadMore(false); });
 }
 
 void DirectoryTileView::relayout() {
@@ -326,9 +326,12 @@ void DirectoryTileView::clicked(const QModelIndex& index) {
         if (files[i].id == id) return Q_EMIT fileOpened(int(i), files[i]);
 }
 
-void DirectoryTileView::maybeLoadMore() {
+void DirectoryTileView::maybeLoadMore(bool scrolled) {
     const FileManagerState& s = cubit_.state();
-    if (s.loading || s.loadingMore || s.directoryHasMoreItems != true) return;
+    // Unknown until a page was asked for (a listing does not tell whether more follow): asked
+    // when the user scrolls to the end; a known next page also fills a view not yet full.
+    if (s.loading || s.loadingMore || s.directoryHasMoreItems == false) return;
+    if (!scrolled && s.directoryHasMoreItems != true) return;
     auto* bar = grid_->verticalScrollBar();
     if (bar->value() < bar->maximum()) return;
     cubit_.handleLoadMoreRows();

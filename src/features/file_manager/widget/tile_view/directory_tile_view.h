@@ -78,7 +78,8 @@ private:
     void applyState();
     void relayout();
     void clicked(const QModelIndex& index);
-    void maybeLoadMore();
+    // `scrolled`: asked by the user's scroll, which also asks while unknown whether more follow.
+    void maybeLoadMore(bool scrolled);
     FileManagerCubit& cubit_;
     FileManagerDataSource* source_;
     TileDelegate* delegate_;

@@ -17,6 +17,7 @@
 #include "features/file_manager/cubit/tabs_manager_cubit.h"
 #include "features/file_manager/cubit/toolbar_state.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/file_manager/widget/notifications/notifications_dialog.h"
 #include "features/file_manager/widget/toolbar/item_action_runner.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
@@ -377,8 +378,10 @@ void Toolbar::rebuildViewGroup() {
     const auto add = [&](ToolbarButton::Fields fields) {
         ActionEntry probe;
         probe.modes = fields.displayModes;
-        if (!file_manager::toolbarEntryShown(probe, current, mode_, tab != nullptr, noSelection_))
+        if (!file_manager::toolbarEntryShown(probe, current, mode_, tab != nullptr, noSelection_)) {
+            delete fields.iconWidget;
             return;
+        }
         if (!viewButtons_.empty()) {
             auto* divider = new QWidget(viewFrame_);
             divider->setFixedWidth(1);
@@ -393,8 +396,13 @@ void Toolbar::rebuildViewGroup() {
         viewButtons_.push_back(button);
     };
     QPointer<Toolbar> self(this);
-    add({kNotificationsGlyph,
-         nullptr,
+    QWidget* bell = nullptr;
+    if (services_.news) {
+        bell = new NotificationsIcon(*services_.news);
+        bell->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    add({bell ? std::nullopt : std::optional<char16_t>(kNotificationsGlyph),
+         bell,
          QString(),
          [self] {
              if (self && self->services_.showNotifications) self->services_.showNotifications();

@@ -22,6 +22,7 @@ class Clock;
 class CopyActionCubit;
 class FileManagerCubit;
 class ItemActionRunner;
+class NotificationsCubit;
 class TabsManagerCubit;
 class Timer;
 struct FileManagerFile;
@@ -116,6 +117,8 @@ struct ToolbarServices {
     std::function<bool(const FileManagerCubit& tab)> isLocalConnection = {};
     std::function<void(const QString& libraryId)> openAiChat = {};
     std::function<void()> showNotifications = {};
+    // The news count on the bell; null: a bell without a count.
+    NotificationsCubit* news = nullptr;
     // The refresh of the other pages, and whether their holder loads (the icon turns).
     std::function<void()> refreshPage = {};
     CubitBase* pageHolder = nullptr;
