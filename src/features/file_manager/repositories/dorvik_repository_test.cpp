@@ -506,7 +506,8 @@ TEST_F(DorvikRepositoryTest, SharesEncodeEveryValueOfTheirAddresses) {
     ASSERT_EQ(permissions->size(), 3u);
     EXPECT_EQ((*permissions)[2].id, "g1");
     EXPECT_EQ((*permissions)[0].roles, QStringList{"2"});
-    EXPECT_TRUE(runTask(repo->listPermissions("missing"))->empty());
+    // An item the service does not know is an error, not an item shared with nobody.
+    EXPECT_THROW(runTask(repo->listPermissions("missing")), HttpStatusError);
 }
 
 TEST_F(DorvikRepositoryTest, RecycleBinRestoresOrReportsTheServiceStatus) {

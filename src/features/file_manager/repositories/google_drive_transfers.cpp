@@ -467,8 +467,9 @@ QCoro::Task<std::vector<ShareableLink>> GoogleDriveRepository::getAllShareableLi
     HttpRequest request;
     request.url = api(itemPath(itemId) + "?fields=webViewLink");
     const HttpResponse answer = co_await authorised().send(std::move(request));
+    // A refused listing is an error, not an item without links or people.
+    if (answer.status != 200) throw HttpStatusError(answer);
     std::vector<ShareableLink> links;
-    if (answer.status != 200) co_return links;
     ShareableLink link;
     link.id = QStringLiteral("id");
     link.url = driveTextOf(gdrive::objectOf(answer.body), "webViewLink");
@@ -481,7 +482,8 @@ QCoro::Task<std::optional<std::vector<Permission>>> GoogleDriveRepository::listP
     HttpRequest request;
     request.url = api(itemPath(itemId) + "/permissions?fields=" + kDrivePermissionFields);
     const HttpResponse answer = co_await authorised().send(std::move(request));
-    if (answer.status != 200) co_return std::nullopt;
+    // A refused listing is an error, not an item without links or people.
+    if (answer.status != 200) throw HttpStatusError(answer);
     co_return gdrive::permissions(gdrive::objectOf(answer.body));
 }
 

@@ -135,8 +135,9 @@ QCoro::Task<std::optional<std::vector<Permission>>> SharePointRepository::listPe
     QString itemId) {
     HttpRequest request;
     request.url = api(itemPath(itemId, true) + "/permissions");
+    // A refused listing is an error, not an item without links or people.
     const HttpResponse answer = co_await send(std::move(request));
-    if (answer.status != 200) co_return std::nullopt;
+    if (answer.status != 200) throw HttpStatusError(answer);
     const auto body = parseJson(answer.body.toStdString());
     if (!body || !body->is_object())
         throw GraphAnswerError("The permissions are not a JSON object");

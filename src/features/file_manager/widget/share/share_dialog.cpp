@@ -233,7 +233,11 @@ bool ShareEmailPeaker::eventFilter(QObject* watched, QEvent* event) {
 void ShareEmailPeaker::showChips(const ShareDialogState& state) {
     QLayout* flow = chips_->layout();
     while (QLayoutItem* item = flow->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget* chip = item->widget()) {
+            chip->hide();
+            chip->setParent(nullptr);
+            chip->deleteLater();
+        }
         delete item;
     }
     const CVThemeData& theme = cvThemeOf(this);

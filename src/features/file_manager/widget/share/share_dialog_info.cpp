@@ -59,7 +59,9 @@ QLabel* infoIcon(char16_t glyph, QWidget* parent) {
 void clearInfoList(QVBoxLayout* list) {
     while (QLayoutItem* item = list->takeAt(0)) {
         if (QWidget* w = item->widget()) {
+            // Out of the tree at once; deleted later, as this may run inside one of its handlers.
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;

@@ -53,6 +53,7 @@ private:
 // The rename or move of one metadata entry: old name struck through above the new one, and the
 // two folders compared.
 class NameDifDisplay : public QWidget {
+    Q_OBJECT
 public:
     explicit NameDifDisplay(const BackEndTagHistory& entry, QWidget* parent = nullptr);
     const NameDif& dif() const { return dif_; }
