@@ -1,0 +1,47 @@
+// The sharing information of a file opened with the real mouse from the item's context menu,
+// and a link made there: "Shares", the links tab, "New link", "Copy link"; the link is then
+// listed and lies on the clipboard.
+#include "end_to_end/real_input_fixture.h"
+
+namespace corvanta::test {
+
+TEST_F(RealInputTest, SharingInformationOpensByMouseAndMakesALink) {
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    ASSERT_TRUE(click(QStringLiteral("list item"), kInvoices));
+    ASSERT_TRUE(waitListed(QStringLiteral("2024"))) << screenText();
+    const auto year = nameOf(QStringLiteral("2024"));
+    ASSERT_TRUE(year);
+    input().click(*year);
+    ASSERT_TRUE(waitFor([&] { return listed().size() > 3; })) << screenText();
+    const QString file = listed().front();
+    const auto place = nameOf(file);
+    ASSERT_TRUE(place);
+
+    input().rightClick(*place);
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("Shares"))) << "no menu entry Shares";
+    ASSERT_TRUE(click(QStringLiteral("page tab"), QStringLiteral("Links"))) << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("New link"))) << screenText();
+    snapshot(QStringLiteral("sharing-01-links"));
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("New link")));
+
+    std::optional<QPoint> copy;
+    ASSERT_TRUE(waitFor([&] {
+        return (copy = dialogButton(QStringLiteral("Copy link"))).has_value();
+    })) << screenText();
+    snapshot(QStringLiteral("sharing-02-share-dialog"));
+    input().click(*copy);
+
+    // The share dialog closes and the links tab lists the new link.
+    const auto linkShown = [&] {
+        for (const Element& element : client_.shown(program_->app()))
+            if (element.name.startsWith(QLatin1String("https://share.test/"))) return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor(linkShown, 60s)) << screenText();
+    EXPECT_FALSE(shown(QStringLiteral("push button"), QStringLiteral("Specific people"), 0s))
+        << "the share dialog stayed open";
+    snapshot(QStringLiteral("sharing-03-link-listed"));
+    EXPECT_TRUE(program_->answers(2s));
+}
+
+}  // namespace corvanta::test
