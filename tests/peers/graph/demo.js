@@ -81,7 +81,13 @@ function createDemo({ dataDir, issuer }) {
     }
     // The account administers the tenant: its connection-wide document types are its to manage.
     const memberOf = [{ displayName: 'Global Administrator', roleTemplateId: '62e90394-69f5-4237-9190-012177145e10' }];
-    return { sites: [...sites.values()], siteDrives, memberOf };
+    // The organisation's people, for the user search of the share dialog: the accounts and a
+    // colleague who has no sign-in here.
+    const people = org.accounts.map((a) => ({ id: `${a.sub}-id`, displayName: a.name, mail: a.email,
+      userPrincipalName: a.username, givenName: a.name.split(' ')[0], surname: a.name.split(' ').slice(-1)[0] }));
+    people.push({ id: 'ben-keller-id', displayName: 'Ben Keller', mail: 'ben.keller@demo.test',
+      userPrincipalName: 'ben.keller@demo.test', givenName: 'Ben', surname: 'Keller' });
+    return { sites: [...sites.values()], siteDrives, memberOf, users: people };
   }
 
   // Null when the request's token is good, else why not.

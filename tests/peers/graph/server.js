@@ -574,6 +574,18 @@ async function otherApi(req, res, raw) {
   if ((m = /^shares\/([^/]+)\/permission\/grant$/.exec(raw)) && req.method === 'POST') {
     const body = await readJson(req);
     if (sw.grantFails) return fail(res, 400, 'invalidRequest', 'Invalid recipients: nobody@nowhere');
+    // The invited people are kept on the item the link belongs to, listed among its permissions.
+    const linkId = decodeURIComponent(m[1]).replace(/^s!/, '');
+    for (const d of new Set(state.drives.values())) {
+      for (const it of d.items.values()) {
+        if (!(it.links || []).some((l) => l.id === linkId)) continue;
+        for (const r of body.recipients || []) {
+          const known = (sw.users || []).find((u) => (u.mail || '').toLowerCase() === String(r.email).toLowerCase());
+          it.links.push({ id: 'G' + crypto.randomBytes(6).toString('hex'), roles: body.roles,
+            grantedToV2: { user: { email: r.email, displayName: known ? known.displayName : r.email } } });
+        }
+      }
+    }
     return res.json({ value: (body.recipients || []).map((r, i) => ({ id: `g${i}`, roles: body.roles, grantedTo: { user: { email: r.email } } })) });
   }
   if (req.method === 'GET') {

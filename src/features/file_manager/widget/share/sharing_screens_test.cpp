@@ -586,3 +586,38 @@ TEST_F(SharingScreens, HistoryShowsVersionsAndMetadataAndDownloadsAVersion) {
     ASSERT_TRUE(waitUntil([&] { return !history->versionsShown(); }));
     delete dialog;
 }
+
+TEST_F(SharingScreens, AVersionDownloadOverTheGraphPeerWritesThatVersionsBytes) {
+    auto repo = graphRepository();
+    peer.rootId(repo->driveId());
+    const auto put = [&](const QByteArray& bytes) {
+        HttpRequest request;
+        request.method = "PUT";
+        request.url =
+            QUrl(peer.base() + "v1.0/drives/" + repo->driveId() + "/items/root:/Offer.txt:/content");
+        request.body = bytes;
+        return runTask(client->send(std::move(request)));
+    };
+    ASSERT_EQ(put("first offer").status, 201);
+    const HttpResponse second = put("second offer, longer");
+    ASSERT_EQ(second.status, 200) << "written over the file";
+    const QString id =
+        QString::fromStdString(json::parse(second.body.toStdString()).value("id", ""));
+    const auto file = runTask(repo->getFile(id));
+    ASSERT_TRUE(file);
+
+    const auto versions = runTask(repo->loadHistory(id));
+    ASSERT_EQ(versions.size(), 2u);
+    EXPECT_EQ(versions[0].size, 20) << "the current content first";
+    EXPECT_EQ(versions[1].size, 11);
+
+    ActionsQueueCubit queue(clock);
+    DownloadFileCubit downloads(queue, clock);
+    QTemporaryDir dir;
+    const auto written =
+        runTask(downloads.downloadRevision(*file, versions[1], dir.filePath("old.txt"), repo));
+    ASSERT_TRUE(written);
+    QFile old(*written);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "first offer");
+}
