@@ -458,6 +458,7 @@ ShareDialog::ShareDialog(ShareDialogCubit& cubit, InAppNotificationUtils* notifi
         date_->setReadOnly(true);
         date_->setPlaceholderText(QStringLiteral("-"));
         date_->setAccessibleName(corvanta::tr("common.valid_until"));
+        date_->installEventFilter(this);
         dateRow->addWidget(date_, 1);
         auto* pick = new CVButton(CVButtonVariant::text, body);
         pick->setObjectName(QStringLiteral("sharePickDate"));
@@ -520,6 +521,15 @@ void ShareDialog::showState(const ShareDialogState& state) {
         clearDate_->setVisible(state.expirationDate.has_value());
     }
     Q_EMIT copyEnabledChanged(copyEnabled());
+}
+
+bool ShareDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == date_ && event->type() == QEvent::MouseButtonRelease) {
+        // Queued: the calendar opens after the field has handled its own release.
+        QTimer::singleShot(0, this, [this] { pickDate(); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool ShareDialog::copyEnabled() const {

@@ -93,6 +93,10 @@ public:
     // Creates the link and copies it. Pressing again while a link is made does nothing.
     QCoro::Task<void> copy();
 
+protected:
+    // A press on the read-only date field opens the calendar.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 Q_SIGNALS:
     // The dialog is done (link copied or invitation sent).
     void finished();

@@ -578,6 +578,26 @@ TEST_F(SharingScreens, HistoryShowsVersionsAndMetadataAndDownloadsAVersion) {
     save(dialog, "history_metadata");
     delete dialog;
 
+    // An unreadable metadata history shows its error; the versions are not touched.
+    services.tagHistory = [](QString, QString,
+                             std::optional<QString>) -> QCoro::Task<BackendClient::TagHistory> {
+        return []() -> QCoro::Task<BackendClient::TagHistory> {
+            throw std::runtime_error("A history entry has no revision");
+            co_return BackendClient::TagHistory{};
+        }();
+    };
+    dialog = makeHistoryDialog(&window, "f1", repo, services);
+    dialog->show();
+    history = dialog->findChild<HistoryDialog*>();
+    ASSERT_TRUE(waitUntil([&] {
+        return history->findChild<QLabel*>("metaHistoryError") &&
+               history->versionTable()->table()->rowCount() == 2;
+    }));
+    EXPECT_EQ(history->findChild<QLabel*>("metaHistoryError")->text(),
+              "A history entry has no revision");
+    EXPECT_TRUE(history->versionsShown());
+    delete dialog;
+
     // Versions the service cannot give: the dialog opens on the metadata history.
     repo->failHistory = true;
     dialog = makeHistoryDialog(&window, "f1", repo, services);
@@ -593,8 +613,8 @@ TEST_F(SharingScreens, AVersionDownloadOverTheGraphPeerWritesThatVersionsBytes) 
     const auto put = [&](const QByteArray& bytes) {
         HttpRequest request;
         request.method = "PUT";
-        request.url =
-            QUrl(peer.base() + "v1.0/drives/" + repo->driveId() + "/items/root:/Offer.txt:/content");
+        request.url = QUrl(peer.base() + "v1.0/drives/" + repo->driveId() +
+                           "/items/root:/Offer.txt:/content");
         request.body = bytes;
         return runTask(client->send(std::move(request)));
     };
