@@ -41,6 +41,20 @@ TEST_F(RealInputTest, SharingInformationOpensByMouseAndMakesALink) {
     EXPECT_FALSE(shown(QStringLiteral("push button"), QStringLiteral("Specific people"), 0s))
         << "the share dialog stayed open";
     snapshot(QStringLiteral("sharing-03-link-listed"));
+
+    // The same file's version history from its context menu lists its one version.
+    const auto cancel = dialogButton(QStringLiteral("Cancel"));
+    ASSERT_TRUE(cancel) << screenText();
+    input().click(*cancel);
+    ASSERT_TRUE(
+        waitFor([&] { return !shown(QStringLiteral("page tab"), QStringLiteral("Links"), 0s); }));
+    const auto again = nameOf(file);
+    ASSERT_TRUE(again);
+    input().rightClick(*again);
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("Version history")))
+        << "no menu entry Version history";
+    EXPECT_TRUE(shown(QStringLiteral("cell"), QStringLiteral("1.0"))) << screenText();
+    snapshot(QStringLiteral("sharing-04-versions"));
     EXPECT_TRUE(program_->answers(2s));
 }
 
