@@ -1,6 +1,8 @@
 // The sharing information of a file opened with the real mouse from the item's context menu,
 // and a link made there: "Shares", the links tab, "New link", "Copy link"; the link is then
-// listed and lies on the clipboard.
+// listed. Then the file's version history, and one version saved through the save dialog.
+#include <QFileInfo>
+
 #include "end_to_end/real_input_fixture.h"
 
 namespace corvanta::test {
@@ -55,6 +57,19 @@ TEST_F(RealInputTest, SharingInformationOpensByMouseAndMakesALink) {
         << "no menu entry Version history";
     EXPECT_TRUE(shown(QStringLiteral("cell"), QStringLiteral("1.0"))) << screenText();
     snapshot(QStringLiteral("sharing-04-versions"));
+
+    // Its download cell asks where to save; the path typed into the save dialog gets the file.
+    ASSERT_TRUE(click(QStringLiteral("cell"), QStringLiteral("Download"))) << screenText();
+    const auto nameField = shown(QStringLiteral("text"), QStringLiteral("File name:"));
+    ASSERT_TRUE(nameField) << screenText();
+    ASSERT_TRUE(clickAt(*nameField));
+    const QString target = home_.filePath(QStringLiteral("Saved version.pdf"));
+    input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
+    input().type(target);
+    snapshot(QStringLiteral("sharing-05-save-dialog"));
+    input().key(QStringLiteral("Return"));
+    EXPECT_TRUE(waitFor([&] { return QFileInfo(target).size() > 0; }, 60s))
+        << "the version was not written to " << target.toStdString();
     EXPECT_TRUE(program_->answers(2s));
 }
 

@@ -560,8 +560,12 @@ TEST_F(SharingScreens, HistoryShowsVersionsAndMetadataAndDownloadsAVersion) {
     save(dialog, "history_versions");
 
     // A cancelled save dialog downloads nothing; a chosen path gets that version's bytes.
-    runTask(history->download(older));
+    const QRect cell = table->visualItemRect(table->item(1, 4));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 2; }))
+        << "the download cell asks for a path";
     EXPECT_EQ(asked, QStringList({"Invoice 2024.pdf", ".pdf"}));
+    EXPECT_EQ(table->item(1, 4)->text(), tr("file_manager.toolbar.download"));
     EXPECT_TRUE(downloads.state().downloads.empty());
     pickerAnswer = target.filePath("older.pdf");
     runTask(history->download(older));

@@ -12,6 +12,7 @@
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/dialog.h"
+#include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/toggle_buttons.h"
 #include "features/file_manager/cubit/listing_error.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
@@ -51,6 +52,14 @@ VersionHistory::VersionHistory(QWidget* parent) : QWidget(parent) {
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    const auto downloadAt = [this](int row, int col) {
+        if (col != table_->columnCount() - 1 || row < 0 || row >= int(versions_.size())) return;
+        const QTableWidgetItem* cell = table_->item(row, col);
+        if (cell && (cell->flags() & Qt::ItemIsEnabled) && onDownload)
+            onDownload(versions_[std::size_t(row)]);
+    };
+    connect(table_, &QTableWidget::cellClicked, this, downloadAt);
+    connect(table_, &QTableWidget::cellActivated, this, downloadAt);
     column->addWidget(table_);
 }
 
@@ -81,18 +90,16 @@ void VersionHistory::setVersions(std::vector<FileHistory> versions,
         if (has.size)
             table_->setItem(row, col++,
                             new QTableWidgetItem(v.size ? formatFileSize(*v.size) : QString()));
-        auto* button = new CVButton(CVButtonVariant::text);
-        button->setObjectName(QStringLiteral("versionDownload"));
-        button->setChildGlyph(kHistoryDownloadGlyph);
-        button->setColor(cvThemeOf(this).onSurface());
-        button->setAccessibleName(corvanta::tr("file_manager.toolbar.download") + QLatin1Char(' ') +
-                                  v.version);
-        button->setEnabled(file.has_value());
-        const FileHistory version = v;
-        connect(button, &CVButton::clicked, this, [this, version] {
-            if (onDownload) onDownload(version);
-        });
-        table_->setCellWidget(row, col, button);
+        // A cell of its own rather than a button over it: the accessibility tree lists cells,
+        // so the download is reachable there too; a click or Enter on it downloads.
+        auto* download = new QTableWidgetItem(
+            cv::materialQIcon(kHistoryDownloadGlyph, 20, cvThemeOf(this).onSurface()),
+            corvanta::tr("file_manager.toolbar.download"));
+        download->setTextAlignment(Qt::AlignCenter);
+        download->setToolTip(corvanta::tr("file_manager.toolbar.download") + QLatin1Char(' ') +
+                             v.version);
+        if (!file) download->setFlags(download->flags() & ~Qt::ItemIsEnabled);
+        table_->setItem(row, col, download);
     }
 }
 
