@@ -24,6 +24,7 @@
 #include "features/file_manager/repositories/i_file_manager_repository.h"
 #include "features/file_manager/utils/destination_path.h"
 #include "features/file_manager/widget/actions/file_upload/file_upload_list.h"
+#include "features/file_manager/widget/chat/chat_dialog.h"
 #include "features/file_manager/widget/notifications/notifications_dialog.h"
 #include "features/file_manager/widget/toolbar/item_action_runner.h"
 #include "features/file_manager/widget/workspace/workspace_settings_menu.h"
@@ -46,6 +47,43 @@
 #include "utils/service_registry.h"
 #include "utils/toast_sink.h"
 #include "utils/widgets/flushbar_toasts.h"
+
+namespace corvanta {
+namespace {
+
+// A notification's document: its chat when its library is connected here (until the properties
+// dialog hosts the chat), else the account check. Parameters by value: the caller's lambda may be
+// gone before this ends.
+QCoro::Task<bool> openNotifiedDocument(BackEndUserNotification notification,
+                                       FileManagerSingleton* listings, QPointer<QWidget> shownOver,
+                                       BackendClient* backend, DocumentLibrariesCubit* libraries) {
+    const NotificationDocument& document = *notification.document;
+    const std::optional<QString> tenant =
+        document.library ? std::optional(document.library->tenantId) : std::nullopt;
+    const auto repository =
+        listings ? listings->getRepositoryForExternalFile(document.documentLibraryGuid, tenant)
+                 : nullptr;
+    if (repository) {
+        if (!backend || !shownOver) co_return false;
+        ChatTarget target;
+        target.documentId = document.documentGuid;
+        target.driveId = repository->driveId();
+        target.tenantId = tenant ? tenant : std::optional(repository->tenantId());
+        if (const auto connection = libraries->state().tryTenantOf(repository->info()))
+            target.ownLogin = connection->login;
+        target.title = document.documentName;
+        co_await showChatDialog(shownOver, *backend, std::move(target));
+        co_return true;
+    }
+    // Its library is not connected here.
+    if (shownOver)
+        co_await showCheckAccountDialog(shownOver,
+                                        document.library ? document.library->siteName : QString());
+    co_return false;
+}
+
+}  // namespace
+}  // namespace corvanta
 
 namespace corvanta {
 
@@ -182,28 +220,17 @@ void App::addAppBarServices(HomePageServices& services) {
     if (auto* notifications = registry_.find<BackendNotifications>()) {
         services.news = notifications;
         auto* listings = registry_.find<FileManagerSingleton>();
-        services.showNotifications = [notifications, &libraries, listings](
+        auto* backend = registry_.find<BackendClient>();
+        services.showNotifications = [notifications, &libraries, listings, backend](
                                          QWidget* context, NotificationsCubit* news) {
             NotificationsDialogServices dialog;
             if (const auto primary = libraries.state().getPrimaryTenant())
                 dialog.ownLogin = primary->login;
             QPointer<QWidget> shownOver(context);
-            dialog.openDocument =
-                [listings, shownOver](BackEndUserNotification notification) -> QCoro::Task<bool> {
-                const NotificationDocument& document = *notification.document;
-                const std::optional<QString> tenant =
-                    document.library ? std::optional(document.library->tenantId) : std::nullopt;
-                if (listings &&
-                    listings->getRepositoryForExternalFile(document.documentLibraryGuid, tenant)) {
-                    qInfo().noquote()
-                        << "Notification: the document's properties are not available";
-                    co_return false;
-                }
-                // Its library is not connected here.
-                if (shownOver)
-                    co_await showCheckAccountDialog(
-                        shownOver, document.library ? document.library->siteName : QString());
-                co_return false;
+            dialog.openDocument = [listings, shownOver, backend,
+                                   &libraries](BackEndUserNotification notification) {
+                return openNotifiedDocument(std::move(notification), listings, shownOver, backend,
+                                            &libraries);
             };
             showNotificationsDialog(context, *notifications, news, std::move(dialog),
                                     [&libraries] { libraries.updateLastNewsCheck(); });

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "utils/backend/models/back_end_message.h"
+
+class QLineEdit;
+class QListWidget;
+
+namespace corvanta {
+
+class BackendClient;
+class CVButton;
+class CorvantaDialog;
+
+// The document a chat is about and who is writing.
+struct ChatTarget {
+    QString documentId;
+    QString driveId;
+    std::optional<QString> tenantId;
+    // The login of the document's connection: pushed messages of this sender are one's own.
+    QString ownLogin;
+    QString title;
+};
+
+// One shown message and whether it reached the backend.
+struct ChatEntry {
+    enum class Status { sent, sending, failed };
+    BackEndMessage message;
+    Status status = Status::sent;
+    bool operator==(const ChatEntry&) const = default;
+};
+
+// The line a chat row shows: sender (name, else principal name), time, and the text as it is.
+QString chatRowText(const ChatEntry& entry);
+
+// A document's chat: the history, the messages pushed while it is open (those of this document
+// and of other senders only), and an input that sends. A message the backend refuses stays
+// marked as failed and is sent again by a press on it. Its session ends with it.
+class ChatPage : public QWidget {
+    Q_OBJECT
+public:
+    ChatPage(BackendClient& backend, ChatTarget target, QWidget* parent = nullptr);
+    ~ChatPage() override;
+    QListWidget* list() const { return list_; }
+    QLineEdit* input() const { return input_; }
+    const std::vector<ChatEntry>& entries() const { return entries_; }
+    // Sends the input's text; an empty text sends nothing.
+    QCoro::Task<void> send();
+    QCoro::Task<void> resend(int row);
+
+private:
+    QCoro::Task<void> load();
+    QCoro::Task<void> deliver(int row);
+    void showEntries();
+
+    BackendClient& backend_;
+    ChatTarget target_;
+    QListWidget* list_;
+    QLineEdit* input_;
+    CVButton* send_;
+    std::vector<ChatEntry> entries_;
+};
+
+CorvantaDialog* makeChatDialog(QWidget* context, BackendClient& backend, ChatTarget target);
+// Opens the chat of one document in its own dialog; completes when it is closed.
+QCoro::Task<void> showChatDialog(QWidget* context, BackendClient& backend, ChatTarget target);
+
+}  // namespace corvanta
