@@ -72,6 +72,9 @@ QCoro::Task<bool> openNotifiedDocument(BackEndUserNotification notification,
         if (const auto connection = libraries->state().tryTenantOf(repository->info()))
             target.ownLogin = connection->login;
         target.title = document.documentName;
+        target.searchUsers = [repository](QString query) {
+            return repository->searchUsers(std::move(query));
+        };
         co_await showChatDialog(shownOver, *backend, std::move(target));
         co_return true;
     }

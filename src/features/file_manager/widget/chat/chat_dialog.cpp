@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QTimer>
@@ -16,12 +15,6 @@
 #include "utils/localization.h"
 
 namespace corvanta {
-namespace {
-
-constexpr char16_t kChatSendGlyph = 0xe163;
-
-}  // namespace
-
 QString chatRowText(const ChatEntry& entry) {
     const BackEndMessage& m = entry.message;
     const QString who = m.usernameSender.value_or(m.upnSender);
@@ -50,20 +43,10 @@ ChatPage::ChatPage(BackendClient& backend, ChatTarget target, QWidget* parent)
         QTimer::singleShot(0, this, [this, row] { resend(row); });
     });
     column->addWidget(list_, 1);
-    auto* row = new QHBoxLayout;
-    input_ = new QLineEdit(this);
-    input_->setObjectName(QStringLiteral("chatInput"));
-    input_->setPlaceholderText(corvanta::tr("common.message"));
-    input_->setAccessibleName(corvanta::tr("common.message"));
-    row->addWidget(input_, 1);
-    send_ = new CVButton(CVButtonVariant::solid, this);
-    send_->setObjectName(QStringLiteral("chatSend"));
-    send_->setChildGlyph(kChatSendGlyph);
-    send_->setAccessibleName(corvanta::tr("common.send"));
-    row->addWidget(send_);
-    column->addLayout(row);
-    connect(send_, &CVButton::clicked, this, [this] { send(); });
-    connect(input_, &QLineEdit::returnPressed, this, [this] { send(); });
+    input_ = new InputCustom(target_.searchUsers, this);
+    column->addWidget(input_);
+    connect(input_, &InputCustom::sendRequested, this,
+            [this](const QString& text, const QStringList& mentions) { send(text, mentions); });
     connect(&backend_, &BackendClient::messagePublished, this,
             [this](const QString& documentId, const BackEndMessage& message) {
                 if (documentId != target_.documentId) return;
@@ -122,16 +105,16 @@ void ChatPage::showEntries() {
     list_->scrollToBottom();
 }
 
-QCoro::Task<void> ChatPage::send() {
-    const QString text = input_->text().trimmed();
+QCoro::Task<void> ChatPage::send(QString text, QStringList mentions) {
+    text = text.trimmed();
     if (text.isEmpty()) co_return;
-    input_->clear();
     BackEndMessage own;
     own.content = text;
     own.sent = QDateTime::currentDateTimeUtc();
     own.upnSender = target_.ownLogin;
     own.messageType = QStringLiteral("0");
     own.documentId = target_.documentId;
+    own.mentionedUserUpns = mentions;
     entries_.push_back({own, ChatEntry::Status::sending});
     showEntries();
     co_await deliver(int(entries_.size()) - 1);

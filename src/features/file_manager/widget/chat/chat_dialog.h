@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
+#include "features/file_manager/widget/chat/input_custom.h"
 #include "utils/backend/models/back_end_message.h"
 
-class QLineEdit;
 class QListWidget;
 
 namespace corvanta {
@@ -24,6 +24,8 @@ struct ChatTarget {
     // The login of the document's connection: pushed messages of this sender are one's own.
     QString ownLogin;
     QString title;
+    // The people of the document's service for "@" mentions; empty: no suggestions.
+    InputCustom::UserSearch searchUsers;
 };
 
 // One shown message and whether it reached the backend.
@@ -46,10 +48,10 @@ public:
     ChatPage(BackendClient& backend, ChatTarget target, QWidget* parent = nullptr);
     ~ChatPage() override;
     QListWidget* list() const { return list_; }
-    QLineEdit* input() const { return input_; }
+    InputCustom* input() const { return input_; }
     const std::vector<ChatEntry>& entries() const { return entries_; }
-    // Sends the input's text; an empty text sends nothing.
-    QCoro::Task<void> send();
+    // Shows the message at once and sends it; an empty text sends nothing.
+    QCoro::Task<void> send(QString text, QStringList mentions);
     QCoro::Task<void> resend(int row);
 
 private:
@@ -60,8 +62,7 @@ private:
     BackendClient& backend_;
     ChatTarget target_;
     QListWidget* list_;
-    QLineEdit* input_;
-    CVButton* send_;
+    InputCustom* input_;
     std::vector<ChatEntry> entries_;
 };
 
