@@ -129,7 +129,12 @@ TEST_F(RealInputWalkTest, WalksTheDemoWithMouseAndKeys) {
     input().click(*pasted);
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Delete"))) << screenText();
     snapshot(QStringLiteral("15-delete"));
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Delete"))) << screenText();
+    // The dialog's own "Delete": the toolbar behind it has one of the same name.
+    std::optional<QPoint> confirm;
+    ASSERT_TRUE(waitFor([&] {
+        return (confirm = dialogButton(QStringLiteral("Delete"))).has_value();
+    })) << screenText();
+    input().click(*confirm);
     ASSERT_TRUE(waitListed(QStringLiteral("Typed upload.txt"), false)) << screenText();
 
     // The drawer's connections: this computer's drives, then back to the account's tabs.
