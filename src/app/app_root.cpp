@@ -40,6 +40,7 @@
 #include "features/file_manager/cubit/file_exists/file_exists_cubit.h"
 #include "features/file_manager/cubit/file_manager_favorites.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
+#include "features/file_manager/cubit/notifications/backend_notifications.h"
 #include "features/file_manager/cubit/tabs_manager_cubit.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "features/file_manager/cubit/thumbnails_cache.h"
@@ -328,7 +329,8 @@ QCoro::Task<void> openInBrowser(std::shared_ptr<IFileManagerRepository> reposito
 
 void App::openItemDialog(const ItemActionCall& call) {
     if (!call.screen || !call.tab) return;
-    const ItemDialogServices dialogs{ItemActionServices{&registry_.get<FileManagerSingleton>()},
+    const ItemDialogServices dialogs{ItemActionServices{&registry_.get<FileManagerSingleton>(),
+                                                        registry_.find<BackendNotifications>()},
                                      registry_.find<InAppNotificationUtils>(),
                                      &registry_.get<Clock>()};
     const ItemActionScope scope{call.tab, nullptr};
@@ -389,7 +391,6 @@ void App::openItemDialog(const ItemActionCall& call) {
 }
 
 ItemDialogHooks App::itemDialogHooks() {
-    // History and the sharing dialogs have no hook yet: their entries are not offered.
     ItemDialogHooks hooks;
     if (registry_.isRegistered<BackendClient>())
         hooks.properties = [this](const ItemActionCall& call) {
@@ -397,6 +398,7 @@ ItemDialogHooks App::itemDialogHooks() {
             openListingProperties(registry_, call.screen, call.tab, call.request.files.front(),
                                   call.request.sortedIndex);
         };
+    addSharingHooks(hooks);
     const auto* conversion = registry_.find<ConversionServices>();
     if (registry_.isRegistered<CopyActionCubit>() && conversion &&
         conversion->showSmartUploadDialog)

@@ -22,6 +22,7 @@ class RouterView;
 class SetupCubit;
 struct FileManagerTab;
 struct HomePageServices;
+struct HistoryServices;
 struct HomeStartHooks;
 struct SetupViewServices;
 class ServiceRegistry;
@@ -81,6 +82,10 @@ private:
     void openItemDialog(const ItemActionCall& call);
     // The dialogs of the entries that open one; empty hooks hide their entries.
     ItemDialogHooks itemDialogHooks();
+    // The share-link, sharing-information and history dialogs' hooks; also what a dialog that
+    // hosts them (the properties dialog) hands them.
+    void addSharingHooks(ItemDialogHooks& hooks);
+    HistoryServices historyServices();
     void registerHomePage();
     // The home page's app bar, end drawer and notifications; its quick-setup listener.
     void addAppBarServices(HomePageServices& services);

@@ -12,6 +12,7 @@
 #include "features/file_manager/cubit/upload/upload_file_cubit.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
 #include "features/file_manager/utils/file_manager_extensions.h"
+#include "features/file_manager/widget/chat/chat_dialog.h"
 #include "features/file_manager/widget/file_dialog_picker.h"
 #include "features/file_manager/widgets/item_dialogs.h"
 #include "features/smart_search/cubit/smart_search/smart_search_cubit.h"
@@ -128,6 +129,39 @@ PropertiesDialogServices propertiesDialogServices(ServiceRegistry& registry) {
         s.toast = [notifications](QWidget*, const QString& text) {
             notifications->showFlushbarError(text);
         };
+    // The document chat: the backend's messages of the item, mentions from its service's people.
+    if (auto* backend = registry.find<BackendClient>()) {
+        const auto target = [libraries](const PropertiesViewState& state) {
+            ChatTarget chat;
+            chat.documentId = documentIdOf(state).value_or(QString());
+            if (state.repo) {
+                chat.driveId = state.repo->driveId();
+                chat.tenantId = state.repo->tenantId();
+                if (libraries)
+                    if (const auto connection = libraries->state().tryTenantOf(state.repo->info()))
+                        chat.ownLogin = connection->login;
+                chat.searchUsers = [repo = state.repo](QString query) {
+                    return repo->searchUsers(std::move(query));
+                };
+            } else {
+                chat.driveId = state.docLibId.value_or(QString());
+                chat.tenantId = state.tenantId;
+            }
+            chat.title = state.file           ? state.file->name
+                         : state.externalFile ? state.externalFile->documentName.value_or(QString())
+                                              : QString();
+            return chat;
+        };
+        s.chatPage = [backend, target](QWidget* parent,
+                                       const PropertiesViewState& state) -> QWidget* {
+            if (!documentIdOf(state)) return nullptr;
+            return new ChatPage(*backend, target(state), parent);
+        };
+        s.showChatDialog = [backend, target](QWidget* context, const PropertiesViewState& state) {
+            if (!documentIdOf(state)) return;
+            QCoro::connect(showChatDialog(context, *backend, target(state)), context, [] {});
+        };
+    }
     ServiceRegistry* r = &registry;
     s.openItem = [r](QWidget* context, PropertiesArgs args) {
         openDocumentProperties(*r, context, std::move(args));

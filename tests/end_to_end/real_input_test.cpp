@@ -96,8 +96,12 @@ TEST_F(RealInputWalkTest, WalksTheDemoWithMouseAndKeys) {
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Upload")));
     // Copy in this tab, paste in a new tab on another library.
     ASSERT_TRUE(searchListed(QStringLiteral("Typed upload.txt"), true, true)) << screenText();
-    const auto uploaded = selectionBoxOf(QStringLiteral("Typed upload.txt"));
-    ASSERT_TRUE(uploaded);
+    // The listing may be redrawn once more as the upload ends: the row is looked for until it
+    // stands still in the tree.
+    std::optional<QPoint> uploaded;
+    ASSERT_TRUE(waitFor([&] {
+        return (uploaded = selectionBoxOf(QStringLiteral("Typed upload.txt"))).has_value();
+    })) << screenText();
     input().click(*uploaded);
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Copy"))) << screenText();
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("New tab")));

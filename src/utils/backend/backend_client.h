@@ -17,6 +17,7 @@
 #include "utils/backend/models/back_end_client_app_registration.h"
 #include "utils/backend/models/back_end_document_type.h"
 #include "utils/backend/models/back_end_external_document.h"
+#include "utils/backend/models/back_end_message.h"
 #include "utils/backend/models/back_end_quick_result.h"
 #include "utils/backend/models/back_end_search.h"
 #include "utils/backend/models/back_end_tag_suggestion.h"
@@ -301,7 +302,39 @@ public:
     // The OAuth registration of a DRACOON host, asked without any sign-in; none on any error.
     QCoro::Task<std::optional<BackEndClientAppRegistration>> getClientAppRegistration(QString host);
 
+    // ---- document chat ----
+    // A document's whole chat history, in the server's order; an error answer gives none.
+    QCoro::Task<std::vector<BackEndMessage>> getMessages(QString documentId, QString driveId,
+                                                         std::optional<QString> tenantId);
+    // Posts a text message; false when the answer carries an error.
+    QCoro::Task<bool> sendMessage(QString documentId, QString driveId, QString content,
+                                  QStringList mentionedUpns, std::optional<QString> tenantId);
+    // Opens the document's push channel: its pushed messages arrive through
+    // `messagePublished`. One session per document: a second start replaces the first, and a
+    // stop that comes while a start is still under way ends it. The session's secret stays in
+    // the subscription's variables only.
+    QCoro::Task<void> startMessagingSession(QString driveId, QString documentId,
+                                            std::optional<QString> tenantId);
+    // Closes the push channel (locally at once) and tells the backend; false on an error answer.
+    QCoro::Task<bool> stopMessagingSession(QString documentId, QString driveId,
+                                           std::optional<QString> tenantId);
+    bool hasMessagingSession(const QString& documentId) const {
+        return sessions_.count(documentId) > 0;
+    }
+
+Q_SIGNALS:
+    // A message pushed to an open session, with the document the session is for.
+    void messagePublished(const QString& documentId, const corvanta::BackEndMessage& message);
+
 private:
+    struct MessagingSession {
+        std::shared_ptr<graphql::GraphQLClient> client;
+        QString subscription;
+    };
+    // The connection of a library by its id, else the given connection when it holds that
+    // library. Throws BackendError.
+    QString libraryTenant(const QString& driveId, const std::optional<QString>& tenantId) const;
+    void endSession(const QString& documentId);
     BackendConnections& connections() const { return connections_; }
     std::shared_ptr<graphql::GraphQLClient> createClient(const BackendConnection& connection);
     std::shared_ptr<graphql::GraphQLClient> createAnonymousClient() const;
@@ -327,6 +360,9 @@ private:
     Clock& clock_;
     std::map<QString, std::shared_ptr<graphql::GraphQLClient>> clients_;
     std::shared_ptr<graphql::GraphQLClient> anonymous_;
+    std::map<QString, MessagingSession> sessions_;
+    // Per document: counts starts and stops, so a start overtaken by either opens nothing.
+    std::map<QString, quint64> sessionTurns_;
 };
 
 // Runs a document on a client: the result's failure as data, never thrown.

@@ -210,16 +210,7 @@ QCoro::Task<void> BackendClient::registerTags(QString documentId, QString fileNa
 
 QCoro::Task<BackendClient::TagHistory> BackendClient::getTagHistory(
     QString documentId, QString driveId, std::optional<QString> tenantId) {
-    std::optional<QString> tenant = connections().tenantForDrive(driveId);
-    if (!tenant) {
-        // The library of the connection the caller names, when it is connected there.
-        const auto libraries = connections().cloudLibraries();
-        for (const auto& library : libraries)
-            if (library.libraryId == driveId && tenantId && library.tenantId == *tenantId)
-                tenant = library.tenantId;
-    }
-    if (!tenant) throw BackendError("No connection holds the library " + driveId.toStdString());
-    auto client = getClient(tenant);
+    auto client = getClient(libraryTenant(driveId, tenantId));
     json variables = {{"documentId", documentId.toStdString()}};
     const auto result = co_await runDocument(std::move(client), kTagsHistory, std::move(variables));
     TagHistory history;

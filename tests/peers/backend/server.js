@@ -12,6 +12,10 @@
 //   GET  /assignments                     every setDocumentTypeByDocId input stored so far
 //   POST /reset                           clears requests and scenario
 //   POST /publish   {"value": N}          pushes N to every "ticks" subscriber
+//   POST /messages/publish {documentId, content, sender, mentionedUPNs}
+//                                          a chat message of another user, pushed to the sessions
+//                                          of that document
+//   POST /messages/sessions                the number of open messaging sessions
 //   POST /drop                            closes every web socket
 //   GET  /workspace?user=U                the stored workspace of a user (the MAPPED header)
 //   POST /workspace {"user": U, "text": T} replaces it, as another device would
@@ -55,7 +59,7 @@ function arg(name) {
 }
 
 const schema = buildSchema(['schema.graphql', 'document_types.graphql', 'search.graphql', 'task_boards.graphql',
-  'items.graphql']
+  'items.graphql', 'messaging.graphql']
   .map((f) => fs.readFileSync(path.join(__dirname, f), 'utf8')).join('\n'));
 
 let scenario = {};
@@ -322,7 +326,14 @@ if (demo) {
   }
 }
 
-const subscriptionRoot = { ticks: () => tickStream() };
+// The document chat (messaging.js); the user is the one the MAPPED header names.
+const messaging = require('./messaging.js').createMessaging({
+  scenario: () => scenario, GraphQLError,
+  me: (ctx) => ({ uPN: (ctx && ctx.headers && ctx.headers.mapped) || 'user@example.test' }),
+});
+Object.assign(root, messaging.resolvers);
+
+const subscriptionRoot = { ticks: () => tickStream(), messagePublished: (args) => messaging.messagePublished(args) };
 
 function send(res, status, body, type) {
   res.writeHead(status, { 'Content-Type': type || 'application/json' });
@@ -577,6 +588,14 @@ const server = https.createServer(
       search.reset();
       taskBoards.reset();
       return send(res, 200, { ok: true });
+    }
+    if (url === '/messages/publish') {
+      const b = JSON.parse(raw.toString());
+      messaging.record(b.documentId, b.content, b.sender || { uPN: 'colleague@example.test' }, b.mentionedUPNs);
+      return send(res, 200, { sessions: messaging.openSessions(b.documentId) });
+    }
+    if (url === '/messages/sessions') {
+      return send(res, 200, { sessions: messaging.openSessions() });
     }
     if (url === '/publish') {
       const { value } = JSON.parse(raw.toString());

@@ -34,9 +34,35 @@ function createDemo({ dataDir, issuer }) {
         items.set(item.id, item);
         items.get(item.parentId).children.push(item.id);
       }
+      seedSharingAndVersions(lib, items);
       drives.set(lib.driveId, { name: lib.driveId, rootId: root.id, items });
     }
     return drives;
+  }
+
+  // The first invoice has an earlier version by a colleague; the first contract has two links,
+  // a person and a group it is shared with.
+  function seedSharingAndVersions(lib, items) {
+    const firstFile = [...items.values()].find((i) => !i.folder && i.parentId !== null && i.file);
+    if (!firstFile) return;
+    if (lib.key === 'finance-invoices') {
+      const file = path.join(contentDir, `${firstFile.id}-v1.0`);
+      fs.writeFileSync(file, `Earlier draft of ${firstFile.name}\n`);
+      firstFile.modifiedBy = 'Anna Berger';
+      firstFile.versions = [{ id: '1.0', file, size: fs.statSync(file).size,
+        modified: '2023-12-01T09:00:00.000Z', by: 'Ben Keller' }];
+    }
+    if (lib.key === 'finance-contracts') {
+      const web = (kind, n) => `https://share.test/${firstFile.id}/${kind}/seed${n}`;
+      firstFile.links = [
+        { id: 'seed-link-1', roles: ['read'], link: { type: 'view', scope: 'anonymous', webUrl: web('view', 1) } },
+        { id: 'seed-link-2', roles: ['write'], link: { type: 'edit', scope: 'organization', webUrl: web('edit', 2) } },
+        { id: 'seed-person', roles: ['write'],
+          grantedToV2: { user: { displayName: 'Ben Keller', email: 'ben.keller@demo.test' } } },
+        { id: 'seed-group', roles: ['read'],
+          grantedToV2: { siteGroup: { displayName: 'Finance Team', loginName: 'finance-team' } } },
+      ];
+    }
   }
 
   // The stored state, else the seed's.
@@ -81,7 +107,13 @@ function createDemo({ dataDir, issuer }) {
     }
     // The account administers the tenant: its connection-wide document types are its to manage.
     const memberOf = [{ displayName: 'Global Administrator', roleTemplateId: '62e90394-69f5-4237-9190-012177145e10' }];
-    return { sites: [...sites.values()], siteDrives, memberOf };
+    // The organisation's people, for the user search of the share dialog: the accounts and a
+    // colleague who has no sign-in here.
+    const people = org.accounts.map((a) => ({ id: `${a.sub}-id`, displayName: a.name, mail: a.email,
+      userPrincipalName: a.username, givenName: a.name.split(' ')[0], surname: a.name.split(' ').slice(-1)[0] }));
+    people.push({ id: 'ben-keller-id', displayName: 'Ben Keller', mail: 'ben.keller@demo.test',
+      userPrincipalName: 'ben.keller@demo.test', givenName: 'Ben', surname: 'Keller' });
+    return { sites: [...sites.values()], siteDrives, memberOf, users: people };
   }
 
   // Null when the request's token is good, else why not.

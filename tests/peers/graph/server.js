@@ -25,7 +25,9 @@
 // off by that many bytes); dropChunks (the connections of that many chunk requests break);
 // plainContentAnswer (the one-request upload of a small file is stored and answered with a text
 // body); sessionLifetimeMs; copyStatuses ["inProgress", ..., "completed" | "failed"];
-// permissions [..]; versions [..]; users [..]; linkForbidden; grantFails; notObject
+// permissions [..] (listed before the links made on an item); permissionsStatus, deleteLinkStatus
+// (listing or deleting links answers that status); versions [..]; users [..]; linkForbidden;
+// grantFails; notObject
 // (answers a JSON array instead of an object), dropValue (collections without "value");
 // sites, sitesError, siteDrives {siteId: [drives]}, memberOf [roles], photos {user: base64 |
 // {bytes, delayMs} | {status, retryAfter, delayMs}}, managementToken, tenants (the connector
@@ -157,6 +159,7 @@ function removeItem(d, item) {
   for (const id of item.children) removeItem(d, d.items.get(id));
   d.items.delete(item.id);
   if (item.file) fs.rmSync(item.file, { force: true });
+  for (const v of item.versions || []) fs.rmSync(v.file, { force: true });
 }
 
 // An OData string literal: '...' with doubled quotes.
@@ -427,6 +430,7 @@ async function api(req, res) {
     const data = Buffer.concat(chunks);
     let target = childNamed(d, item, name);
     const replaced = !!target;
+    if (target) keepVersion(target);
     if (!target) target = addItem(d, item, name, false, data.length);
     target.size = data.length;
     target.file = path.join(contentDir, `item-${target.id}`);
@@ -438,7 +442,7 @@ async function api(req, res) {
   if ((m = /^\/versions\/([^/]+)\/content$/.exec(tail)) && req.method === 'GET') {
     return res.redirect(302, storageLink('download', d, item, `/${encodeURIComponent(m[1])}`));
   }
-  if (tail === '/versions' && req.method === 'GET') return res.json({ value: sw.versions || [] });
+  if (tail === '/versions' && req.method === 'GET') return res.json({ value: sw.versions || versionsOf(item) });
   if (tail === '/copy' && req.method === 'POST') {
     const body = await readJson(req);
     if (!body || !body.parentReference) return fail(res, 400, 'invalidRequest', 'Bad body');
@@ -450,13 +454,31 @@ async function api(req, res) {
     res.set('Location', `${storageOrigin}/monitor/${id}`);
     return res.status(202).end();
   }
-  if (tail === '/permissions' && req.method === 'GET') return res.json({ value: sw.permissions || [] });
-  if ((m = /^\/permissions\/([^/]+)$/.exec(tail)) && req.method === 'DELETE') return res.status(204).end();
+  // Permissions: the switch's fixed ones, then the links made on the item (each kept until it is
+  // deleted). Switch permissionsStatus answers the listing with that status instead.
+  if (tail === '/permissions' && req.method === 'GET') {
+    if (sw.permissionsStatus) return fail(res, sw.permissionsStatus, 'generalException', 'Permissions are unavailable.');
+    return res.json({ value: (sw.permissions || []).concat(item.links || []) });
+  }
+  if ((m = /^\/permissions\/([^/]+)$/.exec(tail)) && req.method === 'DELETE') {
+    if (sw.deleteLinkStatus) return fail(res, sw.deleteLinkStatus, 'accessDenied', 'The link cannot be deleted.');
+    const id = decodeURIComponent(m[1]);
+    item.links = (item.links || []).filter((l) => l.id !== id);
+    return res.status(204).end();
+  }
   if (tail === '/createLink' && req.method === 'POST') {
     const body = await readJson(req);
     if (sw.linkForbidden) return fail(res, 403, 'accessDenied', 'Sharing links are disabled for this site.');
     if (!body || !body.type) return fail(res, 400, 'invalidRequest', 'Bad body');
-    return res.status(201).json({ shareId: 's!' + item.id, link: { type: body.type, scope: body.scope, webUrl: `https://share.test/${item.id}/${body.type}` } });
+    item.links = item.links || [];
+    const linkId = 'L' + crypto.randomBytes(6).toString('hex');
+    const webUrl = `https://share.test/${item.id}/${body.type}/${linkId}`;
+    item.links.push({
+      id: linkId, roles: [body.type === 'edit' ? 'write' : 'read'],
+      link: { type: body.type, scope: body.scope, webUrl },
+      ...(body.expirationDateTime ? { expirationDateTime: body.expirationDateTime } : {}),
+    });
+    return res.status(201).json({ shareId: 's!' + linkId, link: { type: body.type, scope: body.scope, webUrl } });
   }
   if (tail === '/thumbnails/0/medium' && req.method === 'GET') return res.json({ url: storageLink('thumb', d, item) });
   if (tail === '/preview' && req.method === 'POST') return res.json({ getUrl: storageLink('preview', d, item) });
@@ -552,6 +574,18 @@ async function otherApi(req, res, raw) {
   if ((m = /^shares\/([^/]+)\/permission\/grant$/.exec(raw)) && req.method === 'POST') {
     const body = await readJson(req);
     if (sw.grantFails) return fail(res, 400, 'invalidRequest', 'Invalid recipients: nobody@nowhere');
+    // The invited people are kept on the item the link belongs to, listed among its permissions.
+    const linkId = decodeURIComponent(m[1]).replace(/^s!/, '');
+    for (const d of new Set(state.drives.values())) {
+      for (const it of d.items.values()) {
+        if (!(it.links || []).some((l) => l.id === linkId)) continue;
+        for (const r of body.recipients || []) {
+          const known = (sw.users || []).find((u) => (u.mail || '').toLowerCase() === String(r.email).toLowerCase());
+          it.links.push({ id: 'G' + crypto.randomBytes(6).toString('hex'), roles: body.roles,
+            grantedToV2: { user: { email: r.email, displayName: known ? known.displayName : r.email } } });
+        }
+      }
+    }
     return res.json({ value: (body.recipients || []).map((r, i) => ({ id: `g${i}`, roles: body.roles, grantedTo: { user: { email: r.email } } })) });
   }
   if (req.method === 'GET') {
@@ -637,7 +671,7 @@ async function upload(req, res) {
   let item = childNamed(d, parent, session.name);
   const replaced = !!item;
   if (item) {
-    if (item.file) fs.rmSync(item.file, { force: true });
+    keepVersion(item);
     item.size = total;
     item.modified = new Date().toISOString();
   } else {
@@ -646,6 +680,29 @@ async function upload(req, res) {
   item.file = path.join(contentDir, `item-${item.id}`);
   fs.renameSync(session.file, item.file);
   return res.status(replaced ? 200 : 201).json(itemJson(d, item));
+}
+
+// Content written over a file keeps the earlier content as a version of its own, listed (newest
+// first, the current content as the first entry) and downloadable by its id.
+function keepVersion(item) {
+  item.versions = item.versions || [];
+  const id = `${item.versions.length + 1}.0`;
+  const file = path.join(contentDir, `item-${item.id}-v${id}`);
+  if (item.file && fs.existsSync(item.file)) fs.renameSync(item.file, file);
+  else fs.writeFileSync(file, pattern(item.size));
+  item.versions.push({ id, file, size: fs.statSync(file).size, modified: item.modified, by: item.modifiedBy });
+}
+
+function versionsOf(item) {
+  const kept = (item.versions || []).map((v) => ({
+    id: v.id, lastModifiedDateTime: v.modified, size: v.size,
+    lastModifiedBy: { user: { displayName: v.by || 'Peer User' } },
+  }));
+  const current = {
+    id: `${kept.length + 1}.0`, lastModifiedDateTime: item.modified, size: item.size,
+    lastModifiedBy: { user: { displayName: item.modifiedBy || 'Peer User' } },
+  };
+  return [current].concat(kept.reverse());
 }
 
 function pattern(size) {
@@ -658,6 +715,11 @@ function download(req, res) {
   const d = state.drives.get(req.params.drive);
   const item = d && d.items.get(req.params.id);
   if (!item) return fail(res, 404, 'itemNotFound', 'Gone');
+  const kept = req.params.version && (item.versions || []).find((v) => v.id === req.params.version);
+  if (kept) {
+    res.set('Content-Length', String(fs.statSync(kept.file).size));
+    return fs.createReadStream(kept.file).pipe(res);
+  }
   if (item.file) {
     res.set('Content-Length', String(fs.statSync(item.file).size));
     return fs.createReadStream(item.file).pipe(res);

@@ -163,7 +163,7 @@ std::vector<ActionEntry> toolbarItemEntries(const ActionFacts& f) {
     if ((f.canShareFiles || f.canShareFolders) && !f.sharingMode)
         out.push_back(entry(ItemAction::share, QStringLiteral("file_manager.toolbar.share"),
                             glyph::share, shareModes(f)));
-    if (!f.sharingMode) {
+    if (!f.sharingMode && f.sharingInformation) {
         std::vector<DisplayMode> infoModes{M::singleFile};
         if (f.canShareFolders) infoModes.push_back(M::singleDirectory);
         out.push_back(entry(ItemAction::shareInfo, QStringLiteral("show_dialog_info.toolbar_title"),
@@ -252,8 +252,10 @@ std::vector<ActionEntry> menuEntries(const ActionFacts& f, DisplayMode matching)
     if ((f.canShareFiles || f.canShareFolders) && !f.sharingMode) {
         all.push_back(entry(ItemAction::share, QStringLiteral("file_manager.toolbar.share"),
                             glyph::share, shareModes(f)));
-        all.push_back(entry(ItemAction::shareInfo, QStringLiteral("show_dialog_info.toolbar_title"),
-                            glyph::infoOutline, shareModes(f)));
+        if (f.sharingInformation)
+            all.push_back(entry(ItemAction::shareInfo,
+                                QStringLiteral("show_dialog_info.toolbar_title"),
+                                glyph::infoOutline, shareModes(f)));
     }
     std::vector<ActionEntry> out;
     for (auto& e : all)
@@ -433,6 +435,7 @@ void fillRepositoryFacts(ActionFacts& f, const IFileManagerRepository& repositor
     f.supportsHistory = repository.supportsHistory();
     f.canShareFiles = repository.supportsFileSharing();
     f.canShareFolders = repository.supportsFolderSharing();
+    f.sharingInformation = repository.hasSharingInformation();
     f.previewInBrowser = file && repository.previewUriSupported(*file);
 }
 

@@ -82,6 +82,8 @@ struct ActionFacts {
     bool supportsHistory = false;
     bool canShareFiles = false;
     bool canShareFolders = false;
+    // The service has a tab of sharing information (people, groups or links) to show.
+    bool sharingInformation = false;
     bool localConnection = false;
     bool aiDrive = false;
     bool clipboardClear = true;

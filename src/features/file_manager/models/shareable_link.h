@@ -15,6 +15,7 @@ struct ShareableLink {
     QString url;
     std::optional<QStringList> invitedEmails;
     std::optional<DateTime> expiresAt;
+    bool operator==(const ShareableLink&) const = default;
 };
 
 }  // namespace corvanta

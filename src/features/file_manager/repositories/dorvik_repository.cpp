@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include "features/file_manager/repositories/link_expiry.h"
 #include "features/file_manager/repositories/repository_errors.h"
 #include "utils/auth/client/http_status_error.h"
 #include "utils/logger.h"
@@ -246,9 +247,7 @@ std::pair<std::vector<FileManagerDirectory>, std::vector<FileManagerFile>> listi
 }
 
 std::optional<QString> expiryText(const QString& date) {
-    const QDate day = QDate::fromString(date, QStringLiteral("dd.MM.yyyy"));
-    if (!day.isValid()) return std::nullopt;
-    return QDateTime(day, QTime(0, 0), Qt::UTC).toString(Qt::ISODateWithMs);
+    return linkExpiryUtc(date);
 }
 
 }  // namespace dorvik

@@ -75,6 +75,11 @@ public:
     bool supportsHistory() const override { return true; }
     bool supportsFileSharing() const override { return true; }
     bool supportsFolderSharing() const override { return true; }
+    bool specificPeopleSupported() const override { return true; }
+    bool linkRoleSupported() const override { return true; }
+    bool linkExpirationSupported() const override { return true; }
+    bool linksTabSupported() const override { return true; }
+    bool multipleLinksSupported() const override { return true; }
     bool firstPathComponentIsLibraryId() const override { return !isGlobalConnection(); }
 
     // Listing and navigation.

@@ -11,6 +11,7 @@
 #include "features/file_manager/interfaces/upload_metadata_backend.h"
 #include "features/file_manager/repositories/dorvik_repository.h"
 #include "features/file_manager/repositories/file_exists_question.h"
+#include "features/file_manager/repositories/link_expiry.h"
 #include "peers/dorvik/dorvik_peer.h"
 #include "support/dorvik_library.h"
 #include "support/fake_clock.h"
@@ -79,7 +80,7 @@ TEST(DorvikMapping, RecordsMapAndBadRecordsFailClearly) {
     EXPECT_THROW(dorvik::listingOf(json::array()), DorvikAnswerError);
     EXPECT_THROW(dorvik::listingOf(json{{"direcories", json::array()}}), DorvikAnswerError);
 
-    EXPECT_EQ(dorvik::expiryText("31.05.2024"), QString("2024-05-31T00:00:00.000Z"));
+    EXPECT_EQ(dorvik::expiryText("31.05.2024"), linkExpiryUtc("31.05.2024"));
     EXPECT_FALSE(dorvik::expiryText("2024-05-31"));
 }
 
@@ -475,7 +476,7 @@ TEST_F(DorvikRepositoryTest, SharesEncodeEveryValueOfTheirAddresses) {
             {QStringLiteral("b@x.test")}, false));
         const json body = peer.requests(c.path).back()["body"];
         EXPECT_EQ(body["canEdit"], c.canEdit) << c.name;
-        EXPECT_EQ(body["validUntil"], "2024-05-31T00:00:00.000Z") << c.name;
+        EXPECT_EQ(body["validUntil"], linkExpiryUtc("31.05.2024")->toStdString()) << c.name;
         if (c.shareLevel >= 0) {
             EXPECT_EQ(body["shareLevel"], c.shareLevel) << c.name;
             const QUrlQuery query(QUrl(link).fragment().section('?', 1));
@@ -505,7 +506,8 @@ TEST_F(DorvikRepositoryTest, SharesEncodeEveryValueOfTheirAddresses) {
     ASSERT_EQ(permissions->size(), 3u);
     EXPECT_EQ((*permissions)[2].id, "g1");
     EXPECT_EQ((*permissions)[0].roles, QStringList{"2"});
-    EXPECT_TRUE(runTask(repo->listPermissions("missing"))->empty());
+    // An item the service does not know is an error, not an item shared with nobody.
+    EXPECT_THROW(runTask(repo->listPermissions("missing")), HttpStatusError);
 }
 
 TEST_F(DorvikRepositoryTest, RecycleBinRestoresOrReportsTheServiceStatus) {

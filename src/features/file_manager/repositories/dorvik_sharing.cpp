@@ -138,7 +138,10 @@ QCoro::Task<std::vector<ShareableLink>> DorvikRepository::getAllShareableLinks(Q
         parentId = file->parentId;
     }
     std::vector<ShareableLink> links;
-    if (answer.status != 200) co_return links;
+    // The service answers 404 for an item without shares; any other refusal is an error, not
+    // an item without links.
+    if (answer.status == 404) co_return links;
+    if (answer.status != 200) throw HttpStatusError(answer);
     const json shares = objectAnswer(answer);
     for (const json& share : listMember(shares, "shareInformations")) {
         if (!share.is_object()) throw DorvikAnswerError("A share entry is not a JSON object");
@@ -171,8 +174,9 @@ QCoro::Task<std::optional<std::vector<Permission>>> DorvikRepository::listPermis
     const HttpResponse answer =
         co_await post(QStringLiteral("/api/DMSPermissions/PermissionListSeperated"),
                       dorvik::keyed("guid", itemId.toStdString()), kShareLookupAnswers);
+    // A refused listing is an error, not an item without links or people.
+    if (answer.status != 200) throw HttpStatusError(answer);
     std::vector<Permission> out;
-    if (answer.status != 200) co_return out;
     const json object = objectAnswer(answer);
     const auto add = [&out](const json& list, const char* idKey) {
         for (const json& entry : list) {

@@ -74,6 +74,11 @@ public:
     bool supportsHistory() const override { return true; }
     bool supportsFileSharing() const override { return true; }
     bool supportsFolderSharing() const override { return true; }
+    bool folderLinkSupported() const override { return true; }
+    bool linkPasswordSupported() const override { return true; }
+    bool linkExpirationSupported() const override { return true; }
+    bool linksTabSupported() const override { return true; }
+    bool multipleLinksSupported() const override { return true; }
     bool searchPathIncludesItem() const override { return true; }
 
     // Mapping of the server's nodes and users.

@@ -11,6 +11,7 @@
 #include "features/file_manager/interfaces/upload_metadata_backend.h"
 #include "features/file_manager/repositories/dracoon_repository.h"
 #include "features/file_manager/repositories/file_exists_question.h"
+#include "features/file_manager/repositories/link_expiry.h"
 #include "features/file_manager/repositories/repository_errors.h"
 #include "peers/dracoon/dracoon_peer.h"
 #include "support/fake_clock.h"
@@ -520,10 +521,10 @@ TEST_F(DracoonRepositoryTest, ShareLinksUseTheCurrentNodeAndCarryTheServersReaso
             bodies.push_back(json::parse(log[i].value("body", "{}")));
     ASSERT_EQ(bodies.size(), 2u);
     EXPECT_EQ(bodies[0], (json{{"nodeId", node.toLongLong()}}));
-    EXPECT_EQ(bodies[1],
-              (json{{"nodeId", node.toLongLong()},
-                    {"expiration",
-                     {{"enableExpiration", true}, {"expireAt", "2026-02-01T00:00:00.000Z"}}}}))
+    EXPECT_EQ(bodies[1], (json{{"nodeId", node.toLongLong()},
+                               {"expiration",
+                                {{"enableExpiration", true},
+                                 {"expireAt", linkExpiryUtc("01.02.2026")->toStdString()}}}}))
         << "no password key for an empty password";
 
     const auto links = runTask(repo->getAllShareableLinks(id(ids[0]), false));

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "features/file_manager/repositories/dracoon_repository.h"
+#include "features/file_manager/repositories/link_expiry.h"
 #include "features/file_manager/utils/open_local_file.h"
 #include "utils/auth/client/http_status_error.h"
 #include "utils/logger.h"
@@ -58,15 +59,11 @@ QString dracoonUpperExtension(const QString& name) {
 }  // namespace
 
 QString DracoonRepository::expiryTime(const QString& date) {
-    const QStringList parts = date.split(QLatin1Char('.'));
-    const QDate day = parts.size() == 3 ? QDate::fromString(parts[2] + QLatin1Char('-') + parts[1] +
-                                                                QLatin1Char('-') + parts[0],
-                                                            QStringLiteral("yyyy-MM-dd"))
-                                        : QDate();
-    if (!day.isValid())
+    const auto end = linkExpiryUtc(date);
+    if (!end)
         throw std::invalid_argument(
             QStringLiteral("Not a date of the form dd.MM.yyyy: %1").arg(date).toStdString());
-    return QDateTime(day, QTime(0, 0), Qt::UTC).toString(Qt::ISODateWithMs);
+    return *end;
 }
 
 QCoro::Task<QString> DracoonRepository::createLink(QString itemId, json body) {

@@ -28,6 +28,12 @@ public:
     bool supportsHistory() const override { return true; }
     bool supportsFileSharing() const override { return true; }
     bool supportsFolderSharing() const override { return true; }
+    bool folderLinkSupported() const override { return true; }
+    bool linkRoleSupported() const override { return true; }
+    bool linkExpirationSupported() const override { return true; }
+    bool peopleTabSupported() const override { return true; }
+    bool groupsTabSupported() const override { return true; }
+    bool linksTabSupported() const override { return true; }
     bool searchPathIncludesItem() const override { return true; }
 
     // The `q` condition "the item is in that folder and not in the trash".

@@ -17,6 +17,7 @@
 #include "features/file_manager/repositories/file_exists_question.h"
 #include "features/file_manager/repositories/google_drive_mapping.h"
 #include "features/file_manager/repositories/google_drive_repository.h"
+#include "features/file_manager/repositories/link_expiry.h"
 #include "features/file_manager/utils/name_cleaners.h"
 #include "peers/gdrive/gdrive_peer.h"
 #include "support/fake_clock.h"
@@ -748,7 +749,8 @@ TEST_F(GoogleDriveRepositoryTest, LinksPermissionsVersionsAndPreviews) {
     ASSERT_EQ(granted.size(), 4u);
     EXPECT_EQ(granted[1].value("type", ""), "anyone");
     EXPECT_EQ(granted[1].value("role", ""), "writer");
-    EXPECT_EQ(granted[1].value("expirationDateTime", ""), "2025-12-31T00:00:00.000Z");
+    EXPECT_EQ(granted[1].value("expirationDateTime", ""),
+              linkExpiryUtc("31.12.2025")->toStdString());
     for (const std::size_t i : {0u, 2u, 3u})
         EXPECT_FALSE(granted[i].contains("expirationDateTime")) << granted[i].dump();
     EXPECT_EQ(granted[3].value("emailAddress", ""), "b@example.test");

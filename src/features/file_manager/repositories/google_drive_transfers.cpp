@@ -5,6 +5,7 @@
 #include "features/file_manager/interfaces/upload_metadata_backend.h"
 #include "features/file_manager/repositories/google_drive_mapping.h"
 #include "features/file_manager/repositories/google_drive_repository.h"
+#include "features/file_manager/repositories/link_expiry.h"
 #include "features/file_manager/repositories/upload_steps.h"
 #include "features/file_manager/utils/name_cleaners.h"
 #include "features/file_manager/utils/open_local_file.h"
@@ -49,13 +50,13 @@ QString driveTextOf(const json& object, const char* key) {
     return QString::fromStdString(it->get<std::string>());
 }
 
-// "dd.MM.yyyy" as the start of that day in UTC, written with milliseconds.
+// The end of the "dd.MM.yyyy" day in UTC, written with milliseconds.
 QString driveExpiryDateTime(const QString& expiry) {
-    const QDate day = QDate::fromString(expiry, QStringLiteral("dd.MM.yyyy"));
-    if (!day.isValid())
+    const auto end = linkExpiryUtc(expiry);
+    if (!end)
         throw std::invalid_argument(
             QStringLiteral("The expiry date %1 is not a date").arg(expiry).toStdString());
-    return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T00:00:00.000Z");
+    return *end;
 }
 
 // The permissions a custom link grants: anyone with the link, the user's domain, or each
@@ -466,8 +467,9 @@ QCoro::Task<std::vector<ShareableLink>> GoogleDriveRepository::getAllShareableLi
     HttpRequest request;
     request.url = api(itemPath(itemId) + "?fields=webViewLink");
     const HttpResponse answer = co_await authorised().send(std::move(request));
+    // A refused listing is an error, not an item without links or people.
+    if (answer.status != 200) throw HttpStatusError(answer);
     std::vector<ShareableLink> links;
-    if (answer.status != 200) co_return links;
     ShareableLink link;
     link.id = QStringLiteral("id");
     link.url = driveTextOf(gdrive::objectOf(answer.body), "webViewLink");
@@ -480,7 +482,8 @@ QCoro::Task<std::optional<std::vector<Permission>>> GoogleDriveRepository::listP
     HttpRequest request;
     request.url = api(itemPath(itemId) + "/permissions?fields=" + kDrivePermissionFields);
     const HttpResponse answer = co_await authorised().send(std::move(request));
-    if (answer.status != 200) co_return std::nullopt;
+    // A refused listing is an error, not an item without links or people.
+    if (answer.status != 200) throw HttpStatusError(answer);
     co_return gdrive::permissions(gdrive::objectOf(answer.body));
 }
 

@@ -81,6 +81,22 @@ public:
     virtual bool supportsHistory() const { return false; }
     virtual bool supportsFileSharing() const { return false; }
     virtual bool supportsFolderSharing() const { return false; }
+    // What the share-link and sharing-information dialogs offer for this kind of service.
+    virtual bool specificPeopleSupported() const { return false; }
+    virtual bool folderLinkSupported() const { return false; }
+    virtual bool organisationLinkSupported() const { return false; }
+    virtual bool linkRoleSupported() const { return false; }
+    virtual bool linkPasswordSupported() const { return false; }
+    virtual bool linkExpirationSupported() const { return false; }
+    virtual bool peopleTabSupported() const { return false; }
+    virtual bool groupsTabSupported() const { return false; }
+    virtual bool linksTabSupported() const { return false; }
+    // Several links per item, each of which can be deleted.
+    virtual bool multipleLinksSupported() const { return false; }
+    // The sharing information has at least one tab to show.
+    bool hasSharingInformation() const {
+        return peopleTabSupported() || groupsTabSupported() || linksTabSupported();
+    }
     virtual bool searchPathIncludesItem() const { return false; }
     virtual bool firstPathComponentIsLibraryId() const { return false; }
     // A stored file keeps exactly the bytes sent, so its size confirms a transfer. False for a

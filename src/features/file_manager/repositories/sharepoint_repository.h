@@ -42,6 +42,16 @@ public:
     bool supportsHistory() const override { return true; }
     bool supportsFileSharing() const override { return true; }
     bool supportsFolderSharing() const override { return true; }
+    bool specificPeopleSupported() const override { return true; }
+    bool folderLinkSupported() const override { return true; }
+    bool organisationLinkSupported() const override { return true; }
+    bool linkRoleSupported() const override { return true; }
+    bool linkPasswordSupported() const override { return true; }
+    bool linkExpirationSupported() const override { return true; }
+    bool peopleTabSupported() const override { return true; }
+    bool groupsTabSupported() const override { return true; }
+    bool linksTabSupported() const override { return true; }
+    bool multipleLinksSupported() const override { return true; }
     // SharePoint libraries write their column values into the Office files they store, so a
     // stored copy may differ in size from what was sent.
     bool storesBytesUnchanged() const override { return false; }

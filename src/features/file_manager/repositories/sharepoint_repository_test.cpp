@@ -10,6 +10,7 @@
 
 #include "features/file_manager/interfaces/upload_metadata_backend.h"
 #include "features/file_manager/repositories/file_exists_question.h"
+#include "features/file_manager/repositories/link_expiry.h"
 #include "features/file_manager/repositories/repository_errors.h"
 #include "features/file_manager/repositories/sharepoint_mapping.h"
 #include "features/file_manager/repositories/sharepoint_repository.h"
@@ -745,7 +746,7 @@ TEST_F(GraphRepositoryTest, LinksSendTheirOptionsAndInvitationsMustSucceed) {
           {"scope", "anonymous"},
           {"retainInheritedPermissions", false},
           {"password", "pw"},
-          {"expirationDateTime", "2025-12-31T00:00:00.000Z"}},
+          {"expirationDateTime", linkExpiryUtc("31.12.2025")->toStdString()}},
          0},
         {"specific people",
          {},

@@ -1,6 +1,7 @@
 // Microsoft Graph: share links, permissions, people, versions, previews and the browser.
 #include <QDate>
 
+#include "features/file_manager/repositories/link_expiry.h"
 #include "features/file_manager/repositories/sharepoint_mapping.h"
 #include "features/file_manager/repositories/sharepoint_repository.h"
 #include "features/file_manager/utils/open_local_file.h"
@@ -37,13 +38,13 @@ QString linkAddress(const json& answer) {
     return fields::read<SharepointSharingLink>(kSharepointSharingLinkFields, answer).link.text;
 }
 
-// "dd.MM.yyyy" as the start of that day in UTC, written with milliseconds.
+// The end of the "dd.MM.yyyy" day in UTC, written with milliseconds.
 QString expiryDateTime(const QString& expiry) {
-    const QDate day = QDate::fromString(expiry, QStringLiteral("dd.MM.yyyy"));
-    if (!day.isValid())
+    const auto end = linkExpiryUtc(expiry);
+    if (!end)
         throw std::invalid_argument(
             QStringLiteral("The expiry date %1 is not a date").arg(expiry).toStdString());
-    return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T00:00:00.000Z");
+    return *end;
 }
 
 QString refusal(const json& answer) {
@@ -134,8 +135,9 @@ QCoro::Task<std::optional<std::vector<Permission>>> SharePointRepository::listPe
     QString itemId) {
     HttpRequest request;
     request.url = api(itemPath(itemId, true) + "/permissions");
+    // A refused listing is an error, not an item without links or people.
     const HttpResponse answer = co_await send(std::move(request));
-    if (answer.status != 200) co_return std::nullopt;
+    if (answer.status != 200) throw HttpStatusError(answer);
     const auto body = parseJson(answer.body.toStdString());
     if (!body || !body->is_object())
         throw GraphAnswerError("The permissions are not a JSON object");

@@ -67,6 +67,19 @@ QCoro::Task<void> downloadOneFile(DownloadCommands commands, FileManagerFile fil
     if (commands.notifications) commands.notifications->showDownloadInfo();
 }
 
+QCoro::Task<void> downloadOneRevision(DownloadCommands commands, FileManagerFile file,
+                                      FileHistory version,
+                                      std::shared_ptr<IFileManagerRepository> repository) {
+    const QString proposed = proposedSaveName(file.name);
+    const std::optional<QString> chosen =
+        co_await commands.picker.saveFile(proposed, nameExtension(proposed));
+    const std::optional<QString> target = chosen ? checkedSaveTarget(*chosen) : std::nullopt;
+    if (!target || !repository) co_return;
+    commands.downloads.downloadRevision(std::move(file), std::move(version), *target,
+                                        std::move(repository));
+    if (commands.notifications) commands.notifications->showDownloadInfo();
+}
+
 QCoro::Task<void> downloadExternalFile(DownloadCommands commands, QString documentGuid,
                                        QString documentName,
                                        std::shared_ptr<IFileManagerRepository> repository) {

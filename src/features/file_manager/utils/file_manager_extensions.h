@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "features/file_manager/models/file_history.h"
 #include "features/file_manager/models/file_manager_file.h"
 
 namespace corvanta {
@@ -44,6 +45,11 @@ QCoro::Task<void> downloadFiles(DownloadCommands commands, std::vector<FileManag
 // One file to a path the user chooses.
 QCoro::Task<void> downloadOneFile(DownloadCommands commands, FileManagerFile file,
                                   std::shared_ptr<IFileManagerRepository> repository);
+// One earlier version of a file to a path the user chooses (the file's name proposed, its
+// extension the only type). A cancelled dialog downloads nothing and shows nothing.
+QCoro::Task<void> downloadOneRevision(DownloadCommands commands, FileManagerFile file,
+                                      FileHistory version,
+                                      std::shared_ptr<IFileManagerRepository> repository);
 // A backend search hit: the file is read by its id first; a hit the library no longer holds is
 // not downloaded.
 QCoro::Task<void> downloadExternalFile(DownloadCommands commands, QString documentGuid,

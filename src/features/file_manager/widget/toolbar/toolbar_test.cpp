@@ -87,6 +87,7 @@ TEST(ToolbarEntries, TheSelectionRightsAndCapabilitiesGiveTheShownEntries) {
         f.firstFileName = "Plan.DOCX";
         f.supportsHistory = true;
         f.canShareFiles = true;
+        f.sharingInformation = true;
     });
     const std::vector<Case> cases = {
         {"AI drive, nothing selected, empty clipboard",
@@ -124,10 +125,11 @@ TEST(ToolbarEntries, TheSelectionRightsAndCapabilitiesGiveTheShownEntries) {
                   f.firstFileName = "notes.txt";
                   f.supportsHistory = false;
                   f.canShareFiles = false;
+                  f.sharingInformation = false;
               }),
          ToolbarMode::fileManager,
-         {Act::properties, Act::open, Act::rename, Act::remove, Act::smartUpload, Act::copy,
-          Act::shareInfo}},
+         // The disk has no sharing information to show: no entry for it.
+         {Act::properties, Act::open, Act::rename, Act::remove, Act::smartUpload, Act::copy}},
         {"a folder: no share entry without folder sharing",
          with(file, [](ActionFacts& f) { f.mode = DisplayMode::singleDirectory; }),
          ToolbarMode::fileManager,
@@ -208,6 +210,7 @@ TEST(ActionsMenuEntries, ClickPlaceAndStateGiveTheEntries) {
     file.menuFileCount = 1;
     file.firstFileName = "Plan.DOCX";
     file.canShareFiles = true;
+    file.sharingInformation = true;
     const std::vector<Case> cases = {
         {"empty space, empty clipboard",
          space,
@@ -562,6 +565,7 @@ TEST_F(ActionsFixture, EntriesWhoseDialogHasNoHookAreNotOfferedAndTheOthersCallT
     struct SharingRepository : FakeRepository {
         bool supportsHistory() const override { return true; }
         bool supportsFileSharing() const override { return true; }
+        bool linksTabSupported() const override { return true; }
     };
     auto sharing = std::make_shared<SharingRepository>();
     sharing->root = rootFolder(false);

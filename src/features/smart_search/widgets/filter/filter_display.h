@@ -5,6 +5,7 @@
 
 #include "features/smart_search/widgets/filter/chip_list.h"
 #include "features/smart_search/widgets/smart_search_services.h"
+#include "utils/backend/models/back_end_quick_result.h"
 
 class QLabel;
 

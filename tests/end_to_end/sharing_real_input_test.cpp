@@ -1,0 +1,76 @@
+// The sharing information of a file opened with the real mouse from the item's context menu,
+// and a link made there: "Shares", the links tab, "New link", "Copy link"; the link is then
+// listed. Then the file's version history, and one version saved through the save dialog.
+#include <QFileInfo>
+
+#include "end_to_end/real_input_fixture.h"
+
+namespace corvanta::test {
+
+TEST_F(RealInputTest, SharingInformationOpensByMouseAndMakesALink) {
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    ASSERT_TRUE(click(QStringLiteral("list item"), kInvoices));
+    ASSERT_TRUE(waitListed(QStringLiteral("2024"))) << screenText();
+    const auto year = nameOf(QStringLiteral("2024"));
+    ASSERT_TRUE(year);
+    input().click(*year);
+    ASSERT_TRUE(waitFor([&] { return listed().size() > 3; })) << screenText();
+    const QString file = listed().front();
+    const auto place = nameOf(file);
+    ASSERT_TRUE(place);
+
+    input().rightClick(*place);
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("Shares"))) << "no menu entry Shares";
+    ASSERT_TRUE(click(QStringLiteral("page tab"), QStringLiteral("Links"))) << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("New link"))) << screenText();
+    snapshot(QStringLiteral("sharing-01-links"));
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("New link")));
+
+    std::optional<QPoint> copy;
+    ASSERT_TRUE(waitFor([&] {
+        return (copy = dialogButton(QStringLiteral("Copy link"))).has_value();
+    })) << screenText();
+    snapshot(QStringLiteral("sharing-02-share-dialog"));
+    input().click(*copy);
+
+    // The share dialog closes and the links tab lists the new link.
+    const auto linkShown = [&] {
+        for (const Element& element : client_.shown(program_->app()))
+            if (element.name.startsWith(QLatin1String("https://share.test/"))) return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor(linkShown, 60s)) << screenText();
+    EXPECT_FALSE(shown(QStringLiteral("push button"), QStringLiteral("Specific people"), 0s))
+        << "the share dialog stayed open";
+    snapshot(QStringLiteral("sharing-03-link-listed"));
+
+    // The same file's version history from its context menu lists its one version.
+    const auto cancel = dialogButton(QStringLiteral("Cancel"));
+    ASSERT_TRUE(cancel) << screenText();
+    input().click(*cancel);
+    ASSERT_TRUE(
+        waitFor([&] { return !shown(QStringLiteral("page tab"), QStringLiteral("Links"), 0s); }));
+    const auto again = nameOf(file);
+    ASSERT_TRUE(again);
+    input().rightClick(*again);
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("Version history")))
+        << "no menu entry Version history";
+    EXPECT_TRUE(shown(QStringLiteral("cell"), QStringLiteral("1.0"))) << screenText();
+    snapshot(QStringLiteral("sharing-04-versions"));
+
+    // Its download cell asks where to save; the path typed into the save dialog gets the file.
+    ASSERT_TRUE(click(QStringLiteral("cell"), QStringLiteral("Download"))) << screenText();
+    const auto nameField = shown(QStringLiteral("text"), QStringLiteral("File name:"));
+    ASSERT_TRUE(nameField) << screenText();
+    ASSERT_TRUE(clickAt(*nameField));
+    const QString target = home_.filePath(QStringLiteral("Saved version.pdf"));
+    input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
+    input().type(target);
+    snapshot(QStringLiteral("sharing-05-save-dialog"));
+    input().key(QStringLiteral("Return"));
+    EXPECT_TRUE(waitFor([&] { return QFileInfo(target).size() > 0; }, 60s))
+        << "the version was not written to " << target.toStdString();
+    EXPECT_TRUE(program_->answers(2s));
+}
+
+}  // namespace corvanta::test
