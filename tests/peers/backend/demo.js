@@ -86,7 +86,24 @@ function createDemo({ dataDir, issuer }) {
     }
     return { defaultTenant: org.tenant.id, data: { documentTypes, customFieldValues, completeDocumentTypes,
       documents, documentTypesByDrive, documentTypeTemplates, customFields: fields, drives,
-      checkTenantAdmin: { isAdmin: true }, ...searchData() }, indexing: indexingDrives };
+      checkTenantAdmin: { isAdmin: true }, predictionRules: predictionRules(), ...searchData() },
+      indexing: indexingDrives };
+  }
+
+  // Smart upload (predictions.js): invoices go to "Finance | Invoices" as Invoice, receipts to
+  // the connection-wide Receipt type.
+  function predictionRules() {
+    const rule = (match, typeName, library, labels, global) => {
+      const type = typeNamed.get(typeName);
+      if (!type) return null;
+      const lib = library ? libraryNamed.get(library) : null;
+      const fieldsOf = Object.fromEntries(labels.filter((n) => fieldNamed.has(n))
+        .map((n) => [fieldNamed.get(n).customFieldId, n]));
+      return { match, documentTypeId: type.documentTypeId, global: !!global, score: 0.94,
+        driveId: lib ? lib.driveId : null, driveName: lib ? `${lib.site} | ${lib.name}` : null, fields: fieldsOf };
+    };
+    return [rule('invoice', 'Invoice', 'finance-invoices', ['Customer', 'Reference', 'Amount', 'Due date']),
+      rule('receipt', 'Receipt', null, ['Receipt number', 'Amount'], true)].filter(Boolean);
   }
 
   // ---- the document search and the saved views (search.js) ----

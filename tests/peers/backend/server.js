@@ -22,6 +22,7 @@
 //   GET  /searchViews                     the saved search views as stored (see search.js)
 //   GET  /items                           subscriptions, markup, task items and attachments
 //                                         as stored (see items.js)
+//   GET  /trainings                       every trainDocumentTypeByDocIdV3 input (predictions.js)
 // Scenario keys: "fail": "graphql" | "http" | "timeout" | "unauthorized"; "failTimes": how
 // many requests fail (default all); "failOperation": only requests whose document names this
 // root field fail; "delayMs"; "data": answers of the resolvers; "admins" and "owners": answers
@@ -53,7 +54,8 @@ function arg(name) {
   return i >= 0 ? process.argv[i + 1] : undefined;
 }
 
-const schema = buildSchema(['schema.graphql', 'document_types.graphql', 'search.graphql', 'items.graphql']
+const schema = buildSchema(['schema.graphql', 'document_types.graphql', 'search.graphql', 'items.graphql',
+  'predictions.graphql']
   .map((f) => fs.readFileSync(path.join(__dirname, f), 'utf8')).join('\n'));
 
 let scenario = {};
@@ -257,6 +259,10 @@ root.setCustomFieldValue = async (args, ctx) => {
   return stored;
 };
 if (demo) demo.restoreEditor(editor, items);
+// Smart upload's predictions and trainings (predictions.js).
+const predictionsModule = require('./predictions.js');
+const predictions = predictionsModule.createPredictions({ scenario: () => scenario, data, GraphQLError });
+Object.assign(root, predictions.resolvers);
 
 const subscriptionRoot = { ticks: () => tickStream() };
 
@@ -288,31 +294,12 @@ function parseParts(buffer, contentType) {
   return parts;
 }
 
-// GraphQL multipart request: "operations", "map", then one part per file.
-function parseMultipart(buffer, contentType) {
-  const parts = parseParts(buffer, contentType);
-  const operations = JSON.parse(parts.operations.body.toString());
-  const map = JSON.parse(parts.map.body.toString());
-  for (const [key, paths] of Object.entries(map)) {
-    const file = parts[key];
-    for (const p of paths) {
-      const segs = p.split('.');
-      let target = operations;
-      for (const s of segs.slice(0, -1)) target = target[s];
-      target[segs[segs.length - 1]] = {
-        fileName: file.fileName, size: file.body.length, content: file.body.toString(),
-      };
-    }
-  }
-  return operations;
-}
-
 async function handleGraphQL(req, res, raw) {
   const contentType = req.headers['content-type'] || '';
   let body;
   try {
     body = contentType.startsWith('multipart/form-data')
-      ? parseMultipart(raw, contentType)
+      ? await predictionsModule.readGraphQLMultipart(req.headers, raw)
       : JSON.parse(raw.toString());
   } catch (e) {
     return send(res, 400, { errors: [{ message: 'bad request: ' + e.message }] });
@@ -480,6 +467,7 @@ const server = https.createServer(
     if (url === '/control') {
       scenario = JSON.parse(raw.toString()).scenario || {};
       editor.resetCounters();
+      predictions.resetCounters();
       return send(res, 200, { ok: true });
     }
     if (url === '/requests') return send(res, 200, demo ? demo.redacted(requests) : requests);
@@ -490,6 +478,7 @@ const server = https.createServer(
     if (url === '/searchViews') return send(res, 200, search.views());
     if (url === '/created') return send(res, 200, editor.created());
     if (url === '/items') return send(res, 200, items.snapshot());
+    if (url === '/trainings') return send(res, 200, predictions.trainings());
     if (url === '/registrations') return send(res, 200, editor.registrations());
     if (url === '/workspace') {
       if (req.method === 'GET') {
@@ -508,6 +497,7 @@ const server = https.createServer(
       assignments = [];
       editor.reset();
       items.reset();
+      predictions.reset();
       workspaces.clear();
       search.reset();
       return send(res, 200, { ok: true });

@@ -1,0 +1,235 @@
+#include "features/smart_upload/utils/smart_upload_naming.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QLocale>
+#include <QSet>
+
+#include "utils/backend/models/custom_field_type.h"
+
+namespace corvanta {
+namespace {
+
+// Rounds the decimal text `digits` (integer part and fraction) to `places` decimals, half up.
+// Answers the integer and fraction digits.
+std::pair<QString, QString> roundDecimal(QString whole, QString fraction, int places) {
+    if (fraction.size() <= places) return {whole, fraction.leftJustified(places, u'0')};
+    const bool up = fraction.at(places) >= u'5';
+    QString kept = whole + fraction.left(places);
+    if (up) {
+        int i = int(kept.size()) - 1;
+        while (i >= 0) {
+            if (kept[i] == u'9') {
+                kept[i] = u'0';
+                --i;
+            } else {
+                kept[i] = QChar(kept[i].unicode() + 1);
+                break;
+            }
+        }
+        if (i < 0) kept.prepend(u'1');
+    }
+    return {kept.left(kept.size() - places), kept.right(places)};
+}
+
+// The grouping size a pattern asks for: the digits after its last "," in the integer part;
+// 0: no grouping.
+int groupingOf(const QString& pattern) {
+    const QString integer = pattern.section(u'.', 0, 0);
+    const int comma = int(integer.lastIndexOf(u','));
+    if (comma < 0) return 0;
+    return int(integer.size()) - comma - 1;
+}
+
+}  // namespace
+
+QString getFormattedNumberValue(const BackEndcustomFieldResult& field, const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return QString();
+    const bool en = field.numberDisplayFormat == NumberDisplayFormat::commaThousandsDotDecimals;
+    const QString pattern = field.customNumberPattern.value_or(QStringLiteral("###,###"));
+    const int places = std::clamp(field.decimalDigits.value_or(2), 0, 10);
+    // Read with "en-US" conventions: sign, digits, an optional "." and digits.
+    QString s = trimmed;
+    bool negative = false;
+    if (s.startsWith(u'-') || s.startsWith(u'+')) {
+        negative = s.startsWith(u'-');
+        s = s.mid(1);
+    }
+    s.remove(u',');
+    const qsizetype dot = s.indexOf(u'.');
+    QString whole = dot < 0 ? s : s.left(dot);
+    QString fraction = dot < 0 ? QString() : s.mid(dot + 1);
+    const auto allDigits = [](const QString& t) {
+        for (QChar c : t)
+            if (!c.isDigit() || c.unicode() > 127) return false;
+        return true;
+    };
+    if ((whole.isEmpty() && fraction.isEmpty()) || !allDigits(whole) || !allDigits(fraction))
+        return text;  // not a number: as typed
+    if (whole.isEmpty()) whole = QStringLiteral("0");
+    auto [intPart, fracPart] = roundDecimal(whole, fraction, places);
+    while (intPart.size() > 1 && intPart.startsWith(u'0')) intPart.remove(0, 1);
+    if (intPart.isEmpty()) intPart = QStringLiteral("0");
+    const bool zero = intPart == QLatin1String("0") && fracPart.count(u'0') == fracPart.size();
+    const QChar group = en ? u',' : u'.';
+    const QChar decimal = en ? u'.' : u',';
+    const int size = groupingOf(pattern);
+    if (size > 0) {
+        for (qsizetype i = intPart.size() - size; i > 0; i -= size) intPart.insert(i, group);
+    }
+    QString out = intPart;
+    if (places > 0) out += decimal + fracPart;
+    if (negative && !zero) out.prepend(u'-');
+    return out;
+}
+
+std::optional<QString> formattedDateValue(const QString& value,
+                                          const std::optional<QString>& format) {
+    QDateTime dt = QDateTime::fromString(value.trimmed(), Qt::ISODateWithMs);
+    if (!dt.isValid()) dt = QDateTime::fromString(value.trimmed(), Qt::ISODate);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(value.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(value.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(value.trimmed(), Qt::ISODate);
+        if (d.isValid()) dt = d.startOfDay();
+    }
+    if (!dt.isValid()) return std::nullopt;
+    const QLocale locale;
+    if (!format || format->trimmed().isEmpty())
+        return locale.toString(dt.date(), QLocale::LongFormat) + u' ' +
+               locale.toString(dt.time(), QStringLiteral("HH:mm:ss"));
+    return locale.toString(dt, *format);
+}
+
+QString lastSegment(const QString& path) {
+    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return cut < 0 ? path : path.mid(cut + 1);
+}
+
+QString fileSuffix(const QString& path) {
+    const QString name = lastSegment(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0) return QString();
+    return name.mid(dot);
+}
+
+QString cleanPath(const QString& path) {
+    QStringList levels;
+    for (const QString& raw : path.split(u'/')) {
+        const QString level = raw.trimmed();
+        if (level.isEmpty()) continue;
+        levels << ((level == QLatin1String(".") || level == QLatin1String(".."))
+                       ? QStringLiteral("_")
+                       : level);
+    }
+    return levels.join(u'/');
+}
+
+FilledTemplate fillTemplate(const QString& templ, const BackEndDocumentTypeResult& type,
+                            const TemplateInput& input, bool isPath) {
+    FilledTemplate out{templ, true};
+    for (const BackEndCustomFieldOrder& order : type.customFields) {
+        const BackEndcustomFieldResult& f = order.customField;
+        if (!f.customFieldId) continue;
+        const QString placeholder = QStringLiteral("[[!%1]]").arg(*f.customFieldId);
+        if (!out.text.contains(placeholder)) continue;
+        std::optional<QString> value =
+            input.valueOf ? input.valueOf(*f.customFieldId) : std::nullopt;
+        if (value && !value->isEmpty()) {
+            switch (f.typeNumber >= 0 && f.typeNumber < kAutoFormFieldTypeCount
+                        ? AutoFormFieldType(f.typeNumber)
+                        : AutoFormFieldType::string) {
+                case AutoFormFieldType::date:
+                case AutoFormFieldType::dateTime:
+                case AutoFormFieldType::time:
+                    // An unreadable date stays as typed.
+                    value =
+                        formattedDateValue(*value, isPath ? order.dateFormatPath : order.dateFormat)
+                            .value_or(*value);
+                    break;
+                case AutoFormFieldType::doubleNumber:
+                    value = getFormattedNumberValue(f, *value);
+                    break;
+                case AutoFormFieldType::librarySelection:
+                    value = input.libraryName;
+                    break;
+                default:
+                    break;
+            }
+        }
+        QString replacement;
+        if (!value || value->isEmpty()) {
+            replacement = u'\'' + f.customFieldName + u'\'';
+            out.complete = false;
+        } else {
+            QString t = *value;
+            t.replace(u'/', u' ').replace(u'\\', u' ');
+            replacement = t.trimmed();
+        }
+        out.text.replace(placeholder, replacement);
+    }
+    QString own = lastSegment(input.fileName);
+    if (!isPath) {
+        const QString suffix = fileSuffix(own);
+        own.chop(suffix.size());
+    }
+    own.replace(u'/', u' ').replace(u'\\', u' ');
+    out.text.replace(QStringLiteral("[[!-9999]]"), own);
+    if (isPath) out.text = cleanPath(out.text);
+    return out;
+}
+
+void addToPlan(UploadPlan& plan, const QString& folder, PathFilenameMapping mapping) {
+    for (auto& [f, list] : plan) {
+        if (f == folder) {
+            list.push_back(std::move(mapping));
+            return;
+        }
+    }
+    plan.push_back({folder, {std::move(mapping)}});
+}
+
+void makeNamesUnique(UploadPlan& plan) {
+    for (auto& [folder, list] : plan) {
+        QHash<QString, int> counts;
+        QSet<QString> taken;
+        for (const auto& m : list) {
+            counts[m.fileName.toLower()] += 1;
+            taken.insert(m.fileName.toLower());
+        }
+        QHash<QString, int> next;
+        for (auto& m : list) {
+            const QString key = m.fileName.toLower();
+            if (counts.value(key) < 2) continue;
+            const QString suffix = fileSuffix(m.fileName);
+            const QString base = m.fileName.left(m.fileName.size() - suffix.size());
+            int n = next.value(key, 0);
+            QString candidate;
+            do {
+                ++n;
+                candidate = base + u'-' + QString::number(n).rightJustified(3, u'0') + suffix;
+            } while (taken.contains(candidate.toLower()));
+            next[key] = n;
+            taken.insert(candidate.toLower());
+            m.fileName = candidate;
+        }
+    }
+}
+
+std::optional<QString> relativeSubpath(const QString& picked, const QString& templatePath) {
+    const QString base = u'/' + cleanPath(templatePath);
+    QString p = picked;
+    p.replace(u'\\', u'/');
+    if (!p.startsWith(u'/')) p.prepend(u'/');
+    const QString cleaned = u'/' + cleanPath(p);
+    if (p.split(u'/').contains(QStringLiteral(".."))) return std::nullopt;
+    if (base == QLatin1String("/")) return cleaned == QLatin1String("/") ? QString() : cleaned;
+    if (cleaned == base) return QString();
+    if (!cleaned.startsWith(base + u'/')) return std::nullopt;
+    return cleaned.mid(base.size());
+}
+
+}  // namespace corvanta
