@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QListWidget>
 #include <QPointer>
 #include <QWidget>
 #include <functional>

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "features/smart_search/widgets/smart_search_services.h"
+#include "utils/backend/models/back_end_search.h"
 
 class QHBoxLayout;
 class QLineEdit;

@@ -32,7 +32,9 @@ constexpr char16_t kCreateFolderGlyph = 0xe2cc;
 class CVFormAdapter : public ISmartUploadForm {
 public:
     explicit CVFormAdapter(CVForm* form) : form_(form) {}
-    QVariantMap currentValues() const override { return form_ ? form_->instantValue() : QVariantMap{}; }
+    QVariantMap currentValues() const override {
+        return form_ ? form_->instantValue() : QVariantMap{};
+    }
     QVariantMap savedValues() const override { return form_ ? form_->value() : QVariantMap{}; }
     void save() override {
         if (form_) form_->save();
@@ -113,8 +115,8 @@ SmartUploadDialog::SmartUploadDialog(std::unique_ptr<SmartUploadCubit> cubit,
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* cancel = textButton(corvanta::tr("common.cancel"), QStringLiteral("smartUploadCancel"),
-                              this);
+    auto* cancel =
+        textButton(corvanta::tr("common.cancel"), QStringLiteral("smartUploadCancel"), this);
     connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
     if (cubit_->state().showContinueWhitoutSmartUpload) {
@@ -325,7 +327,8 @@ SmartUploadDetails::SmartUploadDetails(SmartUploadDialog& dialog, QWidget* paren
     aiButton_->setObjectName(QStringLiteral("smartUploadAiValues"));
     aiButton_->setAccessibleName(corvanta::tr("file_manager.smart_upload.ai_suggestions"));
     aiButton_->setToolTip(aiButton_->accessibleName());
-    connect(aiButton_, &QAbstractButton::clicked, this, [this] { dialog_.cubit().predictSelected(); });
+    connect(aiButton_, &QAbstractButton::clicked, this,
+            [this] { dialog_.cubit().predictSelected(); });
     top->addWidget(aiButton_);
     column->addLayout(top);
     auto* scroll = new QScrollArea(details_);
@@ -360,8 +363,8 @@ SmartUploadDetails::SmartUploadDetails(SmartUploadDialog& dialog, QWidget* paren
         dialog_.findChild<SmartUploadHeader*>()->refresh();
     });
     column->addWidget(customName_);
-    customNameBox_ = new QCheckBox(corvanta::tr("file_manager.smart_upload.custom_filename"),
-                                   details_);
+    customNameBox_ =
+        new QCheckBox(corvanta::tr("file_manager.smart_upload.custom_filename"), details_);
     customNameBox_->setObjectName(QStringLiteral("smartUploadCustomNameBox"));
     connect(customNameBox_, &QCheckBox::toggled, this, [this](bool on) {
         SmartUploadUpdate u;
@@ -398,9 +401,8 @@ void SmartUploadDetails::refreshNames() {
     path_->setText(QStringLiteral("📁 ") + segments.join(QStringLiteral(" › ")));
     subfolder_->setVisible(s.selectedDocumentType->allowSubfolders);
     subfolder_->setEnabled(target.complete);
-    subfolder_->setToolTip(target.complete
-                               ? QString()
-                               : corvanta::tr("file_manager.smart_upload.path_required_tags"));
+    subfolder_->setToolTip(
+        target.complete ? QString() : corvanta::tr("file_manager.smart_upload.path_required_tags"));
     name_->setText(s.filename());
     name_->setVisible(!s.customFilename);
     customName_->setVisible(s.customFilename);
@@ -441,18 +443,19 @@ void SmartUploadDetails::rebuildFields() {
         current = typeBox_->count() - 1;
     }
     typeBox_->setCurrentIndex(current);
-    const QString key = QString::number(type.documentTypeId.value_or(-1)) + u'/' + type.name +
-                        u'/' + QString::number(s.selectedIndex) + u'/' +
-                        QString::number(s.librarySelectionItems ? s.librarySelectionItems->size() : -1) +
-                        u'/' + QString::number(s.updater > 0 ? 1 : 0);
+    const QString key =
+        QString::number(type.documentTypeId.value_or(-1)) + u'/' + type.name + u'/' +
+        QString::number(s.selectedIndex) + u'/' +
+        QString::number(s.librarySelectionItems ? s.librarySelectionItems->size() : -1) + u'/' +
+        QString::number(s.updater > 0 ? 1 : 0);
     if (key == fieldsShown_) return;
     fieldsShown_ = key;
     clearLayout(fieldsLayout_);
     fields_.clear();
     QPointer<SmartUploadDialog> dialog(&dialog_);
-    const QVariantMap values =
-        s.selectedIndex >= 0 && s.selectedIndex < int(s.fbValues.size()) ? s.fbValues[s.selectedIndex]
-                                                                         : QVariantMap{};
+    const QVariantMap values = s.selectedIndex >= 0 && s.selectedIndex < int(s.fbValues.size())
+                                   ? s.fbValues[s.selectedIndex]
+                                   : QVariantMap{};
     for (const auto& o : type.customFields) {
         const auto& f = o.customField;
         if (!f.customFieldId) continue;
@@ -482,13 +485,15 @@ void SmartUploadDetails::rebuildFields() {
         if (s.isMultiFileUpload()) {
             field->setContextMenuPolicy(Qt::ActionsContextMenu);
             const int id = *f.customFieldId;
-            auto* all = new QAction(corvanta::tr("file_manager.smart_upload.default_for_all"), field);
+            auto* all =
+                new QAction(corvanta::tr("file_manager.smart_upload.default_for_all"), field);
             auto* empty =
                 new QAction(corvanta::tr("file_manager.smart_upload.default_for_all_empty"), field);
             const auto apply = [dialog, id](bool overwrite) {
                 if (!dialog) return;
                 const QVariant v = dialog->form()->instantValue().value(cfKey(id));
-                dialog->cubit().overWriteValue(id, v.isValid() ? v : QVariant(QString()), overwrite);
+                dialog->cubit().overWriteValue(id, v.isValid() ? v : QVariant(QString()),
+                                               overwrite);
             };
             connect(all, &QAction::triggered, field, [apply] { apply(true); });
             connect(empty, &QAction::triggered, field, [apply] { apply(false); });
@@ -539,13 +544,13 @@ void SmartUploadDetails::rebuildSteps() {
                                  ? dialog_.services().holder.cloudConnections()
                                  : std::vector<TenantInfo>{};
     // Back, unless there is nothing to go back to.
-    const bool canGoBack = s.selectedTemplate ||
-                           (s.selectedConnection && !cubit.skipConnectionSelect() &&
-                            connections.size() > 1) ||
-                           s.preSelectedLibraryId || manualSelection_;
+    const bool canGoBack =
+        s.selectedTemplate ||
+        (s.selectedConnection && !cubit.skipConnectionSelect() && connections.size() > 1) ||
+        s.preSelectedLibraryId || manualSelection_;
     if (canGoBack) {
-        auto* back = textButton(corvanta::tr("common.back"), QStringLiteral("smartUploadBack"), host,
-                                CVButtonVariant::text);
+        auto* back = textButton(corvanta::tr("common.back"), QStringLiteral("smartUploadBack"),
+                                host, CVButtonVariant::text);
         back->setLeadingGlyph(icons::arrowBack);
         connect(back, &QAbstractButton::clicked, this, [this, dialog] {
             if (!dialog) return;
@@ -588,7 +593,10 @@ void SmartUploadDetails::rebuildSteps() {
             SmartUploadUpdate u;
             u.selectedDocumentType = types[i];
             QMetaObject::invokeMethod(
-                dialog, [dialog, u] { if (dialog) dialog->cubit().updateState(u); },
+                dialog,
+                [dialog, u] {
+                    if (dialog) dialog->cubit().updateState(u);
+                },
                 Qt::QueuedConnection);
         });
         stepsLayout_->addWidget(filter_);
@@ -602,8 +610,8 @@ void SmartUploadDetails::rebuildSteps() {
                              host);
         l->setObjectName(QStringLiteral("smartUploadPredictionError"));
         row->addWidget(l, 1);
-        auto* retry = textButton(corvanta::tr("common.retry"), QStringLiteral("smartUploadRetry"),
-                                 host);
+        auto* retry =
+            textButton(corvanta::tr("common.retry"), QStringLiteral("smartUploadRetry"), host);
         connect(retry, &QAbstractButton::clicked, this, [dialog] {
             if (!dialog) return;
             auto& c = dialog->cubit();
@@ -622,18 +630,21 @@ void SmartUploadDetails::rebuildSteps() {
 
     if (s.selectedTemplate) {
         heading(s.selectedTemplate->name);
-        stepsLayout_->addWidget(plainLabel(s.selectedTemplate->description.value_or(QString()), host));
+        stepsLayout_->addWidget(
+            plainLabel(s.selectedTemplate->description.value_or(QString()), host));
         if (templateError_) {
             auto* e = plainLabel(*templateError_, host);
             e->setObjectName(QStringLiteral("smartUploadTemplateError"));
             e->setStyleSheet(QStringLiteral("color: #c62828"));
             stepsLayout_->addWidget(e);
         }
-        auto* create = textButton(corvanta::tr("common.create"), QStringLiteral("smartUploadCreateType"),
-                                  host, CVButtonVariant::solid);
+        auto* create =
+            textButton(corvanta::tr("common.create"), QStringLiteral("smartUploadCreateType"), host,
+                       CVButtonVariant::solid);
         create->setEnabled(!templateSaving_);
         const auto templ = *s.selectedTemplate;
-        connect(create, &QAbstractButton::clicked, this, [this, templ] { createFromTemplate(templ); });
+        connect(create, &QAbstractButton::clicked, this,
+                [this, templ] { createFromTemplate(templ); });
         stepsLayout_->addWidget(create, 0, Qt::AlignLeft);
         stepsLayout_->addStretch(1);
         return;
@@ -655,8 +666,9 @@ void SmartUploadDetails::rebuildSteps() {
             });
             stepsLayout_->addWidget(b);
         }
-        auto* manual = textButton(corvanta::tr("file_manager.smart_upload.without_ai"),
-                                  QStringLiteral("smartUploadWithoutAi"), host, CVButtonVariant::text);
+        auto* manual =
+            textButton(corvanta::tr("file_manager.smart_upload.without_ai"),
+                       QStringLiteral("smartUploadWithoutAi"), host, CVButtonVariant::text);
         connect(manual, &QAbstractButton::clicked, this, [this] {
             manualSelection_ = true;
             refresh();
@@ -665,8 +677,8 @@ void SmartUploadDetails::rebuildSteps() {
         stepsLayout_->addStretch(1);
         return;
     }
-    const bool driveStep = !s.preSelectedLibraryId && !s.skipDirvePrediction() &&
-                           s.predictionSupported();
+    const bool driveStep =
+        !s.preSelectedLibraryId && !s.skipDirvePrediction() && s.predictionSupported();
     if (driveStep) {
         heading(corvanta::tr("file_manager.smart_upload.step_1"));
         if (s.drivePredictionLoading) {
@@ -705,14 +717,16 @@ void SmartUploadDetails::rebuildSteps() {
         });
         int chips = 0;
         for (const auto& p : predictions) {
-            const auto it = std::find_if(s.documentTypes.begin(), s.documentTypes.end(),
-                                         [&](const auto& t) { return t.documentTypeId == p.documentTypeId; });
+            const auto it =
+                std::find_if(s.documentTypes.begin(), s.documentTypes.end(),
+                             [&](const auto& t) { return t.documentTypeId == p.documentTypeId; });
             if (it == s.documentTypes.end()) continue;
             QString keyValue;
             for (const auto& v : p.customFieldPredictions)
                 if (v.isKeyValue) keyValue = v.value;
-            auto* b = textButton(it->name + (keyValue.isEmpty() ? QString() : QStringLiteral(" · ") + keyValue),
-                                 QStringLiteral("smartUploadPrediction"), host, CVButtonVariant::soft);
+            auto* b = textButton(
+                it->name + (keyValue.isEmpty() ? QString() : QStringLiteral(" · ") + keyValue),
+                QStringLiteral("smartUploadPrediction"), host, CVButtonVariant::soft);
             b->setAccessibleName(it->name);
             b->setLeadingGlyph(kAutoAwesomeGlyph);
             const auto type = *it;
@@ -731,7 +745,8 @@ void SmartUploadDetails::rebuildSteps() {
         auto* l = plainLabel(corvanta::tr("file_manager.smart_upload.ai_suggestions"), host);
         stepsLayout_->addWidget(l);
         for (const auto& t : s.templateSuggestions) {
-            auto* b = textButton(t.name, QStringLiteral("smartUploadTemplate"), host, CVButtonVariant::text);
+            auto* b = textButton(t.name, QStringLiteral("smartUploadTemplate"), host,
+                                 CVButtonVariant::text);
             connect(b, &QAbstractButton::clicked, this, [dialog, t] {
                 if (dialog) dialog->cubit().setSelectedTemplate(t);
             });
@@ -780,7 +795,8 @@ QCoro::Task<void> SmartUploadDetails::pickSubfolder() {
     const auto& s = dialog_.cubit().state();
     if (!s.selectedDocumentType || !services.pickFolder) co_return;
     std::shared_ptr<IFileManagerRepository> repository =
-        services.holder.repositoryOf ? services.holder.repositoryOf(*s.selectedDocumentType) : nullptr;
+        services.holder.repositoryOf ? services.holder.repositoryOf(*s.selectedDocumentType)
+                                     : nullptr;
     if (!repository && s.selectedLibrary && services.holder.tempRepository) {
         try {
             repository = co_await services.holder.tempRepository(*s.selectedLibrary);
@@ -789,7 +805,8 @@ QCoro::Task<void> SmartUploadDetails::pickSubfolder() {
         if (!self) co_return;
     }
     if (!repository) {
-        if (services.showError) services.showError(this, corvanta::tr("file_manager.smart_upload.path_required_tags"));
+        if (services.showError)
+            services.showError(this, corvanta::tr("file_manager.smart_upload.path_required_tags"));
         co_return;
     }
     const QString base = dialog_.cubit().state().uploadPath().text;
@@ -827,7 +844,8 @@ QCoro::Task<std::optional<bool>> showSmartUploadDialog(QWidget* context,
         dialog->resize(1200, 800);
     QPointer<SmartUploadDialog> guard(dialog);
     bool without = false;
-    QObject::connect(dialog, &QDialog::finished, [&without, dialog] { without = dialog->choseWithout(); });
+    QObject::connect(dialog, &QDialog::finished,
+                     [&without, dialog] { without = dialog->choseWithout(); });
     dialog->open();
     co_await dialogFinished(dialog);
     if (without) co_return true;
@@ -842,8 +860,8 @@ QCoro::Task<std::optional<QStringList>> SmartUplaodPickerUtils::document(
     if (picked.isEmpty()) co_return std::nullopt;
     SmartUploadOptions options;
     options.documentTypes = std::move(documentTypes);
-    const auto result = co_await showSmartUploadDialog(context, std::move(services), picked,
-                                                       std::move(options));
+    const auto result =
+        co_await showSmartUploadDialog(context, std::move(services), picked, std::move(options));
     if (result == true) co_return picked;
     co_return std::nullopt;
 }
