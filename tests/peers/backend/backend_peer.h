@@ -38,6 +38,8 @@ public:
     nlohmann::json created() { return call("/created", nullptr); }
     // The registerTags inputs of plain uploads so far.
     nlohmann::json registrations() { return call("/registrations", nullptr); }
+    // The trainDocumentTypeByDocIdV3 inputs so far (the file as its name and size).
+    nlohmann::json trainings() { return call("/trainings", nullptr); }
     int publish(int value) { return call("/publish", {{"value", value}}).value("subscribers", 0); }
     int dropSockets() { return call("/drop", nlohmann::json::object()).value("dropped", 0); }
 };

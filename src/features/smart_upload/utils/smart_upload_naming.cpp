@@ -183,8 +183,9 @@ FilledTemplate fillTemplate(const QString& templ, const BackEndDocumentTypeResul
 }
 
 void addToPlan(UploadPlan& plan, const QString& folder, PathFilenameMapping mapping) {
+    // Storage services compare folder names ignoring case: one folder either way.
     for (auto& [f, list] : plan) {
-        if (f == folder) {
+        if (f.compare(folder, Qt::CaseInsensitive) == 0) {
             list.push_back(std::move(mapping));
             return;
         }

@@ -70,7 +70,7 @@ struct PathFilenameMapping {
 // Target folder to its files, in the order folders first appear.
 using UploadPlan = std::vector<std::pair<QString, std::vector<PathFilenameMapping>>>;
 
-// Adds a file to the plan's list of its folder.
+// Adds a file to the plan's list of its folder (folders compared ignoring case).
 void addToPlan(UploadPlan& plan, const QString& folder, PathFilenameMapping mapping);
 
 // Names repeated within a folder (compared ignoring case) are numbered "<name>-001<ext>",
