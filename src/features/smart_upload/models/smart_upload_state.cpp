@@ -7,6 +7,14 @@
 
 namespace corvanta {
 
+const QString& cfKey(int id) {
+    // Made once per id: names and paths of large batches look keys up for every file.
+    static QHash<int, QString> keys;
+    auto it = keys.find(id);
+    if (it == keys.end()) it = keys.insert(id, QStringLiteral("cf_") + QString::number(id));
+    return *it;
+}
+
 bool isMissingFormValue(const QVariant& value) {
     if (!value.isValid() || value.isNull()) return true;
     if (value.typeId() == QMetaType::QString) return value.toString().isEmpty();
@@ -16,11 +24,16 @@ bool isMissingFormValue(const QVariant& value) {
 namespace {
 
 std::optional<QString> textOf(const QVariant& v) {
+    if (v.typeId() == QMetaType::QString) {
+        const QString& text = *static_cast<const QString*>(v.constData());
+        if (text.isEmpty()) return std::nullopt;
+        return text;
+    }
     if (isMissingFormValue(v)) return std::nullopt;
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(u',');
-    if (v.canConvert<LibrarySelectionItem>() && v.userType() == qMetaTypeId<LibrarySelectionItem>())
+    if (v.userType() == qMetaTypeId<LibrarySelectionItem>())
         return v.value<LibrarySelectionItem>().id1;
     return v.toString();
 }
@@ -124,7 +137,7 @@ FilledTemplate SmartUploadState::replaceTemplateWihtCustomField(const QString& t
     TemplateInput in;
     in.valueOf = [this](int id) { return liveValue(id); };
     if (selectedLibrary) in.libraryName = selectedLibrary->title;
-    in.fileName = lastSegment(currentFilePath());
+    in.fileName = currentFilePath();
     return fillTemplate(templ, *selectedDocumentType, in, isPath);
 }
 

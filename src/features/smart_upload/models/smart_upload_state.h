@@ -106,9 +106,7 @@ struct SmartUploadState {
 
 // A value is missing when absent, null or an empty text.
 bool isMissingFormValue(const QVariant& value);
-// The key of a custom field in the form.
-inline QString cfKey(int id) {
-    return QStringLiteral("cf_") + QString::number(id);
-}
+// The key of a custom field in the form ("cf_" and the id).
+const QString& cfKey(int id);
 
 }  // namespace corvanta

@@ -128,93 +128,167 @@ QString cleanPath(const QString& path) {
     return levels.join(u'/');
 }
 
+namespace {
+
+// The replacement of one field's placeholder, and whether its value was there.
+std::pair<QString, bool> placeholderValue(const BackEndCustomFieldOrder& order,
+                                          const TemplateInput& input, bool isPath) {
+    const BackEndcustomFieldResult& f = order.customField;
+    std::optional<QString> value = input.valueOf ? input.valueOf(*f.customFieldId) : std::nullopt;
+    if (value && !value->isEmpty()) {
+        switch (f.typeNumber >= 0 && f.typeNumber < kAutoFormFieldTypeCount
+                    ? AutoFormFieldType(f.typeNumber)
+                    : AutoFormFieldType::string) {
+            case AutoFormFieldType::date:
+            case AutoFormFieldType::dateTime:
+            case AutoFormFieldType::time:
+                // An unreadable date stays as typed.
+                value = formattedDateValue(*value, isPath ? order.dateFormatPath : order.dateFormat)
+                            .value_or(*value);
+                break;
+            case AutoFormFieldType::doubleNumber:
+                value = getFormattedNumberValue(f, *value);
+                break;
+            case AutoFormFieldType::librarySelection:
+                value = input.libraryName;
+                break;
+            default:
+                break;
+        }
+    }
+    if (!value || value->isEmpty()) return {u'\'' + f.customFieldName + u'\'', false};
+    QString t = std::move(*value);
+    if (t.contains(u'/') || t.contains(u'\\')) t.replace(u'/', u' ').replace(u'\\', u' ');
+    if (!t.isEmpty() && (t.front().isSpace() || t.back().isSpace())) t = t.trimmed();
+    return {std::move(t), true};
+}
+
+bool needsCleaning(const QString& path) {
+    if (path.startsWith(u'/') || path.endsWith(u'/') || path.contains(QLatin1String("//")))
+        return true;
+    qsizetype levelStart = 0;
+    for (qsizetype i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != u'/') continue;
+        const qsizetype len = i - levelStart;
+        if (len == 0) return true;
+        if (path[levelStart].isSpace() || path[i - 1].isSpace()) return true;
+        if (len <= 2 && path[levelStart] == u'.' && (len == 1 || path[levelStart + 1] == u'.'))
+            return true;
+        levelStart = i + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
 FilledTemplate fillTemplate(const QString& templ, const BackEndDocumentTypeResult& type,
                             const TemplateInput& input, bool isPath) {
-    FilledTemplate out{templ, true};
-    for (const BackEndCustomFieldOrder& order : type.customFields) {
-        const BackEndcustomFieldResult& f = order.customField;
-        if (!f.customFieldId) continue;
-        const QString placeholder = QStringLiteral("[[!%1]]").arg(*f.customFieldId);
-        if (!out.text.contains(placeholder)) continue;
-        std::optional<QString> value =
-            input.valueOf ? input.valueOf(*f.customFieldId) : std::nullopt;
-        if (value && !value->isEmpty()) {
-            switch (f.typeNumber >= 0 && f.typeNumber < kAutoFormFieldTypeCount
-                        ? AutoFormFieldType(f.typeNumber)
-                        : AutoFormFieldType::string) {
-                case AutoFormFieldType::date:
-                case AutoFormFieldType::dateTime:
-                case AutoFormFieldType::time:
-                    // An unreadable date stays as typed.
-                    value =
-                        formattedDateValue(*value, isPath ? order.dateFormatPath : order.dateFormat)
-                            .value_or(*value);
+    // One pass over the template: each "[[!<id>]]" of a field of the type is replaced once,
+    // by its value; others stay as they are.
+    FilledTemplate out;
+    out.text.reserve(templ.size() + 32);
+    static const QString kOpen = QStringLiteral("[[!");
+    qsizetype pos = 0;
+    std::vector<std::pair<int, std::pair<QString, bool>>> cache;
+    while (true) {
+        const qsizetype open = templ.indexOf(kOpen, pos);
+        if (open < 0) break;
+        const qsizetype close = templ.indexOf(QLatin1String("]]"), open + 3);
+        if (close < 0) break;
+        bool ok = false;
+        const int id = QStringView(templ).mid(open + 3, close - open - 3).toInt(&ok);
+        out.text += QStringView(templ).mid(pos, open - pos);
+        pos = close + 2;
+        const BackEndCustomFieldOrder* order = nullptr;
+        if (ok && id != -9999)
+            for (const auto& o : type.customFields)
+                if (o.customField.customFieldId == id) {
+                    order = &o;
                     break;
-                case AutoFormFieldType::doubleNumber:
-                    value = getFormattedNumberValue(f, *value);
-                    break;
-                case AutoFormFieldType::librarySelection:
-                    value = input.libraryName;
-                    break;
-                default:
-                    break;
-            }
+                }
+        if (ok && id == -9999) {
+            QString own = lastSegment(input.fileName);
+            if (!isPath) own.chop(fileSuffix(own).size());
+            own.replace(u'/', u' ').replace(u'\\', u' ');
+            out.text += own;
+            continue;
         }
-        QString replacement;
-        if (!value || value->isEmpty()) {
-            replacement = u'\'' + f.customFieldName + u'\'';
-            out.complete = false;
-        } else {
-            QString t = *value;
-            t.replace(u'/', u' ').replace(u'\\', u' ');
-            replacement = t.trimmed();
+        if (!order) {
+            out.text += QStringView(templ).mid(open, pos - open);
+            continue;
         }
-        out.text.replace(placeholder, replacement);
+        const auto cached =
+            std::find_if(cache.begin(), cache.end(), [id](const auto& c) { return c.first == id; });
+        const auto& [replacement, present] =
+            cached != cache.end()
+                ? cached->second
+                : cache.emplace_back(id, placeholderValue(*order, input, isPath)).second;
+        if (!present) out.complete = false;
+        out.text += replacement;
     }
-    QString own = lastSegment(input.fileName);
-    if (!isPath) {
-        const QString suffix = fileSuffix(own);
-        own.chop(suffix.size());
-    }
-    own.replace(u'/', u' ').replace(u'\\', u' ');
-    out.text.replace(QStringLiteral("[[!-9999]]"), own);
-    if (isPath) out.text = cleanPath(out.text);
+    out.text += QStringView(templ).mid(pos);
+    if (isPath && needsCleaning(out.text)) out.text = cleanPath(out.text);
     return out;
 }
 
-void addToPlan(UploadPlan& plan, const QString& folder, PathFilenameMapping mapping) {
-    // Storage services compare folder names ignoring case: one folder either way.
-    for (auto& [f, list] : plan) {
-        if (f.compare(folder, Qt::CaseInsensitive) == 0) {
-            list.push_back(std::move(mapping));
-            return;
-        }
+namespace {
+
+// The form names are compared in: lower case, with a fast path for plain ASCII text.
+QString foldedKey(const QString& text) {
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* o = out.data();
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 128) return text.toLower();
+        *o++ = QChar(u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u);
     }
-    plan.push_back({folder, {std::move(mapping)}});
+    return out;
+}
+
+}  // namespace
+
+std::vector<PathFilenameMapping>& UploadPlan::folder(const QString& folder) {
+    // Storage services compare folder names ignoring case: one folder either way.
+    const QString key = foldedKey(folder);
+    const auto it = index_.constFind(key);
+    if (it != index_.cend()) return folders_[*it].second;
+    index_.insert(key, folders_.size());
+    folders_.push_back({folder, {}});
+    return folders_.back().second;
+}
+
+void addToPlan(UploadPlan& plan, const QString& folder, PathFilenameMapping mapping) {
+    plan.folder(folder).push_back(std::move(mapping));
 }
 
 void makeNamesUnique(UploadPlan& plan) {
     for (auto& [folder, list] : plan) {
+        if (list.size() < 2) continue;
+        std::vector<QString> lower;
+        lower.reserve(list.size());
         QHash<QString, int> counts;
-        QSet<QString> taken;
         for (const auto& m : list) {
-            counts[m.fileName.toLower()] += 1;
-            taken.insert(m.fileName.toLower());
+            lower.push_back(foldedKey(m.fileName));
+            counts[lower.back()] += 1;
         }
+        bool repeated = false;
+        for (auto it = counts.cbegin(); it != counts.cend() && !repeated; ++it) repeated = *it > 1;
+        if (!repeated) continue;
+        QSet<QString> taken(lower.begin(), lower.end());
         QHash<QString, int> next;
-        for (auto& m : list) {
-            const QString key = m.fileName.toLower();
-            if (counts.value(key) < 2) continue;
+        for (size_t i = 0; i < list.size(); ++i) {
+            auto& m = list[i];
+            if (counts.value(lower[i]) < 2) continue;
             const QString suffix = fileSuffix(m.fileName);
             const QString base = m.fileName.left(m.fileName.size() - suffix.size());
-            int n = next.value(key, 0);
+            int n = next.value(lower[i], 0);
             QString candidate;
             do {
                 ++n;
                 candidate = base + u'-' + QString::number(n).rightJustified(3, u'0') + suffix;
-            } while (taken.contains(candidate.toLower()));
-            next[key] = n;
-            taken.insert(candidate.toLower());
+            } while (taken.contains(foldedKey(candidate)));
+            next[lower[i]] = n;
+            taken.insert(foldedKey(candidate));
             m.fileName = candidate;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -29,7 +30,7 @@ struct TemplateInput {
     std::function<std::optional<QString>(int customFieldId)> valueOf;
     // The title of the chosen library (library-selection fields); none: counts as missing.
     std::optional<QString> libraryName;
-    // The file's own name with its extension.
+    // The file's path, or its own name with its extension.
     QString fileName;
 };
 
@@ -68,7 +69,22 @@ struct PathFilenameMapping {
 };
 
 // Target folder to its files, in the order folders first appear.
-using UploadPlan = std::vector<std::pair<QString, std::vector<PathFilenameMapping>>>;
+class UploadPlan {
+public:
+    using Folder = std::pair<QString, std::vector<PathFilenameMapping>>;
+    // The list of `folder` (folders compared ignoring case), made on its first file.
+    std::vector<PathFilenameMapping>& folder(const QString& folder);
+    auto begin() { return folders_.begin(); }
+    auto end() { return folders_.end(); }
+    auto begin() const { return folders_.begin(); }
+    auto end() const { return folders_.end(); }
+    Folder& operator[](size_t i) { return folders_[i]; }
+    size_t size() const { return folders_.size(); }
+
+private:
+    std::vector<Folder> folders_;
+    QHash<QString, size_t> index_;
+};
 
 // Adds a file to the plan's list of its folder (folders compared ignoring case).
 void addToPlan(UploadPlan& plan, const QString& folder, PathFilenameMapping mapping);

@@ -91,6 +91,7 @@ SmartUploadDialog::SmartUploadDialog(std::unique_ptr<SmartUploadCubit> cubit,
     setObjectName(QStringLiteral("smartUploadDialog"));
     setAccessibleName(corvanta::tr("file_manager.toolbar.smartUpload"));
     setWindowTitle(corvanta::tr("file_manager.toolbar.smartUpload"));
+    if (!services_.viewer.clock) services_.viewer.clock = services_.holder.clock;
     formAdapter_ = std::make_unique<CVFormAdapter>(form_);
     cubit_->state().fbKey->form = formAdapter_.get();
     if (services_.holder.clock) saveTimer_ = services_.holder.clock->createTimer();
@@ -98,12 +99,12 @@ SmartUploadDialog::SmartUploadDialog(std::unique_ptr<SmartUploadCubit> cubit,
 
     auto* root = new QVBoxLayout(this);
     root->setSpacing(14);
-    auto* header = new SmartUploadHeader(*this, this);
+    auto* header = header_ = new SmartUploadHeader(*this, this);
     root->addWidget(header);
     auto* body = new QHBoxLayout;
     body->setSpacing(18);
     auto* preview = new SmartUploadPreview(*this, this);
-    auto* details = new SmartUploadDetails(*this, this);
+    auto* details = details_ = new SmartUploadDetails(*this, this);
     body->addWidget(preview, 1);
     body->addWidget(details, 1);
     root->addLayout(body, 1);
@@ -161,8 +162,8 @@ void SmartUploadDialog::scheduleFormSave() {
     saveTimer_->start(std::chrono::milliseconds(kFormSaveDelayMs), false, [self] {
         if (!self) return;
         self->form_->save();
-        if (auto* d = self->findChild<SmartUploadDetails*>()) d->refreshNames();
-        if (auto* h = self->findChild<SmartUploadHeader*>()) h->refresh();
+        self->details_->refreshNames();
+        self->header_->refresh();
     });
 }
 
@@ -360,7 +361,7 @@ SmartUploadDetails::SmartUploadDetails(SmartUploadDialog& dialog, QWidget* paren
         nameField_->didChange(text);
         dialog_.form()->save();
         dialog_.cubit().refreshSavedFbKeys();
-        dialog_.findChild<SmartUploadHeader*>()->refresh();
+        dialog_.header()->refresh();
     });
     column->addWidget(customName_);
     customNameBox_ =
@@ -398,7 +399,7 @@ void SmartUploadDetails::refreshNames() {
     const FilledTemplate target = s.uploadPath();
     QStringList segments = target.text.split(u'/', Qt::SkipEmptyParts);
     if (s.customSubpath) segments += s.customSubpath->mid(1).split(u'/', Qt::SkipEmptyParts);
-    path_->setText(QStringLiteral("📁 ") + segments.join(QStringLiteral(" › ")));
+    path_->setText(segments.join(QStringLiteral(" › ")));
     subfolder_->setVisible(s.selectedDocumentType->allowSubfolders);
     subfolder_->setEnabled(target.complete);
     subfolder_->setToolTip(

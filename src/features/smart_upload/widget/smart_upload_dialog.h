@@ -25,6 +25,8 @@ namespace corvanta {
 class CVButton;
 class CVForm;
 class CVFormField;
+class SmartUploadDetails;
+class SmartUploadHeader;
 
 // What the smart-upload screens use besides the holder's services.
 struct SmartUploadDialogServices {
@@ -66,6 +68,8 @@ public:
     CVForm* form() const { return form_; }
     CVButton* uploadButton() const { return upload_; }
     CVButton* withoutButton() const { return without_; }
+    SmartUploadHeader* header() const { return header_; }
+    SmartUploadDetails* details() const { return details_; }
     // True: the user chose the plain upload.
     bool choseWithout() const { return choseWithout_; }
     // Saves the form a moment after a change, then refreshes the names.
@@ -86,6 +90,8 @@ private:
     CVButton* upload_ = nullptr;
     CVButton* without_ = nullptr;
     QLabel* error_ = nullptr;
+    SmartUploadHeader* header_ = nullptr;
+    SmartUploadDetails* details_ = nullptr;
     bool choseWithout_ = false;
 };
 
