@@ -175,7 +175,9 @@ QString SmartUploadState::uploadNameForIndex(int index) const {
         const QString typed = fbValues[index].value(QStringLiteral("name")).toString().trimmed();
         if (!typed.isEmpty()) return typed + suffixForIndex(index);
     }
-    return basenameForIndex(index, libraryNameForIndex(index)) + suffixForIndex(index);
+    QString name = basenameForIndex(index, libraryNameForIndex(index));
+    name += suffixForIndex(index);
+    return name;
 }
 
 QString SmartUploadState::targetFolderForIndex(int index) const {

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include "utils/backend/models/custom_field_type.h"
 
@@ -110,10 +111,10 @@ QString lastSegment(const QString& path) {
 }
 
 QString fileSuffix(const QString& path) {
-    const QString name = lastSegment(path);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0) return QString();
-    return name.mid(dot);
+    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1;
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot <= cut) return QString();
+    return path.mid(dot);
 }
 
 QString cleanPath(const QString& path) {
@@ -189,7 +190,8 @@ FilledTemplate fillTemplate(const QString& templ, const BackEndDocumentTypeResul
     out.text.reserve(templ.size() + 32);
     static const QString kOpen = QStringLiteral("[[!");
     qsizetype pos = 0;
-    std::vector<std::pair<int, std::pair<QString, bool>>> cache;
+    // Each field's value is worked out once, also when its placeholder repeats.
+    QVarLengthArray<std::pair<int, std::pair<QString, bool>>, 8> cache;
     while (true) {
         const qsizetype open = templ.indexOf(kOpen, pos);
         if (open < 0) break;
@@ -231,28 +233,25 @@ FilledTemplate fillTemplate(const QString& templ, const BackEndDocumentTypeResul
     return out;
 }
 
-namespace {
-
-// The form names are compared in: lower case, with a fast path for plain ASCII text.
-QString foldedKey(const QString& text) {
-    QString out(text.size(), Qt::Uninitialized);
-    QChar* o = out.data();
+size_t FoldedTextHash::operator()(const QString& text) const {
+    size_t h = 1469598103934665603ULL;
     for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 128) return text.toLower();
-        *o++ = QChar(u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u);
+        char16_t u = c.unicode();
+        if (u < 128) {
+            if (u >= 'A' && u <= 'Z') u = char16_t(u + 32);
+        } else {
+            u = c.toCaseFolded().unicode();
+        }
+        h = (h ^ u) * 1099511628211ULL;
     }
-    return out;
+    return h;
 }
-
-}  // namespace
 
 std::vector<PathFilenameMapping>& UploadPlan::folder(const QString& folder) {
     // Storage services compare folder names ignoring case: one folder either way.
-    const QString key = foldedKey(folder);
-    const auto it = index_.constFind(key);
-    if (it != index_.cend()) return folders_[*it].second;
-    index_.insert(key, folders_.size());
+    const auto it = index_.find(folder);
+    if (it != index_.end()) return folders_[it->second].second;
+    index_.emplace(folder, folders_.size());
     folders_.push_back({folder, {}});
     return folders_.back().second;
 }
@@ -262,33 +261,27 @@ void addToPlan(UploadPlan& plan, const QString& folder, PathFilenameMapping mapp
 }
 
 void makeNamesUnique(UploadPlan& plan) {
+    using FoldedCounts = std::unordered_map<QString, int, FoldedTextHash, FoldedTextEqual>;
     for (auto& [folder, list] : plan) {
         if (list.size() < 2) continue;
-        std::vector<QString> lower;
-        lower.reserve(list.size());
-        QHash<QString, int> counts;
-        for (const auto& m : list) {
-            lower.push_back(foldedKey(m.fileName));
-            counts[lower.back()] += 1;
-        }
+        FoldedCounts counts;
         bool repeated = false;
-        for (auto it = counts.cbegin(); it != counts.cend() && !repeated; ++it) repeated = *it > 1;
+        for (const auto& m : list) repeated = ++counts[m.fileName] > 1 || repeated;
         if (!repeated) continue;
-        QSet<QString> taken(lower.begin(), lower.end());
-        QHash<QString, int> next;
-        for (size_t i = 0; i < list.size(); ++i) {
-            auto& m = list[i];
-            if (counts.value(lower[i]) < 2) continue;
+        FoldedCounts next;
+        std::unordered_map<QString, bool, FoldedTextHash, FoldedTextEqual> taken;
+        for (const auto& m : list) taken.emplace(m.fileName, true);
+        for (auto& m : list) {
+            if (counts[m.fileName] < 2) continue;
             const QString suffix = fileSuffix(m.fileName);
             const QString base = m.fileName.left(m.fileName.size() - suffix.size());
-            int n = next.value(lower[i], 0);
+            int& n = next[m.fileName];
             QString candidate;
             do {
                 ++n;
                 candidate = base + u'-' + QString::number(n).rightJustified(3, u'0') + suffix;
-            } while (taken.contains(foldedKey(candidate)));
-            next[lower[i]] = n;
-            taken.insert(foldedKey(candidate));
+            } while (taken.count(candidate));
+            taken.emplace(candidate, true);
             m.fileName = candidate;
         }
     }

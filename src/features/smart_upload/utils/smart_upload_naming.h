@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,16 @@ struct PathFilenameMapping {
     bool operator==(const PathFilenameMapping&) const = default;
 };
 
+// Hash and equality of texts ignoring case, without making lower-case copies.
+struct FoldedTextHash {
+    size_t operator()(const QString& text) const;
+};
+struct FoldedTextEqual {
+    bool operator()(const QString& a, const QString& b) const {
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    }
+};
+
 // Target folder to its files, in the order folders first appear.
 class UploadPlan {
 public:
@@ -83,7 +94,7 @@ public:
 
 private:
     std::vector<Folder> folders_;
-    QHash<QString, size_t> index_;
+    std::unordered_map<QString, size_t, FoldedTextHash, FoldedTextEqual> index_;
 };
 
 // Adds a file to the plan's list of its folder (folders compared ignoring case).

@@ -861,6 +861,8 @@ QCoro::Task<std::optional<QStringList>> SmartUplaodPickerUtils::document(
     if (picked.isEmpty()) co_return std::nullopt;
     SmartUploadOptions options;
     options.documentTypes = std::move(documentTypes);
+    // The plain upload is offered only where it has a target.
+    options.showContinueWhitoutSmartUpload = services.plainUploadAvailable;
     const auto result =
         co_await showSmartUploadDialog(context, std::move(services), picked, std::move(options));
     if (result == true) co_return picked;

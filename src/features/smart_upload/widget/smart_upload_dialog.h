@@ -41,6 +41,8 @@ struct SmartUploadDialogServices {
         createDocumentType;
     // An error toast.
     std::function<void(QWidget* context, const QString& message)> showError;
+    // Whether the picker's caller continues with a plain upload when the user chooses it.
+    bool plainUploadAvailable = false;
 };
 
 struct SmartUploadOptions {
