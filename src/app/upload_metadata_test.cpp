@@ -31,7 +31,8 @@ QCoro::Task<bool> registered(IUploadMetadataBackend& metadata, UploadedDocument 
 
 TEST(UploadMetadata, APlainUploadRegistersItsTagsOnce) {
     test::BackendPeer peer;
-    ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting), peer.host());
+    ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
+                                            peer.host());
     test::FakeBackendConnections connections;
     test::FakeBackendTokens tokens;
     SystemClock clock;
@@ -60,7 +61,8 @@ TEST(UploadMetadata, APlainUploadRegistersItsTagsOnce) {
 // name; a type without AI sends nothing.
 TEST(UploadMetadata, ASmartUploadTrainsItsTypeWithTheUploadedFile) {
     test::BackendPeer peer;
-    ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting), peer.host());
+    ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
+                                            peer.host());
     test::FakeBackendConnections connections;
     connections.list = {{"T1", "", "me@x.test", std::nullopt, false, true}};
     test::FakeBackendTokens tokens;
