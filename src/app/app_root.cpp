@@ -1,4 +1,5 @@
 #include "app/app_root.h"
+#include "app/app_root_smart_upload.h"
 #include "app/document_properties.h"
 #include "features/file_manager/cubit/file_drop/file_drag_drop_cubit.h"
 #include "features/smart_search/widgets/smart_search_services.h"
@@ -155,6 +156,7 @@ void App::registerPages() {
     registerFileManagerPages();
     registerConnectionDialogs();
     registerHomePage();
+    registerSmartUploadEntries(registry_, [this] { return window(); });
     registerSmartSearchPages();
     registerTaskBoardPages();
     registerSignInPages(*router_, registry_, signInPageHooks());

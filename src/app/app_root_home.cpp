@@ -2,6 +2,7 @@
 #include <QDebug>
 
 #include "app/app_root.h"
+#include "app/app_root_smart_upload.h"
 #include "app/app_router.h"
 #include "app/document_properties.h"
 #include "app/router_view.h"
@@ -423,10 +424,14 @@ void App::registerHomePage() {
                     args.fileId = link.documentId;
                     if (*page) openDocumentProperties(registry_, *page, std::move(args));
                 };
+            links.openSmartUpload = [this, page](QStringList paths) {
+                if (*page) openSmartUploadFromLink(registry_, *page, std::move(paths));
+            };
             start.runDeepLinkAction = [links](const SmartUploadWatcherState& state) {
                 runHomeDeepLinkAction(links, state);
             };
             auto* home = new HomePage(std::move(services));
+            installSmartUploadDropRegion(registry_, home);
             *page = home;
             return home;
         },

@@ -2,6 +2,7 @@
 #include "app/app_root.h"
 #include "app/app_router.h"
 #include "app/document_properties.h"
+#include "app/router_view.h"
 #include "app/task_board_wiring.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"

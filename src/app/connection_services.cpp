@@ -123,8 +123,13 @@ public:
         a.originalFilename = d.sourceFileName;
         co_await backend_.setDocumentTypByDocId(std::move(a));
     }
-    // The backend's training of smart uploads is not offered by this program yet.
-    QCoro::Task<void> trainDocumentType(UploadedDocument) override { co_return; }
+    // Failures are printed by the client; the upload has succeeded either way.
+    QCoro::Task<void> trainDocumentType(UploadedDocument d) override {
+        if (!d.documentType || d.localPath.isEmpty()) co_return;
+        co_await backend_.trainDocumentTypByDocId(*d.documentType, d.documentId, d.localPath,
+                                                  d.tenantId, d.changedPredictions,
+                                                  d.confirmedPredictions, d.documentLibraryId);
+    }
 
 private:
     BackendClient& backend_;

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+#include <memory>
+
+#include "features/file_manager/models/file_manager_file.h"
+
 namespace corvanta {
 
 class BackendClient;
+class IFileManagerRepository;
 
 class ActionsQueueCubit;
 class Clock;
@@ -20,5 +26,12 @@ ConversionServices& registerTransfers(ServiceRegistry& registry, Clock& clock,
                                       FileManagerSingleton& listings,
                                       InAppNotificationUtils& notifications,
                                       BackendClient& backend);
+
+// Carries the stored source's document type and values over to its uploaded PDF, and trains
+// the type on the PDF when it has AI active. Raises what the backend raises.
+QCoro::Task<void> carryPdfMetadata(BackendClient& backend,
+                                   std::shared_ptr<IFileManagerRepository> repository,
+                                   FileManagerFile source, FileManagerFile uploaded,
+                                   QString pdfPath);
 
 }  // namespace corvanta

@@ -2,6 +2,9 @@
 // error answer is raised to the upload, which reports it on its transfer.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "app/connection_services.h"
 #include "features/file_manager/interfaces/upload_metadata_backend.h"
 #include "peers/backend/backend_peer.h"
@@ -28,7 +31,8 @@ QCoro::Task<bool> registered(IUploadMetadataBackend& metadata, UploadedDocument 
 
 TEST(UploadMetadata, APlainUploadRegistersItsTagsOnce) {
     test::BackendPeer peer;
-    ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting), peer.host());
+    ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
+                                            peer.host());
     test::FakeBackendConnections connections;
     test::FakeBackendTokens tokens;
     SystemClock clock;
@@ -51,4 +55,42 @@ TEST(UploadMetadata, APlainUploadRegistersItsTagsOnce) {
                                        {"documentLibraryGuid", "lib-1"}}));
     peer.setScenario({{"ops", {{"registerTags", {{"answer", "error"}}}}}});
     EXPECT_FALSE(test::runTask(registered(*metadata, document)));
+}
+
+// A smart upload of a type with AI teaches the backend with the uploaded file under its own
+// name; a type without AI sends nothing.
+TEST(UploadMetadata, ASmartUploadTrainsItsTypeWithTheUploadedFile) {
+    test::BackendPeer peer;
+    ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
+                                            peer.host());
+    test::FakeBackendConnections connections;
+    connections.list = {{"T1", "", "me@x.test", std::nullopt, false, true}};
+    test::FakeBackendTokens tokens;
+    SystemClock clock;
+    BackendClient backend(connections, tokens, clock);
+    const auto metadata = backendUploadMetadata(backend);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("Invoice 7.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4\n");
+    file.close();
+    auto type = std::make_shared<BackEndDocumentTypeResult>();
+    type->documentTypeId = 10;
+    UploadedDocument document;
+    document.documentId = "item-2";
+    document.documentLibraryId = "lib-1";
+    document.tenantId = "T1";
+    document.documentType = type;
+    document.localPath = file.fileName();
+    document.changedPredictions = {"pg-1"};
+    test::runTask(metadata->trainDocumentType(document));
+    EXPECT_TRUE(peer.trainings().empty());
+    type->isAiActive = true;
+    test::runTask(metadata->trainDocumentType(document));
+    const nlohmann::json trainings = peer.trainings();
+    ASSERT_EQ(trainings.size(), 1u);
+    EXPECT_EQ(trainings[0]["fileName"], "Invoice 7.pdf");
+    EXPECT_EQ(trainings[0]["documentId"], "item-2");
+    EXPECT_EQ(trainings[0]["documentLibraryGuid"], "lib-1");
+    EXPECT_EQ(trainings[0]["changedPredictionGuids"], nlohmann::json({"pg-1"}));
 }

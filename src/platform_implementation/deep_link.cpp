@@ -69,4 +69,18 @@ std::optional<DeepLinkStart> parseDeepLinkFile(const QString& text) {
     return fourFields(text.split(QStringLiteral("/?")), 1);
 }
 
+ordered_json DeepLinkStart::toJson() const {
+    ordered_json j = ordered_json::object();
+    j["siteName"] = siteName.toStdString();
+    j["tenantId"] = tenantId.toStdString();
+    j["documentId"] = documentId.toStdString();
+    j["driveId"] = driveId.toStdString();
+    return j;
+}
+
+QString DeepLinkStart::toString() const {
+    return QStringLiteral("DeepLinkStart(siteName: %1, tenantId: %2, documentId: %3, driveId: %4)")
+        .arg(siteName, tenantId, documentId, driveId);
+}
+
 }  // namespace corvanta

@@ -5,6 +5,8 @@
 #include <optional>
 #include <variant>
 
+#include "utils/json.h"
+
 namespace corvanta {
 
 // The target of an item link.
@@ -14,6 +16,10 @@ struct DeepLinkStart {
     QString documentId;
     QString driveId;
     bool operator==(const DeepLinkStart&) const = default;
+    // {"siteName", "tenantId", "documentId", "driveId"} in this order.
+    ordered_json toJson() const;
+    // "DeepLinkStart(siteName: …, tenantId: …, documentId: …, driveId: …)".
+    QString toString() const;
 };
 
 // A smart-upload link: one local file path.

@@ -268,3 +268,18 @@ TEST_F(IpcControllerTest, AWriterOutsideReachesTheReceiverThroughTheWatch) {
 }
 
 }  // namespace
+
+// The written forms of the link records, as logs and the JSON writer show them.
+TEST(HandOverForms, LinkRecordsHaveTheirJsonAndTextForms) {
+    const corvanta::DeepLinkStart link{"Site", "t1", "doc1", "d1"};
+    EXPECT_EQ(link.toJson().dump(),
+              R"({"siteName":"Site","tenantId":"t1","documentId":"doc1","driveId":"d1"})");
+    EXPECT_EQ(link.toString(),
+              "DeepLinkStart(siteName: Site, tenantId: t1, documentId: doc1, driveId: d1)");
+    corvanta::SmartUploadWatcherState empty;
+    EXPECT_EQ(empty.toString(), "SmartUploadWatcherState(paths: null, deepLinkStart: null)");
+    corvanta::SmartUploadWatcherState both{QStringList{"C:\\Users\\a.pdf", "/b.pdf"}, link};
+    EXPECT_EQ(both.toString(),
+              "SmartUploadWatcherState(paths: [C:\\Users\\a.pdf, /b.pdf], deepLinkStart: "
+              "DeepLinkStart(siteName: Site, tenantId: t1, documentId: doc1, driveId: d1))");
+}

@@ -43,4 +43,10 @@ QCoro::Task<void> SmartUploadWatcherCubit::readInitalDeepLink() {
     if (self && url) runDeepLinkAction(*url);
 }
 
+QString SmartUploadWatcherState::toString() const {
+    return QStringLiteral("SmartUploadWatcherState(paths: %1, deepLinkStart: %2)")
+        .arg(paths ? u'[' + paths->join(QStringLiteral(", ")) + u']' : QStringLiteral("null"),
+             deepLinkStart ? deepLinkStart->toString() : QStringLiteral("null"));
+}
+
 }  // namespace corvanta

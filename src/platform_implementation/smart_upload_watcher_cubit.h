@@ -16,6 +16,9 @@ struct SmartUploadWatcherState {
     std::optional<QStringList> paths;
     std::optional<DeepLinkStart> deepLinkStart;
     bool operator==(const SmartUploadWatcherState&) const = default;
+    // "SmartUploadWatcherState(paths: [a, b], deepLinkStart: DeepLinkStart(…))", "null" when
+    // absent.
+    QString toString() const;
 };
 
 // Hand-overs for smart upload and item display. Each change is a one-shot signal: the state

@@ -88,6 +88,23 @@ struct Codec<bool> {
     static std::size_t hash(bool b) { return b ? 2 : 1; }
 };
 
+// Any JSON number, converted.
+template <>
+struct Codec<double> {
+    template <class J>
+    static void read(const J& v, double& out) {
+        if (!v.is_number()) expected("a number", v);
+        out = v.template get<double>();
+    }
+    template <class J>
+    static J tree(double d) {
+        return J(d);
+    }
+    static void text(JsonTextWriter& w, double d) { w.value(d); }
+    static QString describe(double d) { return QString::number(d); }
+    static std::size_t hash(double d) { return std::hash<double>()(d); }
+};
+
 // Integers keep their member's range: a value outside it is an error, never wrapped.
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {

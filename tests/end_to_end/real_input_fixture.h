@@ -59,6 +59,15 @@ protected:
         return false;
     }
 
+    // A toolbar entry by its button or, when the toolbar is too narrow for it, through its
+    // "More items" menu.
+    bool clickToolbar(const QString& name) {
+        if (shown(QStringLiteral("push button"), name, 3s))
+            return click(QStringLiteral("push button"), name);
+        if (!click(QStringLiteral("push button"), QStringLiteral("More items"), 5s)) return false;
+        return chooseFromMenu(name);
+    }
+
     // The middle of an open dialog's push button (a toolbar may have one of the same name).
     std::optional<QPoint> dialogButton(const QString& name) const {
         const QList<Element> all = client_.shown(program_->app());

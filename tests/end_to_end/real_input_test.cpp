@@ -103,7 +103,7 @@ TEST_F(RealInputWalkTest, WalksTheDemoWithMouseAndKeys) {
         return (uploaded = selectionBoxOf(QStringLiteral("Typed upload.txt"))).has_value();
     })) << screenText();
     input().click(*uploaded);
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Copy"))) << screenText();
+    ASSERT_TRUE(clickToolbar(QStringLiteral("Copy"))) << screenText();
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("New tab")));
     ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Finance | Contracts")))
         << screenText();
@@ -126,7 +126,7 @@ TEST_F(RealInputWalkTest, WalksTheDemoWithMouseAndKeys) {
     // The toolbar has a "Delete" of its own: the confirmation's button is the dialog's.
     std::optional<QPoint> confirmDelete;
     for (int attempt = 0; attempt < 3 && !confirmDelete; ++attempt) {
-        ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Delete"))) << screenText();
+        ASSERT_TRUE(clickToolbar(QStringLiteral("Delete"))) << screenText();
         waitFor(
             [&] { return (confirmDelete = dialogButton(QStringLiteral("Delete"))).has_value(); },
             15s);
@@ -281,7 +281,7 @@ TEST_F(RealInputTest, ACancelledNameConflictClosesItsQuestion) {
     const auto box = selectionBoxOf(QStringLiteral("Invoice 2024-0003.pdf"));
     ASSERT_TRUE(box);
     input().click(*box);
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Copy"))) << screenText();
+    ASSERT_TRUE(clickToolbar(QStringLiteral("Copy"))) << screenText();
     // Pasted with the keys into the listing, which takes the focus with a click on a row.
     const auto pasteInto = [&] {
         const auto row = rowPlace(QStringLiteral("Invoice 2024-0003.pdf"));

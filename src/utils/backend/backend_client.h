@@ -18,6 +18,7 @@
 #include "utils/backend/models/back_end_document_type.h"
 #include "utils/backend/models/back_end_external_document.h"
 #include "utils/backend/models/back_end_message.h"
+#include "utils/backend/models/back_end_prediction.h"
 #include "utils/backend/models/back_end_quick_result.h"
 #include "utils/backend/models/back_end_search.h"
 #include "utils/backend/models/back_end_tag_suggestion.h"
@@ -277,6 +278,40 @@ public:
     QCoro::Task<std::optional<QString>> generateTextForTask(std::optional<QString> tenantId,
                                                             QString taskId);
 
+    // ---- AI predictions and training ----
+    // Files above this size are neither predicted nor sent for training.
+    static constexpr qint64 kPredictionFileLimit = 100LL * 1024 * 1024;
+    // Whether the backend can read the file for predictions: .pdf, .doc, .docx, .pptx, .ppt in
+    // any case. Sends nothing.
+    static bool isPredicitonSupported(const QString& path);
+    // Why a file cannot go out for a prediction (missing, no file, unreadable, too large).
+    static std::optional<QString> predictionFileProblem(const QString& path);
+    // Each answers the valid entries in the server's order, or why nothing was predicted; an
+    // unsupported file gives an empty answer without a request. Never raises.
+    QCoro::Task<Predicted<BackEndDrivePrediction>> predictDrives(QString path,
+                                                                 std::optional<QString> tenantId);
+    // With a cache id the file is not sent again.
+    QCoro::Task<Predicted<BackEndDocTypePrediction>> predictDocumentTypes(
+        QString path, QStringList driveIds, std::optional<qint64> cacheId);
+    // Every entry is marked global.
+    QCoro::Task<Predicted<BackEndDocTypePrediction>> predictGlobalDocumentTypes(QString path,
+                                                                               QString tenantId);
+    QCoro::Task<Predicted<CustomFieldPrediction>> predictTags(QString mappingId,
+                                                              qint64 extractCacheId, QString path);
+    QCoro::Task<Predicted<CustomFieldPrediction>> predictGlobalTags(QString mappingId,
+                                                                    qint64 extractCacheId,
+                                                                    QString path);
+    QCoro::Task<Predicted<CustomFieldPrediction>> predictOpenAiTags(int documentTypeId,
+                                                                    QString path);
+    // Teaches the backend the final type of an uploaded document, sending the file under its
+    // own name; false unless the type has AI active and the file is supported, or when the
+    // answer carries an error (printed). Raises when no client can be had.
+    QCoro::Task<bool> trainDocumentTypByDocId(BackEndDocumentTypeResult type, QString documentId,
+                                              QString path, QString tenantId,
+                                              QStringList changedPredictionGuids,
+                                              std::optional<QStringList> correctPredictionGuids,
+                                              QString libraryId);
+
     // ---- plain HTTP services ----
     // Upload progress: percentage 0 to 100, whether the upload ended, and its error.
     using PreviewProgress =
@@ -336,6 +371,10 @@ private:
     QString libraryTenant(const QString& driveId, const std::optional<QString>& tenantId) const;
     void endSession(const QString& documentId);
     BackendConnections& connections() const { return connections_; }
+    QStringList allTenantIds() const;
+    template <class T>
+    QCoro::Task<Predicted<T>> runPrediction(QString document, json variables,
+                                            std::optional<QString> path, const char* field);
     std::shared_ptr<graphql::GraphQLClient> createClient(const BackendConnection& connection);
     std::shared_ptr<graphql::GraphQLClient> createAnonymousClient() const;
     std::chrono::milliseconds timeout() const;

@@ -131,8 +131,11 @@ TEST_F(GraphQLClientTest, SendsFilesAsAGraphQLMultipartRequest) {
         QStringLiteral("mutation U($file: Upload!, $note: String) { "
                        "upload(file: $file, note: $note) { fileName size content note } }"),
         {{"note", "n1"}},
-        {{"variables.file", QStringLiteral("a \"b\".txt"), QStringLiteral("text/plain"),
-          QByteArray("hello\nworld")}}};
+        {{"variables.file",
+          QStringLiteral("a \"b\".txt"),
+          QStringLiteral("text/plain"),
+          QByteArray("hello\nworld"),
+          {}}}};
     const auto result = runTask(c->request(std::move(request)));
     ASSERT_FALSE(result.hasException()) << result.exception->toString().toStdString();
     EXPECT_EQ(result.data["upload"]["content"], "hello\nworld");

@@ -1,6 +1,7 @@
 #include "utils/graphql/graphql_http_link.h"
 
 #include <qcoro/qcoronetworkreply.h>
+#include <QFile>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -121,7 +122,20 @@ QCoro::Task<GraphQLResult> postGraphQL(HttpPost post) {
             part.setHeader(QNetworkRequest::ContentTypeHeader,
                            upload.mimeType.isEmpty() ? QStringLiteral("application/octet-stream")
                                                      : upload.mimeType);
-            part.setBody(upload.content);
+            if (upload.filePath.isEmpty()) {
+                part.setBody(upload.content);
+            } else {
+                auto* file = new QFile(upload.filePath, multi);
+                if (!file->open(QIODevice::ReadOnly)) {
+                    delete multi;
+                    GraphQLResult failed;
+                    failed.exception = GraphQLFailure{};
+                    failed.exception->message =
+                        QStringLiteral("The file could not be read: ") + upload.filePath;
+                    co_return failed;
+                }
+                part.setBodyDevice(file);
+            }
             multi->append(part);
         }
         for (const auto& [name, value] : post.headers) {

@@ -44,6 +44,9 @@ struct GraphQLUpload {
     QString fileName;
     QString mimeType;
     QByteArray content;
+    // When set, the part is read from this file while it is sent (`content` is not used), so
+    // that a large file is never held in memory.
+    QString filePath;
 };
 
 struct GraphQLRequest {

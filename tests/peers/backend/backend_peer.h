@@ -40,6 +40,8 @@ public:
     nlohmann::json registrations() { return call("/registrations", nullptr); }
     // The task boards and task items as stored: {"boards": [...], "tasks": [...]}.
     nlohmann::json taskBoards() { return call("/taskBoards", nullptr); }
+    // The trainDocumentTypeByDocIdV3 inputs so far (the file as its name and size).
+    nlohmann::json trainings() { return call("/trainings", nullptr); }
     int publish(int value) { return call("/publish", {{"value", value}}).value("subscribers", 0); }
     int dropSockets() { return call("/drop", nlohmann::json::object()).value("dropped", 0); }
 };

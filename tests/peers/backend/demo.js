@@ -86,7 +86,8 @@ function createDemo({ dataDir, issuer }) {
     }
     return { defaultTenant: org.tenant.id, data: { documentTypes, customFieldValues, completeDocumentTypes,
       documents, documentTypesByDrive, documentTypeTemplates, customFields: fields, drives,
-      checkTenantAdmin: { isAdmin: true }, ...searchData(), ...taskBoardData() }, indexing: indexingDrives };
+      checkTenantAdmin: { isAdmin: true }, predictionRules: predictionRules(), ...searchData(), ...taskBoardData() },
+      indexing: indexingDrives };
   }
 
   // ---- task boards (task_boards.js): "Invoice approval" on the invoices' Status, and a
@@ -119,6 +120,22 @@ function createDemo({ dataDir, issuer }) {
       }
     }
     return { taskBoards, taskItems };
+  }
+
+  // Smart upload (predictions.js): invoices go to "Finance | Invoices" as Invoice, receipts to
+  // the connection-wide Receipt type.
+  function predictionRules() {
+    const rule = (match, typeName, library, labels, global) => {
+      const type = typeNamed.get(typeName);
+      if (!type) return null;
+      const lib = library ? libraryNamed.get(library) : null;
+      const fieldsOf = Object.fromEntries(labels.filter((n) => fieldNamed.has(n))
+        .map((n) => [fieldNamed.get(n).customFieldId, n]));
+      return { match, documentTypeId: type.documentTypeId, global: !!global, score: 0.94,
+        driveId: lib ? lib.driveId : null, driveName: lib ? `${lib.site} | ${lib.name}` : null, fields: fieldsOf };
+    };
+    return [rule('invoice', 'Invoice', 'finance-invoices', ['Customer', 'Reference', 'Amount', 'Due date']),
+      rule('receipt', 'Receipt', null, ['Receipt number', 'Amount'], true)].filter(Boolean);
   }
 
   // ---- the document search and the saved views (search.js) ----

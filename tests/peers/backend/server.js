@@ -27,6 +27,7 @@
 //   GET  /taskBoards                      the task boards and task items as stored (task_boards.js)
 //   GET  /items                           subscriptions, markup, task items and attachments
 //                                         as stored (see items.js)
+//   GET  /trainings                       every trainDocumentTypeByDocIdV3 input (predictions.js)
 // Scenario keys: "fail": "graphql" | "http" | "timeout" | "unauthorized"; "failTimes": how
 // many requests fail (default all); "failOperation": only requests whose document names this
 // root field fail; "delayMs"; "data": answers of the resolvers; "admins" and "owners": answers
@@ -59,7 +60,7 @@ function arg(name) {
 }
 
 const schema = buildSchema(['schema.graphql', 'document_types.graphql', 'search.graphql', 'task_boards.graphql',
-  'items.graphql', 'messaging.graphql']
+  'items.graphql', 'messaging.graphql', 'predictions.graphql']
   .map((f) => fs.readFileSync(path.join(__dirname, f), 'utf8')).join('\n'));
 
 let scenario = {};
@@ -325,6 +326,10 @@ if (demo) {
     applySearchValues(doc, Object.entries(values).map(([key, value]) => ({ key, value })));
   }
 }
+// Smart upload's predictions and trainings (predictions.js).
+const predictionsModule = require('./predictions.js');
+const predictions = predictionsModule.createPredictions({ scenario: () => scenario, data, GraphQLError });
+Object.assign(root, predictions.resolvers);
 
 // The document chat (messaging.js); the user is the one the MAPPED header names.
 const messaging = require('./messaging.js').createMessaging({
@@ -363,31 +368,12 @@ function parseParts(buffer, contentType) {
   return parts;
 }
 
-// GraphQL multipart request: "operations", "map", then one part per file.
-function parseMultipart(buffer, contentType) {
-  const parts = parseParts(buffer, contentType);
-  const operations = JSON.parse(parts.operations.body.toString());
-  const map = JSON.parse(parts.map.body.toString());
-  for (const [key, paths] of Object.entries(map)) {
-    const file = parts[key];
-    for (const p of paths) {
-      const segs = p.split('.');
-      let target = operations;
-      for (const s of segs.slice(0, -1)) target = target[s];
-      target[segs[segs.length - 1]] = {
-        fileName: file.fileName, size: file.body.length, content: file.body.toString(),
-      };
-    }
-  }
-  return operations;
-}
-
 async function handleGraphQL(req, res, raw) {
   const contentType = req.headers['content-type'] || '';
   let body;
   try {
     body = contentType.startsWith('multipart/form-data')
-      ? parseMultipart(raw, contentType)
+      ? await predictionsModule.readGraphQLMultipart(req.headers, raw)
       : JSON.parse(raw.toString());
   } catch (e) {
     return send(res, 400, { errors: [{ message: 'bad request: ' + e.message }] });
@@ -555,6 +541,7 @@ const server = https.createServer(
     if (url === '/control') {
       scenario = JSON.parse(raw.toString()).scenario || {};
       editor.resetCounters();
+      predictions.resetCounters();
       return send(res, 200, { ok: true });
     }
     if (url === '/requests') return send(res, 200, demo ? demo.redacted(requests) : requests);
@@ -566,6 +553,7 @@ const server = https.createServer(
     if (url === '/taskBoards') return send(res, 200, { boards: taskBoards.boards(), tasks: taskBoards.documents() });
     if (url === '/created') return send(res, 200, editor.created());
     if (url === '/items') return send(res, 200, items.snapshot());
+    if (url === '/trainings') return send(res, 200, predictions.trainings());
     if (url === '/registrations') return send(res, 200, editor.registrations());
     if (url === '/workspace') {
       if (req.method === 'GET') {
@@ -584,6 +572,7 @@ const server = https.createServer(
       assignments = [];
       editor.reset();
       items.reset();
+      predictions.reset();
       workspaces.clear();
       search.reset();
       taskBoards.reset();

@@ -69,8 +69,5 @@ struct TaskBoardScreenServices {
 // the field's format, dates with the board's display format, library choices by their title.
 QString taskChipText(const BackEndCustomFieldOrder& field, const QString& value,
                      const std::optional<std::vector<LibrarySelectionItem>>& libraries);
-// A number field's value as its field writes it ("1.250,50" or "1,250.50"); the text itself
-// when it is no number.
-QString getFormattedNumberValue(const BackEndcustomFieldResult& field, const QString& value);
 
 }  // namespace corvanta

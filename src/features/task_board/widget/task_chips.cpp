@@ -1,22 +1,11 @@
 #include <QHash>
 
 #include "corvanta_ui/formats.h"
+#include "features/smart_upload/utils/smart_upload_naming.h"
 #include "features/task_board/widget/task_board_services.h"
 #include "utils/backend/models/custom_field_type.h"
 
 namespace corvanta {
-
-QString getFormattedNumberValue(const BackEndcustomFieldResult& field, const QString& value) {
-    bool ok = false;
-    const double number = value.trimmed().toDouble(&ok);
-    if (!ok) return value;
-    NumberFieldFormat format;
-    format.display = field.numberDisplayFormat.value_or(kDefaultNumberDisplayFormat);
-    format.decimalDigits = field.decimalDigits.value_or(2);
-    format.leadingZeros = getLeadingZerosCountFromPattern(field.customNumberPattern);
-    const QString text = format.formatDouble(number);
-    return text.isEmpty() ? value : text;
-}
 
 QString taskChipText(const BackEndCustomFieldOrder& field, const QString& value,
                      const std::optional<std::vector<LibrarySelectionItem>>& libraries) {

@@ -1,0 +1,200 @@
+// Smart upload's place in the program: its services from the registry and its entries (drawer,
+// upload sheet, "Smart Upload" of a stored file, links, drops).
+#include "app/app_root_smart_upload.h"
+
+#include "features/task_board/cubit/task_board_cubit.h"
+
+#include <QDebug>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+#include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/document_library/utils/general_connector_api.h"
+#include "features/document_types_management/widgets/path_selection_dialog.h"
+#include "features/file_manager/cubit/copy_action/conversion_services.h"
+#include "features/file_manager/cubit/file_exists/file_exists_cubit.h"
+#include "features/file_manager/cubit/file_manager_singleton.h"
+#include "features/file_manager/cubit/upload/upload_file_cubit.h"
+#include "features/file_manager/utils/metadata_readers.h"
+#include "features/home/utils/home_launchers.h"
+#include "features/smart_upload/utils/smart_upload_intake.h"
+#include "features/smart_upload/widget/smart_upload_dialog.h"
+#include "features/smart_upload/widget/smart_upload_drop_region.h"
+#include "utils/backend/backend_client.h"
+#include "utils/clock.h"
+#include "utils/localization.h"
+#include "utils/service_registry.h"
+#include "utils/toast_sink.h"
+
+namespace corvanta {
+namespace {
+
+void showErrorToast(ServiceRegistry* registry, const QString& message) {
+    if (auto* toasts = registry->find<ToastSink>()) {
+        Toast t;
+        t.kind = Toast::Kind::error;
+        t.message = message;
+        toasts->showToast(t);
+    }
+}
+
+QCoro::Task<void> runPicker(ServiceRegistry* registry, QPointer<QWidget> context) {
+    co_await SmartUplaodPickerUtils::document(context, smartUploadDialogServices(*registry));
+}
+
+}  // namespace
+
+SmartUploadDialogServices smartUploadDialogServices(ServiceRegistry& registry) {
+    SmartUploadDialogServices d;
+    SmartUploadServices& s = d.holder;
+    ServiceRegistry* r = &registry;
+    s.clock = &registry.get<Clock>();
+    if (auto* libraries = registry.find<DocumentLibrariesCubit>()) {
+        s.cloudConnections = [libraries] { return libraries->state().cloudConnections(); };
+        s.libraries = [libraries] {
+            std::vector<std::pair<QString, QString>> out;
+            for (const auto& l : libraries->state().myLibraries)
+                out.emplace_back(l.lib.id, l.tenantIdText());
+            return out;
+        };
+    }
+    auto* backend = registry.find<BackendClient>();
+    if (backend) {
+        addBackendServices(s, *backend);
+        d.createDocumentType = [backend](BackEndDocumentTypeResult type) {
+            return backend->editDocumentType(std::move(type));
+        };
+    }
+    if (auto* connectors = registry.find<GeneralConnecorApi>())
+        s.librarySelectionItems = [connectors](QString tenantId) {
+            return connectors->getLibrarySelectionItems(std::move(tenantId));
+        };
+    s.emailMeta = [](QString path) { return getEmailMeta(std::move(path)); };
+    s.imageMeta = [](QString path) { return getImageMeta(std::move(path)); };
+    if (auto* exists = registry.find<FileExistsCubit>())
+        s.registerBatch = [exists](bool several) { return exists->registerNewBatch(several); };
+    if (auto* uploads = registry.find<UploadFileCubit>())
+        s.uploadFile = [uploads](UploadRequest request) -> QCoro::Task<void> {
+            return [](UploadFileCubit* u, UploadRequest req) -> QCoro::Task<void> {
+                co_await u->uploadFile(std::move(req));
+            }(uploads, std::move(request));
+        };
+    if (auto* listings = registry.find<FileManagerSingleton>()) {
+        s.repositoryOf = [listings](const BackEndDocumentTypeResult& type) {
+            return type.documentLibraryGuid
+                       ? listings->getRepository(*type.documentLibraryGuid, type.tenantId)
+                       : nullptr;
+        };
+        s.tempRepository = [listings](LibrarySelectionItem item) {
+            return listings->getTempRepository(std::move(item));
+        };
+    }
+    if (auto* hook = registry.find<SmartUploadTaskBoardHook>())
+        s.addFileToItem = [hook](QString taskId, int boardId, BackEndExternalDocumentResult doc) {
+            if (hook->addFileToItem) hook->addFileToItem(taskId, boardId, std::move(doc));
+        };
+    d.viewer = defaultFileViewerServices(registry.get<Clock>(), backend);
+    d.viewer.showError = [r](QWidget*, const QString& message) { showErrorToast(r, message); };
+    d.pickFolder = [](QWidget* context, std::shared_ptr<IFileManagerRepository> repository,
+                      QString base) {
+        return showPathSelectionDialog(context, std::move(repository), std::move(base));
+    };
+    d.showError = [r](QWidget*, const QString& message) { showErrorToast(r, message); };
+    return d;
+}
+
+void registerSmartUploadEntries(ServiceRegistry& registry, std::function<QWidget*()> window) {
+    if (!registry.isRegistered<SmartUploadTaskBoardHook>())
+        registry.registerSingleton(std::make_unique<SmartUploadTaskBoardHook>());
+    // A file uploaded for a task shows on its card.
+    if (auto* boards = registry.find<TaskBoardCubit>()) {
+        QPointer<TaskBoardCubit> holder(boards);
+        registry.get<SmartUploadTaskBoardHook>().addFileToItem =
+            [holder](QString taskId, int boardId, BackEndExternalDocumentResult document) {
+                if (holder) holder->addFileToItem(taskId, boardId, document);
+            };
+    }
+    ServiceRegistry* r = &registry;
+    if (auto* launchers = registry.find<HomeLaunchers>())
+        launchers->set(QString::fromLatin1(HomeLaunchers::smartUpload),
+                       [r, window] { runPicker(r, QPointer<QWidget>(window())); });
+    if (auto* conversion = registry.find<ConversionServices>())
+        conversion->showSmartUploadDialog = [r, window](QStringList paths) -> QCoro::Task<void> {
+            return [](ServiceRegistry* reg, QPointer<QWidget> context,
+                      QStringList p) -> QCoro::Task<void> {
+                SmartUploadOptions options;
+                options.showContinueWhitoutSmartUpload = false;
+                co_await showSmartUploadDialog(context, smartUploadDialogServices(*reg), p,
+                                               std::move(options));
+            }(r, QPointer<QWidget>(window()), std::move(paths));
+        };
+}
+
+QCoro::Task<void> openSmartUploadFromLink(ServiceRegistry& registry, QWidget* context,
+                                          QStringList paths) {
+    static bool confirming = false;
+    if (confirming) {
+        qDebug() << "A smart-upload link is already waiting for confirmation; this one is dropped";
+        co_return;
+    }
+    QStringList skipped;
+    const QStringList files = smartUploadFiles(paths, &skipped);
+    if (!skipped.isEmpty())
+        showErrorToast(&registry, QStringLiteral("Smart upload cannot open: ") +
+                                      skipped.join(QStringLiteral(", ")));
+    if (files.isEmpty()) co_return;
+    QPointer<QWidget> guard(context);
+    confirming = true;
+    auto* box =
+        new QMessageBox(QMessageBox::Question, corvanta::tr("file_manager.toolbar.smartUpload"),
+                        QStringLiteral("A link asks to upload this file with smart upload. "
+                                       "Nothing is sent before you confirm.\n\n") +
+                            files.join(u'\n'),
+                        QMessageBox::NoButton, context ? context->window() : nullptr);
+    box->setObjectName(QStringLiteral("smartUploadLinkConfirm"));
+    box->setTextFormat(Qt::PlainText);
+    auto* ok =
+        box->addButton(corvanta::tr("file_manager.toolbar.smartUpload"), QMessageBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("smartUploadLinkOpen"));
+    ok->setAccessibleName(ok->text());
+    auto* cancel = box->addButton(corvanta::tr("common.cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("smartUploadLinkCancel"));
+    cancel->setAccessibleName(cancel->text());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    bool accepted = false;
+    QObject::connect(box, &QMessageBox::buttonClicked,
+                     [&accepted, ok](QAbstractButton* b) { accepted = b == ok; });
+    box->open();
+    co_await dialogFinished(box);
+    confirming = false;
+    if (!accepted || !guard) co_return;
+    SmartUploadOptions options;
+    options.showContinueWhitoutSmartUpload = false;
+    co_await showSmartUploadDialog(guard, smartUploadDialogServices(registry), files,
+                                   std::move(options));
+}
+
+void installSmartUploadDropRegion(ServiceRegistry& registry, QWidget* page) {
+    ServiceRegistry* r = &registry;
+    QPointer<QWidget> guard(page);
+    new SmartUplaodDropRegion(
+        page,
+        [r, guard](QStringList files) {
+            if (!guard) return;
+            [](ServiceRegistry* reg, QPointer<QWidget> context,
+               QStringList f) -> QCoro::Task<void> {
+                SmartUploadOptions options;
+                options.showContinueWhitoutSmartUpload = false;
+                co_await showSmartUploadDialog(context, smartUploadDialogServices(*reg), f,
+                                               std::move(options));
+            }(r, guard, files);
+        },
+        [r](QStringList skipped) {
+            showErrorToast(r, QStringLiteral("Only files can be smart-uploaded; skipped: ") +
+                                  skipped.join(QStringLiteral(", ")));
+        });
+}
+
+}  // namespace corvanta

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "features/smart_upload/cubit/smart_upload_services.h"
+
+class QWidget;
+
+namespace corvanta {
+
+class ServiceRegistry;
+struct SmartUploadDialogServices;
+
+// The task boards' side of smart upload: an uploaded attachment is added to its task's card.
+// Start-up registers it empty; the task boards fill it in.
+struct SmartUploadTaskBoardHook {
+    AddFileToItem addFileToItem;
+};
+
+// The smart-upload screens' services from the registry.
+SmartUploadDialogServices smartUploadDialogServices(ServiceRegistry& registry);
+
+// Wires the entries: the drawer's and upload sheet's picker, "Smart Upload" of a stored file.
+// `window`: where the dialogs open.
+void registerSmartUploadEntries(ServiceRegistry& registry, std::function<QWidget*()> window);
+
+// Opens smart upload for paths from a link after the user confirmed each full path; refused
+// paths are logged. One confirmation at a time.
+QCoro::Task<void> openSmartUploadFromLink(ServiceRegistry& registry, QWidget* context,
+                                          QStringList paths);
+
+// Lets files dragged onto the page in from outside open smart upload.
+void installSmartUploadDropRegion(ServiceRegistry& registry, QWidget* page);
+
+}  // namespace corvanta

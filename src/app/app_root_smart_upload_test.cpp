@@ -1,0 +1,77 @@
+// A smart-upload link: refused paths open nothing; a file is named in full and nothing opens
+// before the user confirms; one confirmation at a time.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "app/app_root_smart_upload.h"
+#include "features/smart_upload/widget/smart_upload_dialog.h"
+#include "support/test_support.h"
+#include "utils/clock.h"
+#include "utils/service_registry.h"
+
+using namespace corvanta;
+
+namespace {
+
+QMessageBox* linkConfirmation() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("smartUploadLinkConfirm") && w->isVisible())
+            return qobject_cast<QMessageBox*>(w);
+    return nullptr;
+}
+
+bool smartUploadShown() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<SmartUploadDialog*>(w) && w->isVisible()) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(SmartUploadLink, NothingOpensBeforeTheUserConfirmsTheFullPath) {
+    SystemClock clock;
+    ServiceRegistry registry;
+    registry.registerExternal<Clock>(clock);
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Invoice 7.pdf");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4\n");
+    file.close();
+
+    // Relative paths, folders and missing files open nothing.
+    test::runTask(openSmartUploadFromLink(registry, &window,
+                                          {"Invoice 7.pdf", dir.path(), dir.filePath("no.pdf")}));
+    EXPECT_EQ(linkConfirmation(), nullptr);
+
+    bool done = false;
+    auto run = [](ServiceRegistry* r, QWidget* w, QString p, bool* d) -> QCoro::Task<void> {
+        QStringList paths(p);
+        co_await openSmartUploadFromLink(*r, w, paths);
+        *d = true;
+    }(&registry, &window, path, &done);
+    ASSERT_TRUE(test::waitUntil([] { return linkConfirmation() != nullptr; }));
+    EXPECT_TRUE(linkConfirmation()->text().contains(path));
+    EXPECT_FALSE(smartUploadShown());
+    // A second link meanwhile is dropped.
+    bool second = false;
+    auto again = [](ServiceRegistry* r, QWidget* w, QString p, bool* d) -> QCoro::Task<void> {
+        QStringList paths(p);
+        co_await openSmartUploadFromLink(*r, w, paths);
+        *d = true;
+    }(&registry, &window, path, &second);
+    EXPECT_TRUE(second);
+    auto* cancel = linkConfirmation()->findChild<QPushButton*>("smartUploadLinkCancel");
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    ASSERT_TRUE(test::waitUntil([&] { return done; }));
+    EXPECT_FALSE(smartUploadShown());
+}

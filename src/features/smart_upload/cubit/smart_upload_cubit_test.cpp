@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "features/smart_upload/cubit/smart_upload_cubit.h"
+#include "support/fake_clock.h"
+#include "support/test_support.h"
+#include "utils/auth/client/http_client_steps.h"
+
+using namespace corvanta;
+using namespace corvanta::test;
+
+namespace {
+
+// The details form, kept in two maps like the real one.
+class HolderTestForm : public ISmartUploadForm {
+public:
+    QVariantMap current;
+    QVariantMap saved;
+    QVariantMap currentValues() const override { return current; }
+    QVariantMap savedValues() const override { return saved; }
+    void save() override { saved = current; }
+    bool saveAndValidate() override {
+        save();
+        return valid;
+    }
+    void patch(const QVariantMap& values) override {
+        for (auto it = values.begin(); it != values.end(); ++it)
+            current.insert(it.key(), it.value());
+    }
+    bool valid = true;
+};
+
+TenantInfo holderConnection(const QString& id, const QString& key = QStringLiteral("SP")) {
+    TenantInfo t;
+    t.tenantId = id;
+    t.key = key;
+    return t;
+}
+
+BackEndDocumentTypeResult holderType(int id, const QString& library = QStringLiteral("lib-1")) {
+    BackEndDocumentTypeResult t;
+    t.name = QStringLiteral("Type %1").arg(id);
+    t.documentTypeId = id;
+    t.documentLibraryGuid = library;
+    t.tenantId = QStringLiteral("T1");
+    BackEndCustomFieldOrder customer;
+    customer.required = true;
+    customer.customField.customFieldId = 5;
+    customer.customField.customFieldName = QStringLiteral("Customer");
+    customer.customField.mailOption = EmailOption::from;
+    BackEndCustomFieldOrder taken;
+    taken.customField.customFieldId = 6;
+    taken.customField.customFieldName = QStringLiteral("Taken");
+    taken.customField.typeNumber = 4;
+    taken.exifKey = QStringLiteral("EXIF DateTimeOriginal");
+    t.customFields = {customer, taken};
+    t.namingTemplate = QStringLiteral("[[!5]]");
+    t.pathTemplate = QStringLiteral("In/[[!5]]");
+    return t;
+}
+
+// Files that exist, a fake clock and services whose answers the test sets.
+class SmartUploadHolderTest : public ::testing::Test {
+protected:
+    QString file(const QString& name) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write("invoice");
+        return f.fileName();
+    }
+    SmartUploadServices services() {
+        SmartUploadServices s;
+        s.clock = &clock;
+        s.cloudConnections = [this] { return connections; };
+        s.libraries = [] {
+            return std::vector<std::pair<QString, QString>>{{"lib-1", "T1"}, {"lib-2", "T2"}};
+        };
+        s.predictDrives = [this](QString, std::optional<QString> tenant)
+            -> QCoro::Task<Predicted<BackEndDrivePrediction>> {
+            return [](SmartUploadHolderTest* t,
+                      QString tn) -> QCoro::Task<Predicted<BackEndDrivePrediction>> {
+                const int delay = t->driveDelays.value(tn, 0);
+                t->driveCalls << tn;
+                if (delay) co_await delayOn(t->clock, std::chrono::milliseconds(delay));
+                co_return t->driveAnswers.value(tn);
+            }(this, tenant.value_or(QString()));
+        };
+        s.predictDocumentTypes = [this](QString, QStringList drives, std::optional<qint64> cache)
+            -> QCoro::Task<Predicted<BackEndDocTypePrediction>> {
+            typeCalls << drives.join(u',') +
+                             (cache ? QStringLiteral("#") + QString::number(*cache) : QString());
+            return [](Predicted<BackEndDocTypePrediction> a)
+                       -> QCoro::Task<Predicted<BackEndDocTypePrediction>> {
+                co_return a;
+            }(typeAnswer);
+        };
+        s.documentTypesByTenant = [this](QString) {
+            return
+                [](std::vector<BackEndDocumentTypeResult> t)
+                    -> QCoro::Task<std::vector<BackEndDocumentTypeResult>> { co_return t; }(types);
+        };
+        s.predictOpenAiTags =
+            [this](int, QString path) -> QCoro::Task<Predicted<CustomFieldPrediction>> {
+            return [](SmartUploadHolderTest* t,
+                      QString p) -> QCoro::Task<Predicted<CustomFieldPrediction>> {
+                ++t->aiInFlight;
+                t->aiMaxInFlight = std::max(t->aiMaxInFlight, t->aiInFlight);
+                co_await delayOn(t->clock, std::chrono::milliseconds(100));
+                --t->aiInFlight;
+                Predicted<CustomFieldPrediction> a;
+                a.items.push_back(
+                    {5, QStringLiteral("AI ") + QFileInfo(p).baseName(), true, {}, false, {}});
+                co_return a;
+            }(this, path);
+        };
+        s.emailMeta = [this](QString path) -> QCoro::Task<EmailMeta> {
+            return [](EmailMeta m) -> QCoro::Task<EmailMeta> {
+                co_return m;
+            }(path.endsWith(QLatin1String(".eml")) ? email : EmailMeta{});
+        };
+        s.imageMeta = [](QString) -> QCoro::Task<ImageMeta> {
+            return []() -> QCoro::Task<ImageMeta> {
+                ImageMeta m;
+                m.insert(QStringLiteral("EXIF DateTimeOriginal"),
+                         {QStringLiteral("2023:07:14 09:30:05"), {}});
+                co_return m;
+            }();
+        };
+        s.registerBatch = [this](bool) { return QStringLiteral("batch-%1").arg(++batches); };
+        s.uploadFile = [this](UploadRequest r) -> QCoro::Task<void> {
+            return [](SmartUploadHolderTest* t, UploadRequest req) -> QCoro::Task<void> {
+                if (t->refuseUploads) throw std::runtime_error("refused");
+                t->queued.push_back(std::move(req));
+                co_return;
+            }(this, std::move(r));
+        };
+        s.repositoryOf = [](const BackEndDocumentTypeResult&) {
+            return std::shared_ptr<IFileManagerRepository>();
+        };
+        return s;
+    }
+    std::unique_ptr<SmartUploadCubit> holder(QStringList paths,
+                                             std::optional<TenantInfo> connection = {}) {
+        auto h = std::make_unique<SmartUploadCubit>(services(), types, std::move(paths),
+                                                    std::move(connection), true);
+        h->state().fbKey->form = &form;
+        return h;
+    }
+    void settle() {
+        waitUntilDriving(
+            clock, [] { return false; }, 300);
+    }
+
+    QTemporaryDir dir;
+    FakeClock clock;
+    HolderTestForm form;
+    std::vector<TenantInfo> connections{holderConnection("T1"), holderConnection("T2")};
+    std::vector<BackEndDocumentTypeResult> types{holderType(10)};
+    QMap<QString, int> driveDelays;
+    QMap<QString, Predicted<BackEndDrivePrediction>> driveAnswers;
+    Predicted<BackEndDocTypePrediction> typeAnswer;
+    QStringList driveCalls;
+    QStringList typeCalls;
+    EmailMeta email;
+    int aiInFlight = 0;
+    int aiMaxInFlight = 0;
+    int batches = 0;
+    bool refuseUploads = false;
+    std::vector<UploadRequest> queued;
+};
+
+}  // namespace
+
+// A late answer of an earlier connection changes nothing; the newest request alone fills the
+// list and ends the loading.
+TEST_F(SmartUploadHolderTest, OnlyTheNewestLibraryPredictionActs) {
+    driveDelays["T1"] = 1000;
+    driveAnswers["T1"].items = {{"old", "Old library", 0.9, 1}};
+    driveAnswers["T2"].items = {{"new", "New library", 0.8, 2}};
+    auto h = holder({file("a.pdf")});
+    runTask(h->selectConnection(holderConnection("T1")));
+    EXPECT_TRUE(h->state().drivePredictionLoading);
+    runTask(h->selectConnection(holderConnection("T2")));
+    settle();
+    clock.advance(std::chrono::milliseconds(2000));
+    settle();
+    ASSERT_EQ(h->state().drivePredictions.size(), 1u);
+    EXPECT_EQ(h->state().drivePredictions.front().driveId, QStringLiteral("new"));
+    EXPECT_FALSE(h->state().drivePredictionLoading);
+}
+
+// A failed prediction says so and keeps the library step; an empty answer skips it for that
+// connection only.
+TEST_F(SmartUploadHolderTest, FailedAndEmptyLibraryPredictionsDiffer) {
+    driveAnswers["T1"].error = QStringLiteral("scenario error");
+    auto h = holder({file("a.pdf")});
+    runTask(h->selectConnection(holderConnection("T1")));
+    settle();
+    EXPECT_EQ(h->state().predictionError, QStringLiteral("scenario error"));
+    EXPECT_FALSE(h->state().noLibrariesfound.has_value());
+    EXPECT_FALSE(h->state().skipDirvePrediction());
+
+    runTask(h->selectConnection(holderConnection("T2")));  // empty answer
+    settle();
+    EXPECT_EQ(h->state().noLibrariesfound, true);
+    EXPECT_EQ(typeCalls, QStringList{"lib-2"});  // the connection's libraries
+    runTask(h->selectConnection(holderConnection("T1")));
+    settle();
+    EXPECT_FALSE(h->state().noLibrariesfound.value_or(false));
+
+    // Choosing a library sends its cache id instead of the file.
+    driveAnswers["T1"] = {};
+    driveAnswers["T1"].items = {{"lib-1", "Invoices", 0.9, 42}};
+    runTask(h->selectConnection(holderConnection("T1")));
+    settle();
+    runTaskDriving(clock, h->runDocumentTypePrediction(h->state().drivePredictions.front()));
+    settle();
+    EXPECT_EQ(typeCalls.back(), QStringLiteral("lib-1#42"));
+    EXPECT_EQ(h->state().preSelectedLibraryId, QStringLiteral("lib-1"));
+}
+
+// Leaving a file keeps what was typed since the last save; overwrite for all or only the
+// empty files; the jump finds the next file that misses a required value, wrapping around.
+TEST_F(SmartUploadHolderTest, PerFileValuesFollowNavigationAndOverwrite) {
+    auto h = holder({file("a.pdf"), file("b.pdf"), file("c.pdf")});
+    SmartUploadUpdate u;
+    u.selectedDocumentType = types.front();
+    h->updateState(u);
+    form.current = {{"cf_5", "typed"}};  // not saved yet
+    runTask(h->nextFile());
+    EXPECT_EQ(h->state().fbValues[0].value("cf_5"), QVariant("typed"));
+    EXPECT_EQ(h->state().selectedIndex, 1);
+    EXPECT_TRUE(form.current.value("cf_5").isNull());
+
+    h->overWriteValue(5, QVariant(), true);
+    h->overWriteValueAtIndex(1, 5, QVariant(false));
+    h->overWriteValue(5, QStringLiteral("all empty"), false);
+    EXPECT_EQ(h->state().fbValues[0].value("cf_5"), QVariant("all empty"));
+    EXPECT_EQ(h->state().fbValues[1].value("cf_5"), QVariant(false));
+    EXPECT_EQ(h->state().fbValues[2].value("cf_5"), QVariant("all empty"));
+
+    h->overWriteValueAtIndex(0, 5, QString());
+    h->overWriteValueAtIndex(99, 5, QStringLiteral("ignored"));  // outside the batch
+    runTask(h->nextFile());                                      // to file 3
+    runTaskDriving(clock, h->jumpToFileWithMissingTags());
+    EXPECT_EQ(h->state().selectedIndex, 0);  // wrapped around
+}
+
+// Autofill fills only what is missing: typed values stay and no field is cleared.
+TEST_F(SmartUploadHolderTest, AutofillFillsMissingValuesOnly) {
+    email[EmailOption::from] = QStringLiteral("anna@example.test");
+    auto h = holder({file("mail.eml"), file("photo.jpg")});
+    h->overWriteValueAtIndex(1, 5, QStringLiteral("typed"));
+    runTask(h->updateCfsFromFileData(email, {}, 0));  // no type yet: nothing
+    EXPECT_TRUE(h->state().fbValues[0].isEmpty());
+    SmartUploadUpdate u;
+    u.selectedDocumentType = types.front();
+    h->updateState(u);
+    settle();
+    clock.advance(std::chrono::milliseconds(2000));
+    settle();
+    EXPECT_EQ(h->state().fbValues[0].value("cf_5"), QVariant("anna@example.test"));
+    EXPECT_EQ(h->state().fbValues[1].value("cf_5"), QVariant("typed"));  // kept
+    EXPECT_EQ(h->state().fbValues[1].value("cf_6").toDateTime(),
+              QDateTime(QDate(2023, 7, 14), QTime(9, 30, 5)));
+}
+
+// The AI values go out at most four at a time and land in their own files.
+TEST_F(SmartUploadHolderTest, AiValuesGoOutFourAtATime) {
+    QStringList paths;
+    for (int i = 0; i < 6; ++i) paths << file(QStringLiteral("f%1.pdf").arg(i));
+    auto h = holder(paths);
+    SmartUploadUpdate u;
+    u.selectedDocumentType = types.front();
+    h->updateState(u);
+    runTaskDriving(clock, h->predictSelected());
+    EXPECT_EQ(aiMaxInFlight, 4);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(h->state().fbValues[i].value("cf_5"), QVariant(QStringLiteral("AI f%1").arg(i)));
+    EXPECT_FALSE(h->state().genAiPredictionLoading);
+}
+
+// Upload results: none while one runs or with invalid input, false with a gap (nothing queued)
+// or a file that went missing (named, nothing queued, flag cleared), true with all queued under
+// unique names.
+TEST_F(SmartUploadHolderTest, UploadQueuesAllOrNothing) {
+    types.front().documentLibraryGuid.reset();
+    types.front().isTenantGlobal = false;
+    const QString a = file("a.pdf");
+    const QString b = file("b.pdf");
+    auto h = holder({a, b});
+    SmartUploadUpdate u;
+    u.selectedDocumentType = types.front();
+    LibrarySelectionItem lib;
+    lib.id1 = "lib-1";
+    lib.title = "Invoices";
+    u.selectedLibrary = lib;
+    h->updateState(u);
+    EXPECT_EQ(runTask(h->upload()), std::optional<bool>(false));  // file 1 misses Customer
+    EXPECT_TRUE(queued.empty());
+    EXPECT_FALSE(h->state().uploadInProgress);
+
+    form.current = {{"cf_5", "ACME"}};
+    form.save();
+    h->overWriteValueAtIndex(1, 5, QStringLiteral("acme"));
+    form.valid = false;
+    EXPECT_EQ(runTask(h->upload()), std::nullopt);
+    form.valid = true;
+
+    QFile::remove(b);
+    EXPECT_EQ(runTask(h->upload()), std::optional<bool>(false));
+    EXPECT_TRUE(queued.empty());
+    EXPECT_TRUE(h->state().uploadError->contains("b.pdf"));
+    EXPECT_FALSE(h->state().uploadInProgress);
+
+    file("b.pdf");
+    EXPECT_EQ(runTask(h->upload()), std::optional<bool>(true));
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0].filename, QStringLiteral("ACME-001.pdf"));
+    EXPECT_EQ(queued[1].filename, QStringLiteral("acme-002.pdf"));
+    EXPECT_EQ(queued[0].smartPathComponents, QStringList({"In", "ACME"}));
+    EXPECT_EQ(queued[0].customFieldValues.value(5), QStringLiteral("ACME"));
+    EXPECT_EQ(queued[0].uploadBatchId, queued[1].uploadBatchId);
+    EXPECT_FALSE(queued[0].waitUntilFinished);
+
+    queued.clear();
+    refuseUploads = true;
+    EXPECT_EQ(runTask(h->upload()), std::optional<bool>(false));
+    EXPECT_FALSE(h->state().uploadInProgress);
+    EXPECT_TRUE(h->state().uploadError.has_value());
+}
+
+// A closed holder is not changed by answers that arrive later.
+TEST_F(SmartUploadHolderTest, AClosedHolderIsNotTouched) {
+    driveDelays["T1"] = 1000;
+    driveAnswers["T1"].items = {{"lib-1", "Invoices", 0.9, 1}};
+    auto h = holder({file("a.pdf")});
+    runTask(h->selectConnection(holderConnection("T1")));
+    const auto before = h->state();
+    h->close();
+    clock.advance(std::chrono::milliseconds(2000));
+    settle();
+    EXPECT_EQ(h->state(), before);
+}

@@ -1,0 +1,872 @@
+#include "features/smart_upload/widget/smart_upload_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "corvanta_ui/auto_form_builder.h"
+#include "corvanta_ui/button.h"
+#include "corvanta_ui/dialog.h"
+#include "corvanta_ui/form.h"
+#include "corvanta_ui/material_icons.h"
+#include "utils/clock.h"
+#include "utils/localization.h"
+
+namespace corvanta {
+namespace {
+
+constexpr char16_t kAutoAwesomeGlyph = 0xe65f;
+constexpr char16_t kNavigateBeforeGlyph = 0xe408;
+constexpr char16_t kNavigateNextGlyph = 0xe409;
+constexpr char16_t kCreateFolderGlyph = 0xe2cc;
+
+// The details form as the holder reaches it.
+class CVFormAdapter : public ISmartUploadForm {
+public:
+    explicit CVFormAdapter(CVForm* form) : form_(form) {}
+    QVariantMap currentValues() const override {
+        return form_ ? form_->instantValue() : QVariantMap{};
+    }
+    QVariantMap savedValues() const override { return form_ ? form_->value() : QVariantMap{}; }
+    void save() override {
+        if (form_) form_->save();
+    }
+    bool saveAndValidate() override { return form_ ? form_->saveAndValidate() : true; }
+    void patch(const QVariantMap& values) override {
+        if (form_) form_->patchValue(values);
+    }
+
+private:
+    QPointer<CVForm> form_;
+};
+
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+CVButton* textButton(const QString& text, const QString& name, QWidget* parent,
+                     CVButtonVariant variant = CVButtonVariant::outlined) {
+    auto* b = new CVButton(variant, text, parent);
+    b->setObjectName(name);
+    b->setAccessibleName(text);
+    return b;
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QLayout* l = item->layout()) {
+            clearLayout(l);
+            l->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QString percent(double score) {
+    return QString::number(int(std::lround(score * 100))) + u'%';
+}
+
+}  // namespace
+
+// ---- dialog ----
+
+SmartUploadDialog::SmartUploadDialog(std::unique_ptr<SmartUploadCubit> cubit,
+                                     SmartUploadDialogServices services, QWidget* parent)
+    : QDialog(parent),
+      cubit_(std::move(cubit)),
+      services_(std::move(services)),
+      form_(new CVForm(this)) {
+    setObjectName(QStringLiteral("smartUploadDialog"));
+    setAccessibleName(corvanta::tr("file_manager.toolbar.smartUpload"));
+    setWindowTitle(corvanta::tr("file_manager.toolbar.smartUpload"));
+    if (!services_.viewer.clock) services_.viewer.clock = services_.holder.clock;
+    formAdapter_ = std::make_unique<CVFormAdapter>(form_);
+    cubit_->state().fbKey->form = formAdapter_.get();
+    if (services_.holder.clock) saveTimer_ = services_.holder.clock->createTimer();
+    connect(form_, &CVForm::changed, this, [this] { scheduleFormSave(); });
+
+    auto* root = new QVBoxLayout(this);
+    root->setSpacing(14);
+    auto* header = header_ = new SmartUploadHeader(*this, this);
+    root->addWidget(header);
+    auto* body = new QHBoxLayout;
+    body->setSpacing(18);
+    auto* preview = new SmartUploadPreview(*this, this);
+    auto* details = details_ = new SmartUploadDetails(*this, this);
+    body->addWidget(preview, 1);
+    body->addWidget(details, 1);
+    root->addLayout(body, 1);
+    error_ = plainLabel(QString(), this);
+    error_->setObjectName(QStringLiteral("smartUploadError"));
+    error_->setStyleSheet(QStringLiteral("color: #c62828"));
+    error_->hide();
+    root->addWidget(error_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel =
+        textButton(corvanta::tr("common.cancel"), QStringLiteral("smartUploadCancel"), this);
+    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel);
+    if (cubit_->state().showContinueWhitoutSmartUpload) {
+        without_ = textButton(corvanta::tr("file_manager.smart_upload.without"),
+                              QStringLiteral("smartUploadWithout"), this);
+        connect(without_, &QAbstractButton::clicked, this, [this] {
+            choseWithout_ = true;
+            accept();
+        });
+        buttons->addWidget(without_);
+    }
+    upload_ = textButton(corvanta::tr("common.upload"), QStringLiteral("smartUploadUpload"), this,
+                         CVButtonVariant::solid);
+    connect(upload_, &QAbstractButton::clicked, this, [this] { runUpload(); });
+    buttons->addWidget(upload_);
+    root->addLayout(buttons);
+
+    connect(cubit_.get(), &CubitBase::changed, this, [this, header, preview, details] {
+        header->refresh();
+        preview->refresh();
+        details->refresh();
+        refresh();
+    });
+    header->refresh();
+    preview->refresh();
+    details->refresh();
+    refresh();
+}
+
+SmartUploadDialog::~SmartUploadDialog() {
+    // Work still running for the holder must not reach the form.
+    cubit_->state().fbKey->form = nullptr;
+    cubit_->close();
+}
+
+void SmartUploadDialog::scheduleFormSave() {
+    if (!saveTimer_) {
+        form_->save();
+        return;
+    }
+    QPointer<SmartUploadDialog> self(this);
+    saveTimer_->start(std::chrono::milliseconds(kFormSaveDelayMs), false, [self] {
+        if (!self) return;
+        self->form_->save();
+        self->details_->refreshNames();
+        self->header_->refresh();
+    });
+}
+
+void SmartUploadDialog::refresh() {
+    const auto& s = cubit_->state();
+    upload_->setEnabled(s.selectedDocumentType.has_value() && !s.uploadInProgress);
+    error_->setVisible(s.uploadError.has_value());
+    error_->setText(s.uploadError.value_or(QString()));
+}
+
+void SmartUploadDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    const bool mobile = event->size().width() < kMobileBelow;
+    if (mobile != cubit_->state().isMobile) {
+        SmartUploadUpdate u;
+        u.isMobile = mobile;
+        cubit_->updateState(std::move(u));
+    }
+}
+
+QCoro::Task<void> SmartUploadDialog::runUpload() {
+    QPointer<SmartUploadDialog> self(this);
+    const auto result = co_await cubit_->upload();
+    if (!self) co_return;
+    if (result == true) QMetaObject::invokeMethod(this, &QDialog::accept, Qt::QueuedConnection);
+}
+
+// ---- header ----
+
+SmartUploadHeader::SmartUploadHeader(SmartUploadDialog& dialog, QWidget* parent)
+    : QWidget(parent), dialog_(dialog) {
+    setObjectName(QStringLiteral("smartUploadHeader"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QVBoxLayout;
+    title_ = new QLabel(this);
+    title_->setTextFormat(Qt::PlainText);
+    title_->setObjectName(QStringLiteral("smartUploadTitle"));
+    QFont f = title_->font();
+    f.setPointSizeF(f.pointSizeF() * 1.2);
+    f.setBold(true);
+    title_->setFont(f);
+    path_ = plainLabel(QString(), this);
+    path_->setObjectName(QStringLiteral("smartUploadPath"));
+    path_->setStyleSheet(QStringLiteral("color: gray"));
+    column->addWidget(title_);
+    column->addWidget(path_);
+    row->addLayout(column, 1);
+    warning_ = new CVButton(CVButtonVariant::text, this);
+    warning_->setChildGlyph(icons::warning);
+    warning_->setColor(QColor(QStringLiteral("#D6E500")));
+    warning_->setObjectName(QStringLiteral("smartUploadMissing"));
+    warning_->setAccessibleName(corvanta::tr("file_manager.smart_upload.missing_tags"));
+    warning_->setToolTip(warning_->accessibleName());
+    connect(warning_, &QAbstractButton::clicked, this,
+            [this] { dialog_.cubit().jumpToFileWithMissingTags(); });
+    row->addWidget(warning_);
+    row->addSpacing(20);
+    previous_ = new CVButton(CVButtonVariant::text, this);
+    previous_->setChildGlyph(kNavigateBeforeGlyph);
+    previous_->setGlyphSize(28);
+    previous_->setObjectName(QStringLiteral("smartUploadPrevious"));
+    previous_->setAccessibleName(corvanta::tr("common.prev_doc"));
+    previous_->setToolTip(previous_->accessibleName());
+    connect(previous_, &QAbstractButton::clicked, this, [this] { dialog_.cubit().previousFile(); });
+    next_ = new CVButton(CVButtonVariant::text, this);
+    next_->setChildGlyph(kNavigateNextGlyph);
+    next_->setGlyphSize(28);
+    next_->setObjectName(QStringLiteral("smartUploadNext"));
+    next_->setAccessibleName(corvanta::tr("common.next_doc"));
+    next_->setToolTip(next_->accessibleName());
+    connect(next_, &QAbstractButton::clicked, this, [this] { dialog_.cubit().nextFile(); });
+    row->addWidget(previous_);
+    row->addWidget(next_);
+}
+
+void SmartUploadHeader::refresh() {
+    const auto& s = dialog_.cubit().state();
+    const QString name = s.filename();
+    title_->setText(corvanta::tr("file_manager.toolbar.smartUpload") + u' ' + name);
+    title_->setToolTip(s.isMobile ? QString() : name);
+    const QString base = lastSegment(s.currentFilePath());
+    path_->setText(base);
+    path_->setToolTip(base);
+    const bool batch = s.isMultiFileUpload();
+    bool cannotSave = false;
+    if (batch && s.selectedDocumentType) {
+        const bool noRepository = !s.selectedDocumentType->isTenantGlobal &&
+                                  dialog_.services().holder.repositoryOf &&
+                                  !dialog_.services().holder.repositoryOf(*s.selectedDocumentType);
+        cannotSave = noRepository || !s.checkCanSave();
+    }
+    warning_->setVisible(cannotSave);
+    previous_->setVisible(batch);
+    next_->setVisible(batch);
+    previous_->setEnabled(s.selectedIndex > 0);
+    next_->setEnabled(s.selectedIndex < s.filePath.size() - 1);
+}
+
+// ---- preview ----
+
+SmartUploadPreview::SmartUploadPreview(SmartUploadDialog& dialog, QWidget* parent)
+    : QWidget(parent), dialog_(dialog), layout_(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("smartUploadPreview"));
+    layout_->setContentsMargins(0, 0, 0, 0);
+}
+
+void SmartUploadPreview::refresh() {
+    const auto& s = dialog_.cubit().state();
+    const QString path = s.currentFilePath();
+    if (path == shown_ && viewer_) return;
+    shown_ = path;
+    if (viewer_) viewer_->deleteLater();
+    QPointer<SmartUploadDialog> dialog(&dialog_);
+    viewer_ = new FileViewer(
+        path, false,
+        [dialog](const QString& recognised) {
+            if (!dialog) return;
+            SmartUploadUpdate u;
+            u.filePath = recognised;
+            dialog->cubit().updateState(std::move(u));
+            dialog->cubit().runDrivePrediction();
+        },
+        std::nullopt, dialog_.services().viewer, this);
+    viewer_->setObjectName(QStringLiteral("smartUploadViewer"));
+    viewer_->setAccessibleName(lastSegment(path));
+    viewer_->setMinimumHeight(s.isMobile ? 100 : 300);
+    layout_->addWidget(viewer_);
+}
+
+// ---- details ----
+
+SmartUploadDetails::SmartUploadDetails(SmartUploadDialog& dialog, QWidget* parent)
+    : QWidget(parent), dialog_(dialog) {
+    setObjectName(QStringLiteral("smartUploadDetails"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    stack_ = new QStackedWidget(this);
+    outer->addWidget(stack_);
+
+    steps_ = new QWidget(stack_);
+    steps_->setObjectName(QStringLiteral("smartUploadSteps"));
+    stepsLayout_ = new QVBoxLayout(steps_);
+    stack_->addWidget(steps_);
+
+    details_ = new QWidget(stack_);
+    auto* column = new QVBoxLayout(details_);
+    auto* top = new QHBoxLayout;
+    typeBox_ = new QComboBox(details_);
+    typeBox_->setObjectName(QStringLiteral("smartUploadTypeBox"));
+    typeBox_->setAccessibleName(corvanta::tr("file_manager.smart_upload.doc_type"));
+    connect(typeBox_, &QComboBox::activated, this, [this](int i) {
+        const auto& types = dialog_.cubit().state().documentTypes;
+        if (i < 0 || i >= int(types.size())) return;
+        SmartUploadUpdate u;
+        u.selectedDocumentType = types[i];
+        dialog_.cubit().updateState(std::move(u));
+    });
+    top->addWidget(typeBox_, 1);
+    aiButton_ = new CVButton(CVButtonVariant::soft, this);
+    aiButton_->setChildGlyph(kAutoAwesomeGlyph);
+    aiButton_->setObjectName(QStringLiteral("smartUploadAiValues"));
+    aiButton_->setAccessibleName(corvanta::tr("file_manager.smart_upload.ai_suggestions"));
+    aiButton_->setToolTip(aiButton_->accessibleName());
+    connect(aiButton_, &QAbstractButton::clicked, this,
+            [this] { dialog_.cubit().predictSelected(); });
+    top->addWidget(aiButton_);
+    column->addLayout(top);
+    auto* scroll = new QScrollArea(details_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    fieldsHost_ = new QWidget(scroll);
+    fieldsLayout_ = new QVBoxLayout(fieldsHost_);
+    scroll->setWidget(fieldsHost_);
+    column->addWidget(scroll, 1);
+    auto* pathRow = new QHBoxLayout;
+    path_ = plainLabel(QString(), details_);
+    path_->setObjectName(QStringLiteral("smartUploadTargetPath"));
+    pathRow->addWidget(path_, 1);
+    subfolder_ = new CVButton(CVButtonVariant::solid, this);
+    subfolder_->setChildGlyph(kCreateFolderGlyph);
+    subfolder_->setObjectName(QStringLiteral("smartUploadSubfolder"));
+    subfolder_->setAccessibleName(QStringLiteral("create_new_folder"));
+    connect(subfolder_, &QAbstractButton::clicked, this, [this] { pickSubfolder(); });
+    pathRow->addWidget(subfolder_);
+    column->addLayout(pathRow);
+    name_ = plainLabel(QString(), details_);
+    name_->setObjectName(QStringLiteral("smartUploadFileName"));
+    column->addWidget(name_);
+    customName_ = new QLineEdit(details_);
+    customName_->setObjectName(QStringLiteral("smartUploadCustomName"));
+    customName_->setAccessibleName(corvanta::tr("common.name"));
+    nameField_ = new CVFormField(dialog_.form(), QStringLiteral("name"), QVariant(), this);
+    connect(customName_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        nameField_->didChange(text);
+        dialog_.form()->save();
+        dialog_.cubit().refreshSavedFbKeys();
+        dialog_.header()->refresh();
+    });
+    column->addWidget(customName_);
+    customNameBox_ =
+        new QCheckBox(corvanta::tr("file_manager.smart_upload.custom_filename"), details_);
+    customNameBox_->setObjectName(QStringLiteral("smartUploadCustomNameBox"));
+    connect(customNameBox_, &QCheckBox::toggled, this, [this](bool on) {
+        SmartUploadUpdate u;
+        u.customFilename = on;
+        dialog_.cubit().updateState(std::move(u));
+    });
+    column->addWidget(customNameBox_);
+    stack_->addWidget(details_);
+}
+
+QWidget* SmartUploadDetails::fieldWidget(int id) const {
+    const auto it = fields_.find(id);
+    return it == fields_.end() ? nullptr : it->second;
+}
+
+void SmartUploadDetails::refresh() {
+    const auto& s = dialog_.cubit().state();
+    if (!s.selectedDocumentType) {
+        stack_->setCurrentWidget(steps_);
+        rebuildSteps();
+        return;
+    }
+    stack_->setCurrentWidget(details_);
+    rebuildFields();
+    refreshNames();
+}
+
+void SmartUploadDetails::refreshNames() {
+    const auto& s = dialog_.cubit().state();
+    if (!s.selectedDocumentType) return;
+    const FilledTemplate target = s.uploadPath();
+    QStringList segments = target.text.split(u'/', Qt::SkipEmptyParts);
+    if (s.customSubpath) segments += s.customSubpath->mid(1).split(u'/', Qt::SkipEmptyParts);
+    path_->setText(segments.join(QStringLiteral(" › ")));
+    subfolder_->setVisible(s.selectedDocumentType->allowSubfolders);
+    subfolder_->setEnabled(target.complete);
+    subfolder_->setToolTip(
+        target.complete ? QString() : corvanta::tr("file_manager.smart_upload.path_required_tags"));
+    name_->setText(s.filename());
+    name_->setVisible(!s.customFilename);
+    customName_->setVisible(s.customFilename);
+    nameField_->rules.clear();
+    if (s.customFilename) nameField_->rules.push_back(requiredRule(QString()));
+    if (s.customFilename && !customName_->hasFocus()) {
+        QString typed = nameField_->value().toString();
+        if (typed.isEmpty()) {
+            typed = s.basename();
+            nameField_->setValue(typed);
+        }
+        customName_->setText(typed);
+        customName_->setPlaceholderText(s.basename());
+    }
+    customNameBox_->blockSignals(true);
+    customNameBox_->setChecked(s.customFilename);
+    customNameBox_->blockSignals(false);
+    aiButton_->setEnabled(!s.genAiPredictionLoading);
+}
+
+void SmartUploadDetails::rebuildFields() {
+    const auto& s = dialog_.cubit().state();
+    const auto& type = *s.selectedDocumentType;
+    QStringList typeNames;
+    int current = -1;
+    for (int i = 0; i < int(s.documentTypes.size()); ++i) {
+        typeNames << s.documentTypes[i].name;
+        if (s.documentTypes[i].documentTypeId == type.documentTypeId) current = i;
+    }
+    QStringList shownNames;
+    for (int i = 0; i < typeBox_->count(); ++i) shownNames << typeBox_->itemText(i);
+    if (shownNames != typeNames) {
+        typeBox_->clear();
+        typeBox_->addItems(typeNames);
+    }
+    if (current < 0) {
+        typeBox_->addItem(type.name);
+        current = typeBox_->count() - 1;
+    }
+    typeBox_->setCurrentIndex(current);
+    const QString key =
+        QString::number(type.documentTypeId.value_or(-1)) + u'/' + type.name + u'/' +
+        QString::number(s.selectedIndex) + u'/' +
+        QString::number(s.librarySelectionItems ? s.librarySelectionItems->size() : -1) + u'/' +
+        QString::number(s.updater > 0 ? 1 : 0);
+    if (key == fieldsShown_) return;
+    fieldsShown_ = key;
+    clearLayout(fieldsLayout_);
+    fields_.clear();
+    QPointer<SmartUploadDialog> dialog(&dialog_);
+    const QVariantMap values = s.selectedIndex >= 0 && s.selectedIndex < int(s.fbValues.size())
+                                   ? s.fbValues[s.selectedIndex]
+                                   : QVariantMap{};
+    for (const auto& o : type.customFields) {
+        const auto& f = o.customField;
+        if (!f.customFieldId) continue;
+        AutoFormBuilderSettings settings;
+        settings.type = f.typeNumber >= 0 && f.typeNumber < kAutoFormFieldTypeCount
+                            ? AutoFormFieldType(f.typeNumber)
+                            : AutoFormFieldType::string;
+        settings.name = cfKey(*f.customFieldId);
+        settings.label = f.customFieldName + (o.required ? QStringLiteral(" *") : QString());
+        settings.required = o.required;
+        settings.autovalidateMode = AutovalidateMode::onUserInteraction;
+        QVariant initial = values.value(settings.name);
+        if (!initial.isValid() && s.predictions && s.predictions->contains(*f.customFieldId))
+            initial = s.predictions->value(*f.customFieldId);
+        settings.initialValue = initial;
+        if (f.dropdownItems) settings.dropdownItems = *f.dropdownItems;
+        if (s.librarySelectionItems) settings.libraryItems = *s.librarySelectionItems;
+        settings.dateFormat = o.dateFormat.value_or(QString());
+        settings.customField = f;
+        settings.onChanged = [dialog](const QVariant& v) {
+            if (dialog) dialog->cubit().customFieldValueChanged(v);
+        };
+        auto* field = new AutoFormBuilderField(dialog_.form(), std::move(settings), fieldsHost_,
+                                               dialog_.services().holder.clock);
+        field->setObjectName(cfKey(*f.customFieldId));
+        field->setAccessibleName(f.customFieldName);
+        if (s.isMultiFileUpload()) {
+            field->setContextMenuPolicy(Qt::ActionsContextMenu);
+            const int id = *f.customFieldId;
+            auto* all =
+                new QAction(corvanta::tr("file_manager.smart_upload.default_for_all"), field);
+            auto* empty =
+                new QAction(corvanta::tr("file_manager.smart_upload.default_for_all_empty"), field);
+            const auto apply = [dialog, id](bool overwrite) {
+                if (!dialog) return;
+                const QVariant v = dialog->form()->instantValue().value(cfKey(id));
+                dialog->cubit().overWriteValue(id, v.isValid() ? v : QVariant(QString()),
+                                               overwrite);
+            };
+            connect(all, &QAction::triggered, field, [apply] { apply(true); });
+            connect(empty, &QAction::triggered, field, [apply] { apply(false); });
+            field->addAction(all);
+            field->addAction(empty);
+        }
+        fields_[*f.customFieldId] = field;
+        fieldsLayout_->addWidget(field);
+    }
+    fieldsLayout_->addStretch(1);
+    dialog_.form()->save();
+    dialog_.cubit().saveFbKeyToState();
+}
+
+void SmartUploadDetails::rebuildSteps() {
+    auto& cubit = dialog_.cubit();
+    const auto& s = cubit.state();
+    // What the steps show; rebuilt only when it changes.
+    QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                      .arg(s.selectedConnection ? s.selectedConnection->tenantId : QString())
+                      .arg(s.preSelectedLibraryId.value_or(QString()))
+                      .arg(s.drivePredictions.size())
+                      .arg(s.prediction.size())
+                      .arg(s.drivePredictionLoading)
+                      .arg(s.docTypePredictionLoading)
+                      .arg(s.documentTypes.size())
+                      .arg(s.selectedTemplate ? s.selectedTemplate->name : QString())
+                      .arg(manualSelection_);
+    key += s.predictionError.value_or(QString()) + QString::number(s.templateSuggestions.size()) +
+           templateError_.value_or(QString()) + (templateSaving_ ? u'1' : u'0') +
+           QString::number(s.noLibrariesfound.value_or(false));
+    if (key == stepsShown_) return;
+    stepsShown_ = key;
+    const QString filterText = filter_ ? filter_->text() : QString();
+    filter_ = nullptr;
+    typeList_ = nullptr;
+    clearLayout(stepsLayout_);
+    QPointer<SmartUploadDialog> dialog(&dialog_);
+    auto* host = steps_;
+    const auto heading = [&](const QString& text) {
+        auto* l = plainLabel(text, host);
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+        stepsLayout_->addWidget(l);
+    };
+    const auto connections = dialog_.services().holder.cloudConnections
+                                 ? dialog_.services().holder.cloudConnections()
+                                 : std::vector<TenantInfo>{};
+    // Back, unless there is nothing to go back to.
+    const bool canGoBack =
+        s.selectedTemplate ||
+        (s.selectedConnection && !cubit.skipConnectionSelect() && connections.size() > 1) ||
+        s.preSelectedLibraryId || manualSelection_;
+    if (canGoBack) {
+        auto* back = textButton(corvanta::tr("common.back"), QStringLiteral("smartUploadBack"),
+                                host, CVButtonVariant::text);
+        back->setLeadingGlyph(icons::arrowBack);
+        connect(back, &QAbstractButton::clicked, this, [this, dialog] {
+            if (!dialog) return;
+            auto& c = dialog->cubit();
+            const auto& st = c.state();
+            if (st.selectedTemplate)
+                c.setSelectedTemplate(std::nullopt);
+            else if (manualSelection_)
+                manualSelection_ = false, refresh();
+            else if (!st.preSelectedLibraryId)
+                c.selectConnection(std::nullopt);
+            else
+                c.clearSelectedDrive();
+        });
+        stepsLayout_->addWidget(back, 0, Qt::AlignLeft);
+    }
+    const auto addTypeList = [&] {
+        filter_ = new QLineEdit(host);
+        filter_->setObjectName(QStringLiteral("smartUploadTypeFilter"));
+        filter_->setAccessibleName(corvanta::tr("file_manager.smart_upload.select_doc_type"));
+        filter_->setPlaceholderText(corvanta::tr("file_manager.smart_upload.select_doc_type"));
+        filter_->setText(filterText);
+        typeList_ = new QListWidget(host);
+        typeList_->setObjectName(QStringLiteral("smartUploadTypeList"));
+        typeList_->setAccessibleName(corvanta::tr("file_manager.smart_upload.doc_type"));
+        for (int i = 0; i < int(s.documentTypes.size()); ++i) {
+            auto* item = new QListWidgetItem(s.documentTypes[i].name, typeList_);
+            item->setData(Qt::UserRole, i);
+            item->setHidden(!s.documentTypes[i].name.contains(filterText, Qt::CaseInsensitive));
+        }
+        connect(filter_, &QLineEdit::textChanged, typeList_, [list = typeList_](const QString& t) {
+            for (int i = 0; i < list->count(); ++i)
+                list->item(i)->setHidden(!list->item(i)->text().contains(t, Qt::CaseInsensitive));
+        });
+        connect(typeList_, &QListWidget::itemClicked, this, [dialog](QListWidgetItem* item) {
+            if (!dialog) return;
+            const int i = item->data(Qt::UserRole).toInt();
+            const auto& types = dialog->cubit().state().documentTypes;
+            if (i < 0 || i >= int(types.size())) return;
+            SmartUploadUpdate u;
+            u.selectedDocumentType = types[i];
+            QMetaObject::invokeMethod(
+                dialog,
+                [dialog, u] {
+                    if (dialog) dialog->cubit().updateState(u);
+                },
+                Qt::QueuedConnection);
+        });
+        stepsLayout_->addWidget(filter_);
+        stepsLayout_->addWidget(typeList_, 1);
+    };
+    const auto addError = [&] {
+        if (!s.predictionError) return;
+        auto* row = new QHBoxLayout;
+        auto* l = plainLabel(corvanta::tr("file_manager.smart_upload.no_prediction") +
+                                 QStringLiteral(": ") + *s.predictionError,
+                             host);
+        l->setObjectName(QStringLiteral("smartUploadPredictionError"));
+        row->addWidget(l, 1);
+        auto* retry =
+            textButton(corvanta::tr("common.retry"), QStringLiteral("smartUploadRetry"), host);
+        connect(retry, &QAbstractButton::clicked, this, [dialog] {
+            if (!dialog) return;
+            auto& c = dialog->cubit();
+            if (!c.state().preSelectedLibraryId && !c.state().skipDirvePrediction())
+                c.runDrivePrediction();
+            else if (c.state().selectedConnection &&
+                     c.state().selectedConnection->keyText() == QLatin1String("dorvik") &&
+                     c.state().skipDirvePrediction())
+                c.runGlobalDocumentTypePrediction();
+            else
+                c.runDocumentTypePrediction();
+        });
+        row->addWidget(retry);
+        stepsLayout_->addLayout(row);
+    };
+
+    if (s.selectedTemplate) {
+        heading(s.selectedTemplate->name);
+        stepsLayout_->addWidget(
+            plainLabel(s.selectedTemplate->description.value_or(QString()), host));
+        if (templateError_) {
+            auto* e = plainLabel(*templateError_, host);
+            e->setObjectName(QStringLiteral("smartUploadTemplateError"));
+            e->setStyleSheet(QStringLiteral("color: #c62828"));
+            stepsLayout_->addWidget(e);
+        }
+        auto* create =
+            textButton(corvanta::tr("common.create"), QStringLiteral("smartUploadCreateType"), host,
+                       CVButtonVariant::solid);
+        create->setEnabled(!templateSaving_);
+        const auto templ = *s.selectedTemplate;
+        connect(create, &QAbstractButton::clicked, this,
+                [this, templ] { createFromTemplate(templ); });
+        stepsLayout_->addWidget(create, 0, Qt::AlignLeft);
+        stepsLayout_->addStretch(1);
+        return;
+    }
+    if (manualSelection_) {
+        heading(corvanta::tr("file_manager.smart_upload.select_doc_type"));
+        addTypeList();
+        return;
+    }
+    if (!s.selectedConnection) {
+        heading(corvanta::tr(s.hideAiFilter ? "file_manager.smart_upload.step_1_no_ai"
+                                            : "file_manager.smart_upload.step_1"));
+        for (const auto& c : connections) {
+            auto* b = textButton(c.shownName(), QStringLiteral("smartUploadConnection"), host);
+            connect(b, &QAbstractButton::clicked, this, [dialog, c] {
+                if (!dialog) return;
+                dialog->cubit().selectConnection(c);
+                dialog->cubit().reloadDocTypsForConnectionSlection();
+            });
+            stepsLayout_->addWidget(b);
+        }
+        auto* manual =
+            textButton(corvanta::tr("file_manager.smart_upload.without_ai"),
+                       QStringLiteral("smartUploadWithoutAi"), host, CVButtonVariant::text);
+        connect(manual, &QAbstractButton::clicked, this, [this] {
+            manualSelection_ = true;
+            refresh();
+        });
+        stepsLayout_->addWidget(manual);
+        stepsLayout_->addStretch(1);
+        return;
+    }
+    const bool driveStep =
+        !s.preSelectedLibraryId && !s.skipDirvePrediction() && s.predictionSupported();
+    if (driveStep) {
+        heading(corvanta::tr("file_manager.smart_upload.step_1"));
+        if (s.drivePredictionLoading) {
+            auto* l = plainLabel(corvanta::tr("file_manager.smart_upload.ai_processing"), host);
+            l->setObjectName(QStringLiteral("smartUploadDriveLoading"));
+            stepsLayout_->addWidget(l);
+        }
+        addError();
+        auto drives = s.drivePredictions;
+        std::stable_sort(drives.begin(), drives.end(),
+                         [](const auto& a, const auto& b) { return a.score > b.score; });
+        for (const auto& d : drives) {
+            auto* b = textButton(d.driveName + QStringLiteral("  ") + percent(d.score),
+                                 QStringLiteral("smartUploadDrive"), host);
+            b->setAccessibleName(d.driveName);
+            connect(b, &QAbstractButton::clicked, this, [dialog, d] {
+                if (dialog) dialog->cubit().runDocumentTypePrediction(d);
+            });
+            stepsLayout_->addWidget(b);
+        }
+        if (!s.drivePredictionLoading && drives.empty() && !s.predictionError && !s.hideAiFilter)
+            stepsLayout_->addWidget(
+                plainLabel(corvanta::tr("file_manager.smart_upload.no_prediction"), host));
+        addTypeList();
+    } else {
+        heading(corvanta::tr("file_manager.smart_upload.select_doc_type"));
+        if (s.docTypePredictionLoading) {
+            auto* l = plainLabel(corvanta::tr("file_manager.smart_upload.ai_processing"), host);
+            l->setObjectName(QStringLiteral("smartUploadTypeLoading"));
+            stepsLayout_->addWidget(l);
+        }
+        addError();
+        auto predictions = s.prediction;
+        std::stable_sort(predictions.begin(), predictions.end(), [](const auto& a, const auto& b) {
+            return a.score.value_or(0) > b.score.value_or(0);
+        });
+        int chips = 0;
+        for (const auto& p : predictions) {
+            const auto it =
+                std::find_if(s.documentTypes.begin(), s.documentTypes.end(),
+                             [&](const auto& t) { return t.documentTypeId == p.documentTypeId; });
+            if (it == s.documentTypes.end()) continue;
+            QString keyValue;
+            for (const auto& v : p.customFieldPredictions)
+                if (v.isKeyValue) keyValue = v.value;
+            auto* b = textButton(
+                it->name + (keyValue.isEmpty() ? QString() : QStringLiteral(" · ") + keyValue),
+                QStringLiteral("smartUploadPrediction"), host, CVButtonVariant::soft);
+            b->setAccessibleName(it->name);
+            b->setLeadingGlyph(kAutoAwesomeGlyph);
+            const auto type = *it;
+            connect(b, &QAbstractButton::clicked, this, [dialog, p, type] {
+                if (dialog) dialog->cubit().selectPredicted(p, type);
+            });
+            stepsLayout_->addWidget(b);
+            ++chips;
+        }
+        if (!chips && !s.docTypePredictionLoading && !s.hideAiFilter && s.predictionSupported())
+            stepsLayout_->addWidget(
+                plainLabel(corvanta::tr("file_manager.smart_upload.no_prediction"), host));
+        addTypeList();
+    }
+    if (!s.templateSuggestions.empty()) {
+        auto* l = plainLabel(corvanta::tr("file_manager.smart_upload.ai_suggestions"), host);
+        stepsLayout_->addWidget(l);
+        for (const auto& t : s.templateSuggestions) {
+            auto* b = textButton(t.name, QStringLiteral("smartUploadTemplate"), host,
+                                 CVButtonVariant::text);
+            connect(b, &QAbstractButton::clicked, this, [dialog, t] {
+                if (dialog) dialog->cubit().setSelectedTemplate(t);
+            });
+            stepsLayout_->addWidget(b);
+        }
+    }
+}
+
+QCoro::Task<void> SmartUploadDetails::createFromTemplate(BackEndDocumentTypeResult templ) {
+    if (!dialog_.services().createDocumentType || templateSaving_) co_return;
+    QPointer<SmartUploadDetails> self(this);
+    templateSaving_ = true;
+    templateError_.reset();
+    refresh();
+    auto type = templ.copyToTemplate(true);
+    type.documentTypeId.reset();
+    type.isTemplate = false;
+    const auto& s = dialog_.cubit().state();
+    type.documentLibraryGuid = s.preSelectedLibraryId;
+    if (s.selectedConnection) type.tenantId = s.selectedConnection->tenantId;
+    std::optional<BackEndDocumentTypeResult> created;
+    std::optional<QString> error;
+    try {
+        created = co_await dialog_.services().createDocumentType(type);
+        if (!created) error = QStringLiteral("The document type was not created");
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!self) co_return;
+    templateSaving_ = false;
+    templateError_ = error;
+    if (created) {
+        auto& c = dialog_.cubit();
+        c.setSelectedTemplate(std::nullopt);
+        SmartUploadUpdate u;
+        u.selectedDocumentType = *created;
+        c.updateState(std::move(u));
+        c.loadDocTyps();
+    }
+    refresh();
+}
+
+QCoro::Task<void> SmartUploadDetails::pickSubfolder() {
+    QPointer<SmartUploadDetails> self(this);
+    auto& services = dialog_.services();
+    const auto& s = dialog_.cubit().state();
+    if (!s.selectedDocumentType || !services.pickFolder) co_return;
+    std::shared_ptr<IFileManagerRepository> repository =
+        services.holder.repositoryOf ? services.holder.repositoryOf(*s.selectedDocumentType)
+                                     : nullptr;
+    if (!repository && s.selectedLibrary && services.holder.tempRepository) {
+        try {
+            repository = co_await services.holder.tempRepository(*s.selectedLibrary);
+        } catch (const std::exception&) {
+        }
+        if (!self) co_return;
+    }
+    if (!repository) {
+        if (services.showError)
+            services.showError(this, corvanta::tr("file_manager.smart_upload.path_required_tags"));
+        co_return;
+    }
+    const QString base = dialog_.cubit().state().uploadPath().text;
+    const auto picked = co_await services.pickFolder(this, repository, base);
+    if (!self || !picked) co_return;
+    const auto relative = relativeSubpath(*picked, base);
+    if (!relative) {
+        if (services.showError)
+            services.showError(this, QStringLiteral("Please choose a folder inside ") + base);
+        co_return;
+    }
+    SmartUploadUpdate u;
+    u.customSubpath = *relative;
+    dialog_.cubit().updateState(std::move(u));
+}
+
+// ---- opening ----
+
+QCoro::Task<std::optional<bool>> showSmartUploadDialog(QWidget* context,
+                                                       SmartUploadDialogServices services,
+                                                       QStringList paths,
+                                                       SmartUploadOptions options) {
+    QWidget* window = context ? context->window() : nullptr;
+    const bool mobile = window && window->width() < SmartUploadDialog::kMobileBelow;
+    auto cubit = std::make_unique<SmartUploadCubit>(
+        services.holder, std::move(options.documentTypes), std::move(paths),
+        std::move(options.selectedConnection), options.showContinueWhitoutSmartUpload,
+        options.taskBoardId, std::move(options.taskId), mobile);
+    auto* dialog = new SmartUploadDialog(std::move(cubit), std::move(services), window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    if (window)
+        dialog->resize(std::max(360, window->width() - 80), std::max(400, window->height() - 80));
+    else
+        dialog->resize(1200, 800);
+    QPointer<SmartUploadDialog> guard(dialog);
+    bool without = false;
+    QObject::connect(dialog, &QDialog::finished,
+                     [&without, dialog] { without = dialog->choseWithout(); });
+    dialog->open();
+    co_await dialogFinished(dialog);
+    if (without) co_return true;
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QStringList>> SmartUplaodPickerUtils::document(
+    QWidget* context, SmartUploadDialogServices services,
+    std::vector<BackEndDocumentTypeResult> documentTypes) {
+    const QStringList picked = QFileDialog::getOpenFileNames(
+        context ? context->window() : nullptr, corvanta::tr("file_manager.toolbar.smartUpload"));
+    if (picked.isEmpty()) co_return std::nullopt;
+    SmartUploadOptions options;
+    options.documentTypes = std::move(documentTypes);
+    // The plain upload is offered only where it has a target.
+    options.showContinueWhitoutSmartUpload = services.plainUploadAvailable;
+    const auto result =
+        co_await showSmartUploadDialog(context, std::move(services), picked, std::move(options));
+    if (result == true) co_return picked;
+    co_return std::nullopt;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,185 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "features/smart_upload/cubit/smart_upload_cubit.h"
+#include "widgets/file_viewer/file_viewer.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace corvanta {
+
+class CVButton;
+class CVForm;
+class CVFormField;
+class SmartUploadDetails;
+class SmartUploadHeader;
+
+// What the smart-upload screens use besides the holder's services.
+struct SmartUploadDialogServices {
+    SmartUploadServices holder;
+    FileViewerServices viewer;
+    // A folder of the repository below `basePath`; none when closed without a choice.
+    std::function<QCoro::Task<std::optional<QString>>(
+        QWidget* context, std::shared_ptr<IFileManagerRepository>, QString basePath)>
+        pickFolder;
+    // Stores a document type made from a template; none when refused. Raises on failure.
+    std::function<QCoro::Task<std::optional<BackEndDocumentTypeResult>>(BackEndDocumentTypeResult)>
+        createDocumentType;
+    // An error toast.
+    std::function<void(QWidget* context, const QString& message)> showError;
+    // Whether the picker's caller continues with a plain upload when the user chooses it.
+    bool plainUploadAvailable = false;
+};
+
+struct SmartUploadOptions {
+    std::vector<BackEndDocumentTypeResult> documentTypes;
+    std::optional<TenantInfo> selectedConnection;
+    bool showContinueWhitoutSmartUpload = true;
+    std::optional<int> taskBoardId;
+    std::optional<QString> taskId;
+};
+
+// The smart-upload dialog: preview beside the steps or the details form, header with the file's
+// name and the batch navigation, Cancel and Upload.
+class SmartUploadDialog : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kMobileBelow = 768;
+    static constexpr int kFormSaveDelayMs = 300;
+
+    SmartUploadDialog(std::unique_ptr<SmartUploadCubit> cubit, SmartUploadDialogServices services,
+                      QWidget* parent = nullptr);
+    ~SmartUploadDialog() override;
+
+    SmartUploadCubit& cubit() { return *cubit_; }
+    const SmartUploadDialogServices& services() const { return services_; }
+    CVForm* form() const { return form_; }
+    CVButton* uploadButton() const { return upload_; }
+    CVButton* withoutButton() const { return without_; }
+    SmartUploadHeader* header() const { return header_; }
+    SmartUploadDetails* details() const { return details_; }
+    // True: the user chose the plain upload.
+    bool choseWithout() const { return choseWithout_; }
+    // Saves the form a moment after a change, then refreshes the names.
+    void scheduleFormSave();
+    // After a change of the window width.
+    void refresh();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QCoro::Task<void> runUpload();
+    std::unique_ptr<SmartUploadCubit> cubit_;
+    SmartUploadDialogServices services_;
+    CVForm* form_;
+    std::unique_ptr<ISmartUploadForm> formAdapter_;
+    std::unique_ptr<Timer> saveTimer_;
+    CVButton* upload_ = nullptr;
+    CVButton* without_ = nullptr;
+    QLabel* error_ = nullptr;
+    SmartUploadHeader* header_ = nullptr;
+    SmartUploadDetails* details_ = nullptr;
+    bool choseWithout_ = false;
+};
+
+// The title row: "Smart Upload" and the name, the missing-values warning and previous/next.
+class SmartUploadHeader : public QWidget {
+public:
+    SmartUploadHeader(SmartUploadDialog& dialog, QWidget* parent = nullptr);
+    void refresh();
+    CVButton* previous() const { return previous_; }
+    CVButton* next() const { return next_; }
+    CVButton* warning() const { return warning_; }
+
+private:
+    SmartUploadDialog& dialog_;
+    QLabel* title_;
+    QLabel* path_;
+    CVButton* warning_;
+    CVButton* previous_;
+    CVButton* next_;
+};
+
+// The shown file; a text-recognised copy replaces it and predictions run again.
+class SmartUploadPreview : public QWidget {
+public:
+    SmartUploadPreview(SmartUploadDialog& dialog, QWidget* parent = nullptr);
+    void refresh();
+
+private:
+    SmartUploadDialog& dialog_;
+    QVBoxLayout* layout_;
+    QPointer<FileViewer> viewer_;
+    QString shown_;
+};
+
+// The steps before a type is chosen, then the type's fields, the target path and the name.
+class SmartUploadDetails : public QWidget {
+public:
+    SmartUploadDetails(SmartUploadDialog& dialog, QWidget* parent = nullptr);
+    void refresh();
+    void refreshNames();
+    QWidget* fieldWidget(int customFieldId) const;
+    QLineEdit* typeFilter() const { return filter_; }
+    QListWidget* typeList() const { return typeList_; }
+
+private:
+    void rebuildSteps();
+    void rebuildFields();
+    QCoro::Task<void> pickSubfolder();
+    QCoro::Task<void> createFromTemplate(BackEndDocumentTypeResult templ);
+    SmartUploadDialog& dialog_;
+    QStackedWidget* stack_;
+    QWidget* steps_;
+    QVBoxLayout* stepsLayout_;
+    QWidget* details_;
+    QComboBox* typeBox_;
+    CVButton* aiButton_;
+    QWidget* fieldsHost_;
+    QVBoxLayout* fieldsLayout_;
+    QLabel* path_;
+    CVButton* subfolder_;
+    QLabel* name_;
+    QLineEdit* customName_;
+    QCheckBox* customNameBox_;
+    CVFormField* nameField_ = nullptr;
+    QLineEdit* filter_ = nullptr;
+    QListWidget* typeList_ = nullptr;
+    bool manualSelection_ = false;
+    std::optional<QString> templateError_;
+    bool templateSaving_ = false;
+    QString stepsShown_;
+    QString fieldsShown_;
+    std::map<int, QWidget*> fields_;
+};
+
+// Opens the dialog for local files; completes with true when the user chose the plain upload.
+QCoro::Task<std::optional<bool>> showSmartUploadDialog(QWidget* context,
+                                                       SmartUploadDialogServices services,
+                                                       QStringList paths,
+                                                       SmartUploadOptions options = {});
+
+// The file picker for several files, then the dialog; completes with the picked paths when the
+// user chose the plain upload instead, else none.
+struct SmartUplaodPickerUtils {
+    static QCoro::Task<std::optional<QStringList>> document(
+        QWidget* context, SmartUploadDialogServices services,
+        std::vector<BackEndDocumentTypeResult> documentTypes = {});
+};
+
+}  // namespace corvanta

@@ -1,0 +1,139 @@
+'use strict';
+// Sample files for trying smart upload in the demo: three invoices (PDF with their text), a
+// Word document, a photo with EXIF (camera make, date taken) and an e-mail.
+//
+// Usage: node samples.js FOLDER   (writes the files, prints the folder)
+
+const fs = require('fs');
+const path = require('path');
+
+const pdfText = (t) => String(t).replace(/[\\()]/g, (c) => '\\' + c);
+
+function pdfOf(lines) {
+  const stream = lines.map((l, i) => `BT /F1 ${i ? 12 : 24} Tf 72 ${720 - i * 24} Td (${pdfText(l)}) Tj ET`).join('\n') + '\n';
+  const objects = [
+    '<< /Type /Catalog /Pages 2 0 R >>',
+    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>',
+    `<< /Length ${Buffer.byteLength(stream, 'latin1')} >>\nstream\n${stream}endstream`,
+    '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
+  ];
+  let out = '%PDF-1.4\n';
+  const offsets = [];
+  objects.forEach((body, i) => {
+    offsets.push(Buffer.byteLength(out, 'latin1'));
+    out += `${i + 1} 0 obj\n${body}\nendobj\n`;
+  });
+  const xref = Buffer.byteLength(out, 'latin1');
+  out += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
+  for (const o of offsets) out += `${String(o).padStart(10, '0')} 00000 n \n`;
+  out += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+  return Buffer.from(out, 'latin1');
+}
+
+const crcTable = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(buffer) {
+  let c = 0xffffffff;
+  for (const b of buffer) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+// A ZIP archive of stored (uncompressed) entries.
+function zipOf(entries) {
+  const locals = [];
+  const centrals = [];
+  let offset = 0;
+  for (const [name, text] of entries) {
+    const data = Buffer.from(text, 'utf8');
+    const nameBytes = Buffer.from(name, 'utf8');
+    const crc = crc32(data);
+    const local = Buffer.alloc(30);
+    local.writeUInt32LE(0x04034b50, 0); local.writeUInt16LE(20, 4); local.writeUInt32LE(crc, 14);
+    local.writeUInt32LE(data.length, 18); local.writeUInt32LE(data.length, 22); local.writeUInt16LE(nameBytes.length, 26);
+    const central = Buffer.alloc(46);
+    central.writeUInt32LE(0x02014b50, 0); central.writeUInt16LE(20, 4); central.writeUInt16LE(20, 6);
+    central.writeUInt32LE(crc, 16); central.writeUInt32LE(data.length, 20); central.writeUInt32LE(data.length, 24);
+    central.writeUInt16LE(nameBytes.length, 28); central.writeUInt32LE(offset, 42);
+    locals.push(local, nameBytes, data);
+    centrals.push(central, nameBytes);
+    offset += 30 + nameBytes.length + data.length;
+  }
+  const directory = Buffer.concat(centrals);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0); end.writeUInt16LE(entries.length, 8); end.writeUInt16LE(entries.length, 10);
+  end.writeUInt32LE(directory.length, 12); end.writeUInt32LE(offset, 16);
+  return Buffer.concat([...locals, directory, end]);
+}
+
+function docxOf(paragraphs) {
+  const body = paragraphs.map((p) => `<w:p><w:r><w:t>${p}</w:t></w:r></w:p>`).join('');
+  return zipOf([
+    ['[Content_Types].xml', '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>'],
+    ['_rels/.rels', '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>'],
+    ['word/document.xml', `<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>${body}</w:body></w:document>`],
+  ]);
+}
+
+// A JPEG container with an EXIF block: camera make and the date taken (no picture data).
+function exifPhoto(make, taken) {
+  const ascii = (s) => Buffer.from(s + '\0', 'latin1');
+  const makeBytes = ascii(make);
+  const takenBytes = ascii(taken);
+  // TIFF: header, IFD0 (2 entries), Exif IFD (1 entry), then the values.
+  const ifd0 = 8;
+  const exifIfd = ifd0 + 2 + 2 * 12 + 4;
+  const values = exifIfd + 2 + 12 + 4;
+  const tiff = Buffer.alloc(values + makeBytes.length + takenBytes.length);
+  tiff.write('II', 0, 'latin1'); tiff.writeUInt16LE(42, 2); tiff.writeUInt32LE(ifd0, 4);
+  tiff.writeUInt16LE(2, ifd0);
+  const entry = (at, tag, type, count, value) => {
+    tiff.writeUInt16LE(tag, at); tiff.writeUInt16LE(type, at + 2); tiff.writeUInt32LE(count, at + 4); tiff.writeUInt32LE(value, at + 8);
+  };
+  entry(ifd0 + 2, 0x010f, 2, makeBytes.length, values);
+  entry(ifd0 + 14, 0x8769, 4, 1, exifIfd);
+  tiff.writeUInt16LE(1, exifIfd);
+  entry(exifIfd + 2, 0x9003, 2, takenBytes.length, values + makeBytes.length);
+  makeBytes.copy(tiff, values);
+  takenBytes.copy(tiff, values + makeBytes.length);
+  const app1 = Buffer.concat([Buffer.from('Exif\0\0', 'latin1'), tiff]);
+  const length = Buffer.alloc(2);
+  length.writeUInt16BE(app1.length + 2);
+  return Buffer.concat([Buffer.from([0xff, 0xd8, 0xff, 0xe1]), length, app1, Buffer.from([0xff, 0xd9])]);
+}
+
+function invoice(reference, customer, amount, due) {
+  return pdfOf(['INVOICE', `Reference: ${reference}`, `Customer: ${customer}`, `Amount: ${amount}`,
+    `Due date: ${due}`, 'Please pay within 30 days.']);
+}
+
+function writeSamples(folder) {
+  fs.mkdirSync(folder, { recursive: true });
+  const files = {
+    'Invoice ACME 2024-117.pdf': invoice('2024-117', 'ACME Ltd', '1234.50', '2024-06-30'),
+    'Invoice Globex 2024-118.pdf': invoice('2024-118', 'Globex', '99.90', '2024-07-15'),
+    'Invoice Initech 2024-119.pdf': pdfOf(['INVOICE', 'Reference: 2024-119', 'Customer: Initech']),
+    'Meeting notes.docx': docxOf(['Meeting notes', 'Customer: ACME Ltd', 'Next steps: send the offer.']),
+    'Site photo.jpg': exifPhoto('Demo Camera', '2023:07:14 09:30:05'),
+    'Order confirmation.eml': Buffer.from([
+      'From: Anna Berg <anna@acme.example>', 'To: Demo User <demo@corvanta.example>',
+      'Subject: Order confirmation 2024-117', 'Date: Fri, 14 Jun 2024 10:15:00 +0200',
+      'Content-Type: text/plain; charset=utf-8', '', 'Thank you for your order.', ''].join('\r\n'), 'utf8'),
+  };
+  for (const [name, content] of Object.entries(files)) fs.writeFileSync(path.join(folder, name), content);
+  return folder;
+}
+
+module.exports = { writeSamples, exifPhoto, invoice };
+
+if (require.main === module) {
+  const folder = process.argv[2];
+  if (!folder) {
+    process.stderr.write('usage: node samples.js FOLDER\n');
+    process.exit(2);
+  }
+  process.stdout.write(writeSamples(path.resolve(folder)) + '\n');
+}
