@@ -17,8 +17,8 @@ using nlohmann::json;
 
 namespace {
 
-constexpr auto kServiceTimeout = std::chrono::seconds(120);
-const char* const kFallbackError = "An error occurred. Please try again.";
+constexpr auto kSmartChatTimeout = std::chrono::seconds(120);
+const char* const kSmartChatFallbackError = "An error occurred. Please try again.";
 
 QString chatJsonText(const json& value) {
     if (value.is_string()) return QString::fromStdString(value.get<std::string>());
@@ -26,17 +26,17 @@ QString chatJsonText(const json& value) {
     return QString::fromStdString(value.dump());
 }
 
-HttpRequest jsonPost(const QUrl& url, const json& body) {
+HttpRequest smartChatPost(const QUrl& url, const json& body) {
     HttpRequest request;
     request.method = "POST";
     request.url = url;
     request.body = QByteArray::fromStdString(body.dump());
     request.setHeader("Content-Type", "application/json");
-    request.stallTimeout = kServiceTimeout;
+    request.stallTimeout = kSmartChatTimeout;
     return request;
 }
 
-qint64 microsOf(const QDateTime& time) {
+qint64 smartChatMicros(const QDateTime& time) {
     return time.toMSecsSinceEpoch() * 1000;
 }
 
@@ -74,7 +74,7 @@ ChatModel SmartChatStore::createThread(const QString& title, const QString& driv
     ChatStorageModel store = read();
     const QDateTime now = clock_.now();
     // A clock set back must not repeat an id: one above the highest stored.
-    qint64 id = microsOf(now);
+    qint64 id = smartChatMicros(now);
     for (const ChatModel& c : store.chats) id = std::max(id, c.id + 1);
     ChatModel chat{id, title, now, now, driveId};
     store.chats.push_back(chat);
@@ -121,7 +121,7 @@ SmartChatClient::SmartChatClient(QString baseUrl, Clock& clock, PreferencesStore
       clock_(clock),
       services_(std::move(services)),
       store_(preferences, clock),
-      plain_(makePlainClient(clock, kServiceTimeout)),
+      plain_(makePlainClient(clock, kSmartChatTimeout)),
       parser_([this](const QString& data) { handleEventData(data); }),
       watchdog_(clock.createTimer()) {
     while (baseUrl_.endsWith(QLatin1Char('/'))) baseUrl_.chop(1);
@@ -150,7 +150,7 @@ QCoro::Task<QString> SmartChatClient::createSession(QString tenantId, QString dr
     const auto connection = services_.connection ? services_.connection(tenantId) : std::nullopt;
     if (!connection) throw std::runtime_error("The library's connection is not known");
     HttpClient* http = services_.connectionClient(tenantId);
-    HttpRequest post = jsonPost(address("/create_session"), {{"driveId", driveId.toStdString()}});
+    HttpRequest post = smartChatPost(address("/create_session"), {{"driveId", driveId.toStdString()}});
     post.setHeader("CORVANTACONNECTION", connection->key.toUtf8());
     if (connection->host && !connection->host->isEmpty())
         post.setHeader("CORVANTAHOST", connection->host->toUtf8());
@@ -193,7 +193,7 @@ QCoro::Task<void> SmartChatClient::runStream(quint64 generation, QString session
     QPointer<SmartChatClient> self(this);
     HttpRequest request;
     try {
-        request = jsonPost(address("/stream"), {{"sessionId", sessionId.toStdString()}});
+        request = smartChatPost(address("/stream"), {{"sessionId", sessionId.toStdString()}});
     } catch (const std::exception& e) {
         streamFailed(QString::fromUtf8(e.what()), tenantId, driveId);
         co_return;
@@ -242,7 +242,7 @@ QCoro::Task<void> SmartChatClient::runStream(quint64 generation, QString session
 void SmartChatClient::streamFailed(const QString& error, QString tenantId, QString driveId) {
     disarmWatchdog();
     const SmartChatEventType type = SmartChatEventType::error;
-    if (!current_) current_ = SmartChatResponse{QString::fromLatin1(kFallbackError), {}};
+    if (!current_) current_ = SmartChatResponse{QString::fromLatin1(kSmartChatFallbackError), {}};
     publish(type);
     logger().e(QStringLiteral("------- Error: ") + error);
     if (tenantId.isEmpty() || driveId.isEmpty()) return;
@@ -320,7 +320,7 @@ void SmartChatClient::publish(SmartChatEventType type) {
 
 void SmartChatClient::armWatchdog() {
     QPointer<SmartChatClient> self(this);
-    watchdog_->start(kServiceTimeout, false, [self] {
+    watchdog_->start(kSmartChatTimeout, false, [self] {
         if (!self || !self->sessionId_) return;
         // Silence within an answer: the stream is given up and opened again.
         const quint64 request = self->sessionRequests_;
@@ -358,7 +358,7 @@ QCoro::Task<void> SmartChatClient::streamMessage(QString prompt, std::vector<Mes
     const auto connection = services_.connection ? services_.connection(tenantId) : std::nullopt;
     if (!connection) throw std::runtime_error("The library's connection is not known");
     for (int resend = 0;; ++resend) {
-        HttpRequest post = jsonPost(address("/prompt"), {{"sessionId", sessionId_->toStdString()},
+        HttpRequest post = smartChatPost(address("/prompt"), {{"sessionId", sessionId_->toStdString()},
                                                          {"prompt", prompt.toStdString()},
                                                          {"history", past}});
         post.setHeader("CORVANTACONNECTION", connection->key.toUtf8());
