@@ -151,6 +151,7 @@ void App::registerPages() {
     registerConnectionDialogs();
     registerHomePage();
     registerSmartSearchPages();
+    registerSmartChatPage();
     registerSignInPages(*router_, registry_, signInPageHooks());
     registerSetupPage();
 }
@@ -441,6 +442,7 @@ void App::registerFileManagerPages() {
                     const auto connection = libraries.state().tryTenantOf(tab.repository().info());
                     return connection && connection->isLocalConnection();
                 };
+                addSmartChatToolbarHooks(s);
                 return new Toolbar(std::move(s), file_manager::ToolbarMode::fileManager, parent);
             };
         return services;

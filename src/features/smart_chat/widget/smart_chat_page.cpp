@@ -9,6 +9,7 @@
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/bind.h"
 #include "corvanta_ui/button.h"
+#include "corvanta_ui/scaffold.h"
 #include "features/file_manager/widget/toolbar/toolbar.h"
 #include "features/smart_chat/cubit/smart_chat_cubit.h"
 #include "features/smart_chat/utils/smart_chat_view_logic.h"
@@ -268,6 +269,10 @@ SmartChatPage::SmartChatPage(SmartChatScreenServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
     setObjectName(QStringLiteral("smartChatPage"));
     setAccessibleName(corvanta::tr("smart_chat.title"));
+    if (!services_.openEndDrawer)
+        services_.openEndDrawer = [this] {
+            if (CVScaffold* scaffold = chatScaffoldOf(this)) scaffold->openEndDrawer();
+        };
     mobile_ = checkIsMobile(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -16,6 +16,7 @@ class SmartChatCubit;
 
 // What the AI chat screens need from the rest of the program.
 struct SmartChatScreenServices {
+    SmartChatScreenServices(SmartChatCubit& cubit, Clock& clock) : cubit(cubit), clock(clock) {}
     SmartChatCubit& cubit;
     Clock& clock;
     // The drive picker limited to the AI drives; reports a choice with `onChosen`.

@@ -11,6 +11,7 @@
 #include "corvanta_ui/bind.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/dialog.h"
+#include "corvanta_ui/scaffold.h"
 #include "features/smart_chat/cubit/smart_chat_cubit.h"
 #include "features/smart_chat/widget/smart_chat_glyphs.h"
 #include "utils/clock.h"
@@ -270,12 +271,23 @@ QCoro::Task<void> SmartChatsPanel::confirmDelete(qint64 chatId) {
 
 // ---- SmartChatPanelDrawer
 
-SmartChatPanelDrawer::SmartChatPanelDrawer(const SmartChatScreenServices& services, QWidget* parent)
-    : QWidget(parent) {
+CVScaffold* chatScaffoldOf(QWidget* widget) {
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* scaffold = qobject_cast<CVScaffold*>(w)) return scaffold;
+    return nullptr;
+}
+
+SmartChatPanelDrawer::SmartChatPanelDrawer(SmartChatScreenServices services, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)) {
     setObjectName(QStringLiteral("smartChatPanelDrawer"));
+    if (!services_.closeEndDrawer)
+        services_.closeEndDrawer = [this] {
+            if (CVScaffold* scaffold = chatScaffoldOf(this)) scaffold->closeDrawers();
+        };
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new SmartChatsPanel(services, true, this));
+    panel_ = new SmartChatsPanel(services_, true, this);
+    column->addWidget(panel_);
 }
 
 }  // namespace corvanta

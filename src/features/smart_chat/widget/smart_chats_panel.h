@@ -80,7 +80,16 @@ private:
 // The end drawer of the home page on the chat tab: the panel in drawer mode.
 class SmartChatPanelDrawer : public QWidget {
 public:
-    SmartChatPanelDrawer(const SmartChatScreenServices& services, QWidget* parent = nullptr);
+    SmartChatPanelDrawer(SmartChatScreenServices services, QWidget* parent = nullptr);
+    SmartChatsPanel* panel() const { return panel_; }
+
+private:
+    SmartChatScreenServices services_;
+    SmartChatsPanel* panel_;
 };
+
+// The home scaffold around `widget`; null outside one.
+class CVScaffold;
+CVScaffold* chatScaffoldOf(QWidget* widget);
 
 }  // namespace corvanta
