@@ -201,7 +201,10 @@ async function handle(req, res) {
       return send(res, sw.promptStatus.status, { error: 'refused' });
     }
     const session = state.sessions.get(String(body.sessionId));
-    if (!session || !session.res) return send(res, 400, { error: 'unknown session' });
+    if (!session) return send(res, 400, { error: 'unknown session' });
+    // The answer waits a little for a stream that is still being opened.
+    for (let waited = 0; !session.res && waited < 5000; waited += 20) await sleep(20);
+    if (!session.res) return send(res, 400, { error: 'no stream for the session' });
     send(res, 200, {});
     answer(session, String(body.prompt || ''));
     return undefined;

@@ -32,6 +32,11 @@ void SseParser::line(QByteArray text) {
     if (!text.startsWith("data:")) return;  // comments, event names, ids, retry
     QByteArray value = text.mid(5);
     if (value.startsWith(' ')) value.remove(0, 1);
+    if (data_.size() + value.size() > limit_) {
+        pending_.clear();
+        data_.clear();
+        throw SseOverflowError("The event stream sent an event larger than its limit");
+    }
     data_.append(value);
     data_.append('\n');
 }
