@@ -36,7 +36,9 @@ SmartChatScreenServices App::smartChatScreens(SmartChatCubit& chat,
             pickers.registry = libraries;
             pickers.clock = clock;
             SimpleLibrarySelect::Options options;
-            options.onChanged = [onChosen](DocumentLibraryInfo library) { onChosen(library.lib.id); };
+            options.onChanged = [onChosen](DocumentLibraryInfo library) {
+                onChosen(library.lib.id);
+            };
             auto* picker = new SimpleLibrarySelect(std::move(pickers), std::move(options), parent);
             picker->setObjectName(QStringLiteral("smartChatLibrary"));
             picker->setAccessibleName(corvanta::tr("common.drive"));
@@ -72,8 +74,9 @@ SmartChatScreenServices App::smartChatScreens(SmartChatCubit& chat,
         s.showError = [toasts](const QString& text) {
             toasts->showToast(Toast{Toast::Kind::error, {}, text, std::nullopt});
         };
-    s.serviceConfigured =
-        !ServiceSettings::instance().value(QLatin1String(SmartChatClient::kBaseUrlSetting)).isEmpty();
+    s.serviceConfigured = !ServiceSettings::instance()
+                               .value(QLatin1String(SmartChatClient::kBaseUrlSetting))
+                               .isEmpty();
     return s;
 }
 

@@ -21,7 +21,8 @@ void registerSmartChat(ServiceRegistry& registry, Clock& clock) {
     services.connectionClient = [&clients](const QString& tenantId) {
         return clients.getDioClient(tenantId);
     };
-    services.connection = [&libraries](const QString& tenantId) -> std::optional<SmartChatConnection> {
+    services.connection =
+        [&libraries](const QString& tenantId) -> std::optional<SmartChatConnection> {
         for (const TenantInfo& t : libraries.state().connectionList())
             if (t.tenantId.compare(tenantId, Qt::CaseInsensitive) == 0)
                 return SmartChatConnection{t.keyText(), AuthConfigs::ofConnection(t).host};

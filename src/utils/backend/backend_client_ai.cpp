@@ -41,7 +41,8 @@ QStringList BackendClient::aiDriveIds() const {
     const auto all = connections().connections();
     for (const BackendLibrary& library : connections().cloudLibraries()) {
         for (const BackendConnection& c : all)
-            if (c.isAiConnection && c.tenantId.compare(library.tenantId, Qt::CaseInsensitive) == 0) {
+            if (c.isAiConnection &&
+                c.tenantId.compare(library.tenantId, Qt::CaseInsensitive) == 0) {
                 ids << library.libraryId;
                 break;
             }
@@ -54,7 +55,8 @@ QCoro::Task<QStringList> BackendClient::getAiCompatibleLibraries() {
     try {
         auto client = primaryClient();
         json variables = {{"driveIds", textArray(driveIds())}};
-        const auto result = co_await runDocument(std::move(client), kAiStatus, std::move(variables));
+        const auto result =
+            co_await runDocument(std::move(client), kAiStatus, std::move(variables));
         ids = aiDriveIdList(result, "driveAiStatusByDriveIds");
         ids << aiDriveIds();
     } catch (const std::exception& e) {

@@ -57,8 +57,9 @@ ChatStorageModel SmartChatStore::read() {
         }
         if (!preferences_.containsKey(aside)) preferences_.writeAndSync(aside, text);
         preferences_.remove(QLatin1String(kKey));
-        problem_ = QStringLiteral("The stored chats could not be read (%1); they were kept under "
-                                  "\"%2\" and the chats start empty.")
+        problem_ = QStringLiteral(
+                       "The stored chats could not be read (%1); they were kept under "
+                       "\"%2\" and the chats start empty.")
                        .arg(QString::fromUtf8(e.what()), aside);
         logger().e(QStringLiteral("Unreadable chat store"), problem_);
         return {};
@@ -66,7 +67,8 @@ ChatStorageModel SmartChatStore::read() {
 }
 
 void SmartChatStore::write(const ChatStorageModel& store) {
-    if (!preferences_.writeAndSync(QLatin1String(kKey), QString::fromStdString(store.toJson().dump())))
+    if (!preferences_.writeAndSync(QLatin1String(kKey),
+                                   QString::fromStdString(store.toJson().dump())))
         throw std::runtime_error("The chats could not be saved");
 }
 
@@ -150,7 +152,8 @@ QCoro::Task<QString> SmartChatClient::createSession(QString tenantId, QString dr
     const auto connection = services_.connection ? services_.connection(tenantId) : std::nullopt;
     if (!connection) throw std::runtime_error("The library's connection is not known");
     HttpClient* http = services_.connectionClient(tenantId);
-    HttpRequest post = smartChatPost(address("/create_session"), {{"driveId", driveId.toStdString()}});
+    HttpRequest post =
+        smartChatPost(address("/create_session"), {{"driveId", driveId.toStdString()}});
     post.setHeader("CORVANTACONNECTION", connection->key.toUtf8());
     if (connection->host && !connection->host->isEmpty())
         post.setHeader("CORVANTAHOST", connection->host->toUtf8());
@@ -326,8 +329,8 @@ void SmartChatClient::armWatchdog() {
         const quint64 request = self->sessionRequests_;
         self->endStream();
         self->sessionRequests_ = request;
-        self->streamFailed(QStringLiteral("The AI chat service sent nothing for 120 seconds"),
-                           {}, {});
+        self->streamFailed(QStringLiteral("The AI chat service sent nothing for 120 seconds"), {},
+                           {});
         if (self->lastDriveId_ && !self->streamTenant_.isEmpty())
             self->reconnect(request, self->streamTenant_, *self->lastDriveId_);
     });
@@ -358,9 +361,10 @@ QCoro::Task<void> SmartChatClient::streamMessage(QString prompt, std::vector<Mes
     const auto connection = services_.connection ? services_.connection(tenantId) : std::nullopt;
     if (!connection) throw std::runtime_error("The library's connection is not known");
     for (int resend = 0;; ++resend) {
-        HttpRequest post = smartChatPost(address("/prompt"), {{"sessionId", sessionId_->toStdString()},
-                                                         {"prompt", prompt.toStdString()},
-                                                         {"history", past}});
+        HttpRequest post =
+            smartChatPost(address("/prompt"), {{"sessionId", sessionId_->toStdString()},
+                                               {"prompt", prompt.toStdString()},
+                                               {"history", past}});
         post.setHeader("CORVANTACONNECTION", connection->key.toUtf8());
         if (connection->host && !connection->host->isEmpty())
             post.setHeader("CORVANTAHOST", connection->host->toUtf8());

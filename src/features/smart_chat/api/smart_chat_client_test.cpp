@@ -37,7 +37,8 @@ protected:
         http.addInterceptor(std::make_shared<ChatBearer>());
         SmartChatClientServices services;
         services.connectionClient = [this](const QString&) { return &http; };
-        services.connection = [this](const QString& tenantId) -> std::optional<SmartChatConnection> {
+        services.connection =
+            [this](const QString& tenantId) -> std::optional<SmartChatConnection> {
             if (tenantId != QLatin1String("t1")) return std::nullopt;
             return SmartChatConnection{QStringLiteral("sharepoint"), host};
         };
@@ -80,27 +81,45 @@ struct SwitchCase {
 };
 
 using T = SmartChatEventType;
-const QString kPeerAnswer = QStringLiteral("You asked: hi\nSee [Invoice 1](https://x.test/?chunkId=c1).");
+const QString kPeerAnswer =
+    QStringLiteral("You asked: hi\nSee [Invoice 1](https://x.test/?chunkId=c1).");
 
 TEST_F(ChatClientOnPeer, SwitchesGiveTheirEvents) {
     const SwitchCase cases[] = {
-        {"plain", json::object(), {T::start, T::token, T::token, T::token, T::token, T::end}, kPeerAnswer, 2},
+        {"plain",
+         json::object(),
+         {T::start, T::token, T::token, T::token, T::token, T::end},
+         kPeerAnswer,
+         2},
         {"one byte pieces, CR LF, noise",
          {{"chunkBytes", 1}, {"crlf", true}, {"noise", true}},
          {T::start, T::start, T::token, T::token, T::token, T::token, T::end},
          kPeerAnswer,
          2},
-        {"token first", {{"tokenFirst", true}}, {T::start, T::token, T::token, T::token, T::token, T::end}, kPeerAnswer, 0},
+        {"token first",
+         {{"tokenFirst", true}},
+         {T::start, T::token, T::token, T::token, T::token, T::end},
+         kPeerAnswer,
+         0},
         {"end alone", {{"endAlone", true}}, {T::end}, QString(), 0},
-        {"error event", {{"errorEvent", true}}, {T::start, T::token, T::token, T::token, T::token, T::error}, kPeerAnswer, 2},
-        {"busy once", {{"busy", {{"count", 1}, {"retryAfter", "1"}}}}, {T::start, T::token, T::token, T::token, T::token, T::end}, kPeerAnswer, 2},
+        {"error event",
+         {{"errorEvent", true}},
+         {T::start, T::token, T::token, T::token, T::token, T::error},
+         kPeerAnswer,
+         2},
+        {"busy once",
+         {{"busy", {{"count", 1}, {"retryAfter", "1"}}}},
+         {T::start, T::token, T::token, T::token, T::token, T::end},
+         kPeerAnswer,
+         2},
     };
     for (const SwitchCase& c : cases) {
         SCOPED_TRACE(c.name);
         peer.setSwitches(c.switches);
         events.clear();
         runTask(client->createSession(QStringLiteral("t1"), QStringLiteral("drive-1")));
-        runTask(client->streamMessage(QStringLiteral("hi"), {MessageModel::user(QStringLiteral("before"))},
+        runTask(client->streamMessage(QStringLiteral("hi"),
+                                      {MessageModel::user(QStringLiteral("before"))},
                                       QStringLiteral("t1")));
         ASSERT_TRUE(test::waitUntil([this] { return finished(); }, 10000));
         std::vector<T> kinds;
@@ -120,10 +139,10 @@ TEST_F(ChatClientOnPeer, SwitchesGiveTheirEvents) {
 TEST_F(ChatClientOnPeer, RequestsCarryTheirHeadersAndHistory) {
     host = QStringLiteral("tenant.example.test");
     runTask(client->createSession(QStringLiteral("t1"), QStringLiteral("drive-1")));
-    runTask(client->streamMessage(QStringLiteral("hi"),
-                                  {MessageModel::user(QStringLiteral("q")),
-                                   MessageModel::bot(QStringLiteral("a"))},
-                                  QStringLiteral("t1")));
+    runTask(client->streamMessage(
+        QStringLiteral("hi"),
+        {MessageModel::user(QStringLiteral("q")), MessageModel::bot(QStringLiteral("a"))},
+        QStringLiteral("t1")));
     ASSERT_TRUE(test::waitUntil([this] { return finished(); }, 10000));
     const auto create = logOf("/create_session");
     ASSERT_EQ(create.size(), 1u);
@@ -141,8 +160,7 @@ TEST_F(ChatClientOnPeer, RequestsCarryTheirHeadersAndHistory) {
     const auto prompt = logOf("/prompt");
     ASSERT_EQ(prompt.size(), 1u);
     EXPECT_EQ(prompt[0]["body"]["prompt"], "hi");
-    EXPECT_EQ(prompt[0]["body"]["history"],
-              json::parse(R"([{"message":"q","runtimeType":"user"},
+    EXPECT_EQ(prompt[0]["body"]["history"], json::parse(R"([{"message":"q","runtimeType":"user"},
                               {"message":"a","files":[],"runtimeType":"bot"}])"));
 
     // Without a host no "CORVANTAHOST" goes out.
@@ -160,9 +178,9 @@ TEST_F(ChatClientOnPeer, RefusedPromptsAreResentOnceThenFail) {
     EXPECT_EQ(logOf("/create_session").size(), 2u);
     EXPECT_EQ(logOf("/prompt").size(), 2u);
 
-    for (const json& refusal : {json{{"promptStatus", {{"status", 400}}}},
-                                json{{"promptStatus", {{"status", 503}}}},
-                                json{{"busy", {{"count", 10}, {"retryAfter", "0"}}}}}) {
+    for (const json& refusal :
+         {json{{"promptStatus", {{"status", 400}}}}, json{{"promptStatus", {{"status", 503}}}},
+          json{{"busy", {{"count", 10}, {"retryAfter", "0"}}}}}) {
         SCOPED_TRACE(refusal.dump());
         peer.setSwitches(refusal);
         EXPECT_THROW(runTask(client->streamMessage(QStringLiteral("hi"), {}, QStringLiteral("t1"))),

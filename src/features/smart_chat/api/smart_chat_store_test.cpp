@@ -33,9 +33,12 @@ TEST_F(ChatStoreFile, OperationsAndANewClientOnTheSameFile) {
     EXPECT_EQ(first.id, clock.now().toMSecsSinceEpoch() * 1000);
     clock.advance(std::chrono::seconds(5));
     const auto saved = runTaskDriving(
-        clock, client->saveMessageToChat(first.id, MessageModel::bot("Twelve", {SmartChatSourceDocument{
-                                                       "doc", "t1", "d1", std::nullopt, "a.pdf",
-                                                       std::nullopt, QStringLiteral("c1"), QStringLiteral("x\ny\nz")}})));
+        clock,
+        client->saveMessageToChat(
+            first.id,
+            MessageModel::bot("Twelve", {SmartChatSourceDocument{
+                                            "doc", "t1", "d1", std::nullopt, "a.pdf", std::nullopt,
+                                            QStringLiteral("c1"), QStringLiteral("x\ny\nz")}})));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->lastUpdated, clock.now());
     EXPECT_FALSE(runTaskDriving(clock, client->saveMessageToChat(42, MessageModel::user("lost"))));
@@ -104,8 +107,8 @@ TEST_F(ChatStoreFile, UnknownKeysStay) {
     }
     auto client = openClient();
     runTaskDriving(clock, client->createNewChatThread("q", "d"));
-    const auto stored = nlohmann::json::parse(
-        preferences->getString(SmartChatStore::kKey)->toStdString());
+    const auto stored =
+        nlohmann::json::parse(preferences->getString(SmartChatStore::kKey)->toStdString());
     EXPECT_EQ(stored["future"], nlohmann::json({{"a", 1}}));
     EXPECT_EQ(stored["chats"].size(), 1u);
 }

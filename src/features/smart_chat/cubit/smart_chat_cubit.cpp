@@ -213,8 +213,8 @@ void SmartChatCubit::keepAnswer() {
                 co_await client->saveMessageToChat(id, message);
             } catch (const std::exception& e) {
                 if (holder)
-                    holder->report(corvanta::tr("smart_chat.store_failed",
-                                                {QString::fromUtf8(e.what())}));
+                    holder->report(
+                        corvanta::tr("smart_chat.store_failed", {QString::fromUtf8(e.what())}));
             }
         }(self, &client_, *open, last);
     }
@@ -224,28 +224,30 @@ void SmartChatCubit::handleChatStream(const SmartChatEvent& event) {
     // Events of an answer nobody waits for (after a stop, for a closed holder) are dropped.
     if (closed_ || !state().aiProcessing) return;
     switch (event.type) {
-    case SmartChatEventType::start:
-        change([&event](SmartChatState& s) {
-            s.messages.push_back(MessageModel::bot(event.response.answer, event.response.sources));
-            s.aiProcessing = true;
-        });
-        break;
-    case SmartChatEventType::token:
-        change([&event](SmartChatState& s) {
-            if (s.messages.empty() || !s.messages.back().isBot()) return;
-            s.messages.back() = MessageModel::bot(event.response.answer, event.response.sources);
-        });
-        break;
-    case SmartChatEventType::end:
-        keepAnswer();
-        change([](SmartChatState& s) { s.aiProcessing = false; });
-        break;
-    case SmartChatEventType::error:
-        logger().e(QStringLiteral("SmartChat error: ") + event.response.answer);
-        keepAnswer();
-        change([](SmartChatState& s) { s.aiProcessing = false; });
-        report(corvanta::tr("smart_chat.answer_failed"));
-        break;
+        case SmartChatEventType::start:
+            change([&event](SmartChatState& s) {
+                s.messages.push_back(
+                    MessageModel::bot(event.response.answer, event.response.sources));
+                s.aiProcessing = true;
+            });
+            break;
+        case SmartChatEventType::token:
+            change([&event](SmartChatState& s) {
+                if (s.messages.empty() || !s.messages.back().isBot()) return;
+                s.messages.back() =
+                    MessageModel::bot(event.response.answer, event.response.sources);
+            });
+            break;
+        case SmartChatEventType::end:
+            keepAnswer();
+            change([](SmartChatState& s) { s.aiProcessing = false; });
+            break;
+        case SmartChatEventType::error:
+            logger().e(QStringLiteral("SmartChat error: ") + event.response.answer);
+            keepAnswer();
+            change([](SmartChatState& s) { s.aiProcessing = false; });
+            report(corvanta::tr("smart_chat.answer_failed"));
+            break;
     }
 }
 

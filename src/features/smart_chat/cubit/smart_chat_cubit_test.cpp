@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fake_chat_client.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "utils/auth/client/http_client_steps.h"
@@ -11,57 +12,6 @@ using corvanta::test::runTaskDriving;
 using corvanta::test::waitUntilDriving;
 
 namespace {
-
-// The chat client as the holder sees it: a store in memory, sessions and prompts recorded.
-class FakeChatClient : public SmartChatClientBase {
-public:
-    QCoro::Task<QString> createSession(QString tenantId, QString driveId) override {
-        sessions.push_back({tenantId, driveId});
-        if (failSessions) throw std::runtime_error("no session");
-        co_return QStringLiteral("s%1").arg(sessions.size());
-    }
-    QCoro::Task<void> streamMessage(QString prompt, std::vector<MessageModel> history,
-                                    QString) override {
-        prompts.push_back({prompt, history.size()});
-        if (failPrompt) throw std::runtime_error("status 503");
-        co_return;
-    }
-    QCoro::Task<std::vector<ChatModel>> loadChatThreads() override { co_return chats; }
-    QCoro::Task<std::vector<MessageModel>> loadMessages(qint64 id) override {
-        co_return stored[id];
-    }
-    QCoro::Task<ChatModel> createNewChatThread(QString title, QString driveId) override {
-        ChatModel c{++lastId, title, QDateTime::currentDateTime(), std::nullopt, driveId};
-        chats.push_back(c);
-        stored[c.id].push_back(MessageModel::user(title));
-        co_return c;
-    }
-    QCoro::Task<std::optional<ChatModel>> saveMessageToChat(qint64 id, MessageModel m) override {
-        stored[id].push_back(m);
-        for (const ChatModel& c : chats)
-            if (c.id == id) co_return c;
-        co_return std::nullopt;
-    }
-    QCoro::Task<ChatModel> updateChatThread(ChatModel chat) override { co_return chat; }
-    QCoro::Task<void> deleteChatThread(qint64 id) override {
-        if (failDelete) throw std::runtime_error("disk full");
-        std::erase_if(chats, [id](const ChatModel& c) { return c.id == id; });
-        co_return;
-    }
-    QString storeProblem() const override { return {}; }
-    void send(SmartChatEventType type, const QString& answer) {
-        Q_EMIT chatEvent(SmartChatEvent{SmartChatResponse{answer, {}}, type});
-    }
-
-    std::vector<std::pair<QString, QString>> sessions;
-    std::vector<std::pair<QString, size_t>> prompts;
-    std::vector<ChatModel> chats;
-    std::map<qint64, std::vector<MessageModel>> stored;
-    qint64 lastId = 100;
-    bool failSessions = false;
-    bool failPrompt = false;
-    bool failDelete = false;
-};
 
 class ChatHolder : public testing::Test {
 public:
@@ -87,14 +37,12 @@ public:
         cubit->setSelectedDriveId(drive);
         ASSERT_TRUE(waitUntilDriving(clock, [this] { return !client->sessions.empty(); }));
     }
-    void send(const QString& prompt) {
-        runTaskDriving(clock, cubit->sendMessage(prompt));
-    }
+    void send(const QString& prompt) { runTaskDriving(clock, cubit->sendMessage(prompt)); }
     const SmartChatState& state() const { return cubit->state(); }
     ~ChatHolder() override { cubit.reset(); }
 
     test::FakeClock clock;
-    std::unique_ptr<FakeChatClient> client = std::make_unique<FakeChatClient>();
+    std::unique_ptr<test::FakeChatClient> client = std::make_unique<test::FakeChatClient>();
     std::unique_ptr<SmartChatCubit> cubit;
     QStringList toasts;
     QStringList driveList{"d1", "d2"};
@@ -153,15 +101,17 @@ TEST_F(ChatHolder, EndingsOfAnAnswer) {
              h.client->send(E::token, "Partial late");
          },
          2, 2, false},
-        {"answer began, never a word", [](ChatHolder& h) {
+        {"answer began, never a word",
+         [](ChatHolder& h) {
              h.client->send(E::start, "");
              h.client->send(E::error, "");
-         }, 1, 1, true},
+         },
+         1, 1, true},
     };
     for (const Ending& e : endings) {
         SCOPED_TRACE(e.name);
         cubit.reset();
-        client = std::make_unique<FakeChatClient>();
+        client = std::make_unique<test::FakeChatClient>();
         toasts.clear();
         ready();
         send("q");
@@ -214,7 +164,8 @@ TEST_F(ChatHolder, TheNewestInitWinsAndAClosedHolderTakesNothing) {
     slowNext = false;
     driveList = {"newest"};
     cubit->init();
-    waitUntilDriving(clock, [] { return false; }, 1500);
+    waitUntilDriving(
+        clock, [] { return false; }, 1500);
     EXPECT_EQ(state().aiDriveIds, (QStringList{"newest"}));
 
     cubit->setSelectedDriveId(QStringLiteral("d1"));
@@ -244,7 +195,7 @@ TEST_F(ChatHolder, AFailedDeleteBringsTheThreadBack) {
 TEST_F(ChatHolder, AThreadOfAGoneLibraryAsksTheFirstAiDrive) {
     make();
     client->chats.push_back({7, QStringLiteral("old"), QDateTime::currentDateTime(), std::nullopt,
-                            QStringLiteral("gone")});
+                             QStringLiteral("gone")});
     client->stored[7] = {MessageModel::user("old")};
     runTaskDriving(clock, cubit->selectChat(client->chats.back()));
     EXPECT_EQ(state().selectedDriveId, QStringLiteral("d1"));

@@ -120,10 +120,10 @@ json MessageModel::toJson() const {
 MessageModel MessageModel::fromJson(const json& j) {
     if (!j.is_object()) throw std::invalid_argument("a message is not an object");
     const auto type = j.find("runtimeType");
-    const QString kind = type != j.end() && type->is_string()
-                             ? QString::fromStdString(type->get<std::string>())
-                             : (type == j.end() ? QStringLiteral("null")
-                                                : QString::fromStdString(type->dump()));
+    const QString kind =
+        type != j.end() && type->is_string()
+            ? QString::fromStdString(type->get<std::string>())
+            : (type == j.end() ? QStringLiteral("null") : QString::fromStdString(type->dump()));
     if (kind == QLatin1String("user")) return user(chatText(j, "message", true));
     if (kind != QLatin1String("bot"))
         throw UnionTypeError(QStringLiteral("runtimeType"), QStringLiteral("MessageModel"), kind);

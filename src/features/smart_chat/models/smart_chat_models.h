@@ -78,14 +78,17 @@ struct BotMessage {
 class MessageModel {
 public:
     MessageModel() = default;
-    static MessageModel user(QString message) { return MessageModel(UserMessage{std::move(message)}); }
+    static MessageModel user(QString message) {
+        return MessageModel(UserMessage{std::move(message)});
+    }
     static MessageModel bot(QString message, std::vector<SmartChatSourceDocument> files = {}) {
         return MessageModel(BotMessage{std::move(message), std::move(files)});
     }
     bool isUser() const { return std::holds_alternative<UserMessage>(value_); }
     bool isBot() const { return std::holds_alternative<BotMessage>(value_); }
     const QString& message() const {
-        return isUser() ? std::get<UserMessage>(value_).message : std::get<BotMessage>(value_).message;
+        return isUser() ? std::get<UserMessage>(value_).message
+                        : std::get<BotMessage>(value_).message;
     }
     // The answer's sources; empty for the user's messages.
     const std::vector<SmartChatSourceDocument>& files() const;

@@ -76,24 +76,25 @@ void openSourceDocument(QWidget* context, const SmartChatScreenServices& service
                         const SmartChatSourceDocument& source) {
     const bool connected = services.driveConnected && services.driveConnected(source.driveId);
     switch (sourceOpening(source, connected)) {
-    case SourceOpening::webAddress: {
-        const QUrl url(*source.link, QUrl::StrictMode);
-        const bool opened =
-            services.openUrl ? services.openUrl(url) : QDesktopServices::openUrl(url);
-        if (!opened) logger().w(QStringLiteral("The source's address could not be opened"));
-        break;
-    }
-    case SourceOpening::refused:
-        if (services.showError)
-            services.showError(corvanta::tr("smart_chat.link_refused", {source.link.value_or(QString())}));
-        break;
-    case SourceOpening::properties:
-        if (services.openProperties) services.openProperties(context, source);
-        break;
-    case SourceOpening::missingLibrary:
-        if (services.showMissingLibrary)
-            services.showMissingLibrary(context, source.driveName.value_or(source.driveId));
-        break;
+        case SourceOpening::webAddress: {
+            const QUrl url(*source.link, QUrl::StrictMode);
+            const bool opened =
+                services.openUrl ? services.openUrl(url) : QDesktopServices::openUrl(url);
+            if (!opened) logger().w(QStringLiteral("The source's address could not be opened"));
+            break;
+        }
+        case SourceOpening::refused:
+            if (services.showError)
+                services.showError(
+                    corvanta::tr("smart_chat.link_refused", {source.link.value_or(QString())}));
+            break;
+        case SourceOpening::properties:
+            if (services.openProperties) services.openProperties(context, source);
+            break;
+        case SourceOpening::missingLibrary:
+            if (services.showMissingLibrary)
+                services.showMissingLibrary(context, source.driveName.value_or(source.driveId));
+            break;
     }
 }
 

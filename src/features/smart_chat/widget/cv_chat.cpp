@@ -59,19 +59,19 @@ QVariant CvChatModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(messages_.size())) return {};
     const CvChatMessage& m = messages_[index.row()];
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return m.text;
-    case MineRole:
-        return m.authorId == currentUserId_;
-    case DateHeaderRole: {
-        if (m.createdAt == 0) return false;
-        if (index.row() == 0) return true;
-        const qint64 before = messages_[index.row() - 1].createdAt;
-        return before != 0 && m.createdAt - before > kCvChatDateGapMs;
-    }
-    default:
-        return {};
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return m.text;
+        case MineRole:
+            return m.authorId == currentUserId_;
+        case DateHeaderRole: {
+            if (m.createdAt == 0) return false;
+            if (index.row() == 0) return true;
+            const qint64 before = messages_[index.row() - 1].createdAt;
+            return before != 0 && m.createdAt - before > kCvChatDateGapMs;
+        }
+        default:
+            return {};
     }
 }
 
@@ -126,7 +126,8 @@ int CvChatDelegate::bubbleWidth(const QRect& row) const {
 QRect CvChatDelegate::bubbleRect(const QRect& row, const QModelIndex& index) const {
     const CvChatMessage& m = model_.at(index.row());
     const bool mine = index.data(CvChatModel::MineRole).toBool();
-    const int top = row.top() + kCvChatMargin / 2 + (index.data(CvChatModel::DateHeaderRole).toBool() ? kCvChatDateHeader : 0) +
+    const int top = row.top() + kCvChatMargin / 2 +
+                    (index.data(CvChatModel::DateHeaderRole).toBool() ? kCvChatDateHeader : 0) +
                     (showUserNames && !mine ? kCvChatNameLine : 0);
     const int maxText = bubbleWidth(row) - 2 * kCvChatPadding;
     QSize text;
@@ -145,7 +146,8 @@ QRect CvChatDelegate::bubbleRect(const QRect& row, const QModelIndex& index) con
 }
 
 QRect CvChatDelegate::textRect(const QRect& row, const QModelIndex& index) const {
-    return bubbleRect(row, index).adjusted(kCvChatPadding, kCvChatPadding, -kCvChatPadding, -kCvChatPadding);
+    return bubbleRect(row, index)
+        .adjusted(kCvChatPadding, kCvChatPadding, -kCvChatPadding, -kCvChatPadding);
 }
 
 QSize CvChatDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -163,10 +165,11 @@ void CvChatDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     painter->setRenderHint(QPainter::Antialiasing);
     if (index.data(CvChatModel::DateHeaderRole).toBool()) {
         painter->setPen(theme.hint);
-        const QRect header(option.rect.left(), option.rect.top(), option.rect.width(), kCvChatDateHeader);
-        painter->drawText(header, Qt::AlignCenter,
-                          QLocale().toString(QDateTime::fromMSecsSinceEpoch(m.createdAt),
-                                             QLocale::ShortFormat));
+        const QRect header(option.rect.left(), option.rect.top(), option.rect.width(),
+                           kCvChatDateHeader);
+        painter->drawText(
+            header, Qt::AlignCenter,
+            QLocale().toString(QDateTime::fromMSecsSinceEpoch(m.createdAt), QLocale::ShortFormat));
     }
     const QRect bubble = bubbleRect(option.rect, index);
     if (showUserNames && !mine) {
@@ -176,8 +179,8 @@ void CvChatDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
                           Qt::AlignLeft | Qt::AlignVCenter, m.authorName);
     }
     if (!mine) {
-        const QRect avatar(option.rect.left() + kCvChatMargin, bubble.bottom() - kCvChatAvatar + 1, kCvChatAvatar,
-                           kCvChatAvatar);
+        const QRect avatar(option.rect.left() + kCvChatMargin, bubble.bottom() - kCvChatAvatar + 1,
+                           kCvChatAvatar, kCvChatAvatar);
         painter->setPen(Qt::NoPen);
         painter->setBrush(theme.highlight);
         painter->drawEllipse(avatar);
@@ -189,13 +192,15 @@ void CvChatDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         painter->setFont(view_->font());
     }
     painter->setPen(Qt::NoPen);
-    painter->setBrush(mine ? theme.primaryColor() : (surface.isValid() ? surface : theme.colorScheme.surface));
+    painter->setBrush(mine ? theme.primaryColor()
+                           : (surface.isValid() ? surface : theme.colorScheme.surface));
     painter->drawRoundedRect(bubble, 12, 12);
-    const QRect text = bubble.adjusted(kCvChatPadding, kCvChatPadding, -kCvChatPadding, -kCvChatPadding);
+    const QRect text =
+        bubble.adjusted(kCvChatPadding, kCvChatPadding, -kCvChatPadding, -kCvChatPadding);
     const QColor ink = mine ? theme.colorScheme.onPrimary : theme.onSurface();
     if (m.kind == CvChatMessage::Kind::markdown) {
-        QTextDocument* doc = model_.document(index.row(), bubbleWidth(option.rect) - 2 * kCvChatPadding,
-                                             view_->font());
+        QTextDocument* doc = model_.document(
+            index.row(), bubbleWidth(option.rect) - 2 * kCvChatPadding, view_->font());
         painter->translate(text.topLeft());
         QAbstractTextDocumentLayout::PaintContext context;
         context.palette.setColor(QPalette::Text, ink);
@@ -281,7 +286,8 @@ CvChat::CvChat(CvChatOptions options, Clock& clock, QWidget* parent)
 CvChat::~CvChat() = default;
 
 void CvChat::setMessages(const std::vector<CvChatMessage>& newestFirst) {
-    const bool atEnd = view_->verticalScrollBar()->value() >= view_->verticalScrollBar()->maximum() - 4;
+    const bool atEnd =
+        view_->verticalScrollBar()->value() >= view_->verticalScrollBar()->maximum() - 4;
     std::vector<CvChatMessage> oldestFirst(newestFirst.rbegin(), newestFirst.rend());
     const int before = model_->rowCount();
     model_->setMessages(std::move(oldestFirst), options_.currentUserId);
@@ -327,7 +333,8 @@ QRect CvChat::linkRect(int row, const QString& link) const {
     const QRect rowRect = view_->visualRect(index);
     const QRect text = delegate_->textRect(rowRect, index);
     if (model_->at(row).kind != CvChatMessage::Kind::markdown) return {};
-    QTextDocument* doc = model_->document(row, text.width() > 0 ? delegate_->textRect(rowRect, index).width() : 100, view_->font());
+    QTextDocument* doc = model_->document(
+        row, text.width() > 0 ? delegate_->textRect(rowRect, index).width() : 100, view_->font());
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -335,7 +342,8 @@ QRect CvChat::linkRect(int row, const QString& link) const {
             QTextCursor cursor(doc);
             cursor.setPosition(fragment.position());
             const QRectF at = doc->documentLayout()->blockBoundingRect(block);
-            const QTextLine line = block.layout()->lineForTextPosition(fragment.position() - block.position());
+            const QTextLine line =
+                block.layout()->lineForTextPosition(fragment.position() - block.position());
             if (!line.isValid()) continue;
             const qreal x = line.cursorToX(fragment.position() - block.position());
             return QRect(text.left() + int(x) + 1, text.top() + int(at.top() + line.y()) + 1, 4,
@@ -356,7 +364,8 @@ bool CvChat::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseMove) {
         const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
         const QModelIndex index = view_->indexAt(pos);
-        if (index.isValid() && delegate_->bubbleRect(view_->visualRect(index), index).contains(pos)) {
+        if (index.isValid() &&
+            delegate_->bubbleRect(view_->visualRect(index), index).contains(pos)) {
             leaveTimer_->stop();
             hoverRow(index.row());
         } else if (hoveredRow_ >= 0 && !leaveTimer_->isActive()) {

@@ -172,11 +172,10 @@ void ExampleMessagesItem::paintEvent(QPaintEvent* event) {
     painter.drawText(QRect(inner.left(), inner.top(), inner.width(), inner.height() / 2),
                      Qt::AlignLeft | Qt::AlignVCenter, label_);
     QFont small = labelFont;
-    small.setPointSizeF(labelFont.pointSizeF() * 0.85);
+    chatScaleFont(small, 0.85);
     painter.setFont(small);
     painter.setPen(theme.hint);
-    const QString line =
-        QFontMetrics(small).elidedText(prompt_, Qt::ElideRight, inner.width());
+    const QString line = QFontMetrics(small).elidedText(prompt_, Qt::ElideRight, inner.width());
     painter.drawText(QRect(inner.left(), inner.center().y(), inner.width(), inner.height() / 2),
                      Qt::AlignLeft | Qt::AlignVCenter, line);
 }
@@ -186,12 +185,11 @@ ExampleMessages::ExampleMessages(SmartChatCubit& cubit, Clock& clock, QWidget* p
     setObjectName(QStringLiteral("exampleMessages"));
     int position = 0;
     for (const ChatExamplePrompt& e : kExamplePrompts) {
-        auto* item = new ExampleMessagesItem(QString::fromUtf8(e.prompt), QString::fromUtf8(e.label),
-                                             300, position++, clock, this);
+        auto* item = new ExampleMessagesItem(
+            QString::fromUtf8(e.prompt), QString::fromUtf8(e.label), 300, position++, clock, this);
         const QString prompt = item->prompt();
-        connect(item, &QAbstractButton::clicked, this, [&cubit, prompt] {
-            cubit.sendMessage(prompt);
-        });
+        connect(item, &QAbstractButton::clicked, this,
+                [&cubit, prompt] { cubit.sendMessage(prompt); });
         items_ << item;
     }
     setMinimumHeight(2 * 58 + 16);

@@ -14,12 +14,14 @@ class Timer;
 
 // "Smart chat" with the sparkle, centred.
 class SmartChatBranding : public QWidget {
+    Q_OBJECT
 public:
     explicit SmartChatBranding(QWidget* parent = nullptr);
 };
 
 // The branding under a shimmer while threads, messages or drives load.
 class ChatLoading : public QWidget {
+    Q_OBJECT
 public:
     explicit ChatLoading(Clock& clock, QWidget* parent = nullptr);
 
@@ -35,6 +37,7 @@ private:
 
 // The banner that says the drive is still being indexed; checks on show and every 20 seconds.
 class ChatIndexingIndicator : public QWidget {
+    Q_OBJECT
 public:
     ChatIndexingIndicator(const SmartChatScreenServices& services, QString driveId,
                           QMargins margin = {}, QWidget* parent = nullptr);
@@ -53,6 +56,7 @@ private:
 
 // One example prompt; a press sends it.
 class ExampleMessagesItem : public CVButton {
+    Q_OBJECT
 public:
     ExampleMessagesItem(QString prompt, QString label, int width, int position, Clock& clock,
                         QWidget* parent = nullptr);
@@ -68,6 +72,7 @@ private:
 
 // The four example prompts in cards, two per row from 650 pixels on.
 class ExampleMessages : public QWidget {
+    Q_OBJECT
 public:
     ExampleMessages(SmartChatCubit& cubit, Clock& clock, QWidget* parent = nullptr);
     QList<ExampleMessagesItem*> items() const { return items_; }
@@ -83,6 +88,7 @@ private:
 // What the conversation shows without messages: the branding, the example prompts or the hint
 // that no drive is enabled, and the indexing banner of the selected drive.
 class EmptyChat : public QWidget {
+    Q_OBJECT
 public:
     EmptyChat(const SmartChatScreenServices& services, bool mobile, QWidget* parent = nullptr);
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QFont>
+#include <algorithm>
+
 // Material Icons code points of the chat screens.
 namespace corvanta::chat_glyphs {
 inline constexpr char16_t questionAnswer = 0xe8af;
@@ -13,3 +16,13 @@ inline constexpr char16_t copy = 0xe14d;
 inline constexpr char16_t check = 0xe5ca;
 inline constexpr char16_t info = 0xe88f;
 }  // namespace corvanta::chat_glyphs
+
+namespace corvanta {
+// A font made smaller by `factor`, whether it is sized in points or in pixels.
+inline void chatScaleFont(QFont& font, double factor) {
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(std::max(1, int(font.pixelSize() * factor)));
+}
+}  // namespace corvanta

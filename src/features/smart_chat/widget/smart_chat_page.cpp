@@ -79,7 +79,8 @@ SmartChatInput::SmartChatInput(Clock& clock, QWidget* parent) : QWidget(parent) 
     row->addWidget(stop_);
     column->addLayout(row);
     connect(edit_, &QPlainTextEdit::textChanged, this, [this] {
-        send_->setVisible(enabled_ && !edit_->toPlainText().trimmed().isEmpty() && !stop_->isVisible());
+        send_->setVisible(enabled_ && !edit_->toPlainText().trimmed().isEmpty() &&
+                          !stop_->isVisible());
     });
     connect(send_, &QAbstractButton::clicked, this, [this] { sendNow(); });
     connect(stop_, &QAbstractButton::clicked, this, [this] { Q_EMIT stopRequested(); });
@@ -191,8 +192,9 @@ void SmartChat::redraw() {
     // The banner under the newest message, for the selected drive.
     const bool banner = !loading && !shown.empty() && s.selectedDriveId;
     if (banner != bannerShown_ || (banner && bannerDrive_ != s.selectedDriveId)) {
-        chat_->setFooter(banner ? new ChatIndexingIndicator(services_, *s.selectedDriveId, {0, 4, 0, 4})
-                                : nullptr);
+        chat_->setFooter(
+            banner ? new ChatIndexingIndicator(services_, *s.selectedDriveId, {0, 4, 0, 4})
+                   : nullptr);
         bannerShown_ = banner;
         bannerDrive_ = s.selectedDriveId;
     }
@@ -230,9 +232,8 @@ SmartChatToolbar::SmartChatToolbar(const SmartChatScreenServices& services, bool
     QWidget* picker = nullptr;
     if (services.libraryPicker) {
         SmartChatCubit* cubit = &services.cubit;
-        picker = services.libraryPicker(this, [cubit](QString driveId) {
-            cubit->setSelectedDriveId(driveId);
-        });
+        picker = services.libraryPicker(
+            this, [cubit](QString driveId) { cubit->setSelectedDriveId(driveId); });
         picker->setMaximumWidth(400);
         picker->setMinimumWidth(220);
         row->addWidget(picker, 2);
@@ -285,7 +286,8 @@ SmartChatPage::SmartChatPage(SmartChatScreenServices services, QWidget* parent)
     panel_ = new SmartChatsPanel(services_, false, this);
     row->addWidget(panel_);
     column->addLayout(row, 1);
-    cv::bindField(services_.cubit, this, &SmartChatState::chatsPanelOpen, [this](bool) { place(); });
+    cv::bindField(services_.cubit, this, &SmartChatState::chatsPanelOpen,
+                  [this](bool) { place(); });
 }
 
 SmartChatPage::~SmartChatPage() = default;

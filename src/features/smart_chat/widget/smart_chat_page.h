@@ -46,6 +46,7 @@ private:
 // The conversation: CvChat over the holder's messages, the empty and loading states, the
 // typing line, the indexing banner under the newest message and the input.
 class SmartChat : public QWidget {
+    Q_OBJECT
 public:
     SmartChat(const SmartChatScreenServices& services, bool mobile, QWidget* parent = nullptr);
     CvChat* chat() const { return chat_; }
@@ -65,8 +66,10 @@ private:
 
 // One row above the conversation: the drive picker, the panel button and the app toolbar.
 class SmartChatToolbar : public QWidget {
+    Q_OBJECT
 public:
-    SmartChatToolbar(const SmartChatScreenServices& services, bool mobile, QWidget* parent = nullptr);
+    SmartChatToolbar(const SmartChatScreenServices& services, bool mobile,
+                     QWidget* parent = nullptr);
     CVButton* panelButton() const { return panel_; }
 
 private:
@@ -75,6 +78,7 @@ private:
 
 // The AI chat page of the home screen.
 class SmartChatPage : public QWidget {
+    Q_OBJECT
 public:
     explicit SmartChatPage(SmartChatScreenServices services, QWidget* parent = nullptr);
     ~SmartChatPage() override;

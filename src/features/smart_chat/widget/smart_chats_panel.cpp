@@ -41,17 +41,17 @@ QVariant ChatPanelModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(entries_.size())) return {};
     const ChatPanelEntry& e = entries_[index.row()];
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return e.header ? chatGroupText(*e.header) : e.chat.title.value_or(QString());
-    case HeaderRole:
-        return bool(e.header);
-    case OpenRole:
-        return !e.header && open_ == e.chat.id;
-    case ChatIdRole:
-        return e.header ? QVariant() : QVariant(e.chat.id);
-    default:
-        return {};
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return e.header ? chatGroupText(*e.header) : e.chat.title.value_or(QString());
+        case HeaderRole:
+            return bool(e.header);
+        case OpenRole:
+            return !e.header && open_ == e.chat.id;
+        case ChatIdRole:
+            return e.header ? QVariant() : QVariant(e.chat.id);
+        default:
+            return {};
     }
 }
 
@@ -63,12 +63,11 @@ Qt::ItemFlags ChatPanelModel::flags(const QModelIndex& index) const {
 
 void ChatPanelModel::apply(std::vector<ChatPanelEntry> entries, std::optional<qint64> open,
                            bool disabled) {
-    const bool sameRows =
-        entries.size() == entries_.size() &&
-        std::equal(entries.begin(), entries.end(), entries_.begin(),
-                   [](const ChatPanelEntry& a, const ChatPanelEntry& b) {
-                       return a.header == b.header && a.chat == b.chat;
-                   });
+    const bool sameRows = entries.size() == entries_.size() &&
+                          std::equal(entries.begin(), entries.end(), entries_.begin(),
+                                     [](const ChatPanelEntry& a, const ChatPanelEntry& b) {
+                                         return a.header == b.header && a.chat == b.chat;
+                                     });
     if (sameRows) {
         if (open == open_ && disabled == disabled_) return;
         open_ = open;
@@ -87,8 +86,9 @@ void ChatPanelModel::apply(std::vector<ChatPanelEntry> entries, std::optional<qi
 
 QSize ChatItemDelegate::sizeHint(const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
-    return {option.rect.width(),
-            index.data(ChatPanelModel::HeaderRole).toBool() ? kChatPanelHeaderHeight : kChatPanelRowHeight};
+    return {option.rect.width(), index.data(ChatPanelModel::HeaderRole).toBool()
+                                     ? kChatPanelHeaderHeight
+                                     : kChatPanelRowHeight};
 }
 
 void ChatItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -98,7 +98,7 @@ void ChatItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setRenderHint(QPainter::Antialiasing);
     const QString text = index.data(Qt::DisplayRole).toString();
     QFont small = option.font;
-    small.setPointSizeF(option.font.pointSizeF() * 0.9);
+    chatScaleFont(small, 0.9);
     painter->setFont(small);
     if (index.data(ChatPanelModel::HeaderRole).toBool()) {
         painter->setPen(theme.hint);
@@ -145,8 +145,8 @@ SmartChatsPanel::SmartChatsPanel(const SmartChatScreenServices& services, bool i
     setFixedWidth(kChatPanelWidth + (inDrawer ? 0 : 10));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(inDrawer ? 6 : 16, 6, 6, 6);
-    newChat_ = new CVButton(CVButtonVariant::soft, corvanta::tr("common.new_chat"), this,
-                            &services.clock);
+    newChat_ =
+        new CVButton(CVButtonVariant::soft, corvanta::tr("common.new_chat"), this, &services.clock);
     newChat_->setObjectName(QStringLiteral("newChat"));
     newChat_->setAccessibleName(corvanta::tr("common.new_chat"));
     newChat_->setLeadingGlyph(chat_glyphs::newChat);
@@ -189,8 +189,8 @@ SmartChatsPanel::SmartChatsPanel(const SmartChatScreenServices& services, bool i
         const ChatModel chat = model_->at(index.row()).chat;
         services_.cubit.selectChat(chat);
         if (inDrawer_ && services_.closeEndDrawer)
-            QMetaObject::invokeMethod(this, [this] { services_.closeEndDrawer(); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { services_.closeEndDrawer(); }, Qt::QueuedConnection);
     });
     connect(delete_, &QAbstractButton::clicked, this, [this] {
         if (delegate_->hoveredRow < 0 || delegate_->hoveredRow >= model_->rowCount()) return;

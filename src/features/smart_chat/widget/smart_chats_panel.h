@@ -79,6 +79,7 @@ private:
 
 // The end drawer of the home page on the chat tab: the panel in drawer mode.
 class SmartChatPanelDrawer : public QWidget {
+    Q_OBJECT
 public:
     SmartChatPanelDrawer(SmartChatScreenServices services, QWidget* parent = nullptr);
     SmartChatsPanel* panel() const { return panel_; }
