@@ -65,6 +65,9 @@ bool PreferencesStore::writeAndSync(const QString& key, const QString& value) {
     settings_->sync();
     return settings_->status() == QSettings::NoError;
 }
+QString PreferencesStore::fileName() const {
+    return settings_->fileName();
+}
 bool PreferencesStore::containsKey(const QString& key) const {
     return settings_->contains(key);
 }

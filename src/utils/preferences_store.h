@@ -24,6 +24,8 @@ public:
     // Sets the text and writes the store to disk now; false when that failed.
     bool writeAndSync(const QString& key, const QString& value);
     bool containsKey(const QString& key) const;
+    // The file the values live in.
+    QString fileName() const;
     void remove(const QString& key);
 
 private:

@@ -1,6 +1,10 @@
 #include "features/smart_chat/api/smart_chat_client.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QTimer>
 #include <algorithm>
 
@@ -44,36 +48,124 @@ qint64 smartChatMicros(const QDateTime& time) {
 
 // ---- SmartChatStore
 
-ChatStorageModel SmartChatStore::read() {
-    const QString text = preferences_.getString(QLatin1String(kKey)).value_or(QStringLiteral("{}"));
-    try {
-        return ChatStorageModel::fromJson(json::parse(text.toStdString()));
-    } catch (const std::exception& e) {
-        // Kept aside under a key of its own, once; the threads start empty.
-        QString aside = QLatin1String(kAsideKey);
-        for (int n = 2; preferences_.containsKey(aside); ++n) {
-            if (preferences_.getString(aside) == text) break;
-            aside = QStringLiteral("%1.%2").arg(QLatin1String(kAsideKey)).arg(n);
-        }
-        if (!preferences_.containsKey(aside)) preferences_.writeAndSync(aside, text);
-        preferences_.remove(QLatin1String(kKey));
-        problem_ = QStringLiteral(
-                       "The stored chats could not be read (%1); they were kept under "
-                       "\"%2\" and the chats start empty.")
-                       .arg(QString::fromUtf8(e.what()), aside);
-        logger().e(QStringLiteral("Unreadable chat store"), problem_);
-        return {};
-    }
+SmartChatStore::SmartChatStore(PreferencesStore& preferences, Clock& clock)
+    : preferences_(preferences),
+      clock_(clock),
+      path_(QFileInfo(preferences.fileName()).dir().filePath(QStringLiteral("smart_chats.json"))) {}
+
+QByteArray SmartChatStore::readText() {
+    QFile file(path_);
+    if (file.open(QIODevice::ReadOnly)) return file.readAll();
+    // Left under the preferences key by an older version: it moves to the file.
+    if (const auto old = preferences_.getString(QLatin1String(kKey))) return old->toUtf8();
+    return QByteArrayLiteral("{}");
 }
 
-void SmartChatStore::write(const ChatStorageModel& store) {
-    if (!preferences_.writeAndSync(QLatin1String(kKey),
-                                   QString::fromStdString(store.toJson().dump())))
-        throw std::runtime_error("The chats could not be saved");
+void SmartChatStore::setAside(const QByteArray& text, const QString& why) {
+    // Kept under a key of its own, once; the threads start empty.
+    const QString value = QString::fromUtf8(text);
+    QString aside = QLatin1String(kAsideKey);
+    for (int n = 2; preferences_.containsKey(aside); ++n) {
+        if (preferences_.getString(aside) == value) break;
+        aside = QStringLiteral("%1.%2").arg(QLatin1String(kAsideKey)).arg(n);
+    }
+    if (!preferences_.containsKey(aside)) preferences_.writeAndSync(aside, value);
+    preferences_.remove(QLatin1String(kKey));
+    QFile::remove(path_);
+    problem_ = QStringLiteral("The stored chats could not be read (%1); they were kept under "
+                              "\"%2\" and the chats start empty.")
+                   .arg(why, aside);
+    logger().e(QStringLiteral("Unreadable chat store"), problem_);
+}
+
+bool SmartChatStore::unchangedOnDisk() const {
+    if (!seen_) return false;
+    const QFileInfo info(path_);
+    return info.exists() && info.size() == seen_->size &&
+           info.lastModified().toUTC() == seen_->modified;
+}
+
+void SmartChatStore::remember(ChatStorageModel model) {
+    const QFileInfo info(path_);
+    if (!seen_) seen_.emplace();
+    seen_->size = info.exists() ? info.size() : -2;
+    seen_->modified = info.lastModified().toUTC();
+    if (&seen_->model != &model) seen_->model = std::move(model);
+}
+
+void SmartChatStore::stamp() {
+    const QFileInfo info(path_);
+    seen_->size = info.size();
+    seen_->modified = info.lastModified().toUTC();
+}
+
+ChatStorageModel SmartChatStore::read() {
+    return current();
+}
+
+ChatStorageModel& SmartChatStore::current() {
+    if (unchangedOnDisk()) return seen_->model;
+    seen_.reset();
+    const QByteArray text = readText();
+    try {
+        ChatStorageModel model = ChatStorageModel::fromJson(json::parse(text.toStdString()));
+        remember(std::move(model));
+    } catch (const std::exception& e) {
+        setAside(text, QString::fromUtf8(e.what()));
+        remember({});
+    }
+    // Not the file's state until written: the next look at the disk reads it again.
+    if (!QFileInfo::exists(path_)) seen_->size = -2;
+    return seen_->model;
+}
+
+void SmartChatStore::write(const ChatStorageModel& store, std::optional<qint64> changed) {
+    // The text of each thread's messages is kept from the last write; only the changed one (or
+    // any not kept) is written out again.
+    std::map<qint64, std::string> texts;
+    std::string out;
+    out.reserve(seen_ && seen_->size > 0 ? size_t(seen_->size) + 4096 : 4096);
+    out += '{';
+    for (const auto& [key, value] : store.extra.items())
+        if (key != "chats" && key != "messages") out += json(key).dump() + ':' + value.dump() + ',';
+    json chats = json::array();
+    for (const auto& c : store.chats) chats.push_back(c.toJson());
+    out += "\"chats\":" + chats.dump() + ",\"messages\":{";
+    bool first = true;
+    for (const auto& [id, list] : store.messages) {
+        std::string text;
+        const bool reusable = seen_ && changed && id != *changed;
+        if (reusable) {
+            const auto kept = seen_->messageText.find(id);
+            if (kept != seen_->messageText.end()) text = std::move(kept->second);
+        }
+        if (text.empty()) {
+            json items = json::array();
+            for (const auto& m : list) items.push_back(m.toJson());
+            text = items.dump();
+        }
+        if (!first) out += ',';
+        first = false;
+        out += '"' + std::to_string(id) + "\":" + text;
+        texts.emplace(id, std::move(text));
+    }
+    out += "}}";
+    QSaveFile file(path_);
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(out.data(), qint64(out.size())) != qint64(out.size()) || !file.commit()) {
+        // What is kept here may be ahead of the disk now: read it again next time.
+        seen_.reset();
+        throw std::runtime_error("The chats could not be saved: " + file.errorString().toStdString());
+    }
+    if (preferences_.containsKey(QLatin1String(kKey))) preferences_.remove(QLatin1String(kKey));
+    if (!seen_ || &seen_->model != &store) remember(store);
+    stamp();
+    seen_->messageText = std::move(texts);
 }
 
 ChatModel SmartChatStore::createThread(const QString& title, const QString& driveId) {
-    ChatStorageModel store = read();
+    ChatStorageModel& store = current();
     const QDateTime now = clock_.now();
     // A clock set back must not repeat an id: one above the highest stored.
     qint64 id = smartChatMicros(now);
@@ -81,37 +173,39 @@ ChatModel SmartChatStore::createThread(const QString& title, const QString& driv
     ChatModel chat{id, title, now, now, driveId};
     store.chats.push_back(chat);
     store.messages[id].push_back(MessageModel::user(title));
-    write(store);
+    write(store, id);
     return chat;
 }
 
 std::optional<ChatModel> SmartChatStore::saveMessage(qint64 chatId, const MessageModel& message) {
-    ChatStorageModel store = read();
+    ChatStorageModel& store = current();
     const auto it = std::find_if(store.chats.begin(), store.chats.end(),
                                  [chatId](const ChatModel& c) { return c.id == chatId; });
     if (it == store.chats.end()) return std::nullopt;
     it->lastUpdated = clock_.now();
     store.messages[chatId].push_back(message);
-    write(store);
-    return *it;
+    const ChatModel updated = *it;
+    write(store, chatId);
+    return updated;
 }
 
 ChatModel SmartChatStore::updateDrive(const ChatModel& chat) {
-    ChatStorageModel store = read();
+    ChatStorageModel& store = current();
     const auto it = std::find_if(store.chats.begin(), store.chats.end(),
                                  [&chat](const ChatModel& c) { return c.id == chat.id; });
     if (it == store.chats.end()) return chat;
     it->selectedDriveId = chat.selectedDriveId;
-    write(store);
-    return *it;
+    const ChatModel updated = *it;
+    write(store, chat.id);
+    return updated;
 }
 
 void SmartChatStore::deleteThread(qint64 chatId) {
-    ChatStorageModel store = read();
+    ChatStorageModel& store = current();
     const auto before = store.chats.size();
     std::erase_if(store.chats, [chatId](const ChatModel& c) { return c.id == chatId; });
     const bool hadMessages = store.messages.erase(chatId) > 0;
-    if (before != store.chats.size() || hadMessages) write(store);
+    if (before != store.chats.size() || hadMessages) write(store, chatId);
 }
 
 // ---- SmartChatClient

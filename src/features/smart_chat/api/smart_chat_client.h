@@ -49,19 +49,24 @@ Q_SIGNALS:
     void chatEvent(const corvanta::SmartChatEvent& event);
 };
 
-// The local store of threads: one JSON text under the preferences key "smart_chats". A text
-// it cannot read is copied aside once (never overwritten) and the store starts empty.
+// The local store of threads: one JSON text, {"chats", "messages"}, in the file
+// "smart_chats.json" beside the preferences (a text left under the preferences key
+// "smart_chats" by an older version moves there). Writes replace the file atomically and sync
+// it; the text of threads that did not change is reused, so a message costs little more than
+// the write. A text it cannot read is copied aside once (never overwritten) and the store
+// starts empty.
 class SmartChatStore {
 public:
     static constexpr const char* kKey = "smart_chats";
     static constexpr const char* kAsideKey = "smart_chats.unreadable";
-    SmartChatStore(PreferencesStore& preferences, Clock& clock)
-        : preferences_(preferences), clock_(clock) {}
+    SmartChatStore(PreferencesStore& preferences, Clock& clock);
 
     ChatStorageModel read();
-    // Throws when the preferences could not be written.
-    void write(const ChatStorageModel& store);
+    // Throws when the file could not be written. `changed`: the only thread whose messages
+    // differ from the last read (none: any may).
+    void write(const ChatStorageModel& store, std::optional<qint64> changed = std::nullopt);
     QString problem() const { return problem_; }
+    QString filePath() const { return path_; }
 
     // The operations without their waits.
     ChatModel createThread(const QString& title, const QString& driveId);
@@ -70,9 +75,27 @@ public:
     void deleteThread(qint64 chatId);
 
 private:
+    QByteArray readText();
+    void setAside(const QByteArray& text, const QString& why);
+    // The file as last written or read here: its size and change time, and what it held.
+    struct Seen {
+        qint64 size = -1;
+        QDateTime modified;
+        ChatStorageModel model;
+        std::map<qint64, std::string> messageText;
+    };
+    bool unchangedOnDisk() const;
+    void remember(ChatStorageModel model);
+    void stamp();
+    // The store as on disk, kept here while the file does not change; operations edit it and
+    // write it (a failed write drops it).
+    ChatStorageModel& current();
+
     PreferencesStore& preferences_;
     Clock& clock_;
+    QString path_;
     QString problem_;
+    std::optional<Seen> seen_;
 };
 
 // How the client reaches a connection: its HTTP client (which adds the connection's token) and

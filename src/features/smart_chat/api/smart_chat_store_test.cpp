@@ -83,6 +83,7 @@ TEST_F(ChatStoreFile, UnreadableTextIsKeptAsideAndTheChatsStartEmpty) {
     for (const char* text : unreadable) {
         SCOPED_TRACE(text);
         QFile::remove(dir.filePath("prefs.ini"));
+        QFile::remove(dir.filePath("smart_chats.json"));
         {
             PreferencesStore seed(dir.filePath("prefs.ini"));
             seed.writeAndSync(SmartChatStore::kKey, QString::fromUtf8(text));
@@ -107,8 +108,11 @@ TEST_F(ChatStoreFile, UnknownKeysStay) {
     }
     auto client = openClient();
     runTaskDriving(clock, client->createNewChatThread("q", "d"));
-    const auto stored =
-        nlohmann::json::parse(preferences->getString(SmartChatStore::kKey)->toStdString());
+    // The text moved from the preferences to a file of its own.
+    EXPECT_FALSE(preferences->containsKey(SmartChatStore::kKey));
+    QFile file(dir.filePath("smart_chats.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto stored = nlohmann::json::parse(file.readAll().toStdString());
     EXPECT_EQ(stored["future"], nlohmann::json({{"a", 1}}));
     EXPECT_EQ(stored["chats"].size(), 1u);
 }
