@@ -81,7 +81,8 @@ function createDemo({ dataDir, issuer }) {
     }
     return { defaultTenant: org.tenant.id, data: { documentTypes, customFieldValues, completeDocumentTypes,
       documents, documentTypesByDrive, documentTypeTemplates, customFields: fields, drives,
-      checkTenantAdmin: { isAdmin: true }, ...searchData() }, indexing: indexingDrives };
+      checkTenantAdmin: { isAdmin: true }, ...searchData() }, indexing: indexingDrives,
+      aiDrives: aiLibraries().map((lib) => lib.driveId), aiIndexing: aiIndexingDrives };
   }
 
   // ---- the document search and the saved views (search.js) ----
@@ -101,6 +102,14 @@ function createDemo({ dataDir, issuer }) {
   function indexingDrives() {
     const documents = org.libraries.find((lib) => lib.key === 'projects-documents');
     return documents && Date.now() - startedAt < 60000 ? [documents.driveId] : [];
+  }
+  // "Invoices" and "Contracts" answer in the AI chat; "Contracts" is indexed in the first minute.
+  function aiLibraries() {
+    return org.libraries.filter((lib) => lib.key === 'finance-invoices' || lib.key === 'finance-contracts');
+  }
+  function aiIndexingDrives() {
+    const contracts = org.libraries.find((lib) => lib.key === 'finance-contracts');
+    return contracts && Date.now() - startedAt < 60000 ? [contracts.driveId] : [];
   }
   function searchData() {
     const searchDocuments = [];
