@@ -38,8 +38,10 @@ const QSize kChatBenchSize(900, 700);
 
 QString chatBenchText(int i) {
     if (i % 2)
-        return QStringLiteral("In %1 **%2** invoices came in.\n\n- [Invoice %2](https://x.test/?chunkId=c%2)\n- "
-                              "a second point with some more words to wrap around the bubble")
+        return QStringLiteral(
+                   "In %1 **%2** invoices came in.\n\n- [Invoice "
+                   "%2](https://x.test/?chunkId=c%2)\n- "
+                   "a second point with some more words to wrap around the bubble")
             .arg(2000 + i % 25)
             .arg(i);
     return QStringLiteral("How many invoices came in %1? Please list the ones above %2 EUR.")
@@ -95,8 +97,9 @@ void BM_CvChatShowsMessages(benchmark::State& state) {
     bench::IterationTimes times;
     for (auto _ : state) {
         times.start();
-        CvChat chat(CvChatOptions{QStringLiteral("0"), false, std::nullopt, {}, QStringLiteral("dorvik")},
-                    clock);
+        CvChat chat(
+            CvChatOptions{QStringLiteral("0"), false, std::nullopt, {}, QStringLiteral("dorvik")},
+            clock);
         chat.resize(kChatBenchSize);
         chat.show();
         chat.setMessages(messages);
@@ -123,8 +126,9 @@ void BM_CvChatStreamsTokens(benchmark::State& state) {
     test::FakeClock clock;
     bench::IterationTimes times;
     for (auto _ : state) {
-        CvChat chat(CvChatOptions{QStringLiteral("0"), false, std::nullopt, {}, QStringLiteral("dorvik")},
-                    clock);
+        CvChat chat(
+            CvChatOptions{QStringLiteral("0"), false, std::nullopt, {}, QStringLiteral("dorvik")},
+            clock);
         chat.resize(kChatBenchSize);
         chat.show();
         chat.setMessages(messages);
@@ -147,8 +151,10 @@ void BM_ChatsPanelShowsThreads(benchmark::State& state) {
     QStringList titles;
     for (int i = 0; i < kChatBenchThreads; ++i) {
         const QDateTime when = clock.now().addSecs(-3600LL * 7 * i);
-        client.chats.push_back({i + 1, QStringLiteral("Question %1 about the invoices of %2").arg(i).arg(when.date().year()),
-                                when, std::nullopt, QStringLiteral("d1")});
+        client.chats.push_back(
+            {i + 1,
+             QStringLiteral("Question %1 about the invoices of %2").arg(i).arg(when.date().year()),
+             when, std::nullopt, QStringLiteral("d1")});
         titles << client.chats.back().title.value();
     }
     SmartChatHolderServices services;
@@ -181,14 +187,17 @@ void BM_SaveMessageToChat(benchmark::State& state) {
     SmartChatStore store(preferences, clock);
     ChatStorageModel model;
     for (int t = 0; t < kChatBenchStoreThreads; ++t) {
-        model.chats.push_back({t + 1, QStringLiteral("Thread %1").arg(t), clock.now(), clock.now(), "d1"});
+        model.chats.push_back(
+            {t + 1, QStringLiteral("Thread %1").arg(t), clock.now(), clock.now(), "d1"});
         auto& list = model.messages[t + 1];
         for (int m = 0; m < kChatBenchStoreMessages; ++m)
-            list.push_back(m % 2 ? MessageModel::bot(chatBenchText(m), {SmartChatSourceDocument{
-                                                                            "doc", "t1", "d1", std::nullopt, "a.pdf",
-                                                                            QStringLiteral("https://x.test/a"),
-                                                                            QStringLiteral("c1"), QStringLiteral("a\nb\nc")}})
-                                 : MessageModel::user(chatBenchText(m)));
+            list.push_back(
+                m % 2 ? MessageModel::bot(chatBenchText(m),
+                                          {SmartChatSourceDocument{
+                                              "doc", "t1", "d1", std::nullopt, "a.pdf",
+                                              QStringLiteral("https://x.test/a"),
+                                              QStringLiteral("c1"), QStringLiteral("a\nb\nc")}})
+                      : MessageModel::user(chatBenchText(m)));
     }
     store.write(model);
     const std::string text = model.toJson().dump();
@@ -197,16 +206,29 @@ void BM_SaveMessageToChat(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         times.start();
-        store.saveMessage(1 + (n++ % kChatBenchStoreThreads), MessageModel::user(QStringLiteral("one more")));
+        store.saveMessage(1 + (n++ % kChatBenchStoreThreads),
+                          MessageModel::user(QStringLiteral("one more")));
         times.stop(state);
     }
     state.counters["bytes"] = double(text.size());
     times.reportRatio(state, "ratio", floor);
 }
 
-BENCHMARK(BM_CvChatShowsMessages)->UseManualTime()->Iterations(bench::fullOrBrief(5, 1))->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CvChatStreamsTokens)->UseManualTime()->Iterations(bench::fullOrBrief(3, 1))->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChatsPanelShowsThreads)->UseManualTime()->Iterations(bench::fullOrBrief(5, 1))->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveMessageToChat)->UseManualTime()->Iterations(bench::fullOrBrief(9, 1))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CvChatShowsMessages)
+    ->UseManualTime()
+    ->Iterations(bench::fullOrBrief(5, 1))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CvChatStreamsTokens)
+    ->UseManualTime()
+    ->Iterations(bench::fullOrBrief(3, 1))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatsPanelShowsThreads)
+    ->UseManualTime()
+    ->Iterations(bench::fullOrBrief(5, 1))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveMessageToChat)
+    ->UseManualTime()
+    ->Iterations(bench::fullOrBrief(9, 1))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

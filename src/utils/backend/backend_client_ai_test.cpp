@@ -23,7 +23,8 @@ protected:
         ai.isAiConnection = true;
         connections.list = {backendConnection("T1", "SP", "me@x.test", true), ai};
         connections.drives = {{"lib-1", "T1"}, {"lib-2", "T1"}, {"lib-ai", "T2"}};
-        connections.libraries = {{"lib-1", "T1", false}, {"lib-2", "T1", false}, {"lib-ai", "T2", false}};
+        connections.libraries = {
+            {"lib-1", "T1", false}, {"lib-2", "T1", false}, {"lib-ai", "T2", false}};
     }
     json variablesOf(const std::string& field) {
         for (const auto& r : peer.requests()) {
@@ -42,7 +43,8 @@ TEST_F(BackendAiTest, DrivesIndexingAndPromptOnThePrimaryConnection) {
     BackendClient client(connections, tokens, clock);
     peer.setScenario({{"aiDrives", {"lib-2"}}, {"aiIndexing", {"lib-2"}}, {"aiAnswer", "42"}});
     EXPECT_EQ(runTask(client.getAiCompatibleLibraries()), (QStringList{"lib-2", "lib-ai"}));
-    EXPECT_EQ(variablesOf("driveAiStatusByDriveIds")["driveIds"], json({"lib-1", "lib-2", "lib-ai"}));
+    EXPECT_EQ(variablesOf("driveAiStatusByDriveIds")["driveIds"],
+              json({"lib-1", "lib-2", "lib-ai"}));
     EXPECT_EQ(runTask(client.getAiIndexingLibraries({"lib-1", "lib-2"})), QStringList{"lib-2"});
     EXPECT_EQ(runTask(client.predictAiData(QStringLiteral("How many?"))), QStringLiteral("42"));
     EXPECT_EQ(variablesOf("predictDataAi"), json({{"driveId", ""}, {"prompt", "How many?"}}));

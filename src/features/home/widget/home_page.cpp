@@ -376,7 +376,7 @@ HomePage::HomePage(HomePageServices services, QWidget* parent)
     // A new locale keeps the page, its tabs and its start steps.
     setProperty(kRetranslatesInPlace, true);
     fillDefaults();
-    if (services_.makeSmartChat) holders_.smartChat = services_.makeSmartChat(checkIsMobile(this));
+    if (services_.makeSmartChat) holders_.smartChat = services_.makeSmartChat(checkIsMobile());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     scaffold_ = new ResponsiveScaffold(services_, context_, holders_, this);

@@ -72,8 +72,9 @@ void SmartChatStore::setAside(const QByteArray& text, const QString& why) {
     if (!preferences_.containsKey(aside)) preferences_.writeAndSync(aside, value);
     preferences_.remove(QLatin1String(kKey));
     QFile::remove(path_);
-    problem_ = QStringLiteral("The stored chats could not be read (%1); they were kept under "
-                              "\"%2\" and the chats start empty.")
+    problem_ = QStringLiteral(
+                   "The stored chats could not be read (%1); they were kept under "
+                   "\"%2\" and the chats start empty.")
                    .arg(why, aside);
     logger().e(QStringLiteral("Unreadable chat store"), problem_);
 }
@@ -156,7 +157,8 @@ void SmartChatStore::write(const ChatStorageModel& store, std::optional<qint64> 
         file.write(out.data(), qint64(out.size())) != qint64(out.size()) || !file.commit()) {
         // What is kept here may be ahead of the disk now: read it again next time.
         seen_.reset();
-        throw std::runtime_error("The chats could not be saved: " + file.errorString().toStdString());
+        throw std::runtime_error("The chats could not be saved: " +
+                                 file.errorString().toStdString());
     }
     if (preferences_.containsKey(QLatin1String(kKey))) preferences_.remove(QLatin1String(kKey));
     if (!seen_ || &seen_->model != &store) remember(store);

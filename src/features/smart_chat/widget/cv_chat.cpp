@@ -159,7 +159,7 @@ QSize CvChatDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelI
 void CvChatDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const {
     const CvChatMessage& m = model_.at(index.row());
-    const CVThemeData& theme = cvThemeOf(view_);
+    const CVThemeData& theme = cvThemeOf(view_->parentWidget() ? view_->parentWidget() : view_);
     const bool mine = index.data(CvChatModel::MineRole).toBool();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);

@@ -222,8 +222,7 @@ void SmartChat::onLink(const std::vector<SmartChatSourceDocument>& files, const 
 
 // ---- SmartChatToolbar
 
-SmartChatToolbar::SmartChatToolbar(const SmartChatScreenServices& services, bool mobile,
-                                   QWidget* parent)
+SmartChatToolbar::SmartChatToolbar(const SmartChatScreenServices& services, bool, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("smartChatToolbar"));
     auto* row = new QHBoxLayout(this);
@@ -243,8 +242,9 @@ SmartChatToolbar::SmartChatToolbar(const SmartChatScreenServices& services, bool
     std::function<void()> openDrawer = services.openEndDrawer;
     panel_ = new ToolbarActionsContainerButton(
         chat_glyphs::questionAnswer,
-        [cubit, mobile, openDrawer] {
-            if (mobile) {
+        [this, cubit, openDrawer] {
+            const QWidget* top = window();
+            if (top && checkIsMobileWidth(top->width())) {
                 if (openDrawer) openDrawer();
             } else {
                 cubit->toggleChatsPanel();
@@ -274,7 +274,7 @@ SmartChatPage::SmartChatPage(SmartChatScreenServices services, QWidget* parent)
         services_.openEndDrawer = [this] {
             if (CVScaffold* scaffold = chatScaffoldOf(this)) scaffold->openEndDrawer();
         };
-    mobile_ = checkIsMobile(this);
+    mobile_ = checkIsMobile();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     toolbar_ = new SmartChatToolbar(services_, mobile_, this);

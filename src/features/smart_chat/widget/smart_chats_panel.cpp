@@ -93,7 +93,9 @@ QSize ChatItemDelegate::sizeHint(const QStyleOptionViewItem& option,
 
 void ChatItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
-    const CVThemeData& theme = cvThemeOf(option.widget);
+    const QWidget* list = option.widget;
+    const CVThemeData& theme =
+        cvThemeOf(list && list->parentWidget() ? list->parentWidget() : list);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QString text = index.data(Qt::DisplayRole).toString();
