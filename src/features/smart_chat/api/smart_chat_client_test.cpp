@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "peers/smart_chat/smart_chat_peer.h"
+#include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "utils/auth/client/http_client.h"
 #include "utils/auth/client/http_client_steps.h"
@@ -30,10 +31,11 @@ public:
 class ChatClientOnPeer : public testing::Test {
 protected:
     void SetUp() override {
+        if (handClock()) clockChoice = &fakeClock;
         peer.reset();
         peer.acceptToken(QStringLiteral("chat-token"));
         peer.trust();
-        http.addInterceptor(std::make_shared<ThrottleInterceptor>(clock));
+        http.addInterceptor(std::make_shared<ThrottleInterceptor>(*clockChoice));
         http.addInterceptor(std::make_shared<ChatBearer>());
         SmartChatClientServices services;
         services.connectionClient = [this](const QString&) { return &http; };
@@ -46,7 +48,7 @@ protected:
             co_return QStringLiteral("predicted: ") + prompt;
         };
         preferences = std::make_unique<PreferencesStore>(dir.filePath("prefs.ini"));
-        client = std::make_unique<SmartChatClient>(peer.baseUrl(), clock, *preferences,
+        client = std::make_unique<SmartChatClient>(peer.baseUrl(), *clockChoice, *preferences,
                                                    std::move(services));
         QObject::connect(client.get(), &SmartChatClientBase::chatEvent, client.get(),
                          [this](const SmartChatEvent& e) { events.push_back(e); });
@@ -63,7 +65,11 @@ protected:
     }
     test::SmartChatPeer& peer = test::SmartChatPeer::shared();
     QTemporaryDir dir;
-    SystemClock clock;
+    // The watchdog's case moves the time by hand; the others wait in real time.
+    virtual bool handClock() const { return false; }
+    test::FakeClock fakeClock;
+    SystemClock systemClock;
+    Clock* clockChoice = &systemClock;
     HttpClient http{std::chrono::seconds(10)};
     std::optional<QString> host;
     std::unique_ptr<PreferencesStore> preferences;
@@ -235,6 +241,28 @@ TEST_F(ChatClientOnPeer, AReplacedStreamDeliversNothingMore) {
     const size_t seen = events.size();
     test::waitUntil([] { return false; }, 1500);
     EXPECT_EQ(events.size(), seen);
+}
+
+class ChatClientSilence : public ChatClientOnPeer {
+protected:
+    bool handClock() const override { return true; }
+};
+
+// An answer that stops mid-way for 120 seconds ends with an error and a new session.
+TEST_F(ChatClientSilence, SilenceMidAnswerIsAnError) {
+    peer.setSwitches({{"stall", true}});
+    runTask(client->createSession(QStringLiteral("t1"), QStringLiteral("drive-1")));
+    runTask(client->streamMessage(QStringLiteral("hi"), {}, QStringLiteral("t1")));
+    ASSERT_TRUE(test::waitUntil([this] { return events.size() == 2; }, 10000));
+    fakeClock.advance(std::chrono::seconds(119));
+    test::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(events.size(), 2u);
+    fakeClock.advance(std::chrono::seconds(2));
+    ASSERT_TRUE(test::waitUntil([this] { return finished(); }, 5000));
+    EXPECT_EQ(events.back().type, T::error);
+    EXPECT_EQ(events.back().response.answer, QStringLiteral("You asked: "));
+    fakeClock.advance(std::chrono::seconds(3));
+    EXPECT_TRUE(test::waitUntil([this] { return logOf("/create_session").size() == 2; }, 5000));
 }
 
 }  // namespace
