@@ -159,6 +159,7 @@ void App::registerPages() {
     registerSmartUploadEntries(registry_, [this] { return window(); });
     registerSmartSearchPages();
     registerTaskBoardPages();
+    registerSmartChatPage();
     registerSignInPages(*router_, registry_, signInPageHooks());
     registerSetupPage();
 }
@@ -468,6 +469,7 @@ void App::registerFileManagerPages() {
                     const auto connection = libraries.state().tryTenantOf(tab.repository().info());
                     return connection && connection->isLocalConnection();
                 };
+                addSmartChatToolbarHooks(s);
                 return new Toolbar(std::move(s), file_manager::ToolbarMode::fileManager, parent);
             };
         return services;

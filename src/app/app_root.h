@@ -45,6 +45,11 @@ class QueuedAction;
 struct SearchHitCall;
 struct SmartSearchEntry;
 struct SmartSearchScreenServices;
+class SmartChatCubit;
+struct SmartChatScreenServices;
+struct SmartChatSourceDocument;
+struct HomePageHolders;
+struct ToolbarServices;
 namespace file_manager {
 enum class ItemAction;
 }
@@ -138,6 +143,24 @@ private:
     void registerTaskBoardPages();
     TaskBoardScreenServices* taskBoardServices();
     void showTaskBoardList(QWidget* context, TaskBoardListDialogType type);
+    // The AI chat (app_root_chat.cpp): its page, the home page's holder and drawer, and the
+    // file manager toolbar's "Smart chat".
+    void registerSmartChatPage();
+    void addSmartChatHooks(HomePageServices& services);
+    void addSmartChatToolbarHooks(ToolbarServices& services);
+    QWidget* smartChatPage(SmartChatCubit& chat, file_manager::ToolbarCubit* toolbar);
+    SmartChatScreenServices smartChatScreens(SmartChatCubit& chat,
+                                             file_manager::ToolbarCubit* toolbar);
+    // The chat holder of the shown home page; null without one.
+    QPointer<SmartChatCubit> smartChat_;
+
+public:
+    // Opens the properties of an AI chat source that has no link (the properties dialog's
+    // owner sets it); empty: nothing opens.
+    std::function<void(QWidget* context, const SmartChatSourceDocument& source)>
+        openChatSourceProperties_;
+
+private:
     ServiceRegistry& registry_;
     // The first-run wizard's holder of the setup page.
     std::unique_ptr<SetupCubit> setup_;

@@ -329,7 +329,9 @@ void App::registerHomePage() {
                                       registry_.get<HomeLaunchers>(), registry_.get<Clock>());
             services.tabPage = [this, &router](const QString& route, HomePageHolders& holders) {
                 // The file manager tab shares the page's toolbar holder with the app bar.
-                return buildTabPage(router, route, [this, &holders](const QString& name) {
+                return buildTabPage(router, route, [this, &holders](const QString& name) -> QWidget* {
+                    if (name == QLatin1String("SmartChatRoute") && holders.smartChat)
+                        return smartChatPage(*holders.smartChat, holders.toolbar.get());
                     const bool files = name == QLatin1String("FileManagerTabRoute");
                     return files && fileManagerTabPage_
                                ? fileManagerTabPage_(holders.toolbar.get(),
@@ -407,6 +409,7 @@ void App::registerHomePage() {
             addAppBarServices(services);
             addQuickSetupHooks(start, page);
             addSmartSearchHooks(services);
+            addSmartChatHooks(services);
             HomeLinkHooks links = homeLinkLookups(
                 [listings](const QString& driveId, const QString& tenantId) {
                     return listings ? listings->getRepository(driveId, tenantId) : nullptr;

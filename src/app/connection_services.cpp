@@ -63,6 +63,7 @@ public:
             c.host = AuthConfigs::ofConnection(t).host;
             c.basicAuth = t.authConfig && t.authConfig->authType == AuthType::basic;
             c.isPrimary = t.primary();
+            c.isAiConnection = AuthConfigs::ofConnection(t).isAiConnection.value_or(false);
             out.push_back(std::move(c));
         }
         return out;

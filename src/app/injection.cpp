@@ -5,6 +5,7 @@
 #include "app/connector_wiring.h"
 #include "app/listing_services.h"
 #include "app/repository_wiring.h"
+#include "app/smart_chat_wiring.h"
 #include "app/task_board_wiring.h"
 #include "app/transfer_wiring.h"
 #include "app/workspace_services.h"
@@ -352,6 +353,7 @@ void registerServices(ServiceRegistry& registry, ProcessServices process) {
         std::make_unique<FileManagerFavoritesAdapter>(favorites));
     registerSmartSearch(registry, clock, favorites, process.toasts);
     registerTaskBoards(registry);
+    registerSmartChat(registry, clock);
 
     registry.registerSingleton(std::make_unique<AppRouter>(
         std::make_unique<AuthGuard>(), std::make_unique<SmartUploadOnlyGuard>()));

@@ -60,6 +60,14 @@ void PreferencesStore::setBool(const QString& key, bool value) {
     settings_->setValue(key, value);
     settings_->sync();
 }
+bool PreferencesStore::writeAndSync(const QString& key, const QString& value) {
+    settings_->setValue(key, value);
+    settings_->sync();
+    return settings_->status() == QSettings::NoError;
+}
+QString PreferencesStore::fileName() const {
+    return settings_->fileName();
+}
 bool PreferencesStore::containsKey(const QString& key) const {
     return settings_->contains(key);
 }

@@ -21,7 +21,11 @@ public:
     void setDouble(const QString& key, double value);
     void setString(const QString& key, const QString& value);
     void setBool(const QString& key, bool value);
+    // Sets the text and writes the store to disk now; false when that failed.
+    bool writeAndSync(const QString& key, const QString& value);
     bool containsKey(const QString& key) const;
+    // The file the values live in.
+    QString fileName() const;
     void remove(const QString& key);
 
 private:

@@ -20,6 +20,9 @@ public:
     QDateTime now() const override { return now_; }
     std::unique_ptr<Timer> createTimer() override { return std::make_unique<FakeTimer>(this); }
 
+    // The computer's time was set to another one (timers keep their due times).
+    void setNow(QDateTime time) { now_ = std::move(time); }
+
     void advance(std::chrono::milliseconds by) {
         const QDateTime target = now_.addMSecs(by.count());
         while (FakeTimer* next = nextDue(target)) {

@@ -179,6 +179,16 @@ public:
     // failure (logged).
     QCoro::Task<QStringList> getIndexingStatusByDriveIds(
         std::optional<QStringList> ids = std::nullopt);
+    // ---- the AI chat ----
+    // The drives enabled for the AI chat (primary connection), then `aiDriveIds`; an empty list
+    // on any failure (logged "Error driveAiStatusByDriveIds").
+    QCoro::Task<QStringList> getAiCompatibleLibraries();
+    // Those of the drives the AI chat still indexes; an empty list on any failure (logged).
+    QCoro::Task<QStringList> getAiIndexingLibraries(QStringList ids);
+    // The backend model's answer to a free prompt; none when it gave none. Raises an error answer.
+    QCoro::Task<std::optional<QString>> predictAiData(QString prompt);
+    // The cloud libraries of connections configured as AI connections.
+    QStringList aiDriveIds() const;
     // ---- the editors of document types and tags: lists, deletes, values, registration ----
     // The active types of the cloud libraries of one connection (and its connection-wide ones).
     QCoro::Task<std::vector<BackEndDocumentTypeResult>> getDocumentTypesByTenant(QString tenantId);

@@ -14,6 +14,7 @@ struct BackendConnection {
     std::optional<QString> host;  // the sign-in configuration's host
     bool basicAuth = false;       // the sign-in configuration has the basic sign-in type
     bool isPrimary = false;
+    bool isAiConnection = false;  // the sign-in configuration marks an AI connection
     bool isLocal() const { return key == QLatin1String("local") || key == QLatin1String("iCloud"); }
 };
 

@@ -87,7 +87,7 @@ function createDemo({ dataDir, issuer }) {
     return { defaultTenant: org.tenant.id, data: { documentTypes, customFieldValues, completeDocumentTypes,
       documents, documentTypesByDrive, documentTypeTemplates, customFields: fields, drives,
       checkTenantAdmin: { isAdmin: true }, predictionRules: predictionRules(), ...searchData(), ...taskBoardData() },
-      indexing: indexingDrives };
+      indexing: indexingDrives, aiDrives: aiLibraries().map((lib) => lib.driveId), aiIndexing: aiIndexingDrives };
   }
 
   // ---- task boards (task_boards.js): "Invoice approval" on the invoices' Status, and a
@@ -155,6 +155,14 @@ function createDemo({ dataDir, issuer }) {
   function indexingDrives() {
     const documents = org.libraries.find((lib) => lib.key === 'projects-documents');
     return documents && Date.now() - startedAt < 60000 ? [documents.driveId] : [];
+  }
+  // "Invoices" and "Contracts" answer in the AI chat; "Contracts" is indexed in the first minute.
+  function aiLibraries() {
+    return org.libraries.filter((lib) => lib.key === 'finance-invoices' || lib.key === 'finance-contracts');
+  }
+  function aiIndexingDrives() {
+    const contracts = org.libraries.find((lib) => lib.key === 'finance-contracts');
+    return contracts && Date.now() - startedAt < 60000 ? [contracts.driveId] : [];
   }
   function searchData() {
     const searchDocuments = [];

@@ -60,7 +60,7 @@ function arg(name) {
 }
 
 const schema = buildSchema(['schema.graphql', 'document_types.graphql', 'search.graphql', 'task_boards.graphql',
-  'items.graphql', 'messaging.graphql', 'predictions.graphql']
+  'items.graphql', 'messaging.graphql', 'predictions.graphql', 'ai.graphql']
   .map((f) => fs.readFileSync(path.join(__dirname, f), 'utf8')).join('\n'));
 
 let scenario = {};
@@ -244,6 +244,8 @@ const root = {
 };
 
 Object.assign(root, search.resolvers);
+// The AI chat's drives and free prompt (ai.js).
+Object.assign(root, require('./ai.js').createAi({ scenario: () => scenario }).resolvers);
 // The editors' document types, custom fields, values, registrations and history.
 const editor = require('./document_types.js').createEditorStore({
   scenario: () => scenario, data, completeType, GraphQLError,

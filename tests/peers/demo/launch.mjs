@@ -76,7 +76,7 @@ function freePort() {
   });
 }
 
-const portNames = ['oidc', 'graph', 'graphStorage', 'graphArm', 'storage', 'backend', 'backendProxy'];
+const portNames = ['oidc', 'graph', 'graphStorage', 'graphArm', 'storage', 'backend', 'backendProxy', 'smartChat'];
 
 // The ports of the first run, kept.
 async function ports(dir) {
@@ -141,8 +141,34 @@ export function settingsFor(p, caFile, org) {
     'extensions.qb.tenantId': '',
     'extensions.qb.host': closedHost,
     'backend.host': `127.0.0.1:${p.backend}`,
+    'smartChat.baseUrl': https(p.smartChat),
     'tls.extraCaCertificates': caFile,
   };
+}
+
+// The AI chat peer's answers: the invoices of "Invoices" by year and by number, each a cited
+// passage; every other one has no web address (it opens in the program).
+function chatAnswers(data, org, p) {
+  const drives = {};
+  for (const lib of org.libraries.filter((l) => l.key === 'finance-invoices' || l.key === 'finance-contracts')) {
+    const years = {};
+    const byNumber = {};
+    lib.items.filter((item) => !item.folder && !item.recycled).forEach((item, i) => {
+      const doc = {
+        id: item.id, tenantId: org.tenant.id, driveId: lib.driveId, driveName: lib.name, fileName: item.name,
+        chunkId: `c${i}`, content: `${item.title}\n----\n${item.title} of the library ${lib.name}.\nStored as ${item.path}.`,
+      };
+      if (i % 2 === 0) doc.link = `https://127.0.0.1:${p.graph}/sites/${encodeURIComponent(lib.site || lib.name)}/${encodeURIComponent(item.path)}`;
+      const year = /^(\d{4})\//.exec(item.path);
+      if (year) (years[year[1]] ||= []).push(doc);
+      const number = /-(\d+)\.pdf$/.exec(item.name) || /(\d+)\.pdf$/.exec(item.name);
+      if (number) byNumber[number[1]] = doc;
+    });
+    drives[lib.driveId] = { years, byNumber };
+  }
+  const file = path.join(data, 'smart-chat-answers.json');
+  fs.writeFileSync(file, `${JSON.stringify({ drives })}\n`);
+  return file;
 }
 
 // One peer: started, and resolved once its "listening" line (or the OpenID peer's {"port"}) came.
@@ -247,6 +273,8 @@ export async function launch({ dir, reset = false, autoLogin } = {}) {
       startPeer('individual-storage fake', 'dorvik', 'server.js', [...common, '--port', String(p.storage)]),
       startPeer('backend peer', 'backend', 'server.js', [...common, '--port', p.backend, '--proxy-port',
         p.backendProxy].map(String)),
+      startPeer('AI chat peer', 'smart_chat', 'server.js', ['--cert', tls.cert, '--key', tls.key,
+        '--demo', chatAnswers(data, org, p), '--port', String(p.smartChat)]),
     );
     await Promise.all(peers.map((peer) => peer.ready));
   } catch (error) {

@@ -23,6 +23,7 @@
 #include "features/home/cubit/drawer_resize_cubit.h"
 #include "features/home/utils/home_launchers.h"
 #include "features/home/widget/navigation_drawer.h"
+#include "features/smart_chat/cubit/smart_chat_cubit.h"
 #include "layout_utils/layout_utils.h"
 #include "utils/in_place_retranslation.h"
 #include "utils/localization.h"
@@ -94,12 +95,23 @@ void DesktopWindowAppBar::paintEvent(QPaintEvent*) {
 
 // ---- HomePageHolders
 
+namespace {
+
+QCoro::Task<void> loadThenChat(std::function<QCoro::Task<void>()> load,
+                               QPointer<SmartChatCubit> chat) {
+    co_await load();
+    if (chat) co_await chat->init();
+}
+
+}  // namespace
+
 HomePageHolders::HomePageHolders(NewsCounterSource* news, Clock& clock)
     : toolbar(std::make_unique<file_manager::ToolbarCubit>()),
       notifications(news ? std::make_unique<NotificationsCubit>(*news, clock) : nullptr) {}
 
 HomePageHolders::~HomePageHolders() {
     if (notifications) notifications->close();
+    if (smartChat) smartChat->close();
 }
 
 // ---- ResponsiveScaffold
@@ -208,6 +220,8 @@ QWidget* ResponsiveScaffold::buildDrawer() {
 }
 
 QWidget* ResponsiveScaffold::buildEndDrawer(int index) {
+    if (index == 3 && holders_.smartChat && services_.smartChatDrawer)
+        return services_.smartChatDrawer(*holders_.smartChat);
     if (index == 3) return services_.chatPanel ? services_.chatPanel(nullptr) : nullptr;
     return services_.transfersDrawer ? services_.transfersDrawer(nullptr) : nullptr;
 }
@@ -362,6 +376,7 @@ HomePage::HomePage(HomePageServices services, QWidget* parent)
     // A new locale keeps the page, its tabs and its start steps.
     setProperty(kRetranslatesInPlace, true);
     fillDefaults();
+    if (services_.makeSmartChat) holders_.smartChat = services_.makeSmartChat(checkIsMobile());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     scaffold_ = new ResponsiveScaffold(services_, context_, holders_, this);
@@ -370,6 +385,18 @@ HomePage::HomePage(HomePageServices services, QWidget* parent)
         overlay_ =
             new InAppFileDownloadingOverlay(*services_.inAppDownloads, services_.clock, this);
     HomeStartHooks hooks = services_.start;
+    if (SmartChatCubit* chat = holders_.smartChat.get()) {
+        // The chat's drives and threads follow the libraries, and a removed connection.
+        QPointer<SmartChatCubit> chatRef(chat);
+        auto load = std::move(hooks.loadWorkspaces);
+        if (load)
+            hooks.loadWorkspaces = [load, chatRef] { return loadThenChat(load, chatRef); };
+        auto removed = std::move(hooks.onConnectionRemoved);
+        hooks.onConnectionRemoved = [removed, chatRef] {
+            if (removed) removed();
+            if (chatRef) chatRef->init();
+        };
+    }
     QPointer<HomePage> self(this);
     hooks.pageShown = [self] { return self && self->isVisible(); };
     start_ = std::make_unique<HomeStart>(std::move(hooks));

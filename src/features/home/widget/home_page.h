@@ -21,6 +21,7 @@ class InAppFileDownloadingOverlay;
 class ItemActionRunner;
 class NewsCounterSource;
 class NotificationsCubit;
+class SmartChatCubit;
 class WindowEffectSink;
 namespace file_manager {
 class ToolbarCubit;
@@ -34,6 +35,8 @@ struct HomePageHolders {
     std::unique_ptr<file_manager::ToolbarCubit> toolbar;
     // The news counter; null without a source of news.
     std::unique_ptr<NotificationsCubit> notifications;
+    // The AI chat of this page; null without a chat client.
+    std::unique_ptr<SmartChatCubit> smartChat;
 };
 
 // What the home page is given; hooks of features that have not landed stay empty and their
@@ -73,6 +76,9 @@ struct HomePageServices {
     // The end drawers: the transfers drawer and, on the chat tab, the chat panel.
     std::function<QWidget*(QWidget* parent)> transfersDrawer;
     std::function<QWidget*(QWidget* parent)> chatPanel;
+    // The page's AI chat holder (mobile: the panel starts closed), and its threads drawer.
+    std::function<std::unique_ptr<SmartChatCubit>(bool mobile)> makeSmartChat;
+    std::function<QWidget*(SmartChatCubit& chat)> smartChatDrawer;
     // The uploads: their change signal, their number and whether one runs.
     CubitBase* uploads = nullptr;
     std::function<int()> uploadCount;

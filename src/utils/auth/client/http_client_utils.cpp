@@ -181,6 +181,9 @@ bool HttpClientUtils::ownsAddress(const TenantInfo& connection, const QUrl& url)
             if (!value.isEmpty()) own.append(QUrl(value));
         }
     }
+    // The AI chat service takes the connection's token at its configured https address only.
+    const QUrl chat(ServiceSettings::instance().value(QStringLiteral("smartChat.baseUrl")));
+    if (chat.scheme() == QLatin1String("https")) own.append(chat);
     for (const QUrl& candidate : own)
         if (candidate.isValid() && !candidate.host().isEmpty() && sameOrigin(candidate, url))
             return true;

@@ -1,0 +1,234 @@
+// The AI chat's views and store against bare Qt and the disk, on the offscreen platform:
+//  - CvChat showing 5,000 messages (half of them Markdown answers) against a bare QListView with
+//    word wrap over the same texts: build, lay out, draw the newest page;
+//  - 2,000 tokens streamed into the newest answer, each drawn, against setting that row of the
+//    bare list and drawing it;
+//  - the threads panel with 2,000 threads against a bare QListView of their titles;
+//  - saveMessageToChat on a store of 500 threads of 40 messages against writeAndSync of the
+//    store's text.
+// Each prints "ratio" (median of ours over the median of the floor); the target is at most 3.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QListView>
+#include <QStringListModel>
+#include <QTemporaryDir>
+
+#include "brief_run.h"
+#include "features/smart_chat/cubit/smart_chat_cubit.h"
+#include "features/smart_chat/widget/cv_chat.h"
+#include "features/smart_chat/widget/smart_chats_panel.h"
+#include "floor_ratio.h"
+#include "support/fake_chat_client.h"
+#include "support/fake_clock.h"
+#include "support/test_support.h"
+#include "utils/preferences_store.h"
+
+using namespace corvanta;
+
+namespace {
+
+const int kChatBenchMessages = bench::fullOrBrief(5000, 200);
+const int kChatBenchTokens = bench::fullOrBrief(2000, 100);
+const int kChatBenchThreads = bench::fullOrBrief(2000, 100);
+const int kChatBenchStoreThreads = bench::fullOrBrief(500, 20);
+constexpr int kChatBenchStoreMessages = 40;
+const QSize kChatBenchSize(900, 700);
+
+QString chatBenchText(int i) {
+    if (i % 2)
+        return QStringLiteral(
+                   "In %1 **%2** invoices came in.\n\n- [Invoice "
+                   "%2](https://x.test/?chunkId=c%2)\n- "
+                   "a second point with some more words to wrap around the bubble")
+            .arg(2000 + i % 25)
+            .arg(i);
+    return QStringLiteral("How many invoices came in %1? Please list the ones above %2 EUR.")
+        .arg(2000 + i % 25)
+        .arg(i);
+}
+
+std::vector<CvChatMessage> chatBenchMessages(int count) {
+    std::vector<CvChatMessage> newestFirst;
+    newestFirst.reserve(count);
+    for (int i = count - 1; i >= 0; --i) {
+        CvChatMessage m;
+        m.id = QString::number(i);
+        m.authorId = i % 2 ? QStringLiteral("boot") : QStringLiteral("0");
+        m.kind = i % 2 ? CvChatMessage::Kind::markdown : CvChatMessage::Kind::text;
+        m.text = chatBenchText(i);
+        newestFirst.push_back(std::move(m));
+    }
+    return newestFirst;
+}
+
+void chatBenchDraw(QWidget* w) {
+    QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
+    w->render(&image);
+}
+
+QListView* chatBenchBareList(const QStringList& texts) {
+    auto* view = new QListView;
+    view->setWordWrap(true);
+    view->setUniformItemSizes(false);
+    view->setModel(new QStringListModel(texts, view));
+    view->resize(kChatBenchSize);
+    view->show();
+    view->scrollToBottom();
+    return view;
+}
+
+QStringList chatBenchTexts(int count) {
+    QStringList texts;
+    for (int i = 0; i < count; ++i) texts << chatBenchText(i);
+    return texts;
+}
+
+void BM_CvChatShowsMessages(benchmark::State& state) {
+    const auto messages = chatBenchMessages(kChatBenchMessages);
+    const QStringList texts = chatBenchTexts(kChatBenchMessages);
+    const double floor = bench::medianSeconds(5, [&] {
+        QListView* view = chatBenchBareList(texts);
+        chatBenchDraw(view);
+        delete view;
+    });
+    test::FakeClock clock;
+    bench::IterationTimes times;
+    for (auto _ : state) {
+        times.start();
+        CvChat chat(
+            CvChatOptions{QStringLiteral("0"), false, std::nullopt, {}, QStringLiteral("dorvik")},
+            clock);
+        chat.resize(kChatBenchSize);
+        chat.show();
+        chat.setMessages(messages);
+        chatBenchDraw(&chat);
+        times.stop(state);
+    }
+    times.reportRatio(state, "ratio", floor);
+}
+
+void BM_CvChatStreamsTokens(benchmark::State& state) {
+    auto messages = chatBenchMessages(200);
+    QStringList texts = chatBenchTexts(200);
+    const double floor = bench::medianSeconds(3, [&] {
+        QListView* view = chatBenchBareList(texts);
+        auto* model = static_cast<QStringListModel*>(view->model());
+        QString answer;
+        for (int t = 0; t < kChatBenchTokens; ++t) {
+            answer += QStringLiteral("word%1 ").arg(t);
+            model->setData(model->index(model->rowCount() - 1), answer);
+            chatBenchDraw(view->viewport());
+        }
+        delete view;
+    });
+    test::FakeClock clock;
+    bench::IterationTimes times;
+    for (auto _ : state) {
+        CvChat chat(
+            CvChatOptions{QStringLiteral("0"), false, std::nullopt, {}, QStringLiteral("dorvik")},
+            clock);
+        chat.resize(kChatBenchSize);
+        chat.show();
+        chat.setMessages(messages);
+        times.start();
+        QString answer;
+        for (int t = 0; t < kChatBenchTokens; ++t) {
+            answer += QStringLiteral("word%1 ").arg(t);
+            messages.front().text = answer;
+            chat.setMessages(messages);
+            chatBenchDraw(chat.view()->viewport());
+        }
+        times.stop(state);
+    }
+    times.reportRatio(state, "ratio", floor);
+}
+
+void BM_ChatsPanelShowsThreads(benchmark::State& state) {
+    test::FakeClock clock;
+    test::FakeChatClient client;
+    QStringList titles;
+    for (int i = 0; i < kChatBenchThreads; ++i) {
+        const QDateTime when = clock.now().addSecs(-3600LL * 7 * i);
+        client.chats.push_back(
+            {i + 1,
+             QStringLiteral("Question %1 about the invoices of %2").arg(i).arg(when.date().year()),
+             when, std::nullopt, QStringLiteral("d1")});
+        titles << client.chats.back().title.value();
+    }
+    SmartChatHolderServices services;
+    services.tenantOfDrive = [](const QString&) -> std::optional<QString> { return "t1"; };
+    SmartChatCubit cubit(client, std::move(services), false);
+    test::waitUntilDriving(clock, [&cubit] { return cubit.initialised(); });
+    SmartChatScreenServices screens(cubit, clock);
+    const double floor = bench::medianSeconds(5, [&] {
+        QListView* view = chatBenchBareList(titles);
+        view->resize(260, 700);
+        chatBenchDraw(view);
+        delete view;
+    });
+    bench::IterationTimes times;
+    for (auto _ : state) {
+        times.start();
+        SmartChatsPanel panel(screens, false);
+        panel.resize(260, 700);
+        panel.show();
+        chatBenchDraw(&panel);
+        times.stop(state);
+    }
+    times.reportRatio(state, "ratio", floor);
+}
+
+void BM_SaveMessageToChat(benchmark::State& state) {
+    QTemporaryDir dir;
+    test::FakeClock clock;
+    PreferencesStore preferences(dir.filePath("prefs.ini"));
+    SmartChatStore store(preferences, clock);
+    ChatStorageModel model;
+    for (int t = 0; t < kChatBenchStoreThreads; ++t) {
+        model.chats.push_back(
+            {t + 1, QStringLiteral("Thread %1").arg(t), clock.now(), clock.now(), "d1"});
+        auto& list = model.messages[t + 1];
+        for (int m = 0; m < kChatBenchStoreMessages; ++m)
+            list.push_back(
+                m % 2 ? MessageModel::bot(chatBenchText(m),
+                                          {SmartChatSourceDocument{
+                                              "doc", "t1", "d1", std::nullopt, "a.pdf",
+                                              QStringLiteral("https://x.test/a"),
+                                              QStringLiteral("c1"), QStringLiteral("a\nb\nc")}})
+                      : MessageModel::user(chatBenchText(m)));
+    }
+    store.write(model);
+    const std::string text = model.toJson().dump();
+    const double floor = bench::writeAndSyncSeconds(text);
+    bench::IterationTimes times;
+    int n = 0;
+    for (auto _ : state) {
+        times.start();
+        store.saveMessage(1 + (n++ % kChatBenchStoreThreads),
+                          MessageModel::user(QStringLiteral("one more")));
+        times.stop(state);
+    }
+    state.counters["bytes"] = double(text.size());
+    times.reportRatio(state, "ratio", floor);
+}
+
+BENCHMARK(BM_CvChatShowsMessages)
+    ->UseManualTime()
+    ->Iterations(bench::fullOrBrief(5, 1))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CvChatStreamsTokens)
+    ->UseManualTime()
+    ->Iterations(bench::fullOrBrief(3, 1))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatsPanelShowsThreads)
+    ->UseManualTime()
+    ->Iterations(bench::fullOrBrief(5, 1))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveMessageToChat)
+    ->UseManualTime()
+    ->Iterations(bench::fullOrBrief(9, 1))
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

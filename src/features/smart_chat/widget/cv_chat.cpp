@@ -1,0 +1,436 @@
+#include "features/smart_chat/widget/cv_chat.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "corvanta_branding/cv_theme.h"
+#include "corvanta_ui/button.h"
+#include "features/smart_chat/widget/smart_chat_glyphs.h"
+#include "utils/clock.h"
+#include "utils/localization.h"
+
+namespace corvanta {
+
+namespace {
+
+constexpr int kCvChatAvatar = 28;
+constexpr int kCvChatMargin = 8;
+constexpr int kCvChatPadding = 10;
+constexpr int kCvChatDateHeader = 22;
+constexpr int kCvChatNameLine = 16;
+constexpr qint64 kCvChatDateGapMs = 900000;
+
+}  // namespace
+
+// ---- ChatMarkdownDocument
+
+ChatMarkdownDocument::ChatMarkdownDocument(const QString& markdown, const QFont& font,
+                                           QObject* parent)
+    : QTextDocument(parent) {
+    setDefaultFont(font);
+    setDocumentMargin(0);
+    setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
+                                                          QTextDocument::MarkdownNoHTML));
+}
+
+QVariant ChatMarkdownDocument::loadResource(int, const QUrl&) {
+    return {};
+}
+
+// ---- CvChatModel
+
+int CvChatModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(messages_.size());
+}
+
+QVariant CvChatModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(messages_.size())) return {};
+    const CvChatMessage& m = messages_[index.row()];
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return m.text;
+        case MineRole:
+            return m.authorId == currentUserId_;
+        case DateHeaderRole: {
+            if (m.createdAt == 0) return false;
+            if (index.row() == 0) return true;
+            const qint64 before = messages_[index.row() - 1].createdAt;
+            return before != 0 && m.createdAt - before > kCvChatDateGapMs;
+        }
+        default:
+            return {};
+    }
+}
+
+void CvChatModel::setMessages(std::vector<CvChatMessage> next, const QString& currentUserId) {
+    const bool sameUser = currentUserId == currentUserId_;
+    currentUserId_ = currentUserId;
+    const size_t old = messages_.size();
+    size_t common = 0;
+    while (common < old && common < next.size() && messages_[common] == next[common]) ++common;
+    if (sameUser && common == old && next.size() > old) {
+        beginInsertRows({}, int(old), int(next.size()) - 1);
+        messages_ = std::move(next);
+        cache_.resize(messages_.size());
+        endInsertRows();
+    } else if (sameUser && next.size() == old && common + 1 == old) {
+        messages_ = std::move(next);
+        cache_[old - 1] = {};
+        Q_EMIT dataChanged(index(int(old) - 1), index(int(old) - 1));
+    } else if (!(sameUser && common == old && next.size() == old)) {
+        beginResetModel();
+        messages_ = std::move(next);
+        cache_.clear();
+        cache_.resize(messages_.size());
+        endResetModel();
+    }
+}
+
+QTextDocument* CvChatModel::document(int row, int width, const QFont& font) const {
+    Cached& c = cache_[row];
+    const CvChatMessage& m = messages_[row];
+    if (!c.document || c.text != m.text) {
+        c.document = std::make_unique<ChatMarkdownDocument>(m.text, font);
+        c.text = m.text;
+        c.width = -1;
+    }
+    if (c.width != width) {
+        c.document->setTextWidth(width);
+        c.width = width;
+    }
+    return c.document.get();
+}
+
+// ---- CvChatDelegate
+
+CvChatDelegate::CvChatDelegate(CvChatModel& model, QWidget* view)
+    : QStyledItemDelegate(view), model_(model), view_(view) {}
+
+int CvChatDelegate::bubbleWidth(const QRect& row) const {
+    return std::max(120, std::min(640, (row.width() - kCvChatAvatar - 3 * kCvChatMargin) * 4 / 5));
+}
+
+QRect CvChatDelegate::bubbleRect(const QRect& row, const QModelIndex& index) const {
+    const CvChatMessage& m = model_.at(index.row());
+    const bool mine = index.data(CvChatModel::MineRole).toBool();
+    const int top = row.top() + kCvChatMargin / 2 +
+                    (index.data(CvChatModel::DateHeaderRole).toBool() ? kCvChatDateHeader : 0) +
+                    (showUserNames && !mine ? kCvChatNameLine : 0);
+    const int maxText = bubbleWidth(row) - 2 * kCvChatPadding;
+    QSize text;
+    if (m.kind == CvChatMessage::Kind::markdown) {
+        QTextDocument* doc = model_.document(index.row(), maxText, view_->font());
+        text = QSize(std::min(maxText, int(std::ceil(doc->idealWidth()))),
+                     int(std::ceil(doc->size().height())));
+    } else {
+        const QFontMetrics fm(view_->font());
+        text = fm.boundingRect(QRect(0, 0, maxText, 100000), Qt::TextWordWrap, m.text).size();
+    }
+    const QSize bubble(text.width() + 2 * kCvChatPadding, text.height() + 2 * kCvChatPadding);
+    const int left = mine ? row.right() - kCvChatMargin - bubble.width() + 1
+                          : row.left() + kCvChatMargin + kCvChatAvatar + kCvChatMargin;
+    return QRect(QPoint(left, top), bubble);
+}
+
+QRect CvChatDelegate::textRect(const QRect& row, const QModelIndex& index) const {
+    return bubbleRect(row, index)
+        .adjusted(kCvChatPadding, kCvChatPadding, -kCvChatPadding, -kCvChatPadding);
+}
+
+QSize CvChatDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QRect row(0, 0, std::max(200, view_->width() - 20), 0);
+    const QRect bubble = bubbleRect(row, index);
+    return QSize(option.rect.width(), bubble.bottom() + 1 + kCvChatMargin / 2);
+}
+
+void CvChatDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const {
+    const CvChatMessage& m = model_.at(index.row());
+    const CVThemeData& theme = cvThemeOf(view_->parentWidget() ? view_->parentWidget() : view_);
+    const bool mine = index.data(CvChatModel::MineRole).toBool();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (index.data(CvChatModel::DateHeaderRole).toBool()) {
+        painter->setPen(theme.hint);
+        const QRect header(option.rect.left(), option.rect.top(), option.rect.width(),
+                           kCvChatDateHeader);
+        painter->drawText(
+            header, Qt::AlignCenter,
+            QLocale().toString(QDateTime::fromMSecsSinceEpoch(m.createdAt), QLocale::ShortFormat));
+    }
+    const QRect bubble = bubbleRect(option.rect, index);
+    if (showUserNames && !mine) {
+        painter->setPen(theme.hint);
+        painter->drawText(QRect(bubble.left(), bubble.top() - kCvChatNameLine, bubble.width() + 200,
+                                kCvChatNameLine),
+                          Qt::AlignLeft | Qt::AlignVCenter, m.authorName);
+    }
+    if (!mine) {
+        const QRect avatar(option.rect.left() + kCvChatMargin, bubble.bottom() - kCvChatAvatar + 1,
+                           kCvChatAvatar, kCvChatAvatar);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(theme.highlight);
+        painter->drawEllipse(avatar);
+        QFont icons(QStringLiteral("Material Icons"));
+        icons.setPixelSize(18);
+        painter->setFont(icons);
+        painter->setPen(theme.onSurface());
+        painter->drawText(avatar, Qt::AlignCenter, QString(QChar(chat_glyphs::robot)));
+        painter->setFont(view_->font());
+    }
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(mine ? theme.primaryColor()
+                           : (surface.isValid() ? surface : theme.colorScheme.surface));
+    painter->drawRoundedRect(bubble, 12, 12);
+    const QRect text =
+        bubble.adjusted(kCvChatPadding, kCvChatPadding, -kCvChatPadding, -kCvChatPadding);
+    const QColor ink = mine ? theme.colorScheme.onPrimary : theme.onSurface();
+    if (m.kind == CvChatMessage::Kind::markdown) {
+        QTextDocument* doc = model_.document(
+            index.row(), bubbleWidth(option.rect) - 2 * kCvChatPadding, view_->font());
+        painter->translate(text.topLeft());
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette.setColor(QPalette::Text, ink);
+        context.palette.setColor(QPalette::Link, mine ? ink : theme.primaryColor());
+        doc->documentLayout()->draw(painter, context);
+    } else {
+        painter->setPen(ink);
+        painter->drawText(text, Qt::TextWordWrap, m.text);
+    }
+    painter->restore();
+}
+
+// ---- CvChat
+
+CvChat::CvChat(CvChatOptions options, Clock& clock, QWidget* parent)
+    : QWidget(parent),
+      options_(std::move(options)),
+      clock_(clock),
+      leaveTimer_(clock.createTimer()),
+      copiedTimer_(clock.createTimer()) {
+    setObjectName(QStringLiteral("cvChat"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* stackHolder = new QWidget(this);
+    auto* stack = new QStackedLayout(stackHolder);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    view_ = new QListView(stackHolder);
+    view_->setObjectName(QStringLiteral("chatMessages"));
+    view_->setAccessibleName(corvanta::tr("smart_chat.conversation"));
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setSelectionMode(QAbstractItemView::NoSelection);
+    view_->setMouseTracking(true);
+    view_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    view_->viewport()->setAutoFillBackground(false);
+    view_->setLayoutMode(QListView::Batched);
+    view_->setBatchSize(200);
+    model_ = new CvChatModel(view_);
+    delegate_ = new CvChatDelegate(*model_, view_);
+    delegate_->showUserNames = options_.showUserNames;
+    if (options_.surface) delegate_->surface = *options_.surface;
+    view_->setModel(model_);
+    view_->setItemDelegate(delegate_);
+    view_->viewport()->installEventFilter(this);
+    emptyHolder_ = new QWidget(stackHolder);
+    emptyHolder_->setLayout(new QVBoxLayout);
+    emptyHolder_->layout()->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(view_);
+    stack->addWidget(emptyHolder_);
+    column->addWidget(stackHolder, 1);
+    footerHolder_ = new QWidget(this);
+    footerHolder_->setLayout(new QVBoxLayout);
+    footerHolder_->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(footerHolder_);
+    typing_ = new QLabel(this);
+    typing_->setObjectName(QStringLiteral("typingLine"));
+    typing_->setTextFormat(Qt::PlainText);
+    typing_->setText(options_.typingName + QStringLiteral(" …"));
+    typing_->setAccessibleName(typing_->text());
+    typing_->setContentsMargins(kCvChatMargin + kCvChatAvatar + kCvChatMargin, 0, 0, 0);
+    typing_->hide();
+    column->addWidget(typing_);
+    bottomHolder_ = new QWidget(this);
+    bottomHolder_->setLayout(new QVBoxLayout);
+    bottomHolder_->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(bottomHolder_);
+
+    copy_ = new CVButton(CVButtonVariant::solid, view_->viewport(), &clock_);
+    copy_->setObjectName(QStringLiteral("copyMessage"));
+    copy_->setAccessibleName(corvanta::tr("smart_chat.copy"));
+    copy_->setToolTip(corvanta::tr("smart_chat.copy"));
+    copy_->setChildGlyph(chat_glyphs::copy);
+    copy_->setGlyphSize(14);
+    copy_->hide();
+    copy_->installEventFilter(this);
+    connect(copy_, &QAbstractButton::clicked, this, [this] { copyNow(); });
+    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeCopy(); });
+    refreshEmpty();
+}
+
+CvChat::~CvChat() = default;
+
+void CvChat::setMessages(const std::vector<CvChatMessage>& newestFirst) {
+    const bool atEnd =
+        view_->verticalScrollBar()->value() >= view_->verticalScrollBar()->maximum() - 4;
+    std::vector<CvChatMessage> oldestFirst(newestFirst.rbegin(), newestFirst.rend());
+    const int before = model_->rowCount();
+    model_->setMessages(std::move(oldestFirst), options_.currentUserId);
+    if (hoveredRow_ >= model_->rowCount()) hoverRow(-1);
+    refreshEmpty();
+    if (atEnd || model_->rowCount() != before) view_->scrollToBottom();
+    placeCopy();
+}
+
+void CvChat::setEmptyState(QWidget* widget) {
+    if (empty_ == widget) return;
+    delete empty_;
+    empty_ = widget;
+    if (widget) emptyHolder_->layout()->addWidget(widget);
+    refreshEmpty();
+}
+
+void CvChat::setFooter(QWidget* widget) {
+    while (auto* item = footerHolder_->layout()->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (widget) footerHolder_->layout()->addWidget(widget);
+}
+
+void CvChat::setBottomArea(QWidget* widget) {
+    if (widget) bottomHolder_->layout()->addWidget(widget);
+}
+
+void CvChat::setTyping(bool typing) {
+    typing_->setVisible(typing);
+}
+
+void CvChat::refreshEmpty() {
+    const bool empty = model_->rowCount() == 0;
+    emptyHolder_->setVisible(empty);
+    view_->setVisible(!empty);
+}
+
+QRect CvChat::linkRect(int row, const QString& link) const {
+    if (row < 0 || row >= model_->rowCount()) return {};
+    const QModelIndex index = model_->index(row);
+    const QRect rowRect = view_->visualRect(index);
+    const QRect text = delegate_->textRect(rowRect, index);
+    if (model_->at(row).kind != CvChatMessage::Kind::markdown) return {};
+    QTextDocument* doc = model_->document(
+        row, text.width() > 0 ? delegate_->textRect(rowRect, index).width() : 100, view_->font());
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().anchorHref() != link) continue;
+            QTextCursor cursor(doc);
+            cursor.setPosition(fragment.position());
+            const QRectF at = doc->documentLayout()->blockBoundingRect(block);
+            const QTextLine line =
+                block.layout()->lineForTextPosition(fragment.position() - block.position());
+            if (!line.isValid()) continue;
+            const qreal x = line.cursorToX(fragment.position() - block.position());
+            return QRect(text.left() + int(x) + 1, text.top() + int(at.top() + line.y()) + 1, 4,
+                         int(line.height()) - 2);
+        }
+    return {};
+}
+
+bool CvChat::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == copy_) {
+        if (event->type() == QEvent::Enter) leaveTimer_->stop();
+        if (event->type() == QEvent::Leave) {
+            leaveTimer_->start(std::chrono::seconds(1), false, [this] { hoverRow(-1); });
+        }
+        return false;
+    }
+    if (watched != view_->viewport()) return false;
+    if (event->type() == QEvent::MouseMove) {
+        const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+        const QModelIndex index = view_->indexAt(pos);
+        if (index.isValid() &&
+            delegate_->bubbleRect(view_->visualRect(index), index).contains(pos)) {
+            leaveTimer_->stop();
+            hoverRow(index.row());
+        } else if (hoveredRow_ >= 0 && !leaveTimer_->isActive()) {
+            // Back within a second keeps the button.
+            leaveTimer_->start(std::chrono::seconds(1), false, [this] { hoverRow(-1); });
+        }
+    } else if (event->type() == QEvent::Leave) {
+        if (hoveredRow_ >= 0 && !leaveTimer_->isActive())
+            leaveTimer_->start(std::chrono::seconds(1), false, [this] { hoverRow(-1); });
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint pos = mouse->position().toPoint();
+        const QModelIndex index = view_->indexAt(pos);
+        if (!index.isValid() || mouse->button() != Qt::LeftButton) return false;
+        const CvChatMessage& m = model_->at(index.row());
+        if (m.kind != CvChatMessage::Kind::markdown) return false;
+        const QRect text = delegate_->textRect(view_->visualRect(index), index);
+        if (!text.contains(pos)) return false;
+        QTextDocument* doc = model_->document(index.row(), text.width(), view_->font());
+        const QString href = doc->documentLayout()->anchorAt(pos - text.topLeft());
+        if (!href.isEmpty() && options_.onLink) {
+            const CvChatMessage copy = m;
+            // The handler may open a dialog: not inside the view's own event.
+            QMetaObject::invokeMethod(
+                this, [this, copy, href] { options_.onLink(copy, href); }, Qt::QueuedConnection);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CvChat::hoverRow(int row) {
+    if (copying_ && row < 0) return;
+    hoveredRow_ = row;
+    placeCopy();
+}
+
+void CvChat::placeCopy() {
+    if (hoveredRow_ < 0 || hoveredRow_ >= model_->rowCount()) {
+        copy_->hide();
+        return;
+    }
+    const QModelIndex index = model_->index(hoveredRow_);
+    const QRect bubble = delegate_->bubbleRect(view_->visualRect(index), index);
+    const bool mine = index.data(CvChatModel::MineRole).toBool();
+    const QSize size(26, 26);
+    const int x = mine ? bubble.left() - size.width() / 2 : bubble.right() - size.width() / 2;
+    copy_->setGeometry(QRect(QPoint(x, bubble.top() - size.height() / 3), size));
+    const CVThemeData& theme = cvThemeOf(this);
+    copy_->setColor(mine ? theme.primaryColor()
+                         : (options_.surface ? *options_.surface : theme.colorScheme.surface));
+    copy_->show();
+    copy_->raise();
+}
+
+void CvChat::copyNow() {
+    if (hoveredRow_ < 0 || hoveredRow_ >= model_->rowCount()) return;
+    copying_ = true;
+    QApplication::clipboard()->setText(model_->at(hoveredRow_).text);
+    copy_->setChildGlyph(chat_glyphs::check);
+    copiedTimer_->start(std::chrono::milliseconds(500), false, [this] {
+        copying_ = false;
+        copy_->setChildGlyph(chat_glyphs::copy);
+        if (!view_->viewport()->underMouse() && !copy_->underMouse()) hoverRow(-1);
+    });
+}
+
+}  // namespace corvanta

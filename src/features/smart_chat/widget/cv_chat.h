@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTextDocument>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "features/smart_chat/models/smart_chat_models.h"
+
+class QLabel;
+class QPlainTextEdit;
+
+namespace corvanta {
+
+class Clock;
+class CVButton;
+class Timer;
+
+// One message of the chat view.
+struct CvChatMessage {
+    enum class Kind { text, markdown };
+    QString id;
+    QString authorId;
+    QString authorName;
+    qint64 createdAt = 0;  // ms since the epoch; 0: unknown
+    Kind kind = Kind::text;
+    QString text;
+    std::vector<SmartChatSourceDocument> files;
+    bool operator==(const CvChatMessage&) const = default;
+};
+
+// A Markdown text as the chat shows it: no HTML, nothing loaded from anywhere (images stay
+// empty), links only handed to the chat's link handler.
+class ChatMarkdownDocument : public QTextDocument {
+public:
+    explicit ChatMarkdownDocument(const QString& markdown, const QFont& font,
+                                  QObject* parent = nullptr);
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+};
+
+// The rows of the chat view, oldest first.
+class CvChatModel : public QAbstractListModel {
+public:
+    enum Roles { MessageRole = Qt::UserRole + 1, MineRole, DateHeaderRole };
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    // Emits the smallest change: the newest row changed, rows appended, or a reset.
+    void setMessages(std::vector<CvChatMessage> oldestFirst, const QString& currentUserId);
+    const CvChatMessage& at(int row) const { return messages_[row]; }
+    // The laid-out Markdown of a row at a width (cached per row).
+    QTextDocument* document(int row, int width, const QFont& font) const;
+
+private:
+    std::vector<CvChatMessage> messages_;
+    QString currentUserId_;
+    struct Cached {
+        std::unique_ptr<QTextDocument> document;
+        int width = -1;
+        QString text;
+    };
+    mutable std::vector<Cached> cache_;
+};
+
+// Paints the bubbles: the user's on the right, other authors' on the left beside an avatar.
+class CvChatDelegate : public QStyledItemDelegate {
+public:
+    CvChatDelegate(CvChatModel& model, QWidget* view);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Where the row's text sits within the row's rectangle.
+    QRect textRect(const QRect& row, const QModelIndex& index) const;
+    QRect bubbleRect(const QRect& row, const QModelIndex& index) const;
+    bool showUserNames = false;
+    QColor surface;
+
+private:
+    int bubbleWidth(const QRect& row) const;
+    CvChatModel& model_;
+    QWidget* view_;
+};
+
+struct CvChatOptions {
+    QString currentUserId;
+    bool showUserNames = false;
+    // Takes the place of the theme's surface colour.
+    std::optional<QColor> surface;
+    // A tapped link of a Markdown message.
+    std::function<void(const CvChatMessage&, const QString& link)> onLink;
+    QString typingName;
+};
+
+// The chat view shared by the AI chat and the document chat: a list view with one delegate
+// (no widget per message), an empty state, a line under the newest message, the typing line, a
+// copy button over the hovered message, and the caller's input below.
+class CvChat : public QWidget {
+    Q_OBJECT
+public:
+    CvChat(CvChatOptions options, Clock& clock, QWidget* parent = nullptr);
+    ~CvChat() override;
+
+    // Newest first, as the chat view component takes them.
+    void setMessages(const std::vector<CvChatMessage>& newestFirst);
+    void setEmptyState(QWidget* widget);
+    // Shown under the newest message (the indexing banner); null: none.
+    void setFooter(QWidget* widget);
+    void setBottomArea(QWidget* widget);
+    void setTyping(bool typing);
+
+    QListView* view() const { return view_; }
+    CvChatModel* model() const { return model_; }
+    CVButton* copyButton() const { return copy_; }
+    QLabel* typingLine() const { return typing_; }
+    // The row's rectangle of a link with this target, in viewport coordinates; empty when none.
+    QRect linkRect(int row, const QString& link) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void hoverRow(int row);
+    void placeCopy();
+    void copyNow();
+    void refreshEmpty();
+
+    CvChatOptions options_;
+    Clock& clock_;
+    QListView* view_;
+    CvChatModel* model_;
+    CvChatDelegate* delegate_;
+    QWidget* emptyHolder_;
+    QPointer<QWidget> empty_;
+    QWidget* footerHolder_;
+    QWidget* bottomHolder_;
+    QLabel* typing_;
+    CVButton* copy_;
+    int hoveredRow_ = -1;
+    bool copying_ = false;
+    std::unique_ptr<Timer> leaveTimer_;
+    std::unique_ptr<Timer> copiedTimer_;
+};
+
+}  // namespace corvanta

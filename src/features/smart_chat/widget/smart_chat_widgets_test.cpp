@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QTest>
+
+#include "corvanta_branding/cv_theme.h"
+#include "corvanta_ui/button.h"
+#include "corvanta_ui/dialog.h"
+#include "features/smart_chat/cubit/smart_chat_cubit.h"
+#include "features/smart_chat/widget/chunk_dialog.h"
+#include "features/smart_chat/widget/cv_chat.h"
+#include "features/smart_chat/widget/empty_chat.h"
+#include "features/smart_chat/widget/smart_chat_page.h"
+#include "features/smart_chat/widget/smart_chats_panel.h"
+#include "support/fake_chat_client.h"
+#include "support/fake_clock.h"
+#include "support/test_support.h"
+
+using namespace corvanta;
+using corvanta::test::waitUntil;
+using corvanta::test::waitUntilDriving;
+
+namespace {
+
+const QString kHostileAnswer = QStringLiteral(
+    "There are **12** invoices: <img src=\"file:///etc/passwd\"> <script>alert(1)</script>\n\n"
+    "![secret](file:///etc/hosts) See [Invoice 7](https://x.test/?chunkId=c7) and "
+    "[evil](javascript:alert(1)).");
+
+class SmartChatScreens : public testing::Test {
+public:
+    void SetUp() override {
+        SmartChatHolderServices holder;
+        holder.aiCompatibleLibraries = [this]() -> QCoro::Task<QStringList> { co_return drives; };
+        holder.tenantOfDrive = [](const QString&) -> std::optional<QString> { return "t1"; };
+        holder.showError = [this](const QString& text) { toasts << text; };
+        cubit = std::make_unique<SmartChatCubit>(client, std::move(holder), false);
+        ASSERT_TRUE(waitUntilDriving(clock, [this] { return cubit->initialised(); }));
+        services = std::make_unique<SmartChatScreenServices>(*cubit, clock);
+        services->indexingLibraries = [](QStringList ids) -> QCoro::Task<QStringList> {
+            co_return ids;  // every drive still indexing
+        };
+        services->driveConnected = [](const QString& drive) { return drive != "gone"; };
+        services->openUrl = [this](const QUrl& url) {
+            opened << url.toString();
+            return true;
+        };
+        services->openProperties = [this](QWidget*, const SmartChatSourceDocument& s) {
+            opened << QStringLiteral("properties:") + s.id;
+        };
+        services->showMissingLibrary = [this](QWidget*, const QString& site) {
+            opened << QStringLiteral("missing:") + site;
+        };
+        services->showError = [this](const QString& text) { toasts << text; };
+    }
+    void TearDown() override { cubit.reset(); }
+    // The light branding theme, as the program sets it on its window.
+    static void themed(QWidget* w) {
+        setCvTheme(w, &cvThemeLight());
+        w->setPalette(cvPalette(cvThemeLight()));
+        w->setAutoFillBackground(true);
+    }
+    void save(QWidget* w, const char* name) {
+        w->grab().save(test::screensDir(QStringLiteral("smart_chat")) + "/" + name + ".png");
+    }
+    void answer(const QString& text, std::vector<SmartChatSourceDocument> files = {}) {
+        cubit->setSelectedDriveId(QStringLiteral("d1"));
+        ASSERT_TRUE(waitUntilDriving(clock, [this] { return !client.sessions.empty(); }));
+        test::runTaskDriving(clock,
+                             cubit->sendMessage(QStringLiteral("How many invoices came in 2023?")));
+        Q_EMIT client.chatEvent({SmartChatResponse{QString(), files}, SmartChatEventType::start});
+        Q_EMIT client.chatEvent({SmartChatResponse{text, files}, SmartChatEventType::token});
+    }
+
+    test::FakeClock clock;
+    test::FakeChatClient client;
+    std::unique_ptr<SmartChatCubit> cubit;
+    std::unique_ptr<SmartChatScreenServices> services;
+    QStringList drives{"d1"};
+    QStringList toasts;
+    QStringList opened;
+};
+
+TEST_F(SmartChatScreens, EmptyChatCardsAndNoDrivesHint) {
+    for (int width : {649, 650}) {
+        EmptyChat empty(*services, false);
+        themed(&empty);
+        empty.resize(width, 560);
+        empty.show();
+        QApplication::processEvents();
+        auto* examples = empty.findChild<ExampleMessages*>();
+        ASSERT_TRUE(examples && examples->isVisible());
+        examples->resize(width, 200);
+        const auto items = examples->items();
+        ASSERT_EQ(items.size(), 4);
+        // One card a row below 650 pixels, two from there.
+        EXPECT_EQ(items[0]->y() == items[1]->y(), width >= 650);
+        EXPECT_TRUE(empty.findChild<ChatIndexingIndicator*>() == nullptr);  // no drive chosen
+        if (width == 650) save(&empty, "cards");
+    }
+    // A press sends its prompt.
+    cubit->setSelectedDriveId(QStringLiteral("d1"));
+    ASSERT_TRUE(waitUntilDriving(clock, [this] { return !client.sessions.empty(); }));
+    EmptyChat empty(*services, false);
+    themed(&empty);
+    empty.resize(700, 500);
+    empty.show();
+    QApplication::processEvents();
+    QTest::mouseClick(empty.findChild<ExampleMessages*>()->items()[1], Qt::LeftButton);
+    ASSERT_TRUE(waitUntilDriving(clock, [this] { return !client.prompts.empty(); }));
+    EXPECT_EQ(client.prompts[0].first,
+              QStringLiteral("Was kannst du mir über die Rechnung 1234 sagen?"));
+
+    drives = {};
+    cubit->init();
+    ASSERT_TRUE(waitUntilDriving(clock, [this] { return cubit->state().noDrives(); }));
+    EmptyChat none(*services, false);
+    themed(&none);
+    none.resize(700, 500);
+    none.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(none.findChild<QLabel*>("noDrivesHint")->isVisible());
+    EXPECT_FALSE(none.findChild<ExampleMessages*>()->isVisible());
+    save(&none, "no_drives");
+}
+
+TEST_F(SmartChatScreens, StreamingAnswerWithBannerAndStop) {
+    SmartChatPage page(*services);
+    themed(&page);
+    page.resize(1100, 700);
+    page.show();
+    answer(QStringLiteral(
+        "In 2023 **12** invoices came in.\n\nFor example [Invoice 7](https://x.test/?chunkId=c7)"));
+    QApplication::processEvents();
+    auto* chat = page.conversation();
+    EXPECT_EQ(chat->chat()->model()->rowCount(), 2);
+    EXPECT_FALSE(chat->chat()->typingLine()->isVisible());
+    EXPECT_TRUE(chat->input()->stopButton()->isVisible());
+    EXPECT_FALSE(chat->input()->edit()->isEnabled());
+    auto* banner = chat->findChild<ChatIndexingIndicator*>();
+    ASSERT_TRUE(banner);
+    EXPECT_TRUE(waitUntil([banner] { return banner->indexing(); }));
+    save(&page, "streaming");
+    QTest::mouseClick(chat->input()->stopButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntilDriving(clock, [this] { return !cubit->state().aiProcessing; }));
+    EXPECT_TRUE(chat->input()->edit()->isEnabled());
+    // Typing and Enter send; Shift+Enter breaks the line.
+    QTest::keyClicks(chat->input()->edit(), "line one");
+    QTest::keyClick(chat->input()->edit(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(chat->input()->edit(), "two");
+    QTest::keyClick(chat->input()->edit(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntilDriving(clock, [this] { return client.prompts.size() == 2; }));
+    EXPECT_EQ(client.prompts[1].first, QStringLiteral("line one\ntwo"));
+    EXPECT_TRUE(chat->input()->edit()->toPlainText().isEmpty());
+}
+
+TEST_F(SmartChatScreens, HostileMarkdownLoadsNothingAndShowsNoHtml) {
+    ChatMarkdownDocument doc(kHostileAnswer, QApplication::font());
+    const QString text = doc.toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("<script>"))) << text.toStdString();
+    EXPECT_FALSE(doc.toHtml().contains(QStringLiteral("<img src=\"file:///etc/passwd")));
+    EXPECT_FALSE(doc.resource(QTextDocument::ImageResource, QUrl("file:///etc/hosts")).isValid());
+}
+
+TEST_F(SmartChatScreens, SourceLinksOpenTheDialogAndBothDocumentPaths) {
+    const SmartChatSourceDocument linked{"doc-7",
+                                         "t1",
+                                         "d1",
+                                         QStringLiteral("Invoices"),
+                                         "Invoice 7.pdf",
+                                         QStringLiteral("https://sp.test/7"),
+                                         QStringLiteral("c7"),
+                                         QStringLiteral("Invoice 7\n---\nTotal 70 EUR\nDue May")};
+    SmartChatSourceDocument unlinked = linked;
+    unlinked.link.reset();
+    unlinked.chunkId = QStringLiteral("c8");
+    SmartChatPage page(*services);
+    themed(&page);
+    page.resize(1100, 700);
+    page.show();
+    answer(kHostileAnswer + QStringLiteral(" Also [Invoice 8](https://x.test/?chunkId=c8)."),
+           {linked, unlinked});
+    Q_EMIT client.chatEvent(
+        {SmartChatResponse{kHostileAnswer, {linked, unlinked}}, SmartChatEventType::end});
+    QApplication::processEvents();
+    CvChat* chat = page.conversation()->chat();
+    const QRect link = chat->linkRect(1, QStringLiteral("https://x.test/?chunkId=c7"));
+    ASSERT_FALSE(link.isEmpty());
+    QTest::mouseClick(chat->view()->viewport(), Qt::LeftButton, {}, link.center());
+    ASSERT_TRUE(waitUntil([] {
+        return QApplication::activeModalWidget() != nullptr ||
+               qApp->findChild<QDialog*>("chunkDialog");
+    }));
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&dialog] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("chunkDialog") && w->isVisible())
+                dialog = static_cast<QDialog*>(w);
+        return dialog != nullptr;
+    }));
+    auto* content = dialog->findChild<QPlainTextEdit*>("chunkContent");
+    EXPECT_EQ(content->toPlainText(), QStringLiteral("Total 70 EUR\nDue May"));
+    themed(dialog);
+    save(dialog, "source_dialog");
+    QTest::mouseClick(dialog->findChild<QAbstractButton*>("chunkOpen"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened, QStringList{"https://sp.test/7"});
+
+    // The javascript link does nothing; the unlinked source opens the properties, or the
+    // missing-library notice when its library is gone.
+    const QRect evil = chat->linkRect(1, QStringLiteral("javascript:alert(1)"));
+    if (!evil.isEmpty())
+        QTest::mouseClick(chat->view()->viewport(), Qt::LeftButton, {}, evil.center());
+    QApplication::processEvents();
+    EXPECT_EQ(opened.size(), 1);
+    openSourceDocument(&page, *services, unlinked);
+    unlinked.driveId = QStringLiteral("gone");
+    openSourceDocument(&page, *services, unlinked);
+    SmartChatSourceDocument hostile = linked;
+    hostile.link = QStringLiteral("javascript:alert(1)");
+    openSourceDocument(&page, *services, hostile);
+    EXPECT_EQ(opened, (QStringList{"https://sp.test/7", "properties:doc-7", "missing:Invoices"}));
+    EXPECT_EQ(toasts.size(), 1);
+}
+
+TEST_F(SmartChatScreens, GroupedPanelAndNarrowDrawer) {
+    const QDateTime now = clock.now();
+    client.chats = {
+        {1, QStringLiteral("How many invoices came in 2023?"), now.addDays(-400), now, "d1"},
+        {2, QStringLiteral("Invoice 1234"), now.addDays(-1), std::nullopt, "d1"},
+        {3, QStringLiteral("Contracts ending this year"), now.addDays(-500), std::nullopt, "d1"},
+        {4, QStringLiteral("A very long question about the tags of every document in the library"),
+         now.addDays(-3), std::nullopt, "d1"},
+    };
+    cubit->init();
+    ASSERT_TRUE(waitUntilDriving(clock, [this] { return cubit->state().chats.size() == 4; }));
+    SmartChatsPanel panel(*services, false);
+    themed(&panel);
+    panel.resize(260, 500);
+    panel.show();
+    QApplication::processEvents();
+    EXPECT_EQ(panel.model()->rowCount(), 4 + 4);
+    save(&panel, "panel");
+
+    // Hover shows the bin; deleting asks first.
+    const QModelIndex row = panel.model()->index(1, 0);
+    QTest::mouseMove(panel.list()->viewport(), panel.list()->visualRect(row).center());
+    QApplication::processEvents();
+    EXPECT_TRUE(panel.deleteButton()->isVisible());
+
+    // A thread chosen inside the drawer closes it.
+    bool closed = false;
+    services->closeEndDrawer = [&closed] { closed = true; };
+    SmartChatPanelDrawer drawer(*services);
+    themed(&drawer);
+    drawer.resize(260, 600);
+    drawer.show();
+    QApplication::processEvents();
+    save(&drawer, "narrow_drawer");
+    QTest::mouseClick(
+        drawer.panel()->list()->viewport(), Qt::LeftButton, {},
+        drawer.panel()->list()->visualRect(drawer.panel()->model()->index(1, 0)).center());
+    EXPECT_TRUE(waitUntil([&closed] { return closed; }));
+    EXPECT_TRUE(cubit->state().selectedChatId.has_value());
+}
+
+}  // namespace
