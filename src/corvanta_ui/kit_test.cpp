@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <qcoro/qcorotask.h>
+#include <QApplication>
 #include <QFile>
+#include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -198,6 +200,21 @@ TEST(CVToolbar, FitAndMoreMenu) {
     bar.setItems(items);
     for (auto* b : old) Q_EMIT b->clicked();
     EXPECT_TRUE(pressed.empty());
+
+    // An entry whose press replaces the entries (a paste changes the selection, and with it the
+    // toolbar) opens no menu of what now has its place, nor of a place that is gone.
+    std::vector<CVToolbarItem> one(1);
+    one[0].label = QStringLiteral("only");
+    items[1].subItems = {{{}, QStringLiteral("1a"), {}, {}, {}, {}}};
+    items[1].onPressed = [&bar, &one] { bar.setItems(one); };
+    bar.setItems(items);
+    CVButton* replacing = nullptr;
+    for (auto* b : bar.findChildren<CVButton*>())
+        if (b->isVisible() && b->text() == items[1].label) replacing = b;
+    ASSERT_TRUE(replacing);
+    Q_EMIT replacing->clicked();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar.findChildren<QMenu*>().size(), 0);
 }
 
 TEST(CVToggleButtons, CornersAndPressesLeaveTheSelectionToTheCaller) {

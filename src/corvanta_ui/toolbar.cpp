@@ -100,6 +100,7 @@ void CVToolbar::rebuild() {
         w->hide();
         w->deleteLater();
     };
+    ++builds_;
     for (CVButton* b : buttons_) retire(b);
     for (QWidget* d : dividers_) retire(d);
     retire(more_);
@@ -115,9 +116,12 @@ void CVToolbar::rebuild() {
         if (!item.subItems.empty()) button->setTrailingGlyph(icons::arrowDropDown);
         button->setToolTip(item.tooltip);
         button->setButtonStyle(style_);
-        connect(button, &CVButton::clicked, this, [this, i, button] {
-            if (i >= items_.size()) return;
+        connect(button, &CVButton::clicked, this, [this, i, button, built = builds_] {
+            if (built != builds_ || i >= items_.size()) return;
             if (items_[i].onPressed) items_[i].onPressed();
+            // The press may have replaced the entries (a paste changes the selection): the
+            // index then names another entry, or none.
+            if (built != builds_ || i >= items_.size()) return;
             if (!items_[i].subItems.empty()) openMenuFor(button, subMenuRows(items_[i]));
         });
         buttons_.push_back(button);

@@ -74,6 +74,8 @@ private:
     std::optional<CVButtonStyle> style_;
     bool showDividers_ = false;
     std::vector<CVButton*> buttons_;
+    // Counts the rebuilds: a button of an earlier build no longer reaches the entries.
+    quint64 builds_ = 0;
     std::vector<QWidget*> dividers_;
     QWidget* moreDivider_ = nullptr;
     CVButton* more_ = nullptr;
