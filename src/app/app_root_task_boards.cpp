@@ -16,6 +16,7 @@
 #include "features/file_manager/widget/toolbar/toolbar.h"
 #include "features/home/utils/home_launchers.h"
 #include "features/permissions/permission_cubit.h"
+#include "features/smart_search/widgets/filter/document_type_filter_dialog.h"
 #include "features/task_board/cubit/task_board_cubit.h"
 #include "features/task_board/widget/task_board_dialogs.h"
 #include "features/task_board/widget/task_board_page.h"
@@ -25,17 +26,6 @@
 #include "utils/toast_sink.h"
 
 namespace corvanta {
-
-namespace {
-
-QCoro::Task<std::vector<BackEndDocumentTypeResult>> taskBoardTypes(BackendClient* backend,
-                                                                   QStringList ids, bool active) {
-    if (!backend) co_return std::vector<BackEndDocumentTypeResult>{};
-    co_return co_await backend->getDocumentTypesByDocLib(
-        std::move(ids), active ? std::optional(true) : std::nullopt);
-}
-
-}  // namespace
 
 TaskBoardScreenServices* App::taskBoardServices() {
     if (taskBoardServices_) return taskBoardServices_.get();
@@ -64,25 +54,7 @@ TaskBoardScreenServices* App::taskBoardServices() {
     };
     s->pickers = documentTypesServices().pickers;
     BackendClient* backend = s->backend;
-    s->documentTypes.libraryIds = [libraries] {
-        QStringList ids;
-        for (const auto& library : libraries->state().myLibraries) ids << library.lib.id;
-        return ids;
-    };
-    s->documentTypes.load = [backend](QStringList ids, bool active) {
-        return taskBoardTypes(backend, std::move(ids), active);
-    };
-    s->documentTypes.tenantOf =
-        [libraries](const BackEndDocumentTypeResult& type) -> std::optional<TenantInfo> {
-        const auto& state = libraries->state();
-        if (type.tenantId)
-            for (const auto& c : state.connectionList())
-                if (c.tenantId.compare(*type.tenantId, Qt::CaseInsensitive) == 0) return c;
-        if (type.documentLibraryGuid)
-            if (const auto library = state.getLibrary(*type.documentLibraryGuid))
-                return state.tryTenantOf(*library);
-        return std::nullopt;
-    };
+    s->documentTypes = libraryDocumentTypeSource(*libraries, backend);
     s->librarySelectionItems = [this](QString tenantId) {
         return taskBoardLibraryChoices(registry_.find<GeneralConnecorApi>(), std::move(tenantId));
     };

@@ -30,9 +30,13 @@ QCoro::Task<std::vector<BackEndDocumentTypeResult>> loadTypes(BackendClient* bac
 }  // namespace
 
 DocumentTypeSource searchDocumentTypeSource(const SmartSearchScreenServices& services) {
+    return libraryDocumentTypeSource(services.libraries, services.backend);
+}
+
+DocumentTypeSource libraryDocumentTypeSource(Cubit<DocumentLibrariesState>& holder,
+                                             BackendClient* backend) {
     DocumentTypeSource source;
-    Cubit<DocumentLibrariesState>* libraries = &services.libraries;
-    BackendClient* backend = services.backend;
+    Cubit<DocumentLibrariesState>* libraries = &holder;
     source.libraryIds = [libraries] {
         QStringList ids;
         for (const auto& library : libraries->state().myLibraries) ids << library.lib.id;

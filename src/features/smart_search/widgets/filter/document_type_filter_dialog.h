@@ -16,7 +16,10 @@ class DocumentTypeSelect;
 class OrderOperationList;
 struct DocumentTypeSource;
 
-// The document types of the user's libraries, as the type selects load them.
+// The document types of the user's libraries, as the type selects load them (the search's and
+// the task boards' selects alike).
+DocumentTypeSource libraryDocumentTypeSource(Cubit<DocumentLibrariesState>& libraries,
+                                             BackendClient* backend);
 DocumentTypeSource searchDocumentTypeSource(const SmartSearchScreenServices& services);
 
 // The extended search: one document type, up to five conditions on its fields, sort keys with
