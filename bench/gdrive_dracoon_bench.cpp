@@ -9,8 +9,8 @@
 #include <QUrlQuery>
 
 #include "features/document_library/models/tenant_info.h"
-#include "features/file_manager/repositories/dracoon_repository.h"
-#include "features/file_manager/repositories/google_drive_repository.h"
+#include "features/storage/repositories/dracoon_repository.h"
+#include "features/storage/repositories/google_drive_repository.h"
 #include "peer_floors.h"
 #include "peers/dracoon/dracoon_peer.h"
 #include "peers/gdrive/gdrive_peer.h"

@@ -16,7 +16,7 @@
 
 #include "bench_memory.h"
 #include "brief_run.h"
-#include "features/file_manager/repositories/sharepoint_repository.h"
+#include "features/storage/repositories/sharepoint_repository.h"
 #include "floor_ratio.h"
 #include "peer_floors.h"
 #include "peers/graph/graph_peer.h"

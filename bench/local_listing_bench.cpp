@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "features/file_manager/repositories/local_repository.h"
+#include "features/storage/repositories/local_repository.h"
 #include "floor_ratio.h"
 #include "utils/memory_reuse.h"
 

@@ -14,12 +14,12 @@
 #include <cstdio>
 
 #include "brief_run.h"
-#include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
-#include "features/file_manager/cubit/copy_action/copy_action_cubit.h"
-#include "features/file_manager/cubit/file_exists/file_exists_cubit.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
-#include "features/file_manager/repositories/local_repository.h"
+#include "features/storage/repositories/local_repository.h"
+#include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
+#include "features/transfers/cubit/copy_action/copy_action_cubit.h"
+#include "features/transfers/cubit/file_exists/file_exists_cubit.h"
 #include "support/fake_remote_storage.h"
 #include "utils/clock.h"
 

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "bench_memory.h"
-#include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
 #include "floor_ratio.h"
 #include "support/test_support.h"
 #include "utils/auth/client/http_client.h"

@@ -14,12 +14,12 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
-#include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
-#include "features/file_manager/cubit/actions_queue/transfer_list.h"
-#include "features/file_manager/cubit/download/download_file_cubit.h"
-#include "features/file_manager/cubit/upload/upload_file_cubit.h"
-#include "features/file_manager/repositories/local_repository.h"
-#include "features/file_manager/widget/actions/file_upload/file_upload_list.h"
+#include "features/storage/repositories/local_repository.h"
+#include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
+#include "features/transfers/cubit/actions_queue/transfer_list.h"
+#include "features/transfers/cubit/download/download_file_cubit.h"
+#include "features/transfers/cubit/upload/upload_file_cubit.h"
+#include "features/transfers/widget/file_upload/file_upload_list.h"
 #include "floor_ratio.h"
 #include "utils/clock.h"
 

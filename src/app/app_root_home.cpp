@@ -15,19 +15,11 @@
 #include "features/document_library/interfaces/document_library_services.h"
 #include "features/document_types_management/widgets/document_types_services.h"
 #include "features/document_types_management/widgets/document_types_settings_dialog.h"
-#include "features/file_manager/cubit/actions_queue/actions_queue_cubit.h"
-#include "features/file_manager/cubit/actions_view/actions_view_cubit.h"
-#include "features/file_manager/cubit/download/download_file_cubit.h"
-#include "features/file_manager/cubit/download/in_app_download_cubit.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/notifications/backend_notifications.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "features/file_manager/cubit/toolbar_state.h"
-#include "features/file_manager/cubit/upload/upload_file_cubit.h"
-#include "features/file_manager/repositories/i_file_manager_repository.h"
 #include "features/file_manager/utils/avatar_photo_cache.h"
-#include "features/file_manager/utils/destination_path.h"
-#include "features/file_manager/widget/actions/file_upload/file_upload_list.h"
 #include "features/file_manager/widget/notifications/notifications_dialog.h"
 #include "features/file_manager/widget/toolbar/item_action_runner.h"
 #include "features/file_manager/widget/workspace/workspace_settings_menu.h"
@@ -40,8 +32,16 @@
 #include "features/home/utils/home_start.h"
 #include "features/home/widget/home_page.h"
 #include "features/permissions/permission_cubit.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
 #include "features/tags_management/widgets/all_tags_dialog.h"
 #include "features/task_board/models/task_board.h"
+#include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
+#include "features/transfers/cubit/actions_view/actions_view_cubit.h"
+#include "features/transfers/cubit/download/download_file_cubit.h"
+#include "features/transfers/cubit/download/in_app_download_cubit.h"
+#include "features/transfers/cubit/upload/upload_file_cubit.h"
+#include "features/transfers/utils/destination_path.h"
+#include "features/transfers/widget/file_upload/file_upload_list.h"
 #include "platform_implementation/smart_upload_watcher_cubit.h"
 #include "utils/backend/backend_client.h"
 #include "utils/clock.h"
@@ -329,15 +329,16 @@ void App::registerHomePage() {
                                       registry_.get<HomeLaunchers>(), registry_.get<Clock>());
             services.tabPage = [this, &router](const QString& route, HomePageHolders& holders) {
                 // The file manager tab shares the page's toolbar holder with the app bar.
-                return buildTabPage(router, route, [this, &holders](const QString& name) -> QWidget* {
-                    if (name == QLatin1String("SmartChatRoute") && holders.smartChat)
-                        return smartChatPage(*holders.smartChat, holders.toolbar.get());
-                    const bool files = name == QLatin1String("FileManagerTabRoute");
-                    return files && fileManagerTabPage_
-                               ? fileManagerTabPage_(holders.toolbar.get(),
-                                                     holders.notifications.get())
-                               : nullptr;
-                });
+                return buildTabPage(
+                    router, route, [this, &holders](const QString& name) -> QWidget* {
+                        if (name == QLatin1String("SmartChatRoute") && holders.smartChat)
+                            return smartChatPage(*holders.smartChat, holders.toolbar.get());
+                        const bool files = name == QLatin1String("FileManagerTabRoute");
+                        return files && fileManagerTabPage_
+                                   ? fileManagerTabPage_(holders.toolbar.get(),
+                                                         holders.notifications.get())
+                                   : nullptr;
+                    });
             };
             services.hasTabPage = [&router](const QString& route) {
                 return tabHasPage(router, route);

@@ -3,12 +3,12 @@
 #include <variant>
 
 #include "app/app_root.h"
-#include "features/file_manager/cubit/download/download_file_cubit.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/widget/actions/history/history_dialog.h"
 #include "features/file_manager/widget/share/share_dialog.h"
 #include "features/file_manager/widget/share/share_dialog_info.h"
 #include "features/file_manager/widget/toolbar/item_action_runner.h"
+#include "features/transfers/cubit/download/download_file_cubit.h"
 #include "utils/backend/backend_client.h"
 #include "utils/in_app_notification_utils.h"
 #include "utils/service_registry.h"

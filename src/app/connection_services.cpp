@@ -1,6 +1,6 @@
 #include "app/connection_services.h"
 
-#include "features/file_manager/interfaces/upload_metadata_backend.h"
+#include "features/storage/interfaces/upload_metadata_backend.h"
 
 #include <QDebug>
 
@@ -8,8 +8,8 @@
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/interfaces/document_library_services.h"
 #include "features/document_library/models/not_found_error.h"
-#include "features/file_manager/repositories/i_file_manager_repository.h"
-#include "features/file_manager/repositories/repository_errors.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
+#include "features/storage/repositories/repository_errors.h"
 #include "utils/backend/backend_client.h"
 #include "utils/backend/backend_connections.h"
 

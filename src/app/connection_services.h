@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "features/file_manager/repositories/repository_services.h"
+#include "features/storage/repositories/repository_services.h"
 
 namespace corvanta {
 

@@ -18,7 +18,7 @@
 #include "app/workspace_services.h"
 #include "corvanta_engine/engine_messenger.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
-#include "features/file_manager/widget/file_exists/file_exists_dialog.h"
+#include "features/transfers/widget/file_exists/file_exists_dialog.h"
 #include "features/workspace_sync/widget/copy_workspace_changed_dialog.h"
 #include "features/workspace_sync/workspace_sync.h"
 #include "platform_implementation/ipc_controller.h"

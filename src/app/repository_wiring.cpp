@@ -2,7 +2,7 @@
 
 #include "features/app_settings/app_settings_cubit.h"
 #include "features/auth/config/auth_configs.h"
-#include "features/file_manager/models/file_manager_file.h"
+#include "features/storage/models/file_manager_file.h"
 #include "utils/auth/client/http_client_steps.h"
 #include "utils/auth/client/http_client_utils.h"
 #include "utils/backend/backend_client.h"

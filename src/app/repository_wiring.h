@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/file_manager/repositories/repository_services.h"
+#include "features/storage/repositories/repository_services.h"
 
 namespace corvanta {
 

@@ -3,7 +3,7 @@
 #include <qcoro/qcorotask.h>
 #include <memory>
 
-#include "features/file_manager/models/file_manager_file.h"
+#include "features/storage/models/file_manager_file.h"
 
 namespace corvanta {
 

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "app/connection_services.h"
-#include "features/file_manager/interfaces/upload_metadata_backend.h"
+#include "features/storage/interfaces/upload_metadata_backend.h"
 #include "peers/backend/backend_peer.h"
 #include "support/fake_backend.h"
 #include "support/test_support.h"

@@ -12,7 +12,7 @@
 #include "corvanta_ui/form.h"
 #include "corvanta_ui/type_ahead_field.h"
 #include "features/document_library/models/library_selection_item.h"
-#include "features/file_manager/models/file_user.h"
+#include "features/storage/models/file_user.h"
 #include "utils/backend/models/back_end_custom_field.h"
 #include "utils/backend/models/custom_field_type.h"
 

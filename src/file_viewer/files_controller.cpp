@@ -2,7 +2,7 @@
 
 #include <QDesktopServices>
 
-#include "features/file_manager/utils/open_local_file.h"
+#include "features/storage/utils/open_local_file.h"
 
 namespace corvanta {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "features/document_library/models/tenant_info.h"
-#include "features/file_manager/repositories/dorvik_repository.h"
+#include "features/storage/repositories/dorvik_repository.h"
 #include "utils/clock.h"
 
 namespace corvanta::test {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
 
 class QHttpServerRequest;
 class QTcpSocket;

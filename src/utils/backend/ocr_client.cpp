@@ -6,7 +6,7 @@
 #include <QPdfDocument>
 #include <QRandomGenerator>
 
-#include "features/file_manager/utils/temporary_downloads.h"
+#include "features/storage/utils/temporary_downloads.h"
 #include "utils/auth/client/http_client.h"
 #include "utils/backend/multipart_form.h"
 #include "utils/service_settings.h"

@@ -8,7 +8,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-#include "features/file_manager/utils/temporary_downloads.h"
+#include "features/storage/utils/temporary_downloads.h"
 #include "peers/backend/backend_peer.h"
 #include "peers/ocr/ocr_peer.h"
 #include "support/fake_backend.h"

@@ -10,7 +10,7 @@
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/button.h"
-#include "features/file_manager/utils/temporary_downloads.h"
+#include "features/storage/utils/temporary_downloads.h"
 #include "utils/backend/backend_client.h"
 #include "utils/backend/ocr_client.h"
 #include "utils/clock.h"

@@ -13,7 +13,7 @@
 
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/dialog.h"
-#include "features/file_manager/utils/temporary_downloads.h"
+#include "features/storage/utils/temporary_downloads.h"
 #include "peers/backend/backend_peer.h"
 #include "peers/ocr/ocr_peer.h"
 #include "support/fake_backend.h"
@@ -348,9 +348,8 @@ TEST_F(PreviewPeerTest, ShowsThePeersPageAndRefusesPopUps) {
     EXPECT_EQ(preview->webPage()->url().host(), QStringLiteral("127.0.0.1"));
     // The file name is shown as text, not markup.
     QString shownName;
-    preview->webPage()->runJavaScript(
-        QStringLiteral("document.getElementById('name').textContent"),
-        [&](const QVariant& v) { shownName = v.toString(); });
+    preview->webPage()->runJavaScript(QStringLiteral("document.getElementById('name').textContent"),
+                                      [&](const QVariant& v) { shownName = v.toString(); });
     ASSERT_TRUE(test::waitUntil([&] { return !shownName.isEmpty(); }, 10000));
     EXPECT_EQ(shownName, "Q3 <b>report & co.docx");
     save("preview_page");

@@ -1,6 +1,6 @@
 #include "features/document_library/utils/dracoon_api.h"
 
-#include "features/file_manager/repositories/repository_errors.h"
+#include "features/storage/repositories/repository_errors.h"
 #include "utils/auth/client/http_client.h"
 #include "utils/json.h"
 

@@ -7,7 +7,7 @@
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/utils/dracoon_api.h"
-#include "features/file_manager/repositories/repository_errors.h"
+#include "features/storage/repositories/repository_errors.h"
 #include "peers/dracoon/dracoon_peer.h"
 #include "support/authorised_test_client.h"
 #include "support/fake_clock.h"

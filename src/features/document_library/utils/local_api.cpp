@@ -1,6 +1,6 @@
 #include "features/document_library/utils/local_api.h"
 
-#include "features/file_manager/repositories/repository_errors.h"
+#include "features/storage/repositories/repository_errors.h"
 #include "platform_implementation/volumes.h"
 
 namespace corvanta {

@@ -11,7 +11,7 @@
 #include "features/document_library/cubit/registry_test_doubles.h"
 #include "features/document_library/utils/general_connector_api.h"
 #include "features/document_library/utils/local_api.h"
-#include "features/file_manager/repositories/repository_errors.h"
+#include "features/storage/repositories/repository_errors.h"
 #include "peers/source_peer.h"
 #include "platform_implementation/volumes.h"
 #include "support/authorised_test_client.h"

@@ -12,8 +12,8 @@
 #include "corvanta_ui/material_icons.h"
 #include "features/document_types_management/utils/path_names.h"
 #include "features/document_types_management/widgets/dialog_parts.h"
-#include "features/file_manager/repositories/i_file_manager_repository.h"
 #include "features/file_manager/widgets/item_dialogs.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
 #include "utils/localization.h"
 
 namespace corvanta {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/file_manager/models/file_manager_directory.h"
+#include "features/storage/models/file_manager_directory.h"
 
 class QLabel;
 class QLineEdit;

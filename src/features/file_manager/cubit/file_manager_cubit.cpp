@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "features/file_manager/cubit/listing_error.h"
-#include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
 #include "utils/clock.h"
 #include "utils/corvanta_hydrated_storage.h"
 #include "utils/logger.h"

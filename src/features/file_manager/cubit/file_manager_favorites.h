@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "features/document_library/models/document_library_info.h"
-#include "features/file_manager/models/file_manager_directory.h"
+#include "features/storage/models/file_manager_directory.h"
 #include "utils/cubit.h"
 
 namespace corvanta {

@@ -4,7 +4,7 @@
 
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/file_manager_services.h"
-#include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
 #include "utils/logger.h"
 
 namespace corvanta {

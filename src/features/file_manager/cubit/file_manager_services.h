@@ -12,7 +12,7 @@
 #include "features/document_library/models/library_selection_item.h"
 #include "features/document_library/models/tenant_info.h"
 #include "features/file_manager/cubit/file_manager_state.h"
-#include "features/file_manager/models/file_manager_file.h"
+#include "features/storage/models/file_manager_file.h"
 
 namespace corvanta {
 

@@ -5,7 +5,7 @@
 #include "features/document_library/models/library_selection_item.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/ordered_registry.h"
-#include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
 
 namespace corvanta {
 

@@ -1,6 +1,6 @@
 #include "features/file_manager/cubit/file_manager_state.h"
-#include "features/file_manager/models/date_time_codec.h"
 #include "features/file_manager/models/directory_view_mode_names.h"
+#include "features/storage/models/date_time_codec.h"
 #include "utils/record_fields.h"
 
 namespace corvanta {

@@ -7,8 +7,8 @@
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/listing_error.h"
-#include "features/file_manager/repositories/i_file_manager_repository.h"
 #include "features/file_manager/utils/item_names.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
 #include "utils/localization.h"
 #include "utils/logger.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "features/file_manager/cubit/selected_ids.h"
-#include "features/file_manager/models/file_manager_directory.h"
-#include "features/file_manager/models/file_manager_file.h"
+#include "features/storage/models/file_manager_directory.h"
+#include "features/storage/models/file_manager_file.h"
 
 namespace corvanta {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "features/file_manager/models/item_list.h"
+#include "features/storage/models/item_list.h"
 
 namespace corvanta {
 

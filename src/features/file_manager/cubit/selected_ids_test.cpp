@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "features/file_manager/models/item_list.h"
+#include "features/storage/models/item_list.h"
 
 using namespace corvanta;
 

@@ -9,7 +9,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 
-#include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
 
 namespace corvanta {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "features/file_manager/repositories/repository_types.h"
+#include "features/storage/repositories/repository_types.h"
 
 class QNetworkAccessManager;
 

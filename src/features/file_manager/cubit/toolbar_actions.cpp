@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "features/file_manager/cubit/file_manager_state.h"
-#include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
 
 namespace corvanta::file_manager {
 

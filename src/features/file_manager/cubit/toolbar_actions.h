@@ -6,11 +6,11 @@
 #include <optional>
 #include <vector>
 
-#include "features/file_manager/cubit/copy_action/copy_action_state.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"  // toolbar_state.h needs it whole
 #include "features/file_manager/cubit/toolbar_state.h"
-#include "features/file_manager/models/file_manager_directory.h"
-#include "features/file_manager/models/file_manager_file.h"
+#include "features/storage/models/file_manager_directory.h"
+#include "features/storage/models/file_manager_file.h"
+#include "features/transfers/cubit/copy_action/copy_action_state.h"
 
 namespace corvanta {
 struct FileManagerState;

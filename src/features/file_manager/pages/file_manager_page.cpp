@@ -12,7 +12,6 @@
 #include "corvanta_ui/bind.h"
 #include "corvanta_ui/button.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
-#include "features/file_manager/cubit/file_drop/file_drag_drop_cubit.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/tabs_manager_cubit.h"
@@ -20,6 +19,7 @@
 #include "features/file_manager/cubit/toolbar_state.h"
 #include "features/file_manager/widget/tabs/tabs_manager_view.h"
 #include "features/theme/theme_cubit.h"
+#include "features/transfers/cubit/file_drop/file_drag_drop_cubit.h"
 #include "utils/localization.h"
 #include "widgets/file_viewer/circular_progress.h"
 

@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "features/file_manager/cubit/download/download_file_cubit.h"
-#include "features/file_manager/repositories/i_file_manager_repository.h"
 #include "features/file_manager/utils/file_picker.h"
 #include "features/file_manager/utils/item_names.h"
-#include "features/file_manager/utils/name_cleaners.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
+#include "features/storage/utils/name_cleaners.h"
+#include "features/transfers/cubit/download/download_file_cubit.h"
 #include "utils/in_app_notification_utils.h"
 
 namespace corvanta {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "features/file_manager/models/file_history.h"
-#include "features/file_manager/models/file_manager_file.h"
+#include "features/storage/models/file_history.h"
+#include "features/storage/models/file_manager_file.h"
 
 namespace corvanta {
 

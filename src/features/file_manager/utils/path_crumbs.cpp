@@ -5,7 +5,7 @@
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/tabs_manager_cubit.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
-#include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
 #include "utils/logger.h"
 
 namespace corvanta {

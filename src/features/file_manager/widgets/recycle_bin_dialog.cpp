@@ -17,7 +17,7 @@
 #include "features/document_library/models/document_library_info.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/listing_error.h"
-#include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
 #include "utils/clock.h"
 #include "utils/in_app_notification_utils.h"
 #include "utils/localization.h"

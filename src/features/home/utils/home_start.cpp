@@ -3,7 +3,7 @@
 #include <QDebug>
 #include <QPointer>
 
-#include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
 #include "utils/backend/backend_client.h"
 #include "utils/clock.h"
 #include "utils/cubit.h"

@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 
 #include "corvanta_engine/engine_messenger.h"
-#include "features/file_manager/repositories/repository_services.h"
-#include "features/file_manager/repositories/sharepoint_repository.h"
 #include "features/home/utils/home_start.h"
+#include "features/storage/repositories/repository_services.h"
+#include "features/storage/repositories/sharepoint_repository.h"
 #include "peers/backend/backend_peer.h"
 #include "peers/graph/graph_peer.h"
 #include "platform_implementation/protocol_handler.h"

@@ -17,13 +17,13 @@
 #include "features/file_manager/cubit/notifications/notifications_cubit.h"
 #include "features/file_manager/cubit/toolbar_state.h"
 #include "features/file_manager/widget/notifications/notifications_dialog.h"
-#include "features/file_manager/widget/overlay/in_app_file_downloading_overlay.h"
 #include "features/file_manager/widget/toolbar/item_action_runner.h"
 #include "features/file_manager/widget/toolbar/toolbar.h"
 #include "features/home/cubit/drawer_resize_cubit.h"
 #include "features/home/utils/home_launchers.h"
 #include "features/home/widget/navigation_drawer.h"
 #include "features/smart_chat/cubit/smart_chat_cubit.h"
+#include "features/transfers/widget/overlay/in_app_file_downloading_overlay.h"
 #include "layout_utils/layout_utils.h"
 #include "utils/in_place_retranslation.h"
 #include "utils/localization.h"
@@ -389,8 +389,7 @@ HomePage::HomePage(HomePageServices services, QWidget* parent)
         // The chat's drives and threads follow the libraries, and a removed connection.
         QPointer<SmartChatCubit> chatRef(chat);
         auto load = std::move(hooks.loadWorkspaces);
-        if (load)
-            hooks.loadWorkspaces = [load, chatRef] { return loadThenChat(load, chatRef); };
+        if (load) hooks.loadWorkspaces = [load, chatRef] { return loadThenChat(load, chatRef); };
         auto removed = std::move(hooks.onConnectionRemoved);
         hooks.onConnectionRemoved = [removed, chatRef] {
             if (removed) removed();

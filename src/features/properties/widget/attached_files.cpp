@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 #include "corvanta_ui/button.h"
-#include "features/file_manager/widget/drag_and_drop/file_drag_and_drop.h"
 #include "features/properties/widget/properties_parts.h"
+#include "features/transfers/widget/drag_and_drop/file_drag_and_drop.h"
 #include "utils/localization.h"
 
 namespace corvanta {

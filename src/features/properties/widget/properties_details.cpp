@@ -12,9 +12,9 @@
 #include "corvanta_ui/auto_form_builder.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/form.h"
-#include "features/file_manager/repositories/i_file_manager_repository.h"
 #include "features/file_manager/utils/file_size_format.h"
 #include "features/properties/widget/properties_parts.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
 #include "utils/backend/backend_client.h"
 #include "utils/localization.h"
 

@@ -11,8 +11,8 @@
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/toggle_buttons.h"
 #include "corvanta_ui/toolbar.h"
-#include "features/file_manager/repositories/i_file_manager_repository.h"
 #include "features/properties/widget/properties_parts.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
 #include "utils/localization.h"
 
 namespace corvanta {

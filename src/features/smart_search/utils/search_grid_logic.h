@@ -6,9 +6,9 @@
 
 #include "features/app_settings/app_settings_state.h"
 #include "features/document_library/models/document_libraries_state.h"
-#include "features/file_manager/models/file_manager_file.h"
 #include "features/smart_search/models/search_model.h"
 #include "features/smart_search/models/search_view.h"
+#include "features/storage/models/file_manager_file.h"
 
 // The result grid's columns and decisions, without widgets.
 namespace corvanta::smart_search {

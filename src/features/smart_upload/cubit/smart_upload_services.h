@@ -11,8 +11,8 @@
 
 #include "features/document_library/models/library_selection_item.h"
 #include "features/document_library/models/tenant_info.h"
-#include "features/file_manager/cubit/upload/upload_file_cubit.h"
 #include "features/file_manager/utils/metadata_readers.h"
+#include "features/transfers/cubit/upload/upload_file_cubit.h"
 #include "utils/backend/models/back_end_document_type.h"
 #include "utils/backend/models/back_end_external_document.h"
 #include "utils/backend/models/back_end_prediction.h"

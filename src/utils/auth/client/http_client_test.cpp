@@ -15,7 +15,7 @@
 #include <set>
 
 #include "features/document_library/models/tenant_info.h"
-#include "features/file_manager/models/action_exception.h"
+#include "features/storage/models/action_exception.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "utils/auth/client/http_client.h"

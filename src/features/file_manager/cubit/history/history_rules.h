@@ -4,7 +4,7 @@
 #include <QString>
 #include <vector>
 
-#include "features/file_manager/models/file_history.h"
+#include "features/storage/models/file_history.h"
 #include "utils/backend/models/back_end_tag_suggestion.h"
 
 namespace corvanta {

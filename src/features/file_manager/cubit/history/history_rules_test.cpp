@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "features/file_manager/cubit/history/history_rules.h"
-#include "features/file_manager/repositories/link_expiry.h"
+#include "features/storage/repositories/link_expiry.h"
 
 using namespace corvanta;
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "features/file_manager/models/file_manager_directory.h"
-#include "features/file_manager/models/file_manager_file.h"
-#include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/storage/models/file_manager_directory.h"
+#include "features/storage/models/file_manager_file.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
 #include "utils/cubit.h"
 
 namespace corvanta {

@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "features/file_manager/cubit/listing_error.h"
-#include "features/file_manager/repositories/google_drive_repository.h"
+#include "features/storage/repositories/google_drive_repository.h"
 
 namespace corvanta {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
 #include "utils/cubit.h"
 #include "utils/request_slot.h"
 

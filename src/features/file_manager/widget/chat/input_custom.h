@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/file_manager/models/file_user.h"
+#include "features/storage/models/file_user.h"
 #include "utils/request_slot.h"
 
 class QListWidget;

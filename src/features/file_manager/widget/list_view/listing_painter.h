@@ -13,7 +13,7 @@
 #include <map>
 #include <vector>
 
-#include "features/file_manager/models/file_manager_file.h"
+#include "features/storage/models/file_manager_file.h"
 
 namespace corvanta {
 

@@ -10,7 +10,7 @@
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
-#include "features/file_manager/repositories/i_file_manager_repository.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
 #include "utils/localization.h"
 
 namespace corvanta {

@@ -24,8 +24,8 @@
 #include "features/file_manager/cubit/file_manager_favorites.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/toolbar_state.h"
-#include "features/file_manager/widget/drag_and_drop/file_drag_and_drop.h"
 #include "features/file_manager/widget/list_view/listing_painter.h"
+#include "features/transfers/widget/drag_and_drop/file_drag_and_drop.h"
 #include "utils/localization.h"
 
 namespace corvanta {

@@ -6,10 +6,10 @@
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/icon_cache.h"
-#include "features/file_manager/cubit/copy_action/copy_action_cubit.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
-#include "features/file_manager/repositories/i_file_manager_repository.h"
 #include "features/file_manager/widget/toolbar/item_action_runner.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
+#include "features/transfers/cubit/copy_action/copy_action_cubit.h"
 #include "utils/localization.h"
 
 namespace corvanta {

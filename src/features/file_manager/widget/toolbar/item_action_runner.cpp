@@ -1,7 +1,7 @@
 #include "features/file_manager/widget/toolbar/item_action_runner.h"
 
-#include "features/file_manager/cubit/copy_action/copy_action_cubit.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
+#include "features/transfers/cubit/copy_action/copy_action_cubit.h"
 #include "utils/logger.h"
 
 namespace corvanta {

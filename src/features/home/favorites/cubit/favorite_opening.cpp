@@ -2,9 +2,9 @@
 
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/interfaces/document_library_services.h"
-#include "features/file_manager/repositories/i_file_manager_repository.h"
-#include "features/file_manager/utils/destination_path.h"
 #include "features/home/favorites/cubit/smart_search_favorites.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
+#include "features/transfers/utils/destination_path.h"
 #include "utils/localization.h"
 #include "utils/logger.h"
 #include "utils/toast_sink.h"

@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "features/document_library/models/document_library_info.h"
-#include "features/file_manager/models/file_manager_directory.h"
+#include "features/storage/models/file_manager_directory.h"
 #include "utils/json.h"
 
 namespace corvanta {

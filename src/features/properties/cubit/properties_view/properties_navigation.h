@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "features/file_manager/models/file_manager_file.h"
+#include "features/storage/models/file_manager_file.h"
 #include "utils/backend/models/back_end_external_document.h"
 
 namespace corvanta {

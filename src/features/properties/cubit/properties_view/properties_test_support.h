@@ -5,8 +5,8 @@
 #include <map>
 #include <vector>
 
-#include "features/file_manager/repositories/i_file_manager_repository.h"
 #include "features/properties/cubit/properties_view/properties_navigation.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
 #include "utils/json.h"
 
 namespace corvanta::test {
@@ -132,31 +132,31 @@ inline json propertiesType() {
         return f;
     };
     json type = {{"documentTypeId", 10},
-            {"name", "Invoice"},
-            {"namingTemplate", "Invoice [[!11]]"},
-            {"pathTemplate", "[[!11]]/[[!13]]"},
-            {"tagGroups", {{{"name", "Invoice data"}, {"guid", "g1"}, {"order", 0}}}},
-            {"customFieldDocumentTypes",
-             {{{"group", "g1"},
-               {"order", 0},
-               {"required", true},
-               {"customField", field(11, "Customer", 0)}},
-              {{"group", "g1"},
-               {"order", 1},
-               {"defaultValue", "Open"},
-               {"customField", field(12, "Status", 7,
-                                     {{"customFieldSelectionItems",
-                                       {{{"id", 1}, {"text", "Open"}, {"order", 0}},
-                                        {{"id", 2}, {"text", "Paid"}, {"order", 1}}}}})}},
-              {{"group", "g1"},
-               {"order", 2},
-               {"defaultValue", "[today]"},
-               {"dateFormat", "dd.MM.yyyy|yyyy"},
-               {"customField", field(13, "Due date", 4)}},
-              {{"group", "g1"},
-               {"order", 3},
-               {"workflowManaged", true},
-               {"customField", field(14, "Amount", 3, {{"decimalDigits", 2}})}}}}};
+                 {"name", "Invoice"},
+                 {"namingTemplate", "Invoice [[!11]]"},
+                 {"pathTemplate", "[[!11]]/[[!13]]"},
+                 {"tagGroups", {{{"name", "Invoice data"}, {"guid", "g1"}, {"order", 0}}}},
+                 {"customFieldDocumentTypes",
+                  {{{"group", "g1"},
+                    {"order", 0},
+                    {"required", true},
+                    {"customField", field(11, "Customer", 0)}},
+                   {{"group", "g1"},
+                    {"order", 1},
+                    {"defaultValue", "Open"},
+                    {"customField", field(12, "Status", 7,
+                                          {{"customFieldSelectionItems",
+                                            {{{"id", 1}, {"text", "Open"}, {"order", 0}},
+                                             {{"id", 2}, {"text", "Paid"}, {"order", 1}}}}})}},
+                   {{"group", "g1"},
+                    {"order", 2},
+                    {"defaultValue", "[today]"},
+                    {"dateFormat", "dd.MM.yyyy|yyyy"},
+                    {"customField", field(13, "Due date", 4)}},
+                   {{"group", "g1"},
+                    {"order", 3},
+                    {"workflowManaged", true},
+                    {"customField", field(14, "Amount", 3, {{"decimalDigits", 2}})}}}}};
     for (json& p : type["customFieldDocumentTypes"]) {
         for (const char* flag : {"workflowManaged", "overallSearch", "isAiKeyColumn",
                                  "isAiPredictionColumn", "isAiContectColumn"})

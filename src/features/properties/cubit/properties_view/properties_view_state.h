@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "features/file_manager/models/file_manager_file.h"
-#include "features/file_manager/repositories/repository_types.h"
+#include "features/storage/models/file_manager_file.h"
+#include "features/storage/repositories/repository_types.h"
 #include "utils/backend/models/back_end_document_type.h"
 #include "utils/backend/models/back_end_external_document.h"
 

@@ -15,12 +15,12 @@
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/toggle_buttons.h"
 #include "features/file_manager/cubit/listing_error.h"
-#include "features/file_manager/repositories/i_file_manager_repository.h"
 #include "features/file_manager/utils/file_manager_extensions.h"
 #include "features/file_manager/utils/file_size_format.h"
 #include "features/file_manager/widget/avatars/avatars.h"
 #include "features/file_manager/widget/file_dialog_picker.h"
 #include "features/file_manager/widget/share/share_widgets.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
 #include "utils/localization.h"
 
 namespace corvanta {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "features/file_manager/cubit/history/history_rules.h"
-#include "features/file_manager/models/file_manager_file.h"
+#include "features/storage/models/file_manager_file.h"
 #include "utils/backend/backend_client.h"
 
 class QLabel;

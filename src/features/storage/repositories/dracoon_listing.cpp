@@ -1,0 +1,536 @@
+// DRACOON: addresses, mapping of nodes, listing, navigation and item changes.
+#include <QRegularExpression>
+#include <QSet>
+
+#include "features/storage/models/date_time_codec.h"
+#include "features/storage/repositories/dracoon_repository.h"
+#include "utils/auth/client/http_status_error.h"
+#include "utils/record_fields.h"
+
+namespace corvanta {
+namespace {
+
+// The server's times, read as local times of the same instant.
+struct DracoonLocalDate {
+    template <class J>
+    static void read(const J& v, DateTime& out) {
+        fields::Codec<DateTime>::read(v, out);
+        out = DateTime::fromMicroseconds(out.microsecondsSinceEpoch(), false);
+    }
+};
+
+struct DracoonUser {
+    std::optional<QString> email, id, firstName, lastName, avatarUuid;
+};
+constexpr auto kDracoonUserFields =
+    fields::table("DracoonUser", fields::field("email", &DracoonUser::email, fields::optional),
+                  fields::field<fields::OptionalOf<QString, DracoonIdText>>("id", &DracoonUser::id,
+                                                                            fields::optional),
+                  fields::field("firstName", &DracoonUser::firstName, fields::optional),
+                  fields::field("lastName", &DracoonUser::lastName, fields::optional),
+                  fields::field("avatarUuid", &DracoonUser::avatarUuid, fields::optional));
+
+struct DracoonUserOf {
+    template <class J>
+    static void read(const J& v, FileUser& out) {
+        if (!v.is_object()) fields::expected("a user object", v);
+        out = DracoonRepository::convertJsonToFileUser(v);
+    }
+};
+
+struct DracoonPermissions {
+    std::optional<bool> change;
+};
+constexpr auto kDracoonPermissionFields = fields::table(
+    "DracoonPermissions", fields::field("change", &DracoonPermissions::change, fields::optional));
+struct DracoonChange {
+    template <class J>
+    static void read(const J& v, bool& out) {
+        if (!v.is_object()) fields::expected("a permissions object", v);
+        out = fields::read<DracoonPermissions>(kDracoonPermissionFields, v).change.value_or(false);
+    }
+};
+
+struct DracoonNode {
+    QString id, name, type, parentPath;
+    std::optional<QString> referenceId, parentId;
+    DateTime created, modified;
+    qint64 size = 0;
+    FileUser createdBy, updatedBy;
+    bool change = false;
+};
+constexpr auto kDracoonNodeFields = fields::table(
+    "DracoonNode", fields::field<DracoonIdText>("id", &DracoonNode::id),
+    fields::field("name", &DracoonNode::name), fields::field("type", &DracoonNode::type),
+    fields::field<fields::OptionalOf<QString, DracoonIdText>>(
+        "referenceId", &DracoonNode::referenceId, fields::optional),
+    fields::field<fields::OptionalOf<QString, DracoonIdText>>("parentId", &DracoonNode::parentId,
+                                                              fields::optional),
+    fields::field("parentPath", &DracoonNode::parentPath, fields::optional),
+    fields::field<DracoonLocalDate>("timestampCreation", &DracoonNode::created),
+    fields::field<DracoonLocalDate>("timestampModification", &DracoonNode::modified),
+    fields::field("size", &DracoonNode::size, fields::optional),
+    fields::field<DracoonUserOf>("createdBy", &DracoonNode::createdBy),
+    fields::field<DracoonUserOf>("updatedBy", &DracoonNode::updatedBy),
+    fields::field<DracoonChange>("permissions", &DracoonNode::change));
+
+// The type and name of a listed node, enough to sort it.
+struct DracoonEntry {
+    QString type, name;
+};
+constexpr auto kDracoonEntryFields =
+    fields::table("DracoonEntry", fields::field("type", &DracoonEntry::type),
+                  fields::field("name", &DracoonEntry::name));
+
+struct DracoonPage {
+    std::vector<json> items;
+    std::optional<qint64> total;
+};
+constexpr auto kDracoonPageFields = fields::table(
+    "DracoonPage", fields::field<fields::ListOf<std::vector<json>>>("items", &DracoonPage::items),
+    fields::field("total", &DracoonPage::total, fields::optional));
+
+bool isDracoonContainer(const QString& type) {
+    return type == QLatin1String("folder") || type == QLatin1String("room");
+}
+
+// A value inside a query: every reserved character escaped.
+QByteArray dracoonQueryValue(const QString& text) {
+    return QUrl::toPercentEncoding(text);
+}
+
+const QByteArray kDracoonNodes = "/api/v4/nodes";
+
+// Request bodies and answer views, built outside the coroutines: GCC 12 mishandles braced lists
+// of string literals inside a coroutine.
+json dracoonFolderBody(const QString& parentId, const QString& name) {
+    return json{{"parentId", parentId}, {"name", name}};
+}
+json dracoonNameBody(const QString& name) {
+    return json{{"name", name}};
+}
+json dracoonMoveBody(const QString& nodeId) {
+    return json{{"items", json::array({json{{"id", nodeId}}})},
+                {"resolutionStrategy", "autorename"},
+                {"keepShareLinks", false}};
+}
+DracoonPage dracoonPageOf(const json& answer) {
+    json view = json::object();
+    view["items"] = answer.value("items", json());
+    const auto range = answer.find("range");
+    if (range != answer.end() && range->is_object()) view["total"] = range->value("total", json());
+    return fields::read<DracoonPage>(kDracoonPageFields, view);
+}
+
+}  // namespace
+
+const QStringList DracoonRepository::imageExtensions = {
+    QStringLiteral(".PNG"), QStringLiteral(".JPG"), QStringLiteral(".JPEG"),
+    QStringLiteral(".HEIC")};
+const QStringList DracoonRepository::previewableExtensions = {
+    QStringLiteral(".DOCX"), QStringLiteral(".XLSX"), QStringLiteral(".PPTX"),
+    QStringLiteral(".PDF"),  QStringLiteral(".DJVU"), QStringLiteral(".TXT"),
+    QStringLiteral(".CSV"),  QStringLiteral(".ODT"),  QStringLiteral(".ODS"),
+    QStringLiteral(".ODP"),  QStringLiteral(".DOC"),  QStringLiteral(".XLS"),
+    QStringLiteral(".PPT"),  QStringLiteral(".PPS"),  QStringLiteral(".EPUB"),
+    QStringLiteral(".RTF"),  QStringLiteral(".HTML"), QStringLiteral(".HTM"),
+    QStringLiteral(".MHT"),  QStringLiteral(".XPS")};
+
+DracoonRepository::DracoonRepository(DocumentLibraryInfo info, QString host,
+                                     RepositoryServices services)
+    : IFileManagerRepository(std::move(info), std::move(services)), host_(std::move(host)) {}
+
+QString DracoonRepository::cleanId(const QString& id) const {
+    QString bare = id;
+    if (!host_.isEmpty()) bare.remove(host_);
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,19}$"));
+    if (!digits.match(bare).hasMatch())
+        throw DracoonAnswerError(
+            QStringLiteral("Not an id of this DRACOON library: %1").arg(id).toStdString());
+    return bare;
+}
+
+QUrl DracoonRepository::api(const QByteArray& pathAndQuery) const {
+    return QUrl::fromEncoded("https://" + host_.toUtf8() + pathAndQuery, QUrl::StrictMode);
+}
+
+HttpClient& DracoonRepository::authorised() const {
+    HttpClient* client =
+        services().connectionClient ? services().connectionClient(tenantId()) : nullptr;
+    if (!client) throw std::logic_error("The library has no HTTP client");
+    return *client;
+}
+
+HttpClient& DracoonRepository::plain() const {
+    if (!services().plainClient) throw std::logic_error("No client for pre-signed addresses");
+    return *services().plainClient;
+}
+
+// DRACOON's error body: {"code", "message", "debugInfo", "errorCode"}.
+QString dracoonErrorMessage(const QByteArray& body) {
+    const auto parsed = parseJson(body.toStdString());
+    if (!parsed || !parsed->is_object()) return {};
+    const auto text = [&](const char* key) {
+        const auto it = parsed->find(key);
+        return it != parsed->end() && it->is_string()
+                   ? QString::fromStdString(it->get<std::string>())
+                   : QString();
+    };
+    const QString message = text("message");
+    const QString debug = text("debugInfo");
+    if (message.isEmpty()) return debug;
+    return debug.isEmpty() ? message : message + QStringLiteral(": ") + debug;
+}
+
+QCoro::Task<HttpResponse> DracoonRepository::send(HttpRequest request) {
+    HttpResponse answer = co_await authorised().send(std::move(request));
+    if (answer.status < 200 || answer.status >= 300) {
+        const QString message = dracoonErrorMessage(answer.body);
+        throw HttpStatusError(std::move(answer), message);
+    }
+    co_return answer;
+}
+
+QCoro::Task<json> DracoonRepository::getObject(QUrl url) {
+    HttpRequest request;
+    request.url = std::move(url);
+    const HttpResponse answer = co_await send(std::move(request));
+    const auto body = parseJson(answer.body.toStdString());
+    if (!body || !body->is_object())
+        throw DracoonAnswerError("The server's answer is not a JSON object");
+    co_return *body;
+}
+
+QCoro::Task<json> DracoonRepository::sendJson(QByteArray method, QUrl url, json body) {
+    HttpRequest request;
+    request.method = std::move(method);
+    request.url = std::move(url);
+    request.body = QByteArray::fromStdString(body.dump());
+    request.setHeader("Content-Type", "application/json");
+    const HttpResponse answer = co_await send(std::move(request));
+    if (answer.body.trimmed().isEmpty()) co_return json::object();
+    const auto parsed = parseJson(answer.body.toStdString());
+    if (!parsed || !parsed->is_object())
+        throw DracoonAnswerError("The server's answer is not a JSON object");
+    co_return *parsed;
+}
+
+QCoro::Task<std::vector<json>> DracoonRepository::allItems(QByteArray pathAndQuery) {
+    std::vector<json> all;
+    QSet<QString> seen;
+    const char separator = pathAndQuery.contains('?') ? '&' : '?';
+    while (true) {
+        const QByteArray paged = pathAndQuery + separator +
+                                 "offset=" + QByteArray::number(qint64(all.size())) +
+                                 "&limit=" + QByteArray::number(kPageSize);
+        const json answer = co_await getObject(api(paged));
+        DracoonPage page = dracoonPageOf(answer);
+        // Entries a page repeats are dropped; a page that adds nothing would repeat forever.
+        const std::size_t before = all.size();
+        for (json& item : page.items) {
+            const auto id = item.is_object() ? item.find("id") : item.end();
+            if (id != item.end()) {
+                const QString key = QString::fromStdString(id->dump());
+                if (seen.contains(key)) continue;
+                seen.insert(key);
+            }
+            all.push_back(std::move(item));
+        }
+        if (all.size() == before) break;
+        if (!page.total || qint64(all.size()) >= *page.total) break;
+    }
+    co_return all;
+}
+
+QCoro::Task<std::vector<json>> DracoonRepository::children(QString parentId,
+                                                           std::optional<QString> name) {
+    QByteArray query = kDracoonNodes + "?parent_id=" + cleanId(parentId).toLatin1();
+    if (name) query += "&filter=" + dracoonQueryValue(QStringLiteral("name:eq:") + *name);
+    co_return co_await allItems(query);
+}
+
+FileUser DracoonRepository::convertJsonToFileUser(const json& user) {
+    const DracoonUser in = fields::read<DracoonUser>(kDracoonUserFields, user);
+    FileUser out;
+    out.email = in.email;
+    out.id = in.id.value_or(QString());
+    out.displayName =
+        in.firstName.value_or(QString()) + QLatin1Char(' ') + in.lastName.value_or(QString());
+    out.photoLink = in.avatarUuid;
+    return out;
+}
+
+FileManagerFile DracoonRepository::convertJsonToFile(const json& node) const {
+    DracoonNode in = fields::read<DracoonNode>(kDracoonNodeFields, node);
+    if (!in.referenceId) throw JsonFieldError("referenceId", "missing");
+    FileManagerFile out;
+    out.name = in.name;
+    out.id = host_ + *in.referenceId;
+    out.revisionId = host_ + in.id;
+    out.parentId = host_ + in.parentId.value_or(QString());
+    out.lastModified = in.modified;
+    out.creatad = in.created;
+    out.size = in.size;
+    // The creator of the version node is the file's last editor.
+    out.lastModifiedBy = std::move(in.createdBy);
+    out.createdBy = std::move(in.updatedBy);
+    out.path = in.parentPath + in.name;
+    out.canWrite = in.change;
+    out.isNew = false;
+    return out;
+}
+
+FileManagerDirectory DracoonRepository::convertJsonToDirectory(const json& node) const {
+    DracoonNode in = fields::read<DracoonNode>(kDracoonNodeFields, node);
+    FileManagerDirectory out;
+    out.name = in.name;
+    out.id = host_ + in.id;
+    out.lastModified = in.modified;
+    out.creatad = in.created;
+    out.size = in.size;
+    out.canWrite = in.change;
+    out.path = in.parentPath + in.name;
+    out.parentId = host_ + in.parentId.value_or(QString());
+    out.createdBy = std::move(in.createdBy);
+    out.lastModifiedBy = std::move(in.updatedBy);
+    return out;
+}
+
+FileManagerDirectory DracoonRepository::fill(FileManagerDirectory folder,
+                                             const std::vector<json>& items,
+                                             const std::optional<QString>& filter) const {
+    std::vector<FileManagerDirectory> folders;
+    std::vector<FileManagerFile> files;
+    const QString wanted = filter ? filter->toLower() : QString();
+    for (const json& item : items) {
+        const DracoonEntry entry = fields::read<DracoonEntry>(kDracoonEntryFields, item);
+        if (!wanted.isEmpty() && !entry.name.toLower().contains(wanted)) continue;
+        if (isDracoonContainer(entry.type))
+            folders.push_back(convertJsonToDirectory(item));
+        else if (entry.type == QLatin1String("file"))
+            files.push_back(convertJsonToFile(item));
+    }
+    folder.directories = ItemList<FileManagerDirectory>(std::move(folders));
+    folder.files = ItemList<FileManagerFile>(std::move(files));
+    return folder;
+}
+
+FileManagerDirectory DracoonRepository::rootLike(QString name, QString id, qint64 size) const {
+    FileManagerDirectory folder;
+    folder.name = std::move(name);
+    folder.id = std::move(id);
+    folder.isRoot = true;
+    folder.lastModified = DateTime::nowLocal(clock());
+    folder.creatad = folder.lastModified;
+    folder.size = size;
+    folder.canWrite = true;
+    return folder;
+}
+
+QCoro::Task<FileManagerDirectory> DracoonRepository::getRoot(std::optional<QString> filter) {
+    const std::vector<json> items = co_await children(info().lib.id);
+    const std::optional<FileManagerDirectory> room = co_await getEmptyDirectory(info().lib.id);
+    co_return fill(rootLike(info().lib.name, info().lib.id, room ? room->size : 0), items, filter);
+}
+
+QCoro::Task<FileManagerDirectory> DracoonRepository::getDirectory(FileManagerDirectory folder,
+                                                                  std::optional<int>,
+                                                                  std::optional<QString> filter,
+                                                                  std::optional<SortDescription>) {
+    const std::vector<json> items = co_await children(folder.id);
+    co_return fill(std::move(folder), items, filter);
+}
+
+QCoro::Task<FileManagerDirectory> DracoonRepository::directoryById(QString id) {
+    const std::vector<json> items = co_await children(id);
+    co_return fill(rootLike(info().lib.name, id, 0), items, std::nullopt);
+}
+
+QCoro::Task<std::optional<FileManagerDirectory>> DracoonRepository::getEmptyDirectory(
+    QString folderId) {
+    const json node = co_await getObject(api(kDracoonNodes + "/" + cleanId(folderId).toLatin1()));
+    co_return convertJsonToDirectory(node);
+}
+
+QCoro::Task<std::optional<FileManagerFile>> DracoonRepository::getFile(QString fileId) {
+    co_return co_await getFileById(std::move(fileId));
+}
+
+QCoro::Task<std::optional<FileManagerFile>> DracoonRepository::getFileById(QString fileId) {
+    const QString node = co_await loadRevisionIdForRefernceId(fileId);
+    co_return convertJsonToFile(co_await getObject(api(kDracoonNodes + "/" + node.toLatin1())));
+}
+
+QCoro::Task<QString> DracoonRepository::loadRevisionIdForRefernceId(QString referenceId) {
+    const std::vector<json> versions =
+        co_await allItems(kDracoonNodes + "/files/versions/" + cleanId(referenceId).toLatin1());
+    for (const json& version : versions) {
+        if (!version.is_object()) continue;
+        const auto deleted = version.find("deleted");
+        if (deleted != version.end() && deleted->is_boolean() && deleted->get<bool>()) continue;
+        const auto id = version.find("id");
+        if (id == version.end()) continue;
+        QString text;
+        DracoonIdText::read(*id, text);
+        co_return text;
+    }
+    throw DracoonAnswerError(QStringLiteral("The file %1 has no version that is not deleted")
+                                 .arg(referenceId)
+                                 .toStdString());
+}
+
+QStringList DracoonRepository::pathComponents(const QString& path, bool) const {
+    return path.split(QLatin1Char('/')).mid(2);
+}
+
+QCoro::Task<std::optional<FileManagerDirectory>> DracoonRepository::getDirectoryByPath(
+    QStringList names) {
+    if (names.isEmpty()) co_return std::nullopt;
+    QString current = info().lib.id;
+    std::optional<FileManagerDirectory> found;
+    for (const QString& name : names) {
+        const std::vector<json> items = co_await children(current, name);
+        found.reset();
+        // Only a folder or room of that name leads on; a file of the same name does not.
+        for (const json& item : items) {
+            const DracoonEntry entry = fields::read<DracoonEntry>(kDracoonEntryFields, item);
+            if (isDracoonContainer(entry.type) &&
+                entry.name.compare(name, Qt::CaseInsensitive) == 0) {
+                found = convertJsonToDirectory(item);
+                break;
+            }
+        }
+        if (!found)
+            throw DracoonAnswerError(
+                QStringLiteral("No folder named %1 on the path").arg(name).toStdString());
+        current = found->id;
+    }
+    co_return found;
+}
+
+QCoro::Task<std::vector<FileManagerDirectory>> DracoonRepository::listFolderByPath(
+    QString path, std::optional<QString> id) {
+    FileManagerDirectory listed;
+    if (path.isEmpty()) {
+        if (id && !id->isEmpty())
+            listed = co_await directoryById(*id);
+        else
+            listed = co_await getRoot();
+    } else {
+        const auto folder = co_await getDirectoryByPath(pathComponents(path, false));
+        if (!folder) co_return std::vector<FileManagerDirectory>{};
+        listed = co_await getDirectory(*folder);
+    }
+    co_return std::vector<FileManagerDirectory>(listed.directories.begin(),
+                                                listed.directories.end());
+}
+
+QCoro::Task<std::optional<FileManagerDirectory>> DracoonRepository::checkIfFolderWithNameExists(
+    std::optional<QString> parentId, QString name) {
+    const std::vector<json> items = co_await children(parentId.value_or(info().lib.id), name);
+    for (const json& item : items) {
+        const DracoonEntry entry = fields::read<DracoonEntry>(kDracoonEntryFields, item);
+        if (isDracoonContainer(entry.type) && entry.name.compare(name, Qt::CaseInsensitive) == 0)
+            co_return convertJsonToDirectory(item);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<FileManagerFile>> DracoonRepository::checkIfFileWithNameExists(
+    std::optional<QString> parentId, QString name) {
+    if (!parentId) throw std::invalid_argument("The name check of a file needs its folder");
+    const std::vector<json> items = co_await children(*parentId, name);
+    for (const json& item : items) {
+        const DracoonEntry entry = fields::read<DracoonEntry>(kDracoonEntryFields, item);
+        if (entry.type == QLatin1String("file") &&
+            entry.name.compare(name, Qt::CaseInsensitive) == 0)
+            co_return convertJsonToFile(item);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> DracoonRepository::getNewFilenameForExistingFile(
+    QString parentId, QString name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    for (int n = 1; n <= 99; ++n) {
+        const QString candidate = QStringLiteral("%1_%2%3").arg(base).arg(n).arg(extension);
+        const auto taken = co_await checkIfFileWithNameExists(parentId, candidate);
+        if (!taken) co_return candidate;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<FileManagerDirectory> DracoonRepository::createDirectory(
+    QString name, std::optional<FileManagerDirectory> parent) {
+    const QString parentId = cleanId(parent ? parent->id : info().lib.id);
+    const json answer = co_await sendJson("POST", api(kDracoonNodes + "/folders"),
+                                          dracoonFolderBody(parentId, name));
+    co_return convertJsonToDirectory(answer);
+}
+
+QCoro::Task<std::optional<AnyItem>> DracoonRepository::renameItem(bool isFolder, QString itemId,
+                                                                  QString newName) {
+    // Not a conditional expression: GCC 12 mishandles co_await inside one.
+    QString node;
+    if (isFolder)
+        node = cleanId(itemId);
+    else
+        node = co_await loadRevisionIdForRefernceId(itemId);
+    const QByteArray kind = isFolder ? "folders" : "files";
+    co_await sendJson("PUT", api(kDracoonNodes + "/" + kind + "/" + node.toLatin1()),
+                      dracoonNameBody(newName));
+    co_return std::nullopt;
+}
+
+QCoro::Task<json> DracoonRepository::moveTo(QString nodeId, QString targetFolderId) {
+    co_return co_await sendJson(
+        "POST", api(kDracoonNodes + "/" + cleanId(targetFolderId).toLatin1() + "/move_to"),
+        dracoonMoveBody(nodeId));
+}
+
+QCoro::Task<std::optional<FileManagerFile>> DracoonRepository::moveFile(QString fileId,
+                                                                        QString targetFolderId) {
+    const QString node = co_await loadRevisionIdForRefernceId(fileId);
+    co_return convertJsonToFile(co_await moveTo(node, std::move(targetFolderId)));
+}
+
+QCoro::Task<std::optional<FileManagerDirectory>> DracoonRepository::moveDirectory(
+    QString folderId, QString, QString targetFolderId) {
+    const QString node = cleanId(folderId);
+    co_return convertJsonToDirectory(co_await moveTo(node, std::move(targetFolderId)));
+}
+
+QCoro::Task<void> DracoonRepository::deleteItem(QString itemId, bool isFolder) {
+    // Not a conditional expression: GCC 12 mishandles co_await inside one.
+    QString node;
+    if (isFolder)
+        node = cleanId(itemId);
+    else
+        node = co_await loadRevisionIdForRefernceId(itemId);
+    HttpRequest request;
+    request.method = "DELETE";
+    request.url = api(kDracoonNodes + "/" + node.toLatin1());
+    co_await send(std::move(request));
+}
+
+QCoro::Task<std::vector<FileUser>> DracoonRepository::searchUsers(QString query,
+                                                                  std::optional<FileManagerFile>) {
+    const std::vector<json> items = co_await allItems("/api/v4/users");
+    const QString wanted = query.toLower();
+    std::vector<FileUser> found;
+    for (const json& item : items) {
+        FileUser user = convertJsonToFileUser(item);
+        if (user.displayName.toLower().contains(wanted) ||
+            (user.email && user.email->toLower().contains(wanted)))
+            found.push_back(std::move(user));
+    }
+    co_return found;
+}
+
+QCoro::Task<std::optional<std::vector<Permission>>> DracoonRepository::listPermissions(QString) {
+    co_return std::vector<Permission>{};
+}
+
+}  // namespace corvanta

@@ -1,0 +1,363 @@
+#include "features/storage/repositories/local_entries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+#include "features/storage/models/action_exception.h"
+#include "features/storage/repositories/repository_errors.h"
+#include "utils/localization.h"
+
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
+namespace corvanta::local {
+namespace {
+
+std::filesystem::path fsPath(const QString& path) {
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdU16String());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+QString fromFsPath(const std::filesystem::path& path) {
+#ifdef Q_OS_WIN
+    return QString::fromStdU16String(path.generic_u16string());
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+#endif
+}
+
+bool isSeparator(QChar c) {
+#ifdef Q_OS_WIN
+    return c == u'/' || c == u'\\';
+#else
+    return c == u'/';
+#endif
+}
+
+// The path without separators at its end, which would make the system follow a link there;
+// a file-system root ("/", "C:/") keeps its own.
+QString withoutTrailingSeparators(QString path) {
+    while (path.size() > 1 && isSeparator(path.back()) && !(path.size() == 3 && path[1] == u':'))
+        path.chop(1);
+    return path;
+}
+
+// The path with every link and "." or ".." resolved as far as it exists; the rest as written.
+std::optional<std::filesystem::path> resolvedPath(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::path out = std::filesystem::weakly_canonical(path, ec);
+    if (ec) return std::nullopt;
+    if (!out.has_filename() && out != out.root_path()) out = out.parent_path();
+    return out;
+}
+
+// `path` is `root` or lies below it; both resolved.
+bool isWithin(const std::filesystem::path& path, const std::filesystem::path& root) {
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity kCase = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity kCase = Qt::CaseSensitive;
+#endif
+    const QString p = fromFsPath(path);
+    QString r = fromFsPath(root);
+    if (p.compare(r, kCase) == 0) return true;
+    if (!r.endsWith(u'/')) r += u'/';
+    return p.startsWith(r, kCase);
+}
+
+[[noreturn]] void outsideLibrary(const QString& id) {
+    throw ActionException(tr("file_manager.outside_library.title"),
+                          tr("file_manager.outside_library.message", {id}));
+}
+
+[[noreturn]] void fail(const QString& what, const QString& path, const std::error_code& ec) {
+    throw FileSystemError(
+        QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(ec.message())));
+}
+
+#ifdef Q_OS_UNIX
+DateTime localTime(const struct timespec& t) {
+    return DateTime::fromMicroseconds(qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000, false);
+}
+
+EntryStatus fromStat(const struct stat& info) {
+    EntryStatus s;
+    s.isDirectory = S_ISDIR(info.st_mode);
+    s.isFile = S_ISREG(info.st_mode);
+    s.size = info.st_size;
+    s.modified = localTime(info.st_mtim);
+    s.created = localTime(info.st_ctim);
+    return s;
+}
+#endif
+
+}  // namespace
+
+std::optional<EntryStatus> status(const QString& path) {
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+    return fromStat(info);
+#else
+    const QFileInfo info(path);
+    if (!info.exists()) return std::nullopt;
+    EntryStatus s;
+    s.isDirectory = info.isDir();
+    s.isFile = info.isFile();
+    s.size = info.size();
+    s.modified = DateTime(info.lastModified());
+    s.created = DateTime(info.birthTime().isValid() ? info.birthTime() : info.lastModified());
+    return s;
+#endif
+}
+
+FolderEntries::FolderEntries(const QString& folder) : folder_(folder) {
+#ifdef Q_OS_UNIX
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        fail(QStringLiteral("Cannot list"), folder,
+             std::error_code(errno, std::generic_category()));
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* n = entry->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        const std::size_t length = std::strlen(n);
+        offsets_.push_back(raw_.size());
+        raw_.append(n, length).push_back('\0');
+        // Decoded straight from the entry (Qt reads file names as UTF-8 here), without the
+        // byte-array copy that QFile::decodeName makes of each.
+        names_.append(QString::fromUtf8(n, qsizetype(length)));
+    }
+    const int error = errno;
+    fd_ = ::dup(::dirfd(dir));
+    ::closedir(dir);
+    if (error)
+        fail(QStringLiteral("Cannot list"), folder,
+             std::error_code(error, std::generic_category()));
+#else
+    const QDir dir(folder);
+    if (!dir.exists() || !QFileInfo(folder).isReadable())
+        fail(QStringLiteral("Cannot list"), folder,
+             std::make_error_code(std::errc::permission_denied));
+    names_ = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDir::Unsorted);
+#endif
+}
+
+FolderEntries::~FolderEntries() {
+#ifdef Q_OS_UNIX
+    if (fd_ >= 0) ::close(fd_);
+#endif
+}
+
+std::optional<EntryStatus> FolderEntries::status(qsizetype index) const {
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (fd_ < 0 || ::fstatat(fd_, raw_.c_str() + offsets_[size_t(index)], &info, 0) != 0)
+        return std::nullopt;
+    return fromStat(info);
+#else
+    return local::status(join(folder_, names_[index]));
+#endif
+}
+
+QString join(const QString& folder, const QString& name) {
+    // One allocation of the final size: a listing joins every entry's name.
+    const bool separated = folder.endsWith(u'/') || folder.endsWith(u'\\');
+    QString path;
+    path.reserve(folder.size() + (separated ? 0 : 1) + name.size());
+    path.append(folder);
+    if (!separated) path.append(u'/');
+    path.append(name);
+    return path;
+}
+
+void prefault(void* memory, std::size_t bytes) {
+#if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
+    // Whole pages inside the range only: the pages at its ends may hold other data.
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const auto begin = (std::uintptr_t(memory) + page - 1) & ~(page - 1);
+    const auto end = (std::uintptr_t(memory) + bytes) & ~(page - 1);
+    // Best effort: a kernel without it leaves the pages to fault in one by one.
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(memory);
+    Q_UNUSED(bytes);
+#endif
+}
+
+QString baseName(const QString& path) {
+    QString p = path;
+    while (p.size() > 1 && (p.endsWith(u'/') || p.endsWith(u'\\'))) p.chop(1);
+    const qsizetype slash = std::max(p.lastIndexOf(u'/'), p.lastIndexOf(u'\\'));
+    return slash < 0 ? p : p.mid(slash + 1);
+}
+
+QString parentPath(const QString& path) {
+    QString p = path;
+    while (p.size() > 1 && (p.endsWith(u'/') || p.endsWith(u'\\'))) p.chop(1);
+    const qsizetype slash = std::max(p.lastIndexOf(u'/'), p.lastIndexOf(u'\\'));
+    if (slash < 0) return QStringLiteral(".");
+    if (slash == 0) return p.left(1);
+    return p.left(slash);
+}
+
+FileManagerDirectory folderRecord(const QString& parent, const QString& name, const QString& path,
+                                  const EntryStatus& status) {
+    FileManagerDirectory folder;
+    folder.name = name;
+    folder.id = path;
+    folder.path = path;
+    folder.parentId = parent;
+    folder.lastModified = status.modified;
+    folder.creatad = status.created;
+    folder.size = status.size;
+    folder.isRoot = false;
+    return folder;
+}
+
+void fillFileRecord(FileManagerFile& file, const QString& parent, const QString& name,
+                    const QString& path, const EntryStatus& status) {
+    file.name = name;
+    file.id = path;
+    file.parentId = parent;
+    file.lastModified = status.modified;
+    file.creatad = status.created;
+    file.size = status.size;
+}
+
+FileManagerFile fileRecord(const QString& parent, const QString& name, const QString& path,
+                           const EntryStatus& status) {
+    FileManagerFile file;
+    fillFileRecord(file, parent, name, path, status);
+    return file;
+}
+
+FileManagerDirectory folderRecord(const QString& path, const EntryStatus& status) {
+    return folderRecord(parentPath(path), baseName(path), path, status);
+}
+
+FileManagerFile fileRecord(const QString& path, const EntryStatus& status) {
+    return fileRecord(parentPath(path), baseName(path), path, status);
+}
+
+void copyReplacing(const QString& from, const QString& to) {
+    std::error_code ec;
+    if (std::filesystem::exists(fsPath(to), ec) &&
+        std::filesystem::equivalent(fsPath(from), fsPath(to), ec))
+        fail(QStringLiteral("Cannot copy a file onto itself"), to,
+             std::make_error_code(std::errc::file_exists));
+    // A unique name beside the target, then one rename over it.
+    QString temporary;
+    for (int i = 0;; ++i) {
+        temporary = join(parentPath(to), QStringLiteral(".%1.part%2").arg(baseName(to)).arg(i));
+        if (!std::filesystem::exists(std::filesystem::symlink_status(fsPath(temporary), ec))) break;
+    }
+    if (!std::filesystem::copy_file(fsPath(from), fsPath(temporary), ec))
+        fail(QStringLiteral("Cannot copy to"), to, ec);
+    std::filesystem::rename(fsPath(temporary), fsPath(to), ec);
+    if (ec) {
+        std::error_code ignored;
+        std::filesystem::remove(fsPath(temporary), ignored);
+        fail(QStringLiteral("Cannot replace"), to, ec);
+    }
+}
+
+void moveReplacing(const QString& from, const QString& to) {
+    std::error_code ec;
+    std::filesystem::rename(fsPath(from), fsPath(to), ec);
+    if (!ec) return;
+    if (ec != std::errc::cross_device_link) fail(QStringLiteral("Cannot move to"), to, ec);
+    copyReplacing(from, to);
+    removeAll(from);
+}
+
+void renameNoReplace(const QString& from, const QString& to) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(fsPath(from), ec)))
+        fail(QStringLiteral("Cannot rename"), from,
+             std::make_error_code(std::errc::no_such_file_or_directory));
+    // Only a change of case may name the same entry; anything else there stays untouched.
+    if (std::filesystem::exists(std::filesystem::symlink_status(fsPath(to), ec)) &&
+        !sameEntry(from, to))
+        fail(QStringLiteral("Cannot rename to"), to, std::make_error_code(std::errc::file_exists));
+    std::filesystem::rename(fsPath(from), fsPath(to), ec);
+    if (ec) fail(QStringLiteral("Cannot rename to"), to, ec);
+}
+
+void removeAll(const QString& path) {
+    // "link/" names the folder the link points to: its content must not be what goes.
+    const std::filesystem::path entry = fsPath(withoutTrailingSeparators(path));
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(entry, ec)))
+        fail(QStringLiteral("Cannot delete"), path,
+             std::make_error_code(std::errc::no_such_file_or_directory));
+    std::filesystem::remove_all(entry, ec);
+    if (ec) fail(QStringLiteral("Cannot delete"), path, ec);
+}
+
+bool removeEmptyFolder(const QString& path) {
+    const std::filesystem::path entry = fsPath(withoutTrailingSeparators(path));
+    std::error_code ec;
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(entry, ec)))
+        fail(QStringLiteral("Cannot delete"), path,
+             std::make_error_code(std::errc::not_a_directory));
+    // remove() takes an empty folder only, as rmdir does.
+    std::filesystem::remove(entry, ec);
+    if (!ec) return true;
+    if (ec == std::errc::directory_not_empty || ec == std::errc::file_exists) return false;
+    fail(QStringLiteral("Cannot delete"), path, ec);
+}
+
+void makeFolder(const QString& path) {
+    std::error_code ec;
+    std::filesystem::create_directory(fsPath(path), ec);
+    if (ec) fail(QStringLiteral("Cannot create the folder"), path, ec);
+    if (!std::filesystem::is_directory(fsPath(path), ec))
+        fail(QStringLiteral("Cannot create the folder"), path,
+             std::make_error_code(std::errc::file_exists));
+}
+
+bool sameEntry(const QString& a, const QString& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(fsPath(a), fsPath(b), ec) && !ec;
+}
+
+QString LibraryFolder::entry(const QString& id) const {
+    const std::filesystem::path given = fsPath(withoutTrailingSeparators(id));
+    const std::filesystem::path name = given.filename();
+    if (!given.is_absolute() || name.empty() || name == "." || name == "..") outsideLibrary(id);
+    const auto folder = resolvedPath(given.parent_path());
+    const auto root = resolvedPath(fsPath(root_));
+    if (!folder || !root || !isWithin(*folder, *root)) outsideLibrary(id);
+    return fromFsPath(*folder / name);
+}
+
+QString LibraryFolder::resolved(const QString& id) const {
+    const std::filesystem::path given = fsPath(withoutTrailingSeparators(id));
+    if (!given.is_absolute()) outsideLibrary(id);
+    const auto path = resolvedPath(given);
+    const auto root = resolvedPath(fsPath(root_));
+    if (!path || !root || !isWithin(*path, *root)) outsideLibrary(id);
+    return fromFsPath(*path);
+}
+
+}  // namespace corvanta::local

@@ -1,0 +1,183 @@
+#pragma once
+
+#include <QUrl>
+#include <functional>
+#include <map>
+
+#include "features/storage/repositories/i_file_manager_repository.h"
+#include "utils/auth/client/http_client.h"
+#include "utils/auth/client/http_client_steps.h"
+#include "utils/json.h"
+
+namespace corvanta {
+
+// An answer of the service that is not what its request promises.
+class GraphAnswerError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A Microsoft Graph drive: SharePoint and Teams libraries, OneDrive for Business and personal.
+// Listing and item changes are in sharepoint_listing.cpp, transfers in sharepoint_transfers.cpp,
+// sharing, versions and previews in sharepoint_sharing.cpp.
+class SharePointRepository : public IFileManagerRepository {
+public:
+    // Lower-case extension with its dot to the URI scheme of the desktop Office application.
+    static const std::map<QString, QString> officeSchemes;
+    // The chunk length of an upload session for a file of `length` bytes: a tenth of it within
+    // 512000 to 5242880 bytes, rounded down to the service's 327680-byte unit.
+    static qint64 chunkSize(qint64 length);
+    // Graph's item paths under the root: the components after the first "root:".
+    static QStringList graphPathComponents(const QString& path);
+
+    // `connectionKey` tells OneDrive drives from the others; `services` brings the connection's
+    // client, the client of pre-authorised addresses and the Graph root.
+    SharePointRepository(DocumentLibraryInfo info, QString connectionKey,
+                         RepositoryServices services);
+
+    QString driveId() const override;
+    bool isPersonal() const;
+    const QUrl& baseUrl() const { return baseUrl_; }
+
+    bool supportsHistory() const override { return true; }
+    bool supportsFileSharing() const override { return true; }
+    bool supportsFolderSharing() const override { return true; }
+    bool specificPeopleSupported() const override { return true; }
+    bool folderLinkSupported() const override { return true; }
+    bool organisationLinkSupported() const override { return true; }
+    bool linkRoleSupported() const override { return true; }
+    bool linkPasswordSupported() const override { return true; }
+    bool linkExpirationSupported() const override { return true; }
+    bool peopleTabSupported() const override { return true; }
+    bool groupsTabSupported() const override { return true; }
+    bool linksTabSupported() const override { return true; }
+    bool multipleLinksSupported() const override { return true; }
+    // SharePoint libraries write their column values into the Office files they store, so a
+    // stored copy may differ in size from what was sent.
+    bool storesBytesUnchanged() const override { return false; }
+
+    // Listing and navigation.
+    QCoro::Task<FileManagerDirectory> getRoot(std::optional<QString> filter = {}) override;
+    QCoro::Task<FileManagerDirectory> getDirectory(
+        FileManagerDirectory folder, std::optional<int> listPosition = {},
+        std::optional<QString> filter = {}, std::optional<SortDescription> sort = {}) override;
+    QCoro::Task<FileManagerDirectory> loadMore(FileManagerDirectory folder,
+                                               std::optional<SortDescription> sort = {}) override;
+    QCoro::Task<std::optional<FileManagerDirectory>> getDirectoryByPath(QStringList names) override;
+    QCoro::Task<std::vector<FileManagerDirectory>> listFolderByPath(
+        QString path, std::optional<QString> id = {}) override;
+    QCoro::Task<std::optional<FileManagerDirectory>> getEmptyDirectory(QString folderId) override;
+    QCoro::Task<std::optional<FileManagerFile>> getFile(QString fileId) override;
+    QCoro::Task<std::optional<FileManagerFile>> getFileById(QString fileId) override;
+    // The parent folder of an item with its first page, or none for the drive's root.
+    QCoro::Task<std::optional<FileManagerDirectory>> getParent(QString itemId);
+    QStringList pathComponents(const QString& path, bool keepFirst) const override;
+
+    // Item changes.
+    QCoro::Task<FileManagerDirectory> createDirectory(
+        QString name, std::optional<FileManagerDirectory> parent = {}) override;
+    QCoro::Task<std::optional<AnyItem>> renameItem(bool isFolder, QString itemId,
+                                                   QString newName) override;
+    QCoro::Task<void> deleteItem(QString itemId, bool isFolder) override;
+    QCoro::Task<std::optional<FileManagerDirectory>> checkIfFolderWithNameExists(
+        std::optional<QString> parentId, QString name) override;
+    QCoro::Task<std::optional<FileManagerFile>> checkIfFileWithNameExists(
+        std::optional<QString> parentId, QString name) override;
+    QCoro::Task<std::optional<QString>> getNewFilenameForExistingFile(QString parentId,
+                                                                      QString name) override;
+
+    // Transfers.
+    QCoro::Task<std::optional<FileManagerFile>> uploadLocalFile(
+        QString name, QString localPath, std::optional<FileManagerDirectory> directory,
+        QStringList tags, UploadProgress onProgress,
+        std::shared_ptr<CorvantaCancelToken> cancelToken, QMap<int, QString> customFieldValues,
+        std::shared_ptr<const BackEndDocumentTypeResult> documentType,
+        std::optional<QString> uploadBatchId, bool skipExists) override;
+    QCoro::Task<std::optional<FileManagerFile>> autoUploadLocalFile(
+        AutoUploadRequest request) override;
+    QCoro::Task<std::optional<FileManagerFile>> smartUpload(AutoUploadRequest request);
+    QCoro::Task<QString> downloadFile(FileManagerFile file, QString targetPath,
+                                      DownloadProgress onProgress,
+                                      std::shared_ptr<CorvantaCancelToken> cancelToken) override;
+    QCoro::Task<void> downloadRevision(FileHistory version, QString targetPath,
+                                       DownloadProgress onProgress,
+                                       std::shared_ptr<CorvantaCancelToken> cancelToken) override;
+    QCoro::Task<std::optional<QByteArray>> downloadFileBytes(
+        FileManagerFile file, DownloadProgress onProgress,
+        std::shared_ptr<CorvantaCancelToken> cancelToken) override;
+    QCoro::Task<void> downloadFileStream(FileManagerFile file, StreamReceiver receiver) override;
+    QCoro::Task<void> openFile(FileManagerFile file, DownloadProgress onProgress,
+                               std::shared_ptr<CorvantaCancelToken> cancelToken) override;
+    QCoro::Task<std::optional<FileManagerFile>> copyFile(IFileManagerRepository* target,
+                                                         FileManagerFile file,
+                                                         QString targetFolderId,
+                                                         QString targetLibraryId) override;
+    // Copies on the service and waits for its monitor; the new item's id.
+    QCoro::Task<QString> copyItem(QString itemId, QString targetParentId, QString targetDriveId);
+    QCoro::Task<std::optional<FileManagerFile>> moveFile(QString fileId,
+                                                         QString targetFolderId) override;
+    QCoro::Task<std::optional<FileManagerDirectory>> moveDirectory(QString folderId,
+                                                                   QString folderName,
+                                                                   QString targetFolderId) override;
+
+    // Sharing, versions and previews.
+    QCoro::Task<QString> createShareableLink(QString itemId) override;
+    QCoro::Task<QString> createCustomSharableLink(QString itemId, std::optional<QString> expiry,
+                                                  std::optional<QString> password,
+                                                  AccessibilityOption accessibility,
+                                                  RoleOption role, QStringList emails,
+                                                  bool isFolder) override;
+    QCoro::Task<void> deleteSharingLink(QString linkId, QString itemId) override;
+    QCoro::Task<std::vector<ShareableLink>> getAllShareableLinks(QString itemId,
+                                                                 bool isFolder) override;
+    QCoro::Task<std::optional<std::vector<Permission>>> listPermissions(QString itemId) override;
+    QCoro::Task<std::vector<FileUser>> searchUsers(
+        QString query, std::optional<FileManagerFile> file = {}) override;
+    QCoro::Task<std::vector<FileHistory>> loadHistory(QString fileId) override;
+    QCoro::Task<std::optional<PreviewImage>> loadPreviewImage(QString fileId) override;
+    QCoro::Task<std::optional<QString>> loadPreviewUri(QString fileId) override;
+    bool previewUriSupported(const FileManagerFile&) const override { return true; }
+    bool previewPngSupported(const FileManagerFile&) const override { return false; }
+    QCoro::Task<void> openFileInBrowser(AnyItem item) override;
+
+    // The longest the copy monitor waits for the service.
+    static constexpr std::chrono::minutes kCopyTimeLimit{30};
+
+private:
+    struct Call;
+    struct UploadJob;
+
+    // Addresses: "v1.0/" and an encoded path (and query) under the Graph root.
+    QUrl api(const QByteArray& pathAndQuery) const;
+    // drives/{driveId}/ or, with `personal` and a OneDrive connection, me/drive/.
+    QByteArray drivePrefix(bool personalForm = false) const;
+    QByteArray itemPath(const QString& id, bool personalForm = false) const;
+
+    // Sends through the authorised client; a status outside `accepted` (2xx when empty) raises
+    // HttpStatusError with the service's message.
+    QCoro::Task<HttpResponse> send(HttpRequest request, QList<int> accepted = {});
+    QCoro::Task<json> getObject(QUrl url);
+    QCoro::Task<json> sendJson(QByteArray method, QUrl url, json body, QList<int> accepted = {},
+                               HttpHeaders headers = {});
+    QCoro::Task<FileManagerDirectory> listInto(FileManagerDirectory folder, QUrl url,
+                                               std::optional<QString> filter);
+    // The first child of that name (the drive's root when no parent is given), or none.
+    QCoro::Task<std::optional<json>> firstNamed(std::optional<QString> parentId, QString name);
+    QCoro::Task<json> moveItem(QString itemId, QString targetParentId);
+    QCoro::Task<std::optional<FileManagerFile>> uploadChunked(UploadJob job);
+    QCoro::Task<FileManagerFile> completeUpload(const UploadJob& job, FileManagerFile file);
+    QCoro::Task<QString> downloadTo(QUrl url, QString targetPath, DownloadProgress onProgress,
+                                    std::shared_ptr<CorvantaCancelToken> cancelToken);
+    QCoro::Task<QString> waitForCopy(QUrl monitor);
+    HttpClient& plain() const;
+    // The connection's authorised client.
+    HttpClient& authorised() const;
+
+    QString connectionKey_;
+    // The Graph root, ending in "/".
+    QUrl baseUrl_;
+    PageLinkGuard pageLinks_;
+    KnownIds knownIds_;
+};
+
+}  // namespace corvanta

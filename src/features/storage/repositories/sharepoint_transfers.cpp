@@ -1,0 +1,532 @@
+// Microsoft Graph: upload sessions, downloads, opening, copies and moves.
+#include <QDebug>
+#include <QFileInfo>
+
+#include "features/storage/interfaces/upload_metadata_backend.h"
+#include "features/storage/repositories/sharepoint_mapping.h"
+#include "features/storage/repositories/sharepoint_repository.h"
+#include "features/storage/repositories/upload_steps.h"
+#include "features/storage/utils/name_cleaners.h"
+#include "features/storage/utils/open_local_file.h"
+#include "utils/auth/client/http_status_error.h"
+#include "utils/cancel_token.h"
+#include "utils/clock.h"
+#include "utils/logger.h"
+#include "utils/record_fields.h"
+
+namespace corvanta {
+namespace {
+
+constexpr qint64 kChunkUnit = 327680;
+
+QString messageOf(const HttpResponse& answer) {
+    return graph::errorMessage(answer.body).value_or(QString());
+}
+
+// The texts of upload session and copy monitor answers.
+struct SharepointTransfersAnswer {
+    std::optional<std::vector<json>> ranges;
+    QString text;
+    std::optional<QString> status;
+};
+constexpr auto kSharepointTransfersRangeFields = fields::table(
+    "GraphUploadStatus",
+    fields::field("nextExpectedRanges", &SharepointTransfersAnswer::ranges, fields::optional));
+constexpr auto kSharepointTransfersSessionFields = fields::table(
+    "GraphUploadSession", fields::field("uploadUrl", &SharepointTransfersAnswer::text));
+constexpr auto kSharepointTransfersMonitorFields =
+    fields::table("GraphCopyMonitor",
+                  fields::field("status", &SharepointTransfersAnswer::status, fields::optional));
+constexpr auto kSharepointTransfersCopiedFields =
+    fields::table("GraphCopied", fields::field("resourceId", &SharepointTransfersAnswer::text));
+
+// Where the service expects the next chunk: the start of the first range and, when the range
+// names it, its end.
+struct ExpectedRange {
+    qint64 start = 0;
+    std::optional<qint64> end;
+};
+std::optional<ExpectedRange> firstExpectedRange(const json& answer) {
+    if (!answer.is_object()) return std::nullopt;
+    const auto ranges =
+        fields::read<SharepointTransfersAnswer>(kSharepointTransfersRangeFields, answer).ranges;
+    if (!ranges || ranges->empty() || !ranges->front().is_string()) return std::nullopt;
+    const QStringList parts = ranges->front().get<QString>().split(QLatin1Char('-'));
+    bool ok = false;
+    ExpectedRange range;
+    range.start = parts.value(0).toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    if (parts.size() > 1 && !parts[1].isEmpty()) {
+        const qint64 end = parts[1].toLongLong(&ok);
+        if (ok) range.end = end;
+    }
+    return range;
+}
+
+QString monitorStatusMessage(const json& answer) {
+    return graph::errorMessage(answer).value_or(
+        QStringLiteral("The service could not copy the item"));
+}
+
+// Statuses taken as answers (GCC 12 mishandles braced lists inside coroutines).
+const QList<int> kCreatedOrReplaced{200, 201};
+const QList<int> kMovedOrLocked{200, 423};
+
+QByteArray moveBody(const QString& targetParentId) {
+    return QByteArray::fromStdString(json{{"parentReference", {{"id", targetParentId}}}}.dump());
+}
+
+QByteArray copyBody(const QString& targetParentId, bool withDrive, const QString& targetDriveId) {
+    json parent = {{"id", targetParentId}};
+    if (withDrive) parent["driveId"] = targetDriveId;
+    return QByteArray::fromStdString(
+        json{{"parentReference", parent}, {"@microsoft.graph.conflictBehavior", "replace"}}.dump());
+}
+
+}  // namespace
+
+struct SharePointRepository::UploadJob {
+    QString name;
+    QString localPath;
+    std::optional<FileManagerDirectory> directory;
+    QStringList tags;
+    UploadProgress onProgress;
+    std::shared_ptr<CorvantaCancelToken> cancelToken;
+    std::optional<QString> uploadBatchId;
+    bool skipExists = false;
+    // The smart path: its document type and fields go to the backend after the upload.
+    bool smart = false;
+    AutoUploadRequest smartRequest;
+};
+
+qint64 SharePointRepository::chunkSize(qint64 length) {
+    const qint64 tenth = std::clamp<qint64>(length / 10, 512000, 5242880);
+    return std::max(kChunkUnit, tenth / kChunkUnit * kChunkUnit);
+}
+
+QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::uploadLocalFile(
+    QString name, QString localPath, std::optional<FileManagerDirectory> directory,
+    QStringList tags, UploadProgress onProgress, std::shared_ptr<CorvantaCancelToken> cancelToken,
+    QMap<int, QString>, std::shared_ptr<const BackEndDocumentTypeResult>,
+    std::optional<QString> uploadBatchId, bool skipExists) {
+    UploadJob job;
+    job.name = replaceSpecialChars(name);
+    job.localPath = std::move(localPath);
+    job.directory = std::move(directory);
+    job.tags = std::move(tags);
+    job.onProgress = std::move(onProgress);
+    job.cancelToken = std::move(cancelToken);
+    job.uploadBatchId = std::move(uploadBatchId);
+    job.skipExists = skipExists;
+    co_return co_await uploadChunked(std::move(job));
+}
+
+QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::smartUpload(
+    AutoUploadRequest request) {
+    UploadJob job;
+    job.onProgress = request.onProgress;
+    try {
+        job.name = removeInvisibleCharsExceptSpace(replaceSpecialChars(request.filename));
+        job.directory = co_await getParentDirectoryForSmartUploadByPathComponents(
+            request.smartPathComponents, request.onDirectoryCreated);
+        // A document type without a path template files into the library's top folder.
+        if (!job.directory) {
+            FileManagerDirectory top;
+            top.id = QStringLiteral("root");
+            top.name = info().lib.name;
+            top.isRoot = true;
+            job.directory = std::move(top);
+        }
+    } catch (const std::exception& error) {
+        if (job.onProgress) job.onProgress(0, true, transferError(error));
+        co_return std::nullopt;
+    }
+    job.localPath = request.localPath;
+    job.tags = request.tags;
+    job.cancelToken = request.cancelToken;
+    job.uploadBatchId = request.uploadBatchId;
+    job.smart = true;
+    job.smartRequest = std::move(request);
+    co_return co_await uploadChunked(std::move(job));
+}
+
+QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::autoUploadLocalFile(
+    AutoUploadRequest request) {
+    if (request.documentType) co_return co_await smartUpload(std::move(request));
+    co_return co_await uploadIntoRequestedFolder(*this, std::move(request));
+}
+
+QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::uploadChunked(UploadJob job) {
+    const auto report = [&job](double percentage, bool done,
+                               std::optional<ActionException> error = std::nullopt) {
+        if (job.onProgress) job.onProgress(percentage, done, error);
+    };
+    const auto cancelled = [&job] { return job.cancelToken && job.cancelToken->isCancelled(); };
+    try {
+        if (!job.skipExists || job.smart) {
+            const auto [skip, newName] = co_await handleFileExists(
+                job.directory, job.name, job.uploadBatchId, job.onProgress);
+            if (skip) co_return std::nullopt;
+            if (newName) job.name = *newName;
+        }
+        if (!job.directory) throw std::runtime_error("No target folder for the upload");
+        const QFileInfo local(job.localPath);
+        if (!local.isFile() || !local.isReadable())
+            throw std::runtime_error(
+                QStringLiteral("Cannot read %1").arg(job.localPath).toStdString());
+        const qint64 length = local.size();
+        const QString segment = job.directory->isRoot ? QStringLiteral("root") : job.directory->id;
+        const QByteArray target =
+            itemPath(segment) + ":/" + QUrl::toPercentEncoding(job.name) + ":";
+        if (cancelled()) {
+            report(0, true, ActionException::canceled());
+            co_return std::nullopt;
+        }
+        if (length == 0) {
+            // An upload session takes no empty chunk: an empty file is one content request.
+            HttpRequest create;
+            create.method = "PUT";
+            create.url = api(target + "/content");
+            create.setHeader("Content-Type", "application/octet-stream");
+            const HttpResponse answer = co_await send(std::move(create), kCreatedOrReplaced);
+            const auto body = parseJson(answer.body.toStdString());
+            if (!body || !body->is_object())
+                throw GraphAnswerError("The answer to the empty file is not a JSON object");
+            const FileManagerFile file = co_await completeUpload(job, graph::file(*body));
+            report(100, true);
+            co_return file;
+        }
+
+        HttpRequest session;
+        session.method = "POST";
+        session.url = api(target + "/createUploadSession");
+        if (!job.smart) {
+            session.setHeader("Content-Type", "application/json");
+            session.stallTimeout = std::chrono::seconds(300);
+        }
+        const HttpResponse opened = co_await send(std::move(session));
+        const auto sessionBody = parseJson(opened.body.toStdString());
+        if (!sessionBody || !sessionBody->is_object())
+            throw GraphAnswerError("The upload session answer is not a JSON object");
+        const QUrl uploadUrl(
+            fields::read<SharepointTransfersAnswer>(kSharepointTransfersSessionFields, *sessionBody)
+                .text,
+            QUrl::StrictMode);
+
+        const qint64 chunk = chunkSize(length);
+        qint64 position = 0;
+        qint64 next = std::min(chunk, length);
+        int stalled = 0;
+        while (position < length) {
+            if (cancelled()) {
+                report(0, true, ActionException::canceled());
+                co_return std::nullopt;
+            }
+            const qint64 end = position + next - 1;
+            HttpRequest put;
+            put.method = "PUT";
+            put.url = uploadUrl;
+            put.bodyStream = StreamedBody::fileRange(job.localPath, position, next);
+            put.setHeader("Content-Length", QByteArray::number(next));
+            put.setHeader("Content-Range", "bytes " + QByteArray::number(position) + "-" +
+                                               QByteArray::number(end) + "/" +
+                                               QByteArray::number(length));
+            put.cancelToken = job.cancelToken;
+            put.stallTimeout = std::chrono::seconds(300);
+            if (!job.smart)
+                logger().d(QStringLiteral("Upload: %1-%2/%3").arg(position).arg(end).arg(length));
+            const HttpResponse answer = co_await plain().send(std::move(put));
+            if (answer.status == 200 || answer.status == 201) {
+                const auto body = parseJson(answer.body.toStdString());
+                if (!body || !body->is_object())
+                    throw GraphAnswerError("The upload's last answer is not a JSON object");
+                const FileManagerFile file = co_await completeUpload(job, graph::file(*body));
+                report(100, true);
+                co_return file;
+            }
+            if (answer.status != 202) {
+                report(double(position) / double(length) * 100, true,
+                       ActionException::fromStatusCode(answer.status, messageOf(answer)));
+                co_return std::nullopt;
+            }
+            // Go on where the service says it stands: it may have kept only part of a chunk.
+            const auto body = parseJson(answer.body.toStdString());
+            const std::optional<ExpectedRange> range =
+                body ? firstExpectedRange(*body) : std::nullopt;
+            const qint64 sentFrom = position;
+            position = range ? range->start : end + 1;
+            if (position < 0 || position > length)
+                throw GraphAnswerError("The service expects bytes outside the file");
+            // A service that keeps asking for the same bytes would hold the upload forever.
+            stalled = position <= sentFrom ? stalled + 1 : 0;
+            if (stalled >= 3) throw GraphAnswerError("The service takes no more of the file");
+            const qint64 rangeEnd =
+                range && range->end ? std::min(*range->end + 1, length) : length;
+            next = std::min(chunk, rangeEnd - position);
+            if (next <= 0) next = std::min(chunk, length - position);
+            report(double(position) / double(length) * 100, false);
+        }
+        throw GraphAnswerError("The service took every byte but did not complete the upload");
+    } catch (const std::exception& error) {
+        report(0, true, transferError(error));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<FileManagerFile> SharePointRepository::completeUpload(const UploadJob& job,
+                                                                  FileManagerFile file) {
+    if (!services().uploadMetadata) co_return file;
+    UploadedDocument document;
+    document.documentId = file.id;
+    document.fileName = job.name;
+    document.documentLibraryId = info().lib.id;
+    document.tenantId = tenantId();
+    document.tags = job.tags;
+    try {
+        if (!job.smart) {
+            co_await services().uploadMetadata->registerTags(document);
+            co_return file;
+        }
+        const AutoUploadRequest& request = job.smartRequest;
+        document.documentType = request.documentType;
+        document.customFieldValues = request.customFieldValues;
+        document.changedPredictions = request.changedPredictions;
+        document.sourceFileName = QFileInfo(request.localPath).fileName();
+        document.localPath = request.localPath;
+        co_await services().uploadMetadata->setDocumentType(document);
+        // Training runs on its own; the upload does not wait for it.
+        [](IUploadMetadataBackend* backend, UploadedDocument d) -> QCoro::Task<void> {
+            try {
+                co_await backend->trainDocumentType(std::move(d));
+            } catch (const std::exception& error) {
+                logger().w(QStringLiteral("Training the document type failed: %1")
+                               .arg(QString::fromUtf8(error.what())));
+            }
+        }(services().uploadMetadata, document);
+    } catch (const std::exception& error) {
+        // The file is in the library; the metadata failure is reported before the success.
+        if (job.onProgress) job.onProgress(100, true, transferError(error));
+    }
+    co_return file;
+}
+
+QCoro::Task<QString> SharePointRepository::downloadTo(
+    QUrl url, QString targetPath, DownloadProgress onProgress,
+    std::shared_ptr<CorvantaCancelToken> cancelToken) {
+    HttpRequest request;
+    request.url = std::move(url);
+    // Written under a temporary name and renamed once complete; the content itself lies on
+    // another host, which gets no token.
+    request.saveTo = targetPath;
+    request.maxRedirects = 5;
+    request.stallTimeout = std::chrono::seconds(43200);
+    request.cancelToken = std::move(cancelToken);
+    if (onProgress)
+        request.onDownloadProgress = [onProgress, targetPath](qint64 done, qint64 total) {
+            if (total > 0)
+                onProgress(double(done) / double(total) * 100, false, std::nullopt, targetPath);
+        };
+    try {
+        const HttpResponse answer = co_await send(std::move(request));
+        if (onProgress) {
+            if (answer.status == 200)
+                onProgress(100, true, std::nullopt, targetPath);
+            else
+                onProgress(0, true,
+                           ActionException::fromStatusCode(answer.status, messageOf(answer)),
+                           targetPath);
+        }
+    } catch (const std::exception& error) {
+        if (onProgress) onProgress(0, true, transferError(error), targetPath);
+    }
+    logger().d(QStringLiteral("Download to %1").arg(targetPath));
+    co_return targetPath;
+}
+
+QCoro::Task<QString> SharePointRepository::downloadFile(
+    FileManagerFile file, QString targetPath, DownloadProgress onProgress,
+    std::shared_ptr<CorvantaCancelToken> cancelToken) {
+    co_return co_await downloadTo(api(itemPath(file.id) + "/content"), std::move(targetPath),
+                                  std::move(onProgress), std::move(cancelToken));
+}
+
+QCoro::Task<void> SharePointRepository::downloadRevision(
+    FileHistory version, QString targetPath, DownloadProgress onProgress,
+    std::shared_ptr<CorvantaCancelToken> cancelToken) {
+    co_await downloadTo(api(itemPath(version.fileId) + "/versions/" +
+                            QUrl::toPercentEncoding(version.revisionId) + "/content"),
+                        std::move(targetPath), std::move(onProgress), std::move(cancelToken));
+}
+
+QCoro::Task<std::optional<QByteArray>> SharePointRepository::downloadFileBytes(
+    FileManagerFile file, DownloadProgress onProgress,
+    std::shared_ptr<CorvantaCancelToken> cancelToken) {
+    HttpRequest request;
+    request.url = api(itemPath(file.id) + "/content");
+    request.maxRedirects = 5;
+    request.stallTimeout = std::chrono::seconds(43200);
+    request.cancelToken = std::move(cancelToken);
+    if (onProgress)
+        request.onDownloadProgress = [onProgress](qint64 done, qint64 total) {
+            if (total <= 0) return;
+            const double percentage = double(done) / double(total) * 100;
+            onProgress(percentage, percentage >= 100, std::nullopt, std::nullopt);
+        };
+    try {
+        HttpResponse answer = co_await send(std::move(request));
+        co_return std::move(answer.body);
+    } catch (const std::exception& error) {
+        if (onProgress) onProgress(0, true, transferError(error), std::nullopt);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> SharePointRepository::downloadFileStream(FileManagerFile file,
+                                                           StreamReceiver receiver) {
+    HttpRequest request;
+    request.url = api(itemPath(file.id) + "/content");
+    request.maxRedirects = 5;
+    request.stallTimeout = std::chrono::seconds(43200);
+    qint64 sum = 0;
+    bool missingLength = false;
+    auto cancel = std::make_shared<CorvantaCancelToken>();
+    request.cancelToken = cancel;
+    request.onPiece = [&](const QByteArray& piece, qint64 total) {
+        if (total <= 0) {
+            // The receiver's shares need the total: stop reading.
+            missingLength = true;
+            cancel->cancel();
+            return;
+        }
+        sum += piece.size();
+        if (receiver)
+            receiver(double(sum) / double(total) * 100, sum == total, total, piece.size(), piece);
+    };
+    try {
+        co_await send(std::move(request));
+    } catch (const ActionException&) {
+        if (missingLength) throw GraphAnswerError("The download has no content-length");
+        throw;
+    }
+}
+
+QCoro::Task<void> SharePointRepository::openFile(FileManagerFile file, DownloadProgress onProgress,
+                                                 std::shared_ptr<CorvantaCancelToken> cancelToken) {
+    const auto scheme = officeSchemes.find(file.ext());
+    if (scheme != officeSchemes.end()) {
+        const std::optional<FileManagerDirectory> parent = co_await getParent(file.id);
+        const QString parentPath = parent && parent->path ? *parent->path : QString();
+        const qsizetype colon = parentPath.indexOf(QLatin1Char(':'));
+        if (colon < 0) throw GraphAnswerError("The folder's path has no drive part");
+        const QString relative = parentPath.mid(colon + 1);
+        QString address;
+        if (isPersonal()) {
+            if (!file.webViewLink) throw GraphAnswerError("The file has no web address");
+            const qsizetype layouts = file.webViewLink->indexOf(QLatin1String("/_layouts/"));
+            address = (layouts < 0 ? *file.webViewLink : file.webViewLink->left(layouts)) +
+                      QStringLiteral("/Documents") + relative + QLatin1Char('/') + file.name;
+        } else {
+            address = QUrl::fromPercentEncoding(info().lib.webUrl.toUtf8()) + relative +
+                      QLatin1Char('/') + file.name;
+        }
+        // Only a web address of the service is handed to the desktop application.
+        if (!address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+            throw GraphAnswerError("The file's address is not an https address");
+        if (!opener().openApplicationUri(scheme->second + QStringLiteral("ofe|u|") + address))
+            throw std::runtime_error("The Office application could not be started");
+        if (onProgress) onProgress(100, true, std::nullopt, QString());
+        co_return;
+    }
+    bool completed = false;
+    const DownloadProgress relay = [onProgress, &completed](
+                                       double percentage, bool done,
+                                       const std::optional<ActionException>& error,
+                                       const std::optional<QString>& path) {
+        if (done && !error) completed = true;
+        if (onProgress) onProgress(percentage, done, error, path);
+    };
+    const CorvantaLocalFile local = co_await downloadFileTemp(file, relay, std::move(cancelToken));
+    if (!completed) co_return;
+    const bool opened = co_await opener().open(local.path);
+    if (!opened) logger().w(QStringLiteral("The copy was not opened: %1").arg(local.path));
+    addFileToWatch(local, file);
+}
+
+QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::copyFile(
+    IFileManagerRepository* target, FileManagerFile file, QString targetFolderId,
+    QString targetLibraryId) {
+    const QString id = co_await copyItem(file.id, targetFolderId, targetLibraryId);
+    if (!target) co_return std::nullopt;
+    co_return co_await target->getFileById(id);
+}
+
+QCoro::Task<QString> SharePointRepository::copyItem(QString itemId, QString targetParentId,
+                                                    QString targetDriveId) {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = api(itemPath(itemId, true) + "/copy?@microsoft.graph.conflictBehavior=replace");
+    request.body = copyBody(targetParentId, driveId() != QLatin1String("me"), targetDriveId);
+    request.setHeader("Content-Type", "application/json");
+    const HttpResponse answer = co_await send(std::move(request));
+    QByteArray location;
+    for (const auto& [name, value] : answer.headers)
+        if (name.compare("Location", Qt::CaseInsensitive) == 0) location = value;
+    if (location.isEmpty()) throw GraphAnswerError("The copy answer names no monitor");
+    co_return co_await waitForCopy(QUrl::fromEncoded(location, QUrl::StrictMode));
+}
+
+QCoro::Task<QString> SharePointRepository::waitForCopy(QUrl monitor) {
+    Clock& time = clock();
+    const QDateTime deadline = time.now().addSecs(
+        std::chrono::duration_cast<std::chrono::seconds>(kCopyTimeLimit).count());
+    while (true) {
+        co_await delayOn(time, std::chrono::seconds(2));
+        HttpRequest poll;
+        poll.url = monitor;
+        const HttpResponse answer = co_await plain().send(std::move(poll));
+        const auto body = parseJson(answer.body.toStdString());
+        const QString status =
+            body && body->is_object()
+                ? fields::read<SharepointTransfersAnswer>(kSharepointTransfersMonitorFields, *body)
+                      .status.value_or(QString())
+                : QString();
+        if (status == QLatin1String("completed"))
+            co_return fields::read<SharepointTransfersAnswer>(kSharepointTransfersCopiedFields,
+                                                              *body)
+                .text;
+        if (status == QLatin1String("failed"))
+            throw std::runtime_error(monitorStatusMessage(*body).toStdString());
+        if (answer.status >= 400)
+            throw std::runtime_error(
+                QStringLiteral("The copy monitor answered %1").arg(answer.status).toStdString());
+        if (time.now() >= deadline)
+            throw std::runtime_error("The service did not finish the copy in time");
+    }
+}
+
+QCoro::Task<json> SharePointRepository::moveItem(QString itemId, QString targetParentId) {
+    HttpRequest request;
+    request.method = "PATCH";
+    request.url = api(itemPath(itemId) + "?@microsoft.graph.conflictBehavior=rename");
+    request.body = moveBody(targetParentId);
+    request.setHeader("Content-Type", "application/json");
+    const HttpResponse answer = co_await send(std::move(request), kMovedOrLocked);
+    if (answer.status == 423) throw std::runtime_error(answer.body.toStdString());
+    const auto body = parseJson(answer.body.toStdString());
+    if (!body || !body->is_object()) throw GraphAnswerError("The move answer is not a JSON object");
+    co_return *body;
+}
+
+QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::moveFile(QString fileId,
+                                                                           QString targetFolderId) {
+    const json moved = co_await moveItem(std::move(fileId), std::move(targetFolderId));
+    co_return graph::file(moved);
+}
+
+QCoro::Task<std::optional<FileManagerDirectory>> SharePointRepository::moveDirectory(
+    QString folderId, QString, QString targetFolderId) {
+    const json moved = co_await moveItem(std::move(folderId), std::move(targetFolderId));
+    co_return graph::directory(moved);
+}
+
+}  // namespace corvanta

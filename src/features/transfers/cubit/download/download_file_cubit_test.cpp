@@ -1,0 +1,288 @@
+#include "features/transfers/cubit/download/download_file_cubit.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <deque>
+#include <map>
+
+#include "features/file_manager/utils/file_manager_extensions.h"
+#include "features/file_manager/utils/file_picker.h"
+#include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
+#include "support/fake_clock.h"
+#include "support/fake_remote_storage.h"
+#include "support/test_support.h"
+
+namespace corvanta::test {
+namespace {
+
+// Answers the file dialogs from a script and records what was asked.
+class ScriptedPicker : public FilePicker {
+public:
+    std::deque<std::optional<QString>> answers;
+    QStringList asked;
+
+    QCoro::Task<QStringList> pickFiles(bool) override {
+        asked << QStringLiteral("files");
+        auto a = next();
+        co_return a ? QStringList{*a} : QStringList{};
+    }
+    QCoro::Task<std::optional<QString>> pickFolder() override {
+        asked << QStringLiteral("folder");
+        co_return next();
+    }
+    QCoro::Task<std::optional<QString>> saveFile(QString name, QString extension) override {
+        asked << QStringLiteral("save %1 %2").arg(name, extension);
+        co_return next();
+    }
+
+private:
+    std::optional<QString> next() {
+        if (answers.empty()) return std::nullopt;
+        auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+class Downloads : public testing::Test {
+protected:
+    FakeRemoteServer server;
+    QTemporaryDir target;
+    FakeClock clock;
+    ActionsQueueCubit queue{clock};
+    DownloadFileCubit downloads{queue, clock};
+    std::shared_ptr<FakeRemoteRepository> repo;
+
+    void SetUp() override {
+        DocumentLibraryInfo info;
+        info.lib.id = QStringLiteral("remote");
+        info.tenantId = QStringLiteral("t1");
+        repo = std::make_shared<FakeRemoteRepository>(info, server.baseUrl());
+    }
+    // A file of the service with `size` bytes of a repeating pattern.
+    FileManagerFile stored(const QString& name, int size = 1 << 20) {
+        QByteArray bytes(size, '\0');
+        for (int i = 0; i < size; ++i) bytes[i] = char('a' + i % 26);
+        writeFile(server.storageRoot() + QLatin1Char('/') + name, bytes);
+        FileManagerFile f;
+        f.id = name;
+        f.name = name;
+        f.parentId = QStringLiteral("root");
+        return f;
+    }
+    QByteArray content(const QString& name) const {
+        return readFile(server.storageRoot() + QLatin1Char('/') + name);
+    }
+    // Every entry of the target folder, hidden ones (part files) included.
+    QStringList targetEntries() const {
+        return QDir(target.path())
+            .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    const FileDownload& only() const { return *downloads.state().downloads.back(); }
+};
+
+struct OutcomeCase {
+    const char* name;
+    std::function<void(RemoteFaults&)> fault;
+    bool succeeds;
+};
+
+class DownloadOutcomes : public Downloads, public testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(DownloadOutcomes, TheRowTellsTheOutcomeAndNoPartialFileStays) {
+    const OutcomeCase& c = GetParam();
+    const FileManagerFile file = stored(QStringLiteral("report.bin"));
+    if (c.fault) c.fault(server.faults);
+    const QString path = target.filePath("report.bin");
+    const auto written =
+        runTask(downloads.downloadFile(DownloadFileAction::downloadClient, file, path, repo));
+    const FileDownload& row = only();
+    EXPECT_TRUE(row.isFinished);
+    EXPECT_FALSE(row.isCanceled);
+    EXPECT_FALSE(downloads.state().uploading);
+    EXPECT_TRUE(queue.state().finished);
+    if (c.succeeds) {
+        EXPECT_EQ(written, path);
+        EXPECT_FALSE(row.failure);
+        EXPECT_EQ(row.progress, 100);
+        EXPECT_EQ(readFile(path), content(QStringLiteral("report.bin")));
+        EXPECT_EQ(targetEntries(), QStringList{"report.bin"});
+    } else {
+        EXPECT_EQ(written, std::nullopt);
+        ASSERT_TRUE(row.failure);
+        // Listed among the failures of the queue, not as downloaded.
+        EXPECT_EQ(queue.state().errorActions().size(), 1u);
+        EXPECT_TRUE(targetEntries().isEmpty()) << targetEntries().join(",").toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DownloadOutcomes,
+    testing::Values(
+        OutcomeCase{"success", {}, true},
+        OutcomeCase{"status500", [](RemoteFaults& f) { f.failDownloads = true; }, false},
+        OutcomeCase{"droppedHalfway", [](RemoteFaults& f) { f.dropDownloads = true; }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Downloads, CancelAtThirtyPercentEndsCancelledAndARetryStartsOverUnderTheSameId) {
+    const FileManagerFile file = stored(QStringLiteral("big.bin"), 4 << 20);
+    server.faults.stallDownloadsAt = 0.3;
+    const QString path = target.filePath("big.bin");
+    auto task = downloads.downloadFile(DownloadFileAction::downloadClient, file, path, repo);
+    ASSERT_TRUE(waitUntil([&] { return only().progress >= 29; }, 10000));
+    const QString id = only().id;
+    // Not retried while it runs.
+    EXPECT_FALSE(downloads.canRetry(id));
+    downloads.cancelDownload(id);
+    EXPECT_TRUE(only().isCanceled);
+    EXPECT_EQ(runTask(std::move(task)), std::nullopt);
+    EXPECT_TRUE(only().isFinished);
+    EXPECT_TRUE(only().isCanceled);
+    EXPECT_FALSE(only().failure);
+    EXPECT_FALSE(downloads.state().uploading);
+    EXPECT_TRUE(targetEntries().isEmpty());
+    // Cancelled is ended: it counts as finished in the queue and can be retried.
+    EXPECT_EQ(queue.state().finishedActions().size(), 1u);
+    ASSERT_TRUE(downloads.canRetry(id));
+
+    server.resetFaults();
+    EXPECT_EQ(runTask(downloads.retryDownload(id)), path);
+    EXPECT_EQ(downloads.state().downloads.size(), 1u);
+    EXPECT_EQ(only().id, id);
+    EXPECT_FALSE(only().isCanceled);
+    EXPECT_EQ(only().progress, 100);
+    EXPECT_EQ(readFile(path), content(QStringLiteral("big.bin")));
+    EXPECT_EQ(targetEntries(), QStringList{"big.bin"});
+}
+
+TEST_F(Downloads, SeveralFilesLandInsideTheFolderUnderSafeFreeNames) {
+    // Names a server may send: a climb out of the folder, a sub-path, a duplicate and a name
+    // that a file in the folder already has.
+    std::vector<FileManagerFile> files;
+    for (const char* id : {"one.txt", "two.txt", "three.txt", "four.txt"})
+        files.push_back(stored(QString::fromLatin1(id), 64));
+    files[0].name = QStringLiteral("../x");
+    files[1].name = QStringLiteral("a/b");
+    files[2].name = QStringLiteral("b");
+    files[3].name = QStringLiteral("kept.txt");
+    writeFile(target.filePath("kept.txt"), "mine");
+    ScriptedPicker picker;
+    picker.answers.push_back(target.path());
+    runTask(downloadFiles(DownloadCommands{downloads, picker, nullptr}, files, repo));
+    EXPECT_EQ(picker.asked, QStringList{"folder"});
+    ASSERT_TRUE(waitUntil([&] { return !downloads.state().uploading; }, 10000));
+    ASSERT_EQ(downloads.state().downloads.size(), 4u);
+    QStringList shown;
+    for (const auto& d : downloads.state().downloads) {
+        EXPECT_FALSE(d->failure) << d->file.name.toStdString();
+        ASSERT_TRUE(d->path);
+        EXPECT_EQ(QFileInfo(*d->path).absolutePath(), QFileInfo(target.path()).absoluteFilePath());
+        shown << d->shownName();
+    }
+    EXPECT_EQ(shown, (QStringList{"..x", "ab", "b", "kept_1.txt"}));
+    EXPECT_EQ(targetEntries(), (QStringList{"..x", "ab", "b", "kept.txt", "kept_1.txt"}));
+    // Nothing replaced.
+    EXPECT_EQ(readFile(target.filePath("kept.txt")), "mine");
+}
+
+// Two downloads into one folder that start before either ends: each reserves its name at the
+// start, so neither picks the other's, and the last step never replaces a file.
+TEST_F(Downloads, OverlappingDownloadsOfOneNameIntoOneFolderBothArrive) {
+    FileManagerFile first = stored(QStringLiteral("one.bin"), 2 << 20);
+    FileManagerFile second = stored(QStringLiteral("two.bin"), 3 << 20);
+    first.name = second.name = QStringLiteral("report.txt");
+    ScriptedPicker picker;
+    picker.answers = {target.path(), target.path()};
+    // Each a download of several files, as two selections downloaded one after the other.
+    runTask(downloadFiles(DownloadCommands{downloads, picker, nullptr}, {first, first}, repo));
+    runTask(downloadFiles(DownloadCommands{downloads, picker, nullptr}, {second, second}, repo));
+    ASSERT_TRUE(waitUntil([&] { return !downloads.state().uploading; }, 20000));
+    for (const auto& d : downloads.state().downloads) EXPECT_FALSE(d->failure);
+    EXPECT_EQ(targetEntries(),
+              (QStringList{"report.txt", "report_1.txt", "report_2.txt", "report_3.txt"}));
+    // Each file once per download, under the name its row shows.
+    std::map<QByteArray, int> contents;
+    for (const auto& d : downloads.state().downloads) {
+        ASSERT_TRUE(d->path);
+        ++contents[readFile(*d->path)];
+    }
+    EXPECT_EQ(contents[content("one.bin")], 2);
+    EXPECT_EQ(contents[content("two.bin")], 2);
+}
+
+// A name from a service proposed in the save dialog stays a plain name in the dialog's folder;
+// the path the dialog answers is checked before anything is written.
+TEST_F(Downloads, TheSaveDialogGetsASafeNameAndItsAnswerIsChecked) {
+    struct Case {
+        const char* serviceName;
+        const char* proposed;
+        // The dialog's answer, relative to the target folder unless it is empty or absolute.
+        QString answer;
+        // The file written, relative to the target folder; empty: nothing.
+        QString written;
+    };
+    writeFile(target.filePath("kept.txt"), "mine");
+    const Case cases[] = {
+        {"../../up.txt", "....up.txt", "up.txt", "up.txt"},
+        {"~/home.txt", "_home.txt", "home.txt", "home.txt"},
+        {"/etc/passwd", "etcpasswd", "passwd", "passwd"},
+        {"C:\\Windows\\win.ini", "CWindowswin.ini", "win.ini", "win.ini"},
+        // The user typed a device name: it is written under the download's safe form.
+        {"con.txt", "con_.txt", "CON", "CON_"},
+        // Chosen over an existing file: the user agreed to replace it.
+        {"kept.txt", "kept.txt", "kept.txt", "kept.txt"},
+        {"rel.txt", "rel.txt", "relative/rel.txt", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.serviceName);
+        FileManagerFile file = stored(QStringLiteral("content.bin"), 64);
+        file.name = QString::fromUtf8(c.serviceName);
+        const std::size_t before = downloads.state().downloads.size();
+        ScriptedPicker picker;
+        picker.answers.push_back(c.answer.startsWith("relative/") ? c.answer.mid(9)
+                                                                  : target.filePath(c.answer));
+        runTask(downloadFiles(DownloadCommands{downloads, picker, nullptr}, {file}, repo));
+        ASSERT_EQ(picker.asked.size(), 1);
+        EXPECT_TRUE(picker.asked[0].startsWith(QStringLiteral("save %1 ").arg(c.proposed)))
+            << picker.asked[0].toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !downloads.state().uploading; }, 10000));
+        if (c.written.isEmpty()) {
+            EXPECT_EQ(downloads.state().downloads.size(), before);
+            continue;
+        }
+        ASSERT_EQ(downloads.state().downloads.size(), before + 1);
+        EXPECT_EQ(only().path, target.filePath(c.written));
+        EXPECT_EQ(readFile(target.filePath(c.written)), content("content.bin"));
+        QFile::remove(target.filePath(c.written));
+    }
+}
+
+TEST_F(Downloads, ACancelledDialogDownloadsNothingAndOneFileAsksForAPath) {
+    const FileManagerFile file = stored(QStringLiteral("report.final.pdf"), 64);
+    ScriptedPicker picker;
+    picker.answers.push_back(std::nullopt);
+    runTask(downloadFiles(DownloadCommands{downloads, picker, nullptr}, {file, file}, repo));
+    runTask(downloadFiles(DownloadCommands{downloads, picker, nullptr}, {file}, repo));
+    EXPECT_EQ(picker.asked, (QStringList{"folder", "save report.final.pdf .pdf"}));
+    EXPECT_TRUE(downloads.state().downloads.empty());
+    EXPECT_TRUE(queue.state().currentActions.empty());
+}
+
+TEST_F(Downloads, EveryRunHasItsOwnIdAndThePreviewFindsItsRunByFileId) {
+    const FileManagerFile file = stored(QStringLiteral("p.pdf"), 64);
+    const auto first =
+        runTask(downloads.downloadFile(DownloadFileAction::downloadInApp, file, {}, repo));
+    const auto second =
+        runTask(downloads.downloadFile(DownloadFileAction::downloadInApp, file, {}, repo));
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    ASSERT_EQ(downloads.state().downloads.size(), 2u);
+    EXPECT_NE(downloads.state().downloads[0]->id, downloads.state().downloads[1]->id);
+    EXPECT_EQ(downloads.state().inAppOf(file.id), downloads.state().downloads[1].get());
+    EXPECT_EQ(readFile(*second), content(QStringLiteral("p.pdf")));
+}
+
+}  // namespace
+}  // namespace corvanta::test

@@ -1,0 +1,213 @@
+#include "features/transfers/utils/download_target.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "features/file_manager/utils/item_names.h"
+#include "features/storage/models/action_exception.h"
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#endif
+
+namespace corvanta {
+namespace {
+
+constexpr int kFreeNameTries = 10000;
+
+[[noreturn]] void cannotWrite(const QString& path, const QString& cause) {
+    throw ActionException::unknow(
+        QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), cause));
+}
+
+QString candidate(const QString& path, int n) {
+    if (n == 0) return path;
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    return info.dir().filePath(
+        QStringLiteral("%1_%2%3").arg(nameStem(name)).arg(n).arg(nameExtension(name)));
+}
+
+#ifdef Q_OS_UNIX
+// Makes an empty file at `path` unless anything is there; its identity, or none when taken.
+std::optional<std::pair<quint64, quint64>> createExclusive(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST) return std::nullopt;
+        cannotWrite(path, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    struct stat info;
+    const bool known = ::fstat(fd, &info) == 0;
+    ::close(fd);
+    if (!known) cannotWrite(path, QString::fromLocal8Bit(std::strerror(errno)));
+    return std::make_pair(quint64(info.st_dev), quint64(info.st_ino));
+}
+#else
+std::optional<std::pair<quint64, quint64>> createExclusive(const QString& path) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return std::make_pair(0, 0);
+    if (QFileInfo::exists(path)) return std::nullopt;
+    cannotWrite(path, file.errorString());
+}
+#endif
+
+// A new empty owner-only file beside `target` that the transfer writes.
+QString createPartFile(const QString& target) {
+    const QFileInfo info(target);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString part = info.dir().filePath(
+            QStringLiteral(".%1.%2.part")
+                .arg(info.fileName())
+                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        QFile file(part);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            return part;
+        }
+    }
+    cannotWrite(info.path(), QStringLiteral("no temporary file can be made there"));
+}
+
+}  // namespace
+
+bool moveWithoutReplacing(const QString& from, const QString& to) {
+#ifdef Q_OS_UNIX
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0)
+        return true;
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS)
+        cannotWrite(to, QString::fromLocal8Bit(std::strerror(errno)));
+#endif
+    // A file system without that rename: a new link never replaces, then the old name goes.
+    if (::link(source.constData(), target.constData()) != 0) {
+        if (errno == EEXIST) return false;
+        cannotWrite(to, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    ::unlink(source.constData());
+    return true;
+#else
+    // QFile::rename never replaces an existing file.
+    if (QFile::rename(from, to)) return true;
+    if (QFileInfo::exists(to)) return false;
+    cannotWrite(to, QStringLiteral("the file cannot be moved there"));
+#endif
+}
+
+DownloadTarget DownloadTarget::reserve(const QString& path, bool replaceChosen) {
+    DownloadTarget target;
+    target.replaceChosen_ = replaceChosen;
+    for (int n = 0; n < kFreeNameTries && target.path_.isEmpty(); ++n) {
+        const QString at = candidate(path, n);
+        if (auto made = createExclusive(at)) {
+            target.path_ = at;
+            target.placeholder_ = made;
+        } else if (replaceChosen) {
+            // The user agreed to replace what is there; it stays until the download is complete.
+            target.path_ = at;
+        }
+    }
+    if (target.path_.isEmpty()) cannotWrite(path, QStringLiteral("no free name is left"));
+    try {
+        target.part_ = createPartFile(target.path_);
+    } catch (...) {
+        target.discard();
+        throw;
+    }
+    return target;
+}
+
+DownloadTarget::DownloadTarget(DownloadTarget&& other) noexcept
+    : path_(std::move(other.path_)),
+      part_(std::move(other.part_)),
+      replaceChosen_(other.replaceChosen_),
+      placeholder_(other.placeholder_),
+      done_(other.done_) {
+    other.done_ = true;
+}
+
+DownloadTarget& DownloadTarget::operator=(DownloadTarget&& other) noexcept {
+    if (this != &other) {
+        discard();
+        path_ = std::move(other.path_);
+        part_ = std::move(other.part_);
+        replaceChosen_ = other.replaceChosen_;
+        placeholder_ = other.placeholder_;
+        done_ = other.done_;
+        other.done_ = true;
+    }
+    return *this;
+}
+
+DownloadTarget::~DownloadTarget() {
+    discard();
+}
+
+bool DownloadTarget::placeholderIsOurs() const {
+    if (!placeholder_) return false;
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (::lstat(QFile::encodeName(path_).constData(), &info) != 0) return false;
+    return S_ISREG(info.st_mode) && info.st_size == 0 &&
+           quint64(info.st_dev) == placeholder_->first &&
+           quint64(info.st_ino) == placeholder_->second;
+#else
+    const QFileInfo info(path_);
+    return info.isFile() && info.size() == 0;
+#endif
+}
+
+QString DownloadTarget::moveToFreeName() {
+    for (int n = 0; n < kFreeNameTries; ++n) {
+        const QString at = candidate(path_, n);
+        if (moveWithoutReplacing(part_, at)) return at;
+    }
+    cannotWrite(path_, QStringLiteral("no free name is left"));
+}
+
+QString DownloadTarget::commit() {
+    if (done_) cannotWrite(path_, QStringLiteral("the download was already put in place"));
+    QString written;
+    if (placeholderIsOurs()) {
+        // Our own empty reservation gives way to the complete file; should another file take the
+        // name in between, the download goes beside it.
+        QFile::remove(path_);
+        written = moveToFreeName();
+    } else if (replaceChosen_ && !placeholder_) {
+        std::error_code error;
+        std::filesystem::rename(std::filesystem::path(part_.toStdString()),
+                                std::filesystem::path(path_.toStdString()), error);
+        if (error) cannotWrite(path_, QString::fromStdString(error.message()));
+        written = path_;
+    } else {
+        // The reservation was replaced meanwhile (by another download the user let replace it):
+        // that file stays, this one goes beside it.
+        written = moveToFreeName();
+    }
+    placeholder_.reset();
+    done_ = true;
+    return written;
+}
+
+void DownloadTarget::discard() {
+    if (done_) return;
+    done_ = true;
+    if (!part_.isEmpty()) QFile::remove(part_);
+    if (placeholderIsOurs()) QFile::remove(path_);
+    placeholder_.reset();
+}
+
+}  // namespace corvanta

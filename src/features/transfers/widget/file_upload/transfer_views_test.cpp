@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QListView>
+#include <QProgressBar>
+
+#include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
+#include "features/transfers/cubit/actions_view/actions_view_cubit.h"
+#include "features/transfers/cubit/copy_action/copy_action_state.h"
+#include "features/transfers/cubit/download/download_file_cubit.h"
+#include "features/transfers/cubit/download/in_app_download_cubit.h"
+#include "features/transfers/cubit/upload/upload_file_cubit.h"
+#include "features/transfers/widget/file_upload/actions_view_listener_view.h"
+#include "features/transfers/widget/overlay/in_app_file_downloading_overlay.h"
+#include "support/fake_clock.h"
+#include "support/temp_hydrated_store.h"
+#include "support/test_support.h"
+
+namespace corvanta::test {
+namespace {
+
+std::shared_ptr<FileUpload> upload(const QString& name, double percentage, bool finished,
+                                   std::optional<ActionException> error, int minute) {
+    auto u = std::make_shared<FileUpload>();
+    u->id = name;
+    u->filename = name;
+    u->progress = percentage;
+    u->isFinished = finished;
+    u->failure = std::move(error);
+    u->started = QDateTime(QDate(2026, 1, 1), QTime(9, minute));
+    return u;
+}
+
+class TransferViews : public testing::Test {
+protected:
+    FakeClock clock;
+    TempHydratedStore store;
+    ActionsQueueCubit queue{clock};
+    ActionsViewCubit view{*store};
+    UploadFileCubit uploads{UploadServices{queue, clock, nullptr, {}, {}}};
+    DownloadFileCubit downloads{queue, clock};
+    TransferListActions actions() { return {queue, uploads, downloads, &view, {}}; }
+};
+
+TEST_F(TransferViews, TheListShowsSectionsRowsAndCountersOfTheQueue) {
+    ActionsViewListenerView panel(actions());
+    panel.resize(280, 520);
+    panel.show();
+    FileUploadList& list = *panel.list();
+    EXPECT_EQ(list.model()->rowCount(), 1);  // the placeholder
+    EXPECT_TRUE(list.statusBar()->text().contains(": 0"));
+    queue.addOrUpdateAction(upload("running.pdf", 45, false, std::nullopt, 5));
+    queue.addOrUpdateAction(upload("waiting.docx", 0, false, std::nullopt, 4));
+    queue.addOrUpdateAction(upload("broken.xlsx", 0, true,
+                                   ActionException(QStringLiteral("Upload failed"),
+                                                   QStringLiteral("The service refused the file")),
+                                   3));
+    queue.addOrUpdateAction(upload("done.txt", 100, true, std::nullopt, 2));
+    auto cancelled = upload("stopped.png", 0, true, std::nullopt, 1);
+    cancelled->isCanceled = true;
+    queue.addOrUpdateAction(cancelled);
+    // The burst of changes reaches the list with the next turn of the event loop.
+    EXPECT_EQ(list.model()->rowCount(), 1);
+    QApplication::processEvents();
+    // running, waiting, failed title, failed, finished title, two finished
+    EXPECT_EQ(list.model()->rowCount(), 7);
+    EXPECT_EQ(list.statusBar()->text(), QStringLiteral("Active: 2   Finished: 2   Error: 1"));
+    const TransferRow failed = list.model()->rowAt(3);
+    EXPECT_EQ(failed.title, "broken.xlsx");
+    EXPECT_EQ(failed.controls, (TransferControls{true, false, true}));
+    EXPECT_EQ(list.model()->rowAt(0).controls, (TransferControls{false, true, false}));
+    EXPECT_EQ(list.model()->rowAt(5).controls, (TransferControls{false, false, true}));
+    EXPECT_EQ(list.model()->rowAt(6).status, "Canceled");
+    QApplication::processEvents();
+    panel.grab().save(screensDir(QStringLiteral("transfers")) + "/transfer_list.png");
+
+    // The remove control takes the entry out of the queue.
+    list.pressControl(5, TransferRowDelegate::Control::remove);
+    list.rebuild();
+    EXPECT_EQ(list.model()->rowCount(), 6);
+    EXPECT_FALSE(queue.state().find("done.txt"));
+}
+
+TEST_F(TransferViews, AGrowingFailureCountOpensThePanelOnce) {
+    ActionsViewListenerView panel(actions());
+    view.changeActionsViewVisibility(false);
+    EXPECT_TRUE(panel.isHidden());
+    queue.addOrUpdateAction(upload("a", 10, false, std::nullopt, 1));
+    EXPECT_FALSE(view.state().showActions);
+    queue.addOrUpdateAction(upload("a", 0, true, ActionException(QStringLiteral("x")), 1));
+    EXPECT_TRUE(view.state().showActions);
+    EXPECT_FALSE(panel.isHidden());
+    // The user closes it again; a change that adds no failure leaves it closed.
+    view.changeActionsViewVisibility();
+    queue.addOrUpdateAction(upload("b", 50, false, std::nullopt, 2));
+    EXPECT_FALSE(view.state().showActions);
+}
+
+TEST_F(TransferViews, TheOverlayAppearsOnlyAfterASecondOfDownloading) {
+    InAppDownloadCubit inApp;
+    QWidget page;
+    page.resize(640, 480);
+    InAppFileDownloadingOverlay overlay(inApp, clock, &page);
+    page.show();
+    FileManagerFile file;
+    file.name = QStringLiteral("contract.pdf");
+    // A quick download never shows it.
+    inApp.emit({0, true, file});
+    clock.advance(std::chrono::milliseconds(500));
+    inApp.emit(InAppDownloadState{});
+    clock.advance(std::chrono::milliseconds(1000));
+    EXPECT_FALSE(overlay.shown());
+    // A slow one shows it from the first second until it ends.
+    inApp.emit({0, true, file});
+    clock.advance(std::chrono::milliseconds(999));
+    EXPECT_FALSE(overlay.shown());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(overlay.shown());
+    EXPECT_TRUE(overlay.isVisible());
+    inApp.emit({60, true, file});
+    EXPECT_EQ(overlay.progress()->value(), 60);
+    QApplication::processEvents();
+    page.grab().save(screensDir(QStringLiteral("transfers")) + "/download_overlay.png");
+    inApp.emit(InAppDownloadState{});
+    EXPECT_FALSE(overlay.shown());
+    EXPECT_FALSE(overlay.isVisible());
+}
+
+TEST_F(TransferViews, AFolderUploadListsItsFailedItemsAndTheDrawerOpensOnFailure) {
+    QWidget page;
+    page.resize(700, 560);
+    FileUploadDrawer drawer(actions(), &page);
+    page.show();
+    EXPECT_FALSE(drawer.isOpen());
+    auto paste = std::make_shared<PasteAction>();
+    paste->id = QStringLiteral("folder-upload");
+    paste->isUpload = true;
+    paste->finishedTitle = QStringLiteral("Photos");
+    paste->started = QDateTime(QDate(2026, 1, 1), QTime(9, 9));
+    paste->isFinished = true;
+    paste->addFailure({QStringLiteral("/home/u/Photos/raw.cr2"), QStringLiteral("raw.cr2"), false,
+                       ActionException(QStringLiteral("Upload failed"),
+                                       QStringLiteral("The file is larger than allowed"))});
+    queue.addOrUpdateAction(upload("notes.txt", 100, true, std::nullopt, 1));
+    EXPECT_FALSE(drawer.isOpen());
+    queue.addOrUpdateAction(paste);
+    EXPECT_TRUE(drawer.isOpen());
+    EXPECT_TRUE(drawer.isVisible());
+    EXPECT_EQ(drawer.geometry().right(), page.rect().right());
+    QApplication::processEvents();
+    TransferListModel& model = *drawer.list()->model();
+    ASSERT_EQ(model.rowCount(), 5);  // placeholder, failed title, paste, finished title, upload
+    const TransferRow row = model.rowAt(2);
+    EXPECT_EQ(row.title, "Upload Photos");
+    EXPECT_EQ(
+        row.failedItems,
+        (std::vector<std::pair<QString, QString>>{{"raw.cr2", "The file is larger than allowed"}}));
+    EXPECT_EQ(row.controls, (TransferControls{false, false, true}));
+    // The panel makes the row taller than a plain one.
+    QStyleOptionViewItem option;
+    option.font = drawer.list()->view()->font();
+    EXPECT_GT(drawer.list()->view()->itemDelegate()->sizeHint(option, model.index(2)).height(),
+              drawer.list()->view()->itemDelegate()->sizeHint(option, model.index(4)).height());
+    page.grab().save(screensDir(QStringLiteral("transfers")) + "/failed_items_drawer.png");
+    // Closed by the user, it stays closed until another failure arrives.
+    drawer.close();
+    queue.addOrUpdateAction(upload("more.txt", 100, true, std::nullopt, 2));
+    EXPECT_FALSE(drawer.isOpen());
+}
+
+}  // namespace
+}  // namespace corvanta::test
