@@ -158,6 +158,7 @@ void App::registerPages() {
     registerHomePage();
     registerSmartUploadEntries(registry_, [this] { return window(); });
     registerSmartSearchPages();
+    registerSmartUploadPage();
     registerTaskBoardPages();
     registerSmartChatPage();
     registerSignInPages(*router_, registry_, signInPageHooks());

@@ -329,15 +329,16 @@ void App::registerHomePage() {
                                       registry_.get<HomeLaunchers>(), registry_.get<Clock>());
             services.tabPage = [this, &router](const QString& route, HomePageHolders& holders) {
                 // The file manager tab shares the page's toolbar holder with the app bar.
-                return buildTabPage(router, route, [this, &holders](const QString& name) -> QWidget* {
-                    if (name == QLatin1String("SmartChatRoute") && holders.smartChat)
-                        return smartChatPage(*holders.smartChat, holders.toolbar.get());
-                    const bool files = name == QLatin1String("FileManagerTabRoute");
-                    return files && fileManagerTabPage_
-                               ? fileManagerTabPage_(holders.toolbar.get(),
-                                                     holders.notifications.get())
-                               : nullptr;
-                });
+                return buildTabPage(
+                    router, route, [this, &holders](const QString& name) -> QWidget* {
+                        if (name == QLatin1String("SmartChatRoute") && holders.smartChat)
+                            return smartChatPage(*holders.smartChat, holders.toolbar.get());
+                        const bool files = name == QLatin1String("FileManagerTabRoute");
+                        return files && fileManagerTabPage_
+                                   ? fileManagerTabPage_(holders.toolbar.get(),
+                                                         holders.notifications.get())
+                                   : nullptr;
+                    });
             };
             services.hasTabPage = [&router](const QString& route) {
                 return tabHasPage(router, route);
@@ -434,6 +435,18 @@ void App::registerHomePage() {
                 runHomeDeepLinkAction(links, state);
             };
             auto* home = new HomePage(std::move(services));
+            if (auto* managers = registry_.find<SmartUploadFileManagers>()) {
+                // Files continued as plain uploads go to the folder of the page's tab.
+                QPointer<HomePage> shown(home);
+                const auto tabOf = [shown](bool last) -> FileManagerCubit* {
+                    if (!shown || !shown->holders().toolbar) return nullptr;
+                    const auto& state = shown->holders().toolbar->state();
+                    return last ? state.backgroundSelectedFileManager.data()
+                                : state.selectedFileManager.data();
+                };
+                managers->selected = [tabOf] { return tabOf(false); };
+                managers->lastSelected = [tabOf] { return tabOf(true); };
+            }
             installSmartUploadDropRegion(registry_, home);
             *page = home;
             return home;

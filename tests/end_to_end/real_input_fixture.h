@@ -168,6 +168,17 @@ protected:
         return QPoint(place->first.left() + 12, place->first.center().y());
     }
 
+    // Opens the demo's "Finance | Invoices" library and its folder "2024" by clicks, then waits
+    // for `row` in it.
+    bool openInvoices2024(const QString& row) {
+        if (!click(QStringLiteral("list item"), kInvoices)) return false;
+        if (!waitListed(QStringLiteral("2024"))) return false;
+        const auto year = nameOf(QStringLiteral("2024"));
+        if (!year) return false;
+        input().click(*year);
+        return waitListed(row);
+    }
+
     // Presses "Sign in with Microsoft" until the sign-in page (or, signed in by the peer, the
     // home page) shows: on a loaded machine the list's slide may still move the button when the
     // first click lands.

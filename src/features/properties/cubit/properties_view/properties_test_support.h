@@ -35,6 +35,9 @@ public:
     explicit PropertiesRepository(const QString& id = "L1", const QString& tenant = "T1")
         : IFileManagerRepository(propertiesLibrary(id, tenant)) {}
     QString tenantId() const override { return info().tenantIdText(); }
+    QStringList pathComponents(const QString& path, bool) const override {
+        return path.split(u'/', Qt::SkipEmptyParts);
+    }
     bool previewUriSupported(const FileManagerFile&) const override { return uri; }
     bool previewPngSupported(const FileManagerFile&) const override { return png; }
     QCoro::Task<std::optional<QString>> loadPreviewUri(QString fileId) override {
@@ -132,31 +135,31 @@ inline json propertiesType() {
         return f;
     };
     json type = {{"documentTypeId", 10},
-            {"name", "Invoice"},
-            {"namingTemplate", "Invoice [[!11]]"},
-            {"pathTemplate", "[[!11]]/[[!13]]"},
-            {"tagGroups", {{{"name", "Invoice data"}, {"guid", "g1"}, {"order", 0}}}},
-            {"customFieldDocumentTypes",
-             {{{"group", "g1"},
-               {"order", 0},
-               {"required", true},
-               {"customField", field(11, "Customer", 0)}},
-              {{"group", "g1"},
-               {"order", 1},
-               {"defaultValue", "Open"},
-               {"customField", field(12, "Status", 7,
-                                     {{"customFieldSelectionItems",
-                                       {{{"id", 1}, {"text", "Open"}, {"order", 0}},
-                                        {{"id", 2}, {"text", "Paid"}, {"order", 1}}}}})}},
-              {{"group", "g1"},
-               {"order", 2},
-               {"defaultValue", "[today]"},
-               {"dateFormat", "dd.MM.yyyy|yyyy"},
-               {"customField", field(13, "Due date", 4)}},
-              {{"group", "g1"},
-               {"order", 3},
-               {"workflowManaged", true},
-               {"customField", field(14, "Amount", 3, {{"decimalDigits", 2}})}}}}};
+                 {"name", "Invoice"},
+                 {"namingTemplate", "Invoice [[!11]]"},
+                 {"pathTemplate", "[[!11]]/[[!13]]"},
+                 {"tagGroups", {{{"name", "Invoice data"}, {"guid", "g1"}, {"order", 0}}}},
+                 {"customFieldDocumentTypes",
+                  {{{"group", "g1"},
+                    {"order", 0},
+                    {"required", true},
+                    {"customField", field(11, "Customer", 0)}},
+                   {{"group", "g1"},
+                    {"order", 1},
+                    {"defaultValue", "Open"},
+                    {"customField", field(12, "Status", 7,
+                                          {{"customFieldSelectionItems",
+                                            {{{"id", 1}, {"text", "Open"}, {"order", 0}},
+                                             {{"id", 2}, {"text", "Paid"}, {"order", 1}}}}})}},
+                   {{"group", "g1"},
+                    {"order", 2},
+                    {"defaultValue", "[today]"},
+                    {"dateFormat", "dd.MM.yyyy|yyyy"},
+                    {"customField", field(13, "Due date", 4)}},
+                   {{"group", "g1"},
+                    {"order", 3},
+                    {"workflowManaged", true},
+                    {"customField", field(14, "Amount", 3, {{"decimalDigits", 2}})}}}}};
     for (json& p : type["customFieldDocumentTypes"]) {
         for (const char* flag : {"workflowManaged", "overallSearch", "isAiKeyColumn",
                                  "isAiPredictionColumn", "isAiContectColumn"})
