@@ -86,7 +86,8 @@ TEST_F(RealInputTest, SmartUploadOfAStoredFileFromTheToolbarAndTheItemMenu) {
     const auto box = selectionBoxOf(invoice);
     ASSERT_TRUE(box);
     input().click(*box);
-    ASSERT_TRUE(clickToolbar(QStringLiteral("Smart upload"))) << screenText();
+    // The toolbar's "Smart Upload" (the drawer's "Smart upload" is the picker).
+    ASSERT_TRUE(clickToolbar(QStringLiteral("Smart Upload"))) << screenText();
     ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Smart upload"), 60s))
         << screenText();
     // The header's second line names the fetched copy.
@@ -103,7 +104,7 @@ TEST_F(RealInputTest, SmartUploadOfAStoredFileFromTheToolbarAndTheItemMenu) {
     const auto name = nameOf(invoice);
     ASSERT_TRUE(name);
     input().click(*name, XInput::Button::right);
-    ASSERT_TRUE(chooseFromMenu(QStringLiteral("Smart upload"))) << screenText();
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("Smart Upload"))) << screenText();
     ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Smart upload"), 60s))
         << screenText();
     EXPECT_TRUE(shown(QStringLiteral("label"), invoice, 30s)) << screenText();
@@ -114,9 +115,9 @@ TEST_F(RealInputTest, SmartUploadOfAStoredFileFromTheToolbarAndTheItemMenu) {
     ASSERT_TRUE(program_->answers(2s));
 }
 
-// Three invoices chosen together: the predicted library and type apply to the batch, the
-// buttons step through the files, and the missing-values warning leads to the invoice whose
-// amount and due date are missing.
+// Three invoices chosen together: the type chosen from the list and the AI's values, the buttons
+// step through the files, and the missing-values warning leads to the invoice whose amount and
+// due date are missing.
 TEST_F(RealInputTest, SmartUploadOfThreeFilesLeadsToTheOneWithMissingValues) {
     const QString samples = home_.filePath(QStringLiteral("samples"));
     ASSERT_TRUE(writeSamples(samples));
@@ -137,11 +138,12 @@ TEST_F(RealInputTest, SmartUploadOfThreeFilesLeadsToTheOneWithMissingValues) {
     input().key(QStringLiteral("Return"));
     ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Smart upload"), 60s))
         << screenText();
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Finance | Invoices"), 60s))
+    // A batch is typed by hand (no prediction of library or type), then the AI fills the values
+    // of every file.
+    ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Invoice"), 60s)) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("AI suggestions"), 30s))
         << screenText();
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Invoice"), 60s))
-        << screenText();
-    ASSERT_TRUE(shown(QStringLiteral("label"), QStringLiteral("Invoice ACME 2024-117.pdf"), 30s))
+    ASSERT_TRUE(shown(QStringLiteral("label"), QStringLiteral("Invoice 2024-117.pdf"), 60s))
         << screenText();
     snapshot(QStringLiteral("smart-upload-batch-1-first"));
 
