@@ -80,6 +80,14 @@ protected:
         return std::nullopt;
     }
 
+    // Presses an open dialog's push button once it shows; false when it never does.
+    bool pressDialogButton(const QString& name, std::chrono::milliseconds deadline = 30s) {
+        std::optional<QPoint> at;
+        if (!waitFor([&] { return (at = dialogButton(name)).has_value(); }, deadline)) return false;
+        input().click(*at);
+        return true;
+    }
+
     // Every shown control as "role: name" lines, for the message of a failed step.
     std::string screenText() const {
         QString out;

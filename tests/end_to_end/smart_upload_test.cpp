@@ -60,11 +60,7 @@ TEST_F(RealInputTest, SmartUploadFromTheDrawerFilesAnInvoiceByItsPrediction) {
     ASSERT_TRUE(shown(QStringLiteral("label"), QStringLiteral("Invoice 2024-117.pdf"), 60s))
         << screenText();
     snapshot(QStringLiteral("smart-upload-2-values"));
-    std::optional<QPoint> upload;
-    ASSERT_TRUE(waitFor([&] {
-        return (upload = dialogButton(QStringLiteral("Upload"))).has_value();
-    })) << screenText();
-    input().click(*upload);
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Upload"))) << screenText();
     EXPECT_TRUE(waitFor(
         [&] {
             const QString stored = storedTypes(*peers_).join(QLatin1Char(','));
@@ -93,11 +89,7 @@ TEST_F(RealInputTest, SmartUploadOfAStoredFileFromTheToolbarAndTheItemMenu) {
     // The header's second line names the fetched copy.
     EXPECT_TRUE(shown(QStringLiteral("label"), invoice, 30s)) << screenText();
     snapshot(QStringLiteral("smart-upload-stored-1-toolbar"));
-    std::optional<QPoint> cancel;
-    ASSERT_TRUE(waitFor([&] {
-        return (cancel = dialogButton(QStringLiteral("Cancel"))).has_value();
-    })) << screenText();
-    input().click(*cancel);
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Cancel"))) << screenText();
     ASSERT_TRUE(waitFor([&] { return !dialogButton(QStringLiteral("Cancel")).has_value(); }, 20s))
         << screenText();
 
@@ -109,9 +101,7 @@ TEST_F(RealInputTest, SmartUploadOfAStoredFileFromTheToolbarAndTheItemMenu) {
         << screenText();
     EXPECT_TRUE(shown(QStringLiteral("label"), invoice, 30s)) << screenText();
     snapshot(QStringLiteral("smart-upload-stored-2-menu"));
-    ASSERT_TRUE(
-        waitFor([&] { return (cancel = dialogButton(QStringLiteral("Cancel"))).has_value(); }));
-    input().click(*cancel);
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Cancel"))) << screenText();
     ASSERT_TRUE(program_->answers(2s));
 }
 
@@ -158,10 +148,7 @@ TEST_F(RealInputTest, SmartUploadOfThreeFilesLeadsToTheOneWithMissingValues) {
     ASSERT_TRUE(shown(QStringLiteral("label"), QStringLiteral("Invoice Initech 2024-119.pdf"), 30s))
         << screenText();
     snapshot(QStringLiteral("smart-upload-batch-2-missing"));
-    std::optional<QPoint> cancel;
-    ASSERT_TRUE(
-        waitFor([&] { return (cancel = dialogButton(QStringLiteral("Cancel"))).has_value(); }));
-    input().click(*cancel);
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Cancel"))) << screenText();
     ASSERT_TRUE(program_->answers(2s));
 }
 
