@@ -34,6 +34,13 @@ bool smartUploadShown() {
     return false;
 }
 
+// A small PDF file in the folder; empty text when it cannot be written.
+QString smallPdf(const QTemporaryDir& dir, const char* name) {
+    QFile file(dir.filePath(QString::fromLatin1(name)));
+    if (!file.open(QIODevice::WriteOnly) || file.write("%PDF-1.4\n") < 0) return QString();
+    return file.fileName();
+}
+
 }  // namespace
 
 TEST(SmartUploadLink, NothingOpensBeforeTheUserConfirmsTheFullPath) {
@@ -44,11 +51,8 @@ TEST(SmartUploadLink, NothingOpensBeforeTheUserConfirmsTheFullPath) {
     window.resize(1000, 700);
     window.show();
     QTemporaryDir dir;
-    const QString path = dir.filePath("Invoice 7.pdf");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("%PDF-1.4\n");
-    file.close();
+    const QString path = smallPdf(dir, "Invoice 7.pdf");
+    ASSERT_FALSE(path.isEmpty());
 
     // Relative paths, folders and missing files open nothing.
     test::runTask(openSmartUploadFromLink(registry, &window,
@@ -92,11 +96,8 @@ TEST(SmartUploadDrop, WithoutATabFilesOpenSmartUploadWithoutThePlainChoice) {
     page.show();
     installSmartUploadDropRegion(registry, &page);
     QTemporaryDir dir;
-    const QString path = dir.filePath("Invoice 8.pdf");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("%PDF-1.4\n");
-    file.close();
+    const QString path = smallPdf(dir, "Invoice 8.pdf");
+    ASSERT_FALSE(path.isEmpty());
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(path), QUrl::fromLocalFile(dir.path())});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
