@@ -153,11 +153,13 @@ void App::registerPages() {
         [this, &splash](const RouteMatch&, const StackEntry&, QWidget*) -> QWidget* {
             return new SplashScreenPage(splash, *router_, registry_.get<Clock>());
         });
+    // Before the file manager's actions: its "Smart Upload" needs the smart-upload dialog.
+    registerSmartUploadEntries(registry_, [this] { return window(); });
     registerFileManagerPages();
     registerConnectionDialogs();
     registerHomePage();
-    registerSmartUploadEntries(registry_, [this] { return window(); });
     registerSmartSearchPages();
+    registerSmartUploadPage();
     registerTaskBoardPages();
     registerSmartChatPage();
     registerSignInPages(*router_, registry_, signInPageHooks());

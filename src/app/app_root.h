@@ -54,6 +54,8 @@ namespace file_manager {
 enum class ItemAction;
 }
 struct DocumentTypesServices;
+// The services of the document-type and tag screens, from the registry.
+DocumentTypesServices documentTypesServicesOf(ServiceRegistry& registry);
 struct TaskBoardScreenServices;
 struct TaskPropertiesRequest;
 enum class TaskBoardListDialogType;
@@ -127,6 +129,8 @@ private:
     // The smart search (app_root_search.cpp): its pages, the home page's entries, what a hit's
     // press, menu and drag run.
     void registerSmartSearchPages();
+    // The stand-alone smart upload ("/smart-upload").
+    void registerSmartUploadPage();
     void addSmartSearchHooks(HomePageServices& services);
     const SmartSearchScreenServices* smartSearchServices();
     SmartSearchEntry smartSearchEntry();

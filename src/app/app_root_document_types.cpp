@@ -14,14 +14,18 @@
 namespace corvanta {
 
 DocumentTypesServices App::documentTypesServices() {
+    return documentTypesServicesOf(registry_);
+}
+
+DocumentTypesServices documentTypesServicesOf(ServiceRegistry& registry) {
     DocumentTypesServices services;
-    services.backend = registry_.find<BackendClient>();
-    services.libraries = registry_.find<DocumentLibrariesCubit>();
-    services.permissions = registry_.find<PermissionCubit>();
-    services.clock = registry_.find<Clock>();
-    if (auto* toasts = registry_.find<ToastSink>())
+    services.backend = registry.find<BackendClient>();
+    services.libraries = registry.find<DocumentLibrariesCubit>();
+    services.permissions = registry.find<PermissionCubit>();
+    services.clock = registry.find<Clock>();
+    if (auto* toasts = registry.find<ToastSink>())
         services.toast = [toasts](const Toast& toast) { toasts->showToast(toast); };
-    if (auto* listings = registry_.find<FileManagerSingleton>())
+    if (auto* listings = registry.find<FileManagerSingleton>())
         services.repository = [listings](const QString& driveId) {
             return listings->getRepository(driveId);
         };

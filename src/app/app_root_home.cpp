@@ -435,6 +435,18 @@ void App::registerHomePage() {
                 runHomeDeepLinkAction(links, state);
             };
             auto* home = new HomePage(std::move(services));
+            if (auto* managers = registry_.find<SmartUploadFileManagers>()) {
+                // Files continued as plain uploads go to the folder of the page's tab.
+                QPointer<HomePage> shown(home);
+                const auto tabOf = [shown](bool last) -> FileManagerCubit* {
+                    if (!shown || !shown->holders().toolbar) return nullptr;
+                    const auto& state = shown->holders().toolbar->state();
+                    return last ? state.backgroundSelectedFileManager.data()
+                                : state.selectedFileManager.data();
+                };
+                managers->selected = [tabOf] { return tabOf(false); };
+                managers->lastSelected = [tabOf] { return tabOf(true); };
+            }
             installSmartUploadDropRegion(registry_, home);
             *page = home;
             return home;

@@ -4,10 +4,16 @@
 #include <QDebug>
 #include <QPointer>
 
+#include "app/app_root.h"
+#include "app/app_router.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/document_library/utils/general_connector_api.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
+#include "features/file_manager/cubit/tabs_manager_singleton.h"
+#include "features/file_manager/utils/avatar_photo_cache.h"
 #include "features/file_manager/utils/file_manager_extensions.h"
+#include "features/file_manager/utils/path_crumbs.h"
 #include "features/file_manager/widget/chat/chat_dialog.h"
 #include "features/file_manager/widget/file_dialog_picker.h"
 #include "features/file_manager/widgets/item_dialogs.h"
@@ -129,6 +135,24 @@ PropertiesDialogServices propertiesDialogServices(ServiceRegistry& registry) {
         s.toast = [notifications](QWidget*, const QString& text) {
             notifications->showFlushbarError(text);
         };
+    // The path bar opens a crumb's place in a new tab of the file manager.
+    if (auto* router = registry.find<AppRouter>(); router && listings && libraries)
+        s.crumbs = std::make_shared<PathCrumbOpener>(PathCrumbOpener::Services{
+            libraries, registry.find<TabsManagerSingleton>(), listings,
+            [router] { router->navigateToHomeChild(QStringLiteral("FileManagerTabRoute")); }});
+    s.photos = registry.find<AvatarPhotoCache>();
+    if (auto* connectors = registry.find<GeneralConnecorApi>())
+        s.libraryItems = [connectors](QString tenantId) {
+            return connectors->getLibrarySelectionItems(std::move(tenantId));
+        };
+    if (listings)
+        s.repositoryForLibrary =
+            [listings](
+                LibrarySelectionItem item) -> QCoro::Task<std::shared_ptr<IFileManagerRepository>> {
+            if (auto registered = listings->getRepository(item.id1)) co_return registered;
+            co_return co_await listings->getTempRepository(std::move(item));
+        };
+    if (registry.find<BackendClient>()) s.documentTypes = documentTypesServicesOf(registry);
     // The document chat: the backend's messages of the item, mentions from its service's people.
     if (auto* backend = registry.find<BackendClient>()) {
         const auto target = [libraries](const PropertiesViewState& state) {

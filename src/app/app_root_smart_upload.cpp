@@ -5,22 +5,32 @@
 #include "features/task_board/cubit/task_board_cubit.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 
+#include "app/app_root.h"
+#include "app/app_router.h"
+#include "features/auth/cubit/auth_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/document_library/interfaces/document_library_services.h"
 #include "features/document_library/utils/general_connector_api.h"
 #include "features/document_types_management/widgets/path_selection_dialog.h"
+#include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/utils/metadata_readers.h"
 #include "features/home/utils/home_launchers.h"
+#include "features/smart_upload/pages/smart_upload_page.h"
 #include "features/smart_upload/utils/smart_upload_intake.h"
 #include "features/smart_upload/widget/smart_upload_dialog.h"
 #include "features/smart_upload/widget/smart_upload_drop_region.h"
+#include "features/theme/theme_cubit.h"
 #include "features/transfers/cubit/copy_action/conversion_services.h"
+#include "features/transfers/cubit/copy_action/copy_action_cubit.h"
 #include "features/transfers/cubit/file_exists/file_exists_cubit.h"
 #include "features/transfers/cubit/upload/upload_file_cubit.h"
+#include "features/transfers/widget/file_upload/file_upload_dialog.h"
 #include "utils/backend/backend_client.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
@@ -39,8 +49,45 @@ void showErrorToast(ServiceRegistry* registry, const QString& message) {
     }
 }
 
-QCoro::Task<void> runPicker(ServiceRegistry* registry, QPointer<QWidget> context) {
-    co_await SmartUplaodPickerUtils::document(context, smartUploadDialogServices(*registry));
+FileManagerCubit* fileManagerOf(ServiceRegistry* registry, bool lastSelected) {
+    auto* managers = registry->find<SmartUploadFileManagers>();
+    if (!managers) return nullptr;
+    const auto& which = lastSelected ? managers->lastSelected : managers->selected;
+    return which ? which() : nullptr;
+}
+
+// The picker, then smart upload; files continued as plain uploads go to the folder of the last
+// selected file-manager tab, if there is one.
+QCoro::Task<void> runPicker(ServiceRegistry* registry, QPointer<QWidget> context,
+                            std::vector<BackEndDocumentTypeResult> types = {}) {
+    auto services = smartUploadDialogServices(*registry);
+    services.plainUploadAvailable = fileManagerOf(registry, true) != nullptr;
+    const auto plain =
+        co_await SmartUplaodPickerUtils::document(context, std::move(services), std::move(types));
+    if (!plain || !context) co_return;
+    co_await continueAsPlainUpload(*registry, context, fileManagerOf(registry, true), *plain);
+}
+
+// What happens to dropped paths: the plain upload for folders into the selected tab's folder,
+// otherwise smart upload of the files, offering the plain upload only where it has a target.
+QCoro::Task<void> handleDroppedPaths(ServiceRegistry* registry, QPointer<QWidget> context,
+                                     QStringList paths) {
+    QPointer<FileManagerCubit> tab(fileManagerOf(registry, false));
+    const DropPlan plan = planDroppedPaths(paths, tab != nullptr);
+    if (!plan.skipped.isEmpty())
+        showErrorToast(registry, corvanta::tr("file_manager.smart_upload.skipped") + u' ' +
+                                     plan.skipped.join(QStringLiteral(", ")));
+    if (!plan.plainUpload.isEmpty()) {
+        co_await continueAsPlainUpload(*registry, context, tab, plan.plainUpload);
+        co_return;
+    }
+    if (plan.smartUpload.isEmpty() || !context) co_return;
+    SmartUploadOptions options;
+    options.showContinueWhitoutSmartUpload = plan.offerPlainUpload;
+    const auto result = co_await showSmartUploadDialog(
+        context, smartUploadDialogServices(*registry), plan.smartUpload, std::move(options));
+    if (result == true && context)
+        co_await continueAsPlainUpload(*registry, context, tab, plan.smartUpload);
 }
 
 }  // namespace
@@ -101,12 +148,15 @@ SmartUploadDialogServices smartUploadDialogServices(ServiceRegistry& registry) {
         return showPathSelectionDialog(context, std::move(repository), std::move(base));
     };
     d.showError = [r](QWidget*, const QString& message) { showErrorToast(r, message); };
+    if (backend) d.documentTypes = documentTypesServicesOf(registry);
     return d;
 }
 
 void registerSmartUploadEntries(ServiceRegistry& registry, std::function<QWidget*()> window) {
     if (!registry.isRegistered<SmartUploadTaskBoardHook>())
         registry.registerSingleton(std::make_unique<SmartUploadTaskBoardHook>());
+    if (!registry.isRegistered<SmartUploadFileManagers>())
+        registry.registerSingleton(std::make_unique<SmartUploadFileManagers>());
     // A file uploaded for a task shows on its card.
     if (auto* boards = registry.find<TaskBoardCubit>()) {
         QPointer<TaskBoardCubit> holder(boards);
@@ -179,21 +229,73 @@ QCoro::Task<void> openSmartUploadFromLink(ServiceRegistry& registry, QWidget* co
 void installSmartUploadDropRegion(ServiceRegistry& registry, QWidget* page) {
     ServiceRegistry* r = &registry;
     QPointer<QWidget> guard(page);
-    new SmartUplaodDropRegion(
-        page,
-        [r, guard](QStringList files) {
-            if (!guard) return;
-            [](ServiceRegistry* reg, QPointer<QWidget> context,
-               QStringList f) -> QCoro::Task<void> {
-                SmartUploadOptions options;
-                options.showContinueWhitoutSmartUpload = false;
-                co_await showSmartUploadDialog(context, smartUploadDialogServices(*reg), f,
-                                               std::move(options));
-            }(r, guard, files);
-        },
-        [r](QStringList skipped) {
-            showErrorToast(r, QStringLiteral("Only files can be smart-uploaded; skipped: ") +
-                                  skipped.join(QStringLiteral(", ")));
+    new SmartUplaodDropRegion(page, [r, guard](QStringList paths) {
+        if (guard) handleDroppedPaths(r, guard, std::move(paths));
+    });
+}
+
+QCoro::Task<void> continueAsPlainUpload(ServiceRegistry& registry, QPointer<QWidget> context,
+                                        QPointer<FileManagerCubit> tab, QStringList paths) {
+    auto* listings = registry.find<FileManagerSingleton>();
+    auto* uploads = registry.find<UploadFileCubit>();
+    auto* copies = registry.find<CopyActionCubit>();
+    auto* exists = registry.find<FileExistsCubit>();
+    if (!tab || !listings || !uploads || !copies || !exists || !context) co_return;
+    std::shared_ptr<FileManagerCubit> holder;
+    for (const auto& c : listings->cubits())
+        if (c.get() == tab.data()) holder = c;
+    if (!holder) co_return;
+    co_await showFileUploadDialog(FileUploadTargets{*uploads, *copies, *exists}, std::move(holder),
+                                  std::move(paths), {}, context);
+}
+
+void App::registerSmartUploadPage() {
+    auto* auth = registry_.find<AuthCubit>();
+    auto* backend = registry_.find<BackendClient>();
+    if (!auth || !backend) return;
+    // Reached by opening the program at its address only, as the stand-alone library page is.
+    router_->setPageBuilder(
+        QStringLiteral("SmartUploadRoute"),
+        [this, auth, backend](const RouteMatch&, const StackEntry& entry, QWidget*) -> QWidget* {
+            auto* libraries = registry_.find<DocumentLibrariesCubit>();
+            auto* factory = registry_.find<IRepositoryFactory>();
+            auto* listings = registry_.find<FileManagerSingleton>();
+            SmartUploadPageServices services;
+            services.signIn = [auth](std::optional<QString> hint) {
+                return auth->runWebFlow(std::move(hint));
+            };
+            services.lookUp = [this](QString driveId, QString siteId) {
+                return lookUpLibrary(std::move(driveId), std::move(siteId));
+            };
+            services.documentTypes = [backend](DocumentLibraryInfo library) {
+                return backend->loadDocumentTypesByDocLib({library.lib.id}, true, std::nullopt);
+            };
+            services.registerLibrary = [libraries, factory,
+                                        listings](const DocumentLibraryInfo& found) {
+                if (!libraries || !factory || !listings) return false;
+                DocumentLibraryInfo library = found;
+                const auto primary = libraries->getPrimaryTenant();
+                if (!library.tenantId && primary) library.tenantId = primary->tenantId;
+                std::optional<TenantInfo> connection;
+                for (const auto& c : libraries->state().connectionList())
+                    if (c.tenantId.compare(library.tenantIdText(), Qt::CaseInsensitive) == 0)
+                        connection = c;
+                if (!connection) return false;
+                auto repository = factory->fromConfig(library, *connection);
+                if (!repository) return false;
+                listings->setRepository(library, repository);
+                return true;
+            };
+            services.setTheme = [this](ThemeMode mode) { theme_->changeTheme(mode); };
+            ServiceRegistry* r = &registry_;
+            services.pickAndUpload = [r](QWidget* context,
+                                         std::vector<BackEndDocumentTypeResult> types) {
+                return runPicker(r, QPointer<QWidget>(context), std::move(types));
+            };
+            services.transfersPanel = transfersPanel();
+            services.leave = [this] { router_->replaceAll(QStringLiteral("/")); };
+            return new SmartUploadPage(SmartUploadPageArgs::fromQuery(entry.query),
+                                       std::move(services));
         });
 }
 

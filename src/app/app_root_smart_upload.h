@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -12,6 +13,7 @@ class QWidget;
 
 namespace corvanta {
 
+class FileManagerCubit;
 class ServiceRegistry;
 struct SmartUploadDialogServices;
 
@@ -20,6 +22,17 @@ struct SmartUploadDialogServices;
 struct SmartUploadTaskBoardHook {
     AddFileToItem addFileToItem;
 };
+
+// The file-manager tabs that files continued as plain uploads go to: the selected one (drops) and
+// the last selected one (the picker). Start-up registers it empty; the home page fills it in.
+struct SmartUploadFileManagers {
+    std::function<FileManagerCubit*()> selected;
+    std::function<FileManagerCubit*()> lastSelected;
+};
+
+// The plain upload dialog for paths into the folder the tab shows; nothing without a tab.
+QCoro::Task<void> continueAsPlainUpload(ServiceRegistry& registry, QPointer<QWidget> context,
+                                        QPointer<FileManagerCubit> tab, QStringList paths);
 
 // The smart-upload screens' services from the registry.
 SmartUploadDialogServices smartUploadDialogServices(ServiceRegistry& registry);

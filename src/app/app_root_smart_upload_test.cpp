@@ -1,10 +1,13 @@
 // A smart-upload link: refused paths open nothing; a file is named in full and nothing opens
-// before the user confirms; one confirmation at a time.
+// before the user confirms; one confirmation at a time. Drops without a file-manager tab.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -31,6 +34,13 @@ bool smartUploadShown() {
     return false;
 }
 
+// A small PDF file in the folder; empty text when it cannot be written.
+QString smallPdf(const QTemporaryDir& dir, const char* name) {
+    QFile file(dir.filePath(QString::fromLatin1(name)));
+    if (!file.open(QIODevice::WriteOnly) || file.write("%PDF-1.4\n") < 0) return QString();
+    return file.fileName();
+}
+
 }  // namespace
 
 TEST(SmartUploadLink, NothingOpensBeforeTheUserConfirmsTheFullPath) {
@@ -41,11 +51,8 @@ TEST(SmartUploadLink, NothingOpensBeforeTheUserConfirmsTheFullPath) {
     window.resize(1000, 700);
     window.show();
     QTemporaryDir dir;
-    const QString path = dir.filePath("Invoice 7.pdf");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("%PDF-1.4\n");
-    file.close();
+    const QString path = smallPdf(dir, "Invoice 7.pdf");
+    ASSERT_FALSE(path.isEmpty());
 
     // Relative paths, folders and missing files open nothing.
     test::runTask(openSmartUploadFromLink(registry, &window,
@@ -74,4 +81,36 @@ TEST(SmartUploadLink, NothingOpensBeforeTheUserConfirmsTheFullPath) {
     cancel->click();
     ASSERT_TRUE(test::waitUntil([&] { return done; }));
     EXPECT_FALSE(smartUploadShown());
+}
+
+// Files dropped on the page with no file-manager tab selected: the files open smart upload
+// without the plain-upload choice (it would have no target); a folder among them is skipped.
+TEST(SmartUploadDrop, WithoutATabFilesOpenSmartUploadWithoutThePlainChoice) {
+    SystemClock clock;
+    ServiceRegistry registry;
+    registry.registerExternal<Clock>(clock);
+    registerSmartUploadEntries(registry, [] { return nullptr; });
+    ASSERT_TRUE(registry.isRegistered<SmartUploadFileManagers>());
+    QWidget page;
+    page.resize(1000, 700);
+    page.show();
+    installSmartUploadDropRegion(registry, &page);
+    QTemporaryDir dir;
+    const QString path = smallPdf(dir, "Invoice 8.pdf");
+    ASSERT_FALSE(path.isEmpty());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path), QUrl::fromLocalFile(dir.path())});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&page, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&page, &drop);
+    ASSERT_TRUE(test::waitUntil([] { return smartUploadShown(); }));
+    SmartUploadDialog* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<SmartUploadDialog*>(w); d && d->isVisible()) dialog = d;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->cubit().state().filePath, QStringList{path}) << "the folder is skipped";
+    EXPECT_EQ(dialog->withoutButton(), nullptr);
+    dialog->reject();
+    EXPECT_TRUE(test::waitUntil([] { return !smartUploadShown(); }));
 }

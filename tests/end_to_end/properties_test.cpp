@@ -25,13 +25,8 @@ QStringList storedValues(DemoPeers& peers) {
 
 TEST_F(RealInputTest, PropertiesOpenFromAFileNameAndSaveATypedValue) {
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
-    ASSERT_TRUE(click(QStringLiteral("list item"), kInvoices)) << screenText();
-    ASSERT_TRUE(waitListed(QStringLiteral("2024"))) << screenText();
-    const auto year = nameOf(QStringLiteral("2024"));
-    ASSERT_TRUE(year);
-    input().click(*year);
     const QString invoice = QStringLiteral("Invoice 2024-0003.pdf");
-    ASSERT_TRUE(waitListed(invoice)) << screenText();
+    ASSERT_TRUE(openInvoices2024(invoice)) << screenText();
     const auto name = nameOf(invoice);
     ASSERT_TRUE(name);
     input().click(*name);

@@ -80,6 +80,14 @@ protected:
         return std::nullopt;
     }
 
+    // Presses an open dialog's push button once it shows; false when it never does.
+    bool pressDialogButton(const QString& name, std::chrono::milliseconds deadline = 30s) {
+        std::optional<QPoint> at;
+        if (!waitFor([&] { return (at = dialogButton(name)).has_value(); }, deadline)) return false;
+        input().click(*at);
+        return true;
+    }
+
     // Every shown control as "role: name" lines, for the message of a failed step.
     std::string screenText() const {
         QString out;
@@ -166,6 +174,17 @@ protected:
         const auto place = rowPlace(row);
         if (!place) return std::nullopt;
         return QPoint(place->first.left() + 12, place->first.center().y());
+    }
+
+    // Opens the demo's "Finance | Invoices" library and its folder "2024" by clicks, then waits
+    // for `row` in it.
+    bool openInvoices2024(const QString& row) {
+        if (!click(QStringLiteral("list item"), kInvoices)) return false;
+        if (!waitListed(QStringLiteral("2024"))) return false;
+        const auto year = nameOf(QStringLiteral("2024"));
+        if (!year) return false;
+        input().click(*year);
+        return waitListed(row);
     }
 
     // Presses "Sign in with Microsoft" until the sign-in page (or, signed in by the peer, the

@@ -3,6 +3,7 @@
 // upload filed with its type and values on the backend.
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 
 #include "end_to_end/real_input_fixture.h"
 
@@ -23,15 +24,20 @@ QStringList storedTypes(DemoPeers& peers) {
     return out;
 }
 
+// The demo's sample files (invoices, a .docx, a photo, an e-mail) written into `folder`.
+bool writeSamples(const QString& folder) {
+    const QString source = QProcessEnvironment::systemEnvironment().value(
+        QStringLiteral("CORVANTA_SOURCE_DIR"), QStringLiteral("."));
+    return QProcess::execute(QStringLiteral("node"),
+                             {source + QStringLiteral("/tests/peers/demo/samples.js"), folder}) ==
+           0;
+}
+
 }  // namespace
 
 TEST_F(RealInputTest, SmartUploadFromTheDrawerFilesAnInvoiceByItsPrediction) {
     const QString samples = home_.filePath(QStringLiteral("samples"));
-    const QString source = QProcessEnvironment::systemEnvironment().value(
-        QStringLiteral("CORVANTA_SOURCE_DIR"), QStringLiteral("."));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("node"),
-                                {source + QStringLiteral("/tests/peers/demo/samples.js"), samples}),
-              0);
+    ASSERT_TRUE(writeSamples(samples));
     const QString invoice = samples + QStringLiteral("/Invoice ACME 2024-117.pdf");
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
 
@@ -54,10 +60,7 @@ TEST_F(RealInputTest, SmartUploadFromTheDrawerFilesAnInvoiceByItsPrediction) {
     ASSERT_TRUE(shown(QStringLiteral("label"), QStringLiteral("Invoice 2024-117.pdf"), 60s))
         << screenText();
     snapshot(QStringLiteral("smart-upload-2-values"));
-    std::optional<QPoint> upload;
-    ASSERT_TRUE(waitFor([&] { return (upload = dialogButton(QStringLiteral("Upload"))).has_value(); }))
-        << screenText();
-    input().click(*upload);
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Upload"))) << screenText();
     EXPECT_TRUE(waitFor(
         [&] {
             const QString stored = storedTypes(*peers_).join(QLatin1Char(','));
@@ -67,6 +70,85 @@ TEST_F(RealInputTest, SmartUploadFromTheDrawerFilesAnInvoiceByItsPrediction) {
         90s))
         << storedTypes(*peers_).join(QLatin1Char(',')).toStdString();
     snapshot(QStringLiteral("smart-upload-3-uploaded"));
+    ASSERT_TRUE(program_->answers(2s));
+}
+
+// "Smart upload" of a file stored in a library, from the toolbar and from the item's menu: the
+// file is fetched and the dialog opens for it.
+TEST_F(RealInputTest, SmartUploadOfAStoredFileFromTheToolbarAndTheItemMenu) {
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    const QString invoice = QStringLiteral("Invoice 2024-0003.pdf");
+    ASSERT_TRUE(openInvoices2024(invoice)) << screenText();
+    const auto box = selectionBoxOf(invoice);
+    ASSERT_TRUE(box);
+    input().click(*box);
+    // The toolbar's "Smart Upload" (the drawer's "Smart upload" is the picker).
+    ASSERT_TRUE(clickToolbar(QStringLiteral("Smart Upload"))) << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Smart upload"), 60s))
+        << screenText();
+    // The header's second line names the fetched copy.
+    EXPECT_TRUE(shown(QStringLiteral("label"), invoice, 30s)) << screenText();
+    snapshot(QStringLiteral("smart-upload-stored-1-toolbar"));
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Cancel"))) << screenText();
+    ASSERT_TRUE(waitFor([&] { return !dialogButton(QStringLiteral("Cancel")).has_value(); }, 20s))
+        << screenText();
+
+    const auto name = nameOf(invoice);
+    ASSERT_TRUE(name);
+    input().click(*name, XInput::Button::right);
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("Smart Upload"))) << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Smart upload"), 60s))
+        << screenText();
+    EXPECT_TRUE(shown(QStringLiteral("label"), invoice, 30s)) << screenText();
+    snapshot(QStringLiteral("smart-upload-stored-2-menu"));
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Cancel"))) << screenText();
+    ASSERT_TRUE(program_->answers(2s));
+}
+
+// Three invoices chosen together: the type chosen from the list and the AI's values, the buttons
+// step through the files, and the missing-values warning leads to the invoice whose amount and
+// due date are missing.
+TEST_F(RealInputTest, SmartUploadOfThreeFilesLeadsToTheOneWithMissingValues) {
+    const QString samples = home_.filePath(QStringLiteral("samples"));
+    ASSERT_TRUE(writeSamples(samples));
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    ASSERT_TRUE(click({}, QStringLiteral("Smart upload"))) << screenText();
+    const auto nameField = shown(QStringLiteral("text"), QStringLiteral("File name:"));
+    ASSERT_TRUE(nameField) << screenText();
+    // Into the samples' folder, then the three names at once.
+    ASSERT_TRUE(clickAt(*nameField));
+    input().type(samples);
+    input().key(QStringLiteral("Return"));
+    QThread::msleep(1000);
+    ASSERT_TRUE(clickAt(*nameField));
+    input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
+    input().type(
+        QStringLiteral("\"Invoice ACME 2024-117.pdf\" \"Invoice Globex 2024-118.pdf\" "
+                       "\"Invoice Initech 2024-119.pdf\""));
+    input().key(QStringLiteral("Return"));
+    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Smart upload"), 60s))
+        << screenText();
+    // A batch is typed by hand (no prediction of library or type), then the AI fills the values
+    // of every file.
+    ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Invoice"), 60s)) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("AI suggestions"), 30s))
+        << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("label"), QStringLiteral("Invoice 2024-117.pdf"), 60s))
+        << screenText();
+    snapshot(QStringLiteral("smart-upload-batch-1-first"));
+
+    // Next steps to the second file.
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Next document")))
+        << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("label"), QStringLiteral("Invoice Globex 2024-118.pdf"), 30s))
+        << screenText();
+    // The warning leads to the file that lacks values.
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Missing required tags"), 60s))
+        << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("label"), QStringLiteral("Invoice Initech 2024-119.pdf"), 30s))
+        << screenText();
+    snapshot(QStringLiteral("smart-upload-batch-2-missing"));
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Cancel"))) << screenText();
     ASSERT_TRUE(program_->answers(2s));
 }
 

@@ -186,7 +186,11 @@ QCoro::Task<bool> BackendClient::setCustomFields(std::optional<QString> document
                       {"markup", markup ? json(markup->toStdString()) : json(nullptr)}};
     const auto result =
         co_await runDocument(std::move(client), kSetCustomFieldValue, std::move(variables));
-    co_return !result.hasException();
+    if (result.hasException()) co_return false;
+    // The backend answers false when it did not store the values.
+    const json answer =
+        result.data.is_object() ? result.data.value("setCustomFieldValue", json()) : json();
+    co_return answer.is_boolean() && answer.get<bool>();
 }
 
 QCoro::Task<void> BackendClient::registerTags(QString documentId, QString fileName,

@@ -225,6 +225,10 @@ TEST_F(BackendEditorTest, ValuesHistoryAndAwkwardTexts) {
     peer.setScenario({{"ops", {{"setCustomFieldValue", {{"answer", "error"}}}}}});
     EXPECT_FALSE(runTask(
         client.setCustomFields(QString("doc-1"), "L1", std::nullopt, {{5, "c"}}, QString("T1"))));
+    // A plain "false" is a refusal as much as an error is.
+    peer.setScenario({{"ops", {{"setCustomFieldValue", {{"answer", "false"}}}}}});
+    EXPECT_FALSE(runTask(
+        client.setCustomFields(QString("doc-1"), "L1", std::nullopt, {{5, "c"}}, QString("T1"))));
     peer.setScenario({{"fail", "graphql"}});
     EXPECT_TRUE(runTask(client.getTagHistory("doc-1", "L1", std::nullopt)).empty());
     EXPECT_TRUE(runTask(client.getCustomFieldValues({"doc-1"}, QString("T1"))).empty());

@@ -238,7 +238,11 @@ QCoro::Task<void> FileManagerPage::init() {
     // Sign-in.
     QString problem;
     try {
-        co_await services_.signIn(args_.upn.isEmpty() ? std::nullopt : std::optional(args_.upn));
+        // Not a conditional inside the awaited call: the compiler destroys such a temporary
+        // twice in a coroutine.
+        std::optional<QString> hint;
+        if (!args_.upn.isEmpty()) hint = args_.upn;
+        co_await services_.signIn(std::move(hint));
     } catch (const std::exception& e) {
         problem = QString::fromUtf8(e.what());
     }

@@ -7,12 +7,12 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QScrollArea>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "corvanta_ui/button.h"
 #include "features/properties/widget/properties_parts.h"
+#include "features/smart_upload/utils/smart_upload_intake.h"
 #include "features/transfers/widget/drag_and_drop/file_drag_and_drop.h"
 #include "utils/localization.h"
 
@@ -23,29 +23,13 @@ constexpr char16_t kAttachGlyph = 0xe226;
 constexpr char16_t kFileGlyph = 0xe24d;
 constexpr char16_t kSmallClose = 0xe5cd;
 
-// The bare base name of a dropped name; "dropped file" when nothing is left of it.
-QString bareDroppedName(const QString& name) {
-    QString base = QFileInfo(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
-    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
-        base = QStringLiteral("dropped file");
-    return base;
-}
-
 }  // namespace
 
 std::optional<QString> getAnyFile(const QMimeData& data, const QString& name) {
     const QStringList formats = data.formats();
     if (formats.isEmpty()) return std::nullopt;
-    const QByteArray bytes = data.data(formats.front());
     // A folder of its own per drop: nothing already there is overwritten.
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/corvanta-drop-XXXXXX"));
-    if (!folder.isValid()) return std::nullopt;
-    folder.setAutoRemove(false);
-    const QString path = folder.filePath(bareDroppedName(name));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return std::nullopt;
-    if (file.write(bytes) != bytes.size()) return std::nullopt;
-    return path;
+    return privateCopyOf(name, data.data(formats.front()));
 }
 
 AttachedFilesList::AttachedFilesList(PropertiesDialog& dialog, QWidget* parent)

@@ -13,6 +13,7 @@
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/form.h"
 #include "features/file_manager/utils/file_size_format.h"
+#include "features/file_manager/widget/avatars/avatars.h"
 #include "features/properties/widget/properties_parts.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
 #include "utils/backend/backend_client.h"
@@ -28,9 +29,39 @@ QString shownDate(const QDateTime& value) {
                            : QString();
 }
 
-QString userText(const BoxedOptional<FileUser>& user) {
-    if (!user) return {};
-    return user->displayName.isEmpty() ? user->email.value_or(QString()) : user->displayName;
+constexpr double kPropertyAvatarRadius = 12;
+
+// The people rows show avatars; the other rows their text.
+QWidget* propertyControl(const QString& label, const PropertiesViewState& s,
+                         AvatarPhotoCache* photos) {
+    const QString library = s.docLibId.value_or(QString());
+    const auto user = [&](const BoxedOptional<FileUser>& u) -> QWidget* {
+        if (!u) return new QWidget;
+        QWidget* avatar = makeUserAvatar(std::optional<FileUser>(*u), true, kPropertyAvatarRadius,
+                                         library, photos);
+        avatar->setAccessibleName(label + QLatin1Char(' ') + avatarTextOf(*u).tooltip);
+        return avatar;
+    };
+    if (s.file && label == corvanta::tr("file_manager.grid.creator"))
+        return user(s.file->createdBy);
+    if (s.file && label == corvanta::tr("file_manager.grid.edited_by"))
+        return user(s.file->lastModifiedBy);
+    if (s.externalFile && label == corvanta::tr("file_manager.grid.tags_edited_by")) {
+        const QString upn = s.externalFile->tagLastEditedByUserUPN.value_or(QString());
+        if (upn.isEmpty()) return new QWidget;
+        const QString name = s.externalFile->tagLastEditedByUser.value_or(QString());
+        SharePointAvatarUpn::Input input;
+        input.showName = true;
+        input.radius = kPropertyAvatarRadius;
+        input.libraryId = s.docLibId;
+        input.connectionId = s.tenantId;
+        input.principalName = upn;
+        input.name = name.isEmpty() ? upn : name;
+        auto* avatar = new SharePointAvatarUpn(input, photos);
+        avatar->setAccessibleName(label + QLatin1Char(' ') + input.name);
+        return avatar;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -42,7 +73,8 @@ std::vector<std::pair<QString, QString>> propertyRows(const PropertiesViewState&
                           s.docType ? s.docType->name : QStringLiteral("-"));
     if (s.file) {
         rows.emplace_back(corvanta::tr("file_manager.grid.size"), formatFileSize(s.file->size));
-        rows.emplace_back(corvanta::tr("file_manager.grid.creator"), userText(s.file->createdBy));
+        // The creator shows as an avatar only: no text to copy.
+        rows.emplace_back(corvanta::tr("file_manager.grid.creator"), QString());
         rows.emplace_back(corvanta::tr("file_manager.grid.created"),
                           shownDate(s.file->creatad.toQDateTime()));
         rows.emplace_back(
@@ -232,8 +264,13 @@ CustomFieldsList::CustomFieldsList(PropertiesDialog& dialog, QWidget* parent)
                 settings.customField = order->customField;
                 if (order->customField.dropdownItems)
                     settings.dropdownItems = *order->customField.dropdownItems;
-                settings.onChanged = [cubit, key](const QVariant& value) {
+                settings.libraryItems = dialog_.libraryItems();
+                QPointer<PropertiesDialog> owner(&dialog_);
+                settings.onChanged = [cubit, key, owner](const QVariant& value) {
                     cubit->setValue(key, value);
+                    // A new item goes to the library chosen for it.
+                    if (owner && value.userType() == qMetaTypeId<LibrarySelectionItem>())
+                        owner->chooseTarget(value.value<LibrarySelectionItem>());
                 };
                 settings.onClear = [cubit, key] { cubit->setValue(key, QVariant()); };
                 const bool suggests =
@@ -325,14 +362,16 @@ PropertiesDialogDetails::PropertiesDialogDetails(PropertiesDialog& dialog, QWidg
     auto* column = new QVBoxLayout(properties);
     column->setContentsMargins(0, 10, 0, 0);
     const auto rows = propertyRows(s, s.isMobile);
+    AvatarPhotoCache* photos = dialog.services().photos;
     if (s.isMobile) {
         for (const auto& [label, value] : rows)
-            column->addWidget(new PropertyDisplay(label, value, nullptr));
+            column->addWidget(new PropertyDisplay(label, value, propertyControl(label, s, photos)));
     } else {
         auto* grid = new QGridLayout;
         for (std::size_t i = 0; i < rows.size(); ++i)
-            grid->addWidget(new PropertyDisplay(rows[i].first, rows[i].second, nullptr), int(i / 2),
-                            int(i % 2), Qt::AlignTop);
+            grid->addWidget(new PropertyDisplay(rows[i].first, rows[i].second,
+                                                propertyControl(rows[i].first, s, photos)),
+                            int(i / 2), int(i % 2), Qt::AlignTop);
         column->addLayout(grid);
     }
     if ((s.repo && !local) || isNewItem(s)) {

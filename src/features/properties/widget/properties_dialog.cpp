@@ -1,5 +1,6 @@
 #include "features/properties/widget/properties_dialog.h"
 
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -98,12 +99,45 @@ PropertiesDialog::PropertiesDialog(PropertiesViewCubit& cubit, PropertiesDialogS
         if (services_.toast) services_.toast(this, corvanta::tr(key));
     });
     rebuild();
+    if (isNewItem(cubit_.state()) && services_.libraryItems) loadLibraryItems();
     if (openChat && services_.showChatDialog && cubit_.state().isMobile) {
         QPointer<PropertiesDialog> self(this);
         QTimer::singleShot(0, this, [self] {
             if (self) self->services_.showChatDialog(self, self->cubit_.state());
         });
     }
+}
+
+QCoro::Task<void> PropertiesDialog::loadLibraryItems() {
+    QPointer<PropertiesDialog> self(this);
+    std::vector<LibrarySelectionItem> items;
+    try {
+        items = co_await services_.libraryItems(cubit_.state().tenantId.value_or(QString()));
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "The libraries to choose from could not be read:" << e.what();
+    }
+    if (!self || items.empty()) co_return;
+    libraryItems_ = std::move(items);
+    // The grid offers them once built anew; the values stay in the holder.
+    shownKey_.clear();
+    scheduleRebuild();
+}
+
+QCoro::Task<void> PropertiesDialog::chooseTarget(LibrarySelectionItem item) {
+    if (!isNewItem(cubit_.state()) || !services_.repositoryForLibrary) co_return;
+    QPointer<PropertiesDialog> self(this);
+    const quint64 choice = ++targetChoice_;
+    std::shared_ptr<IFileManagerRepository> repository;
+    try {
+        repository = co_await services_.repositoryForLibrary(std::move(item));
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "No repository for the chosen library:" << e.what();
+    }
+    // Only the newest choice, and only while the dialog is shown.
+    if (!self || choice != targetChoice_ || !repository) co_return;
+    PropertiesViewCubit::Update u;
+    u.repo = std::move(repository);
+    cubit_.updateState(std::move(u));
 }
 
 QWidget* PropertiesDialog::buildActions() {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "features/document_library/models/library_selection_item.h"
+#include "features/document_types_management/widgets/document_types_services.h"
 #include "features/properties/cubit/properties_view/properties_view_cubit.h"
 
 class QStackedLayout;
@@ -14,8 +16,10 @@ class QTabBar;
 
 namespace corvanta {
 
+class AvatarPhotoCache;
 class Clock;
 class CorvantaDialog;
+class PathCrumbOpener;
 class PropertiesDialogHeader;
 class PropertiesSaveButtons;
 
@@ -44,6 +48,18 @@ struct PropertiesDialogServices {
     std::function<void(QWidget* context, const PropertiesViewState& state)> showChatDialog;
     // Says something short to the user (a translated text).
     std::function<void(QWidget* context, const QString& text)> toast;
+    // The path bar's crumbs open their place in the file manager; none: the path as text.
+    std::shared_ptr<PathCrumbOpener> crumbs;
+    // The people's photos; null: initials only.
+    AvatarPhotoCache* photos = nullptr;
+    // The document type's edit and export actions in the header; none: no actions.
+    std::optional<DocumentTypesServices> documentTypes;
+    // The libraries a new item's library field offers, by connection; none: none offered.
+    std::function<QCoro::Task<std::vector<LibrarySelectionItem>>(QString tenantId)> libraryItems;
+    // The repository of a chosen library (registered, else made for the choice); raises or
+    // answers null when none can be made.
+    std::function<QCoro::Task<std::shared_ptr<IFileManagerRepository>>(LibrarySelectionItem)>
+        repositoryForLibrary;
 };
 
 // What the user chose when a move or a close would drop unsaved values.
@@ -74,6 +90,11 @@ public:
     QCoro::Task<void> requestClose();
     // Shows the narrow or wide layout (the dialog does so by its width).
     void setNarrow(bool narrow);
+    // The libraries a new item's library field offers (loaded when the dialog opens).
+    const std::vector<LibrarySelectionItem>& libraryItems() const { return libraryItems_; }
+    // A new item's library was chosen: its repository becomes the item's target. The target
+    // stays when no repository can be made.
+    QCoro::Task<void> chooseTarget(LibrarySelectionItem item);
 
 Q_SIGNALS:
     void closeDialog();
@@ -88,6 +109,7 @@ private:
     QWidget* buildNarrow();
     QWidget* buildActions();
     QString layoutKey() const;
+    QCoro::Task<void> loadLibraryItems();
 
     PropertiesViewCubit& cubit_;
     PropertiesDialogServices services_;
@@ -99,6 +121,8 @@ private:
     int narrowTab_ = 0;
     QString shownKey_;
     bool rebuildPending_ = false;
+    std::vector<LibrarySelectionItem> libraryItems_;
+    quint64 targetChoice_ = 0;
 };
 
 // Opens the properties dialog of one item over `context`'s window and completes when it is

@@ -21,6 +21,10 @@
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/toolbar.h"
+#include "features/document_types_management/widgets/document_type_action_row.h"
+#include "features/file_manager/utils/path_crumbs.h"
+#include "features/file_manager/widget/avatars/avatars.h"
+#include "features/file_manager/widget/path_bread_crumb/path_bread_crumb_navigation.h"
 #include "features/properties/cubit/properties_view/properties_test_support.h"
 #include "features/properties/widget/properties_parts.h"
 #include "features/transfers/widget/drag_and_drop/file_drag_and_drop.h"
@@ -71,8 +75,11 @@ protected:
         s.download = s.openFile;
         s.rename = [](QWidget*, FileManagerFile, std::shared_ptr<IFileManagerRepository>)
             -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        if (extend) extend(s);
         return s;
     }
+    // Adds to the services of the next dialogs.
+    std::function<void(PropertiesDialogServices&)> extend;
     static BackEndDocumentTypeResult type() {
         return BackEndDocumentTypeResult::fromBackEnd(test::propertiesType());
     }
@@ -171,6 +178,83 @@ TEST_F(PropertiesScreenTest, EachKindOfItemShowsItsParts) {
         EXPECT_EQ(named(dialog, "subscribe"), nullptr);
         savePropertiesScreen(*dialog, QString::fromLatin1(c.name).replace(' ', '_'));
     }
+}
+
+// The header: the path bar for the item's place and, in the wide layout of a document, the
+// type's edit and export actions (no create or copy); the people rows show avatars.
+TEST_F(PropertiesScreenTest, HeaderPathBarTypeActionsAndPeople) {
+    extend = [](PropertiesDialogServices& s) {
+        s.crumbs = std::make_shared<PathCrumbOpener>(PathCrumbOpener::Services{});
+        s.documentTypes = DocumentTypesServices{};
+    };
+    struct Case {
+        const char* name;
+        bool local;
+        int width;
+        bool task;
+        bool actions;
+    };
+    const std::vector<Case> cases{{"remote document, wide", false, 1200, false, true},
+                                  {"local file, wide", true, 1200, false, true},
+                                  {"document, narrow", false, 600, false, false},
+                                  {"new task", false, 1200, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto args = c.task ? newTaskArgs() : fileArgs();
+        if (!c.task && !c.local) args.backEndFile->externalPath = QStringLiteral("/2024/March");
+        CorvantaDialog* dialog = open(args, c.width, c.local);
+        PropertiesDialogHeader* header = body(dialog)->header();
+        if (!c.task) {
+            ASSERT_NE(header->pathBar(), nullptr) << "a bar, not a plain label";
+            EXPECT_FALSE(header->pathText()->isVisible());
+            if (!c.local) {
+                EXPECT_TRUE(header->pathBar()->crumbs().shown.contains("March"))
+                    << header->pathBar()->crumbs().shown.join('/').toStdString();
+            }
+        }
+        DocumentTypeActionsRow* actions = header->typeActions();
+        EXPECT_EQ(actions != nullptr, c.actions);
+        if (actions) {
+            EXPECT_EQ(actions->createButton(), nullptr);
+            EXPECT_EQ(actions->copyButton(), nullptr);
+            EXPECT_NE(actions->exportButton(), nullptr);
+        }
+        if (!c.task && !c.local && c.width == 1200) {
+            QStringList shown;
+            for (auto* a : dialog->findChildren<SharePointAvatarUpn*>())
+                if (a->isVisibleTo(dialog)) shown << a->accessibleName();
+            EXPECT_TRUE(shown.filter("Anna Weber").size() == 1) << shown.join('|').toStdString();
+        }
+        if (c.width == 1200 && !c.task && !c.local)
+            savePropertiesScreen(*dialog, "header_path_bar");
+    }
+}
+
+// A new item's library choice: the dialog offers the connection's libraries and the chosen
+// library's repository becomes the target; a choice without repository keeps the target.
+TEST_F(PropertiesScreenTest, NewItemLibraryChoiceSetsTheTarget) {
+    const LibrarySelectionItem finance{"T1", "L9", "S9", "Finance", std::nullopt};
+    const LibrarySelectionItem broken{"T1", "L10", "S10", "Broken", std::nullopt};
+    auto chosen = std::make_shared<test::PropertiesRepository>();
+    extend = [&](PropertiesDialogServices& s) {
+        s.libraryItems = [=](QString tenant) -> QCoro::Task<std::vector<LibrarySelectionItem>> {
+            EXPECT_EQ(tenant, "T1");
+            co_return std::vector{finance, broken};
+        };
+        s.repositoryForLibrary =
+            [=](LibrarySelectionItem item) -> QCoro::Task<std::shared_ptr<IFileManagerRepository>> {
+            if (item.id1 == "L10") throw std::runtime_error("no connector");
+            co_return chosen;
+        };
+    };
+    CorvantaDialog* dialog = open(newTaskArgs(), 1200);
+    PropertiesDialog* props = body(dialog);
+    ASSERT_TRUE(test::waitUntil([&] { return props->libraryItems().size() == 2; }));
+    const auto before = props->cubit().state().repo;
+    test::runTask(props->chooseTarget(broken));
+    EXPECT_EQ(props->cubit().state().repo, before);
+    test::runTask(props->chooseTarget(finance));
+    EXPECT_EQ(props->cubit().state().repo, chosen);
 }
 
 // A new task: "Create" waits for the required fields and a change; its title is the title

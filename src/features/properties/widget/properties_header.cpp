@@ -1,5 +1,6 @@
 // The header (title, path, previous/next), the item toolbar, the subscription and the save
 // buttons of the properties dialog.
+#include <QDebug>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -11,6 +12,8 @@
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/toggle_buttons.h"
 #include "corvanta_ui/toolbar.h"
+#include "features/document_types_management/widgets/document_type_action_row.h"
+#include "features/file_manager/widget/path_bread_crumb/path_bread_crumb_navigation.h"
 #include "features/properties/widget/properties_parts.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
 #include "utils/localization.h"
@@ -80,6 +83,8 @@ PropertiesDialogHeader::PropertiesDialogHeader(PropertiesDialog& dialog, QWidget
     column->addWidget(title_);
     column->addWidget(path_);
     row->addLayout(column, 1);
+    column_ = column;
+    row_ = row;
     busy_ = new QLabel(QStringLiteral("…"), this);
     busy_->setAccessibleName(corvanta::tr("properties.loading"));
     previous_ = navigationButton(false, this);
@@ -120,17 +125,8 @@ void PropertiesDialogHeader::refresh() {
     f.setItalic(placeholder);
     title_->setFont(f);
     title_->setWordWrap(!s.isMobile);
-    QString path;
-    if (hasDocument(s)) {
-        if (s.externalFile && s.externalFile->externalPath)
-            path = *s.externalFile->externalPath;
-        else if (s.file && s.file->path)
-            path = *s.file->path;
-        else if (s.file && QFileInfo(s.file->id).isAbsolute())
-            path = QFileInfo(s.file->id).path();
-    }
-    path_->setText(path);
-    path_->setVisible(!path.isEmpty());
+    refreshPath();
+    refreshTypeActions();
     auto* nav = dialog_.cubit().navigation();
     const bool shown = nav && s.navigationIndex;
     busy_->setVisible(shown && nav->busy());
@@ -145,6 +141,99 @@ void PropertiesDialogHeader::refresh() {
     position_->setAccessibleName(position_->text());
     previous_->setEnabled(dialog_.cubit().canNavigate(false));
     next_->setEnabled(dialog_.cubit().canNavigate(true));
+}
+
+void PropertiesDialogHeader::refreshPath() {
+    const auto& s = dialog_.cubit().state();
+    QString path;
+    QString name;
+    if (hasDocument(s)) {
+        // A local file's id is its path; other items carry theirs in the backend's record.
+        const auto& isLocal = dialog_.services().holder.isLocal;
+        if (s.file && isLocal && isLocal(s.docLibId, s.tenantId)) {
+            path = s.file->id;
+            name = s.file->name;
+        } else if (s.externalFile && s.externalFile->externalPath) {
+            path = *s.externalFile->externalPath;
+            name = s.externalFile->documentName.value_or(QString());
+        } else if (s.file && s.file->path) {
+            path = *s.file->path;
+            name = s.file->name;
+        }
+    }
+    const auto& crumbs = dialog_.services().crumbs;
+    const bool bar = crumbs && s.repo && !path.isEmpty();
+    const QString key = bar ? s.repo->driveId() + u'|' + path + u'|' + name : QString();
+    if (key != pathShown_) {
+        pathShown_ = key;
+        if (pathBar_) {
+            pathBar_->hide();
+            pathBar_->deleteLater();
+            pathBar_ = nullptr;
+        }
+        if (bar) {
+            PathBreadCrumbNavigation::Input input;
+            input.repository = s.repo;
+            input.path = path;
+            input.itemName = name;
+            input.closeAfterOpening = true;
+            try {
+                pathBar_ = new PathBreadCrumbNavigation(*crumbs, std::move(input), this);
+            } catch (const std::exception& e) {
+                // A repository that cannot split its paths: the path stays text.
+                qDebug().noquote() << "No path bar:" << e.what();
+            }
+        }
+        if (pathBar_) {
+            pathBar_->setObjectName(QStringLiteral("propertiesPathBar"));
+            pathBar_->setAccessibleName(corvanta::tr("file_manager_screens.breadcrumb"));
+            // The place opened in the file manager: the dialog closes (asking about changes).
+            connect(pathBar_, &PathBreadCrumbNavigation::closeRequested, this,
+                    [this] { dialog_.requestClose(); });
+            column_->addWidget(pathBar_);
+        }
+    }
+    // Without a path bar, the path as text.
+    path_->setText(pathBar_ ? QString() : path);
+    path_->setVisible(!pathBar_ && !path.isEmpty());
+}
+
+void PropertiesDialogHeader::refreshTypeActions() {
+    const auto& s = dialog_.cubit().state();
+    const auto& services = dialog_.services().documentTypes;
+    // Editing and export of the item's type; not in the narrow layout nor for a task item.
+    const bool shown = services && !s.isMobile && !s.taskBoard && s.docType;
+    const QString key = shown ? QStringLiteral("%1|%2|%3")
+                                    .arg(s.docType->documentTypeId.value_or(-1))
+                                    .arg(s.docType->name)
+                                    .arg(s.externalFile ? s.externalFile->documentGuid : QString())
+                              : QString();
+    if (key == typeActionsShown_) return;
+    typeActionsShown_ = key;
+    if (typeActions_) {
+        typeActions_->hide();
+        typeActions_->deleteLater();
+        typeActions_ = nullptr;
+    }
+    if (!shown) return;
+    DocumentTypeActionsRow::Options options;
+    options.documentType = s.docType;
+    options.document = s.externalFile;
+    options.hideCreateAndCopy = true;
+    QPointer<PropertiesDialog> dialog(&dialog_);
+    options.onChanged = [dialog](BackEndDocumentTypeResult type) {
+        if (!dialog) return;
+        // The edited type and its fields; the grid is built anew from them.
+        PropertiesViewCubit::Update u;
+        u.customFields = type.customFields;
+        u.docType = std::move(type);
+        u.trigerBuild = true;
+        dialog->cubit().updateState(std::move(u));
+    };
+    typeActions_ = new DocumentTypeActionsRow(*services, std::move(options), this);
+    typeActions_->setObjectName(QStringLiteral("propertiesTypeActions"));
+    typeActions_->setAccessibleName(corvanta::tr("file_manager.smart_upload.doc_type"));
+    row_->insertWidget(1, typeActions_);
 }
 
 std::vector<PropertiesToolbarEntry> propertiesToolbarEntries(PropertiesDialog& dialog) {

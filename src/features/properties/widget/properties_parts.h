@@ -10,8 +10,10 @@
 
 #include "features/properties/widget/properties_dialog.h"
 
+class QHBoxLayout;
 class QMimeData;
 class QTextDocument;
+class QVBoxLayout;
 class QTextEdit;
 class QWebEnginePage;
 
@@ -23,6 +25,8 @@ class WebView;
 class CVButton;
 class CVForm;
 class CVToolbar;
+class DocumentTypeActionsRow;
+class PathBreadCrumbNavigation;
 
 // ---- header ----
 // The item's title and path, and previous/next through the list it comes from ("i of n").
@@ -35,10 +39,23 @@ public:
     CVButton* next() const { return next_; }
     void refresh();
 
+    // The path bar, null while the path is shown as text or not at all.
+    PathBreadCrumbNavigation* pathBar() const { return pathBar_; }
+    QLabel* pathText() const { return path_; }
+    DocumentTypeActionsRow* typeActions() const { return typeActions_; }
+
 private:
+    void refreshPath();
+    void refreshTypeActions();
     PropertiesDialog& dialog_;
     QLabel* title_;
     QLabel* path_;
+    QVBoxLayout* column_;
+    QHBoxLayout* row_;
+    PathBreadCrumbNavigation* pathBar_ = nullptr;
+    QString pathShown_;
+    DocumentTypeActionsRow* typeActions_ = nullptr;
+    QString typeActionsShown_;
     QLabel* position_;
     QLabel* busy_;
     CVButton* previous_;

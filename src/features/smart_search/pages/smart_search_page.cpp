@@ -95,9 +95,11 @@ QCoro::Task<void> SmartSearchPage::init() {
     }
     QString problem;
     try {
-        if (services_.signIn)
-            co_await services_.signIn(args_.upn.isEmpty() ? std::nullopt
-                                                          : std::optional(args_.upn));
+        // Not a conditional inside the awaited call: the compiler destroys such a temporary
+        // twice in a coroutine.
+        std::optional<QString> hint;
+        if (!args_.upn.isEmpty()) hint = args_.upn;
+        if (services_.signIn) co_await services_.signIn(std::move(hint));
     } catch (const std::exception& e) {
         problem = QString::fromUtf8(e.what());
     }

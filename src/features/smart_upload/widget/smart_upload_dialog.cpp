@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -17,6 +18,7 @@
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/form.h"
 #include "corvanta_ui/material_icons.h"
+#include "features/document_types_management/widgets/document_type_action_row.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
 
@@ -101,9 +103,9 @@ SmartUploadDialog::SmartUploadDialog(std::unique_ptr<SmartUploadCubit> cubit,
     root->setSpacing(14);
     auto* header = header_ = new SmartUploadHeader(*this, this);
     root->addWidget(header);
-    auto* body = new QHBoxLayout;
+    auto* body = body_ = new QBoxLayout(QBoxLayout::LeftToRight);
     body->setSpacing(18);
-    auto* preview = new SmartUploadPreview(*this, this);
+    auto* preview = preview_ = new SmartUploadPreview(*this, this);
     auto* details = details_ = new SmartUploadDetails(*this, this);
     body->addWidget(preview, 1);
     body->addWidget(details, 1);
@@ -169,6 +171,12 @@ void SmartUploadDialog::scheduleFormSave() {
 
 void SmartUploadDialog::refresh() {
     const auto& s = cubit_->state();
+    // Narrow: the preview strip above the details, which take the rest of the height.
+    const auto direction = s.isMobile ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (body_->direction() != direction) {
+        body_->setDirection(direction);
+        body_->setStretchFactor(preview_, s.isMobile ? 0 : 1);
+    }
     upload_->setEnabled(s.selectedDocumentType.has_value() && !s.uploadInProgress);
     error_->setVisible(s.uploadError.has_value());
     error_->setText(s.uploadError.value_or(QString()));
@@ -238,6 +246,43 @@ SmartUploadHeader::SmartUploadHeader(SmartUploadDialog& dialog, QWidget* parent)
     connect(next_, &QAbstractButton::clicked, this, [this] { dialog_.cubit().nextFile(); });
     row->addWidget(previous_);
     row->addWidget(next_);
+    row->addSpacing(20);
+    row_ = row;
+}
+
+void SmartUploadHeader::refreshTypeActions() {
+    const auto& s = dialog_.cubit().state();
+    const auto& services = dialog_.services().documentTypes;
+    // The actions follow the selected type; the narrow layout has none.
+    const QString key =
+        !services || s.isMobile
+            ? QString()
+            : QStringLiteral("%1|%2")
+                  .arg(s.selectedDocumentType ? s.selectedDocumentType->documentTypeId.value_or(-1)
+                                              : -2)
+                  .arg(s.selectedDocumentType ? s.selectedDocumentType->name : QString());
+    if (key == typeActionsShown_ && (typeActions_ != nullptr) == !key.isEmpty()) return;
+    typeActionsShown_ = key;
+    if (typeActions_) {
+        typeActions_->hide();
+        typeActions_->deleteLater();
+        typeActions_ = nullptr;
+    }
+    if (key.isEmpty()) return;
+    QPointer<SmartUploadDialog> dialog(&dialog_);
+    DocumentTypeActionsRow::Options options;
+    options.documentType = s.selectedDocumentType;
+    options.onChanged = [dialog](BackEndDocumentTypeResult type) {
+        if (!dialog) return;
+        SmartUploadUpdate u;
+        u.selectedDocumentType = std::move(type);
+        dialog->cubit().updateState(std::move(u));
+        dialog->cubit().loadDocTyps();
+    };
+    typeActions_ = new DocumentTypeActionsRow(*services, std::move(options), this);
+    typeActions_->setObjectName(QStringLiteral("smartUploadTypeActions"));
+    typeActions_->setAccessibleName(corvanta::tr("file_manager.smart_upload.doc_type"));
+    row_->addWidget(typeActions_);
 }
 
 void SmartUploadHeader::refresh() {
@@ -261,6 +306,7 @@ void SmartUploadHeader::refresh() {
     next_->setVisible(batch);
     previous_->setEnabled(s.selectedIndex > 0);
     next_->setEnabled(s.selectedIndex < s.filePath.size() - 1);
+    refreshTypeActions();
 }
 
 // ---- preview ----
@@ -274,6 +320,18 @@ SmartUploadPreview::SmartUploadPreview(SmartUploadDialog& dialog, QWidget* paren
 void SmartUploadPreview::refresh() {
     const auto& s = dialog_.cubit().state();
     const QString path = s.currentFilePath();
+    if (s.isMobile != narrowShown_) {
+        narrowShown_ = s.isMobile;
+        if (s.isMobile)
+            setFixedHeight(kNarrowHeight);
+        else {
+            setMinimumHeight(0);
+            setMaximumHeight(QWIDGETSIZE_MAX);
+        }
+        if (viewer_) viewer_->setAttribute(Qt::WA_TransparentForMouseEvents, s.isMobile);
+        setCursor(s.isMobile ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        setToolTip(s.isMobile ? corvanta::tr("common.preview") : QString());
+    }
     if (path == shown_ && viewer_) return;
     shown_ = path;
     if (viewer_) viewer_->deleteLater();
@@ -290,8 +348,55 @@ void SmartUploadPreview::refresh() {
         std::nullopt, dialog_.services().viewer, this);
     viewer_->setObjectName(QStringLiteral("smartUploadViewer"));
     viewer_->setAccessibleName(lastSegment(path));
-    viewer_->setMinimumHeight(s.isMobile ? 100 : 300);
+    viewer_->setMinimumHeight(s.isMobile ? 0 : 300);
+    // The narrow strip does not take input: a press on it opens the full preview.
+    viewer_->setAttribute(Qt::WA_TransparentForMouseEvents, s.isMobile);
     layout_->addWidget(viewer_);
+}
+
+void SmartUploadPreview::mouseReleaseEvent(QMouseEvent* event) {
+    QWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && dialog_.cubit().state().isMobile &&
+        rect().contains(event->position().toPoint()))
+        openFullPreview();
+}
+
+QDialog* SmartUploadPreview::openFullPreview() {
+    const QString path = dialog_.cubit().state().currentFilePath();
+    auto* full = new QDialog(&dialog_);
+    full->setObjectName(QStringLiteral("smartUploadFullPreview"));
+    full->setAccessibleName(lastSegment(path));
+    full->setAttribute(Qt::WA_DeleteOnClose);
+    auto* column = new QVBoxLayout(full);
+    auto* top = new QHBoxLayout;
+    top->addStretch(1);
+    auto* close = new CVButton(CVButtonVariant::soft, full);
+    close->setChildGlyph(icons::close);
+    close->setObjectName(QStringLiteral("smartUploadFullPreviewClose"));
+    close->setAccessibleName(corvanta::tr("common.close"));
+    close->setToolTip(close->accessibleName());
+    connect(close, &QAbstractButton::clicked, full, &QDialog::reject);
+    top->addWidget(close);
+    column->addLayout(top);
+    QPointer<SmartUploadDialog> dialog(&dialog_);
+    QPointer<QDialog> guard(full);
+    auto* viewer = new FileViewer(
+        path, false,
+        [dialog, guard](const QString& recognised) {
+            if (!dialog) return;
+            SmartUploadUpdate u;
+            u.filePath = recognised;
+            dialog->cubit().updateState(std::move(u));
+            dialog->cubit().runDrivePrediction();
+            if (guard) guard->accept();
+        },
+        std::nullopt, dialog_.services().viewer, full);
+    viewer->setObjectName(QStringLiteral("smartUploadFullViewer"));
+    viewer->setAccessibleName(lastSegment(path));
+    column->addWidget(viewer, 1);
+    full->resize(dialog_.size());
+    full->open();
+    return full;
 }
 
 // ---- details ----

@@ -9,12 +9,15 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "features/document_types_management/widgets/document_types_services.h"
 #include "features/smart_upload/cubit/smart_upload_cubit.h"
 #include "widgets/file_viewer/file_viewer.h"
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
 class QStackedWidget;
@@ -25,8 +28,10 @@ namespace corvanta {
 class CVButton;
 class CVForm;
 class CVFormField;
+class DocumentTypeActionsRow;
 class SmartUploadDetails;
 class SmartUploadHeader;
+class SmartUploadPreview;
 
 // What the smart-upload screens use besides the holder's services.
 struct SmartUploadDialogServices {
@@ -43,6 +48,8 @@ struct SmartUploadDialogServices {
     std::function<void(QWidget* context, const QString& message)> showError;
     // Whether the picker's caller continues with a plain upload when the user chooses it.
     bool plainUploadAvailable = false;
+    // The create, edit, copy and export actions of the header; none: no actions.
+    std::optional<DocumentTypesServices> documentTypes;
 };
 
 struct SmartUploadOptions {
@@ -71,6 +78,7 @@ public:
     CVButton* uploadButton() const { return upload_; }
     CVButton* withoutButton() const { return without_; }
     SmartUploadHeader* header() const { return header_; }
+    SmartUploadPreview* preview() const { return preview_; }
     SmartUploadDetails* details() const { return details_; }
     // True: the user chose the plain upload.
     bool choseWithout() const { return choseWithout_; }
@@ -93,7 +101,10 @@ private:
     CVButton* without_ = nullptr;
     QLabel* error_ = nullptr;
     SmartUploadHeader* header_ = nullptr;
+    SmartUploadPreview* preview_ = nullptr;
     SmartUploadDetails* details_ = nullptr;
+    // Preview beside the details (wide) or above them (narrow).
+    QBoxLayout* body_ = nullptr;
     bool choseWithout_ = false;
 };
 
@@ -105,27 +116,42 @@ public:
     CVButton* previous() const { return previous_; }
     CVButton* next() const { return next_; }
     CVButton* warning() const { return warning_; }
+    // The document-type actions, shown in the wide layout only; null without them.
+    DocumentTypeActionsRow* typeActions() const { return typeActions_; }
 
 private:
+    void refreshTypeActions();
     SmartUploadDialog& dialog_;
     QLabel* title_;
     QLabel* path_;
     CVButton* warning_;
     CVButton* previous_;
     CVButton* next_;
+    QHBoxLayout* row_;
+    DocumentTypeActionsRow* typeActions_ = nullptr;
+    QString typeActionsShown_;
 };
 
-// The shown file; a text-recognised copy replaces it and predictions run again.
+// The shown file; a text-recognised copy replaces it and predictions run again. In the narrow
+// layout a strip 100 px high that opens the full preview when pressed.
 class SmartUploadPreview : public QWidget {
 public:
+    static constexpr int kNarrowHeight = 100;
     SmartUploadPreview(SmartUploadDialog& dialog, QWidget* parent = nullptr);
     void refresh();
+    FileViewer* viewer() const { return viewer_; }
+    // The full preview over the dialog (narrow layout); closed by a press beside it or "close".
+    QDialog* openFullPreview();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     SmartUploadDialog& dialog_;
     QVBoxLayout* layout_;
     QPointer<FileViewer> viewer_;
     QString shown_;
+    bool narrowShown_ = false;
 };
 
 // The steps before a type is chosen, then the type's fields, the target path and the name.

@@ -2,16 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/form.h"
+#include "features/document_types_management/widgets/document_type_action_row.h"
 #include "features/smart_upload/widget/smart_upload_dialog.h"
 #include "features/smart_upload/widget/smart_upload_drop_region.h"
 #include "support/fake_clock.h"
@@ -69,6 +74,7 @@ protected:
             b.key = "dorvik";
             return std::vector<TenantInfo>{a, b};
         };
+        s.documentTypes = DocumentTypesServices{};
         return s;
     }
     std::unique_ptr<SmartUploadDialog> dialog(QStringList paths) {
@@ -149,5 +155,64 @@ TEST_F(SmartUploadScreensTest, DropOverlay) {
     QCoreApplication::sendEvent(&page, &drop);
     QCoreApplication::processEvents();
     EXPECT_FALSE(region->overlay()->isVisible());
-    EXPECT_EQ(dropped, QStringList{dir.filePath("drop.pdf")});  // the folder is skipped
+    // Both go on; what a folder becomes depends on the selected tab (planDroppedPaths).
+    EXPECT_EQ(dropped, (QStringList{dir.filePath("drop.pdf"), dir.path()}));
+
+    // One attachment without a file location: a private copy of it goes on.
+    dropped.clear();
+    QMimeData attachment;
+    attachment.setData("application/pdf", "%PDF-1.4");
+    attachment.setText("mail-invoice.pdf");
+    QDragEnterEvent enterAgain(QPoint(10, 10), Qt::CopyAction, &attachment, Qt::LeftButton,
+                               Qt::NoModifier);
+    QCoreApplication::sendEvent(&page, &enterAgain);
+    EXPECT_TRUE(enterAgain.isAccepted()) << "an item without a file location is taken too";
+    QDropEvent virtualDrop(QPointF(10, 10), Qt::CopyAction, &attachment, Qt::LeftButton,
+                           Qt::NoModifier);
+    QCoreApplication::sendEvent(&page, &virtualDrop);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dropped.size(), 1);
+    EXPECT_TRUE(dropped[0].endsWith("/mail-invoice.pdf"));
+    EXPECT_TRUE(QFile::exists(dropped[0]));
+    QDir(QFileInfo(dropped[0]).path()).removeRecursively();
+}
+
+// Below 768 px: the preview is a strip above the details that opens the full preview; the
+// header has no document-type actions, which the wide layout shows for the selected type.
+TEST_F(SmartUploadScreensTest, NarrowLayout) {
+    auto d = dialog({file("a.txt"), file("b.txt")});
+    SmartUploadUpdate u;
+    u.selectedDocumentType = screenType();
+    d->cubit().updateState(u);
+    QCoreApplication::processEvents();
+    ASSERT_NE(d->header()->typeActions(), nullptr);
+    EXPECT_TRUE(d->header()->typeActions()->isVisible());
+    EXPECT_NE(d->header()->typeActions()->exportButton(), nullptr) << "for the selected type";
+    EXPECT_GT(d->preview()->width(), d->width() / 3);
+    d->form()->setFieldValue("cf_5", "ACME");
+    d->form()->save();
+
+    d->resize(600, 800);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(d->cubit().state().isMobile);
+    EXPECT_EQ(d->header()->typeActions(), nullptr);
+    EXPECT_EQ(d->preview()->height(), SmartUploadPreview::kNarrowHeight);
+    EXPECT_LT(d->preview()->geometry().bottom(), d->details()->geometry().top())
+        << "the strip above the details";
+    EXPECT_EQ(d->form()->instantValue().value("cf_5").toString(), "ACME") << "typed value kept";
+    saveScreen(*d, "06_narrow");
+    QTest::mouseClick(d->preview(), Qt::LeftButton, {}, QPoint(20, 20));
+    QPointer<QDialog> full = d->findChild<QDialog*>("smartUploadFullPreview");
+    ASSERT_NE(full, nullptr);
+    EXPECT_TRUE(full->isVisible());
+    saveScreen(*full, "07_narrow_full_preview");
+    full->findChild<CVButton*>("smartUploadFullPreviewClose")->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!full || !full->isVisible());
+
+    d->resize(1100, 700);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(d->cubit().state().isMobile);
+    EXPECT_NE(d->header()->typeActions(), nullptr);
+    EXPECT_EQ(d->form()->instantValue().value("cf_5").toString(), "ACME");
 }

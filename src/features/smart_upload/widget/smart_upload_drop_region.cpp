@@ -1,5 +1,6 @@
 #include "features/smart_upload/widget/smart_upload_drop_region.h"
 
+#include <QDebug>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -13,13 +14,11 @@
 namespace corvanta {
 
 SmartUplaodDropRegion::SmartUplaodDropRegion(QWidget* target,
-                                             std::function<void(QStringList)> onFiles,
-                                             std::function<void(QStringList)> onSkipped)
+                                             std::function<void(QStringList)> onPaths)
     : QObject(target),
       target_(target),
       overlay_(new QWidget(target)),
-      onFiles_(std::move(onFiles)),
-      onSkipped_(std::move(onSkipped)) {
+      onPaths_(std::move(onPaths)) {
     target->setAcceptDrops(true);
     target->installEventFilter(this);
     overlay_->setObjectName(QStringLiteral("smartUploadDropOverlay"));
@@ -65,7 +64,7 @@ bool SmartUplaodDropRegion::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::DragMove: {
             auto* e = static_cast<QDropEvent*>(event);
             // Drags of this program carry a source; only outside files are taken.
-            if (e->source() || !e->mimeData()->hasUrls()) {
+            if (e->source() || e->mimeData()->formats().isEmpty()) {
                 e->ignore();
                 return true;
             }
@@ -84,15 +83,18 @@ bool SmartUplaodDropRegion::eventFilter(QObject* watched, QEvent* event) {
             QStringList paths;
             for (const QUrl& url : e->mimeData()->urls())
                 if (url.isLocalFile()) paths << url.toLocalFile();
-            QStringList skipped;
-            const QStringList files = smartUploadFiles(paths, &skipped);
+            if (paths.isEmpty()) {
+                if (const auto copy = virtualFileOf(*e->mimeData()))
+                    paths << *copy;
+                else if (!e->mimeData()->hasUrls())
+                    qDebug() << "error reading the dropped item";
+            }
             e->acceptProposedAction();
-            if (!skipped.isEmpty() && onSkipped_) onSkipped_(skipped);
-            if (!files.isEmpty() && onFiles_) {
-                // Not from inside the drop handler: the dialog opens after it returns.
-                auto run = onFiles_;
+            if (!paths.isEmpty() && onPaths_) {
+                // Not from inside the drop handler: the dialogs open after it returns.
+                auto run = onPaths_;
                 QMetaObject::invokeMethod(
-                    this, [run, files] { run(files); }, Qt::QueuedConnection);
+                    this, [run, paths] { run(paths); }, Qt::QueuedConnection);
             }
             return true;
         }

@@ -10,13 +10,14 @@ class QWidget;
 
 namespace corvanta {
 
-// The drop region of smart upload over a page: files dragged in from outside the program show
-// an overlay and, dropped, go to `onFiles` (regular files only; `onSkipped` hears the names of
-// the rest). Drags that started inside the program are refused.
+// The drop region of smart upload over a page: items dragged in from outside the program show
+// an overlay and, dropped, go to `onPaths` as local paths (what each becomes is the caller's
+// choice, `planDroppedPaths`). One dropped item without a file location (a virtual file) is
+// copied into a private folder first; several such items are not taken. Drags that started
+// inside the program are refused.
 class SmartUplaodDropRegion : public QObject {
 public:
-    SmartUplaodDropRegion(QWidget* target, std::function<void(QStringList)> onFiles,
-                          std::function<void(QStringList)> onSkipped = {});
+    SmartUplaodDropRegion(QWidget* target, std::function<void(QStringList)> onPaths);
     QWidget* overlay() const { return overlay_; }
     bool dragging() const { return dragging_; }
 
@@ -27,8 +28,7 @@ private:
     void setDragging(bool on);
     QPointer<QWidget> target_;
     QWidget* overlay_;
-    std::function<void(QStringList)> onFiles_;
-    std::function<void(QStringList)> onSkipped_;
+    std::function<void(QStringList)> onPaths_;
     bool dragging_ = false;
 };
 

@@ -35,6 +35,9 @@ public:
     explicit PropertiesRepository(const QString& id = "L1", const QString& tenant = "T1")
         : IFileManagerRepository(propertiesLibrary(id, tenant)) {}
     QString tenantId() const override { return info().tenantIdText(); }
+    QStringList pathComponents(const QString& path, bool) const override {
+        return path.split(u'/', Qt::SkipEmptyParts);
+    }
     bool previewUriSupported(const FileManagerFile&) const override { return uri; }
     bool previewPngSupported(const FileManagerFile&) const override { return png; }
     QCoro::Task<std::optional<QString>> loadPreviewUri(QString fileId) override {

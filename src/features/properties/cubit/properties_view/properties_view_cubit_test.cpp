@@ -252,7 +252,7 @@ TEST_F(PropertiesHolderTest, FailedValueLoadBlocksSavingUntilRetried) {
 
 // Save: the changes sent by item kind, and how each answer ends the save.
 TEST_F(PropertiesHolderTest, SaveSendsChangesAndKeepsValuesWhenRefused) {
-    enum class Answer { ok, refused, raised };
+    enum class Answer { ok, refused, answeredFalse, raised };
     struct Case {
         const char* name;
         bool newTask;
@@ -270,6 +270,11 @@ TEST_F(PropertiesHolderTest, SaveSendsChangesAndKeepsValuesWhenRefused) {
          false,
          "change",
          Answer::refused,
+         {{{"key", "11"}, {"value", "Nordwind"}}}},
+        {"record answered false",
+         false,
+         "change",
+         Answer::answeredFalse,
          {{{"key", "11"}, {"value", "Nordwind"}}}},
         {"record raised", false, "change", Answer::raised, nullptr},
         {"task change ok",
@@ -294,6 +299,7 @@ TEST_F(PropertiesHolderTest, SaveSendsChangesAndKeepsValuesWhenRefused) {
         json scenario = {{"data", seeded()}};
         const char* op = c.newTask ? "createTaskBoardItem" : "setCustomFieldValue";
         if (c.answer == Answer::refused) scenario["ops"] = {{op, {{"answer", "error"}}}};
+        if (c.answer == Answer::answeredFalse) scenario["ops"] = {{op, {{"answer", "false"}}}};
         if (c.answer == Answer::raised) {
             scenario["fail"] = "http";
             scenario["failOperation"] = op;
