@@ -94,6 +94,10 @@ protected:
 TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndAHitsMenu) {
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     ASSERT_TRUE(click(QStringLiteral("list item"), kInvoices)) << screenText();
+    ASSERT_TRUE(waitListed(QStringLiteral("2024"))) << screenText();
+    const auto year = nameOf(QStringLiteral("2024"));
+    ASSERT_TRUE(year) << screenText();
+    input().click(*year);
 
     // A listing's tag chip: the search opens with that chip chosen.
     const auto row = taggedRow();
@@ -106,7 +110,8 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     keep(QStringLiteral("2-chip-search"));
 
     // "Global search" from the drawer; a typed query lists its hits with a count.
-    ASSERT_TRUE(click({}, QStringLiteral("Global search"))) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Global search")))
+        << screenText();
     const auto field = shown(QStringLiteral("text"), QStringLiteral("Global search"));
     ASSERT_TRUE(field) << screenText();
     ASSERT_TRUE(clickAt(*field));
@@ -177,9 +182,22 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     ASSERT_TRUE(table) << screenText();
     input().click(QPoint(table->rect.left() + table->rect.width() / 3, table->rect.top() + 80),
                   XInput::Button::right);
-    EXPECT_TRUE(shown({}, QStringLiteral("Rename"), 20s)) << screenText();
+    QThread::msleep(800);
     keep(QStringLiteral("7-hit-menu"));
-    input().key(QStringLiteral("Escape"));
+    // Its "Rename" renames the hit in place.
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("Rename"))) << screenText();
+    const auto newName = shown(QStringLiteral("text"), QStringLiteral("Rename file"));
+    ASSERT_TRUE(newName) << screenText();
+    ASSERT_TRUE(clickAt(*newName));
+    input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
+    input().type(QStringLiteral("Renamed from the search"));
+    keep(QStringLiteral("8-hit-rename"));
+    std::optional<QPoint> rename;
+    ASSERT_TRUE(waitFor([&] {
+        return (rename = dialogButton(QStringLiteral("Rename"))).has_value();
+    })) << screenText();
+    input().click(*rename);
+    EXPECT_TRUE(shown({}, QStringLiteral("Renamed from the search.pdf"), 60s)) << screenText();
     ASSERT_TRUE(program_->answers(2s));
 
     // After a restart the starred view opens from the drawer's favourites.
@@ -189,7 +207,7 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     ASSERT_TRUE(click(QStringLiteral("list item"), kSaved, 120s)) << screenText();
     EXPECT_TRUE(shown(QStringLiteral("push button"), savedSelect, 30s)) << screenText();
     EXPECT_TRUE(waitFor([&] { return foundCount(client_, *program_) > 0; }, 60s)) << screenText();
-    keep(QStringLiteral("8-favourite-after-restart"));
+    keep(QStringLiteral("9-favourite-after-restart"));
     EXPECT_TRUE(program_->answers(2s));
 }
 
