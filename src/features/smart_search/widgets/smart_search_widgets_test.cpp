@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextDocument>
 #include <QUrlQuery>
 
 #include "corvanta_ui/button.h"
@@ -205,6 +206,33 @@ TEST_F(SmartSearchWidgetsTest, RowsOpenTheirHitsAndFailuresOfferARetry) {
     spin();
     EXPECT_FALSE(grid.errorOverlay()->isVisibleTo(&grid));
     EXPECT_EQ(grid.model().rowCount(), 10);
+}
+
+// Names and field titles from the backend show as written in tooltips, markup and all.
+TEST_F(SmartSearchWidgetsTest, OutsideTextsShowAsWrittenInTooltips) {
+    SearchGrid grid(*services);
+    backend.holdSearches = true;
+    search.setSearch(QString());
+    BackEndSearchResultV2 page = pageOf(0, 1);
+    const QString name = QStringLiteral("<b>Bold</b> & <img src=x>.pdf");
+    page.files[0].documentName = name;
+    backend.heldSearches.back()->release(page);
+    waitUntil([&] { return grid.model().rowCount() == 1; });
+    QStringList tips;
+    for (int c = 0; c < grid.model().columnCount(); ++c)
+        if (const QString tip = grid.model().index(0, c).data(Qt::ToolTipRole).toString();
+            !tip.isEmpty())
+            tips << tip;
+    ASSERT_EQ(tips.size(), 1);
+    for (const QString& tip : {tips[0], smart_search::plainToolTip(QStringLiteral("<i>x</i>"))}) {
+        EXPECT_TRUE(Qt::mightBeRichText(tip));
+        QTextDocument shown;
+        shown.setHtml(tip);
+        EXPECT_FALSE(shown.toPlainText().isEmpty());
+        EXPECT_TRUE(tip == tips[0] ? shown.toPlainText() == name
+                                   : shown.toPlainText() == QStringLiteral("<i>x</i>"));
+    }
+    EXPECT_TRUE(smart_search::plainToolTip(QString()).isEmpty());
 }
 
 // A tags field's chip in a name cell is one chip per entry and a press selects that entry, not
