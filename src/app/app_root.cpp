@@ -446,6 +446,9 @@ void App::registerFileManagerPages() {
                                          registry_.find<IFileManagerFavorites>()};
         services.actions = itemActions_.get();
         services.transfersPanel = transfersPanel();
+        services.tagPressed = [this](const FileTag& tag, const QString& text) {
+            searchByListingTag(tag, text);
+        };
         if (itemActions_)
             services.toolbar = [this, news](file_manager::ToolbarCubit& toolbar,
                                             TabsManagerCubit& tabs, QWidget* parent) -> QWidget* {

@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/window_events.h"
+#include "features/storage/models/file_manager_file.h"
 
 namespace corvanta {
 
@@ -136,6 +137,8 @@ private:
     SmartSearchEntry smartSearchEntry();
     QCoro::Task<void> openDocumentHit(SearchHitCall call);
     void openFolderHit(const SearchHitCall& call);
+    // A listing's tag chip: the search with that chip alone selected.
+    void searchByListingTag(const FileTag& tag, const QString& text);
     QCoro::Task<void> openHitMenu(SearchHitCall call, QPoint globalPos);
     void runHitAction(file_manager::ItemAction action, SearchHitCall call,
                       std::shared_ptr<IFileManagerRepository> repository);

@@ -339,6 +339,22 @@ void App::dragHit(const SearchHitCall& call) {
     runFileDrag(call.screen, std::move(start), *searchDrag_);
 }
 
+void App::searchByListingTag(const FileTag& tag, const QString& text) {
+    auto* search = registry_.find<SmartSearchCubit>();
+    auto* libraries = registry_.find<DocumentLibrariesCubit>();
+    if (!search || !libraries) return;
+    BackEndQuickResult chip;
+    try {
+        chip = BackEndQuickResult::fromJson(json(tag));
+    } catch (const std::exception& error) {
+        qDebug() << QStringLiteral("The tag could not be read:") << error.what();
+        return;
+    }
+    router_->navigateToHomeChild(QStringLiteral("SmartSearchTabRoute"));
+    libraries->deselectSelectedWorkspace();
+    search->setSearch(QString(), true, chip, text);
+}
+
 const SmartSearchScreenServices* App::smartSearchServices() {
     if (searchServices_) return searchServices_.get();
     auto* search = registry_.find<SmartSearchCubit>();

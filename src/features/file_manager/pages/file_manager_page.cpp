@@ -117,6 +117,7 @@ void FileManagerTabPage::follow(const std::optional<QString>& selected) {
                                    services_.checkAuth};
     directory.actions = services_.actions;
     directory.sharingMode = libraries.appMode() == AppMode::sharing;
+    directory.tagPressed = services_.tagPressed;
     if (services_.actions) {
         if (!drag_) drag_ = std::make_unique<FileDragDropCubit>();
         directory.drag = drag_.get();

@@ -12,6 +12,7 @@
 
 #include "features/document_library/models/document_library_info.h"
 #include "features/file_manager/cubit/tabs_manager_state.h"
+#include "features/storage/models/file_manager_file.h"
 
 class QHBoxLayout;
 
@@ -61,6 +62,8 @@ struct FileManagerAreaServices {
         toolbar = {};
     // The transfers side panel beside the tabs (it shows and hides itself); none: no panel.
     std::function<QWidget*(QWidget* parent)> transfersPanel = {};
+    // A press on a file's tag chip in a listing; none: chips do nothing.
+    std::function<void(const FileTag& tag, const QString& text)> tagPressed = {};
 };
 
 // The file manager area of the home screen: the tabs of the selected connection, an empty area

@@ -91,6 +91,11 @@ QVariant SearchGridModel::data(const QModelIndex& index, int role) const {
             return absoluteIndex(index.row());
         case ColumnRole:
             return int(column.cell);
+        case Qt::ToolTipRole:
+            // The whole name, which the cell may show shortened.
+            if (column.cell == smart_search::GridCell::name)
+                return smart_search::plainToolTip(hit->documentName.value_or(QString()));
+            return {};
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
             switch (column.cell) {
@@ -122,6 +127,8 @@ QVariant SearchGridModel::data(const QModelIndex& index, int role) const {
 QVariant SearchGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= int(columns_.size())) return {};
     const auto& column = columns_[std::size_t(section)];
+    if (role == Qt::ToolTipRole && column.cell == smart_search::GridCell::customField)
+        return smart_search::plainToolTip(column.title);
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         if (column.cell == smart_search::GridCell::customField) return column.title;
         return column.title.isEmpty() ? QString() : corvanta::tr(column.title.toUtf8().constData());

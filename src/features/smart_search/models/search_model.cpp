@@ -6,16 +6,46 @@ namespace corvanta {
 
 namespace {
 
-auto lowerBound(const QList<SearchHitSlot>& list, int position) {
+auto lowerBound(const SearchHitPage& list, int position) {
     return std::lower_bound(list.cbegin(), list.cend(), position,
                             [](const SearchHitSlot& s, int p) { return s.position < p; });
 }
 
+int pageOf(int position) {
+    return position / SearchModel::pageSize;
+}
+
 }  // namespace
 
+bool SearchModel::operator==(const SearchModel& other) const {
+    if (totalItems != other.totalItems || slotCount != other.slotCount ||
+        curPage != other.curPage || loadedPages != other.loadedPages || loading != other.loading ||
+        loaded.size() != other.loaded.size())
+        return false;
+    for (auto a = loaded.cbegin(), b = other.loaded.cbegin(); a != loaded.cend(); ++a, ++b)
+        if (a.key() != b.key() || (a.value() != b.value() && *a.value() != *b.value()))
+            return false;
+    return true;
+}
+
+int SearchModel::loadedCount() const {
+    int n = 0;
+    for (const auto& page : loaded) n += int(page->size());
+    return n;
+}
+
+std::vector<SearchHitSlot> SearchModel::loadedSlots() const {
+    std::vector<SearchHitSlot> out;
+    for (const auto& page : loaded) out.insert(out.end(), page->begin(), page->end());
+    return out;
+}
+
 const BackEndExternalDocumentResult* SearchModel::at(int position) const {
-    const auto it = lowerBound(loaded, position);
-    return it != loaded.cend() && it->position == position ? it->hit.get() : nullptr;
+    if (position < 0) return nullptr;
+    const auto page = loaded.constFind(pageOf(position));
+    if (page == loaded.cend()) return nullptr;
+    const auto it = lowerBound(**page, position);
+    return it != (*page)->cend() && it->position == position ? it->hit.get() : nullptr;
 }
 
 std::vector<const BackEndExternalDocumentResult*> SearchModel::pageItems(int page) const {
@@ -25,8 +55,11 @@ std::vector<const BackEndExternalDocumentResult*> SearchModel::pageItems(int pag
     const int first = int(wide);
     const int end = int(std::min<qint64>(slotCount, wide + pageSize));
     out.assign(std::size_t(end - first), nullptr);
-    for (auto it = lowerBound(loaded, first); it != loaded.cend() && it->position < end; ++it)
-        out[std::size_t(it->position - first)] = it->hit.get();
+    const auto hits = loaded.constFind(page);
+    if (hits == loaded.cend()) return out;
+    for (const SearchHitSlot& slot : **hits)
+        if (slot.position >= first && slot.position < end)
+            out[std::size_t(slot.position - first)] = slot.hit.get();
     return out;
 }
 
@@ -40,50 +73,78 @@ void SearchModel::place(int first, const std::vector<BackEndExternalDocumentResu
     first = std::max(0, first);
     const int end = int(std::min<qint64>(slotCount, qint64(first) + qint64(hits.size())));
     if (end <= first) return;
-    QList<SearchHitSlot> next;
-    next.reserve(loaded.size() + (end - first));
-    auto it = loaded.cbegin();
-    for (; it != loaded.cend() && it->position < first; ++it) next.push_back(*it);
-    for (int p = first; p < end; ++p)
-        next.push_back({p, std::make_shared<const BackEndExternalDocumentResult>(
-                               hits[std::size_t(p - first)])});
-    // The placed range replaces what was loaded there.
-    while (it != loaded.cend() && it->position < end) ++it;
-    for (; it != loaded.cend(); ++it) next.push_back(*it);
-    loaded = std::move(next);
+    // Each page the range touches is made anew: its hits outside the range, then the placed ones.
+    for (int page = pageOf(first); page <= pageOf(end - 1); ++page) {
+        const int from = std::max(first, page * pageSize);
+        const int to = std::min(end, (page + 1) * pageSize);
+        auto next = std::make_shared<SearchHitPage>();
+        next->reserve(std::size_t(pageSize));
+        const auto old = loaded.constFind(page);
+        if (old != loaded.cend())
+            for (const SearchHitSlot& slot : **old)
+                if (slot.position < from) next->push_back(slot);
+        for (int p = from; p < to; ++p)
+            next->push_back({p, std::make_shared<const BackEndExternalDocumentResult>(
+                                    hits[std::size_t(p - first)])});
+        if (old != loaded.cend())
+            for (const SearchHitSlot& slot : **old)
+                if (slot.position >= to) next->push_back(slot);
+        loaded.insert(page, std::move(next));
+    }
 }
 
 void SearchModel::removeHits(const QString& documentGuid) {
-    QList<SearchHitSlot> next;
-    next.reserve(loaded.size());
+    if (!findHit(documentGuid)) return;
+    // Rare: every later hit moves up, across pages, so the pages are made anew.
+    QMap<int, std::shared_ptr<const SearchHitPage>> next;
+    std::shared_ptr<SearchHitPage> building;
+    int buildingPage = -1;
     int removed = 0;
-    for (const SearchHitSlot& slot : std::as_const(loaded)) {
-        if (slot.hit && slot.hit->documentGuid == documentGuid) {
-            ++removed;
-            continue;
+    for (const auto& page : std::as_const(loaded))
+        for (const SearchHitSlot& slot : *page) {
+            if (slot.hit && slot.hit->documentGuid == documentGuid) {
+                ++removed;
+                continue;
+            }
+            const int position = slot.position - removed;
+            if (!building || pageOf(position) != buildingPage) {
+                buildingPage = pageOf(position);
+                auto existing = next.constFind(buildingPage);
+                building = existing != next.cend() ? std::make_shared<SearchHitPage>(**existing)
+                                                   : std::make_shared<SearchHitPage>();
+                next.insert(buildingPage, building);
+            }
+            building->push_back({position, slot.hit});
         }
-        next.push_back({slot.position - removed, slot.hit});
-    }
-    if (removed == 0) return;
     loaded = std::move(next);
     slotCount = std::max(0, slotCount - removed);
 }
 
+std::optional<int> SearchModel::positionOf(const QString& documentGuid) const {
+    for (const auto& page : loaded)
+        for (const SearchHitSlot& slot : *page)
+            if (slot.hit && slot.hit->documentGuid == documentGuid) return slot.position;
+    return std::nullopt;
+}
+
 const BackEndExternalDocumentResult* SearchModel::findHit(const QString& documentGuid) const {
-    for (const SearchHitSlot& slot : loaded)
-        if (slot.hit && slot.hit->documentGuid == documentGuid) return slot.hit.get();
-    return nullptr;
+    const auto position = positionOf(documentGuid);
+    return position ? at(*position) : nullptr;
 }
 
 bool SearchModel::updateHit(const QString& documentGuid,
                             const std::function<void(BackEndExternalDocumentResult&)>& change) {
-    for (qsizetype i = 0; i < loaded.size(); ++i) {
-        const SearchHitSlot& slot = loaded.at(i);
-        if (!slot.hit || slot.hit->documentGuid != documentGuid) continue;
-        auto copy = std::make_shared<BackEndExternalDocumentResult>(*slot.hit);
-        change(*copy);
-        loaded[i].hit = std::move(copy);
-        return true;
+    for (auto page = loaded.begin(); page != loaded.end(); ++page) {
+        const SearchHitPage& slots = **page;
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            if (!slots[i].hit || slots[i].hit->documentGuid != documentGuid) continue;
+            auto copy = std::make_shared<BackEndExternalDocumentResult>(*slots[i].hit);
+            change(*copy);
+            auto changed = std::make_shared<SearchHitPage>(slots);
+            (*changed)[i].hit = std::move(copy);
+            page.value() = std::move(changed);
+            return true;
+        }
     }
     return false;
 }

@@ -22,9 +22,13 @@ struct SearchHitSlot {
     }
 };
 
+// The loaded hits of one page of 60, by ascending position.
+using SearchHitPage = std::vector<SearchHitSlot>;
+
 // One result set: a slot per hit, in pages of 60, of which only the loaded hits are kept (a
-// total of millions costs nothing until its pages are asked for). The loaded hits are shared
-// between copies, so that a new state record does not copy them.
+// total of millions costs nothing until its pages are asked for). The loaded hits are kept by
+// page and shared between copies, so that a new state record copies no hit and applying a page
+// touches that page alone, however many were loaded before.
 struct SearchModel {
     static constexpr int pageSize = 60;
 
@@ -32,8 +36,8 @@ struct SearchModel {
     int totalItems = 0;
     // The number of result slots (hits, loaded or not).
     int slotCount = 0;
-    // The loaded hits by ascending position.
-    QList<SearchHitSlot> loaded;
+    // The loaded hits by page (position / 60); a page without hits has no entry.
+    QMap<int, std::shared_ptr<const SearchHitPage>> loaded;
     // The page shown, 0-based.
     int curPage = 0;
     // True for a page whose hits are loaded and current.
@@ -41,7 +45,12 @@ struct SearchModel {
     // Until the first page answer was applied.
     bool loading = true;
 
-    bool operator==(const SearchModel&) const = default;
+    // Pages compare by their hits, not by where they are kept.
+    bool operator==(const SearchModel& other) const;
+
+    // How many hits are loaded, and all of them by ascending position.
+    int loadedCount() const;
+    std::vector<SearchHitSlot> loadedSlots() const;
 
     // The hit at a position; null when its page is not loaded.
     const BackEndExternalDocumentResult* at(int position) const;
@@ -61,6 +70,8 @@ struct SearchModel {
     void place(int first, const std::vector<BackEndExternalDocumentResult>& hits);
     // Removes every loaded hit with that id; later hits move up by one per removed hit.
     void removeHits(const QString& documentGuid);
+    // The position of the first loaded hit with that id; none when none.
+    std::optional<int> positionOf(const QString& documentGuid) const;
     // The first loaded hit with that id; null when none.
     const BackEndExternalDocumentResult* findHit(const QString& documentGuid) const;
     // Changes a copy of the first loaded hit with that id in place of it; false when none.

@@ -113,7 +113,7 @@ TEST(SearchModelTest, PagesAreSlicesOfTheLoadedHits) {
     std::vector<BackEndExternalDocumentResult> page(60);
     for (int i = 0; i < 60; ++i) page[std::size_t(i)].documentGuid = QString::number(120 + i);
     model.place(120, page);
-    EXPECT_EQ(model.loaded.size(), 10);
+    EXPECT_EQ(model.loadedCount(), 10);
     model.curPage = 2;
     EXPECT_EQ(model.curPageItems().size(), 10u);
     EXPECT_EQ(model.curPageItems()[0]->documentGuid, "120");
@@ -127,4 +127,30 @@ TEST(SearchModelTest, PagesAreSlicesOfTheLoadedHits) {
     model.removeHits(QStringLiteral("121"));
     EXPECT_EQ(model.slotCount, 129);
     EXPECT_EQ(model.at(121)->documentGuid, "122");
+
+    // Across pages: a hit deleted on the first page moves the second page's first hit up into it;
+    // a copy shares the pages, a model made anew with the same hits is equal.
+    SearchModel two;
+    two.totalItems = two.slotCount = 130;
+    for (int p = 0; p < 2; ++p) {
+        std::vector<BackEndExternalDocumentResult> hits(60);
+        for (int i = 0; i < 60; ++i)
+            hits[std::size_t(i)].documentGuid = QString::number(p * 60 + i);
+        two.place(p * 60, hits);
+    }
+    const SearchModel before = two;
+    two.removeHits(QStringLiteral("5"));
+    EXPECT_EQ(two.loadedCount(), 119);
+    EXPECT_EQ(two.at(59)->documentGuid, "60");
+    EXPECT_EQ(two.pageItems(1).front()->documentGuid, "61");
+    EXPECT_EQ(two.pageItems(1).back(), nullptr);
+    EXPECT_EQ(before.loadedCount(), 120);
+    EXPECT_EQ(before.at(5)->documentGuid, "5");
+    SearchModel same;
+    same.totalItems = same.slotCount = 130;
+    for (const auto& slot : before.loadedSlots()) same.place(slot.position, {*slot.hit});
+    EXPECT_EQ(same, before);
+    same.updateHit(QStringLiteral("70"), [](auto& hit) { hit.documentName = QStringLiteral("x"); });
+    EXPECT_NE(same, before);
+    EXPECT_FALSE(before.at(70)->documentName.has_value());
 }

@@ -70,6 +70,11 @@ SortPress headerPress(const SearchGridColumnInfo& column,
     return {SortPress::Kind::sort, dateColumn};
 }
 
+QString plainToolTip(const QString& text) {
+    if (text.isEmpty()) return {};
+    return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
+}
+
 QString footerCountText(int totalItems) {
     if (totalItems == 9960) return QStringLiteral("> 10.000");
     return QString::number(totalItems);

@@ -57,6 +57,10 @@ struct SortPress {
 SortPress headerPress(const SearchGridColumnInfo& column,
                       const std::optional<BackEndOrderOperation>& tableSort);
 
+// A tooltip that shows outside text as it is: marked as rich text with the text escaped, so that
+// markup in a name is shown, not applied. Empty text gives no tooltip.
+QString plainToolTip(const QString& text);
+
 // "> 10.000" for exactly 9960 hits, else the total in digits.
 QString footerCountText(int totalItems);
 

@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextDocument>
+#include <QUrlQuery>
 
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/controls.h"
+#include "corvanta_ui/dialog.h"
 #include "features/app_settings/app_settings_cubit.h"
 #include "features/smart_search/cubit/smart_search/smart_search_test_fakes.h"
+#include "features/smart_search/pages/smart_search_page.h"
 #include "features/smart_search/widgets/filter/filter_display.h"
 #include "features/smart_search/widgets/filter/filter_items.h"
 #include "features/smart_search/widgets/filter/suggestions_dialog.h"
@@ -203,6 +208,76 @@ TEST_F(SmartSearchWidgetsTest, RowsOpenTheirHitsAndFailuresOfferARetry) {
     EXPECT_EQ(grid.model().rowCount(), 10);
 }
 
+// Names and field titles from the backend show as written in tooltips, markup and all.
+TEST_F(SmartSearchWidgetsTest, OutsideTextsShowAsWrittenInTooltips) {
+    SearchGrid grid(*services);
+    backend.holdSearches = true;
+    search.setSearch(QString());
+    BackEndSearchResultV2 page = pageOf(0, 1);
+    const QString name = QStringLiteral("<b>Bold</b> & <img src=x>.pdf");
+    page.files[0].documentName = name;
+    backend.heldSearches.back()->release(page);
+    waitUntil([&] { return grid.model().rowCount() == 1; });
+    QStringList tips;
+    for (int c = 0; c < grid.model().columnCount(); ++c)
+        if (const QString tip = grid.model().index(0, c).data(Qt::ToolTipRole).toString();
+            !tip.isEmpty())
+            tips << tip;
+    ASSERT_EQ(tips.size(), 1);
+    for (const QString& tip : {tips[0], smart_search::plainToolTip(QStringLiteral("<i>x</i>"))}) {
+        EXPECT_TRUE(Qt::mightBeRichText(tip));
+        QTextDocument shown;
+        shown.setHtml(tip);
+        EXPECT_FALSE(shown.toPlainText().isEmpty());
+        EXPECT_TRUE(tip == tips[0] ? shown.toPlainText() == name
+                                   : shown.toPlainText() == QStringLiteral("<i>x</i>"));
+    }
+    EXPECT_TRUE(smart_search::plainToolTip(QString()).isEmpty());
+}
+
+// A tags field's chip in a name cell is one chip per entry and a press selects that entry, not
+// the whole value; it does not open the hit.
+TEST_F(SmartSearchWidgetsTest, NameCellChipsSelectWhatTheyShow) {
+    SearchGrid grid(*services);
+    grid.resize(1300, 800);
+    grid.show();
+    backend.holdSearches = true;
+    search.setSearch(QString());
+    BackEndSearchResultV2 page = pageOf(0, 1);
+    BackEndDocumentTypeSmallResult invoice;
+    invoice.documentTypeId = 7;
+    invoice.name = QStringLiteral("Invoice");
+    page.files[0].docType = invoice;
+    BackEndcustomFieldValueResult keywords;
+    keywords.field.customFieldName = QStringLiteral("Keywords");
+    keywords.field.customFieldId = 3;
+    keywords.field.typeNumber = int(AutoFormFieldType::tags);
+    keywords.value = QStringLiteral("urgent,,audit");
+    page.files[0].customFieldValues = {keywords};
+    backend.heldSearches.back()->release(page);
+    waitUntil([&] { return grid.model().rowCount() == 1; });
+    spin();
+    int nameColumn = -1;
+    for (std::size_t c = 0; c < grid.model().columns().size(); ++c)
+        if (grid.model().columns()[c].cell == smart_search::GridCell::name) nameColumn = int(c);
+    ASSERT_GE(nameColumn, 0);
+    const QRect cell = grid.table()->visualRect(grid.model().index(0, nameColumn));
+    const auto chips = grid.delegate()->chipRects(cell, *grid.model().hitAt(0));
+    ASSERT_EQ(chips.size(), 3u);
+    EXPECT_EQ(chips[0].second, "Invoice");
+    EXPECT_EQ(chips[1].second, "urgent");
+    EXPECT_EQ(chips[2].second, "audit");
+    save(grid, "search_grid_chips");
+
+    QTest::mouseClick(grid.table()->viewport(), Qt::LeftButton, {}, chips[2].first.center());
+    spin();
+    const SearchView& view = search.state().activeSearchView;
+    ASSERT_EQ(view.selectedTags.size(), 1u);
+    ASSERT_TRUE(view.selectedTags[0].multiTagItems.has_value());
+    EXPECT_EQ(*view.selectedTags[0].multiTagItems, std::vector<QString>{"audit"});
+    EXPECT_TRUE(opened.empty());
+}
+
 // Collapsed: only chosen chips; expanded: every library with the chosen ones first.
 TEST_F(SmartSearchWidgetsTest, TheFilterDisplayCollapsesToTheChosenChips) {
     FilterDisplay display(*services);
@@ -281,6 +356,60 @@ TEST_F(SmartSearchWidgetsTest, SavedViewButtonsAndTheEditDialog) {
     EXPECT_EQ(search.state().activeSearchView.name, "M");
 }
 
+// Deleting a view asks first, naming it: cancelled, nothing is sent; confirmed, the view is
+// sent and leaves the list; refused, it stays.
+TEST_F(SmartSearchWidgetsTest, DeletingAViewAsksNamingItAndKeepsItWhenRefused) {
+    SearchView view;
+    view.id = 5;
+    view.name = QStringLiteral("Open <b>invoices</b>");
+    view.editable = true;
+    backend.views = {{view}, true};
+    runTask(search.loadSearchViews());
+    std::vector<SearchView> sent;
+    std::optional<QString> refusal;
+    services->deleteView = [&](SearchView v) -> QCoro::Task<void> {
+        sent.push_back(v);
+        if (refusal) throw std::runtime_error(refusal->toStdString());
+        co_return;
+    };
+    struct Row {
+        const char* name;
+        const char* button;
+        std::optional<QString> refusal;
+        std::size_t sent;
+        int listed;
+    };
+    const Row rows[] = {{"cancelled", "dialogCancel", std::nullopt, 0, 1},
+                        {"refused", "dialogConfirm", QStringLiteral("forbidden"), 1, 1},
+                        {"confirmed", "dialogConfirm", std::nullopt, 2, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        refusal = row.refusal;
+        SearchViewEditDialog edit(*services, view);
+        edit.show();
+        auto task = edit.remove();
+        spin();
+        auto* confirm = edit.findChild<CorvantaDialog*>();
+        ASSERT_NE(confirm, nullptr);
+        const auto* message = confirm->findChild<QLabel*>(QStringLiteral("dialogMessage"));
+        ASSERT_NE(message, nullptr);
+        EXPECT_TRUE(message->text().contains(view.name));
+        EXPECT_EQ(message->textFormat(), Qt::PlainText);
+        confirm->findChild<CVButton*>(QString::fromUtf8(row.button))->click();
+        QCoro::waitFor(std::move(task));
+        spin();
+        EXPECT_EQ(sent.size(), row.sent);
+        if (!sent.empty()) {
+            EXPECT_EQ(sent.back().id, 5);
+        }
+        EXPECT_EQ(search.state().searchViews.size(), row.listed);
+        // Still open after a cancel or a refusal: the buttons work again.
+        if (row.listed == 1) {
+            EXPECT_FALSE(edit.busy());
+        }
+    }
+}
+
 // The search screen's input searches as the user types, and clears.
 TEST_F(SmartSearchWidgetsTest, TheScreenSearchesAsTheUserTypes) {
     QWidget window;
@@ -302,4 +431,75 @@ TEST_F(SmartSearchWidgetsTest, TheScreenSearchesAsTheUserTypes) {
     clock.advance(std::chrono::milliseconds(SmartSearchCubit::kDebounceMs));
     spin();
     EXPECT_EQ(backend.queries.back().searchText, "");
+}
+
+// The stand-alone page: a failed sign-in or look-up, or site and drive lists of different
+// lengths, show the error with a way back and register nothing; ids reach the look-up decoded
+// and whole.
+TEST(SmartSearchPageTest, AFailedStartShowsItsErrorWithAWayBack) {
+    struct Row {
+        const char* name;
+        const char* query;
+        bool signInFails;
+        QString lookUpFailsFor;
+        bool shown;
+    };
+    const Row rows[] = {
+        {"one library", "siteIds=s1&driveIds=d%2F1", false, {}, true},
+        {"two libraries", "siteIds=s1,s2&driveIds=d1,d2", false, {}, true},
+        {"sign-in refused", "siteIds=s1&driveIds=d1", true, {}, false},
+        {"second look-up fails", "siteIds=s1,s2&driveIds=d1,d2", false, "d2", false},
+        {"unequal lists", "siteIds=s1,s2&driveIds=d1", false, {}, false},
+        {"no ids", "", false, {}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<QString> registered;
+        std::vector<QString> lookedUp;
+        int left = 0;
+        int started = 0;
+        SmartSearchPageServices services;
+        services.signIn = [&row](std::optional<QString>) -> QCoro::Task<void> {
+            if (row.signInFails) throw std::runtime_error("access_denied");
+            co_return;
+        };
+        services.lookUp = [&](QString drive, QString) -> QCoro::Task<DocumentLibraryInfo> {
+            lookedUp.push_back(drive);
+            if (drive == row.lookUpFailsFor) throw std::runtime_error("itemNotFound");
+            DocumentLibraryInfo found;
+            found.lib.id = drive;
+            co_return found;
+        };
+        services.registerLibrary = [&](const DocumentLibraryInfo& library) {
+            registered.push_back(library.lib.id);
+            return true;
+        };
+        services.startSearch = [&] { ++started; };
+        services.leave = [&] { ++left; };
+        SmartSearchPage page(
+            SmartSearchPageArgs::fromQuery(QUrlQuery(QString::fromUtf8(row.query))),
+            std::move(services));
+        page.resize(800, 600);
+        page.show();
+        waitUntil([&] { return !page.loading(); });
+        if (row.shown) {
+            EXPECT_TRUE(page.errorText().isEmpty());
+            EXPECT_NE(page.screen(), nullptr);
+            EXPECT_EQ(started, 1);
+            EXPECT_EQ(registered, lookedUp);
+            if (QString(row.name) == "one library") {
+                EXPECT_EQ(lookedUp, std::vector<QString>{"d/1"});
+            }
+            continue;
+        }
+        EXPECT_FALSE(page.errorText().isEmpty());
+        EXPECT_TRUE(registered.empty());
+        EXPECT_EQ(started, 0);
+        if (QString(row.name) == "sign-in refused") {
+            EXPECT_TRUE(page.errorText().contains("access_denied"));
+            save(page, "smart_search_page_error");
+        }
+        QTest::mouseClick(static_cast<QAbstractButton*>(page.backButton()), Qt::LeftButton);
+        EXPECT_EQ(left, 1);
+    }
 }

@@ -611,6 +611,19 @@ void DirectoryView::wireDragAndDrop() {
 
 void DirectoryView::wireActions() {
     wireDragAndDrop();
+    if (auto* list = qobject_cast<DirectoryListView*>(content_); list && context_.tagPressed)
+        connect(list->table(), &ListingTable::tagChipPressed, this,
+                [this, list](int row, int tag, const QString& text) {
+                    const ListingRow& pressed = list->source()->rowAt(row);
+                    if (pressed.folder || !pressed.file().tags) return;
+                    const auto& tags = *pressed.file().tags;
+                    if (tag < 0 || std::size_t(tag) >= tags.size()) return;
+                    // Copied: the press leaves the listing, which may go with it.
+                    const FileTag chip = tags[std::size_t(tag)];
+                    const auto press = context_.tagPressed;
+                    context_.toolbar.clearSelectedFileManager();
+                    press(chip, text);
+                });
     if (!context_.actions) return;
     ItemActionRunner* actions = context_.actions;
     const auto target = [this] {

@@ -157,6 +157,8 @@ struct DirectoryViewContext {
     FileDragDropCubit* drag = nullptr;
     // Where files dragged out to other programs are written.
     QString dragFolder = {};
+    // A press on a file's tag chip: the tag and the pressed text; none: chips do nothing.
+    std::function<void(const FileTag& tag, const QString& text)> tagPressed = {};
 };
 
 // A tab's listing: the list or tile presentation by the holder's view mode, with its own column

@@ -65,6 +65,20 @@ QRect ListingDelegate::nameArea(const QStyleOptionViewItem& option,
     return text;
 }
 
+std::optional<std::pair<std::size_t, QString>> ListingDelegate::tagChipAt(
+    const QStyleOptionViewItem& option, const QModelIndex& index, QPoint at) const {
+    const ListingRow& row = source_.rowAt(index.row());
+    if (compactTags_ || row.folder || !row.file().hasAnyTag()) return std::nullopt;
+    // The chip row below the name, as the name cell paints it.
+    const QRect inner = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
+    const QRect chipRow(inner.left() - 3, inner.bottom() - 24 - 2, inner.width() + 3, 22);
+    for (const auto& place :
+         listing_paint::tagChipPlaces(fonts_.metrics(11), chipRow, *row.file().tags))
+        if (place.box.intersected(chipRow).contains(at))
+            return std::pair<std::size_t, QString>{place.tag, place.text};
+    return std::nullopt;
+}
+
 void ListingDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const {
     const CVThemeData& theme = theme_ ? *theme_ : cvThemeLight();
@@ -211,8 +225,14 @@ void ListingTable::mousePressEvent(QMouseEvent* event) {
         QStyleOptionViewItem option;
         initViewItemOption(&option);
         option.rect = visualRect(index);
-        if (delegate_->nameArea(option, index).contains(event->position().toPoint())) {
+        const QPoint at = event->position().toPoint();
+        if (delegate_->nameArea(option, index).contains(at)) {
             Q_EMIT nameClicked(index.row());
+            event->accept();
+            return;
+        }
+        if (const auto chip = delegate_->tagChipAt(option, index, at)) {
+            Q_EMIT tagChipPressed(index.row(), int(chip->first), chip->second);
             event->accept();
             return;
         }

@@ -5,6 +5,8 @@
 #include <QTableView>
 #include <QWidget>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "features/file_manager/widget/list_view/file_manager_data_source.h"
 #include "features/file_manager/widget/list_view/listing_painter.h"
@@ -34,6 +36,11 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The area of a row's name text in its cell: a click there opens the item.
     QRect nameArea(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // The tag chip of a row's name cell at `at`, as drawn: its tag's position among the file's
+    // tags and its text.
+    std::optional<std::pair<std::size_t, QString>> tagChipAt(const QStyleOptionViewItem& option,
+                                                             const QModelIndex& index,
+                                                             QPoint at) const;
     const listing_paint::CellTextCache& texts() const { return texts_; }
 
 private:
@@ -63,6 +70,8 @@ public:
 
 Q_SIGNALS:
     void nameClicked(int row);
+    // A tag chip in a name cell was pressed: the tag's position among the file's tags, the text.
+    void tagChipPressed(int row, int tag, const QString& text);
     void copyRequested(bool cut);
     void pasteRequested();
     void contextMenuRequested(int row, QPoint globalPos);

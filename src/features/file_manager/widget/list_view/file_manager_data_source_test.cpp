@@ -497,3 +497,48 @@ TEST_F(ListViewTest, DrawsTagsThumbnailsAndBadInputAsPlainText) {
         "1.50 MB");
     saveScreen(*window, "list-tags-thumbnails");
 }
+
+// A press on a tag chip reports that chip's tag and text (a tags field's entry), not the file;
+// the name above it still opens the file.
+TEST_F(ListViewTest, ATagChipPressReportsItsTagAndText) {
+    FileManagerFile tagged = namedFile("t1", "Contract.pdf", 10);
+    FileTag keywords = {{"customField", {{"type", "tags"}}},
+                        {"multiTagItems", FileTag::array({"urgent", "audit"})},
+                        {"text", "Keywords: urgent,audit"}};
+    tagged.tags = std::vector<FileTag>{tag("Invoice"), keywords};
+    repo->root.files = {tagged};
+    services.tags.insert("t1", *tagged.tags);
+    runTask(cubit->navigateToRoot());
+    auto* view = show();
+    const int row = view->source()->rowOf("t1", false);
+    ASSERT_TRUE(waitUntil([&] { return view->source()->rowAt(row).file().hasAnyTag(); }));
+    QCoreApplication::processEvents();
+    QSignalSpy pressed(view->table(), &ListingTable::tagChipPressed);
+    std::vector<FileManagerFile> opened;
+    QObject::connect(view, &DirectoryListView::fileOpened,
+                     [&](int, const FileManagerFile& f) { opened.push_back(f); });
+
+    QStyleOptionViewItem option;
+    option.rect =
+        view->table()->visualRect(view->source()->index(row, FileManagerDataSource::nameColumn));
+    // The chips' row, scanned from the left: three chips in their order.
+    QStringList seen;
+    for (int x = option.rect.left(); x < option.rect.right(); x += 2) {
+        const QPoint at(x, option.rect.bottom() - 15);
+        const auto chip = view->delegate()->tagChipAt(
+            option, view->source()->index(row, FileManagerDataSource::nameColumn), at);
+        if (chip && (seen.isEmpty() || seen.back() != chip->second)) {
+            seen << chip->second;
+            if (chip->second == "audit") {
+                QTest::mouseClick(view->table()->viewport(), Qt::LeftButton, {}, at);
+            }
+        }
+    }
+    EXPECT_EQ(seen, (QStringList{"Invoice", "urgent", "audit"}));
+    ASSERT_EQ(pressed.size(), 1);
+    EXPECT_EQ(pressed[0][0].toInt(), row);
+    EXPECT_EQ(pressed[0][1].toInt(), 1);
+    EXPECT_EQ(pressed[0][2].toString(), "audit");
+    EXPECT_TRUE(opened.empty());
+    EXPECT_FALSE(view->table()->selectionModel()->hasSelection());
+}

@@ -265,35 +265,42 @@ QStringList tagChipTexts(const FileTag& tag) {
     return text == tag.end() ? QStringList{} : QStringList{singleLine(jsonText(*text))};
 }
 
+std::vector<TagChipPlace> tagChipPlaces(const QFontMetrics& metrics, const QRect& rect,
+                                        const std::vector<FileTag>& tags) {
+    std::vector<TagChipPlace> out;
+    int x = rect.left();
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        for (const QString& text : tagChipTexts(tags[i])) {
+            if (x >= rect.right()) return out;
+            const int w = std::min(metrics.horizontalAdvance(text) + 12, 160);
+            out.push_back({QRect(x + 3, rect.top(), w, rect.height()), i, text});
+            x += w + 6;
+        }
+    }
+    return out;
+}
+
 int drawTagChips(QPainter& p, FontCache& fonts, const QRect& rect, const std::vector<FileTag>& tags,
                  const QColor& fallback) {
     const QFont& f = fonts.font(11);
     const QFontMetrics& m = fonts.metrics(11);
-    int x = rect.left();
-    int drawn = 0;
+    const auto places = tagChipPlaces(m, rect, tags);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setClipRect(rect, Qt::IntersectClip);
-    for (const auto& tag : tags) {
-        const QColor color = tagColor(tag, fallback);
-        for (const QString& text : tagChipTexts(tag)) {
-            if (x >= rect.right()) break;
-            const int textWidth = m.horizontalAdvance(text);
-            const int w = std::min(textWidth + 12, 160);
-            const QRect chip(x + 3, rect.top(), w, rect.height());
-            QColor soft = color;
-            soft.setAlphaF(0.2f);
-            p.setPen(Qt::NoPen);
-            p.setBrush(soft);
-            p.drawRoundedRect(chip, 6, 6);
-            drawFadedText(p, chip.adjusted(6, 0, -6, 0), text, f, textWidth, color.darker(130),
-                          Qt::AlignVCenter | Qt::AlignLeft);
-            x += w + 6;
-            ++drawn;
-        }
+    for (const auto& place : places) {
+        const QColor color = tagColor(tags[place.tag], fallback);
+        QColor soft = color;
+        soft.setAlphaF(0.2f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(soft);
+        p.drawRoundedRect(place.box, 6, 6);
+        drawFadedText(p, place.box.adjusted(6, 0, -6, 0), place.text, f,
+                      m.horizontalAdvance(place.text), color.darker(130),
+                      Qt::AlignVCenter | Qt::AlignLeft);
     }
     p.restore();
-    return drawn;
+    return int(places.size());
 }
 
 QString initialsOf(const FileUser* user) {

@@ -132,6 +132,15 @@ void drawPreview(QPainter& p, FontCache& fonts, QHash<QString, QPixmap>& picture
 // records. Returns how many chips were drawn.
 int drawTagChips(QPainter& p, FontCache& fonts, const QRect& rect, const std::vector<FileTag>& tags,
                  const QColor& fallback);
+// Where the chips of `tags` lie in one row of `rect`, as they are drawn: the chip's box, its tag's
+// position in `tags` and its text.
+struct TagChipPlace {
+    QRect box;
+    std::size_t tag = 0;
+    QString text;
+};
+std::vector<TagChipPlace> tagChipPlaces(const QFontMetrics& metrics, const QRect& rect,
+                                        const std::vector<FileTag>& tags);
 // The texts of a tag's chips: one per entry of a multi-tag field, else the tag's text.
 QStringList tagChipTexts(const FileTag& tag);
 

@@ -53,9 +53,7 @@ public:
     }
     std::optional<int> indexOf(const QString& id) const override {
         if (!search_) return std::nullopt;
-        for (const auto& slot : search_->state().searchResult.loaded)
-            if (slot.hit && slot.hit->documentGuid == id) return slot.position;
-        return std::nullopt;
+        return search_->state().searchResult.positionOf(id);
     }
     QCoro::Task<void> loadPage(int page) override {
         QPointer<SmartSearchCubit> search = search_;

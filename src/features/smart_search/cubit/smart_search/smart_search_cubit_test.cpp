@@ -257,8 +257,8 @@ TEST_F(SmartSearchCubitTest, TotalsChangingBetweenPagesAreFollowedWithoutSlotsPe
     huge.pageIndex = 7;
     backend.heldSearches.back()->release(huge);
     waitUntil([&] { return search.state().searchResult.totalItems > 0; });
-    EXPECT_EQ(search.state().searchResult.loaded.size(), 60);
-    EXPECT_EQ(search.state().searchResult.loaded.front().position, 0);
+    EXPECT_EQ(search.state().searchResult.loadedCount(), 60);
+    EXPECT_EQ(search.state().searchResult.loadedSlots().front().position, 0);
     EXPECT_EQ(search.state().searchResult.pageCount(), 35791395);
 
     search.setSearch(QStringLiteral("negative"));

@@ -51,12 +51,13 @@ QString pathText(const BackEndExternalDocumentResult& hit) {
     return listing_paint::singleLine(parts.join(QStringLiteral(" › ")));
 }
 
+// One chip per entry of a tags field (none without entries), else one with the chip's text.
 QStringList chipTexts(const BackEndQuickResult& chip) {
-    const bool people =
-        chip.customField && chip.customField->typeNumber == int(AutoFormFieldType::people);
-    if (people && chip.multiTagItems)
-        return QStringList(chip.multiTagItems->begin(), chip.multiTagItems->end());
-    return {chip.text};
+    const bool tagsField =
+        chip.customField && chip.customField->typeNumber == int(AutoFormFieldType::tags);
+    if (!tagsField) return {chip.text};
+    if (!chip.multiTagItems) return {};
+    return QStringList(chip.multiTagItems->begin(), chip.multiTagItems->end());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "corvanta_ui/dialog.h"
 #include "features/file_manager/widget/search/search_dropdowns.h"
 #include "features/smart_search/cubit/smart_search/smart_search_cubit.h"
+#include "features/smart_search/utils/search_grid_logic.h"
 #include "features/smart_search/utils/search_view_lists.h"
 #include "features/smart_search/widgets/filter/filter_items.h"
 #include "features/smart_search/widgets/search_glyphs.h"
@@ -408,7 +409,7 @@ SelectSearchView::SelectSearchView(const SmartSearchScreenServices& services, QW
 void SelectSearchView::apply() {
     const QString name = services_.search.state().activeSearchView.name;
     const bool named = !name.isEmpty();
-    select_->setToolTip(name);
+    select_->setToolTip(smart_search::plainToolTip(name));
     select_->setAccessibleName(named
                                    ? corvanta::tr("search_view.title") + QStringLiteral(": ") + name
                                    : corvanta::tr("search_view.title"));

@@ -1,0 +1,214 @@
+// The smart search driven with a real mouse and keyboard: a tag chip pressed in a listing opens
+// the search with that chip, "Global search" with a typed query lists hits with their count and
+// is saved as a starred view, a saved view's action posts to the accounting service (and says so
+// when it is refused), a hit's actions menu opens by a right click, and after a restart the
+// starred view opens from the drawer's favourites.
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "end_to_end/real_input_fixture.h"
+
+namespace corvanta::test {
+namespace {
+
+// The number of the grid's footer ("12 items found"), or -1 while none is shown.
+int foundCount(const AtSpiClient& client, const DemoProgram& program) {
+    static const QRegularExpression count(QStringLiteral("^([0-9.,]+) items found$"));
+    for (const auto& element : client.shown(program.app()))
+        if (element.role == QLatin1String("label"))
+            if (const auto m = count.match(element.name); m.hasMatch())
+                return m.captured(1).remove(QLatin1Char('.')).remove(QLatin1Char(',')).toInt();
+    return -1;
+}
+
+bool labelContains(const AtSpiClient& client, const DemoProgram& program, const QString& text) {
+    for (const auto& element : client.shown(program.app()))
+        if (element.role == QLatin1String("label") && element.name.contains(text)) return true;
+    return false;
+}
+
+}  // namespace
+
+class RealInputSearchTest : public RealInputTest {
+protected:
+    const QString kSaved = QStringLiteral("My open invoices");
+
+    // The push button named `button` on the row of the push button named `row` (a view's star
+    // beside its name).
+    std::optional<QPoint> buttonBeside(const QString& row, const QString& button) {
+        std::optional<QPoint> found;
+        waitFor(
+            [&] {
+                std::optional<QRect> rowRect;
+                const QList<Element> all = client_.shown(program_->app());
+                for (const Element& e : all)
+                    if (e.role == QLatin1String("push button") && e.name == row) rowRect = e.rect;
+                if (!rowRect) return false;
+                for (const Element& e : all)
+                    if (e.role == QLatin1String("push button") && e.name == button &&
+                        e.rect.center().y() >= rowRect->top() &&
+                        e.rect.center().y() <= rowRect->bottom()) {
+                        found = e.rect.center();
+                        return true;
+                    }
+                return false;
+            },
+            20s);
+        return found;
+    }
+
+    // The screen under build/screens/smart_search/ as well.
+    void keep(const QString& what) {
+        snapshot(what);
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const QString name =
+            QString::fromUtf8(info->name()) + QLatin1Char('-') + what + QStringLiteral(".png");
+        const QString to = screensDir(QStringLiteral("smart_search")) + QLatin1Char('/') + name;
+        QFile::remove(to);
+        QFile::copy(screensDir(QStringLiteral("end_to_end")) + QLatin1Char('/') + name, to);
+    }
+
+    // A listed row that shows tag chips below its name (a taller row), in view.
+    std::optional<QRect> taggedRow() {
+        std::optional<QRect> found;
+        waitFor(
+            [&] {
+                const QList<Element> all = client_.shown(program_->app());
+                for (const Element& element : all)
+                    if (element.role == QLatin1String("list item") && element.parent >= 0 &&
+                        all[element.parent].name == QLatin1String("Folder content")) {
+                        const QRect cell = client_.extents(element.node);
+                        if (cell.height() >= 55 && all[element.parent].rect.contains(cell)) {
+                            found = cell;
+                            return true;
+                        }
+                    }
+                return false;
+            },
+            60s);
+        return found;
+    }
+};
+
+TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndAHitsMenu) {
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    ASSERT_TRUE(click(QStringLiteral("list item"), kInvoices)) << screenText();
+    ASSERT_TRUE(waitListed(QStringLiteral("2024"))) << screenText();
+    const auto year = nameOf(QStringLiteral("2024"));
+    ASSERT_TRUE(year) << screenText();
+    input().click(*year);
+
+    // A listing's tag chip: the search opens with that chip chosen.
+    const auto row = taggedRow();
+    ASSERT_TRUE(row) << screenText();
+    keep(QStringLiteral("1-listing-chips"));
+    input().click(QPoint(row->left() + 18, row->bottom() - 15));
+    ASSERT_TRUE(shown(QStringLiteral("text"), QStringLiteral("Global search"), 30s))
+        << screenText();
+    ASSERT_TRUE(waitFor([&] { return foundCount(client_, *program_) > 0; }, 60s)) << screenText();
+    keep(QStringLiteral("2-chip-search"));
+
+    // "Global search" from the drawer; a typed query lists its hits with a count.
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Global search")))
+        << screenText();
+    const auto field = shown(QStringLiteral("text"), QStringLiteral("Global search"));
+    ASSERT_TRUE(field) << screenText();
+    ASSERT_TRUE(clickAt(*field));
+    input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
+    input().type(QStringLiteral("Nordwind"));
+    int nordwind = -1;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            nordwind = foundCount(client_, *program_);
+            return nordwind > 0 && !shown({}, QStringLiteral("Loading"), 0ms);
+        },
+        60s))
+        << screenText();
+    keep(QStringLiteral("3-typed-query"));
+
+    // Saved as a view of its own and starred.
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Save as new view")))
+        << screenText();
+    const auto viewName = shown(QStringLiteral("text"), QStringLiteral("View name"));
+    ASSERT_TRUE(viewName) << screenText();
+    ASSERT_TRUE(clickAt(*viewName));
+    input().type(kSaved);
+    std::optional<QPoint> create;
+    ASSERT_TRUE(waitFor([&] {
+        return (create = dialogButton(QStringLiteral("Create"))).has_value();
+    })) << screenText();
+    input().click(*create);
+    const QString savedSelect = QStringLiteral("Search views: ") + kSaved;
+    ASSERT_TRUE(click(QStringLiteral("push button"), savedSelect, 30s)) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Private views")))
+        << screenText();
+    const auto star = buttonBeside(kSaved, QStringLiteral("Add to favorites"));
+    ASSERT_TRUE(star) << screenText();
+    input().click(*star);
+    ASSERT_TRUE(waitFor([&] {
+        return buttonBeside(kSaved, QStringLiteral("Remove from favorites")).has_value();
+    })) << screenText();
+    keep(QStringLiteral("4-saved-and-starred"));
+
+    // A saved view with an action: the post reaches the accounting service...
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Public views")))
+        << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("An FiBu übergeben")))
+        << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("DATEV Archiv erstellen"), 60s))
+        << screenText();
+    EXPECT_TRUE(waitFor(
+        [&] { return labelContains(client_, *program_, QStringLiteral("was run for")); }, 90s))
+        << screenText();
+    keep(QStringLiteral("5-action-done"));
+    // ... and while it refuses, the error is told.
+    const QString marker = QDir(home_.path()).filePath(QStringLiteral("peers/refuse-import"));
+    {
+        QFile refuse(marker);
+        ASSERT_TRUE(refuse.open(QIODevice::WriteOnly));
+    }
+    QThread::msleep(5500);  // the success toast goes
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("DATEV Archiv erstellen"), 60s))
+        << screenText();
+    EXPECT_TRUE(
+        waitFor([&] { return labelContains(client_, *program_, QStringLiteral("503")); }, 90s))
+        << screenText();
+    keep(QStringLiteral("6-action-refused"));
+    QFile::remove(marker);
+
+    // A hit's actions menu by a right click on its row.
+    const auto table = shown(QStringLiteral("table"), QStringLiteral("Search..."));
+    ASSERT_TRUE(table) << screenText();
+    input().click(QPoint(table->rect.left() + table->rect.width() / 3, table->rect.top() + 80),
+                  XInput::Button::right);
+    QThread::msleep(800);
+    keep(QStringLiteral("7-hit-menu"));
+    // Its "Rename" renames the hit in place.
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("Rename"))) << screenText();
+    const auto newName = shown(QStringLiteral("text"), QStringLiteral("Rename file"));
+    ASSERT_TRUE(newName) << screenText();
+    ASSERT_TRUE(clickAt(*newName));
+    input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
+    input().type(QStringLiteral("Renamed from the search"));
+    keep(QStringLiteral("8-hit-rename"));
+    std::optional<QPoint> rename;
+    ASSERT_TRUE(waitFor([&] {
+        return (rename = dialogButton(QStringLiteral("Rename"))).has_value();
+    })) << screenText();
+    input().click(*rename);
+    EXPECT_TRUE(shown({}, QStringLiteral("Renamed from the search.pdf"), 60s)) << screenText();
+    ASSERT_TRUE(program_->answers(2s));
+
+    // After a restart the starred view opens from the drawer's favourites.
+    program_->kill();
+    program_ = newProgram();
+    ASSERT_TRUE(program_->start(60s));
+    ASSERT_TRUE(click(QStringLiteral("list item"), kSaved, 120s)) << screenText();
+    EXPECT_TRUE(shown(QStringLiteral("push button"), savedSelect, 30s)) << screenText();
+    EXPECT_TRUE(waitFor([&] { return foundCount(client_, *program_) > 0; }, 60s)) << screenText();
+    keep(QStringLiteral("9-favourite-after-restart"));
+    EXPECT_TRUE(program_->answers(2s));
+}
+
+}  // namespace corvanta::test
