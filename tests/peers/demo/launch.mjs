@@ -65,15 +65,22 @@ function certificates(dir) {
   return files;
 }
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
+// A free port below the system's range for outgoing connections: a port taken from that range
+// can be handed to some process's outgoing connection between this check and the peer's start.
+function ephemeralLow() {
+  try {
+    const low = Number(fs.readFileSync('/proc/sys/net/ipv4/ip_local_port_range', 'utf8').trim().split(/\s+/)[0]);
+    if (low > 12000) return low;
+  } catch { /* not Linux: any port below 32768 */ }
+  return 32768;
+}
+
+async function freePort() {
+  const high = ephemeralLow();
+  for (;;) {
+    const port = 10000 + Math.floor(Math.random() * (high - 10000));
+    if (await portFree(port)) return port;
+  }
 }
 
 const portNames = ['oidc', 'graph', 'graphStorage', 'graphArm', 'storage', 'backend', 'backendProxy', 'smartChat'];
