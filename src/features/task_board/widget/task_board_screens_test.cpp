@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -211,6 +212,18 @@ TEST_F(TaskBoardScreens, ACardMovesToAnotherColumn) {
     EXPECT_EQ(resets.count() + openResets.count(), 0);
     EXPECT_EQ(inserted.count(), 1);
     EXPECT_EQ(removed.count(), 1);
+    // A file attached in place: the card grows where it is.
+    const int before = view.columnList(1)->sizeHintForRow(0);
+    BackEndExternalDocumentResult file;
+    file.documentGuid = QStringLiteral("f1");
+    file.documentName = QStringLiteral("Offer.pdf");
+    cubit.addFileToItem(QStringLiteral("t2"), *cubit.state().selectedBoard->id, file);
+    settle();
+    EXPECT_EQ(approved->index(0).data(TaskColumnModel::FilesRole).toStringList(),
+              QStringList{"Offer.pdf"});
+    EXPECT_GT(view.columnList(1)->sizeHintForRow(0), before);
+    EXPECT_GT(view.columnList(1)->visualRect(approved->index(0)).height(), before);
+    EXPECT_EQ(resets.count(), 0);
     view.columnList(3)->columnModel()->dropMimeData(&mime, Qt::MoveAction, 0, 0, {});
     settle();
     EXPECT_EQ(*taskValue(cubit.state().items[1], 5), "Approved") << "no status is never written";
@@ -270,6 +283,22 @@ TEST_F(TaskBoardScreens, ChipsShrinkToFitTwoLines) {
         EXPECT_LE(row.lines, 2);
     }
     EXPECT_TRUE(shrunk) << "some text fits two lines only once smaller";
+    // As drawn: a short chip, one set smaller to fit, one faded.
+    QStandardItemModel model;
+    for (const int words : {1, 22, 25, 60}) {
+        auto* row = new QStandardItem(QStringLiteral("Task with %1 words").arg(words));
+        row->setData(QStringList{"Amount: 5", "Note: " + QStringList(words, "ab").join(' ')},
+                     TaskColumnModel::ChipsRole);
+        row->setData(words, TaskColumnModel::RevisionRole);
+        model.appendRow(row);
+    }
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(&cards);
+    view.resize(TaskBoardKanbanView::kColumnWidth, 420);
+    view.show();
+    settle();
+    save(view, "chips");
     EXPECT_FALSE(
         cards.fitChip("Note: " + QStringList(40, "word").join(' '), font, inner, nullptr).fits);
 }

@@ -133,13 +133,18 @@ void TaskColumnModel::applyMove(const TaskBoardLayout::Move& move, int item, con
     if (from && to) {
         if (old < 0 || !visible) return refill();
         const int target = rowAt(move.toPosition, item);
-        if (target != old) {
-            beginMoveRows({}, old, old, {}, target > old ? target + 1 : target);
-            Row row = std::move(rows_[std::size_t(old)]);
-            rows_.erase(rows_.begin() + old);
-            rows_.insert(rows_.begin() + target, std::move(row));
-            endMoveRows();
+        if (target == old) {
+            // Same place, maybe another height (a file added): the list measures its rows again.
+            Q_EMIT layoutAboutToBeChanged();
+            rows_[std::size_t(target)] = makeRow(item, chips);
+            Q_EMIT layoutChanged();
+            return;
         }
+        beginMoveRows({}, old, old, {}, target > old ? target + 1 : target);
+        Row row = std::move(rows_[std::size_t(old)]);
+        rows_.erase(rows_.begin() + old);
+        rows_.insert(rows_.begin() + target, std::move(row));
+        endMoveRows();
         rows_[std::size_t(target)] = makeRow(item, chips);
         Q_EMIT dataChanged(index(target), index(target));
         return;
