@@ -105,6 +105,13 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
                 return true;
             case ColumnRole:
                 return column.id;
+            case SortAscendingRole:
+            case SortChosenRole: {
+                const auto entry = state_->sorting.find(column.id);
+                if (entry == state_->sorting.end()) return role == SortAscendingRole;
+                return role == SortAscendingRole ? entry->second.ascending
+                                                 : entry->second.field.has_value();
+            }
             default:
                 return {};
         }
@@ -245,10 +252,17 @@ public:
             text, Qt::AlignVCenter | Qt::AlignLeft,
             QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
         const QRect sort = sortRect(option.rect, index, allowCreate_);
-        paintTaskGlyph(*p, QRectF(sort.left(), sort.top() + 7, 14, 14), task_glyphs::arrowUpward,
-                       theme.text);
+        // As the kanban's sort buttons: the direction, in the primary colour once a field was
+        // chosen.
+        const QColor sortColor =
+            index.data(TaskListModel::SortChosenRole).toBool() ? theme.primaryColor() : theme.text;
+        paintTaskGlyph(*p, QRectF(sort.left(), sort.top() + 7, 14, 14),
+                       index.data(TaskListModel::SortAscendingRole).toBool()
+                           ? task_glyphs::arrowUpward
+                           : task_glyphs::arrowDownward,
+                       sortColor);
         paintTaskGlyph(*p, QRectF(sort.left() + 14, sort.top() + 4, 20, 20), task_glyphs::sort,
-                       theme.text);
+                       sortColor);
         if (allowCreate_)
             paintTaskGlyph(*p, QRectF(plusRect(option.rect, index)).adjusted(4, 4, -4, -4),
                            task_glyphs::add, theme.primaryColor());

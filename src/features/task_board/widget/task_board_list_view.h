@@ -17,7 +17,9 @@ class TaskCardDelegate;
 class TaskListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { HeaderRole = Qt::UserRole + 20, ColumnRole };
+    // A header's sort direction (ascending unless chosen otherwise) and whether a field was
+    // chosen for it, as its sort buttons show them.
+    enum Role { HeaderRole = Qt::UserRole + 20, ColumnRole, SortAscendingRole, SortChosenRole };
     explicit TaskListModel(QObject* parent = nullptr);
     // Fills the rows from `state` (which outlives the model).
     void setState(const TaskBoardState& state);

@@ -176,6 +176,15 @@ TEST_F(TaskBoardScreens, PageShowsKanbanListAndEmptyState) {
     settle();
     EXPECT_TRUE(page->list()->isVisible());
     EXPECT_EQ(page->list()->model()->rowCount(), 9) << "4 headers and 5 visible tasks";
+    // A header shows its group's sort direction.
+    const QModelIndex openHeader = page->list()->model()->index(0, 0);
+    EXPECT_TRUE(openHeader.data(TaskListModel::SortAscendingRole).toBool());
+    cubit.updateSorting(openHeader.data(TaskListModel::ColumnRole).toString(), false, std::nullopt);
+    settle();
+    EXPECT_FALSE(
+        page->list()->model()->index(0, 0).data(TaskListModel::SortAscendingRole).toBool());
+    EXPECT_EQ(page->list()->model()->index(1, 0).data().toString(), "Nordwind GmbH")
+        << "descending by title";
     save(window, "list");
 
     TaskBoardState empty;
