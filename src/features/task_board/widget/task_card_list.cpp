@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QTextLayout>
 #include <QToolTip>
 
@@ -299,6 +300,32 @@ QStringList wrapChipText(const QString& text, const QFont& font, int width, int 
 
 }  // namespace
 
+void TaskCardDelegate::paintRoundedBox(QPainter& p, const QRect& rect, int radius,
+                                       const QColor& border, const QColor& fill) const {
+    // Antialiased rounded outlines cost much more to draw than a copy: each box of a size and
+    // look is drawn once and then copied (a board shows many cards of the same few sizes).
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const BoxKey key{rect.width(),  rect.height(), radius,
+                     border.rgba(), fill.rgba(),   int(ratio * 100)};
+    auto it = boxes_.constFind(key);
+    if (it == boxes_.constEnd()) {
+        if (boxes_.size() > 500) boxes_.clear();
+        QPixmap box(rect.size() * ratio);
+        box.setDevicePixelRatio(ratio);
+        box.fill(Qt::transparent);
+        QPainter q(&box);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.setPen(border.alpha() ? QPen(border, 1) : QPen(Qt::NoPen));
+        q.setBrush(fill);
+        const QRectF area(0, 0, rect.width(), rect.height());
+        q.drawRoundedRect(border.alpha() ? area.adjusted(0.5, 0.5, -0.5, -0.5) : area, radius,
+                          radius);
+        q.end();
+        it = boxes_.insert(key, box);
+    }
+    p.drawPixmap(rect.topLeft(), *it);
+}
+
 TaskCardDelegate::ChipFit TaskCardDelegate::fitChip(const QString& text, const QFont& font,
                                                     int inner, const QPaintDevice* device) const {
     const QString key = text + u'|' + QString::number(inner);
@@ -469,9 +496,7 @@ void TaskCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     if (index.data(TaskColumnModel::HiddenRole).toBool()) p->setOpacity(0.5);
     QColor background = theme.card;
     if (option.state & QStyle::State_MouseOver) background = background.darker(104);
-    p->setPen(QPen(withOpacity(theme.hint, 0.4), 1));
-    p->setBrush(background);
-    p->drawRoundedRect(QRectF(g.card).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    paintRoundedBox(*p, g.card, 8, withOpacity(theme.hint, 0.4), background);
     // Title: bold, two lines at most; the title field's name in italics when it has none.
     const QString title = index.data(Qt::DisplayRole).toString();
     const bool noTitle = index.data(Qt::FontRole).isValid();
@@ -512,9 +537,7 @@ void TaskCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     for (int i = 0; i < int(g.chips.size()) && i < chips.size(); ++i) {
         const QRect chip = g.chips[std::size_t(i)];
         const ChipFit& fit = g.fits[std::size_t(i)];
-        p->setPen(Qt::NoPen);
-        p->setBrush(withOpacity(theme.primaryColor(), 0.12));
-        p->drawRoundedRect(QRectF(chip), 6, 6);
+        paintRoundedBox(*p, chip, 6, Qt::transparent, withOpacity(theme.primaryColor(), 0.12));
         const QFont cf = chipFont(option.font, fit.pixelSize);
         p->setFont(cf);
         p->setPen(theme.text);

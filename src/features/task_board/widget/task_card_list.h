@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QListView>
+#include <QPixmap>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <functional>
@@ -167,6 +168,22 @@ private:
     };
     Geometry geometry(const QRect& rect, const QModelIndex& index, const QFont& font,
                       const QPaintDevice* device) const;
+    // Draws a rounded box with a one-pixel border (none when transparent) and a fill.
+    void paintRoundedBox(QPainter& p, const QRect& rect, int radius, const QColor& border,
+                         const QColor& fill) const;
+    struct BoxKey {
+        int width = 0;
+        int height = 0;
+        int radius = 0;
+        QRgb border = 0;
+        QRgb fill = 0;
+        int ratio = 100;
+        bool operator==(const BoxKey&) const = default;
+        friend size_t qHash(const BoxKey& k, size_t seed = 0) {
+            return qHashMulti(seed, k.width, k.height, k.radius, k.border, k.fill, k.ratio);
+        }
+    };
+    mutable QHash<BoxKey, QPixmap> boxes_;
     bool allowCreate_;
     bool allowOpen_;
     bool shrinkChips_;
