@@ -300,6 +300,16 @@ QStringList wrapChipText(const QString& text, const QFont& font, int width, int 
 
 }  // namespace
 
+const QFontMetrics& TaskCardDelegate::metrics(const QFont& font, const QPaintDevice* device) const {
+    // Looking a font up costs more than measuring a short text with it; a long column measures
+    // thousands of cards in a few fonts.
+    const int dpi = device ? device->logicalDpiY() : 0;
+    for (const auto& known : metrics_)
+        if (known.dpi == dpi && known.font == font) return known.metrics;
+    metrics_.push_back({font, dpi, QFontMetrics(font, device)});
+    return metrics_.back().metrics;
+}
+
 void TaskCardDelegate::paintRoundedBox(QPainter& p, const QRect& rect, int radius,
                                        const QColor& border, const QColor& fill) const {
     // Antialiased rounded outlines cost much more to draw than a copy: each box of a size and
@@ -328,16 +338,20 @@ void TaskCardDelegate::paintRoundedBox(QPainter& p, const QRect& rect, int radiu
 
 TaskCardDelegate::ChipFit TaskCardDelegate::fitChip(const QString& text, const QFont& font,
                                                     int inner, const QPaintDevice* device) const {
-    const QString key = text + u'|' + QString::number(inner);
+    // Set per text at one width; another width sets them anew.
+    if (inner != chipFitsInner_ || chipFits_.size() > 50000) {
+        chipFits_.clear();
+        chipFitsInner_ = inner;
+    }
+    const QString& key = text;
     if (const auto it = chipFits_.constFind(key); it != chipFits_.constEnd()) return *it;
-    if (chipFits_.size() > 50000) chipFits_.clear();
     const int room = std::max(inner - 2 * kChipPad, 10);
     ChipFit fit;
     // The largest size from the chip's own down to the smallest at which the text takes at most
     // two lines; cards only: list rows keep the chip's size and cut the text.
     const int smallest = shrinkChips_ ? kChipMinTextSize : kChipTextSize;
     for (int size = kChipTextSize; size >= smallest; --size) {
-        const QFontMetrics m(chipFont(font, size), device);
+        const QFontMetrics& m = metrics(chipFont(font, size), device);
         fit.pixelSize = size;
         const int natural = m.horizontalAdvance(text);
         if (natural <= room) {
@@ -370,7 +384,7 @@ TaskCardDelegate::Geometry TaskCardDelegate::geometry(const QRect& rect, const Q
     }
     const int inner = g.card.width() - 2 * kPad;
     g.inner = inner;
-    const QFontMetrics tm(titleFont(font), device);
+    const QFontMetrics& tm = metrics(titleFont(font), device);
     const QString title = index.data(Qt::DisplayRole).toString();
     // Two lines at most: one when the title fits the width, else two.
     const int titleHeight =

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -192,8 +193,17 @@ private:
     mutable QHash<quint64, int> heights_;
     mutable const QWidget* sizedWidget_ = nullptr;
     mutable QPointer<const QAbstractItemView> sizedView_;
-    // Chips set once per text and width: many cards share their chips.
+    // Chips set once per text (at the width of chipFitsInner_): many cards share their chips.
     mutable QHash<QString, ChipFit> chipFits_;
+    mutable int chipFitsInner_ = -1;
+    // The metrics of the fonts measured with, by font and resolution.
+    const QFontMetrics& metrics(const QFont& font, const QPaintDevice* device) const;
+    struct KnownMetrics {
+        QFont font;
+        int dpi = 0;
+        QFontMetrics metrics;
+    };
+    mutable std::deque<KnownMetrics> metrics_;
 };
 
 // The row a release ends a click on (pressed and released near one place, no drag), or none.
