@@ -292,4 +292,78 @@ TEST_F(RealInputTest, TaskBoardRenamedThroughTheBoardListAndEditor) {
     EXPECT_TRUE(program_->answers(2s));
 }
 
+// A new board made with the toolbar's "+": name, document type, status and title field chosen
+// in the editor, then "Create"; the backend gets the new board and the page shows its columns.
+TEST_F(RealInputTest, TaskBoardCreatedWithTheEditor) {
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    ASSERT_TRUE(click({}, QStringLiteral("Task boards"))) << screenText();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !columnTitles(client_, client_.shown(program_->app()), QStringLiteral("Open"))
+                        .isEmpty();
+        },
+        60s))
+        << screenText();
+    ASSERT_TRUE(clickToolbar(QStringLiteral("Create task board"))) << screenText();
+    // The library stays the connection (a connection-wide board), so its types are the
+    // connection-wide ones.
+    const auto name = shown(QStringLiteral("text"), QStringLiteral("Name"));
+    ASSERT_TRUE(name) << screenText();
+    ASSERT_TRUE(clickAt(*name));
+    input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
+    input().type(QStringLiteral("Walk board"));
+    // The document type: its list opens below the button, under a search field; the first
+    // entry is "Receipt".
+    const auto type = shown({}, QStringLiteral("Board document type"));
+    ASSERT_TRUE(type) << screenText();
+    ASSERT_TRUE(clickAt(*type));
+    QThread::msleep(800);
+    input().click(QPoint(type->rect.center().x(), type->rect.bottom() + 72));
+    // The status and title fields: popup lists of the type's text fields ("Receipt number",
+    // "Stage"), one text line per entry right below the field.
+    const auto pickRow = [&](const QString& field, int row) {
+        const auto box = shown({}, field);
+        if (!box) return false;
+        // The list opens below the field, or above it when the screen ends first, at most 37.5 %
+        // of the dialog's height tall.
+        int dialogHeight = 600;
+        for (const Element& element : client_.shown(program_->app()))
+            if (element.role == QLatin1String("dialog") && element.rect.contains(box->rect))
+                dialogHeight = element.rect.height();
+        const int menuHeight = std::max(120, int(dialogHeight * 0.375));
+        int top = box->rect.bottom() + 1;
+        if (top + menuHeight > 1000) top = std::max(0, box->rect.top() - menuHeight);
+        if (!clickAt(*box)) return false;
+        QThread::msleep(800);
+        const int line = 17;  // a list row of the program's font
+        input().click(QPoint(box->rect.left() + 40, top + 4 + line * row + line / 2));
+        QThread::msleep(500);
+        return true;
+    };
+    ASSERT_TRUE(pickRow(QStringLiteral("Status tag"), 1)) << screenText();
+    ASSERT_TRUE(pickRow(QStringLiteral("Title tag"), 0)) << screenText();
+    snapshot(QStringLiteral("task-board-new"));
+    std::optional<QPoint> create;
+    ASSERT_TRUE(waitFor([&] {
+        return (create = dialogButton(QStringLiteral("Create"))).has_value();
+    })) << screenText();
+    input().click(*create);
+    EXPECT_TRUE(waitFor(
+        [&] { return lastSavedBoard(*peers_, "name") == QLatin1String("Walk board"); }, 30s))
+        << lastSavedBoard(*peers_, "name").toStdString();
+    const auto saved = peerInputs(*peers_, "updateTaskBoard");
+    ASSERT_FALSE(saved.empty());
+    EXPECT_TRUE(saved.back().value("taskBoardId", nlohmann::json()).is_null()) << "a new board";
+    // The page switches to the new board: the receipts by the texts their "Stage" holds.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return columnTitles(client_, client_.shown(program_->app()), QStringLiteral("To check"))
+                .contains(QStringLiteral("R-100"));
+        },
+        60s))
+        << screenText();
+    snapshot(QStringLiteral("task-board-created"));
+    EXPECT_TRUE(program_->answers(2s));
+}
+
 }  // namespace corvanta::test
