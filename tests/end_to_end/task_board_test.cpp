@@ -3,6 +3,10 @@
 // again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <nlohmann/json.hpp>
+
 #include "real_input_fixture.h"
 
 namespace corvanta::test {
@@ -18,6 +22,57 @@ int columnCount(const AtSpiClient& client, const QList<AtSpiClient::Element>& al
             for (const AtSpiClient::Node& row : client.children(element.node))
                 if (client.roleName(row) == QLatin1String("list item")) ++n;
     return n;
+}
+
+// The titles of a column's cards (or of the list view's rows), in order.
+QStringList columnTitles(const AtSpiClient& client, const QList<AtSpiClient::Element>& all,
+                         const QString& column) {
+    QStringList out;
+    for (const auto& element : all)
+        if (element.role == QLatin1String("list") && element.name == column)
+            for (const AtSpiClient::Node& row : client.children(element.node))
+                if (client.roleName(row) == QLatin1String("list item")) out << client.name(row);
+    return out;
+}
+
+// Presses Tab until the control named `name` has the focus (a popup's controls are announced
+// only so), then clicks it.
+bool clickFocusedIn(AtSpiClient& client, XInput& input, const QString& name) {
+    while (client.nextFocused(0ms)) {
+    }
+    for (int step = 0; step < 8; ++step) {
+        input.key(QStringLiteral("Tab"));
+        const auto node = client.nextFocused(3s);
+        if (!node || client.name(*node) != name) continue;
+        const QRect rect = client.extents(*node);
+        if (rect.isEmpty()) return false;
+        input.click(rect.center());
+        return true;
+    }
+    return false;
+}
+
+// The inputs of the backend peer's requests that call `operation`, oldest first.
+std::vector<nlohmann::json> peerInputs(DemoPeers& peers, const std::string& operation) {
+    std::vector<nlohmann::json> out;
+    const nlohmann::json requests = peers.call(peers.text("backend") + QStringLiteral("/requests"));
+    if (!requests.is_array()) return out;
+    for (const auto& r : requests) {
+        if (!r.contains("body") || !r["body"].is_object()) continue;
+        const std::string query = r["body"].value("query", std::string());
+        if (query.find(operation + "(") == std::string::npos) continue;
+        const auto& variables = r["body"].value("variables", nlohmann::json::object());
+        out.push_back(variables.value("input", nlohmann::json()));
+    }
+    return out;
+}
+
+// The last board saved: a text field of its input; empty when none was saved.
+QString lastSavedBoard(DemoPeers& peers, const char* key) {
+    const auto saved = peerInputs(peers, "updateTaskBoard");
+    if (saved.empty() || !saved.back().is_object()) return {};
+    const auto& value = saved.back().value(key, nlohmann::json());
+    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
 
 }  // namespace
@@ -85,6 +140,229 @@ TEST_F(RealInputTest, TaskBoardCardDraggedToAnotherColumnStays) {
         },
         30s))
         << screenText();
+    EXPECT_TRUE(program_->answers(2s));
+}
+
+// The toolbar and a column's header by mouse and keys: a column sorted the other way, the list
+// view and back, a task hidden through its card's menu (kept by the backend), and the demo's
+// CSV file imported through the file dialog.
+TEST_F(RealInputTest, TaskBoardSortViewModeHideAndImport) {
+    const auto clickFocused = [&](const QString& name) {
+        return clickFocusedIn(client_, input(), name);
+    };
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    ASSERT_TRUE(click({}, QStringLiteral("Task boards"))) << screenText();
+    const auto titles = [&](const QString& column) {
+        return columnTitles(client_, client_.shown(program_->app()), column);
+    };
+    const QString open = QStringLiteral("Open");
+    // The board's tasks and the invoices of its type, by customer.
+    ASSERT_TRUE(waitFor([&] { return titles(open).size() > 3; }, 60s)) << screenText();
+    const QStringList ascending = titles(open);
+    QStringList sorted = ascending;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(ascending, sorted) << "by title, ascending";
+    sorted = ascending;
+    std::sort(sorted.begin(), sorted.end(), std::greater<>());
+    ASSERT_NE(sorted.first(), ascending.first()) << "the demo's column holds several customers";
+
+    // Sort: the first column's sort button, then the panel's direction.
+    const auto sort = shown(QStringLiteral("push button"), QStringLiteral("Sort"));
+    ASSERT_TRUE(sort) << screenText();
+    ASSERT_TRUE(clickAt(*sort));
+    // The panel is a popup, which the tree does not list: its direction button is reached
+    // with Tab, which announces it, then clicked where it is.
+    ASSERT_TRUE(clickFocused(QStringLiteral("ASC"))) << screenText();
+    EXPECT_TRUE(waitFor([&] { return titles(open) == sorted; }, 20s))
+        << titles(open).join(", ").toStdString();
+    snapshot(QStringLiteral("task-board-sorted"));
+    input().key(QStringLiteral("Escape"));
+
+    // The list view: one list, a header per status followed by its tasks in the same order.
+    ASSERT_TRUE(clickToolbar(QStringLiteral("View mode: Kanban view"))) << screenText();
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("List view"))) << screenText();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const QStringList rows = titles(QStringLiteral("List view"));
+            const auto header = rows.indexOf(open);
+            return header >= 0 && rows.mid(header + 1, 3) == sorted.mid(0, 3);
+        },
+        20s))
+        << titles(QStringLiteral("List view")).join(", ").toStdString();
+    snapshot(QStringLiteral("task-board-list"));
+    ASSERT_TRUE(clickToolbar(QStringLiteral("View mode: List view"))) << screenText();
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("Kanban view"))) << screenText();
+    ASSERT_TRUE(waitFor([&] { return titles(open) == sorted; }, 20s)) << screenText();
+
+    // Hide: the first card's menu button at its top right, then "Hide".
+    const QString first = sorted.first();
+    const auto count = [&] { return titles(open).count(first); };
+    const auto before = count();
+    std::optional<QRect> card;
+    for (const Element& element : client_.shown(program_->app()))
+        if (element.role == QLatin1String("list") && element.name == open)
+            for (const AtSpiClient::Node& row : client_.children(element.node))
+                if (!card && client_.name(row) == first) card = client_.extents(row);
+    ASSERT_TRUE(card) << screenText();
+    input().click(QPoint(card->right() - 28, card->top() + 28));
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("Hide"))) << screenText();
+    EXPECT_TRUE(waitFor([&] { return count() == before - 1; }, 20s))
+        << titles(open).join(", ").toStdString();
+    EXPECT_TRUE(waitFor([&] { return !lastSavedBoard(*peers_, "hiddenIds").isEmpty(); }, 20s))
+        << "the hidden task is saved with the board";
+    snapshot(QStringLiteral("task-board-hidden"));
+
+    // Import: the toolbar's button, the file typed into the file dialog; three tasks, two of
+    // them "Open".
+    const auto created = [&] { return int(peerInputs(*peers_, "createTaskBoardItem").size()); };
+    const int tasks = created();
+    const int openBefore = int(titles(open).size());
+    ASSERT_TRUE(clickToolbar(QStringLiteral("Import CSV"))) << screenText();
+    const auto nameField = shown(QStringLiteral("text"), QStringLiteral("File name:"));
+    ASSERT_TRUE(nameField) << screenText();
+    ASSERT_TRUE(clickAt(*nameField));
+    input().type(peers_->text("tasksCsv"));
+    input().key(QStringLiteral("Return"));
+    EXPECT_TRUE(waitFor([&] { return created() == tasks + 3; }, 60s))
+        << created() << " tasks created, " << tasks << " before";
+    EXPECT_TRUE(waitFor([&] { return int(titles(open).size()) == openBefore + 2; }, 30s))
+        << titles(open).size() << " cards in \"Open\", " << openBefore << " before";
+    snapshot(QStringLiteral("task-board-imported"));
+    // The hidden task stays hidden after the boards are loaded again.
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Refresh"))) << screenText();
+    QThread::msleep(1500);
+    ASSERT_TRUE(waitFor([&] { return int(titles(open).size()) == openBefore + 2; }, 30s));
+    EXPECT_EQ(count(), before - 1);
+    EXPECT_TRUE(program_->answers(2s));
+}
+
+// The board list of the account menu and the board editor by mouse and keys: the demo's board
+// chosen in "Manage task boards", renamed in its editor and saved; the backend holds the new
+// name, the list shows it, and the page still shows the board.
+TEST_F(RealInputTest, TaskBoardRenamedThroughTheBoardListAndEditor) {
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Account menu")))
+        << screenText();
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("Settings"))) << screenText();
+    input().key(QStringLiteral("Right"));
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("Manage task boards"))) << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("list item"), QStringLiteral("Invoice approval")))
+        << screenText();
+    snapshot(QStringLiteral("task-board-list-dialog"));
+    ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Invoice approval")))
+        << screenText();
+    const auto name = shown(QStringLiteral("text"), QStringLiteral("Name"));
+    ASSERT_TRUE(name) << screenText();
+    snapshot(QStringLiteral("task-board-editor"));
+    ASSERT_TRUE(clickAt(*name));
+    input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
+    input().type(QStringLiteral("Invoices to approve"));
+    std::optional<QPoint> save;
+    ASSERT_TRUE(waitFor([&] { return (save = dialogButton(QStringLiteral("Save"))).has_value(); }))
+        << screenText();
+    input().click(*save);
+    EXPECT_TRUE(waitFor(
+        [&] { return lastSavedBoard(*peers_, "name") == QLatin1String("Invoices to approve"); },
+        30s))
+        << lastSavedBoard(*peers_, "name").toStdString();
+    // The editor closed; the list dialog lists the new name; closed with its button.
+    EXPECT_TRUE(shown(QStringLiteral("list item"), QStringLiteral("Invoices to approve"), 30s))
+        << screenText();
+    std::optional<QPoint> close;
+    ASSERT_TRUE(waitFor([&] {
+        return (close = dialogButton(QStringLiteral("Close"))).has_value();
+    })) << screenText();
+    input().click(*close);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return !shown(QStringLiteral("list item"), QStringLiteral("Invoices to approve"), 0ms);
+        },
+        20s))
+        << screenText();
+    // The page shows the renamed board's columns.
+    ASSERT_TRUE(click({}, QStringLiteral("Task boards"))) << screenText();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return !columnTitles(client_, client_.shown(program_->app()), QStringLiteral("Open"))
+                        .isEmpty();
+        },
+        60s))
+        << screenText();
+    snapshot(QStringLiteral("task-board-renamed"));
+    EXPECT_TRUE(program_->answers(2s));
+}
+
+// A new board made with the toolbar's "+": name, document type, status and title field chosen
+// in the editor, then "Create"; the backend gets the new board and the page shows its columns.
+TEST_F(RealInputTest, TaskBoardCreatedWithTheEditor) {
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    ASSERT_TRUE(click({}, QStringLiteral("Task boards"))) << screenText();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !columnTitles(client_, client_.shown(program_->app()), QStringLiteral("Open"))
+                        .isEmpty();
+        },
+        60s))
+        << screenText();
+    ASSERT_TRUE(clickToolbar(QStringLiteral("Create task board"))) << screenText();
+    // The library stays the connection (a connection-wide board), so its types are the
+    // connection-wide ones.
+    const auto name = shown(QStringLiteral("text"), QStringLiteral("Name"));
+    ASSERT_TRUE(name) << screenText();
+    ASSERT_TRUE(clickAt(*name));
+    input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
+    input().type(QStringLiteral("Walk board"));
+    // The document type: its list opens below the button, under a search field; the first
+    // entry is "Receipt".
+    const auto type = shown({}, QStringLiteral("Board document type"));
+    ASSERT_TRUE(type) << screenText();
+    ASSERT_TRUE(clickAt(*type));
+    QThread::msleep(800);
+    input().click(QPoint(type->rect.center().x(), type->rect.bottom() + 72));
+    // The status and title fields: popup lists of the type's text fields ("Receipt number",
+    // "Stage"), one text line per entry right below the field.
+    const auto pickRow = [&](const QString& field, int row) {
+        const auto box = shown({}, field);
+        if (!box) return false;
+        // The list opens below the field, or above it when the screen ends first, at most 37.5 %
+        // of the dialog's height tall.
+        int dialogHeight = 600;
+        for (const Element& element : client_.shown(program_->app()))
+            if (element.role == QLatin1String("dialog") && element.rect.contains(box->rect))
+                dialogHeight = element.rect.height();
+        const int menuHeight = std::max(120, int(dialogHeight * 0.375));
+        int top = box->rect.bottom() + 1;
+        if (top + menuHeight > 1000) top = std::max(0, box->rect.top() - menuHeight);
+        if (!clickAt(*box)) return false;
+        QThread::msleep(800);
+        const int line = 17;  // a list row of the program's font
+        input().click(QPoint(box->rect.left() + 40, top + 4 + line * row + line / 2));
+        QThread::msleep(500);
+        return true;
+    };
+    ASSERT_TRUE(pickRow(QStringLiteral("Status tag"), 1)) << screenText();
+    ASSERT_TRUE(pickRow(QStringLiteral("Title tag"), 0)) << screenText();
+    snapshot(QStringLiteral("task-board-new"));
+    std::optional<QPoint> create;
+    ASSERT_TRUE(waitFor([&] {
+        return (create = dialogButton(QStringLiteral("Create"))).has_value();
+    })) << screenText();
+    input().click(*create);
+    EXPECT_TRUE(waitFor(
+        [&] { return lastSavedBoard(*peers_, "name") == QLatin1String("Walk board"); }, 30s))
+        << lastSavedBoard(*peers_, "name").toStdString();
+    const auto saved = peerInputs(*peers_, "updateTaskBoard");
+    ASSERT_FALSE(saved.empty());
+    EXPECT_TRUE(saved.back().value("taskBoardId", nlohmann::json()).is_null()) << "a new board";
+    // The page switches to the new board: the receipts by the texts their "Stage" holds.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return columnTitles(client_, client_.shown(program_->app()), QStringLiteral("To check"))
+                .contains(QStringLiteral("R-100"));
+        },
+        60s))
+        << screenText();
+    snapshot(QStringLiteral("task-board-created"));
     EXPECT_TRUE(program_->answers(2s));
 }
 

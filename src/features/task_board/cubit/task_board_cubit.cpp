@@ -304,7 +304,7 @@ QCoro::Task<void> TaskBoardCubit::updateTaskCustomfieldValue(QString value,
         moved.push_back({value, task.documentGuid, *board->statusCustomField});
     // In place: a board holds up to 10,000 tasks, a copy of the state per move would cost more
     // than the move itself.
-    modify([&](TaskBoardState& st) {
+    modifyTask(task.documentGuid, [&](TaskBoardState& st) {
         for (auto& t : st.items)
             if (t.documentGuid == task.documentGuid) t.customFieldValues = moved;
         return true;
@@ -323,7 +323,7 @@ QCoro::Task<void> TaskBoardCubit::updateTaskCustomfieldValue(QString value,
     }
     if (!self || saved) co_return;
     // Moved back unless it was moved again meanwhile.
-    modify([&](TaskBoardState& st) {
+    modifyTask(task.documentGuid, [&](TaskBoardState& st) {
         bool undone = false;
         for (auto& t : st.items)
             if (t.documentGuid == task.documentGuid && t.customFieldValues == moved) {
@@ -338,17 +338,26 @@ QCoro::Task<void> TaskBoardCubit::updateTaskCustomfieldValue(QString value,
 void TaskBoardCubit::addFileToItem(const QString& taskId, int boardId,
                                    const BackEndExternalDocumentResult& document) {
     if (!state().selectedBoard || state().selectedBoard->id != boardId) return;
-    TaskBoardState next = state();
-    for (auto& t : next.items) {
-        if (t.documentGuid != taskId) continue;
-        auto mapped = t.mappedDocuments.value_or(std::vector<BackEndExternalDocumentResult>{});
-        for (const auto& d : mapped)
-            if (d.documentGuid == document.documentGuid) return;
-        mapped.push_back(document);
-        t.mappedDocuments = std::move(mapped);
-        emit(std::move(next));
-        return;
+    modifyTask(taskId, [&](TaskBoardState& st) {
+        for (auto& t : st.items) {
+            if (t.documentGuid != taskId) continue;
+            auto mapped = t.mappedDocuments.value_or(std::vector<BackEndExternalDocumentResult>{});
+            for (const auto& d : mapped)
+                if (d.documentGuid == document.documentGuid) return false;
+            mapped.push_back(document);
+            t.mappedDocuments = std::move(mapped);
+            return true;
+        }
+        return false;
+    });
+}
+
+void TaskBoardCubit::emit(TaskBoardState next) {
+    if (next.items != state().items) {
+        ++itemsRevision_;
+        changedTask_.reset();
     }
+    Cubit<TaskBoardState>::emit(std::move(next));
 }
 
 QCoro::Task<std::optional<TaskBoard>> TaskBoardCubit::editTaskBoard(TaskBoard board) {

@@ -42,6 +42,14 @@ public:
     explicit TaskBoardCubit(TaskBoardServices services, QObject* parent = nullptr);
     ~TaskBoardCubit() override;
 
+    // Replaces the state, noting whether its tasks changed.
+    void emit(TaskBoardState next);
+    // Counts the changes of the tasks: screens fill their columns again only when it moved.
+    quint64 itemsRevision() const { return itemsRevision_; }
+    // The task the newest change of the tasks was confined to (its values changed in place, the
+    // others untouched); none when it was any other change.
+    const std::optional<QString>& itemsChangedTask() const { return changedTask_; }
+
     // A call while a load runs makes the load run once more after it, so nothing new is missed.
     QCoro::Task<void> loadBoards(bool callLoadItems = true);
     // Only the newest load counts; `itemsLoading` ends false even when a step fails.
@@ -79,6 +87,16 @@ Q_SIGNALS:
     void importProgressChanged();
 
 private:
+    // Changes one task in place; `change` answers whether anything differs.
+    template <class Change>
+    void modifyTask(const QString& taskId, Change&& change) {
+        modify([&](TaskBoardState& st) {
+            if (!change(st)) return false;
+            ++itemsRevision_;
+            changedTask_ = taskId;
+            return true;
+        });
+    }
     QCoro::Task<void> loadBoardsOnce(bool callLoadItems);
     QCoro::Task<void> loadLibrarySelectionItems();
     void setImportProgress(std::optional<TaskImportProgress> progress);
@@ -93,6 +111,8 @@ private:
     bool importing_ = false;
     bool importCancelled_ = false;
     std::optional<TaskImportProgress> importProgress_;
+    quint64 itemsRevision_ = 0;
+    std::optional<QString> changedTask_;
 };
 
 }  // namespace corvanta

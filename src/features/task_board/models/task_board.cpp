@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "utils/backend/models/custom_field_type.h"
@@ -169,8 +170,6 @@ bool isTaskHidden(const TaskBoard* board, const BackEndExternalDocumentResult& t
     return board && board->hiddenItems.contains(task.documentGuid);
 }
 
-namespace {
-
 // One task's sort key: its rank (no value, parsed, unparsed) and the parsed value.
 struct TaskSortKey {
     enum Rank { none, parsed, unparsed } rank = none;
@@ -178,6 +177,8 @@ struct TaskSortKey {
     qint64 integer = 0;
     QString text;
 };
+
+namespace {
 
 TaskSortKey sortKeyOf(const QString* value, AutoFormFieldType kind) {
     TaskSortKey k;
@@ -190,6 +191,8 @@ TaskSortKey sortKeyOf(const QString* value, AutoFormFieldType kind) {
             break;
         case AutoFormFieldType::doubleNumber:
             k.number = value->trimmed().toDouble(&ok);
+            // "nan" and "inf" parse, but would break the order's transitivity.
+            ok = ok && std::isfinite(k.number);
             break;
         case AutoFormFieldType::date:
         case AutoFormFieldType::dateTime:
@@ -222,36 +225,78 @@ int compareParsed(const TaskSortKey& a, const TaskSortKey& b, AutoFormFieldType 
 
 }  // namespace
 
+TaskOrder::TaskOrder(const std::optional<TaskBoardSorting>& entry,
+                     const std::optional<TaskBoard>& board) {
+    if (!board) return;
+    const std::optional<BackEndcustomFieldResult>& field =
+        entry && entry->field ? entry->field : board->titleCustomField;
+    if (!field || !field->customFieldId) return;
+    fieldId_ = *field->customFieldId;
+    kind_ = field->typeNumber >= 0 && field->typeNumber < kAutoFormFieldTypeCount
+                ? field->typeNumber
+                : int(AutoFormFieldType::string);
+    ascending_ = entry ? entry->ascending : true;
+}
+
+bool TaskOrder::before(const BackEndExternalDocumentResult& a, int aIndex,
+                       const BackEndExternalDocumentResult& b, int bIndex) const {
+    if (!fieldId_) return aIndex < bIndex;
+    const auto kind = AutoFormFieldType(kind_);
+    return keyBefore(sortKeyOf(taskValue(a, *fieldId_), kind), aIndex,
+                     sortKeyOf(taskValue(b, *fieldId_), kind), bIndex);
+}
+
+bool TaskOrder::keyBefore(const TaskSortKey& x, int xIndex, const TaskSortKey& y,
+                          int yIndex) const {
+    // Ascending: no value, parsed, unparsed; descending: parsed (reversed), unparsed, no value.
+    const auto rankOf = [this](TaskSortKey::Rank r) {
+        if (ascending_) return int(r);
+        return r == TaskSortKey::parsed ? 0 : r == TaskSortKey::unparsed ? 1 : 2;
+    };
+    const int rx = rankOf(x.rank), ry = rankOf(y.rank);
+    if (rx != ry) return rx < ry;
+    if (x.rank == TaskSortKey::parsed) {
+        const int c = compareParsed(x, y, AutoFormFieldType(kind_));
+        if (c != 0) return ascending_ ? c < 0 : c > 0;
+    }
+    // Ties keep their loaded order.
+    return xIndex < yIndex;
+}
+
+void TaskOrder::sort(const std::vector<BackEndExternalDocumentResult>& items,
+                     std::vector<int>& indices) const {
+    if (!fieldId_) {
+        std::sort(indices.begin(), indices.end());
+        return;
+    }
+    const auto kind = AutoFormFieldType(kind_);
+    std::vector<std::pair<TaskSortKey, int>> keys;
+    keys.reserve(indices.size());
+    for (const int i : indices)
+        keys.emplace_back(sortKeyOf(taskValue(items[i], *fieldId_), kind), i);
+    std::sort(keys.begin(), keys.end(), [this](const auto& x, const auto& y) {
+        return keyBefore(x.first, x.second, y.first, y.second);
+    });
+    for (std::size_t i = 0; i < keys.size(); ++i) indices[i] = keys[i].second;
+}
+
+std::size_t TaskOrder::position(const std::vector<BackEndExternalDocumentResult>& items,
+                                const std::vector<int>& sorted, int item) const {
+    const auto at = std::lower_bound(sorted.begin(), sorted.end(), item, [&](int x, int y) {
+        return before(items[x], x, items[y], y);
+    });
+    return std::size_t(at - sorted.begin());
+}
+
 std::vector<BackEndExternalDocumentResult> sortItems(
     std::vector<BackEndExternalDocumentResult> items, const std::optional<TaskBoardSorting>& entry,
     const std::optional<TaskBoard>& board) {
-    if (!board) return items;
-    const std::optional<BackEndcustomFieldResult>& field =
-        entry && entry->field ? entry->field : board->titleCustomField;
-    const bool ascending = entry ? entry->ascending : true;
-    if (!field || !field->customFieldId) return items;
-    const auto kind = field->typeNumber >= 0 && field->typeNumber < kAutoFormFieldTypeCount
-                          ? AutoFormFieldType(field->typeNumber)
-                          : AutoFormFieldType::string;
-    std::vector<std::pair<TaskSortKey, std::size_t>> keys;
-    keys.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i)
-        keys.emplace_back(sortKeyOf(taskValue(items[i], *field->customFieldId), kind), i);
-    // Ascending: no value, parsed, unparsed; descending: parsed (reversed), unparsed, no value.
-    const auto rankOf = [ascending](TaskSortKey::Rank r) {
-        if (ascending) return int(r);
-        return r == TaskSortKey::parsed ? 0 : r == TaskSortKey::unparsed ? 1 : 2;
-    };
-    std::stable_sort(keys.begin(), keys.end(), [&](const auto& x, const auto& y) {
-        const int rx = rankOf(x.first.rank), ry = rankOf(y.first.rank);
-        if (rx != ry) return rx < ry;
-        if (x.first.rank != TaskSortKey::parsed) return false;
-        const int c = compareParsed(x.first, y.first, kind);
-        return ascending ? c < 0 : c > 0;
-    });
+    std::vector<int> order(items.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+    TaskOrder(entry, board).sort(items, order);
     std::vector<BackEndExternalDocumentResult> out;
     out.reserve(items.size());
-    for (const auto& k : keys) out.push_back(std::move(items[k.second]));
+    for (const int i : order) out.push_back(std::move(items[std::size_t(i)]));
     return out;
 }
 

@@ -83,9 +83,35 @@ const QString* taskValue(const BackEndExternalDocumentResult& task, int customFi
 // A task is hidden when its id is among the board's hidden ones.
 bool isTaskHidden(const TaskBoard* board, const BackEndExternalDocumentResult& task);
 
-// The tasks in display order: by the entry's field (else the board's title field), ascending
-// unless the entry says otherwise. Tasks without a value lead when ascending; values that do not
-// parse as the field's kind follow the parsed ones; ties keep their loaded order.
+struct TaskSortKey;
+
+// The display order of a column's tasks: by the entry's field (else the board's title field),
+// ascending unless the entry says otherwise. Tasks without a value lead when ascending; values
+// that do not parse as the field's kind follow the parsed ones; ties keep their loaded order
+// (their index among the loaded tasks), so the order is total and one task can be placed alone.
+class TaskOrder {
+public:
+    TaskOrder(const std::optional<TaskBoardSorting>& entry, const std::optional<TaskBoard>& board);
+    // Whether task `a` (loaded at `aIndex`) comes before task `b`.
+    bool before(const BackEndExternalDocumentResult& a, int aIndex,
+                const BackEndExternalDocumentResult& b, int bIndex) const;
+    // Sorts indices into `items`.
+    void sort(const std::vector<BackEndExternalDocumentResult>& items,
+              std::vector<int>& indices) const;
+    // Where task `item` goes among `sorted` (indices into `items` in this order, not holding it).
+    std::size_t position(const std::vector<BackEndExternalDocumentResult>& items,
+                         const std::vector<int>& sorted, int item) const;
+
+private:
+    bool keyBefore(const TaskSortKey& x, int xIndex, const TaskSortKey& y, int yIndex) const;
+    std::optional<int> fieldId_;
+    int kind_ = 0;
+    bool ascending_ = true;
+};
+
+// The tasks in display order (see TaskOrder): by the entry's field (else the board's title field),
+// ascending unless the entry says otherwise. Tasks without a value lead when ascending; values that
+// do not parse as the field's kind follow the parsed ones; ties keep their loaded order.
 std::vector<BackEndExternalDocumentResult> sortItems(
     std::vector<BackEndExternalDocumentResult> items, const std::optional<TaskBoardSorting>& entry,
     const std::optional<TaskBoard>& board);

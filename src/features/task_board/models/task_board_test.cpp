@@ -180,6 +180,11 @@ TEST(TaskBoardSorting, OrdersByTheFieldsKind) {
          {modelTask("b", "2.5", 22), modelTask("a", "1e1", 22), modelTask("c", "-0.5", 22)},
          TaskBoardSorting{field(22, 3), true},
          {"c", "b", "a"}},
+        {"\"nan\" and \"inf\" count as unparsable, not as numbers",
+         {modelTask("nan", "nan", 22), modelTask("b", "2.5", 22), modelTask("inf", "inf", 22),
+          modelTask("a", "1", 22)},
+         TaskBoardSorting{field(22, 3), true},
+         {"a", "b", "nan", "inf"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(idsOf(sortItems(c.items, c.entry, board)), c.expected) << c.name;

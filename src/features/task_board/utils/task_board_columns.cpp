@@ -1,45 +1,76 @@
 #include "features/task_board/utils/task_board_columns.h"
 
 #include <QHash>
+#include <algorithm>
 
 namespace corvanta {
 
 std::vector<TaskColumn> buildTaskColumns(const TaskBoardState& state,
                                          const QStringList& offeredTexts) {
-    std::vector<TaskColumn> columns;
-    if (!state.selectedBoard) return columns;
+    TaskBoardLayout layout;
+    layout.build(state, offeredTexts);
+    return layout.columns();
+}
+
+void TaskBoardLayout::build(const TaskBoardState& state, const QStringList& offeredTexts) {
+    columns_.clear();
+    byName_.clear();
+    orders_.clear();
+    statusId_.reset();
+    if (!state.selectedBoard) return;
     const TaskBoard& board = *state.selectedBoard;
-    const bool hasStatus = board.statusCustomField && board.statusCustomField->customFieldId;
-    const int statusId = hasStatus ? *board.statusCustomField->customFieldId : 0;
+    if (board.statusCustomField && board.statusCustomField->customFieldId)
+        statusId_ = *board.statusCustomField->customFieldId;
     if (board.isStringStatusField()) {
         for (const QString& text : offeredTexts)
-            if (!text.isEmpty() && int(columns.size()) < kMaxTaskColumns)
-                columns.push_back({text, text, {}});
+            if (!text.isEmpty() && int(columns_.size()) < kMaxTaskColumns)
+                columns_.push_back({text, text, {}});
     } else if (board.statusCustomField && board.statusCustomField->dropdownItems) {
         for (const auto& option : *board.statusCustomField->dropdownItems)
-            if (int(columns.size()) < kMaxTaskColumns)
-                columns.push_back(
+            if (int(columns_.size()) < kMaxTaskColumns)
+                columns_.push_back(
                     {option.id ? QString::number(*option.id) : option.text, option.text, {}});
     }
-    columns.push_back({QString(), QString(), {}});
-    QHash<QString, int> byName;
-    for (int i = 0; i + 1 < int(columns.size()); ++i)
-        if (!byName.contains(columns[i].name)) byName.insert(columns[i].name, i);
-    const int none = int(columns.size()) - 1;
-    for (const auto& task : state.items) {
-        const QString* value = hasStatus ? taskValue(task, statusId) : nullptr;
-        const int at = value && !value->isEmpty() ? byName.value(*value, none) : none;
-        columns[at].tasks.push_back(task);
-    }
-    for (auto& column : columns) {
+    columns_.push_back({QString(), QString(), {}});
+    for (int i = 0; i + 1 < int(columns_.size()); ++i)
+        if (!byName_.contains(columns_[i].name)) byName_.insert(columns_[i].name, i);
+    for (int i = 0; i < int(state.items.size()); ++i)
+        columns_[std::size_t(columnFor(state.items[std::size_t(i)]))].tasks.push_back(i);
+    for (auto& column : columns_) {
         const auto entry = state.sorting.find(column.id);
-        column.tasks =
-            sortItems(column.tasks,
-                      entry == state.sorting.end() ? std::nullopt
-                                                   : std::optional<TaskBoardSorting>(entry->second),
-                      state.selectedBoard);
+        orders_.emplace_back(entry == state.sorting.end()
+                                 ? std::nullopt
+                                 : std::optional<TaskBoardSorting>(entry->second),
+                             state.selectedBoard);
+        orders_.back().sort(state.items, column.tasks);
     }
-    return columns;
+}
+
+int TaskBoardLayout::columnFor(const BackEndExternalDocumentResult& task) const {
+    const int none = int(columns_.size()) - 1;
+    const QString* value = statusId_ ? taskValue(task, *statusId_) : nullptr;
+    return value && !value->isEmpty() ? byName_.value(*value, none) : none;
+}
+
+std::optional<TaskBoardLayout::Move> TaskBoardLayout::replace(const TaskBoardState& state,
+                                                              int item) {
+    if (columns_.empty() || item < 0 || item >= int(state.items.size())) return std::nullopt;
+    Move move;
+    for (int c = 0; c < int(columns_.size()) && move.fromColumn < 0; ++c) {
+        auto& tasks = columns_[std::size_t(c)].tasks;
+        const auto at = std::find(tasks.begin(), tasks.end(), item);
+        if (at == tasks.end()) continue;
+        move.fromColumn = c;
+        move.fromPosition = int(at - tasks.begin());
+        tasks.erase(at);
+    }
+    if (move.fromColumn < 0) return std::nullopt;
+    move.toColumn = columnFor(state.items[std::size_t(item)]);
+    auto& tasks = columns_[std::size_t(move.toColumn)].tasks;
+    const std::size_t at = orders_[std::size_t(move.toColumn)].position(state.items, tasks, item);
+    tasks.insert(tasks.begin() + std::ptrdiff_t(at), item);
+    move.toPosition = int(at);
+    return move;
 }
 
 QString statusValueForColumn(const TaskBoard& board, const QString& columnId) {
@@ -86,7 +117,7 @@ std::vector<TaskListEntry> taskListEntries(const std::vector<TaskColumn>& column
     std::vector<TaskListEntry> entries;
     for (int c = 0; c < int(columns.size()); ++c) {
         entries.push_back({c, -1});
-        for (int t = 0; t < int(columns[c].tasks.size()); ++t) entries.push_back({c, t});
+        for (const int t : columns[std::size_t(c)].tasks) entries.push_back({c, t});
     }
     return entries;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "features/task_board/models/task_board.h"
@@ -9,11 +12,12 @@
 namespace corvanta {
 
 // One column of the kanban view (a group of the list view): its key, its name and its tasks
-// in display order. The column of tasks without status has the empty key and name.
+// in display order, as indices into the state's tasks (a board holds up to 10,000 tasks; they
+// are not copied per column). The column of tasks without status has the empty key and name.
 struct TaskColumn {
     QString id;
     QString name;
-    std::vector<BackEndExternalDocumentResult> tasks;
+    std::vector<int> tasks;
     bool operator==(const TaskColumn&) const = default;
 };
 
@@ -24,6 +28,34 @@ struct TaskColumn {
 std::vector<TaskColumn> buildTaskColumns(const TaskBoardState& state,
                                          const QStringList& offeredTexts);
 inline constexpr int kMaxTaskColumns = 300;
+
+// The columns of a board kept in order as single tasks change: a task whose values changed is
+// taken out of its column and put in its place in the column it belongs to now, the other tasks
+// are neither read again nor sorted again.
+class TaskBoardLayout {
+public:
+    // Fills the columns from the state (as buildTaskColumns).
+    void build(const TaskBoardState& state, const QStringList& offeredTexts);
+    const std::vector<TaskColumn>& columns() const { return columns_; }
+    // Where a task was and is now: column and position in its column.
+    struct Move {
+        int fromColumn = -1;
+        int fromPosition = -1;
+        int toColumn = -1;
+        int toPosition = -1;
+    };
+    // Places task `item` (an index into the state's tasks, which are the ones the columns were
+    // built from, changed in place) again. None when it is not on the board.
+    std::optional<Move> replace(const TaskBoardState& state, int item);
+    // The column a task belongs to by its status value.
+    int columnFor(const BackEndExternalDocumentResult& task) const;
+
+private:
+    std::vector<TaskColumn> columns_;
+    QHash<QString, int> byName_;
+    std::optional<int> statusId_;
+    std::vector<TaskOrder> orders_;  // by column
+};
 
 // The status value a task gets when dropped into a column; empty for the column without status
 // or when no option matches (nothing is written then).
@@ -44,7 +76,7 @@ std::vector<BackEndExternalDocumentResult> taskFiles(const BackEndExternalDocume
 // The rows of the list view: a header per column, each followed by its tasks.
 struct TaskListEntry {
     int column = 0;
-    int task = -1;  // -1: the column's header
+    int task = -1;  // the task's index into the state's tasks; -1: the column's header
     bool isHeader() const { return task < 0; }
     bool operator==(const TaskListEntry&) const = default;
 };

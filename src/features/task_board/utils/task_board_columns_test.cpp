@@ -40,11 +40,11 @@ TaskBoardState columnState(BackEndcustomFieldResult status,
     return s;
 }
 
-QString layoutOf(const std::vector<TaskColumn>& columns) {
+QString layoutOf(const std::vector<TaskColumn>& columns, const TaskBoardState& state) {
     QStringList out;
     for (const auto& c : columns) {
         QStringList ids;
-        for (const auto& t : c.tasks) ids << t.documentGuid;
+        for (const int t : c.tasks) ids << state.items[std::size_t(t)].documentGuid;
         out << c.name + u'[' + ids.join(u',') + u']';
     }
     return out.join(u' ');
@@ -85,7 +85,7 @@ TEST(TaskBoardColumns, TasksLandInTheirStatusColumn) {
          "<b>\"x\"</b>[q] []"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(layoutOf(buildTaskColumns(c.state, c.offered)), c.expected) << c.name;
+        EXPECT_EQ(layoutOf(buildTaskColumns(c.state, c.offered), c.state), c.expected) << c.name;
     // 300 columns at most, the no-status column always last.
     QStringList many;
     for (int i = 0; i < 400; ++i) many << QString::number(i);
@@ -98,9 +98,52 @@ TEST(TaskBoardColumns, ColumnsAreSortedByTheirEntry) {
     auto state = columnState(
         columnField(5, 7, {"A"}),
         {columnTask("1", "A", "b"), columnTask("2", "A", "a"), columnTask("3", "A", "c")});
-    EXPECT_EQ(layoutOf(buildTaskColumns(state, {})), "A[2,1,3] []");
+    EXPECT_EQ(layoutOf(buildTaskColumns(state, {}), state), "A[2,1,3] []");
     state.sorting[QStringLiteral("100")] = TaskBoardSorting{std::nullopt, false};
-    EXPECT_EQ(layoutOf(buildTaskColumns(state, {})), "A[3,1,2] []");
+    EXPECT_EQ(layoutOf(buildTaskColumns(state, {}), state), "A[3,1,2] []");
+}
+
+// A task changed in place is taken out of its column and put where a full rebuild would put it:
+// in its new column's order, ties after the tasks loaded before it.
+TEST(TaskBoardColumns, AChangedTaskIsPlacedAloneWhereARebuildPutsIt) {
+    const auto status = columnField(5, 7, {"A", "B"});
+    const auto setValue = [](BackEndExternalDocumentResult& task, int field, const QString& v) {
+        for (auto& value : task.customFieldValues)
+            if (value.field.customFieldId == field) value.value = v;
+    };
+    struct Case {
+        const char* name;
+        int item;
+        std::vector<std::pair<int, const char*>> changes;  // field, value
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"to another column, in its title order", 0, {{5, "B"}}, "A[a3] B[a1,b1,b2] [n]"},
+        {"a tie goes after the task loaded before it",
+         2,
+         {{5, "B"}, {6, "b1"}},
+         "A[a1] B[b1,a3,b2] [n]"},
+        {"a new title moves it within its column", 0, {{6, "z"}}, "A[a3,a1] B[b1,b2] [n]"},
+        {"an empty status: to the no-status column", 2, {{5, ""}}, "A[a1] B[b1,b2] [a3,n]"},
+        {"a status of no column: no status too", 2, {{5, "Gone"}}, "A[a1] B[b1,b2] [a3,n]"},
+        {"from no status into a column", 4, {{5, "A"}}, "A[a1,a3,n] B[b1,b2] []"},
+    };
+    for (const auto& c : cases) {
+        auto state = columnState(
+            status, {columnTask("a1", "A"), columnTask("b1", "B"), columnTask("a3", "A"),
+                     columnTask("b2", "B"), columnTask("n", "")});
+        TaskBoardLayout layout;
+        layout.build(state, {});
+        for (const auto& [field, value] : c.changes)
+            setValue(state.items[std::size_t(c.item)], field, QString::fromUtf8(value));
+        const auto move = layout.replace(state, c.item);
+        ASSERT_TRUE(move) << c.name;
+        EXPECT_EQ(layoutOf(layout.columns(), state), c.expected) << c.name;
+        EXPECT_EQ(layoutOf(layout.columns(), state), layoutOf(buildTaskColumns(state, {}), state))
+            << c.name << ": as a full rebuild";
+        const auto& to = layout.columns()[std::size_t(move->toColumn)].tasks;
+        EXPECT_EQ(to[std::size_t(move->toPosition)], c.item) << c.name;
+    }
 }
 
 TEST(TaskBoardColumns, ADropWritesTheColumnsStatus) {

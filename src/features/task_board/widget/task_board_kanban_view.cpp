@@ -55,7 +55,11 @@ TaskBoardKanbanView::TaskBoardKanbanView(const TaskBoardScreenServices& services
     scroll_ = new AdaptivHorizontalScroll(row_, this);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     stack_->addWidget(scroll_);
-    connect(services_.cubit, &CubitBase::changed, this, [this] { scheduleRefresh(); });
+    connect(services_.cubit, &CubitBase::changed, this, [this] {
+        changes_.note(*services_.cubit);
+        scheduleRefresh();
+    });
+    changes_.note(*services_.cubit);
     refresh();
 }
 
@@ -96,39 +100,38 @@ void TaskBoardKanbanView::refresh() {
     noBoards_->setVisible(!state.loading && state.boards.empty());
     create_->setVisible(!state.loading && state.boards.empty());
     stack_->setCurrentWidget(showBoard ? static_cast<QWidget*>(scroll_) : empty_);
-    if (!state.selectedBoard) {
-        columns_.clear();
-        rebuildColumns();
+    const auto changes = changes_.take(state);
+    const auto chips = [&state](const BackEndExternalDocumentResult& t) {
+        return chipsOf(state, t);
+    };
+    if (!changes.full) {
+        // Single tasks changed in place: each card leaves its row and takes its new one.
+        for (const QString& id : changes.tasks) {
+            const int item = taskIndexOf(state, id);
+            const auto move = item < 0 ? std::nullopt : layout_.replace(state, item);
+            if (!move || move->fromColumn >= int(lists_.size()) ||
+                move->toColumn >= int(lists_.size()))
+                continue;
+            lists_[std::size_t(move->fromColumn)]->columnModel()->applyMove(*move, item, chips);
+            if (move->toColumn != move->fromColumn)
+                lists_[std::size_t(move->toColumn)]->columnModel()->applyMove(*move, item, chips);
+        }
         return;
     }
-    std::vector<std::shared_ptr<const TaskColumn>> next;
-    for (auto& column : buildTaskColumns(state, state.selectedBoardOptions.value_or(QStringList())))
-        next.push_back(std::make_shared<const TaskColumn>(std::move(column)));
-    bool sameColumns = next.size() == columns_.size() && lists_.size() == next.size();
-    for (std::size_t i = 0; sameColumns && i < next.size(); ++i)
-        sameColumns = next[i]->id == columns_[i]->id && next[i]->name == columns_[i]->name;
-    // Only the columns whose tasks, board or hidden state changed are filled again.
-    const bool sameLook = shownBoard_ == state.selectedBoard &&
-                          shownHidden_ == state.showHiddenItems &&
-                          shownLibraries_ == state.librarySelectionItems;
-    shownBoard_ = state.selectedBoard;
-    shownHidden_ = state.showHiddenItems;
-    shownLibraries_ = state.librarySelectionItems;
-    std::vector<bool> changed(next.size(), true);
-    if (sameColumns && sameLook)
-        for (std::size_t i = 0; i < next.size(); ++i) changed[i] = !(*next[i] == *columns_[i]);
-    columns_ = std::move(next);
+    std::vector<std::pair<QString, QString>> before;
+    for (const auto& c : layout_.columns()) before.emplace_back(c.id, c.name);
+    layout_.build(state, state.selectedBoardOptions.value_or(QStringList()));
+    bool sameColumns = before.size() == layout_.columns().size() && lists_.size() == before.size();
+    for (std::size_t i = 0; sameColumns && i < before.size(); ++i)
+        sameColumns = before[i].first == layout_.columns()[i].id &&
+                      before[i].second == layout_.columns()[i].name;
     if (!sameColumns) {
         rebuildColumns();
         return;
     }
-    for (std::size_t i = 0; i < columns_.size(); ++i)
-        if (changed[i])
-            lists_[i]->columnModel()->setColumn(
-                columns_[i], *state.selectedBoard, state.showHiddenItems,
-                bool(services_.openProperties),
-                [&state](const BackEndExternalDocumentResult& t) { return chipsOf(state, t); },
-                sameLook);
+    for (std::size_t i = 0; i < lists_.size(); ++i)
+        lists_[i]->columnModel()->setColumn(layout_, int(i), state, bool(services_.openProperties),
+                                            chips);
 }
 
 void TaskBoardKanbanView::rebuildColumns() {
@@ -139,7 +142,7 @@ void TaskBoardKanbanView::rebuildColumns() {
         }
     columnWidgets_.clear();
     lists_.clear();
-    for (int i = 0; i < int(columns_.size()); ++i) {
+    for (int i = 0; i < int(layout_.columns().size()); ++i) {
         QWidget* column = buildColumn(i);
         rowLayout_->insertWidget(i, column);
         columnWidgets_.emplace_back(column);
@@ -147,7 +150,7 @@ void TaskBoardKanbanView::rebuildColumns() {
 }
 
 QWidget* TaskBoardKanbanView::buildColumn(int index) {
-    const TaskColumn& column = *columns_[index];
+    const TaskColumn& column = layout_.columns()[std::size_t(index)];
     const TaskBoardState& state = services_.cubit->state();
     auto* frame = new QFrame(row_);
     frame->setFixedWidth(kColumnWidth);
@@ -174,8 +177,8 @@ QWidget* TaskBoardKanbanView::buildColumn(int index) {
         plus->setChildGlyph(task_glyphs::add);
         plus->setAccessibleName(corvanta::tr("common.create_item") + QStringLiteral(": ") + name);
         connect(plus, &QAbstractButton::clicked, this, [this, id = column.id] {
-            for (const auto& c : columns_)
-                if (c->id == id) createIn(*c);
+            for (const auto& c : layout_.columns())
+                if (c.id == id) createIn(c);
         });
         header->addWidget(plus);
     }
@@ -186,8 +189,7 @@ QWidget* TaskBoardKanbanView::buildColumn(int index) {
     auto* list = new TaskCardList(model, delegate, frame);
     list->setAccessibleName(name);
     model->setColumn(
-        columns_[index], *state.selectedBoard, state.showHiddenItems,
-        bool(services_.openProperties),
+        layout_, index, state, bool(services_.openProperties),
         [&state](const BackEndExternalDocumentResult& t) { return chipsOf(state, t); });
     box->addWidget(list, 1);
     lists_.push_back(list);

@@ -7,6 +7,7 @@
 
 #include "features/task_board/utils/task_board_columns.h"
 #include "features/task_board/widget/task_board_services.h"
+#include "features/task_board/widget/task_card_list.h"
 
 class QLabel;
 class QStackedLayout;
@@ -30,7 +31,7 @@ public:
     explicit TaskBoardKanbanView(const TaskBoardScreenServices& services,
                                  QWidget* parent = nullptr);
     // The columns shown, and the list of each.
-    const std::vector<std::shared_ptr<const TaskColumn>>& columns() const { return columns_; }
+    const std::vector<TaskColumn>& columns() const { return layout_.columns(); }
     TaskCardList* columnList(int column) const;
     bool showsEmptyState() const;
     // Opens the properties of a task or a new task (hook); then reloads the tasks.
@@ -59,13 +60,10 @@ private:
     AdaptivHorizontalScroll* scroll_;
     QWidget* row_;
     QHBoxLayout* rowLayout_;
-    std::vector<std::shared_ptr<const TaskColumn>> columns_;
+    TaskBoardLayout layout_;
+    TaskBoardChanges changes_;
     std::vector<QPointer<QWidget>> columnWidgets_;
     std::vector<TaskCardList*> lists_;
-    // What the columns were last filled with besides their tasks.
-    std::optional<TaskBoard> shownBoard_;
-    bool shownHidden_ = false;
-    std::optional<std::vector<LibrarySelectionItem>> shownLibraries_;
     bool dragging_ = false;
     bool pending_ = false;
 };

@@ -19,31 +19,72 @@ namespace corvanta {
 
 TaskListModel::TaskListModel(QObject* parent) : QAbstractListModel(parent) {}
 
+TaskListModel::RowLook TaskListModel::lookOf(const TaskListEntry& entry) {
+    if (entry.isHeader()) return {};
+    return {TaskBoardKanbanView::chipsOf(*state_, state_->items[std::size_t(entry.task)]),
+            ++revision_};
+}
+
+bool TaskListModel::shows(int item) const {
+    return state_->showHiddenItems || !isTaskHidden(&board_, state_->items[std::size_t(item)]);
+}
+
 void TaskListModel::setState(const TaskBoardState& state) {
     beginResetModel();
-    columns_.clear();
+    state_ = &state;
     entries_.clear();
-    chips_.clear();
-    showHidden_ = state.showHiddenItems;
+    looks_.clear();
+    layout_.build(state, state.selectedBoardOptions.value_or(QStringList()));
     if (state.selectedBoard) {
         board_ = *state.selectedBoard;
-        columns_ = buildTaskColumns(state, state.selectedBoardOptions.value_or(QStringList()));
-        for (const TaskListEntry& e : taskListEntries(columns_)) {
-            if (!e.isHeader() && !showHidden_ &&
-                isTaskHidden(&board_, columns_[e.column].tasks[e.task]))
-                continue;
+        for (const TaskListEntry& e : taskListEntries(layout_.columns())) {
+            if (!e.isHeader() && !shows(e.task)) continue;
             entries_.push_back(e);
-            chips_.push_back(e.isHeader() ? QStringList()
-                                          : TaskBoardKanbanView::chipsOf(
-                                                state, columns_[e.column].tasks[e.task]));
+            looks_.push_back(lookOf(e));
         }
     }
     endResetModel();
 }
 
+void TaskListModel::tasksChanged(const QStringList& taskIds) {
+    if (!state_) return;
+    for (const QString& id : taskIds) {
+        const int item = taskIndexOf(*state_, id);
+        const auto move = item < 0 ? std::nullopt : layout_.replace(*state_, item);
+        if (!move) continue;
+        int old = -1;
+        for (int r = 0; r < int(entries_.size()) && old < 0; ++r)
+            if (entries_[std::size_t(r)].task == item) old = r;
+        if (old >= 0) {
+            beginRemoveRows({}, old, old);
+            entries_.erase(entries_.begin() + old);
+            looks_.erase(looks_.begin() + old);
+            endRemoveRows();
+        }
+        if (!shows(item)) continue;
+        // Below the new group's header, after its visible tasks placed before it.
+        int at = -1;
+        for (int r = 0; r < int(entries_.size()) && at < 0; ++r)
+            if (entries_[std::size_t(r)].isHeader() &&
+                entries_[std::size_t(r)].column == move->toColumn)
+                at = r + 1;
+        if (at < 0) continue;
+        const auto& tasks = layout_.columns()[std::size_t(move->toColumn)].tasks;
+        for (int i = 0; i < move->toPosition; ++i)
+            if (shows(tasks[std::size_t(i)])) ++at;
+        const TaskListEntry entry{move->toColumn, item};
+        beginInsertRows({}, at, at);
+        entries_.insert(entries_.begin() + at, entry);
+        looks_.insert(looks_.begin() + at, lookOf(entry));
+        endInsertRows();
+    }
+}
+
 const BackEndExternalDocumentResult* TaskListModel::task(int row) const {
-    if (row < 0 || row >= int(entries_.size()) || entries_[row].isHeader()) return nullptr;
-    return &columns_[entries_[row].column].tasks[entries_[row].task];
+    if (!state_ || row < 0 || row >= int(entries_.size()) || entries_[std::size_t(row)].isHeader())
+        return nullptr;
+    const int item = entries_[std::size_t(row)].task;
+    return item < int(state_->items.size()) ? &state_->items[std::size_t(item)] : nullptr;
 }
 
 int TaskListModel::rowCount(const QModelIndex& parent) const {
@@ -52,8 +93,8 @@ int TaskListModel::rowCount(const QModelIndex& parent) const {
 
 QVariant TaskListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(entries_.size())) return {};
-    const TaskListEntry& e = entries_[index.row()];
-    const TaskColumn& column = columns_[e.column];
+    const TaskListEntry& e = entries_[std::size_t(index.row())];
+    const TaskColumn& column = layout_.columns()[std::size_t(e.column)];
     if (e.isHeader()) {
         switch (role) {
             case Qt::DisplayRole:
@@ -64,11 +105,20 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
                 return true;
             case ColumnRole:
                 return column.id;
+            case SortAscendingRole:
+            case SortChosenRole: {
+                const auto entry = state_->sorting.find(column.id);
+                if (entry == state_->sorting.end()) return role == SortAscendingRole;
+                return role == SortAscendingRole ? entry->second.ascending
+                                                 : entry->second.field.has_value();
+            }
             default:
                 return {};
         }
     }
-    const auto& task = column.tasks[e.task];
+    const auto* found = task(index.row());
+    if (!found) return {};
+    const auto& task = *found;
     const QString title = taskTitle(board_, task);
     switch (role) {
         case Qt::DisplayRole:
@@ -88,7 +138,9 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
         case TaskColumnModel::TaskIdRole:
             return task.documentGuid;
         case TaskColumnModel::ChipsRole:
-            return chips_[index.row()];
+            return looks_[std::size_t(index.row())].chips;
+        case TaskColumnModel::RevisionRole:
+            return looks_[std::size_t(index.row())].revision;
         case TaskColumnModel::FilesRole:
             return QStringList();
         case TaskColumnModel::HiddenRole:
@@ -137,7 +189,7 @@ bool TaskListModel::dropMimeData(const QMimeData* data, Qt::DropAction, int row,
     if (column < 0) return false;
     Q_EMIT taskDropped(
         QString::fromUtf8(data->data(QString::fromLatin1(TaskColumnModel::kMimeType))),
-        columns_[column].id);
+        layout_.columns()[std::size_t(column)].id);
     return false;
 }
 
@@ -172,6 +224,13 @@ public:
         return cards_->sizeHint(option, index);
     }
 
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (!index.data(TaskListModel::HeaderRole).toBool())
+            return cards_->helpEvent(event, view, option, index);
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
     void paint(QPainter* p, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         if (!index.data(TaskListModel::HeaderRole).toBool()) {
@@ -193,10 +252,17 @@ public:
             text, Qt::AlignVCenter | Qt::AlignLeft,
             QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
         const QRect sort = sortRect(option.rect, index, allowCreate_);
-        paintTaskGlyph(*p, QRectF(sort.left(), sort.top() + 7, 14, 14), task_glyphs::arrowUpward,
-                       theme.text);
+        // As the kanban's sort buttons: the direction, in the primary colour once a field was
+        // chosen.
+        const QColor sortColor =
+            index.data(TaskListModel::SortChosenRole).toBool() ? theme.primaryColor() : theme.text;
+        paintTaskGlyph(*p, QRectF(sort.left(), sort.top() + 7, 14, 14),
+                       index.data(TaskListModel::SortAscendingRole).toBool()
+                           ? task_glyphs::arrowUpward
+                           : task_glyphs::arrowDownward,
+                       sortColor);
         paintTaskGlyph(*p, QRectF(sort.left() + 14, sort.top() + 4, 20, 20), task_glyphs::sort,
-                       theme.text);
+                       sortColor);
         if (allowCreate_)
             paintTaskGlyph(*p, QRectF(plusRect(option.rect, index)).adjusted(4, 4, -4, -4),
                            task_glyphs::add, theme.primaryColor());
@@ -217,7 +283,7 @@ TaskBoardListView::TaskBoardListView(const TaskBoardScreenServices& services, QW
     setObjectName(QStringLiteral("taskBoardListView"));
     setAccessibleName(corvanta::tr("common.list_view"));
     model_ = new TaskListModel(this);
-    cards_ = new TaskCardDelegate(false, bool(services_.openProperties), this);
+    cards_ = new TaskCardDelegate(false, bool(services_.openProperties), this, false);
     setModel(model_);
     setItemDelegate(new TaskListDelegate(cards_, bool(services_.openProperties), this));
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { cards_->clearHeights(); });
@@ -232,8 +298,13 @@ TaskBoardListView::TaskBoardListView(const TaskBoardScreenServices& services, QW
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
+    changes_.note(*services_.cubit);
+    changes_.take(services_.cubit->state());
     model_->setState(services_.cubit->state());
-    connect(services_.cubit, &CubitBase::changed, this, [this] { scheduleRefresh(); });
+    connect(services_.cubit, &CubitBase::changed, this, [this] {
+        changes_.note(*services_.cubit);
+        scheduleRefresh();
+    });
     connect(model_, &TaskListModel::taskDropped, this,
             [this](const QString& task, const QString& column) {
                 TaskBoardKanbanView::moveTask(*services_.cubit, task, column);
@@ -248,7 +319,12 @@ void TaskBoardListView::scheduleRefresh() {
         this,
         [this] {
             pending_ = false;
-            if (!dragging_) model_->setState(services_.cubit->state());
+            if (dragging_) return;
+            const auto changes = changes_.take(services_.cubit->state());
+            if (changes.full)
+                model_->setState(services_.cubit->state());
+            else
+                model_->tasksChanged(changes.tasks);
         },
         Qt::QueuedConnection);
 }

@@ -6,6 +6,7 @@
 
 #include "features/task_board/utils/task_board_columns.h"
 #include "features/task_board/widget/task_board_services.h"
+#include "features/task_board/widget/task_card_list.h"
 
 namespace corvanta {
 
@@ -16,10 +17,15 @@ class TaskCardDelegate;
 class TaskListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { HeaderRole = Qt::UserRole + 20, ColumnRole };
+    // A header's sort direction (ascending unless chosen otherwise) and whether a field was
+    // chosen for it, as its sort buttons show them.
+    enum Role { HeaderRole = Qt::UserRole + 20, ColumnRole, SortAscendingRole, SortChosenRole };
     explicit TaskListModel(QObject* parent = nullptr);
+    // Fills the rows from `state` (which outlives the model).
     void setState(const TaskBoardState& state);
-    const std::vector<TaskColumn>& columns() const { return columns_; }
+    // Single tasks of the state changed in place: their rows move, come or go.
+    void tasksChanged(const QStringList& taskIds);
+    const std::vector<TaskColumn>& columns() const { return layout_.columns(); }
     const std::vector<TaskListEntry>& entries() const { return entries_; }
     const BackEndExternalDocumentResult* task(int row) const;
 
@@ -39,11 +45,18 @@ Q_SIGNALS:
     void taskDropped(const QString& taskId, const QString& columnId);
 
 private:
-    std::vector<TaskColumn> columns_;
+    struct RowLook {
+        QStringList chips;
+        int revision = 0;
+    };
+    RowLook lookOf(const TaskListEntry& entry);
+    bool shows(int item) const;
+    TaskBoardLayout layout_;
+    const TaskBoardState* state_ = nullptr;
     std::vector<TaskListEntry> entries_;
-    std::vector<QStringList> chips_;  // by entry
+    std::vector<RowLook> looks_;  // by entry
     TaskBoard board_;
-    bool showHidden_ = false;
+    int revision_ = 0;
 };
 
 // The selected board as one list grouped by status; a row dragged (past the drag distance)
@@ -65,6 +78,7 @@ private:
     const TaskBoardScreenServices& services_;
     TaskListModel* model_;
     TaskCardDelegate* cards_;
+    TaskBoardChanges changes_;
     QPoint pressPos_;
     bool dragging_ = false;
     bool dragged_ = false;

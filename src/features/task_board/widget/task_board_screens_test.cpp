@@ -9,6 +9,8 @@
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -174,6 +176,15 @@ TEST_F(TaskBoardScreens, PageShowsKanbanListAndEmptyState) {
     settle();
     EXPECT_TRUE(page->list()->isVisible());
     EXPECT_EQ(page->list()->model()->rowCount(), 9) << "4 headers and 5 visible tasks";
+    // A header shows its group's sort direction.
+    const QModelIndex openHeader = page->list()->model()->index(0, 0);
+    EXPECT_TRUE(openHeader.data(TaskListModel::SortAscendingRole).toBool());
+    cubit.updateSorting(openHeader.data(TaskListModel::ColumnRole).toString(), false, std::nullopt);
+    settle();
+    EXPECT_FALSE(
+        page->list()->model()->index(0, 0).data(TaskListModel::SortAscendingRole).toBool());
+    EXPECT_EQ(page->list()->model()->index(1, 0).data().toString(), "Nordwind GmbH")
+        << "descending by title";
     save(window, "list");
 
     TaskBoardState empty;
@@ -192,6 +203,12 @@ TEST_F(TaskBoardScreens, ACardMovesToAnotherColumn) {
     window.show();
     settle();
     auto* approved = view.columnList(1)->columnModel();
+    auto* openColumn = view.columnList(0)->columnModel();
+    // A moved card is one row removed and one inserted, not columns filled again.
+    QSignalSpy resets(approved, &QAbstractItemModel::modelReset);
+    QSignalSpy openResets(openColumn, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(approved, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(openColumn, &QAbstractItemModel::rowsRemoved);
     QMimeData mime;
     mime.setData(QString::fromLatin1(TaskColumnModel::kMimeType), "t2");
     EXPECT_FALSE(approved->dropMimeData(&mime, Qt::MoveAction, 0, 0, {}))
@@ -200,6 +217,22 @@ TEST_F(TaskBoardScreens, ACardMovesToAnotherColumn) {
     EXPECT_EQ(cardTitles(view.columnList(1)), QStringList{"Müller & Söhne"}) << "not yet rebuilt";
     settle();
     EXPECT_EQ(cardTitles(view.columnList(1)), (QStringList{"Blue Harbour Ltd", "Müller & Söhne"}));
+    EXPECT_EQ(cardTitles(view.columnList(0)), QStringList{"Nordwind GmbH"});
+    EXPECT_EQ(resets.count() + openResets.count(), 0);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(removed.count(), 1);
+    // A file attached in place: the card grows where it is.
+    const int before = view.columnList(1)->sizeHintForRow(0);
+    BackEndExternalDocumentResult file;
+    file.documentGuid = QStringLiteral("f1");
+    file.documentName = QStringLiteral("Offer.pdf");
+    cubit.addFileToItem(QStringLiteral("t2"), *cubit.state().selectedBoard->id, file);
+    settle();
+    EXPECT_EQ(approved->index(0).data(TaskColumnModel::FilesRole).toStringList(),
+              QStringList{"Offer.pdf"});
+    EXPECT_GT(view.columnList(1)->sizeHintForRow(0), before);
+    EXPECT_GT(view.columnList(1)->visualRect(approved->index(0)).height(), before);
+    EXPECT_EQ(resets.count(), 0);
     view.columnList(3)->columnModel()->dropMimeData(&mime, Qt::MoveAction, 0, 0, {});
     settle();
     EXPECT_EQ(*taskValue(cubit.state().items[1], 5), "Approved") << "no status is never written";
@@ -214,8 +247,69 @@ TEST_F(TaskBoardScreens, ACardMovesToAnotherColumn) {
     for (int r = 0; r < model->rowCount(); ++r)
         if (model->index(r, 0).data().toString() == "Archived") archivedHeader = r;
     ASSERT_GT(archivedHeader, 0);
+    QSignalSpy listResets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy listInserted(model, &QAbstractItemModel::rowsInserted);
     model->dropMimeData(&mime, Qt::MoveAction, archivedHeader, 0, {});
     EXPECT_EQ(*taskValue(cubit.state().items[0], 5), "Approved");
+    settle();
+    EXPECT_EQ(listResets.count(), 0);
+    EXPECT_EQ(listInserted.count(), 1);
+    // Now under "Approved", in its title order.
+    QStringList rows;
+    for (int r = 0; r < model->rowCount(); ++r) rows << model->index(r, 0).data().toString();
+    const auto approvedHeader = rows.indexOf("Approved");
+    ASSERT_GE(approvedHeader, 0);
+    EXPECT_EQ(rows.mid(approvedHeader, 4),
+              (QStringList{"Approved", "Blue Harbour Ltd", "Müller & Söhne", "Nordwind GmbH"}));
+}
+
+// A chip's text shrinks from its size down to 12 to fit two lines; what still does not fit
+// keeps two lines at 12 and is faded (cards) with its text as tooltip. List rows do not shrink.
+TEST_F(TaskBoardScreens, ChipsShrinkToFitTwoLines) {
+    TaskCardDelegate cards(false, false);
+    TaskCardDelegate rows(false, false, nullptr, false);
+    const QFont font = QApplication::font();
+    const int inner = 200;
+    EXPECT_EQ(cards.fitChip("Amount: 5", font, inner, nullptr).pixelSize, 14);
+    EXPECT_EQ(cards.fitChip("Amount: 5", font, inner, nullptr).lines, 1);
+    bool shrunk = false;
+    int lastSize = 14;
+    // Short words: the text grows in small steps.
+    for (int words = 1; words < 80; ++words) {
+        const QString text = "Note: " + QStringList(words, "ab").join(' ');
+        const auto fit = cards.fitChip(text, font, inner, nullptr);
+        EXPECT_LE(fit.pixelSize, lastSize) << words << " words: never larger for longer text";
+        EXPECT_GE(fit.pixelSize, 12);
+        EXPECT_LE(fit.lines, 2);
+        EXPECT_LE(fit.width, inner);
+        lastSize = fit.pixelSize;
+        shrunk = shrunk || (fit.fits && fit.pixelSize < 14);
+        if (!fit.fits) {
+            EXPECT_EQ(fit.pixelSize, 12) << words;
+        }
+        const auto row = rows.fitChip(text, font, inner, nullptr);
+        EXPECT_EQ(row.pixelSize, 14) << "list rows keep their size";
+        EXPECT_LE(row.lines, 2);
+    }
+    EXPECT_TRUE(shrunk) << "some text fits two lines only once smaller";
+    // As drawn: a short chip, one set smaller to fit, one faded.
+    QStandardItemModel model;
+    for (const int words : {1, 22, 25, 60}) {
+        auto* row = new QStandardItem(QStringLiteral("Task with %1 words").arg(words));
+        row->setData(QStringList{"Amount: 5", "Note: " + QStringList(words, "ab").join(' ')},
+                     TaskColumnModel::ChipsRole);
+        row->setData(words, TaskColumnModel::RevisionRole);
+        model.appendRow(row);
+    }
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(&cards);
+    view.resize(TaskBoardKanbanView::kColumnWidth, 420);
+    view.show();
+    settle();
+    save(view, "chips");
+    EXPECT_FALSE(
+        cards.fitChip("Note: " + QStringList(40, "word").join(' '), font, inner, nullptr).fits);
 }
 
 // A press on a card's title opens it; on its files' "more" the files tab; the column's "+"

@@ -282,6 +282,10 @@ void TaskboardIndexingIndicator::paintEvent(QPaintEvent*) {
 }
 
 QCoro::Task<QStringList> TaskboardIndexingIndicator::libraryIds(TaskBoardState state) {
+    // The indicator may be gone when an answer comes (the page rebuilt meanwhile): nothing of
+    // it is read after the first wait.
+    const auto selectionItems = services_.librarySelectionItems;
+    const auto libraryIdOf = services_.libraryIdOf;
     QStringList ids;
     const TaskBoard& board = *state.selectedBoard;
     if (!board.libraryInfo) co_return ids;
@@ -290,13 +294,13 @@ QCoro::Task<QStringList> TaskboardIndexingIndicator::libraryIds(TaskBoardState s
         co_return ids;
     }
     std::vector<std::optional<LibrarySelectionItem>> choices = state.libraryFilter;
-    if (choices.empty() && services_.librarySelectionItems) {
-        const auto all = co_await services_.librarySelectionItems(board.libraryInfo->tenantId);
+    if (choices.empty() && selectionItems) {
+        const auto all = co_await selectionItems(board.libraryInfo->tenantId);
         choices.assign(all.begin(), all.end());
     }
     for (const auto& choice : choices)
-        if (choice && services_.libraryIdOf) {
-            const QString id = co_await services_.libraryIdOf(*choice);
+        if (choice && libraryIdOf) {
+            const QString id = co_await libraryIdOf(*choice);
             ids << id;
         }
     co_return ids;

@@ -2,99 +2,178 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
+#include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QTextLayout>
+#include <QToolTip>
 
 #include "corvanta_branding/cv_theme.h"
+#include "features/task_board/cubit/task_board_cubit.h"
 #include "features/task_board/widget/task_board_widgets.h"
 #include "utils/localization.h"
 
 namespace corvanta {
 
+// ---- TaskBoardChanges
+
+void TaskBoardChanges::note(const TaskBoardCubit& cubit) {
+    const quint64 now = cubit.itemsRevision();
+    if (seen_ && *seen_ == now) return;
+    // Only a single in-place change since the last one seen can be followed task by task.
+    if (seen_ && now == *seen_ + 1 && cubit.itemsChangedTask())
+        tasks_ << *cubit.itemsChangedTask();
+    else
+        full_ = true;
+    seen_ = now;
+}
+
+TaskBoardChanges::Pending TaskBoardChanges::take(const TaskBoardState& state) {
+    Look look{state.selectedBoard, state.showHiddenItems, state.librarySelectionItems,
+              state.sorting, state.selectedBoardOptions};
+    if (!shown_ || !(*shown_ == look)) {
+        full_ = true;
+        shown_ = std::move(look);
+    }
+    Pending pending{full_, full_ ? QStringList() : tasks_};
+    full_ = false;
+    tasks_.clear();
+    pending.tasks.removeDuplicates();
+    return pending;
+}
+
+int taskIndexOf(const TaskBoardState& state, const QString& taskId) {
+    for (int i = 0; i < int(state.items.size()); ++i)
+        if (state.items[std::size_t(i)].documentGuid == taskId) return i;
+    return -1;
+}
+
 // ---- TaskColumnModel
 
 TaskColumnModel::TaskColumnModel(QObject* parent) : QAbstractListModel(parent) {}
 
-TaskColumnModel::Row TaskColumnModel::makeRow(
-    int index, const TaskBoard& board, bool hidden,
-    const std::function<QStringList(const BackEndExternalDocumentResult&)>& chips) const {
-    const auto& task = column_->tasks[index];
+TaskColumnModel::Row TaskColumnModel::makeRow(int item, const Chips& chips) {
+    const auto& task = state_->items[std::size_t(item)];
     Row row;
-    row.task = index;
-    row.title = taskTitle(board, task);
+    row.task = item;
+    row.id = task.documentGuid;
+    if (state_->selectedBoard) row.title = taskTitle(*state_->selectedBoard, task);
     row.chips = chips ? chips(task) : QStringList();
     for (const auto& f : taskFiles(task))
         row.files << f.documentName.value_or(f.originalFilename.value_or(f.documentGuid));
-    row.hidden = hidden;
+    row.hidden = isTaskHidden(state_->selectedBoard ? &*state_->selectedBoard : nullptr, task);
+    row.revision = ++revision_;
     return row;
 }
 
-bool TaskColumnModel::applyOneRowChange(const std::shared_ptr<const TaskColumn>& column,
-                                        const TaskBoard& board, bool showHidden,
-                                        const Chips& chips) {
-    // Only a list that shows each of its tasks in order, before and after.
-    if (rows_.size() != column_->tasks.size()) return false;
-    for (const auto& row : rows_)
-        if (row.task < 0) return false;
-    if (!showHidden)
-        for (const auto& t : column->tasks)
-            if (isTaskHidden(&board, t)) return false;
-    const auto& before = column_->tasks;
-    const auto& after = column->tasks;
-    const bool inserted = after.size() == before.size() + 1;
-    const bool removed = after.size() + 1 == before.size();
-    if (!inserted && !removed) return false;
-    const auto& longer = inserted ? after : before;
-    const auto& shorter = inserted ? before : after;
-    std::size_t at = 0;
-    while (at < shorter.size() && shorter[at] == longer[at]) ++at;
-    for (std::size_t i = at; i < shorter.size(); ++i)
-        if (!(shorter[i] == longer[i + 1])) return false;
-    const int row = int(at);
-    if (inserted) {
-        beginInsertRows({}, row, row);
-        column_ = column;
-        rows_.insert(rows_.begin() + row,
-                     makeRow(row, board, isTaskHidden(&board, after[at]), chips));
-    } else {
-        beginRemoveRows({}, row, row);
-        column_ = column;
-        rows_.erase(rows_.begin() + row);
-    }
-    for (int i = 0; i < int(rows_.size()); ++i) rows_[i].task = i;
-    if (inserted)
-        endInsertRows();
-    else
-        endRemoveRows();
-    return true;
+bool TaskColumnModel::shows(int item) const {
+    return state_->showHiddenItems ||
+           !isTaskHidden(state_->selectedBoard ? &*state_->selectedBoard : nullptr,
+                         state_->items[std::size_t(item)]);
 }
 
-void TaskColumnModel::setColumn(std::shared_ptr<const TaskColumn> column, const TaskBoard& board,
-                                bool showHidden, bool placeholder, const Chips& chips,
-                                bool sameLook) {
-    // A card that came or went changes one row; anything else fills the list again.
-    if (sameLook && applyOneRowChange(column, board, showHidden, chips)) return;
+int TaskColumnModel::rowAt(int position, int item) const {
+    const auto& tasks = column().tasks;
+    int row = 0;
+    for (int i = 0; i < position && i < int(tasks.size()); ++i)
+        if (tasks[std::size_t(i)] != item && shows(tasks[std::size_t(i)])) ++row;
+    return row;
+}
+
+int TaskColumnModel::rowOf(int item) const {
+    for (int r = 0; r < int(rows_.size()); ++r)
+        if (rows_[std::size_t(r)].task == item) return r;
+    return -1;
+}
+
+const TaskColumn& TaskColumnModel::column() const {
+    static const TaskColumn none;
+    return layout_ && column_ < int(layout_->columns().size())
+               ? layout_->columns()[std::size_t(column_)]
+               : none;
+}
+
+void TaskColumnModel::setColumn(const TaskBoardLayout& layout, int column,
+                                const TaskBoardState& state, bool placeholder, const Chips& chips) {
     beginResetModel();
-    column_ = std::move(column);
+    layout_ = &layout;
+    state_ = &state;
+    column_ = column;
+    placeholder_ = placeholder;
     rows_.clear();
-    titleFieldName_ = board.titleCustomField ? board.titleCustomField->customFieldName : QString();
+    const TaskBoard* board = state.selectedBoard ? &*state.selectedBoard : nullptr;
+    titleFieldName_ =
+        board && board->titleCustomField ? board->titleCustomField->customFieldName : QString();
     bool anyVisible = false;
-    for (int i = 0; i < int(column_->tasks.size()); ++i) {
-        const bool hidden = isTaskHidden(&board, column_->tasks[i]);
-        if (hidden && !showHidden) continue;
+    for (const int item : this->column().tasks) {
+        const bool hidden = isTaskHidden(board, state.items[std::size_t(item)]);
+        if (hidden && !state.showHiddenItems) continue;
         anyVisible = anyVisible || !hidden;
-        rows_.push_back(makeRow(i, board, hidden, chips));
+        rows_.push_back(makeRow(item, chips));
     }
     // The create placeholder of a column that shows no task.
-    if (placeholder && !anyVisible && !showHidden) rows_.insert(rows_.begin(), Row{});
+    if (placeholder && !anyVisible && !state.showHiddenItems) rows_.insert(rows_.begin(), Row{});
     endResetModel();
 }
 
+void TaskColumnModel::applyMove(const TaskBoardLayout::Move& move, int item, const Chips& chips) {
+    if (!layout_ || !state_) return;
+    const bool from = move.fromColumn == column_;
+    const bool to = move.toColumn == column_;
+    if (!from && !to) return;
+    const auto refill = [&] { setColumn(*layout_, column_, *state_, placeholder_, chips); };
+    // The placeholder comes or goes with the column's last visible task: filled again.
+    const bool hadPlaceholder = !rows_.empty() && rows_.front().task < 0;
+    if (hadPlaceholder) return refill();
+    const int old = rowOf(item);
+    const bool visible = shows(item);
+    if (from && to) {
+        if (old < 0 || !visible) return refill();
+        const int target = rowAt(move.toPosition, item);
+        if (target == old) {
+            // Same place, maybe another height (a file added): the list measures its rows again.
+            Q_EMIT layoutAboutToBeChanged();
+            rows_[std::size_t(target)] = makeRow(item, chips);
+            Q_EMIT layoutChanged();
+            return;
+        }
+        beginMoveRows({}, old, old, {}, target > old ? target + 1 : target);
+        Row row = std::move(rows_[std::size_t(old)]);
+        rows_.erase(rows_.begin() + old);
+        rows_.insert(rows_.begin() + target, std::move(row));
+        endMoveRows();
+        rows_[std::size_t(target)] = makeRow(item, chips);
+        Q_EMIT dataChanged(index(target), index(target));
+        return;
+    }
+    if (from) {
+        if (old < 0) return;
+        if (rows_.size() == 1 && placeholder_ && !state_->showHiddenItems) return refill();
+        beginRemoveRows({}, old, old);
+        rows_.erase(rows_.begin() + old);
+        endRemoveRows();
+        return;
+    }
+    if (!visible) return;
+    const int target = rowAt(move.toPosition, item);
+    beginInsertRows({}, target, target);
+    rows_.insert(rows_.begin() + target, makeRow(item, chips));
+    endInsertRows();
+}
+
 const BackEndExternalDocumentResult* TaskColumnModel::task(int row) const {
-    if (row < 0 || row >= int(rows_.size()) || rows_[row].task < 0) return nullptr;
-    return &column_->tasks[rows_[row].task];
+    if (!state_ || row < 0 || row >= int(rows_.size()) || rows_[std::size_t(row)].task < 0)
+        return nullptr;
+    // The tasks may have been replaced since the rows were filled: only the same task counts.
+    const Row& r = rows_[std::size_t(row)];
+    if (r.task >= int(state_->items.size()) ||
+        state_->items[std::size_t(r.task)].documentGuid != r.id)
+        return nullptr;
+    return &state_->items[std::size_t(r.task)];
 }
 
 int TaskColumnModel::rowCount(const QModelIndex& parent) const {
@@ -112,7 +191,9 @@ QVariant TaskColumnModel::data(const QModelIndex& index, int role) const {
         case Qt::ToolTipRole:
             return row.task < 0 ? QVariant() : QVariant(row.title);
         case TaskIdRole:
-            return row.task < 0 ? QString() : column_->tasks[row.task].documentGuid;
+            return row.id;
+        case RevisionRole:
+            return row.revision;
         case ChipsRole:
             return row.chips;
         case FilesRole:
@@ -182,14 +263,113 @@ QFont titleFont(const QFont& base) {
     return f;
 }
 
-QFont chipFont(const QFont& base) {
+constexpr int kChipTextSize = 14;
+constexpr int kChipMinTextSize = 12;
+constexpr int kChipPad = 8;
+constexpr int kChipLines = 2;
+
+QFont chipFont(const QFont& base, int pixelSize = kChipTextSize) {
     QFont f = base;
-    f.setPixelSize(12);
+    f.setPixelSize(pixelSize);
     f.setBold(true);
     return f;
 }
 
+// The lines of `text` wrapped at `width` (at word ends, else anywhere), at most `maxLines`; the
+// last one holds the rest.
+QStringList wrapChipText(const QString& text, const QFont& font, int width, int maxLines) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (int(lines.size()) + 1 == maxLines) {
+            lines << text.mid(line.textStart());
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    for (QString& line : lines)
+        if (line.endsWith(u' ')) line.chop(1);
+    return lines;
+}
+
 }  // namespace
+
+const QFontMetrics& TaskCardDelegate::metrics(const QFont& font, const QPaintDevice* device) const {
+    // Looking a font up costs more than measuring a short text with it; a long column measures
+    // thousands of cards in a few fonts.
+    const int dpi = device ? device->logicalDpiY() : 0;
+    for (const auto& known : metrics_)
+        if (known.dpi == dpi && known.font == font) return known.metrics;
+    metrics_.push_back({font, dpi, QFontMetrics(font, device)});
+    return metrics_.back().metrics;
+}
+
+void TaskCardDelegate::paintRoundedBox(QPainter& p, const QRect& rect, int radius,
+                                       const QColor& border, const QColor& fill) const {
+    // Antialiased rounded outlines cost much more to draw than a copy: each box of a size and
+    // look is drawn once and then copied (a board shows many cards of the same few sizes).
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const BoxKey key{rect.width(),  rect.height(), radius,
+                     border.rgba(), fill.rgba(),   int(ratio * 100)};
+    auto it = boxes_.constFind(key);
+    if (it == boxes_.constEnd()) {
+        if (boxes_.size() > 500) boxes_.clear();
+        QPixmap box(rect.size() * ratio);
+        box.setDevicePixelRatio(ratio);
+        box.fill(Qt::transparent);
+        QPainter q(&box);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.setPen(border.alpha() ? QPen(border, 1) : QPen(Qt::NoPen));
+        q.setBrush(fill);
+        const QRectF area(0, 0, rect.width(), rect.height());
+        q.drawRoundedRect(border.alpha() ? area.adjusted(0.5, 0.5, -0.5, -0.5) : area, radius,
+                          radius);
+        q.end();
+        it = boxes_.insert(key, box);
+    }
+    p.drawPixmap(rect.topLeft(), *it);
+}
+
+TaskCardDelegate::ChipFit TaskCardDelegate::fitChip(const QString& text, const QFont& font,
+                                                    int inner, const QPaintDevice* device) const {
+    // Set per text at one width; another width sets them anew.
+    if (inner != chipFitsInner_ || chipFits_.size() > 50000) {
+        chipFits_.clear();
+        chipFitsInner_ = inner;
+    }
+    const QString& key = text;
+    if (const auto it = chipFits_.constFind(key); it != chipFits_.constEnd()) return *it;
+    const int room = std::max(inner - 2 * kChipPad, 10);
+    ChipFit fit;
+    // The largest size from the chip's own down to the smallest at which the text takes at most
+    // two lines; cards only: list rows keep the chip's size and cut the text.
+    const int smallest = shrinkChips_ ? kChipMinTextSize : kChipTextSize;
+    for (int size = kChipTextSize; size >= smallest; --size) {
+        const QFontMetrics& m = metrics(chipFont(font, size), device);
+        fit.pixelSize = size;
+        const int natural = m.horizontalAdvance(text);
+        if (natural <= room) {
+            fit = {size, natural + 2 * kChipPad, std::max(kChipHeight, m.lineSpacing() + 4), 1,
+                   true};
+            break;
+        }
+        const QStringList lines = wrapChipText(text, chipFont(font, size), room, kChipLines + 1);
+        fit.lines = std::min<int>(int(lines.size()), kChipLines);
+        fit.width = inner;
+        fit.height = std::max(kChipHeight, fit.lines * m.lineSpacing() + 4);
+        fit.fits = lines.size() <= kChipLines &&
+                   (lines.isEmpty() || m.horizontalAdvance(lines.last()) <= room);
+        if (fit.fits) break;
+    }
+    chipFits_.insert(key, fit);
+    return fit;
+}
 
 TaskCardDelegate::Geometry TaskCardDelegate::geometry(const QRect& rect, const QModelIndex& index,
                                                       const QFont& font,
@@ -204,7 +384,7 @@ TaskCardDelegate::Geometry TaskCardDelegate::geometry(const QRect& rect, const Q
     }
     const int inner = g.card.width() - 2 * kPad;
     g.inner = inner;
-    const QFontMetrics tm(titleFont(font), device);
+    const QFontMetrics& tm = metrics(titleFont(font), device);
     const QString title = index.data(Qt::DisplayRole).toString();
     // Two lines at most: one when the title fits the width, else two.
     const int titleHeight =
@@ -216,24 +396,22 @@ TaskCardDelegate::Geometry TaskCardDelegate::geometry(const QRect& rect, const Q
     const QStringList chips = index.data(TaskColumnModel::ChipsRole).toStringList();
     if (!chips.isEmpty()) {
         y += 10;
-        const QFontMetrics cm(chipFont(font), device);
         int x = g.card.left() + kPad;
         int rowTop = y;
+        int rowHeight = 0;
         for (const QString& chip : chips) {
-            auto known = chipWidths_.constFind(chip);
-            if (known == chipWidths_.constEnd()) {
-                if (chipWidths_.size() > 50000) chipWidths_.clear();
-                known = chipWidths_.insert(chip, cm.horizontalAdvance(chip));
-            }
-            const int w = std::min(*known + 16, inner);
-            if (x + w > g.card.left() + kPad + inner && x > g.card.left() + kPad) {
+            const ChipFit fit = fitChip(chip, font, inner, device);
+            if (x + fit.width > g.card.left() + kPad + inner && x > g.card.left() + kPad) {
                 x = g.card.left() + kPad;
-                rowTop += kChipHeight + 4;
+                rowTop += rowHeight + 4;
+                rowHeight = 0;
             }
-            g.chips.emplace_back(x, rowTop, w, kChipHeight);
-            x += w + 4;
+            g.chips.emplace_back(x, rowTop, fit.width, fit.height);
+            g.fits.push_back(fit);
+            rowHeight = std::max(rowHeight, fit.height);
+            x += fit.width + 4;
         }
-        y = rowTop + kChipHeight;
+        y = rowTop + rowHeight;
     }
     const QStringList files = index.data(TaskColumnModel::FilesRole).toStringList();
     if (!files.isEmpty()) {
@@ -255,16 +433,46 @@ QSize TaskCardDelegate::sizeHint(const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
     // The width the card is drawn at: the list's, so that its lines wrap as painted.
     int width = option.rect.width() > 0 ? option.rect.width() : 300;
-    if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
-        if (view->viewport()->width() > 0) width = view->viewport()->width();
-    // By task (rows move when a card comes or goes) and width.
-    const QString key =
-        index.data(TaskColumnModel::TaskIdRole).toString() + u'|' + QString::number(width);
+    // A long list asks for every row's size at each layout: the view is looked up once.
+    if (option.widget != sizedWidget_ || !sizedView_) {
+        sizedWidget_ = option.widget;
+        sizedView_ = qobject_cast<const QAbstractItemView*>(option.widget);
+    }
+    if (sizedView_ && sizedView_->viewport()->width() > 0) width = sizedView_->viewport()->width();
+    // By the row's revision (new whenever its task's values were read) and width.
+    const quint64 key =
+        (quint64(quint32(index.data(TaskColumnModel::RevisionRole).toInt())) << 32) |
+        quint32(width);
     if (const auto it = heights_.constFind(key); it != heights_.constEnd()) return {width, *it};
     const Geometry g = geometry(QRect(0, 0, width, 0), index, option.font, option.widget);
     const int height = g.card.height() + 2 * kCardMargin;
     heights_.insert(key, height);
     return {width, height};
+}
+
+bool TaskCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                 const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event && view && event->type() == QEvent::ToolTip &&
+        !index.data(TaskColumnModel::PlaceholderRole).toBool()) {
+        const Geometry g = geometry(option.rect, index, option.font, view);
+        const QStringList chips = index.data(TaskColumnModel::ChipsRole).toStringList();
+        for (int i = 0; i < int(g.chips.size()) && i < chips.size(); ++i) {
+            if (!g.chips[std::size_t(i)].contains(event->pos())) continue;
+            // A card's chip that does not fit shows its whole text; a list row's chip its
+            // value alone.
+            QString tip;
+            if (!shrinkChips_) {
+                const int sep = int(chips[i].indexOf(QStringLiteral(": ")));
+                tip = sep < 0 ? chips[i] : chips[i].mid(sep + 2);
+            } else if (!g.fits[std::size_t(i)].fits) {
+                tip = chips[i];
+            }
+            if (tip.isEmpty()) break;
+            QToolTip::showText(event->globalPos(), tip.toHtmlEscaped(), view);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 TaskCardPart TaskCardDelegate::hit(const QRect& rect, const QModelIndex& index, const QPoint& pos,
@@ -302,9 +510,7 @@ void TaskCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     if (index.data(TaskColumnModel::HiddenRole).toBool()) p->setOpacity(0.5);
     QColor background = theme.card;
     if (option.state & QStyle::State_MouseOver) background = background.darker(104);
-    p->setPen(QPen(withOpacity(theme.hint, 0.4), 1));
-    p->setBrush(background);
-    p->drawRoundedRect(QRectF(g.card).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    paintRoundedBox(*p, g.card, 8, withOpacity(theme.hint, 0.4), background);
     // Title: bold, two lines at most; the title field's name in italics when it has none.
     const QString title = index.data(Qt::DisplayRole).toString();
     const bool noTitle = index.data(Qt::FontRole).isValid();
@@ -339,22 +545,55 @@ void TaskCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     }
     paintTaskGlyph(*p, QRectF(g.actions).adjusted(4, 4, -4, -4), task_glyphs::moreHoriz,
                    theme.text);
-    // Chips: "field: value", bold, cut when too long.
+    // Chips: "field: value", bold; on cards the text shrinks to fit two lines and fades when it
+    // still does not fit, on list rows it is cut with an ellipsis.
     const QStringList chips = index.data(TaskColumnModel::ChipsRole).toStringList();
-    const QFont cf = chipFont(option.font);
-    p->setFont(cf);
-    const QFontMetrics cm(cf, option.widget);
     for (int i = 0; i < int(g.chips.size()) && i < chips.size(); ++i) {
-        p->setPen(Qt::NoPen);
-        p->setBrush(withOpacity(theme.primaryColor(), 0.12));
-        p->drawRoundedRect(QRectF(g.chips[i]), 6, 6);
+        const QRect chip = g.chips[std::size_t(i)];
+        const ChipFit& fit = g.fits[std::size_t(i)];
+        paintRoundedBox(*p, chip, 6, Qt::transparent, withOpacity(theme.primaryColor(), 0.12));
+        const QFont cf = chipFont(option.font, fit.pixelSize);
+        p->setFont(cf);
         p->setPen(theme.text);
-        // Only a chip as wide as the card is cut; a shorter one shows its whole text.
-        const bool capped = g.chips[i].width() >= g.inner;
-        p->drawText(
-            g.chips[i].adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip,
-            capped ? p->fontMetrics().elidedText(chips[i], Qt::ElideRight, g.chips[i].width() - 16)
-                   : chips[i]);
+        const QFontMetrics cm(cf, option.widget);
+        const QRect text = chip.adjusted(kChipPad, 0, -kChipPad, 0);
+        QStringList lines = fit.lines <= 1 ? QStringList{chips[i]}
+                                           : wrapChipText(chips[i], cf, text.width(), kChipLines);
+        if (!fit.fits && !shrinkChips_ && !lines.isEmpty())
+            lines.last() = cm.elidedText(lines.last(), Qt::ElideRight, text.width());
+        const int top = chip.top() + (chip.height() - int(lines.size()) * cm.lineSpacing()) / 2;
+        const bool fade = !fit.fits && shrinkChips_;
+        QImage faded;
+        QPainter* target = p;
+        QPainter imagePainter;
+        if (fade) {
+            // Drawn apart, then its last line's end faded out.
+            const qreal ratio = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+            faded = QImage(text.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            faded.setDevicePixelRatio(ratio);
+            faded.fill(Qt::transparent);
+            imagePainter.begin(&faded);
+            imagePainter.setFont(cf);
+            imagePainter.setPen(theme.text);
+            imagePainter.translate(-text.topLeft());
+            target = &imagePainter;
+        }
+        for (int l = 0; l < int(lines.size()); ++l)
+            target->drawText(
+                QRect(text.left(), top + l * cm.lineSpacing(), text.width(), cm.lineSpacing()),
+                Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip, lines[l]);
+        if (fade) {
+            imagePainter.resetTransform();
+            QLinearGradient gradient(text.width() - 32, 0, text.width(), 0);
+            gradient.setColorAt(0, Qt::black);
+            gradient.setColorAt(1, Qt::transparent);
+            imagePainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            const int lastTop = top - text.top() + (int(lines.size()) - 1) * cm.lineSpacing();
+            imagePainter.fillRect(QRect(0, lastTop, text.width(), text.height() - lastTop),
+                                  gradient);
+            imagePainter.end();
+            p->drawImage(text.topLeft(), faded);
+        }
     }
     // Files: the first three, then "more".
     const QStringList files = index.data(TaskColumnModel::FilesRole).toStringList();
