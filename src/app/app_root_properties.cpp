@@ -4,7 +4,8 @@
 #include <QDebug>
 #include <QPointer>
 
-#include "features/document_library/cubit/document_libraries_cubit.h"
+#include "app/injection.h"
+#include "features//document_library/cubit/document_libraries_cubit.h"
 #include "features/file_manager/cubit/copy_action/copy_action_cubit.h"
 #include "features/file_manager/cubit/download/download_file_cubit.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
@@ -101,7 +102,7 @@ PropertiesDialogServices propertiesDialogServices(ServiceRegistry& registry) {
             }
         };
     if (listings) {
-        const ItemDialogServices dialogs{ItemActionServices{listings}, notifications, clock};
+        const ItemDialogServices dialogs{itemActionServices(registry), notifications, clock};
         s.rename = [dialogs](QWidget* context, FileManagerFile file,
                              std::shared_ptr<IFileManagerRepository> repo)
             -> QCoro::Task<std::optional<QString>> {

@@ -25,6 +25,7 @@
 #include "features/file_manager/cubit/copy_action/copy_action_cubit.h"
 #include "features/file_manager/cubit/file_exists/file_exists_cubit.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
+#include "features/file_manager/cubit/item_actions.h"
 #include "features/file_manager/cubit/notifications/backend_notifications.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "features/file_manager/interfaces/upload_metadata_backend.h"
@@ -369,6 +370,11 @@ void registerServices(ServiceRegistry& registry, ProcessServices process) {
             &registry.get<BackendClient>(), &registry.get<BackendConnections>(),
             [&libraries] { return libraries.state().lastCheck; },
             [&auth](const QString& tenantId) { return auth.isTenantsAuthenticated(tenantId); }}));
+}
+
+ItemActionServices itemActionServices(ServiceRegistry& registry) {
+    return ItemActionServices{registry.find<FileManagerSingleton>(),
+                              registry.find<BackendNotifications>()};
 }
 
 void resetWorkspace(ServiceRegistry& registry) {
