@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -67,8 +68,10 @@ QVariant CvChatModel::data(const QModelIndex& index, int role) const {
         case DateHeaderRole: {
             if (m.createdAt == 0) return false;
             if (index.row() == 0) return true;
+            // After messages without a time (stored before times were kept) the first timed
+            // one gets its header.
             const qint64 before = messages_[index.row() - 1].createdAt;
-            return before != 0 && m.createdAt - before > kCvChatDateGapMs;
+            return before == 0 || m.createdAt - before > kCvChatDateGapMs;
         }
         default:
             return {};
@@ -279,7 +282,34 @@ CvChat::CvChat(CvChatOptions options, Clock& clock, QWidget* parent)
     copy_->hide();
     copy_->installEventFilter(this);
     connect(copy_, &QAbstractButton::clicked, this, [this] { copyNow(); });
-    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeCopy(); });
+
+    // Answers are painted by the delegate; the one under the mouse also lies there as read-only
+    // text, so that its words can be selected with the mouse and its links pressed.
+    selectable_ = new QTextBrowser(view_->viewport());
+    selectable_->setObjectName(QStringLiteral("selectableAnswer"));
+    selectable_->setAccessibleName(corvanta::tr("smart_chat.answer_text"));
+    selectable_->setFrameShape(QFrame::NoFrame);
+    selectable_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    selectable_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    selectable_->setOpenLinks(false);
+    selectable_->setOpenExternalLinks(false);
+    selectable_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    selectable_->setContextMenuPolicy(Qt::NoContextMenu);
+    selectable_->viewport()->setAutoFillBackground(false);
+    selectable_->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
+    selectable_->hide();
+    selectable_->installEventFilter(this);
+    connect(selectable_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        if (selectableRow_ < 0 || selectableRow_ >= model_->rowCount() || !options_.onLink) return;
+        const CvChatMessage copy = model_->at(selectableRow_);
+        const QString href = url.toString();
+        QMetaObject::invokeMethod(
+            this, [this, copy, href] { options_.onLink(copy, href); }, Qt::QueuedConnection);
+    });
+    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        placeCopy();
+        placeSelectable(selectableRow_);
+    });
     refreshEmpty();
 }
 
@@ -295,6 +325,7 @@ void CvChat::setMessages(const std::vector<CvChatMessage>& newestFirst) {
     refreshEmpty();
     if (atEnd || model_->rowCount() != before) view_->scrollToBottom();
     placeCopy();
+    placeSelectable(selectableRow_);
 }
 
 void CvChat::setEmptyState(QWidget* widget) {
@@ -353,7 +384,7 @@ QRect CvChat::linkRect(int row, const QString& link) const {
 }
 
 bool CvChat::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == copy_) {
+    if (watched == copy_ || watched == selectable_) {
         if (event->type() == QEvent::Enter) leaveTimer_->stop();
         if (event->type() == QEvent::Leave) {
             leaveTimer_->start(std::chrono::seconds(1), false, [this] { hoverRow(-1); });
@@ -401,6 +432,45 @@ void CvChat::hoverRow(int row) {
     if (copying_ && row < 0) return;
     hoveredRow_ = row;
     placeCopy();
+    // The selectable text stays on the last answer, so a selection outlives a slip of the mouse.
+    if (row >= 0 && model_->at(row).kind == CvChatMessage::Kind::markdown) placeSelectable(row);
+}
+
+void CvChat::placeSelectable(int row) {
+    if (row < 0 || row >= model_->rowCount() ||
+        model_->at(row).kind != CvChatMessage::Kind::markdown) {
+        selectableRow_ = -1;
+        selectableText_.clear();
+        selectable_->hide();
+        return;
+    }
+    const QModelIndex index = model_->index(row);
+    const QRect text = delegate_->textRect(view_->visualRect(index), index);
+    const CvChatMessage& m = model_->at(row);
+    if (row != selectableRow_ || m.text != selectableText_) {
+        // A document of its own that loads nothing, as the painted one.
+        auto* doc = new ChatMarkdownDocument(m.text, view_->font(), selectable_);
+        QTextDocument* old = selectable_->document();
+        selectable_->setDocument(doc);
+        if (old && old->parent() == selectable_ && old != doc) old->deleteLater();
+        selectableRow_ = row;
+        selectableText_ = m.text;
+        const CVThemeData& theme = cvThemeOf(this);
+        const bool mine = index.data(CvChatModel::MineRole).toBool();
+        const QColor ink = mine ? theme.colorScheme.onPrimary : theme.onSurface();
+        QPalette p = selectable_->palette();
+        p.setColor(QPalette::Text, ink);
+        p.setColor(QPalette::Link, mine ? ink : theme.primaryColor());
+        QColor highlight = theme.onSurface();
+        highlight.setAlphaF(0.5);
+        p.setColor(QPalette::Highlight, highlight);
+        p.setColor(QPalette::HighlightedText, ink);
+        selectable_->setPalette(p);
+    }
+    selectable_->document()->setTextWidth(text.width());
+    selectable_->setGeometry(text);
+    selectable_->show();
+    copy_->raise();
 }
 
 void CvChat::placeCopy() {

@@ -15,6 +15,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QTextBrowser;
 
 namespace corvanta {
 
@@ -120,6 +121,8 @@ public:
     CvChatModel* model() const { return model_; }
     CVButton* copyButton() const { return copy_; }
     QLabel* typingLine() const { return typing_; }
+    // The answer text under the mouse as selectable text (hidden while none was hovered).
+    QTextBrowser* selectableText() const { return selectable_; }
     // The row's rectangle of a link with this target, in viewport coordinates; empty when none.
     QRect linkRect(int row, const QString& link) const;
 
@@ -129,6 +132,8 @@ protected:
 private:
     void hoverRow(int row);
     void placeCopy();
+    // Lays the selectable text over the Markdown answer of `row`; -1 hides it.
+    void placeSelectable(int row);
     void copyNow();
     void refreshEmpty();
 
@@ -143,6 +148,9 @@ private:
     QWidget* bottomHolder_;
     QLabel* typing_;
     CVButton* copy_;
+    QTextBrowser* selectable_;
+    int selectableRow_ = -1;
+    QString selectableText_;
     int hoveredRow_ = -1;
     bool copying_ = false;
     std::unique_ptr<Timer> leaveTimer_;
