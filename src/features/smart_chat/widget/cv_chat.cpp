@@ -31,6 +31,7 @@ constexpr int kCvChatMargin = 8;
 constexpr int kCvChatPadding = 10;
 constexpr int kCvChatDateHeader = 22;
 constexpr int kCvChatNameLine = 16;
+constexpr int kCvChatNoteLine = 16;
 constexpr qint64 kCvChatDateGapMs = 900000;
 
 }  // namespace
@@ -156,7 +157,8 @@ QRect CvChatDelegate::textRect(const QRect& row, const QModelIndex& index) const
 QSize CvChatDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QRect row(0, 0, std::max(200, view_->width() - 20), 0);
     const QRect bubble = bubbleRect(row, index);
-    return QSize(option.rect.width(), bubble.bottom() + 1 + kCvChatMargin / 2);
+    const int note = model_.at(index.row()).note.isEmpty() ? 0 : kCvChatNoteLine;
+    return QSize(option.rect.width(), bubble.bottom() + 1 + note + kCvChatMargin / 2);
 }
 
 void CvChatDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -181,7 +183,7 @@ void CvChatDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
                                 kCvChatNameLine),
                           Qt::AlignLeft | Qt::AlignVCenter, m.authorName);
     }
-    if (!mine) {
+    if (!mine && botAvatar) {
         const QRect avatar(option.rect.left() + kCvChatMargin, bubble.bottom() - kCvChatAvatar + 1,
                            kCvChatAvatar, kCvChatAvatar);
         painter->setPen(Qt::NoPen);
@@ -204,14 +206,23 @@ void CvChatDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     if (m.kind == CvChatMessage::Kind::markdown) {
         QTextDocument* doc = model_.document(
             index.row(), bubbleWidth(option.rect) - 2 * kCvChatPadding, view_->font());
+        painter->save();
         painter->translate(text.topLeft());
         QAbstractTextDocumentLayout::PaintContext context;
         context.palette.setColor(QPalette::Text, ink);
         context.palette.setColor(QPalette::Link, mine ? ink : theme.primaryColor());
         doc->documentLayout()->draw(painter, context);
+        painter->restore();
     } else {
         painter->setPen(ink);
         painter->drawText(text, Qt::TextWordWrap, m.text);
+    }
+    if (!m.note.isEmpty()) {
+        painter->setPen(m.noteIsError ? theme.colorScheme.error : theme.hint);
+        const QRect note(mine ? option.rect.left() : bubble.left(), bubble.bottom() + 1,
+                         mine ? bubble.right() - option.rect.left() : option.rect.width(),
+                         kCvChatNoteLine);
+        painter->drawText(note, (mine ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, m.note);
     }
     painter->restore();
 }
@@ -246,6 +257,7 @@ CvChat::CvChat(CvChatOptions options, Clock& clock, QWidget* parent)
     model_ = new CvChatModel(view_);
     delegate_ = new CvChatDelegate(*model_, view_);
     delegate_->showUserNames = options_.showUserNames;
+    delegate_->botAvatar = options_.botAvatar;
     if (options_.surface) delegate_->surface = *options_.surface;
     view_->setModel(model_);
     view_->setItemDelegate(delegate_);
@@ -412,9 +424,18 @@ bool CvChat::eventFilter(QObject* watched, QEvent* event) {
         const QModelIndex index = view_->indexAt(pos);
         if (!index.isValid() || mouse->button() != Qt::LeftButton) return false;
         const CvChatMessage& m = model_->at(index.row());
-        if (m.kind != CvChatMessage::Kind::markdown) return false;
+        const bool onBubble = delegate_->bubbleRect(view_->visualRect(index), index).contains(pos);
+        const int row = index.row();
+        const auto tap = [this, row, onBubble] {
+            if (!onBubble || !options_.onTap) return false;
+            // The handler may change the list: not inside the view's own event.
+            QMetaObject::invokeMethod(
+                this, [this, row] { options_.onTap(row); }, Qt::QueuedConnection);
+            return true;
+        };
+        if (m.kind != CvChatMessage::Kind::markdown) return tap();
         const QRect text = delegate_->textRect(view_->visualRect(index), index);
-        if (!text.contains(pos)) return false;
+        if (!text.contains(pos)) return tap();
         QTextDocument* doc = model_->document(index.row(), text.width(), view_->font());
         const QString href = doc->documentLayout()->anchorAt(pos - text.topLeft());
         if (!href.isEmpty() && options_.onLink) {
@@ -424,6 +445,7 @@ bool CvChat::eventFilter(QObject* watched, QEvent* event) {
                 this, [this, copy, href] { options_.onLink(copy, href); }, Qt::QueuedConnection);
             return true;
         }
+        return tap();
     }
     return false;
 }

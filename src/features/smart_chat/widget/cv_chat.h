@@ -33,6 +33,9 @@ struct CvChatMessage {
     Kind kind = Kind::text;
     QString text;
     std::vector<SmartChatSourceDocument> files;
+    // A small line under the bubble (a send state); empty: none.
+    QString note;
+    bool noteIsError = false;
     bool operator==(const CvChatMessage&) const = default;
 };
 
@@ -82,6 +85,8 @@ public:
     QRect textRect(const QRect& row, const QModelIndex& index) const;
     QRect bubbleRect(const QRect& row, const QModelIndex& index) const;
     bool showUserNames = false;
+    // The robot beside other authors' messages; false: an empty place.
+    bool botAvatar = true;
     QColor surface;
 
 private:
@@ -98,6 +103,9 @@ struct CvChatOptions {
     // A tapped link of a Markdown message.
     std::function<void(const CvChatMessage&, const QString& link)> onLink;
     QString typingName;
+    // A press on a bubble outside its links, with the row (oldest first); none: nothing.
+    std::function<void(int row)> onTap;
+    bool botAvatar = true;
 };
 
 // The chat view shared by the AI chat and the document chat: a list view with one delegate
