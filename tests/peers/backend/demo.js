@@ -15,8 +15,9 @@ const kinds = ['string', 'boolean', 'integer', 'doubleNumber', 'date', 'dateTime
 const colours = ['#2e7d32', '#f9a825', '#6d4c41'];
 // The seeded task item; its link is corvanta://document?... (scripts/demo prints it).
 const DEMO_TASK = 'demo-task-launch';
-// The colleague who writes in the demo's document chat and edited the first invoice.
-const COLLEAGUE = { uPN: 'max.weber@demo.test', userName: 'Max Weber' };
+// The colleague (as the Graph peer's people list him) who writes in the demo's document chat and
+// edited the first invoice.
+const COLLEAGUE = { uPN: 'ben.keller@demo.test', userName: 'Ben Keller' };
 
 function createDemo({ dataDir, issuer }) {
   const org = organisation.expand(organisation.readSeed(), dataDir);

@@ -366,7 +366,7 @@ describe('the launched demo', () => {
     const chat = await ask('query q($d: String!) { messages(documentId: $d) { content sender { uPN } mentionedUsers { uPN } } }',
       { d: invoice.id });
     const last = chat.data.messages.at(-1);
-    assert.equal(last.sender.uPN, 'max.weber@demo.test');
+    assert.equal(last.sender.uPN, 'ben.keller@demo.test');
     assert.deepEqual(last.mentionedUsers.map((u) => u.uPN), [me]);
     const notes = await ask('query { userNotifications(skip: 0) { userNotificationType read message { content document { documentGuid documentName } } } }');
     const mention = notes.data.userNotifications.find((n) => n.message.document.documentGuid === invoice.id);
