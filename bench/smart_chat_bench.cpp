@@ -63,6 +63,13 @@ std::vector<CvChatMessage> chatBenchMessages(int count) {
     return newestFirst;
 }
 
+CvChatOptions chatBenchOptions() {
+    CvChatOptions options;
+    options.currentUserId = QStringLiteral("0");
+    options.typingName = QStringLiteral("dorvik");
+    return options;
+}
+
 void chatBenchDraw(QWidget* w) {
     QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
     w->render(&image);
@@ -97,9 +104,7 @@ void BM_CvChatShowsMessages(benchmark::State& state) {
     bench::IterationTimes times;
     for (auto _ : state) {
         times.start();
-        CvChat chat(
-            CvChatOptions{QStringLiteral("0"), false, std::nullopt, {}, QStringLiteral("dorvik")},
-            clock);
+        CvChat chat(chatBenchOptions(), clock);
         chat.resize(kChatBenchSize);
         chat.show();
         chat.setMessages(messages);
@@ -126,9 +131,7 @@ void BM_CvChatStreamsTokens(benchmark::State& state) {
     test::FakeClock clock;
     bench::IterationTimes times;
     for (auto _ : state) {
-        CvChat chat(
-            CvChatOptions{QStringLiteral("0"), false, std::nullopt, {}, QStringLiteral("dorvik")},
-            clock);
+        CvChat chat(chatBenchOptions(), clock);
         chat.resize(kChatBenchSize);
         chat.show();
         chat.setMessages(messages);

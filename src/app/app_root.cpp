@@ -1,6 +1,7 @@
 #include "app/app_root.h"
 #include "app/app_root_smart_upload.h"
 #include "app/document_properties.h"
+#include "app/injection.h"
 #include "features/smart_search/widgets/smart_search_services.h"
 #include "features/task_board/widget/task_board_services.h"
 #include "features/transfers/cubit/file_drop/file_drag_drop_cubit.h"
@@ -334,8 +335,7 @@ QCoro::Task<void> openInBrowser(std::shared_ptr<IFileManagerRepository> reposito
 
 void App::openItemDialog(const ItemActionCall& call) {
     if (!call.screen || !call.tab) return;
-    const ItemDialogServices dialogs{ItemActionServices{&registry_.get<FileManagerSingleton>(),
-                                                        registry_.find<BackendNotifications>()},
+    const ItemDialogServices dialogs{itemActionServices(registry_),
                                      registry_.find<InAppNotificationUtils>(),
                                      &registry_.get<Clock>()};
     const ItemActionScope scope{call.tab, nullptr};

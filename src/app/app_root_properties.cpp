@@ -6,6 +6,7 @@
 
 #include "app/app_root.h"
 #include "app/app_router.h"
+#include "app/injection.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/utils/general_connector_api.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
@@ -107,7 +108,7 @@ PropertiesDialogServices propertiesDialogServices(ServiceRegistry& registry) {
             }
         };
     if (listings) {
-        const ItemDialogServices dialogs{ItemActionServices{listings}, notifications, clock};
+        const ItemDialogServices dialogs{itemActionServices(registry), notifications, clock};
         s.rename = [dialogs](QWidget* context, FileManagerFile file,
                              std::shared_ptr<IFileManagerRepository> repo)
             -> QCoro::Task<std::optional<QString>> {

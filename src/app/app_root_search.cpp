@@ -8,6 +8,7 @@
 #include "app/app_root.h"
 #include "app/app_router.h"
 #include "app/document_properties.h"
+#include "app/injection.h"
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/icon_cache.h"
 #include "features/app_settings/app_settings_cubit.h"
@@ -97,8 +98,8 @@ QCoro::Task<void> downloadHit(ServiceRegistry& registry, BackEndExternalDocument
 }
 
 ItemDialogServices hitDialogServices(ServiceRegistry& registry) {
-    return {ItemActionServices{registry.find<FileManagerSingleton>()},
-            registry.find<InAppNotificationUtils>(), registry.find<Clock>()};
+    return {itemActionServices(registry), registry.find<InAppNotificationUtils>(),
+            registry.find<Clock>()};
 }
 
 QCoro::Task<void> renameHit(ServiceRegistry& registry, SmartSearchCubit* search, SearchHitCall call,

@@ -22,6 +22,7 @@
 #include "features/document_library/utils/host_checks.h"
 #include "features/extensions/extensions_controller.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
+#include "features/file_manager/cubit/item_actions.h"
 #include "features/file_manager/cubit/notifications/backend_notifications.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "features/home/cubit/drawer_resize_cubit.h"
@@ -369,6 +370,11 @@ void registerServices(ServiceRegistry& registry, ProcessServices process) {
             &registry.get<BackendClient>(), &registry.get<BackendConnections>(),
             [&libraries] { return libraries.state().lastCheck; },
             [&auth](const QString& tenantId) { return auth.isTenantsAuthenticated(tenantId); }}));
+}
+
+ItemActionServices itemActionServices(ServiceRegistry& registry) {
+    return ItemActionServices{registry.find<FileManagerSingleton>(),
+                              registry.find<BackendNotifications>()};
 }
 
 void resetWorkspace(ServiceRegistry& registry) {

@@ -18,6 +18,7 @@ class FileExistsPrompt;
 class ServiceRegistry;
 class ToastSink;
 class UserAsker;
+struct ItemActionServices;
 
 // The program's registry of long-lived services. Only start-up's registration and the page
 // builders read it; every other class is handed what it uses through its constructor.
@@ -63,5 +64,9 @@ void registerServices(ServiceRegistry& registry, ProcessServices process);
 // its first state), so that whoever holds a holder keeps a live one. Nothing is registered
 // again; the app root is restarted by the caller.
 void resetWorkspace(ServiceRegistry& registry);
+
+// What renames and deletions use from the registry: the open listings, and the backend's
+// notices so that changes of documents reach it. Every entry of those actions takes it here.
+ItemActionServices itemActionServices(ServiceRegistry& registry);
 
 }  // namespace corvanta

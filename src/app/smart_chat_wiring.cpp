@@ -53,6 +53,7 @@ std::unique_ptr<SmartChatCubit> makeSmartChatCubit(ServiceRegistry& registry, bo
         services.showError = [toasts](const QString& text) {
             toasts->showToast(Toast{Toast::Kind::error, {}, text, std::nullopt});
         };
+    if (auto* clock = registry.find<Clock>()) services.now = [clock] { return clock->now(); };
     return std::make_unique<SmartChatCubit>(*client, std::move(services), mobile);
 }
 

@@ -21,6 +21,7 @@
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
+#include "features/file_manager/cubit/item_actions.h"
 #include "features/file_manager/cubit/tabs_manager_cubit.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "features/storage/repositories/dracoon_repository.h"
@@ -416,4 +417,54 @@ TEST_F(WiringTest, AStartClearsTheTransferWorkOfEndedProcessesOnly) {
     EXPECT_TRUE(QFileInfo::exists(own));
     held.unlock();
     QDir(running).removeRecursively();
+}
+
+// Renames and deletions made through the program's entries tell the backend about documents
+// of cloud libraries: a rename carries the whole new name, a deletion one notice per file that
+// was deleted; local disk items tell it nothing.
+TEST_F(WiringTest, RenamesAndDeletionsOfCloudDocumentsReachTheBackend) {
+    test::BackendPeer peer;
+    ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
+                                            peer.host());
+    DocumentLibrariesState s;
+    s.connections =
+        std::vector<TenantInfo>{connection("T1", "SP", true), connection("PC", "local")};
+    start(s);
+    const auto noticesOf = [&peer](const char* field) {
+        std::vector<json> out;
+        for (const json& r : peer.requests())
+            if (r["body"].value("query", "").find(field) != std::string::npos)
+                out.push_back(r["body"]["variables"]);
+        return out;
+    };
+    auto cloud = std::make_shared<test::FakeRepository>("lib1", "T1");
+    auto local = std::make_shared<test::FakeRepository>("disk", "PC");
+    for (auto* repo : {cloud.get(), local.get()})
+        repo->folders["A"] =
+            test::makeFolder("A", {test::makeFile("f1", "A"), test::makeFile("f2", "A"),
+                                   test::makeFile("f3", "A")});
+    cloud->failing.insert("f3");
+
+    for (const auto& repo : {cloud, local}) {
+        ItemRename rename(itemActionServices(services()), ItemActionScope{nullptr, repo}, false,
+                          "f1");
+        runTask(rename.load());
+        ASSERT_TRUE(runTask(rename.submit("Offer 2024")).newName);
+        ItemDeletion deletion(itemActionServices(services()), ItemActionScope{nullptr, repo}, {},
+                              {"f2", "f3"});
+        runTask(deletion.load());
+        runTask(deletion.submit());
+    }
+    ASSERT_TRUE(test::waitUntil([&] {
+        return !noticesOf("notifyExternalDocumentRenamed").empty() &&
+               !noticesOf("notifyExternalDocumentDeleted").empty();
+    }));
+    test::waitUntil([] { return false; }, 300);
+    const auto renames = noticesOf("notifyExternalDocumentRenamed");
+    ASSERT_EQ(renames.size(), 1u) << "the local disk's rename tells the backend nothing";
+    EXPECT_EQ(renames[0]["documentId"], "f1");
+    EXPECT_EQ(renames[0]["documentName"], "Offer 2024.txt");
+    const auto deletions = noticesOf("notifyExternalDocumentDeleted");
+    ASSERT_EQ(deletions.size(), 1u) << "f3 failed, and the local disk sends none";
+    EXPECT_EQ(deletions[0]["documentId"], "f2");
 }

@@ -73,4 +73,47 @@ TEST_F(RealInputTest, SharingInformationOpensByMouseAndMakesALink) {
     EXPECT_TRUE(program_->answers(2s));
 }
 
+// The bell lists the colleague's mention of the seeded invoice chat; opening it shows the
+// document's chat, where "@" offers the organisation's people and Enter sends the answer.
+TEST_F(RealInputTest, SharingChatAnswersTheBellsMention) {
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Notifications")));
+    const auto mention = shown({}, QStringLiteral("Invoice 2022-0001.pdf"), 30s);
+    ASSERT_TRUE(mention) << screenText();
+    snapshot(QStringLiteral("chat-01-bell"));
+    ASSERT_TRUE(clickAt(*mention));
+    const auto field = shown(QStringLiteral("text"), QStringLiteral("Message"), 60s);
+    ASSERT_TRUE(field) << screenText();
+    const auto holding = [this](const QString& role, const QString& part) {
+        std::optional<Element> found;
+        waitFor([&] {
+            for (const Element& element : client_.shown(program_->app()))
+                if (element.role == role && element.name.contains(part)) {
+                    found = element;
+                    return true;
+                }
+            return false;
+        });
+        return found;
+    };
+    ASSERT_TRUE(holding(QStringLiteral("list item"), QStringLiteral("can you send it?")))
+        << "the seeded chat is shown\n"
+        << screenText();
+    ASSERT_TRUE(clickAt(*field));
+    input().type(QStringLiteral("@Ben"));
+    const auto suggestion = holding(QStringLiteral("list item"), QStringLiteral("Ben Keller"));
+    ASSERT_TRUE(suggestion) << screenText();
+    snapshot(QStringLiteral("chat-02-suggestions"));
+    ASSERT_TRUE(clickAt(*suggestion));
+    ASSERT_TRUE(clickAt(*field));
+    input().key(QStringLiteral("End"), {QStringLiteral("ctrl")});
+    input().type(QStringLiteral("sent it this morning"));
+    input().key(QStringLiteral("Return"));
+    EXPECT_TRUE(holding(QStringLiteral("list item"),
+                        QStringLiteral("@ben.keller@demo.test sent it this morning")))
+        << screenText();
+    snapshot(QStringLiteral("chat-03-sent"));
+    EXPECT_TRUE(program_->answers(2s));
+}
+
 }  // namespace corvanta::test

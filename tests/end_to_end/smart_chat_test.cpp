@@ -1,6 +1,7 @@
 // The AI chat in the real program, driven with real mouse and keys: the drawer's "Smart chat",
 // a question typed and sent with Enter, the answer streamed from the demo's AI chat peer, then a
-// kill in the middle of the next answer after which the thread and its messages are still there.
+// kill in the middle of the next answer after which the thread and its messages are still there;
+// the file manager toolbar's "Smart chat" on an AI library.
 #include <QDir>
 #include <QFile>
 #include <nlohmann/json.hpp>
@@ -76,6 +77,42 @@ TEST_F(RealInputChatTest, AsksStreamsAndKeepsTheThreadAcrossAKill) {
         EXPECT_FALSE(
             nlohmann::json::parse(store.readAll().toStdString(), nullptr, false).is_discarded());
     }
+}
+
+// The file manager toolbar's "Smart chat" on an AI library opens the chat page with a new chat
+// for that library, which answers.
+TEST_F(RealInputChatTest, TheToolbarsSmartChatOpensANewChatForItsLibrary) {
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    // The drawer's entry of the same name is there before any library is open.
+    QList<QRect> drawerEntries;
+    for (const Element& element : client_.shown(program_->app()))
+        if (element.name == QLatin1String("Smart chat")) drawerEntries << element.rect;
+    ASSERT_TRUE(click(QStringLiteral("list item"), kInvoices));
+    ASSERT_TRUE(waitListed(QStringLiteral("2024"))) << screenText();
+    std::optional<Element> entry;
+    waitFor(
+        [&] {
+            for (const Element& element : client_.shown(program_->app()))
+                if (element.name == QLatin1String("Smart chat") &&
+                    element.role == QLatin1String("push button") &&
+                    !drawerEntries.contains(element.rect)) {
+                    entry = element;
+                    return true;
+                }
+            return false;
+        },
+        30s);
+    if (entry) {
+        ASSERT_TRUE(clickAt(*entry));
+    } else {
+        // A narrow toolbar keeps it in its overflow menu.
+        ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("More items"), 5s))
+            << screenText();
+        ASSERT_TRUE(chooseFromMenu(QStringLiteral("Smart chat"))) << screenText();
+    }
+    ASSERT_NO_FATAL_FAILURE(ask(QStringLiteral("How many invoices came in 2023?")));
+    ASSERT_TRUE(shownHolding(QStringLiteral("invoices came in"), 60s)) << screenText();
+    snapshot(QStringLiteral("toolbar-new-chat"));
 }
 
 }  // namespace

@@ -232,6 +232,8 @@ public:
     using TagHistory = std::vector<std::pair<int, std::vector<BackEndTagHistory>>>;
     QCoro::Task<TagHistory> getTagHistory(QString documentId, QString driveId,
                                           std::optional<QString> tenantId);
+    // The answer's list of changes grouped as getTagHistory gives them.
+    static TagHistory groupTagHistory(const json& changes);
     // Value suggestions, combined values split at "," and sorted; an error answer gives none.
     QCoro::Task<std::vector<BackEndTagSuggestion>> getCustomFieldTagSuggestionsV2(
         int customFieldId, int documentTypeId, QString text, std::optional<QString> tenantId,
@@ -305,7 +307,7 @@ public:
         QString path, QStringList driveIds, std::optional<qint64> cacheId);
     // Every entry is marked global.
     QCoro::Task<Predicted<BackEndDocTypePrediction>> predictGlobalDocumentTypes(QString path,
-                                                                               QString tenantId);
+                                                                                QString tenantId);
     QCoro::Task<Predicted<CustomFieldPrediction>> predictTags(QString mappingId,
                                                               qint64 extractCacheId, QString path);
     QCoro::Task<Predicted<CustomFieldPrediction>> predictGlobalTags(QString mappingId,

@@ -1,6 +1,7 @@
 // The operations of the document-type and tag editors: custom fields, deletes, values of
 // documents, tag registration after plain uploads, tag history and value suggestions.
 #include <QDebug>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 
@@ -217,17 +218,24 @@ QCoro::Task<BackendClient::TagHistory> BackendClient::getTagHistory(
     auto client = getClient(libraryTenant(driveId, tenantId));
     json variables = {{"documentId", documentId.toStdString()}};
     const auto result = co_await runDocument(std::move(client), kTagsHistory, std::move(variables));
+    if (result.hasException()) co_return TagHistory{};
+    co_return groupTagHistory(answerList(result, "tagsHistory"));
+}
+
+BackendClient::TagHistory BackendClient::groupTagHistory(const json& changes) {
     TagHistory history;
-    if (result.hasException()) co_return history;
-    for (const json& element : answerList(result, "tagsHistory")) {
+    // Revision -> its place in `history`, so that long histories group in one pass.
+    QHash<int, std::size_t> placeOf;
+    for (const json& element : changes) {
         BackEndTagHistory change = BackEndTagHistory::fromJson(element);
-        auto revision = std::find_if(history.begin(), history.end(),
-                                     [&](const auto& r) { return r.first == change.revision; });
-        if (revision == history.end())
-            revision = history.insert(history.end(), {change.revision, {}});
-        revision->second.push_back(std::move(change));
+        auto place = placeOf.constFind(change.revision);
+        if (place == placeOf.cend()) {
+            place = placeOf.insert(change.revision, history.size());
+            history.push_back({change.revision, {}});
+        }
+        history[*place].second.push_back(std::move(change));
     }
-    co_return history;
+    return history;
 }
 
 std::vector<BackEndTagSuggestion> BackendClient::splitSuggestions(

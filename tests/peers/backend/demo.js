@@ -15,6 +15,9 @@ const kinds = ['string', 'boolean', 'integer', 'doubleNumber', 'date', 'dateTime
 const colours = ['#2e7d32', '#f9a825', '#6d4c41'];
 // The seeded task item; its link is corvanta://document?... (scripts/demo prints it).
 const DEMO_TASK = 'demo-task-launch';
+// The colleague (as the Graph peer's people list him) who writes in the demo's document chat and
+// edited the first invoice.
+const COLLEAGUE = { uPN: 'ben.keller@demo.test', userName: 'Ben Keller' };
 
 function createDemo({ dataDir, issuer }) {
   const org = organisation.expand(organisation.readSeed(), dataDir);
@@ -86,8 +89,34 @@ function createDemo({ dataDir, issuer }) {
     }
     return { defaultTenant: org.tenant.id, data: { documentTypes, customFieldValues, completeDocumentTypes,
       documents, documentTypesByDrive, documentTypeTemplates, customFields: fields, drives,
-      checkTenantAdmin: { isAdmin: true }, predictionRules: predictionRules(), ...searchData(), ...taskBoardData() },
+      checkTenantAdmin: { isAdmin: true }, predictionRules: predictionRules(), ...searchData(), ...taskBoardData(),
+      tagsHistory: seededHistory() },
       indexing: indexingDrives, aiDrives: aiLibraries().map((lib) => lib.driveId), aiIndexing: aiIndexingDrives };
+  }
+
+  function firstInvoice() {
+    const invoices = libraryNamed.get('finance-invoices');
+    return invoices && invoices.items.find((i) => !i.folder && i.type === 'Invoice');
+  }
+
+  // The first invoice's metadata history: values set by the user and by the colleague, and a
+  // rename by the colleague (rename notices add further revisions).
+  function seededHistory() {
+    const invoice = firstInvoice();
+    if (!invoice) return {};
+    const me = org.accounts[0];
+    const change = (revision, who, name, field, value, time) => ({ changedByUserUpn: who, changedByUser: name,
+      createdTime: time, documentId: invoice.id, customFieldId: field ? fieldNamed.get(field).customFieldId : null,
+      type: field ? 'customField' : null, customFieldName: field || '', value, revision });
+    const slash = invoice.path.lastIndexOf('/');
+    const folder = `/${slash < 0 ? '' : invoice.path.slice(0, slash)}`;
+    return { [invoice.id]: [
+      change(0, me.username, me.name, 'Status', 'Open', '2026-01-05T09:00:00Z'),
+      change(0, me.username, me.name, 'Amount', '1180.00', '2026-01-05T09:00:00Z'),
+      change(1, COLLEAGUE.uPN, COLLEAGUE.userName, 'Status', 'Approved', '2026-01-07T14:30:00Z'),
+      change(2, COLLEAGUE.uPN, COLLEAGUE.userName, null, `Invoice draft.pdf -> ${invoice.name}\n${folder} -> ${folder}`,
+        '2026-01-08T10:15:00Z'),
+    ] };
   }
 
   // ---- task boards (task_boards.js): "Invoice approval" on the invoices' Status, and a
@@ -258,11 +287,31 @@ function createDemo({ dataDir, issuer }) {
     attached ? [attached.id] : []);
   }
 
-  function save(workspaces, assignments, { editor, search, taskBoards, items } = {}) {
+  // The document chat: the messages and the mention notifications kept, else the seeded chat of
+  // the first invoice, whose last message, by a colleague, mentions the demo user (and so
+  // notifies her).
+  function restoreChat(messaging, notes) {
+    const kept = stored();
+    if (kept && kept.chat) {
+      messaging.restore(kept.chat.messages);
+      for (const [user, list] of Object.entries(kept.chat.notes || {})) notes.set(user, list);
+      return;
+    }
+    const invoice = firstInvoice();
+    if (!invoice) return;
+    const me = org.accounts[0];
+    messaging.record(invoice.id, 'I have checked the amounts of this invoice, they match the order.', COLLEAGUE);
+    messaging.record(invoice.id, 'Thanks! I will book it this week.', { uPN: me.username, userName: me.name });
+    messaging.record(invoice.id, `@${me.username} the customer asks for a copy with the new reference, can you send it?`,
+      COLLEAGUE, [me.username]);
+  }
+
+  function save(workspaces, assignments, { editor, search, taskBoards, items, messaging, mentionNotes } = {}) {
     const text = JSON.stringify({ version: org.version, workspaces: Object.fromEntries(workspaces), assignments,
       editor: editor ? editor.snapshot() : undefined, search: search ? search.state() : undefined,
       taskBoards: taskBoards ? taskBoards.snapshot() : undefined,
-      items: items ? items.snapshot() : undefined });
+      items: items ? items.snapshot() : undefined,
+      chat: messaging ? { messages: messaging.snapshot(), notes: Object.fromEntries(mentionNotes || []) } : undefined });
     fs.writeFileSync(`${storeFile}.new`, text);
     fs.renameSync(`${storeFile}.new`, storeFile);
   }
@@ -281,7 +330,7 @@ function createDemo({ dataDir, issuer }) {
     return fs.existsSync(path.join(dataDir, 'refuse-import'));
   }
 
-  return { taskId: DEMO_TASK, redacted, scenario, apply, load, restoreEditor, save, authorised, controlAllowed, importRefused };
+  return { taskId: DEMO_TASK, redacted, scenario, apply, load, restoreEditor, restoreChat, save, authorised, controlAllowed, importRefused };
 }
 
 module.exports = { createDemo };

@@ -22,6 +22,14 @@ function createEditorStore({ scenario, data, completeType, GraphQLError }) {
       registrations: [], drives: {}, nextTypeId: 9001, nextFieldId: 7001, nextOptionId: 5001 };
   }
 
+  function historyOf(documentId) {
+    return state.history.filter((h) => h.documentId === documentId)
+      .concat(((data('tagsHistory', {}) || {})[documentId]) || []);
+  }
+  function nextRevision(documentId) {
+    return 1 + historyOf(documentId).reduce((m, h) => Math.max(m, h.revision), -1);
+  }
+
   // The command for this call of `op`, counted since the scenario was set.
   async function command(op) {
     calls[op] = (calls[op] || 0) + 1;
@@ -188,8 +196,7 @@ function createEditorStore({ scenario, data, completeType, GraphQLError }) {
       const answer = await command('setCustomFieldValue');
       if (answer === 'false') return false;
       const values = (state.values[documentGuid] = state.values[documentGuid] || {});
-      const revision = 1 + state.history.filter((h) => h.documentId === documentGuid)
-        .reduce((m, h) => Math.max(m, h.revision), -1);
+      const revision = nextRevision(documentGuid);
       const user = (ctx && ctx.headers && ctx.headers.mapped) || 'user@example.test';
       for (const { key, value } of input) {
         values[key] = value;
@@ -208,8 +215,7 @@ function createEditorStore({ scenario, data, completeType, GraphQLError }) {
     },
     tagsHistory: async ({ documentId }) => {
       await command('tagsHistory');
-      return state.history.filter((h) => h.documentId === documentId)
-        .concat(((data('tagsHistory', {}) || {})[documentId]) || []);
+      return historyOf(documentId);
     },
     customFieldSuggestionsV2: async ({ customFieldId, text }) => {
       await command('customFieldSuggestionsV2');
@@ -235,6 +241,17 @@ function createEditorStore({ scenario, data, completeType, GraphQLError }) {
     // A storage registration tells which connection holds a drive.
     addDrive(driveId, tenantId) { if (driveId && tenantId) state.drives[driveId] = tenantId; },
     resetCounters() { calls = {}; },
+    // A rename notice: a revision without type whose value is "old -> new" of the name and of
+    // the folder, the old name the last one known (a rename before, else `seededName`).
+    recordRename(documentId, name, user, seededName) {
+      const renames = historyOf(documentId).filter((h) => !h.type && String(h.value).includes(' -> '));
+      const last = renames.reduce((a, h) => (!a || h.revision > a.revision ? h : a), null);
+      const before = last ? String(last.value).split('\n')[0].split(' -> ')[1] : (seededName || name);
+      const folder = last ? String(last.value).split('\n')[1].split(' -> ')[1] : '/';
+      state.history.push({ changedByUserUpn: user, createdTime: new Date().toISOString(), documentId,
+        customFieldId: null, type: null, customFieldName: '', value: `${before} -> ${name}\n${folder} -> ${folder}`,
+        revision: nextRevision(documentId), changedByUser: user.split('@')[0] });
+    },
     reset() { state = emptyState(); calls = {}; },
     created() { return { types: state.types, fields: state.fields }; },
     registrations() { return state.registrations; },

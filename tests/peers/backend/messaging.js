@@ -9,7 +9,8 @@
 
 const crypto = require('crypto');
 
-function createMessaging({ scenario, GraphQLError, me }) {
+// `onMention(message, upn)` runs for every user a new message mentions.
+function createMessaging({ scenario, GraphQLError, me, onMention }) {
   const messages = new Map();   // document id -> [message]
   const sessions = new Map();   // secret -> { documentId, user, queue, wake, open }
 
@@ -26,6 +27,7 @@ function createMessaging({ scenario, GraphQLError, me }) {
     };
     if (!messages.has(documentId)) messages.set(documentId, []);
     messages.get(documentId).push(message);
+    if (onMention) for (const u of message.mentionedUsers) onMention(message, u.uPN);
     for (const session of sessions.values()) {
       if (session.documentId !== documentId || !session.open) continue;
       session.queue.push(message);
@@ -84,7 +86,14 @@ function createMessaging({ scenario, GraphQLError, me }) {
     return [...sessions.values()].filter((s) => s.open && (!documentId || s.documentId === documentId)).length;
   }
 
-  return { resolvers, messagePublished, record, openSessions, messages };
+  // The messages as the demo's data folder keeps them.
+  function snapshot() { return Object.fromEntries(messages); }
+  function restore(saved) {
+    messages.clear();
+    for (const [documentId, list] of Object.entries(saved || {})) messages.set(documentId, list);
+  }
+
+  return { resolvers, messagePublished, record, openSessions, messages, snapshot, restore };
 }
 
 module.exports = { createMessaging };

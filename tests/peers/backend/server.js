@@ -12,9 +12,9 @@
 //   GET  /assignments                     every setDocumentTypeByDocId input stored so far
 //   POST /reset                           clears requests and scenario
 //   POST /publish   {"value": N}          pushes N to every "ticks" subscriber
-//   POST /messages/publish {documentId, content, sender, mentionedUPNs}
+//   POST /messages/publish {documentId, content, sender, mentionedUPNs, times}
 //                                          a chat message of another user, pushed to the sessions
-//                                          of that document
+//                                          of that document ("times": that many, numbered)
 //   POST /messages/sessions                the number of open messaging sessions
 //   POST /drop                            closes every web socket
 //   GET  /workspace?user=U                the stored workspace of a user (the MAPPED header)
@@ -224,23 +224,34 @@ const root = {
   upload: ({ file, note }) => ({ fileName: file.fileName, size: file.size, content: file.content, note }),
   // Notifications: "notifications" holds each Authorization's list, served in pages of
   // "notificationPage" (default 25) from the skip-th entry on; "newsCounters" each one's count.
+  // A connection without such a list gets the notifications of its user (the MAPPED header),
+  // which mentions in the document chat add (mentionNotes).
   userNotifications: ({ skip }, ctx) => {
-    const all = (scenario.notifications || {})[ctx.headers.authorization] || [];
+    const all = notificationsOf(ctx);
     const size = scenario.notificationPage || 25;
     return all.slice(skip, skip + size);
   },
-  newsCounter: (_, ctx) => (scenario.newsCounters || {})[ctx.headers.authorization] || 0,
+  newsCounter: ({ date }, ctx) => {
+    const given = (scenario.newsCounters || {})[ctx.headers.authorization];
+    if (given !== undefined) return given;
+    return notificationsOf(ctx).filter((n) => Date.parse(n.createdTime) > Number(date || 0)).length;
+  },
   setUserNotificationsToRead: ({ userNotificationIds }, ctx) => {
-    const all = (scenario.notifications || {})[ctx.headers.authorization] || [];
-    for (const n of all) if (userNotificationIds.includes(n.id)) n.read = true;
+    for (const n of notificationsOf(ctx)) if (userNotificationIds.map(Number).includes(Number(n.id))) n.read = true;
     return true;
   },
   setAllUserNotificationsToRead: (_, ctx) => {
-    for (const n of (scenario.notifications || {})[ctx.headers.authorization] || []) n.read = true;
+    for (const n of notificationsOf(ctx)) n.read = true;
     return true;
   },
   notifyExternalDocumentDeleted: () => true,
-  notifyExternalDocumentRenamed: () => true,
+  // A rename adds a rename revision to the document's metadata history.
+  notifyExternalDocumentRenamed: ({ documentId, documentName }, ctx) => {
+    const user = (ctx.headers.mapped || 'user@example.test').toLowerCase();
+    const seeded = ((scenario.data || {}).documents || {})[documentId];
+    editor.recordRename(documentId, documentName, user, seeded && seeded.name);
+    return true;
+  },
 };
 
 Object.assign(root, search.resolvers);
@@ -333,12 +344,35 @@ const predictionsModule = require('./predictions.js');
 const predictions = predictionsModule.createPredictions({ scenario: () => scenario, data, GraphQLError });
 Object.assign(root, predictions.resolvers);
 
-// The document chat (messaging.js); the user is the one the MAPPED header names.
+// The document chat (messaging.js); the user is the one the MAPPED header names. A mention
+// becomes a "MENTIONED_MESSAGE" notification of the mentioned user.
+const mentionNotes = new Map();   // lower-cased UPN -> [notification]
+let nextNoteId = 1;
+function notificationsOf(ctx) {
+  const given = (scenario.notifications || {})[ctx.headers.authorization];
+  if (given) return given;
+  return mentionNotes.get(String(ctx.headers.mapped || '').toLowerCase()) || [];
+}
+function documentOf(documentId) {
+  const seeded = ((scenario.data || {}).documents || {})[documentId] || {};
+  const searched = (((scenario.data || {}).searchDocuments) || []).find((d) => d.documentGuid === documentId) || {};
+  return { documentGuid: documentId, documentName: seeded.name || searched.documentName || null,
+    documentLibraryGuid: searched.documentLibraryGuid || null, externalPath: searched.externalPath || null,
+    markup: null, documentLibrary: searched.documentLibrary || null };
+}
 const messaging = require('./messaging.js').createMessaging({
   scenario: () => scenario, GraphQLError,
   me: (ctx) => ({ uPN: (ctx && ctx.headers && ctx.headers.mapped) || 'user@example.test' }),
+  onMention: (message, upn) => {
+    const key = String(upn).toLowerCase();
+    if (!mentionNotes.has(key)) mentionNotes.set(key, []);
+    mentionNotes.get(key).unshift({ userNotificationType: 'MENTIONED_MESSAGE', read: false,
+      createdTime: message.sent, id: nextNoteId++, message: { ...message, document: documentOf(message.documentId) } });
+  },
 });
 Object.assign(root, messaging.resolvers);
+// The demo's chats and notifications from earlier runs, else its seeded chat.
+if (demo) demo.restoreChat(messaging, mentionNotes);
 
 const subscriptionRoot = { ticks: () => tickStream(), messagePublished: (args) => messaging.messagePublished(args) };
 
@@ -416,7 +450,7 @@ async function handleGraphQL(req, res, raw) {
   });
   if (demo && /^\s*mutation\b/.test(body.query || '')) {
     for (const input of assignments) demo.apply(scenario.data, input);
-    demo.save(workspaces, assignments, { editor, search, taskBoards, items });
+    demo.save(workspaces, assignments, { editor, search, taskBoards, items, messaging, mentionNotes });
   }
   send(res, 200, result);
 }
@@ -578,11 +612,17 @@ const server = https.createServer(
       workspaces.clear();
       search.reset();
       taskBoards.reset();
+      mentionNotes.clear();
       return send(res, 200, { ok: true });
     }
     if (url === '/messages/publish') {
       const b = JSON.parse(raw.toString());
-      messaging.record(b.documentId, b.content, b.sender || { uPN: 'colleague@example.test' }, b.mentionedUPNs);
+      // "times": that many copies, numbered, for long histories.
+      const times = b.times || 1;
+      for (let i = 0; i < times; i += 1) {
+        messaging.record(b.documentId, times > 1 ? `${b.content} ${i}` : b.content,
+          b.sender || { uPN: 'colleague@example.test' }, b.mentionedUPNs);
+      }
       return send(res, 200, { sessions: messaging.openSessions(b.documentId) });
     }
     if (url === '/messages/sessions') {

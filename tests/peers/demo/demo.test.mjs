@@ -357,6 +357,34 @@ describe('the launched demo', () => {
     assert.equal(values.find((v) => v.customField.customFieldName === 'Amount').value, invoice.values.Amount);
   });
 
+  test('the backend holds the seeded document chat, notifies its mention and records a rename', async () => {
+    const invoice = library('finance-invoices').items.find((i) => !i.folder && i.type === 'Invoice');
+    const me = org.accounts[0].username;
+    const ask = async (query, variables) => (await request(`${info.backend}/graphql`, { method: 'POST', ca: ca(),
+      body: JSON.stringify({ query, variables }),
+      headers: { 'content-type': 'application/json', mapped: me, ...bearer() } })).json;
+    const chat = await ask('query q($d: String!) { messages(documentId: $d) { content sender { uPN } mentionedUsers { uPN } } }',
+      { d: invoice.id });
+    const last = chat.data.messages.at(-1);
+    assert.equal(last.sender.uPN, 'ben.keller@demo.test');
+    assert.deepEqual(last.mentionedUsers.map((u) => u.uPN), [me]);
+    const notes = await ask('query { userNotifications(skip: 0) { userNotificationType read message { content document { documentGuid documentName } } } }');
+    const mention = notes.data.userNotifications.find((n) => n.message.document.documentGuid === invoice.id);
+    assert.equal(mention.userNotificationType, 'MENTIONED_MESSAGE');
+    assert.equal(mention.message.content, last.content);
+    assert.equal(mention.message.document.documentName, invoice.name);
+
+    const history = async () => (await ask('query q($d: String!) { tagsHistory(documentId: $d) { value revision type } }',
+      { d: invoice.id })).data.tagsHistory;
+    const before = await history();
+    assert.ok(before.some((h) => !h.type && h.value.startsWith(`Invoice draft.pdf -> ${invoice.name}`)), 'a seeded rename');
+    await ask('mutation m($d: String!, $n: String!) { notifyExternalDocumentRenamed(documentId: $d, documentName: $n) }',
+      { d: invoice.id, n: 'Renamed invoice.pdf' });
+    const after = await history();
+    const rename = after.find((h) => h.revision === Math.max(...before.map((b) => b.revision)) + 1);
+    assert.equal(rename.value.split('\n')[0], `${invoice.name} -> Renamed invoice.pdf`);
+  });
+
   test('the search finds the seeded documents by their values and lists the seeded views', async () => {
     const headers = { 'content-type': 'application/json', corvantaconnection: 'SP',
       mapped: org.accounts[0].username, ...bearer() };

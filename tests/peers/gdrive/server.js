@@ -94,8 +94,10 @@ function addItem(spec, parentId) {
   return item;
 }
 
-function addRevision(item, content) {
-  item.revisions.push({ id: `r${item.revisions.length + 1}`, modifiedTime: new Date(Date.UTC(2024, 0, 1 + item.revisions.length)).toISOString(),
+// Seeded revisions are dated a day apart from 2024-01-01; uploaded ones carry the upload's time.
+function addRevision(item, content, modifiedTime) {
+  item.revisions.push({ id: `r${item.revisions.length + 1}`,
+    modifiedTime: modifiedTime || new Date(Date.UTC(2024, 0, 1 + item.revisions.length)).toISOString(),
     content, native: item.native });
 }
 
@@ -570,14 +572,18 @@ function finish(session, res) {
   if (session.itemId) {
     item = itemOf(session.itemId);
     if (!item) return notFound(res, session.itemId);
-    addRevision(item, item.content || Buffer.alloc(0));
+    // An upload over a file adds a version with its own bytes; the bytes before it stay the
+    // version before (kept as the first when the file had none listed).
+    if (!item.revisions.length) addRevision(item, item.content || Buffer.alloc(0), item.modified);
     item.content = content;
     item.digest = digest;
     item.modified = new Date().toISOString();
+    addRevision(item, content, item.modified);
   } else {
     item = addItem({ name: session.name, size: 0 }, session.parentId);
     item.content = content;
     item.digest = digest;
+    addRevision(item, content, item.modified);
     status = 201;
   }
   session.done = item.id;

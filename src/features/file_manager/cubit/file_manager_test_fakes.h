@@ -146,6 +146,25 @@ public:
         co_return makeFolder(name, {}, parent ? std::optional(parent->id) : std::nullopt);
     }
 
+    // A file of the root or of a held folder, by id.
+    QCoro::Task<std::optional<FileManagerFile>> getFile(QString fileId) override {
+        for (const auto& f : root.files)
+            if (f.id == fileId) co_return f;
+        for (const auto& [id, folder] : folders)
+            for (const auto& f : folder.files)
+                if (f.id == fileId) co_return f;
+        co_return std::nullopt;
+    }
+
+    QCoro::Task<std::optional<AnyItem>> renameItem(bool isFolder, QString itemId,
+                                                   QString newName) override {
+        calls.push_back({isFolder ? "renameFolder" : "renameFile", itemId, std::nullopt, newName,
+                         std::nullopt});
+        co_await wait(itemId);
+        if (failing.contains(itemId)) throw ActionException("Rename", "rename failed");
+        co_return std::nullopt;
+    }
+
     QCoro::Task<void> deleteItem(QString itemId, bool isFolder) override {
         calls.push_back({isFolder ? "deleteFolder" : "deleteFile", itemId, std::nullopt,
                          std::nullopt, std::nullopt});

@@ -117,4 +117,35 @@ TEST_F(ChatStoreFile, UnknownKeysStay) {
     EXPECT_EQ(stored["chats"].size(), 1u);
 }
 
+// New messages carry their time; messages stored before times were kept, and unreadable times,
+// read without one and lose nothing else.
+TEST(ChatMessageTimes, StoredWithTheMessageAndOptionalWhenRead) {
+    const QDateTime at = QDateTime::fromString("2026-03-01T10:00:00.250Z", Qt::ISODateWithMs);
+    for (const MessageModel& timed :
+         {MessageModel::user("q").withTime(at), MessageModel::bot("a", {}).withTime(at)}) {
+        const MessageModel back = MessageModel::fromJson(timed.toJson());
+        ASSERT_TRUE(back.sentAt());
+        EXPECT_EQ(back.sentAt()->toMSecsSinceEpoch(), at.toMSecsSinceEpoch());
+        EXPECT_EQ(back.message(), timed.message());
+    }
+    struct Case {
+        const char* name;
+        nlohmann::json stored;
+    };
+    for (const Case& c :
+         {Case{"stored without a time", {{"message", "old"}, {"runtimeType", "user"}}},
+          Case{"unreadable time",
+               {{"message", "old"},
+                {"runtimeType", "bot"},
+                {"files", nlohmann::json::array()},
+                {"sentAt", "soon"}}},
+          Case{"time of another type",
+               {{"message", "old"}, {"runtimeType", "user"}, {"sentAt", 5}}}}) {
+        const MessageModel m = MessageModel::fromJson(c.stored);
+        EXPECT_FALSE(m.sentAt()) << c.name;
+        EXPECT_EQ(m.message(), "old") << c.name;
+        EXPECT_FALSE(m.toJson().contains("sentAt")) << c.name;
+    }
+}
+
 }  // namespace

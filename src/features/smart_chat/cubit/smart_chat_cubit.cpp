@@ -142,9 +142,10 @@ QCoro::Task<void> SmartChatCubit::sendMessage(QString prompt) {
         co_return;
     }
     const std::vector<MessageModel> history = state().messages;
-    change([&prompt, &history](SmartChatState& s) {
+    const MessageModel userMessage = MessageModel::user(prompt).withTime(messageTime());
+    change([&userMessage, &history](SmartChatState& s) {
         s.messages = history;
-        s.messages.push_back(MessageModel::user(prompt));
+        s.messages.push_back(userMessage);
         s.aiProcessing = true;
     });
     answerKept_ = false;
@@ -158,7 +159,6 @@ QCoro::Task<void> SmartChatCubit::sendMessage(QString prompt) {
             co_return;
         }
     }
-    const MessageModel userMessage = MessageModel::user(prompt);
     try {
         if (const auto open = state().selectedChatId) {
             const auto updated = co_await client_.saveMessageToChat(*open, userMessage);
@@ -220,22 +220,28 @@ void SmartChatCubit::keepAnswer() {
     }
 }
 
+std::optional<QDateTime> SmartChatCubit::messageTime() const {
+    if (!services_.now) return std::nullopt;
+    return services_.now();
+}
+
 void SmartChatCubit::handleChatStream(const SmartChatEvent& event) {
     // Events of an answer nobody waits for (after a stop, for a closed holder) are dropped.
     if (closed_ || !state().aiProcessing) return;
     switch (event.type) {
         case SmartChatEventType::start:
-            change([&event](SmartChatState& s) {
+            change([this, &event](SmartChatState& s) {
                 s.messages.push_back(
-                    MessageModel::bot(event.response.answer, event.response.sources));
+                    MessageModel::bot(event.response.answer, event.response.sources)
+                        .withTime(messageTime()));
                 s.aiProcessing = true;
             });
             break;
         case SmartChatEventType::token:
             change([&event](SmartChatState& s) {
                 if (s.messages.empty() || !s.messages.back().isBot()) return;
-                s.messages.back() =
-                    MessageModel::bot(event.response.answer, event.response.sources);
+                s.messages.back() = MessageModel::bot(event.response.answer, event.response.sources)
+                                        .withTime(s.messages.back().sentAt());
             });
             break;
         case SmartChatEventType::end:

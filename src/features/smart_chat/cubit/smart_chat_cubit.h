@@ -18,6 +18,8 @@ struct SmartChatHolderServices {
     std::function<std::optional<QString>(const QString& driveId)> tenantOfDrive;
     // An error toast.
     std::function<void(const QString& text)> showError;
+    // The time new messages carry; none: they carry no time.
+    std::function<QDateTime()> now;
 };
 
 // Turns the user's actions on the AI chat into calls of the chat client and its events into
@@ -55,6 +57,7 @@ private:
     QCoro::Task<void> loadChatThreads(quint64 generation);
     // Stores the answer on screen in the open thread, once; drops an answer that never began.
     void keepAnswer();
+    std::optional<QDateTime> messageTime() const;
     void report(const QString& text);
     void change(const std::function<void(SmartChatState&)>& edit);
 

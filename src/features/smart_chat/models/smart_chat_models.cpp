@@ -111,11 +111,29 @@ const std::vector<SmartChatSourceDocument>& MessageModel::files() const {
 }
 
 json MessageModel::toJson() const {
-    if (isUser()) return {{"message", message().toStdString()}, {"runtimeType", "user"}};
-    json files = json::array();
-    for (const auto& s : this->files()) files.push_back(s.toJson());
-    return {{"message", message().toStdString()}, {"files", files}, {"runtimeType", "bot"}};
+    json j;
+    if (isUser()) {
+        j = {{"message", message().toStdString()}, {"runtimeType", "user"}};
+    } else {
+        json files = json::array();
+        for (const auto& s : this->files()) files.push_back(s.toJson());
+        j = {{"message", message().toStdString()}, {"files", files}, {"runtimeType", "bot"}};
+    }
+    if (sentAt_) j["sentAt"] = chatDateText(*sentAt_).toStdString();
+    return j;
 }
+
+namespace {
+
+// A message's time; an unreadable one counts as none (the message itself stays).
+std::optional<QDateTime> chatMessageTime(const json& j) {
+    const auto text = chatOptionalText(j, "sentAt");
+    if (!text) return std::nullopt;
+    const QDateTime d = QDateTime::fromString(*text, Qt::ISODateWithMs);
+    return d.isValid() ? std::optional(d) : std::nullopt;
+}
+
+}  // namespace
 
 MessageModel MessageModel::fromJson(const json& j) {
     if (!j.is_object()) throw std::invalid_argument("a message is not an object");
@@ -124,7 +142,8 @@ MessageModel MessageModel::fromJson(const json& j) {
         type != j.end() && type->is_string()
             ? QString::fromStdString(type->get<std::string>())
             : (type == j.end() ? QStringLiteral("null") : QString::fromStdString(type->dump()));
-    if (kind == QLatin1String("user")) return user(chatText(j, "message", true));
+    if (kind == QLatin1String("user"))
+        return user(chatText(j, "message", true)).withTime(chatMessageTime(j));
     if (kind != QLatin1String("bot"))
         throw UnionTypeError(QStringLiteral("runtimeType"), QStringLiteral("MessageModel"), kind);
     const auto files = j.find("files");
@@ -132,7 +151,7 @@ MessageModel MessageModel::fromJson(const json& j) {
         throw std::invalid_argument("a bot message has no \"files\"");
     std::vector<SmartChatSourceDocument> sources;
     for (const json& f : *files) sources.push_back(SmartChatSourceDocument::fromJson(f));
-    return bot(chatText(j, "message", true), std::move(sources));
+    return bot(chatText(j, "message", true), std::move(sources)).withTime(chatMessageTime(j));
 }
 
 json ChatStorageModel::toJson() const {

@@ -92,6 +92,13 @@ public:
     }
     // The answer's sources; empty for the user's messages.
     const std::vector<SmartChatSourceDocument>& files() const;
+    // When it was written; none for messages stored before times were kept.
+    const std::optional<QDateTime>& sentAt() const { return sentAt_; }
+    MessageModel withTime(std::optional<QDateTime> sentAt) const {
+        MessageModel m = *this;
+        m.sentAt_ = std::move(sentAt);
+        return m;
+    }
     bool operator==(const MessageModel&) const = default;
 
     nlohmann::json toJson() const;
@@ -101,6 +108,7 @@ public:
 private:
     explicit MessageModel(std::variant<UserMessage, BotMessage> v) : value_(std::move(v)) {}
     std::variant<UserMessage, BotMessage> value_ = UserMessage{};
+    std::optional<QDateTime> sentAt_;
 };
 
 // The union reader met a kind it does not know.

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -30,6 +31,7 @@ constexpr int kCvChatMargin = 8;
 constexpr int kCvChatPadding = 10;
 constexpr int kCvChatDateHeader = 22;
 constexpr int kCvChatNameLine = 16;
+constexpr int kCvChatNoteLine = 16;
 constexpr qint64 kCvChatDateGapMs = 900000;
 
 }  // namespace
@@ -67,8 +69,10 @@ QVariant CvChatModel::data(const QModelIndex& index, int role) const {
         case DateHeaderRole: {
             if (m.createdAt == 0) return false;
             if (index.row() == 0) return true;
+            // After messages without a time (stored before times were kept) the first timed
+            // one gets its header.
             const qint64 before = messages_[index.row() - 1].createdAt;
-            return before != 0 && m.createdAt - before > kCvChatDateGapMs;
+            return before == 0 || m.createdAt - before > kCvChatDateGapMs;
         }
         default:
             return {};
@@ -153,7 +157,8 @@ QRect CvChatDelegate::textRect(const QRect& row, const QModelIndex& index) const
 QSize CvChatDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QRect row(0, 0, std::max(200, view_->width() - 20), 0);
     const QRect bubble = bubbleRect(row, index);
-    return QSize(option.rect.width(), bubble.bottom() + 1 + kCvChatMargin / 2);
+    const int note = model_.at(index.row()).note.isEmpty() ? 0 : kCvChatNoteLine;
+    return QSize(option.rect.width(), bubble.bottom() + 1 + note + kCvChatMargin / 2);
 }
 
 void CvChatDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -178,7 +183,7 @@ void CvChatDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
                                 kCvChatNameLine),
                           Qt::AlignLeft | Qt::AlignVCenter, m.authorName);
     }
-    if (!mine) {
+    if (!mine && botAvatar) {
         const QRect avatar(option.rect.left() + kCvChatMargin, bubble.bottom() - kCvChatAvatar + 1,
                            kCvChatAvatar, kCvChatAvatar);
         painter->setPen(Qt::NoPen);
@@ -201,14 +206,23 @@ void CvChatDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     if (m.kind == CvChatMessage::Kind::markdown) {
         QTextDocument* doc = model_.document(
             index.row(), bubbleWidth(option.rect) - 2 * kCvChatPadding, view_->font());
+        painter->save();
         painter->translate(text.topLeft());
         QAbstractTextDocumentLayout::PaintContext context;
         context.palette.setColor(QPalette::Text, ink);
         context.palette.setColor(QPalette::Link, mine ? ink : theme.primaryColor());
         doc->documentLayout()->draw(painter, context);
+        painter->restore();
     } else {
         painter->setPen(ink);
         painter->drawText(text, Qt::TextWordWrap, m.text);
+    }
+    if (!m.note.isEmpty()) {
+        painter->setPen(m.noteIsError ? theme.colorScheme.error : theme.hint);
+        const QRect note(mine ? option.rect.left() : bubble.left(), bubble.bottom() + 1,
+                         mine ? bubble.right() - option.rect.left() : option.rect.width(),
+                         kCvChatNoteLine);
+        painter->drawText(note, (mine ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, m.note);
     }
     painter->restore();
 }
@@ -243,6 +257,7 @@ CvChat::CvChat(CvChatOptions options, Clock& clock, QWidget* parent)
     model_ = new CvChatModel(view_);
     delegate_ = new CvChatDelegate(*model_, view_);
     delegate_->showUserNames = options_.showUserNames;
+    delegate_->botAvatar = options_.botAvatar;
     if (options_.surface) delegate_->surface = *options_.surface;
     view_->setModel(model_);
     view_->setItemDelegate(delegate_);
@@ -279,7 +294,34 @@ CvChat::CvChat(CvChatOptions options, Clock& clock, QWidget* parent)
     copy_->hide();
     copy_->installEventFilter(this);
     connect(copy_, &QAbstractButton::clicked, this, [this] { copyNow(); });
-    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeCopy(); });
+
+    // Answers are painted by the delegate; the one under the mouse also lies there as read-only
+    // text, so that its words can be selected with the mouse and its links pressed.
+    selectable_ = new QTextBrowser(view_->viewport());
+    selectable_->setObjectName(QStringLiteral("selectableAnswer"));
+    selectable_->setAccessibleName(corvanta::tr("smart_chat.answer_text"));
+    selectable_->setFrameShape(QFrame::NoFrame);
+    selectable_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    selectable_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    selectable_->setOpenLinks(false);
+    selectable_->setOpenExternalLinks(false);
+    selectable_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    selectable_->setContextMenuPolicy(Qt::NoContextMenu);
+    selectable_->viewport()->setAutoFillBackground(false);
+    selectable_->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
+    selectable_->hide();
+    selectable_->installEventFilter(this);
+    connect(selectable_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        if (selectableRow_ < 0 || selectableRow_ >= model_->rowCount() || !options_.onLink) return;
+        const CvChatMessage copy = model_->at(selectableRow_);
+        const QString href = url.toString();
+        QMetaObject::invokeMethod(
+            this, [this, copy, href] { options_.onLink(copy, href); }, Qt::QueuedConnection);
+    });
+    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        placeCopy();
+        placeSelectable(selectableRow_);
+    });
     refreshEmpty();
 }
 
@@ -295,6 +337,7 @@ void CvChat::setMessages(const std::vector<CvChatMessage>& newestFirst) {
     refreshEmpty();
     if (atEnd || model_->rowCount() != before) view_->scrollToBottom();
     placeCopy();
+    placeSelectable(selectableRow_);
 }
 
 void CvChat::setEmptyState(QWidget* widget) {
@@ -353,7 +396,7 @@ QRect CvChat::linkRect(int row, const QString& link) const {
 }
 
 bool CvChat::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == copy_) {
+    if (watched == copy_ || watched == selectable_) {
         if (event->type() == QEvent::Enter) leaveTimer_->stop();
         if (event->type() == QEvent::Leave) {
             leaveTimer_->start(std::chrono::seconds(1), false, [this] { hoverRow(-1); });
@@ -381,9 +424,18 @@ bool CvChat::eventFilter(QObject* watched, QEvent* event) {
         const QModelIndex index = view_->indexAt(pos);
         if (!index.isValid() || mouse->button() != Qt::LeftButton) return false;
         const CvChatMessage& m = model_->at(index.row());
-        if (m.kind != CvChatMessage::Kind::markdown) return false;
+        const bool onBubble = delegate_->bubbleRect(view_->visualRect(index), index).contains(pos);
+        const int row = index.row();
+        const auto tap = [this, row, onBubble] {
+            if (!onBubble || !options_.onTap) return false;
+            // The handler may change the list: not inside the view's own event.
+            QMetaObject::invokeMethod(
+                this, [this, row] { options_.onTap(row); }, Qt::QueuedConnection);
+            return true;
+        };
+        if (m.kind != CvChatMessage::Kind::markdown) return tap();
         const QRect text = delegate_->textRect(view_->visualRect(index), index);
-        if (!text.contains(pos)) return false;
+        if (!text.contains(pos)) return tap();
         QTextDocument* doc = model_->document(index.row(), text.width(), view_->font());
         const QString href = doc->documentLayout()->anchorAt(pos - text.topLeft());
         if (!href.isEmpty() && options_.onLink) {
@@ -393,6 +445,7 @@ bool CvChat::eventFilter(QObject* watched, QEvent* event) {
                 this, [this, copy, href] { options_.onLink(copy, href); }, Qt::QueuedConnection);
             return true;
         }
+        return tap();
     }
     return false;
 }
@@ -401,6 +454,45 @@ void CvChat::hoverRow(int row) {
     if (copying_ && row < 0) return;
     hoveredRow_ = row;
     placeCopy();
+    // The selectable text stays on the last answer, so a selection outlives a slip of the mouse.
+    if (row >= 0 && model_->at(row).kind == CvChatMessage::Kind::markdown) placeSelectable(row);
+}
+
+void CvChat::placeSelectable(int row) {
+    if (row < 0 || row >= model_->rowCount() ||
+        model_->at(row).kind != CvChatMessage::Kind::markdown) {
+        selectableRow_ = -1;
+        selectableText_.clear();
+        selectable_->hide();
+        return;
+    }
+    const QModelIndex index = model_->index(row);
+    const QRect text = delegate_->textRect(view_->visualRect(index), index);
+    const CvChatMessage& m = model_->at(row);
+    if (row != selectableRow_ || m.text != selectableText_) {
+        // A document of its own that loads nothing, as the painted one.
+        auto* doc = new ChatMarkdownDocument(m.text, view_->font(), selectable_);
+        QTextDocument* old = selectable_->document();
+        selectable_->setDocument(doc);
+        if (old && old->parent() == selectable_ && old != doc) old->deleteLater();
+        selectableRow_ = row;
+        selectableText_ = m.text;
+        const CVThemeData& theme = cvThemeOf(this);
+        const bool mine = index.data(CvChatModel::MineRole).toBool();
+        const QColor ink = mine ? theme.colorScheme.onPrimary : theme.onSurface();
+        QPalette p = selectable_->palette();
+        p.setColor(QPalette::Text, ink);
+        p.setColor(QPalette::Link, mine ? ink : theme.primaryColor());
+        QColor highlight = theme.onSurface();
+        highlight.setAlphaF(0.5);
+        p.setColor(QPalette::Highlight, highlight);
+        p.setColor(QPalette::HighlightedText, ink);
+        selectable_->setPalette(p);
+    }
+    selectable_->document()->setTextWidth(text.width());
+    selectable_->setGeometry(text);
+    selectable_->show();
+    copy_->raise();
 }
 
 void CvChat::placeCopy() {

@@ -15,6 +15,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QTextBrowser;
 
 namespace corvanta {
 
@@ -32,6 +33,9 @@ struct CvChatMessage {
     Kind kind = Kind::text;
     QString text;
     std::vector<SmartChatSourceDocument> files;
+    // A small line under the bubble (a send state); empty: none.
+    QString note;
+    bool noteIsError = false;
     bool operator==(const CvChatMessage&) const = default;
 };
 
@@ -81,6 +85,8 @@ public:
     QRect textRect(const QRect& row, const QModelIndex& index) const;
     QRect bubbleRect(const QRect& row, const QModelIndex& index) const;
     bool showUserNames = false;
+    // The robot beside other authors' messages; false: an empty place.
+    bool botAvatar = true;
     QColor surface;
 
 private:
@@ -97,6 +103,9 @@ struct CvChatOptions {
     // A tapped link of a Markdown message.
     std::function<void(const CvChatMessage&, const QString& link)> onLink;
     QString typingName;
+    // A press on a bubble outside its links, with the row (oldest first); none: nothing.
+    std::function<void(int row)> onTap;
+    bool botAvatar = true;
 };
 
 // The chat view shared by the AI chat and the document chat: a list view with one delegate
@@ -120,6 +129,8 @@ public:
     CvChatModel* model() const { return model_; }
     CVButton* copyButton() const { return copy_; }
     QLabel* typingLine() const { return typing_; }
+    // The answer text under the mouse as selectable text (hidden while none was hovered).
+    QTextBrowser* selectableText() const { return selectable_; }
     // The row's rectangle of a link with this target, in viewport coordinates; empty when none.
     QRect linkRect(int row, const QString& link) const;
 
@@ -129,6 +140,8 @@ protected:
 private:
     void hoverRow(int row);
     void placeCopy();
+    // Lays the selectable text over the Markdown answer of `row`; -1 hides it.
+    void placeSelectable(int row);
     void copyNow();
     void refreshEmpty();
 
@@ -143,6 +156,9 @@ private:
     QWidget* bottomHolder_;
     QLabel* typing_;
     CVButton* copy_;
+    QTextBrowser* selectable_;
+    int selectableRow_ = -1;
+    QString selectableText_;
     int hoveredRow_ = -1;
     bool copying_ = false;
     std::unique_ptr<Timer> leaveTimer_;

@@ -183,6 +183,7 @@ void SmartChat::redraw() {
         c.kind = m.isUser() ? CvChatMessage::Kind::text : CvChatMessage::Kind::markdown;
         c.text = m.message();
         c.files = m.files();
+        if (m.sentAt()) c.createdAt = m.sentAt()->toMSecsSinceEpoch();
         newestFirst.push_back(std::move(c));
     }
     chat_->setMessages(newestFirst);

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTest>
+#include <QTextBrowser>
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/button.h"
@@ -37,6 +39,7 @@ public:
         holder.aiCompatibleLibraries = [this]() -> QCoro::Task<QStringList> { co_return drives; };
         holder.tenantOfDrive = [](const QString&) -> std::optional<QString> { return "t1"; };
         holder.showError = [this](const QString& text) { toasts << text; };
+        holder.now = [this] { return clock.now(); };
         cubit = std::make_unique<SmartChatCubit>(client, std::move(holder), false);
         ASSERT_TRUE(waitUntilDriving(clock, [this] { return cubit->initialised(); }));
         services = std::make_unique<SmartChatScreenServices>(*cubit, clock);
@@ -224,6 +227,86 @@ TEST_F(SmartChatScreens, SourceLinksOpenTheDialogAndBothDocumentPaths) {
     openSourceDocument(&page, *services, hostile);
     EXPECT_EQ(opened, (QStringList{"https://sp.test/7", "properties:doc-7", "missing:Invoices"}));
     EXPECT_EQ(toasts.size(), 1);
+}
+
+// An answer's words are selected with the mouse, its links still work under the selectable text,
+// and days get their header line.
+TEST_F(SmartChatScreens, AnswerTextIsSelectableAndTimedMessagesGetDateHeaders) {
+    const SmartChatSourceDocument source{"doc-7",
+                                         "t1",
+                                         "d1",
+                                         QStringLiteral("Invoices"),
+                                         "Invoice 7.pdf",
+                                         std::nullopt,
+                                         QStringLiteral("c7"),
+                                         QStringLiteral("Invoice 7\n---\nTotal 70 EUR")};
+    const QString link = QStringLiteral("https://x.test/?chunkId=c7");
+    SmartChatPage page(*services);
+    themed(&page);
+    page.resize(1100, 700);
+    page.show();
+    answer(QStringLiteral("In 2023 twelve invoices came in, see [Invoice 7](%1).").arg(link),
+           {source});
+    Q_EMIT client.chatEvent(
+        {SmartChatResponse{QStringLiteral("done"), {source}}, SmartChatEventType::end});
+    QApplication::processEvents();
+    CvChat* chat = page.conversation()->chat();
+    ASSERT_EQ(chat->model()->rowCount(), 2);
+    // Both messages carry the time they were written: the first one opens the day.
+    EXPECT_NE(chat->model()->at(0).createdAt, 0);
+    EXPECT_TRUE(chat->model()->index(0).data(CvChatModel::DateHeaderRole).toBool());
+    EXPECT_FALSE(chat->model()->index(1).data(CvChatModel::DateHeaderRole).toBool());
+
+    const QRect at = chat->linkRect(1, link);
+    ASSERT_FALSE(at.isEmpty());
+    QTest::mouseMove(chat->view()->viewport(), at.center());
+    QTextBrowser* text = chat->selectableText();
+    ASSERT_TRUE(waitUntil([text] { return text->isVisible(); }));
+    EXPECT_TRUE(text->toPlainText().startsWith(QStringLiteral("In 2023 twelve invoices")));
+    EXPECT_TRUE(text->geometry().contains(at.center()));
+    // A drag over the first words selects them.
+    const QPoint start = text->viewport()->mapFrom(chat->view()->viewport(), at.center()) -
+                         QPoint(at.center().x() - text->geometry().left() - 2, 0);
+    QTest::mousePress(text->viewport(), Qt::LeftButton, {}, start);
+    for (int dx = 10; dx <= 60; dx += 10) {
+        const QPointF to = start + QPoint(dx, 0);
+        QMouseEvent drag(QEvent::MouseMove, to, text->viewport()->mapToGlobal(to), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(text->viewport(), &drag);
+    }
+    QTest::mouseRelease(text->viewport(), Qt::LeftButton, {}, start + QPoint(60, 0));
+    EXPECT_TRUE(text->textCursor().hasSelection());
+    const QString selected = text->textCursor().selectedText();
+    EXPECT_TRUE(selected.size() >= 5 && QStringLiteral("In 2023 twelve").contains(selected))
+        << selected.toStdString();
+    save(&page, "selected_answer");
+    // The link under the selectable text opens its passage.
+    QTest::mouseClick(text->viewport(), Qt::LeftButton, {},
+                      text->viewport()->mapFrom(chat->view()->viewport(), at.center()));
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&dialog] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("chunkDialog") && w->isVisible())
+                dialog = static_cast<QDialog*>(w);
+        return dialog != nullptr;
+    }));
+    dialog->reject();
+
+    // Stored messages without a time show no header; a timed one after them, and one more than
+    // a quarter of an hour after the one before, do.
+    const qint64 t = QDateTime::fromString("2026-03-01T10:00:00Z", Qt::ISODate).toMSecsSinceEpoch();
+    std::vector<CvChatMessage> newestFirst;
+    for (const qint64 when : {t + 20 * 60000, t + 60000, t, qint64(0), qint64(0)}) {
+        CvChatMessage m;
+        m.text = QStringLiteral("m");
+        m.createdAt = when;
+        newestFirst.push_back(m);
+    }
+    chat->setMessages(newestFirst);
+    QList<bool> headers;
+    for (int row = 0; row < chat->model()->rowCount(); ++row)
+        headers << chat->model()->index(row).data(CvChatModel::DateHeaderRole).toBool();
+    EXPECT_EQ(headers, (QList<bool>{false, false, true, false, true}));
 }
 
 TEST_F(SmartChatScreens, GroupedPanelAndNarrowDrawer) {

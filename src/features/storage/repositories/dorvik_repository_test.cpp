@@ -333,6 +333,15 @@ TEST_F(DorvikRepositoryTest, UploadsGoAsNewFilesOrRevisions) {
         EXPECT_TRUE(reports.lastDone() && !reports.lastError()) << c.name;
     }
     EXPECT_EQ(peer.object(existing[0])["revisions"].size(), 3u);
+    // The history lists each upload as a version with its own bytes, the seeded one first.
+    const auto versions = runTask(repo->loadHistory(existing[0]));
+    ASSERT_EQ(versions.size(), 3u);
+    for (std::size_t i = 0; i < versions.size(); ++i) {
+        const QString target = dir.filePath(QStringLiteral("same-v%1.txt").arg(i));
+        DorvikReports got;
+        runTask(repo->downloadRevision(versions[i], target, got.download(), nullptr));
+        EXPECT_EQ(test::readFile(target), i == 0 ? "old" : "new content") << i;
+    }
     // '/' becomes '-' in the name, '\' only in the part's file name.
     const auto names = runTask(repo->getDirectory(folder(a[0])));
     QStringList listed;

@@ -434,6 +434,19 @@ TEST_F(DracoonRepositoryTest, NameConflictsOfUploadsFollowTheAnswer) {
     }
     const auto root = runTask(repository()->getRoot());
     EXPECT_EQ(root.files.size(), 2u) << "overwrite made a version, not a second file";
+    // The history of the replaced file lists the version before and the uploaded one (the
+    // service offers no download of older versions); the file itself has the new bytes.
+    const auto replaced = std::find_if(root.files.begin(), root.files.end(),
+                                       [](const auto& f) { return f.name == "report.pdf"; });
+    ASSERT_NE(replaced, root.files.end());
+    auto repo = repository();
+    const auto versions = runTask(repo->loadHistory(replaced->id));
+    ASSERT_EQ(versions.size(), 2u);
+    EXPECT_NE(versions[0].version, versions[1].version);
+    DracoonReports got;
+    const QString target = dir.filePath("replaced.pdf");
+    runTaskDriving(clock, repo->downloadFile(*replaced, target, got.download(), nullptr));
+    EXPECT_EQ(test::readFile(target), "new");
 }
 
 TEST_F(DracoonRepositoryTest, DownloadsLeaveNoPartOfAFailedFile) {

@@ -588,7 +588,19 @@ TEST_F(GoogleDriveRepositoryTest, NameConflictsAreAskedAlsoInTheRootAndFailedLoo
     const auto file = upload(*repo, QStringLiteral("n.txt"), path, replaced, std::nullopt);
     ASSERT_TRUE(file) << replaced.lastErrorText().toStdString();
     EXPECT_EQ(file->id, existing);
-    EXPECT_EQ(peer.item(existing).value("revisions", 0), 1);
+    // The history lists the replaced bytes and the new ones, each as its own version.
+    const auto versions = run(repo->loadHistory(existing));
+    ASSERT_EQ(versions.size(), 2u);
+    QList<QByteArray> versionBytes;
+    for (const FileHistory& v : versions) {
+        const QString target = dir.filePath(QStringLiteral("v%1.txt").arg(v.version));
+        DriveReports got;
+        run(repo->downloadRevision(v, target, got.download(), nullptr));
+        versionBytes << test::readFile(target);
+    }
+    std::sort(versionBytes.begin(), versionBytes.end());
+    // The seeded file's three bytes are 0, 1, 2.
+    EXPECT_EQ(versionBytes, QList<QByteArray>({QByteArray("\0\1\2", 3), "new content"}));
     EXPECT_THAT(requests("api"), testing::Contains(testing::StartsWith(
                                      "PATCH /upload/drive/v3/files/" + existing.toStdString())));
     // Keeping both finds a free name.

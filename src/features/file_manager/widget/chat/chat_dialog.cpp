@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -11,38 +10,61 @@
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/dialog.h"
 #include "features/file_manager/cubit/listing_error.h"
+#include "features/smart_chat/widget/cv_chat.h"
 #include "utils/backend/backend_client.h"
+#include "utils/clock.h"
 #include "utils/localization.h"
 
 namespace corvanta {
-QString chatRowText(const ChatEntry& entry) {
-    const BackEndMessage& m = entry.message;
-    const QString who = m.usernameSender.value_or(m.upnSender);
-    QString head = who + QStringLiteral("  ·  ") +
-                   m.sent.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
-    if (entry.status == ChatEntry::Status::sending) head += QStringLiteral("  …");
-    if (entry.status == ChatEntry::Status::failed)
-        head += QStringLiteral("  ·  ") + corvanta::tr("common.failed") + QStringLiteral(" – ") +
-                corvanta::tr("common.retry");
-    return head + QLatin1Char('\n') + m.content;
+QString chatEntryNote(const ChatEntry& entry) {
+    switch (entry.status) {
+        case ChatEntry::Status::sending:
+            return QStringLiteral("…");
+        case ChatEntry::Status::failed:
+            return corvanta::tr("common.failed") + QStringLiteral(" – ") +
+                   corvanta::tr("common.retry");
+        case ChatEntry::Status::sent:
+            break;
+    }
+    return {};
 }
 
 ChatPage::ChatPage(BackendClient& backend, ChatTarget target, QWidget* parent)
-    : QWidget(parent), backend_(backend), target_(std::move(target)) {
+    : QWidget(parent),
+      backend_(backend),
+      target_(std::move(target)),
+      clock_(std::make_unique<SystemClock>()) {
     setObjectName(QStringLiteral("chatPage"));
     auto* column = new QVBoxLayout(this);
-    list_ = new QListWidget(this);
-    list_->setObjectName(QStringLiteral("chatMessages"));
-    list_->setAccessibleName(corvanta::tr("common.chat"));
-    list_->setWordWrap(true);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setMinimumSize(460, 320);
-    // Outside text: list items show plain text, and links in it open nothing.
-    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const int row = list_->row(item);
-        QTimer::singleShot(0, this, [this, row] { resend(row); });
-    });
-    column->addWidget(list_, 1);
+    CvChatOptions options;
+    options.currentUserId = target_.ownLogin.toLower();
+    options.showUserNames = true;
+    options.surface = cvThemeOf(this).colorScheme.surface;
+    options.botAvatar = false;
+    // A press on a failed message sends it again.
+    options.onTap = [this](int row) { resend(row); };
+    chat_ = new CvChat(std::move(options), *clock_, this);
+    chat_->view()->setAccessibleName(corvanta::tr("common.chat"));
+    chat_->setMinimumSize(460, 320);
+    auto* empty = new QLabel(corvanta::tr("common.no_messages"));
+    empty->setTextFormat(Qt::PlainText);
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setFont(cvFont(CVTextStyle::smallBody));
+    QPalette hint = empty->palette();
+    hint.setColor(QPalette::WindowText, cvThemeOf(this).hint);
+    empty->setPalette(hint);
+    chat_->setEmptyState(empty);
+    // Outside text: messages are plain text, and links in them open nothing.
+    column->addWidget(chat_, 1);
+    problem_ = new QLabel(this);
+    problem_->setObjectName(QStringLiteral("chatProblem"));
+    problem_->setTextFormat(Qt::PlainText);
+    problem_->setWordWrap(true);
+    QPalette error = problem_->palette();
+    error.setColor(QPalette::WindowText, cvThemeOf(this).colorScheme.error);
+    problem_->setPalette(error);
+    problem_->hide();
+    column->addWidget(problem_);
     input_ = new InputCustom(target_.searchUsers, this);
     column->addWidget(input_);
     connect(input_, &InputCustom::sendRequested, this,
@@ -81,28 +103,28 @@ QCoro::Task<void> ChatPage::load() {
         co_await std::move(session);
     } catch (...) {
         if (!self) co_return;
-        auto* item = new QListWidgetItem(describeListingError(std::current_exception()).message);
-        item->setForeground(cvThemeOf(this).colorScheme.error);
-        item->setFlags(Qt::ItemIsEnabled);
-        list_->addItem(item);
+        problem_->setText(describeListingError(std::current_exception()).message);
+        problem_->show();
     }
 }
 
 void ChatPage::showEntries() {
-    list_->clear();
-    if (entries_.empty()) {
-        auto* empty = new QListWidgetItem(corvanta::tr("common.no_messages"));
-        empty->setFlags(Qt::ItemIsEnabled);
-        list_->addItem(empty);
-        return;
+    std::vector<CvChatMessage> newestFirst;
+    newestFirst.reserve(entries_.size());
+    for (int row = int(entries_.size()) - 1; row >= 0; --row) {
+        const ChatEntry& entry = entries_[std::size_t(row)];
+        const BackEndMessage& m = entry.message;
+        CvChatMessage c;
+        c.id = QString::number(row);
+        c.authorId = m.upnSender.toLower();
+        c.authorName = m.usernameSender.value_or(m.upnSender);
+        c.createdAt = m.sent.isValid() ? m.sent.toMSecsSinceEpoch() : 0;
+        c.text = m.content;
+        c.note = chatEntryNote(entry);
+        c.noteIsError = entry.status == ChatEntry::Status::failed;
+        newestFirst.push_back(std::move(c));
     }
-    for (const ChatEntry& entry : entries_) {
-        auto* item = new QListWidgetItem(chatRowText(entry));
-        if (entry.status == ChatEntry::Status::failed)
-            item->setForeground(cvThemeOf(this).colorScheme.error);
-        list_->addItem(item);
-    }
-    list_->scrollToBottom();
+    chat_->setMessages(newestFirst);
 }
 
 QCoro::Task<void> ChatPage::send(QString text, QStringList mentions) {

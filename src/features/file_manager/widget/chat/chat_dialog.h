@@ -2,19 +2,22 @@
 
 #include <qcoro/qcorotask.h>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "features/file_manager/widget/chat/input_custom.h"
 #include "utils/backend/models/back_end_message.h"
 
-class QListWidget;
+class QLabel;
 
 namespace corvanta {
 
 class BackendClient;
 class CVButton;
 class CorvantaDialog;
+class CvChat;
+class SystemClock;
 
 // The document a chat is about and who is writing.
 struct ChatTarget {
@@ -36,18 +39,20 @@ struct ChatEntry {
     bool operator==(const ChatEntry&) const = default;
 };
 
-// The line a chat row shows: sender (name, else principal name), time, and the text as it is.
-QString chatRowText(const ChatEntry& entry);
+// The line under a message: nothing once sent, "…" while sending, "failed – retry" after a
+// refusal.
+QString chatEntryNote(const ChatEntry& entry);
 
-// A document's chat: the history, the messages pushed while it is open (those of this document
-// and of other senders only), and an input that sends. A message the backend refuses stays
-// marked as failed and is sent again by a press on it. Its session ends with it.
+// A document's chat, drawn by the shared chat view: the history, the messages pushed while it is
+// open (those of this document and of other senders only), and an input that sends. A message
+// the backend refuses stays marked as failed and is sent again by a press on it. Its session
+// ends with it.
 class ChatPage : public QWidget {
     Q_OBJECT
 public:
     ChatPage(BackendClient& backend, ChatTarget target, QWidget* parent = nullptr);
     ~ChatPage() override;
-    QListWidget* list() const { return list_; }
+    CvChat* chat() const { return chat_; }
     InputCustom* input() const { return input_; }
     const std::vector<ChatEntry>& entries() const { return entries_; }
     // Shows the message at once and sends it; an empty text sends nothing.
@@ -61,7 +66,9 @@ private:
 
     BackendClient& backend_;
     ChatTarget target_;
-    QListWidget* list_;
+    std::unique_ptr<SystemClock> clock_;
+    CvChat* chat_;
+    QLabel* problem_;
     InputCustom* input_;
     std::vector<ChatEntry> entries_;
 };

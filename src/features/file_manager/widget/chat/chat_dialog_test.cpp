@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
 
 #include "corvanta_ui/dialog.h"
 #include "features/file_manager/widget/chat/chat_dialog.h"
+#include "features/smart_chat/widget/cv_chat.h"
 #include "peers/backend/backend_peer.h"
 #include "support/fake_backend.h"
 #include "support/test_support.h"
@@ -86,10 +88,19 @@ TEST_F(ChatScreens, HistoryPushesSendingAndAFailedMessage) {
         return chat->entries().size() == 4 &&
                chat->entries()[3].status == ChatEntry::Status::failed;
     }));
-    EXPECT_TRUE(chat->list()->item(3)->text().contains(tr("common.failed")));
+    // Drawn by the shared chat view: the failed message says so under its bubble, and a press on
+    // the bubble sends it again.
+    ASSERT_EQ(chat->chat()->model()->rowCount(), 4);
+    EXPECT_TRUE(chat->chat()->model()->at(3).note.contains(tr("common.failed")));
+    EXPECT_TRUE(chat->chat()->model()->at(3).noteIsError);
+    EXPECT_EQ(chat->chat()->model()->at(1).authorName, "ben@x.test");
+    EXPECT_FALSE(chat->chat()->model()->index(1).data(CvChatModel::MineRole).toBool());
+    EXPECT_TRUE(chat->chat()->model()->index(3).data(CvChatModel::MineRole).toBool());
     peer.setScenario(json::object());
-    const QRect row = chat->list()->visualItemRect(chat->list()->item(3));
-    QTest::mouseClick(chat->list()->viewport(), Qt::LeftButton, {}, row.center());
+    QListView* view = chat->chat()->view();
+    const QRect row = view->visualRect(chat->chat()->model()->index(3));
+    // The own bubble stands on the right of its row.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 30, row.center().y()));
     ASSERT_TRUE(waitUntil([&] { return chat->entries()[3].status == ChatEntry::Status::sent; }));
 
     delete dialog;
