@@ -1,6 +1,8 @@
 // The services of the document-type and tag screens, from the registry.
 #include "app/app_root.h"
+#include "app/document_type_actions.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/document_types_management/widgets/document_type_action_row.h"
 #include "features/document_types_management/widgets/document_types_services.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/repositories/i_file_manager_repository.h"
@@ -14,14 +16,32 @@
 namespace corvanta {
 
 DocumentTypesServices App::documentTypesServices() {
+    return documentTypesServicesOf(registry_);
+}
+
+QWidget* documentTypeActionsRow(ServiceRegistry& registry, QWidget* parent,
+                                std::optional<BackEndDocumentTypeResult> type,
+                                std::optional<BackEndExternalDocumentResult> document,
+                                bool hideCreateAndCopy,
+                                std::function<void(BackEndDocumentTypeResult)> changed) {
+    DocumentTypeActionsRow::Options options;
+    options.documentType = std::move(type);
+    options.document = std::move(document);
+    options.onChanged = std::move(changed);
+    options.hideCreateAndCopy = hideCreateAndCopy;
+    return new DocumentTypeActionsRow(documentTypesServicesOf(registry), std::move(options),
+                                      parent);
+}
+
+DocumentTypesServices documentTypesServicesOf(ServiceRegistry& registry) {
     DocumentTypesServices services;
-    services.backend = registry_.find<BackendClient>();
-    services.libraries = registry_.find<DocumentLibrariesCubit>();
-    services.permissions = registry_.find<PermissionCubit>();
-    services.clock = registry_.find<Clock>();
-    if (auto* toasts = registry_.find<ToastSink>())
+    services.backend = registry.find<BackendClient>();
+    services.libraries = registry.find<DocumentLibrariesCubit>();
+    services.permissions = registry.find<PermissionCubit>();
+    services.clock = registry.find<Clock>();
+    if (auto* toasts = registry.find<ToastSink>())
         services.toast = [toasts](const Toast& toast) { toasts->showToast(toast); };
-    if (auto* listings = registry_.find<FileManagerSingleton>())
+    if (auto* listings = registry.find<FileManagerSingleton>())
         services.repository = [listings](const QString& driveId) {
             return listings->getRepository(driveId);
         };

@@ -1,5 +1,6 @@
 // The properties dialog's services from the registry, and the one entry every caller uses.
 #include "app/document_properties.h"
+#include "app/document_type_actions.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -33,6 +34,13 @@ PropertiesDialogServices propertiesDialogServices(ServiceRegistry& registry) {
     auto* clock = registry.find<Clock>();
     s.clock = clock;
     s.holder.backend = registry.find<BackendClient>();
+    // Edit (when allowed) and export of the shown item's document type.
+    s.documentTypeActions = [r = &registry](
+                                QWidget* parent, const PropertiesViewState& state,
+                                std::function<void(BackEndDocumentTypeResult)> changed) {
+        return documentTypeActionsRow(*r, parent, state.docType, state.externalFile, true,
+                                      std::move(changed));
+    };
     if (listings)
         s.holder.repository = [listings](const QString& library,
                                          const std::optional<QString>& tenant) {

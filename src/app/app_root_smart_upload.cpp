@@ -1,6 +1,7 @@
 // Smart upload's place in the program: its services from the registry and its entries (drawer,
 // upload sheet, "Smart Upload" of a stored file, links, drops).
 #include "app/app_root_smart_upload.h"
+#include "app/document_type_actions.h"
 
 #include "features/task_board/cubit/task_board_cubit.h"
 
@@ -59,6 +60,12 @@ SmartUploadDialogServices smartUploadDialogServices(ServiceRegistry& registry) {
             return out;
         };
     }
+    // Create, edit, copy and export of the selected document type.
+    d.documentTypeActions = [r](QWidget* parent,
+                                const std::optional<BackEndDocumentTypeResult>& type,
+                                std::function<void(BackEndDocumentTypeResult)> changed) {
+        return documentTypeActionsRow(*r, parent, type, std::nullopt, false, std::move(changed));
+    };
     auto* backend = registry.find<BackendClient>();
     if (backend) {
         addBackendServices(s, *backend);

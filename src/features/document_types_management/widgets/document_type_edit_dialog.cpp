@@ -412,7 +412,12 @@ CorvantaDialog* makeDocumentTypeEditDialog(
                 sv.showTagCreationError();
                 co_return;
             }
-            if (!saved || !dialog) co_return;
+            if (!saved) {
+                // The backend refused the type: the editor stays for another try.
+                if (dialog) sv.showError(corvanta::tr("common.save_failed"));
+                co_return;
+            }
+            if (!dialog) co_return;
             *out = saved;
             dialog->done(CorvantaDialog::confirmed);
         }(*shown, cubit, services, result);

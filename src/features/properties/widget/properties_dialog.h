@@ -44,6 +44,11 @@ struct PropertiesDialogServices {
     std::function<void(QWidget* context, const PropertiesViewState& state)> showChatDialog;
     // Says something short to the user (a translated text).
     std::function<void(QWidget* context, const QString& text)> toast;
+    // The header's document-type actions (edit when allowed, export) for the state's type and
+    // document; `changed` gets a type the user saved there. None: no actions.
+    std::function<QWidget*(QWidget* parent, const PropertiesViewState& state,
+                           std::function<void(BackEndDocumentTypeResult)> changed)>
+        documentTypeActions;
 };
 
 // What the user chose when a move or a close would drop unsaved values.

@@ -69,6 +69,7 @@ protected:
         s.openFile = [](QWidget*, const FileManagerFile&, std::shared_ptr<IFileManagerRepository>) {
         };
         s.download = s.openFile;
+        s.documentTypeActions = typeActions;
         s.rename = [](QWidget*, FileManagerFile, std::shared_ptr<IFileManagerRepository>)
             -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
         return s;
@@ -121,6 +122,7 @@ protected:
     }
 
     test::FakeClock clock;
+    decltype(PropertiesDialogServices::documentTypeActions) typeActions;
     std::shared_ptr<test::PropertiesRepository> repo;
     std::vector<std::unique_ptr<CorvantaDialog>> dialogs;
 };
@@ -210,6 +212,34 @@ TEST_F(PropertiesScreenTest, HeaderCountsThePlaceInTheList) {
     ASSERT_TRUE(saveNext);
     EXPECT_EQ(saveNext->text(), corvanta::tr("common.save_and_close"));
     savePropertiesScreen(*dialog, "header_last_of_five");
+}
+
+// The header's document-type actions: for a file with a type, not for a task; a type saved
+// there becomes the dialog's type and its fields' grid is built anew.
+TEST_F(PropertiesScreenTest, HeaderOffersTheDocumentTypeActions) {
+    std::function<void(BackEndDocumentTypeResult)> report;
+    typeActions = [&report](QWidget* parent, const PropertiesViewState& state,
+                            std::function<void(BackEndDocumentTypeResult)> changed) {
+        report = std::move(changed);
+        auto* row = new QLabel(state.docType->name, parent);
+        row->setObjectName(QStringLiteral("typeActions"));
+        return static_cast<QWidget*>(row);
+    };
+    EXPECT_EQ(named(open(newTaskArgs(), 1200), "typeActions"), nullptr) << "a task";
+    CorvantaDialog* dialog = open(fileArgs(), 1200);
+    auto* row = named<QLabel>(dialog, "typeActions");
+    ASSERT_TRUE(row && report);
+    const int grid = body(dialog)->cubit().state().cfListKey;
+    auto edited = type();
+    edited.name = QStringLiteral("Invoice (edited)");
+    auto reportNow = report;  // the update makes a new row, which replaces `report`
+    reportNow(edited);
+    QTest::qWait(30);
+    EXPECT_EQ(body(dialog)->cubit().state().docType->name, edited.name);
+    EXPECT_EQ(body(dialog)->cubit().state().cfListKey, grid + 1);
+    auto* renewed = named<QLabel>(dialog, "typeActions");
+    ASSERT_TRUE(renewed);
+    EXPECT_EQ(renewed->text(), edited.name);
 }
 
 // Save buttons: one button with a menu under 400 px, the row from 400 px (the program's

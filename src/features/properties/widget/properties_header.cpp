@@ -80,6 +80,8 @@ PropertiesDialogHeader::PropertiesDialogHeader(PropertiesDialog& dialog, QWidget
     column->addWidget(title_);
     column->addWidget(path_);
     row->addLayout(column, 1);
+    actionsSlot_ = new QHBoxLayout;
+    row->addLayout(actionsSlot_);
     busy_ = new QLabel(QStringLiteral("…"), this);
     busy_->setAccessibleName(corvanta::tr("properties.loading"));
     previous_ = navigationButton(false, this);
@@ -131,6 +133,7 @@ void PropertiesDialogHeader::refresh() {
     }
     path_->setText(path);
     path_->setVisible(!path.isEmpty());
+    refreshActions();
     auto* nav = dialog_.cubit().navigation();
     const bool shown = nav && s.navigationIndex;
     busy_->setVisible(shown && nav->busy());
@@ -145,6 +148,33 @@ void PropertiesDialogHeader::refresh() {
     position_->setAccessibleName(position_->text());
     previous_->setEnabled(dialog_.cubit().canNavigate(false));
     next_->setEnabled(dialog_.cubit().canNavigate(true));
+}
+
+void PropertiesDialogHeader::refreshActions() {
+    const auto& s = dialog_.cubit().state();
+    const bool show =
+        dialog_.services().documentTypeActions && s.docType && !s.isMobile && !s.taskBoard;
+    const QString key = show ? QStringLiteral("%1|%2|%3")
+                                   .arg(s.docType->documentTypeId.value_or(-1))
+                                   .arg(s.externalFile ? s.externalFile->documentGuid : QString())
+                                   .arg(s.docType->name)
+                             : QString();
+    if (key == actionsKey_ && (actions_ || !show)) return;
+    actionsKey_ = key;
+    if (actions_) actions_->deleteLater();
+    if (!show) return;
+    QPointer<PropertiesDialog> dialog(&dialog_);
+    actions_ =
+        dialog_.services().documentTypeActions(this, s, [dialog](BackEndDocumentTypeResult type) {
+            if (!dialog) return;
+            // The grid shows the saved type's fields.
+            PropertiesViewCubit::Update u;
+            u.customFields = type.customFields;
+            u.docType = std::move(type);
+            u.renewFieldList = true;
+            dialog->cubit().updateState(std::move(u));
+        });
+    if (actions_) actionsSlot_->addWidget(actions_);
 }
 
 std::vector<PropertiesToolbarEntry> propertiesToolbarEntries(PropertiesDialog& dialog) {

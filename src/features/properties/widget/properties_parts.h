@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QUrl>
@@ -36,6 +37,7 @@ public:
     void refresh();
 
 private:
+    void refreshActions();
     PropertiesDialog& dialog_;
     QLabel* title_;
     QLabel* path_;
@@ -43,6 +45,10 @@ private:
     QLabel* busy_;
     CVButton* previous_;
     CVButton* next_;
+    // The document-type actions, made anew for another type, document or layout.
+    QHBoxLayout* actionsSlot_;
+    QPointer<QWidget> actions_;
+    QString actionsKey_;
 };
 // The title: the file's name; for a task item its title field's value, or the field's name in
 // double quotes while empty (`placeholder` tells which).

@@ -212,6 +212,8 @@ SmartUploadHeader::SmartUploadHeader(SmartUploadDialog& dialog, QWidget* parent)
     column->addWidget(title_);
     column->addWidget(path_);
     row->addLayout(column, 1);
+    actionsSlot_ = new QHBoxLayout;
+    row->addLayout(actionsSlot_);
     warning_ = new CVButton(CVButtonVariant::text, this);
     warning_->setChildGlyph(icons::warning);
     warning_->setColor(QColor(QStringLiteral("#D6E500")));
@@ -261,6 +263,29 @@ void SmartUploadHeader::refresh() {
     next_->setVisible(batch);
     previous_->setEnabled(s.selectedIndex > 0);
     next_->setEnabled(s.selectedIndex < s.filePath.size() - 1);
+    // Desktop only: the document-type actions of the selected type.
+    const auto& make = dialog_.services().documentTypeActions;
+    const auto& type = s.selectedDocumentType;
+    const QString key = make && !s.isMobile
+                            ? QStringLiteral("shown|%1|%2")
+                                  .arg(type ? type->documentTypeId.value_or(-1) : -2)
+                                  .arg(type ? type->name : QString())
+                            : QString();
+    if (key == actionsKey_) return;
+    actionsKey_ = key;
+    if (actions_) actions_->deleteLater();
+    if (key.isEmpty()) return;
+    QPointer<SmartUploadDialog> dialog(&dialog_);
+    actions_ = make(this, type, [dialog](BackEndDocumentTypeResult saved) {
+        // The update below makes a new row: nothing of this callback is used after it.
+        const QPointer<SmartUploadDialog> shown = dialog;
+        if (!shown) return;
+        SmartUploadUpdate u;
+        u.selectedDocumentType = std::move(saved);
+        shown->cubit().updateState(std::move(u));
+        if (shown) QCoro::connect(shown->cubit().loadDocTyps(), shown.data(), [] {});
+    });
+    if (actions_) actionsSlot_->addWidget(actions_);
 }
 
 // ---- preview ----

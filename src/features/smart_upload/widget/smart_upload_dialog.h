@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -43,6 +44,11 @@ struct SmartUploadDialogServices {
     std::function<void(QWidget* context, const QString& message)> showError;
     // Whether the picker's caller continues with a plain upload when the user chooses it.
     bool plainUploadAvailable = false;
+    // The title row's document-type actions (create, edit, copy, export) for the selected type;
+    // `changed` gets a type the user saved there. None: no actions.
+    std::function<QWidget*(QWidget* parent, const std::optional<BackEndDocumentTypeResult>& type,
+                           std::function<void(BackEndDocumentTypeResult)> changed)>
+        documentTypeActions;
 };
 
 struct SmartUploadOptions {
@@ -113,6 +119,10 @@ private:
     CVButton* warning_;
     CVButton* previous_;
     CVButton* next_;
+    // The document-type actions, made anew for another type or layout.
+    QHBoxLayout* actionsSlot_;
+    QPointer<QWidget> actions_;
+    QString actionsKey_;
 };
 
 // The shown file; a text-recognised copy replaces it and predictions run again.

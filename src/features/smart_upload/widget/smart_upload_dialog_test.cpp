@@ -69,6 +69,7 @@ protected:
             b.key = "dorvik";
             return std::vector<TenantInfo>{a, b};
         };
+        s.documentTypeActions = typeActions;
         return s;
     }
     std::unique_ptr<SmartUploadDialog> dialog(QStringList paths) {
@@ -82,6 +83,7 @@ protected:
     }
     QTemporaryDir dir;
     FakeClock clock;
+    decltype(SmartUploadDialogServices::documentTypeActions) typeActions;
 };
 
 }  // namespace
@@ -129,6 +131,32 @@ TEST_F(SmartUploadScreensTest, StepsFieldsAndBatchHeader) {
     EXPECT_TRUE(batch->header()->next()->isEnabled());
     EXPECT_TRUE(batch->header()->warning()->isVisible());
     saveScreen(*batch, "04_batch_header");
+}
+
+// The title row's document-type actions follow the selected type; a type saved there becomes
+// the selected one.
+TEST_F(SmartUploadScreensTest, TitleRowOffersTheDocumentTypeActions) {
+    std::function<void(BackEndDocumentTypeResult)> report;
+    QStringList shownFor;
+    typeActions = [&](QWidget* parent, const std::optional<BackEndDocumentTypeResult>& type,
+                      std::function<void(BackEndDocumentTypeResult)> changed) {
+        report = std::move(changed);
+        shownFor << (type ? type->name : QStringLiteral("none"));
+        auto* row = new QLabel(parent);
+        row->setObjectName(QStringLiteral("typeActions"));
+        return static_cast<QWidget*>(row);
+    };
+    auto d = dialog({file("scan.txt")});
+    ASSERT_TRUE(d->header()->findChild<QLabel*>("typeActions"));
+    ASSERT_TRUE(report);
+    auto made = screenType();
+    made.name = QStringLiteral("Offer");
+    auto reportNow = report;  // the update makes a new row, which replaces `report`
+    reportNow(made);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(d->cubit().state().selectedDocumentType);
+    EXPECT_EQ(d->cubit().state().selectedDocumentType->name, "Offer");
+    EXPECT_EQ(shownFor, (QStringList{"none", "Offer"}));
 }
 
 // The overlay shows while files from outside are dragged over the page.

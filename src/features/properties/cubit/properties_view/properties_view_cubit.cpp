@@ -409,6 +409,7 @@ void PropertiesViewCubit::updateState(Update u) {
         if (u.subscribed) s.subscribed = u.subscribed;
         if (u.repo) s.repo = u.repo;
         if (u.trigerBuild) ++s.updater;
+        if (u.renewFieldList) ++s.cfListKey;
     });
     if (u.docType && isNewItem(state())) applyDefaults();
 }

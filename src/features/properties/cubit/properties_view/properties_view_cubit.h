@@ -103,6 +103,8 @@ public:
         bool trigerBuild = false;
         // Given empty: clears the type and its fields (a type without fields).
         bool clearType = false;
+        // The custom-field grid is built anew (a type edited from the header).
+        bool renewFieldList = false;
     };
     void updateState(Update update);
 
