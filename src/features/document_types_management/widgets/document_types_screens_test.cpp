@@ -26,8 +26,8 @@
 #include "features/document_types_management/widgets/path_selection_dialog.h"
 #include "features/document_types_management/widgets/tag_options_dialog.h"
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
-#include "features/file_manager/widget/search/search_dropdowns.h"
 #include "features/file_manager/utils/file_picker.h"
+#include "features/file_manager/widget/search/search_dropdowns.h"
 #include "features/permissions/permission_cubit.h"
 #include "features/tags_management/widgets/all_tags_list.h"
 #include "features/tags_management/widgets/edit_tag/edit_tag_dialog.h"
@@ -147,6 +147,14 @@ TEST(DocumentTypeEditorScreens, TitlesActionsAndTooltips) {
     details->aiActive()->click();
     EXPECT_TRUE(details->pathTemplate()->labelFor("99").second) << "an unknown field";
     EXPECT_EQ(details->pathTemplate()->labelFor("99").first, corvanta::tr("common.removed"));
+    // The path panel's buttons leave the focus in the field: a click that moved it would take
+    // the panel, and the button under the mouse, away before the click ends.
+    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(details->pathTemplate(), &in);
+    ASSERT_TRUE(details->pathTemplate()->panel());
+    const auto buttons = details->pathTemplate()->panel()->findChildren<CVButton*>();
+    ASSERT_GE(buttons.size(), 3);
+    for (CVButton* b : buttons) EXPECT_EQ(b->focusPolicy(), Qt::NoFocus) << b->text().toStdString();
     delete dialog;
 }
 
@@ -306,6 +314,22 @@ TEST(PathSelectionMends, NamesNavigationAndFailures) {
     EXPECT_EQ(view.currentPath(), "/A/Broken");
     EXPECT_FALSE(view.error().isEmpty());
     EXPECT_TRUE(view.grab().save(screen("path_selection_failed")));
+
+    // The dialog answers the folder shown when Confirm is pressed, though it is gone (with
+    // its view) by the time the answer is read.
+    repository->failing.clear();
+    auto chosen = showPathSelectionDialog(nullptr, repository, QString("/A"));
+    CorvantaDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<CorvantaDialog*>(w);
+                d && d->isVisible() &&
+                d->accessibleName() == corvanta::tr("common.select_directoy"))
+                dialog = d;
+        return dialog != nullptr;
+    }));
+    qobject_cast<CVButton*>(actionOf(dialog, "confirm"))->click();
+    EXPECT_EQ(QCoro::waitFor(std::move(chosen)), std::optional<QString>("/A"));
 }
 
 namespace {
@@ -743,4 +767,38 @@ TEST_F(DocumentTypeListsTest, TagsListFailuresAndThePickersNewTag) {
     settleScreens();
     EXPECT_EQ(tagState->state().tag.docLibId, "lib-1");
     if (auto* editor = qobject_cast<CorvantaDialog*>(details->window())) editor->reject();
+}
+
+// Remove in a field's options, for each kind of field: the dialog closes, the field leaves the
+// type with the options' edits dropped, and the tag list is drawn without it.
+TEST(TagOptionsScreens, RemoveTakesTheFieldOutOfTheType) {
+    for (int kind : {0, 1, 4, 7, 8, 10}) {
+        FakeClock clock;
+        auto type = storedInvoice();
+        type.customFields[1].customField.typeNumber = kind;
+        DocumentTypeEditCubit cubit(type, {}, clock);
+        QWidget window;
+        window.resize(600, 500);
+        auto* tags = new DocumentTypeEditTags(cubit, {}, &window);
+        tags->resize(600, 500);
+        window.show();
+        settleScreens();
+        // The chip's options button of the second field.
+        CVButton* options = nullptr;
+        for (CVButton* b : tags->findChildren<CVButton*>())
+            if (b->accessibleName() == QLatin1String("Options of Paid")) options = b;
+        ASSERT_TRUE(options) << kind;
+        options->click();
+        settleScreens();
+        CorvantaDialog* dialog = shownDialogNamed(QStringLiteral("Paid"));
+        ASSERT_TRUE(dialog) << kind;
+        auto* view = dialog->findChild<TagOptionsDialog*>();
+        ASSERT_TRUE(view && view->removeButton()) << kind;
+        view->removeButton()->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settleScreens();
+        EXPECT_FALSE(shownDialogNamed(QStringLiteral("Paid"))) << kind;
+        ASSERT_EQ(cubit.state().documentType.customFields.size(), 1u) << kind;
+        EXPECT_EQ(cubit.state().documentType.customFields[0].customField.customFieldId, 11) << kind;
+    }
 }
