@@ -1,6 +1,7 @@
 // The services of the document-type and tag screens, from the registry.
 #include "app/app_root.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/document_library/interfaces/document_library_services.h"
 #include "features/document_types_management/widgets/document_types_services.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/widget/file_dialog_picker.h"
@@ -25,9 +26,21 @@ DocumentTypesServices documentTypesServicesOf(ServiceRegistry& registry) {
     services.clock = registry.find<Clock>();
     if (auto* toasts = registry.find<ToastSink>())
         services.toast = [toasts](const Toast& toast) { toasts->showToast(toast); };
+    // The folder browser's repository: the listing's, or a new one for a library no tab has
+    // opened yet.
     if (auto* listings = registry.find<FileManagerSingleton>())
-        services.repository = [listings](const QString& driveId) {
-            return listings->getRepository(driveId);
+        services.repository = [listings, libraries = services.libraries,
+                               factory =
+                                   registry.find<IRepositoryFactory>()](const QString& driveId) {
+            auto repository = listings->getRepository(driveId);
+            if (repository || !libraries || !factory) return repository;
+            const auto library = libraries->state().getLibrary(driveId);
+            const auto connection =
+                library ? libraries->state().tryTenantOf(*library) : std::nullopt;
+            if (!connection) return repository;
+            repository = factory->fromConfig(*library, *connection);
+            if (repository) listings->setRepository(*library, repository);
+            return repository;
         };
     // The export's save dialog: the platform's, over the active window.
     static FileDialogPicker picker(nullptr);

@@ -100,6 +100,15 @@ TEST(NumberFormats, PatternsFromCountsAndBack) {
     EXPECT_EQ(getLeadingZerosCountFromPattern(QStringLiteral("#,##0.00")), 1);
     EXPECT_EQ(getLeadingZerosCountFromPattern(QStringLiteral("###.##")), 3);
     EXPECT_EQ(getLeadingZerosCountFromPattern(QStringLiteral("000")), 0);
+    // Every count the tag editor offers, 1 to 10: its integer part, and read back as itself.
+    const char* const integerParts[] = {",##0",         ",#00",         ",000",      "0,000",
+                                        "00,000",       ",000,000",     "0,000,000", "00,000,000",
+                                        ",000,000,000", "0,000,000,000"};
+    for (int n = 1; n <= 10; ++n) {
+        const QString pattern = generatePatternFromCount(3, n);
+        EXPECT_EQ(pattern, QString::fromLatin1(integerParts[n - 1]) + QStringLiteral(".000")) << n;
+        EXPECT_EQ(getLeadingZerosCountFromPattern(pattern), n) << n;
+    }
 }
 
 TEST(NumberFormats, TextFormOfNumbers) {

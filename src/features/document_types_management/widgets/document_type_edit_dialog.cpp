@@ -243,7 +243,13 @@ void DocumentTypeEditDetails::redraw() {
             return corvanta::tr("common.removed");
         };
         const auto make = [&](QWidget* slot, TemplateTextField*& field, bool path) {
-            if (field) field->deleteLater();
+            if (field) {
+                // The old input says nothing more: its last text (sent when it loses the
+                // focus) would undo the text the new one starts with.
+                QObject::disconnect(field, nullptr, this, nullptr);
+                field->hide();
+                field->deleteLater();
+            }
             const QString label =
                 corvanta::tr(path ? "common.path" : "common.name") + QStringLiteral(" *");
             while (QLayoutItem* item = slot->layout()->takeAt(0)) {
@@ -270,6 +276,9 @@ void DocumentTypeEditDetails::redraw() {
                                                     corvanta::tr("common.select_directoy"), row);
                         select->setLeadingGlyph(icons::folder);
                         select->setAccessibleName(select->text());
+                        // The panel's rows leave the focus in the field, which keeps the panel
+                        // up until the click is over.
+                        select->setFocusPolicy(Qt::NoFocus);
                         connect(select, &CVButton::clicked, this, [this] { selectDirectory(); });
                         layout->addWidget(select);
                     }
@@ -278,6 +287,7 @@ void DocumentTypeEditDetails::redraw() {
                         corvanta::tr("file_manager.document_types_management.add_new_level"), row);
                     level->setLeadingGlyph(icons::folder);
                     level->setAccessibleName(level->text());
+                    level->setFocusPolicy(Qt::NoFocus);
                     connect(level, &CVButton::clicked, row, [insert] {
                         insert({QStringLiteral("/"), QStringLiteral("/")});
                     });
@@ -412,7 +422,12 @@ CorvantaDialog* makeDocumentTypeEditDialog(
                 sv.showTagCreationError();
                 co_return;
             }
-            if (!saved || !dialog) co_return;
+            if (!saved) {
+                // The backend refused the type: the editor stays for another try.
+                if (dialog) sv.showError(corvanta::tr("common.save_failed"));
+                co_return;
+            }
+            if (!dialog) co_return;
             *out = saved;
             dialog->done(CorvantaDialog::confirmed);
         }(*shown, cubit, services, result);

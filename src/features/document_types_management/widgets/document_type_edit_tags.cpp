@@ -1,5 +1,6 @@
 #include "features/document_types_management/widgets/document_type_edit_tags.h"
 
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,29 @@ CVButton* titleButton(CVButtonVariant variant, std::optional<char16_t> glyph, co
 }
 
 // A field chip: number, name, link mark, options and edit buttons, in the tag colours.
+// A list that reports a drop instead of moving the row itself: moving rows that hold widgets,
+// and then drawing the list anew, left the list with widgets it had already freed.
+class TagDropList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+    // The dragged row and the row it goes before (the count for the end).
+    std::function<void(int from, int before)> dropped;
+
+protected:
+    void dropEvent(QDropEvent* event) override {
+        const int from = currentRow();
+        int before = count();
+        const QPoint at = event->position().toPoint();
+        if (const QModelIndex index = indexAt(at); index.isValid()) {
+            before = index.row();
+            if (at.y() > visualRect(index).center().y()) ++before;
+        }
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+        if (from >= 0 && dropped) dropped(from, before);
+    }
+};
+
 class FieldChip : public QWidget {
 public:
     FieldChip(const BackEndCustomFieldOrder& field, bool aiActive, QWidget* parent)
@@ -262,19 +286,19 @@ DocumentTypeEditTags::DocumentTypeEditTags(DocumentTypeEditCubit& cubit,
     new QVBoxLayout(defaultSlot_);
     defaultSlot_->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(defaultSlot_);
-    list_ = new QListWidget(this);
+    auto* drops = new TagDropList(this);
+    list_ = drops;
     list_->setAccessibleName(corvanta::tr("common.document_tags"));
     list_->setDragDropMode(QAbstractItemView::InternalMove);
     list_->setDefaultDropAction(Qt::MoveAction);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setSpacing(2);
-    connect(list_->model(), &QAbstractItemModel::rowsMoved, this,
-            [this](const QModelIndex&, int start, int, const QModelIndex&, int row) {
-                // The drop is applied to the state; the list is drawn anew from it.
-                QMetaObject::invokeMethod(
-                    this, [this, start, row] { reorder(start, row > start ? row - 1 : row); },
-                    Qt::QueuedConnection);
-            });
+    // The drop is applied to the state, after the drag has ended; the list is drawn anew from it.
+    drops->dropped = [this](int from, int before) {
+        QMetaObject::invokeMethod(
+            this, [this, from, before] { reorder(from, before > from ? before - 1 : before); },
+            Qt::QueuedConnection);
+    };
     column->addWidget(list_, 1);
     newGroupSlot_ = new QWidget(this);
     new QVBoxLayout(newGroupSlot_);
@@ -347,6 +371,7 @@ void DocumentTypeEditTags::rebuild() {
                     t.tagGroups.begin();
                 widget = new TagGroupTitle(item.group, item.isLast, static_cast<int>(position),
                                            groupActions(item.group), list_);
+                row->setData(Qt::AccessibleTextRole, item.group.name.value_or(QString()));
                 row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsDropEnabled);
                 break;
             }
@@ -357,6 +382,8 @@ void DocumentTypeEditTags::rebuild() {
                         [this, field] { fieldOptions(field); });
                 connect(chip->edit, &CVButton::clicked, this, [this, field] { editField(field); });
                 widget = chip;
+                // The row's name for assistive tools, which see the list's rows, not the chips.
+                row->setData(Qt::AccessibleTextRole, item.field.customField.customFieldName);
                 row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
                 break;
             }
@@ -444,14 +471,15 @@ QCoro::Task<void> DocumentTypeEditTags::editField(BackEndCustomFieldOrder field)
 
 QCoro::Task<void> DocumentTypeEditTags::fieldOptions(BackEndCustomFieldOrder field) {
     QPointer<DocumentTypeEditTags> self(this);
-    co_await showTagOptionsDialog(
-        this, cubit_, field,
-        [self](BackEndCustomFieldOrder changed) {
-            if (self) self->changeField(changed);
-        },
-        [self, field] {
-            if (self) self->deleteField(field);
-        });
+    // Named before the wait: GCC 12 destroys lambda temporaries of a co_await expression twice,
+    // which freed the pointer's shared count while others still held it.
+    std::function<void(BackEndCustomFieldOrder)> changed = [self](BackEndCustomFieldOrder c) {
+        if (self) self->changeField(c);
+    };
+    std::function<void()> removed = [self, field] {
+        if (self) self->deleteField(field);
+    };
+    co_await showTagOptionsDialog(this, cubit_, field, std::move(changed), std::move(removed));
 }
 
 }  // namespace corvanta

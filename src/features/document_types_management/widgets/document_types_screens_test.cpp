@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/dialog.h"
@@ -26,6 +27,7 @@
 #include "features/document_types_management/widgets/tag_options_dialog.h"
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "features/file_manager/utils/file_picker.h"
+#include "features/file_manager/widget/search/search_dropdowns.h"
 #include "features/permissions/permission_cubit.h"
 #include "features/tags_management/widgets/all_tags_list.h"
 #include "features/tags_management/widgets/edit_tag/edit_tag_dialog.h"
@@ -145,6 +147,14 @@ TEST(DocumentTypeEditorScreens, TitlesActionsAndTooltips) {
     details->aiActive()->click();
     EXPECT_TRUE(details->pathTemplate()->labelFor("99").second) << "an unknown field";
     EXPECT_EQ(details->pathTemplate()->labelFor("99").first, corvanta::tr("common.removed"));
+    // The path panel's buttons leave the focus in the field: a click that moved it would take
+    // the panel, and the button under the mouse, away before the click ends.
+    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(details->pathTemplate(), &in);
+    ASSERT_TRUE(details->pathTemplate()->panel());
+    const auto buttons = details->pathTemplate()->panel()->findChildren<CVButton*>();
+    ASSERT_GE(buttons.size(), 3);
+    for (CVButton* b : buttons) EXPECT_EQ(b->focusPolicy(), Qt::NoFocus) << b->text().toStdString();
     delete dialog;
 }
 
@@ -304,6 +314,22 @@ TEST(PathSelectionMends, NamesNavigationAndFailures) {
     EXPECT_EQ(view.currentPath(), "/A/Broken");
     EXPECT_FALSE(view.error().isEmpty());
     EXPECT_TRUE(view.grab().save(screen("path_selection_failed")));
+
+    // The dialog answers the folder shown when Confirm is pressed, though it is gone (with
+    // its view) by the time the answer is read.
+    repository->failing.clear();
+    auto chosen = showPathSelectionDialog(nullptr, repository, QString("/A"));
+    CorvantaDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<CorvantaDialog*>(w);
+                d && d->isVisible() &&
+                d->accessibleName() == corvanta::tr("common.select_directoy"))
+                dialog = d;
+        return dialog != nullptr;
+    }));
+    qobject_cast<CVButton*>(actionOf(dialog, "confirm"))->click();
+    EXPECT_EQ(QCoro::waitFor(std::move(chosen)), std::optional<QString>("/A"));
 }
 
 namespace {
@@ -594,4 +620,185 @@ TEST(TagOptionsScreens, RowsFollowTheWorkingCopy) {
     EXPECT_TRUE(key->isChecked());
     key->click();
     EXPECT_FALSE(cubit.state().documentType.customFields[1].isAiKeyColumn.value_or(false));
+}
+
+namespace {
+
+// The confirmation a delete asks for, shown over `dialog`, confirmed.
+bool confirmOver(CorvantaDialog* dialog) {
+    CorvantaDialog* confirm = nullptr;
+    if (!waitUntil([&] { return (confirm = dialog->findChild<CorvantaDialog*>()) != nullptr; }))
+        return false;
+    auto* yes = confirm->findChild<CVButton*>(QStringLiteral("dialogConfirm"));
+    if (!yes) return false;
+    yes->click();
+    return true;
+}
+
+}  // namespace
+
+// A delete the backend refuses or fails, and a field it does not create, keep the editor open
+// with an error toast; a new try can follow at once.
+TEST_F(DocumentTypeListsTest, RefusalsKeepTheEditorsOpen) {
+    std::vector<Toast> toasts;
+    services.toast = [&toasts](const Toast& t) { toasts.push_back(t); };
+    auto tag = BackEndcustomFieldResult::newItem(QString("lib-1"), QString("T1"));
+    tag.customFieldName = "Supplier";
+    struct Case {
+        const char* name;
+        const char* op;
+        const char* answer;
+        bool typeEditor;
+    };
+    for (const Case& c :
+         std::vector<Case>{{"type delete false", "deleteDocumentType", "false", true},
+                           {"type delete error", "deleteDocumentType", "error", true},
+                           {"tag delete false", "deleteCustomField", "false", false},
+                           {"tag delete error", "deleteCustomField", "error", false}}) {
+        toasts.clear();
+        peer.setScenario(
+            {{"data", {{"documentTypesByDrive", {{"lib-1", {typeOn(1, "beta", true)}}}}}},
+             {"ops", {{c.op, {{"answer", c.answer}}}}}});
+        CorvantaDialog* dialog = nullptr;
+        if (c.typeEditor) {
+            auto result = std::make_shared<std::optional<BackEndDocumentTypeResult>>();
+            auto stored = BackEndDocumentTypeResult::fromBackEnd(typeOn(1, "beta", true));
+            stored.documentLibraryGuid = "lib-1";
+            dialog = makeDocumentTypeEditDialog(nullptr, services, stored, {}, result);
+        } else {
+            const auto created = runTask(client.updateCustomField(tag));
+            ASSERT_TRUE(created && created->customFieldId) << c.name;
+            EditTagDialogOptions options;
+            options.customField = *created;
+            auto result = std::make_shared<std::optional<BackEndcustomFieldResult>>();
+            dialog = makeEditTagDialog(nullptr, services, options, result);
+        }
+        dialog->show();
+        qobject_cast<CVButton*>(actionOf(dialog, "delete"))->click();
+        ASSERT_TRUE(confirmOver(dialog)) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return !toasts.empty(); })) << c.name;
+        EXPECT_EQ(toasts.front().kind, Toast::Kind::error) << c.name;
+        EXPECT_TRUE(dialog->isVisible()) << c.name << ": the editor stays";
+        EXPECT_TRUE(actionOf(dialog, "delete")->isEnabled()) << c.name;
+        delete dialog;
+    }
+
+    // A field the backend does not create: the type is not sent, the toast says so and Create
+    // can be pressed again.
+    toasts.clear();
+    peer.setScenario({{"ops", {{"updateCustomField", {{"answer", "hasError"}}}}}});
+    auto copy = storedInvoice().copyToTemplate();
+    auto result = std::make_shared<std::optional<BackEndDocumentTypeResult>>();
+    CorvantaDialog* dialog = makeDocumentTypeEditDialog(nullptr, services, copy, {}, result);
+    dialog->show();
+    auto* cubit = dialog->findChild<DocumentTypeEditCubit*>();
+    ASSERT_TRUE(cubit);
+    cubit->updateDocumentLibrary("T1", QString("lib-1"));
+    auto* save = actionOf(dialog, "save");
+    ASSERT_TRUE(save->isEnabled()) << save->toolTip().toStdString();
+    qobject_cast<CVButton*>(save)->click();
+    ASSERT_TRUE(waitUntil([&] { return !toasts.empty(); }));
+    EXPECT_EQ(toasts.front().kind, Toast::Kind::error);
+    EXPECT_TRUE(waitUntil([&] { return save->isEnabled(); }));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(result->has_value());
+    EXPECT_TRUE(dialog->grab().save(screen("editor_field_refused")));
+
+    // The fields are made now, the type itself is refused: the toast says the save failed.
+    toasts.clear();
+    peer.setScenario({{"ops", {{"updateDocumentType", {{"answer", "error"}}}}}});
+    qobject_cast<CVButton*>(save)->click();
+    ASSERT_TRUE(waitUntil([&] { return !toasts.empty(); }));
+    EXPECT_EQ(toasts.front().message, corvanta::tr("common.save_failed"));
+    EXPECT_TRUE(waitUntil([&] { return save->isEnabled(); }));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(result->has_value());
+    delete dialog;
+}
+
+// The tags list: a failed load shows its error and a retry; only the newest load fills the
+// list; a tag made while picking one for a type keeps the type's library.
+TEST_F(DocumentTypeListsTest, TagsListFailuresAndThePickersNewTag) {
+    auto tag = BackEndcustomFieldResult::newItem(QString("lib-1"), QString("T1"));
+    tag.customFieldName = "Supplier";
+    ASSERT_TRUE(runTask(client.updateCustomField(tag)));
+    peer.setScenario({{"ops", {{"allCustomFields", {{"answer", "error"}}}}}});
+    AllTagsOptions options;
+    options.selectMode = true;
+    options.selectedDriveIds = {"lib-1"};
+    QWidget window;
+    window.resize(600, 500);
+    auto* list = new AllTagsList(services, options, {}, {}, &window);
+    list->resize(600, 500);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return !list->loading(); }));
+    EXPECT_TRUE(list->list()->error()->isVisibleTo(&window));
+    EXPECT_TRUE(list->list()->retry()->isVisibleTo(&window));
+    EXPECT_TRUE(list->tags().empty());
+    EXPECT_TRUE(window.grab().save(screen("tag_picker_failed")));
+
+    // A slow load overtaken by a newer one: the newer answer stands.
+    peer.setScenario(
+        {{"ops", {{"allCustomFields", {{"answer", "error"}, {"at", 1}, {"delayMs", 800}}}}}});
+    list->list()->retry()->click();
+    ASSERT_TRUE(list->loading());
+    Q_EMIT list->list()->retryRequested();
+    ASSERT_TRUE(waitUntil([&] { return !list->loading() && list->tags().size() == 1; }));
+    QTest::qWait(1200);
+    EXPECT_EQ(list->tags().size(), 1u) << "the older, failed answer came later and was dropped";
+    EXPECT_FALSE(list->list()->error()->isVisibleTo(&window));
+
+    // Create in the picker: the new tag's library cannot be changed.
+    services.pickers.registry = &libraries;
+    services.pickers.clock = &clock;
+    auto* picker = new AllTagsList(services, options, {}, {}, &window);
+    picker->show();
+    ASSERT_TRUE(waitUntil([&] { return !picker->loading(); }));
+    picker->createButton()->click();
+    EditTagDetails* details = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = w->isVisible() ? w->findChild<EditTagDetails*>() : nullptr) details = d;
+        return details && details->library();
+    }));
+    EXPECT_FALSE(details->library()->dropdown()->isEnabled());
+    auto* tagState = details->window()->findChild<EditTagCubit*>();
+    ASSERT_TRUE(tagState);
+    settleScreens();
+    EXPECT_EQ(tagState->state().tag.docLibId, "lib-1");
+    if (auto* editor = qobject_cast<CorvantaDialog*>(details->window())) editor->reject();
+}
+
+// Remove in a field's options, for each kind of field: the dialog closes, the field leaves the
+// type with the options' edits dropped, and the tag list is drawn without it.
+TEST(TagOptionsScreens, RemoveTakesTheFieldOutOfTheType) {
+    for (int kind : {0, 1, 4, 7, 8, 10}) {
+        FakeClock clock;
+        auto type = storedInvoice();
+        type.customFields[1].customField.typeNumber = kind;
+        DocumentTypeEditCubit cubit(type, {}, clock);
+        QWidget window;
+        window.resize(600, 500);
+        auto* tags = new DocumentTypeEditTags(cubit, {}, &window);
+        tags->resize(600, 500);
+        window.show();
+        settleScreens();
+        // The chip's options button of the second field.
+        CVButton* options = nullptr;
+        for (CVButton* b : tags->findChildren<CVButton*>())
+            if (b->accessibleName() == QLatin1String("Options of Paid")) options = b;
+        ASSERT_TRUE(options) << kind;
+        options->click();
+        settleScreens();
+        CorvantaDialog* dialog = shownDialogNamed(QStringLiteral("Paid"));
+        ASSERT_TRUE(dialog) << kind;
+        auto* view = dialog->findChild<TagOptionsDialog*>();
+        ASSERT_TRUE(view && view->removeButton()) << kind;
+        view->removeButton()->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settleScreens();
+        EXPECT_FALSE(shownDialogNamed(QStringLiteral("Paid"))) << kind;
+        ASSERT_EQ(cubit.state().documentType.customFields.size(), 1u) << kind;
+        EXPECT_EQ(cubit.state().documentType.customFields[0].customField.customFieldId, 11) << kind;
+    }
 }

@@ -1,6 +1,5 @@
 #include "features/document_types_management/widgets/document_types_settings_dialog.h"
 
-#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>

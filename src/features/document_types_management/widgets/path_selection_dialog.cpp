@@ -179,8 +179,12 @@ QCoro::Task<std::optional<QString>> showPathSelectionDialog(
     add->setAccessibleName(corvanta::tr("file_manager.document_types_management.add_new_level"));
     titleRow->addWidget(add);
     auto shown = std::make_shared<QPointer<CorvantaDialog>>();
-    const auto finish = [shown](int code) {
-        return [shown, code] {
+    // The path is taken when Confirm is pressed: the dialog, and the view with it, may be
+    // gone by the time the wait below ends.
+    auto answer = std::make_shared<std::optional<QString>>();
+    const auto finish = [shown, answer, view](int code) {
+        return [shown, answer, view, code] {
+            if (code == CorvantaDialog::confirmed && view) *answer = view->currentPath();
             if (*shown) (*shown)->done(code);
         };
     };
@@ -218,8 +222,8 @@ QCoro::Task<std::optional<QString>> showPathSelectionDialog(
     dialog->setWindowModality(context ? Qt::WindowModal : Qt::ApplicationModal);
     dialog->open();
     const int code = co_await dialogFinished(dialog);
-    if (code != CorvantaDialog::confirmed || !view) co_return std::nullopt;
-    co_return view->currentPath();
+    if (code != CorvantaDialog::confirmed) co_return std::nullopt;
+    co_return *answer;
 }
 
 }  // namespace corvanta

@@ -254,6 +254,10 @@ void SelectItem::build() {
         text_->setAccessibleName(text_->placeholderText());
         connect(text_, &QLineEdit::textEdited, this, [this](const QString& t) { copy_.text = t; });
         row->addWidget(text_, 1);
+        // An option opened for editing takes the keyboard at once.
+        QMetaObject::invokeMethod(
+            text_, [field = text_] { field->setFocus(Qt::OtherFocusReason); },
+            Qt::QueuedConnection);
         info_ = new QLineEdit(copy_.info.value_or(QString()), this);
         info_->setPlaceholderText(corvanta::tr("file_manager.tags_management.selection_desc"));
         info_->setAccessibleName(info_->placeholderText());

@@ -1,0 +1,259 @@
+// Document types and tags driven with a real mouse and keyboard: the account menu's "Manage
+// document types" lists the seeded types; a type made from the gallery for "Invoices", with a
+// folder picked and a new level added, a field dragged to another group and one removed through
+// its chip's options, is created and still listed after a restart; the account menu's "Manage
+// tags" lists the tags and opens the tag editor, new and stored.
+#include <QThread>
+
+#include "end_to_end/real_input_fixture.h"
+
+namespace corvanta::test {
+namespace {
+
+class RealInputDocumentTypesTest : public RealInputTest {
+protected:
+    // Saves the screen under build/screens/document_types/ as <what>.png.
+    void picture(const QString& what) const {
+        screen_.saveScreen(screensDir(QStringLiteral("document_types")) + QLatin1Char('/') + what +
+                           QStringLiteral(".png"));
+    }
+
+    // The account menu's settings entry `entry`.
+    bool openFromAccountMenu(const QString& entry) {
+        if (!click(QStringLiteral("push button"), QStringLiteral("Account menu"))) return false;
+        if (!chooseFromMenu(QStringLiteral("Settings"))) return false;
+        input().key(QStringLiteral("Right"));
+        return chooseFromMenu(entry);
+    }
+
+    // The names of the rows of the shown list named `list`.
+    QStringList rowsOf(const QString& list) const {
+        QStringList out;
+        for (const Element& element : client_.shown(program_->app()))
+            if (element.role == QLatin1String("list") && element.name == list)
+                for (const AtSpiClient::Node& row : client_.children(element.node))
+                    if (client_.roleName(row) == QLatin1String("list item"))
+                        out << client_.name(row);
+        return out;
+    }
+    bool waitRow(const QString& list, const QString& row,
+                 std::chrono::milliseconds deadline = 60s) {
+        return waitFor(
+            [&] {
+                for (const QString& name : rowsOf(list))
+                    if (name.startsWith(row)) return true;
+                return false;
+            },
+            deadline);
+    }
+    // Clicks the first row of `list` whose name begins with `row`.
+    bool clickRow(const QString& list, const QString& row) {
+        std::optional<QRect> place;
+        waitFor(
+            [&] {
+                for (const Element& element : client_.shown(program_->app()))
+                    if (element.role == QLatin1String("list") && element.name == list)
+                        for (const AtSpiClient::Node& node : client_.children(element.node))
+                            if (client_.roleName(node) == QLatin1String("list item") &&
+                                client_.name(node).startsWith(row)) {
+                                const QRect rect = client_.extents(node);
+                                if (rect.isEmpty() || !element.rect.contains(rect.center()))
+                                    return false;
+                                place = rect;
+                                return true;
+                            }
+                return false;
+            },
+            30s);
+        if (place) input().click(place->center());
+        return place.has_value();
+    }
+    // The place of the editor's tag row named `name`.
+    std::optional<QRect> rowPlace(const QString& name) {
+        std::optional<QRect> place;
+        waitFor(
+            [&] {
+                for (const Element& element : client_.shown(program_->app()))
+                    if (element.role == QLatin1String("list") &&
+                        element.name == QLatin1String("Document tags"))
+                        for (const AtSpiClient::Node& node : client_.children(element.node))
+                            if (client_.name(node) == name) {
+                                const QRect rect = client_.extents(node);
+                                if (rect.isEmpty()) return false;
+                                place = rect;
+                                return true;
+                            }
+                return false;
+            },
+            20s);
+        return place;
+    }
+    // The path template of the last document type the backend peer was asked to store.
+    QString storedPath() {
+        QString out;
+        const nlohmann::json requests = peers_->call(peers_->text("backend") + "/requests");
+        if (!requests.is_array()) return out;
+        for (const auto& r : requests) {
+            if (!r.contains("body") || !r["body"].is_object()) continue;
+            const std::string query = r["body"].value("query", std::string());
+            if (query.find("updateDocumentType") == std::string::npos) continue;
+            out = QString::fromStdString(r["body"]["variables"].dump());
+        }
+        const qsizetype at = out.indexOf(QLatin1String("\"pathTemplate\":\""));
+        if (at < 0) return out;
+        const qsizetype from = at + 16;
+        return out.mid(from, out.indexOf(u'"', from) - from);
+    }
+    // Presses an open dialog's button named `name`.
+    bool pressInDialog(const QString& name, std::chrono::milliseconds deadline = 30s) {
+        std::optional<QPoint> at;
+        if (!waitFor([&] { return (at = dialogButton(name)).has_value(); }, deadline)) return false;
+        input().click(*at);
+        return true;
+    }
+};
+
+const QString kManageTypes = QStringLiteral("Manage document types");
+
+TEST_F(RealInputDocumentTypesTest, DocumentTypeFromTheGalleryIsListedAfterARestart) {
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    ASSERT_TRUE(openFromAccountMenu(kManageTypes)) << screenText();
+    for (const char* seeded : {"Contract", "Invoice", "Project report", "Receipt"})
+        ASSERT_TRUE(waitRow(kManageTypes, QString::fromUtf8(seeded))) << seeded << screenText();
+    picture(QStringLiteral("walk-1-manage-document-types"));
+
+    ASSERT_TRUE(
+        click(QStringLiteral("push button"), QStringLiteral("Create document type from template")))
+        << screenText();
+    ASSERT_TRUE(shown({}, QStringLiteral("Invoice template"))) << screenText();
+    picture(QStringLiteral("walk-2-gallery"));
+    ASSERT_TRUE(click({}, QStringLiteral("Invoice template"))) << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Create document type")))
+        << screenText();
+
+    // The library: the picker's menu lists the owned libraries, "Invoices" first; the menu is a
+    // popup that the accessibility tree does not show, so its row is clicked by its place.
+    const auto library = shown(QStringLiteral("push button"), QStringLiteral("Document Library"));
+    ASSERT_TRUE(library) << screenText();
+    ASSERT_TRUE(clickAt(*library));
+    QThread::msleep(800);
+    input().click(QPoint(library->rect.left() + 120, library->rect.bottom() + 34));
+    QThread::msleep(500);
+
+    // A field dragged from "Booking" to the end of "Invoice data"; a chip's options remove
+    // "Keywords".
+    const auto paid = rowPlace(QStringLiteral("Paid"));
+    const auto due = rowPlace(QStringLiteral("Due date"));
+    ASSERT_TRUE(paid && due) << screenText();
+    const QPoint from(paid->left() + 60, paid->center().y());
+    const QPoint to(due->left() + 60, due->bottom() - 3);
+    input().move(from);
+    input().press(XInput::Button::left);
+    QThread::msleep(100);
+    for (int i = 1; i <= 20; ++i) {
+        input().move(from + (to - from) * i / 20);
+        QThread::msleep(30);
+    }
+    QThread::msleep(300);
+    input().move(to + QPoint(0, 1));
+    QThread::msleep(200);
+    input().release(XInput::Button::left);
+    ASSERT_TRUE(waitFor([&] {
+        const QStringList rows = rowsOf(QStringLiteral("Document tags"));
+        return rows.indexOf(QStringLiteral("Paid")) >= 0 &&
+               rows.indexOf(QStringLiteral("Paid")) < rows.indexOf(QStringLiteral("Booking"));
+    })) << rowsOf(QStringLiteral("Document tags")).join(u',').toStdString();
+    picture(QStringLiteral("walk-3-editor-dragged"));
+    const auto keywords = rowPlace(QStringLiteral("Keywords"));
+    ASSERT_TRUE(keywords) << screenText();
+    input().click(QPoint(keywords->right() - 78, keywords->center().y()));
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Remove tag"))) << screenText();
+    ASSERT_TRUE(waitFor([&] {
+        return !rowsOf(QStringLiteral("Document tags")).contains(QStringLiteral("Keywords"));
+    })) << screenText();
+
+    // The path: its panel's "Select folder", the folder "2024", a new level "Archive", then a
+    // level holding the required field "Customer".
+    ASSERT_TRUE(click(QStringLiteral("text"), QStringLiteral("Path *"))) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Select folder")))
+        << screenText();
+    ASSERT_TRUE(waitRow(QStringLiteral("Select folder"), QStringLiteral("2024"))) << screenText();
+    ASSERT_TRUE(clickRow(QStringLiteral("Select folder"), QStringLiteral("2024"))) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Add new level")))
+        << screenText();
+    ASSERT_TRUE(shown({}, QStringLiteral("Create folder"))) << screenText();
+    input().type(QStringLiteral("Archive"));
+    input().key(QStringLiteral("Return"));
+    // The new level is entered at once.
+    ASSERT_TRUE(shown({}, QStringLiteral("/2024/Archive"))) << screenText();
+    picture(QStringLiteral("walk-4-folder-with-new-level"));
+    ASSERT_TRUE(pressInDialog(QStringLiteral("Confirm"))) << screenText();
+    ASSERT_TRUE(waitFor([&] {
+        return !shown(QStringLiteral("dialog"), QStringLiteral("Select folder"), 0s);
+    })) << screenText();
+    const auto path = shown(QStringLiteral("text"), QStringLiteral("Path *"));
+    ASSERT_TRUE(path) << screenText();
+    input().click(QPoint(path->rect.right() - 10, path->rect.center().y()));
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Add new level")))
+        << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Customer"))) << screenText();
+    // Tab leaves the field, which takes its panel away.
+    input().key(QStringLiteral("Tab"));
+    picture(QStringLiteral("walk-5-editor-ready"));
+
+    // Create closes the editor; the new type is listed, and stored with its folder and field.
+    ASSERT_TRUE(pressInDialog(QStringLiteral("Create"))) << screenText();
+    ASSERT_TRUE(waitFor([&] {
+        return !shown(QStringLiteral("dialog"), QStringLiteral("Create document type"), 0s);
+    })) << screenText();
+    const QString made = QStringLiteral("Invoice template - Copy");
+    ASSERT_TRUE(waitRow(kManageTypes, made)) << screenText();
+    EXPECT_TRUE(storedPath().startsWith(QStringLiteral("2024/Archive/[[!")))
+        << storedPath().toStdString();
+    picture(QStringLiteral("walk-6-created"));
+
+    // After a restart the account menu's entry lists it still.
+    program_->kill();
+    program_ = newProgram();
+    ASSERT_TRUE(program_->start(60s));
+    ASSERT_TRUE(shown(QStringLiteral("list item"), kInvoices, 120s)) << screenText();
+    ASSERT_TRUE(openFromAccountMenu(kManageTypes)) << screenText();
+    EXPECT_TRUE(waitRow(kManageTypes, made)) << screenText();
+    picture(QStringLiteral("walk-7-after-restart"));
+}
+
+TEST_F(RealInputDocumentTypesTest, TagsAreListedAndOpenInTheirEditor) {
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    ASSERT_TRUE(openFromAccountMenu(QStringLiteral("Manage tags"))) << screenText();
+    ASSERT_TRUE(waitRow(QStringLiteral("Manage tags"), QStringLiteral("Customer"))) << screenText();
+    picture(QStringLiteral("walk-8-manage-tags"));
+    // A new tag: its name typed, its kind chosen by typing into the closed choice.
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Create tag"))) << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Create tag"))) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("text"), QStringLiteral("Name"))) << screenText();
+    input().type(QStringLiteral("Priority"));
+    ASSERT_TRUE(click(QStringLiteral("combo box"), QStringLiteral("Text"))) << screenText();
+    input().key(QStringLiteral("Escape"));
+    input().type(QStringLiteral("S"));
+    ASSERT_TRUE(shown(QStringLiteral("combo box"), QStringLiteral("Selection"))) << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Add option"))) << screenText();
+    picture(QStringLiteral("walk-9-new-select-tag"));
+    ASSERT_TRUE(pressInDialog(QStringLiteral("Cancel"))) << screenText();
+    ASSERT_TRUE(waitFor([&] {
+        return !shown(QStringLiteral("dialog"), QStringLiteral("Create tag"), 0s);
+    })) << screenText();
+    // A stored tag opens in its editor, with Delete.
+    ASSERT_TRUE(clickRow(QStringLiteral("Manage tags"), QStringLiteral("Customer")))
+        << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Edit tag"))) << screenText();
+    EXPECT_TRUE(dialogButton(QStringLiteral("Delete"))) << screenText();
+    picture(QStringLiteral("walk-10-edit-tag"));
+    ASSERT_TRUE(pressInDialog(QStringLiteral("Cancel"))) << screenText();
+    EXPECT_TRUE(waitFor([&] {
+        return !shown(QStringLiteral("dialog"), QStringLiteral("Edit tag"), 0s);
+    })) << screenText();
+    EXPECT_TRUE(program_->answers(2s));
+}
+
+}  // namespace
+}  // namespace corvanta::test
