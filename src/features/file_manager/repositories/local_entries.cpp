@@ -69,10 +69,14 @@ QString withoutTrailingSeparators(QString path) {
 // An existing entry's path with every link and "." or ".." resolved, in one walk by the kernel:
 // the entry opened as a bare reference and its path read back. weakly_canonical and realpath
 // walk the path again for each of its parts, which a paste of many files pays several times
-// per file. None when the entry is missing or the system does not show the path.
-std::optional<std::filesystem::path> kernelResolved(const char* path) {
+// per file. None when the entry is missing (`missing` then set) or the system does not show
+// the path.
+std::optional<std::filesystem::path> kernelResolved(const char* path, bool* missing = nullptr) {
     const int fd = ::open(path, O_PATH | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        if (missing) *missing = errno == ENOENT;
+        return std::nullopt;
+    }
     char link[32];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     char buffer[PATH_MAX];
@@ -91,11 +95,12 @@ std::optional<std::filesystem::path> kernelResolved(const char* path) {
 // The path with every link and "." or ".." resolved as far as it exists; the rest as written.
 std::optional<std::filesystem::path> resolvedPath(const std::filesystem::path& path) {
 #ifdef Q_OS_LINUX
-    if (auto whole = kernelResolved(path.c_str())) return whole;
+    bool missing = false;
+    if (auto whole = kernelResolved(path.c_str(), &missing)) return whole;
     // A new entry of an existing folder: the folder resolved and the plain name appended, as
     // weakly_canonical would.
     const std::filesystem::path name = path.filename();
-    if (!name.empty() && name != "." && name != ".." && path.has_parent_path() && errno == ENOENT) {
+    if (missing && !name.empty() && name != "." && name != ".." && path.has_parent_path()) {
         if (auto folder = kernelResolved(path.parent_path().c_str())) return *folder / name;
     }
 #endif
