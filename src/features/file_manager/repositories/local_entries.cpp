@@ -531,7 +531,17 @@ bool LibraryFolder::withinRoot(const std::filesystem::path& resolved) const {
     // Every leading part of a resolved path names a real folder, so a path that runs through
     // the library folder as written lies in it; only another spelling of the folder (through
     // a link, with "..") needs the folder resolved, which would cost each file of a paste.
+#ifdef Q_OS_UNIX
+    // Compared as the system's bytes, as the kernel gave them: no conversion per file.
+    const QByteArray folder = QFile::encodeName(withoutTrailingSeparators(root_));
+    const std::string_view written(folder.constData(), std::size_t(folder.size()));
+    const std::string_view path = resolved.native();
+    if (path.starts_with(written) &&
+        (path.size() == written.size() || written.ends_with('/') || path[written.size()] == '/'))
+        return true;
+#else
     if (isWithin(resolved, fsPath(withoutTrailingSeparators(root_)))) return true;
+#endif
     const auto root = resolvedPath(fsPath(root_));
     return root && isWithin(resolved, *root);
 }
