@@ -6,6 +6,7 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
+#include <QHash>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -43,14 +44,54 @@ bool hasOpenQuote(const QString& pattern) {
     return open;
 }
 
-std::unique_ptr<icu::SimpleDateFormat> dateFormat(const QString& pattern, const QString& locale) {
+// Building an ICU format loads its locale's data and compiles its pattern, which costs more
+// than formatting a hundred values; a form of many date or number fields asks for the same few
+// formats again and again. They are kept here (the UI thread's, like every caller), a few
+// dozen at most.
+template <class Format>
+class KeptFormats {
+public:
+    template <class Make>
+    const Format* get(const QString& key, Make&& make) {
+        if (const auto it = kept_.constFind(key); it != kept_.constEnd()) return it->get();
+        if (kept_.size() >= kMostKept) kept_.clear();
+        std::shared_ptr<const Format> made(make());
+        kept_.insert(key, made);
+        return made.get();
+    }
+
+private:
+    static constexpr qsizetype kMostKept = 64;
+    QHash<QString, std::shared_ptr<const Format>> kept_;
+};
+
+// Null for a pattern ICU refuses, kept as well so that it is not built again.
+const icu::SimpleDateFormat* dateFormat(const QString& pattern, const QString& locale) {
     if (pattern.isEmpty() || hasOpenQuote(pattern)) return nullptr;
-    UErrorCode status = U_ZERO_ERROR;
-    auto format =
-        std::make_unique<icu::SimpleDateFormat>(toIcu(pattern), icuLocale(locale), status);
-    if (U_FAILURE(status)) return nullptr;
-    format->setLenient(false);
-    return format;
+    static KeptFormats<icu::SimpleDateFormat> kept;
+    return kept.get(locale + u'\n' + pattern, [&]() -> icu::SimpleDateFormat* {
+        UErrorCode status = U_ZERO_ERROR;
+        auto format =
+            std::make_unique<icu::SimpleDateFormat>(toIcu(pattern), icuLocale(locale), status);
+        if (U_FAILURE(status)) return nullptr;
+        format->setLenient(false);
+        return format.release();
+    });
+}
+
+const icu::DecimalFormat* decimalFormat(const QString& pattern, const QString& locale,
+                                        int decimalDigits) {
+    static KeptFormats<icu::DecimalFormat> kept;
+    const QString key = locale + u'\n' + QString::number(decimalDigits) + u'\n' + pattern;
+    return kept.get(key, [&]() -> icu::DecimalFormat* {
+        UErrorCode status = U_ZERO_ERROR;
+        auto* symbols = new icu::DecimalFormatSymbols(icuLocale(locale), status);
+        auto format = std::make_unique<icu::DecimalFormat>(toIcu(pattern), symbols, status);
+        if (U_FAILURE(status)) return nullptr;
+        format->setMinimumFractionDigits(decimalDigits);
+        format->setMaximumFractionDigits(decimalDigits);
+        return format.release();
+    });
 }
 
 }  // namespace
@@ -61,7 +102,7 @@ QString uiDateLocale() {
 }
 
 QString formatDateTime(const QString& pattern, const QDateTime& value, const QString& locale) {
-    auto format = dateFormat(pattern, locale);
+    const auto* format = dateFormat(pattern, locale);
     if (!format || !value.isValid()) return {};
     icu::UnicodeString out;
     format->format(UDate(value.toMSecsSinceEpoch()), out);
@@ -70,7 +111,7 @@ QString formatDateTime(const QString& pattern, const QDateTime& value, const QSt
 
 std::optional<QDateTime> parseDateTime(const QString& pattern, const QString& text,
                                        const QString& locale) {
-    auto format = dateFormat(pattern, locale);
+    const auto* format = dateFormat(pattern, locale);
     if (!format || text.isEmpty()) return std::nullopt;
     icu::ParsePosition position(0);
     const icu::UnicodeString input = toIcu(text);
@@ -187,14 +228,10 @@ QString NumberFieldFormat::locale() const {
 }
 
 QString NumberFieldFormat::formatDouble(double value) const {
-    UErrorCode status = U_ZERO_ERROR;
-    auto* symbols = new icu::DecimalFormatSymbols(icuLocale(locale()), status);
-    icu::DecimalFormat format(toIcu(pattern()), symbols, status);
-    if (U_FAILURE(status)) return numberTextForm(value);
-    format.setMinimumFractionDigits(decimalDigits);
-    format.setMaximumFractionDigits(decimalDigits);
+    const auto* format = decimalFormat(pattern(), locale(), decimalDigits);
+    if (!format) return numberTextForm(value);
     icu::UnicodeString out;
-    format.format(std::fabs(value), out);
+    format->format(std::fabs(value), out);
     return (value < 0 ? QStringLiteral("-") : QString()) + fromIcu(out);
 }
 

@@ -34,6 +34,10 @@ QDateTime SystemClock::now() const {
     return QDateTime::currentDateTime();
 }
 
+QDateTime SystemClock::nowUtc() const {
+    return QDateTime::currentDateTimeUtc();
+}
+
 std::unique_ptr<Timer> SystemClock::createTimer() {
     return std::make_unique<SystemTimer>();
 }

@@ -25,6 +25,9 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
+    // The same instant in UTC, for measuring spans: a local time is converted through the time
+    // zone rules on every comparison, which a progress sample per small file pays several times.
+    virtual QDateTime nowUtc() const { return now().toUTC(); }
     virtual std::unique_ptr<Timer> createTimer() = 0;
 };
 
@@ -32,6 +35,7 @@ public:
 class SystemClock : public Clock {
 public:
     QDateTime now() const override;
+    QDateTime nowUtc() const override;
     std::unique_ptr<Timer> createTimer() override;
 };
 

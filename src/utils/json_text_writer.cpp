@@ -1,7 +1,10 @@
 #include "utils/json_text_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 namespace corvanta {
@@ -12,6 +15,29 @@ constexpr char kHex[] = "0123456789abcdef";
 // Characters that JSON text cannot hold as they are.
 inline bool needsEscape(unsigned c) {
     return c < 0x20 || c == '"' || c == '\\';
+}
+
+// The index of the first character at or after `from` that needs an escape; `text.size()` when
+// none does. Eight characters are checked at once: escapes are rare, and a large state is
+// mostly plain names and ids.
+std::size_t nextEscape(std::string_view text, std::size_t from) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    std::size_t i = from;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, text.data() + i, 8);
+        const std::uint64_t quote = v ^ (kOnes * '"');
+        const std::uint64_t backslash = v ^ (kOnes * '\\');
+        // A byte below 0x20, a zero byte of `quote` or of `backslash` sets its high bit; a byte
+        // above one that does may be set too, which only sends the eight to the exact check.
+        const std::uint64_t found = ((v - kOnes * 0x20) & ~v) | ((quote - kOnes) & ~quote) |
+                                    ((backslash - kOnes) & ~backslash);
+        if (found & kHigh) break;
+    }
+    for (; i < text.size(); ++i)
+        if (needsEscape(static_cast<unsigned char>(text[i]))) return i;
+    return text.size();
 }
 
 // Appends the escape of one ASCII character that needs one, as the JSON library writes it.
@@ -56,18 +82,12 @@ void dumpInto(std::string& out, const BasicJson& tree) {
     serializer.dump(tree, false, false, 0);
 }
 
-// Appends `text` as UTF-8, with JSON's escapes when `kEscape`; a lone surrogate becomes U+FFFD.
+// Writes `text` as UTF-8 at `p`, with JSON's escapes when `kEscape`; a lone surrogate becomes
+// U+FFFD. `p` has room for kMaxBytesPerUnit bytes per unit; answers the end of what was written.
+constexpr std::size_t kMaxBytesPerUnit = 6;  // an escaped control character: \u00XX
 template <bool kEscape>
-void appendUtf8(std::string& out, const char16_t* text, std::size_t length) {
-    // Written through a small buffer: one append per chunk instead of one per character.
-    constexpr std::size_t kChunk = 256;
-    char buffer[kChunk + 8];
-    char* p = buffer;
+char* writeUtf8(char* p, const char16_t* text, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) {
-        if (p - buffer > std::ptrdiff_t(kChunk)) {
-            out.append(buffer, p);
-            p = buffer;
-        }
         char32_t c = text[i];
         if (c < 0x80) {
             if (kEscape && needsEscape(c))
@@ -99,7 +119,7 @@ void appendUtf8(std::string& out, const char16_t* text, std::size_t length) {
             *p++ = char(0x80 | (c & 0x3F));
         }
     }
-    out.append(buffer, p);
+    return p;
 }
 
 const char16_t* units(const QString& text) {
@@ -109,43 +129,68 @@ const char16_t* units(const QString& text) {
 }  // namespace
 
 std::string utf8Text(const QString& text) {
-    std::string out;
-    out.reserve(std::size_t(text.size()));
-    appendUtf8<false>(out, units(text), std::size_t(text.size()));
+    std::string out(std::size_t(text.size()) * kMaxBytesPerUnit, '\0');
+    const char* end = writeUtf8<false>(out.data(), units(text), std::size_t(text.size()));
+    out.resize(std::size_t(end - out.data()));
     return out;
 }
 
 JsonTextWriter::JsonTextWriter(std::size_t expectedSize) {
-    out_.reserve(expectedSize);
+    out_.resize(std::max<std::size_t>(expectedSize, 64));
+    at_ = out_.data();
+    end_ = at_ + out_.size();
 }
 
-void JsonTextWriter::separate() {
-    if (needComma_) out_ += ',';
-    needComma_ = true;
+void JsonTextWriter::grow(std::size_t bytes) {
+    const std::size_t used = std::size_t(at_ - out_.data());
+    out_.resize(std::max(out_.size() * 2, used + bytes));
+    at_ = out_.data() + used;
+    end_ = out_.data() + out_.size();
+}
+
+void JsonTextWriter::put(std::string_view bytes) {
+    std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+    at_ += bytes.size();
+}
+
+const std::string& JsonTextWriter::text() const {
+    // Cut to the text; the next write makes room again.
+    out_.resize(std::size_t(at_ - out_.data()));
+    at_ = out_.data() + out_.size();
+    end_ = at_;
+    return out_;
+}
+
+std::string JsonTextWriter::take() {
+    text();
+    std::string taken = std::move(out_);
+    out_.clear();
+    at_ = end_ = out_.data();
+    return taken;
 }
 
 JsonTextWriter& JsonTextWriter::beginObject() {
     separate();
-    out_ += '{';
+    put('{');
     needComma_ = false;
     return *this;
 }
 
 JsonTextWriter& JsonTextWriter::endObject() {
-    out_ += '}';
+    put('}');
     needComma_ = true;
     return *this;
 }
 
 JsonTextWriter& JsonTextWriter::beginArray() {
     separate();
-    out_ += '[';
+    put('[');
     needComma_ = false;
     return *this;
 }
 
 JsonTextWriter& JsonTextWriter::endArray() {
-    out_ += ']';
+    put(']');
     needComma_ = true;
     return *this;
 }
@@ -153,7 +198,7 @@ JsonTextWriter& JsonTextWriter::endArray() {
 JsonTextWriter& JsonTextWriter::key(std::string_view name) {
     separate();
     appendEscaped(name);
-    out_ += ':';
+    put(':');
     // The member's value follows without a comma.
     needComma_ = false;
     return *this;
@@ -161,9 +206,12 @@ JsonTextWriter& JsonTextWriter::key(std::string_view name) {
 
 JsonTextWriter& JsonTextWriter::value(const QString& text) {
     separate();
-    out_ += '"';
-    appendUtf8<true>(out_, units(text), std::size_t(text.size()));
-    out_ += '"';
+    const std::size_t length = std::size_t(text.size());
+    char* p = room(length * kMaxBytesPerUnit + 2);
+    *p++ = '"';
+    p = writeUtf8<true>(p, units(text), length);
+    *p++ = '"';
+    at_ = p;
     return *this;
 }
 
@@ -175,9 +223,8 @@ JsonTextWriter& JsonTextWriter::value(std::string_view text) {
 
 JsonTextWriter& JsonTextWriter::value(long long number) {
     separate();
-    char buffer[24];
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, number).ptr;
-    out_.append(buffer, end);
+    char* p = room(24);
+    at_ = std::to_chars(p, p + 24, number).ptr;
     return *this;
 }
 
@@ -186,51 +233,62 @@ JsonTextWriter& JsonTextWriter::value(double number) {
     separate();
     char buffer[32];
     auto end = std::to_chars(buffer, buffer + sizeof buffer, number).ptr;
-    out_.append(buffer, end);
+    put(std::string_view(buffer, std::size_t(end - buffer)));
     // Stays a floating-point number when read back.
     if (std::string_view(buffer, std::size_t(end - buffer)).find_first_of(".eE") ==
         std::string_view::npos)
-        out_ += ".0";
+        put(".0");
     return *this;
 }
 
 JsonTextWriter& JsonTextWriter::value(bool flag) {
     separate();
-    out_ += flag ? "true" : "false";
+    put(flag ? std::string_view("true") : std::string_view("false"));
     return *this;
 }
 
 JsonTextWriter& JsonTextWriter::null() {
     separate();
-    out_ += "null";
+    put("null");
     return *this;
 }
 
+// A tree is printed by the library into a text of its own and copied in: the library appends
+// to a string, which this writer's string, longer than its text, cannot take.
 JsonTextWriter& JsonTextWriter::value(const nlohmann::json& tree) {
     separate();
-    dumpInto(out_, tree);
+    std::string printed;
+    dumpInto(printed, tree);
+    put(printed);
     return *this;
 }
 
 JsonTextWriter& JsonTextWriter::value(const nlohmann::ordered_json& tree) {
     separate();
-    dumpInto(out_, tree);
+    std::string printed;
+    dumpInto(printed, tree);
+    put(printed);
     return *this;
 }
 
 void JsonTextWriter::appendEscaped(std::string_view utf8) {
-    out_ += '"';
+    char* p = room(utf8.size() + 2);
+    *p++ = '"';
     std::size_t run = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
+    for (std::size_t i = nextEscape(utf8, 0); i < utf8.size(); i = nextEscape(utf8, i + 1)) {
         const auto c = static_cast<unsigned char>(utf8[i]);
-        if (!needsEscape(c)) continue;
-        out_.append(utf8.data() + run, i - run);
-        char buffer[6];
-        out_.append(buffer, escapeAscii(buffer, c));
+        std::memcpy(p, utf8.data() + run, i - run);
+        p += i - run;
         run = i + 1;
+        // The escape is longer than the character: room for it and for the rest.
+        at_ = p;
+        p = room(kMaxBytesPerUnit + (utf8.size() - run) + 1);
+        p = escapeAscii(p, c);
     }
-    out_.append(utf8.data() + run, utf8.size() - run);
-    out_ += '"';
+    std::memcpy(p, utf8.data() + run, utf8.size() - run);
+    p += utf8.size() - run;
+    *p++ = '"';
+    at_ = p;
 }
 
 }  // namespace corvanta

@@ -37,14 +37,32 @@ public:
     JsonTextWriter& value(const nlohmann::json& tree);
     JsonTextWriter& value(const nlohmann::ordered_json& tree);
 
-    const std::string& text() const { return out_; }
-    std::string take() { return std::move(out_); }
+    const std::string& text() const;
+    std::string take();
 
 private:
-    void separate();
+    // Room for `bytes` more at the write position.
+    char* room(std::size_t bytes) {
+        if (std::size_t(end_ - at_) < bytes) grow(bytes);
+        return at_;
+    }
+    void grow(std::size_t bytes);
+    void put(char c) { *room(1) = c, ++at_; }
+    void put(std::string_view bytes);
+    void separate() {
+        char* p = room(1);
+        if (needComma_) *p++ = ',';
+        at_ = p;
+        needComma_ = true;
+    }
     void appendEscaped(std::string_view utf8);
 
-    std::string out_;
+    // The text is written straight into the string's bytes up to `at_`; the string is longer,
+    // its length being the room reserved, and is cut to the text when handed out. Appending
+    // through the string instead checks its room and ends it with a zero on every piece.
+    mutable std::string out_;
+    mutable char* at_ = nullptr;
+    mutable char* end_ = nullptr;
     // A value was written at this level, so the next one needs a comma.
     bool needComma_ = false;
 };

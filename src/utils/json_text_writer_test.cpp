@@ -107,3 +107,23 @@ TEST(JsonTextWriter, NestedValuesKeepTheirOrderAndSeparators) {
 }
 
 }  // namespace
+
+// UTF-8 texts and keys are checked eight bytes at a time for characters to escape: each such
+// character at every position of texts up to three words long, and bytes above 0x7F beside
+// them, come out as the JSON library writes them, also when the writer must grow on the way.
+TEST(JsonTextWriter, EscapesAtEveryPositionOfUtf8Texts) {
+    for (const char special : {'"', '\\', '\n', '\x01', '\x1F'}) {
+        for (std::size_t length = 1; length <= 24; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string text(length, 'k');
+                text[at] = special;
+                if (at + 1 < length) text.insert(at + 1, "\xC3\xA9");
+                JsonTextWriter w(1);  // smaller than any text: every piece grows it
+                w.beginObject().key(text).value(std::string_view(text)).endObject();
+                const std::string expected = json{{text, text}}.dump();
+                ASSERT_EQ(w.take(), expected)
+                    << "special " << int(special) << " at " << at << " of " << length;
+            }
+        }
+    }
+}

@@ -16,8 +16,13 @@
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+
+#include <cstdio>
+#include <string_view>
 
 #include <cstdint>
 
@@ -60,8 +65,45 @@ QString withoutTrailingSeparators(QString path) {
     return path;
 }
 
+#ifdef Q_OS_LINUX
+// An existing entry's path with every link and "." or ".." resolved, in one walk by the kernel:
+// the entry opened as a bare reference and its path read back. weakly_canonical and realpath
+// walk the path again for each of its parts, which a paste of many files pays several times
+// per file. None when the entry is missing (`missing` then set) or the system does not show
+// the path.
+std::optional<std::filesystem::path> kernelResolved(const char* path, bool* missing = nullptr) {
+    const int fd = ::open(path, O_PATH | O_CLOEXEC);
+    if (fd < 0) {
+        if (missing) *missing = errno == ENOENT;
+        return std::nullopt;
+    }
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink(link, buffer, sizeof buffer);
+    ::close(fd);
+    // Anything but a plain absolute path ("/ (deleted)", a pipe, a cut-off path) is left to the
+    // library.
+    if (length <= 0 || std::size_t(length) >= sizeof buffer || buffer[0] != '/')
+        return std::nullopt;
+    const std::string_view text(buffer, std::size_t(length));
+    if (text.ends_with(" (deleted)")) return std::nullopt;
+    return std::filesystem::path(text);
+}
+#endif
+
 // The path with every link and "." or ".." resolved as far as it exists; the rest as written.
 std::optional<std::filesystem::path> resolvedPath(const std::filesystem::path& path) {
+#ifdef Q_OS_LINUX
+    bool missing = false;
+    if (auto whole = kernelResolved(path.c_str(), &missing)) return whole;
+    // A new entry of an existing folder: the folder resolved and the plain name appended, as
+    // weakly_canonical would.
+    const std::filesystem::path name = path.filename();
+    if (missing && !name.empty() && name != "." && name != ".." && path.has_parent_path()) {
+        if (auto folder = kernelResolved(path.parent_path().c_str())) return *folder / name;
+    }
+#endif
     std::error_code ec;
     std::filesystem::path out = std::filesystem::weakly_canonical(path, ec);
     if (ec) return std::nullopt;
@@ -259,12 +301,135 @@ FileManagerFile fileRecord(const QString& path, const EntryStatus& status) {
     return fileRecord(parentPath(path), baseName(path), path, status);
 }
 
-void copyReplacing(const QString& from, const QString& to) {
-    std::error_code ec;
-    if (std::filesystem::exists(fsPath(to), ec) &&
-        std::filesystem::equivalent(fsPath(from), fsPath(to), ec))
+namespace {
+
+#ifdef Q_OS_LINUX
+// Closes a descriptor when it goes out of scope.
+struct ClosingFd {
+    int fd = -1;
+    ~ClosingFd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+std::error_code errnoCode() {
+    return std::error_code(errno, std::generic_category());
+}
+
+// Copies the rest of `in` into `out` (`size` bytes as the source's status had it): the kernel
+// copies or shares the bytes where the file systems allow it, read and write do the rest and
+// whatever lies past `size`.
+bool copyFileBytes(int in, int out, off_t size) {
+    off_t copied = 0;
+    while (copied < size) {
+        const ssize_t n =
+            ::copy_file_range(in, nullptr, out, nullptr, std::size_t(size - copied), 0);
+        if (n > 0) {
+            copied += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP &&
+            errno != EPERM)
+            return false;
+        break;
+    }
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer + done, std::size_t(n - done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            done += w;
+        }
+    }
+}
+
+// The copy by plain system calls: a paste of many small files pays little more than the copy
+// of their bytes (the library's copy checks both paths again and walks each several times).
+bool copyEntryInto(const QString& from, const QString& to, bool sameIsDone) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    ClosingFd in{::open(source.constData(), O_RDONLY | O_CLOEXEC)};
+    struct stat sourceStatus;
+    if (in.fd < 0 || ::fstat(in.fd, &sourceStatus) != 0)
+        fail(QStringLiteral("Cannot copy to"), to, errnoCode());
+    if (!S_ISREG(sourceStatus.st_mode))
+        fail(QStringLiteral("Cannot copy to"), to, std::make_error_code(std::errc::not_supported));
+    struct stat targetStatus;
+    const bool targetExists = ::stat(target.constData(), &targetStatus) == 0;
+    const bool targetMissing = !targetExists && errno == ENOENT;
+    if (targetExists && targetStatus.st_dev == sourceStatus.st_dev &&
+        targetStatus.st_ino == sourceStatus.st_ino) {
+        if (sameIsDone) return false;
         fail(QStringLiteral("Cannot copy a file onto itself"), to,
              std::make_error_code(std::errc::file_exists));
+    }
+    const QString folder = parentPath(to);
+    if (targetMissing) {
+        // A new name: the copy is made as a file without a name and linked in once complete,
+        // which spares the folder a temporary entry and its rename (a third of a small file's
+        // copy). Where the file system has no such files, or the name was taken meanwhile, the
+        // copy goes the way below.
+        ClosingFd unnamed{::open(QFile::encodeName(folder).constData(),
+                                 O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR)};
+        if (unnamed.fd >= 0) {
+            if (!copyFileBytes(in.fd, unnamed.fd, sourceStatus.st_size) ||
+                ::fchmod(unnamed.fd, sourceStatus.st_mode & 07777) != 0)
+                fail(QStringLiteral("Cannot copy to"), to, errnoCode());
+            char link[32];
+            std::snprintf(link, sizeof link, "/proc/self/fd/%d", unnamed.fd);
+            if (::linkat(AT_FDCWD, link, AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0) {
+                if (::close(std::exchange(unnamed.fd, -1)) == 0) return true;
+                const std::error_code ec = errnoCode();
+                ::unlink(target.constData());
+                fail(QStringLiteral("Cannot copy to"), to, ec);
+            }
+            if (::lseek(in.fd, 0, SEEK_SET) != 0)
+                fail(QStringLiteral("Cannot copy to"), to, errnoCode());
+        }
+    }
+    // A unique name beside the target, then one rename over it.
+    const QString name = baseName(to);
+    QByteArray temporary;
+    ClosingFd out;
+    for (int i = 0; out.fd < 0; ++i) {
+        temporary = QFile::encodeName(join(folder, QStringLiteral(".%1.part%2").arg(name).arg(i)));
+        out.fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IWUSR);
+        if (out.fd < 0 && errno != EEXIST) fail(QStringLiteral("Cannot copy to"), to, errnoCode());
+    }
+    const bool copied = copyFileBytes(in.fd, out.fd, sourceStatus.st_size) &&
+                        ::fchmod(out.fd, sourceStatus.st_mode & 07777) == 0;
+    std::error_code ec = copied ? std::error_code() : errnoCode();
+    if (::close(std::exchange(out.fd, -1)) != 0 && !ec) ec = errnoCode();
+    if (!ec && ::rename(temporary.constData(), target.constData()) != 0) {
+        ec = errnoCode();
+        ::unlink(temporary.constData());
+        fail(QStringLiteral("Cannot replace"), to, ec);
+    }
+    if (ec) {
+        ::unlink(temporary.constData());
+        fail(QStringLiteral("Cannot copy to"), to, ec);
+    }
+    return true;
+}
+#else
+bool copyEntryInto(const QString& from, const QString& to, bool sameIsDone) {
+    std::error_code ec;
+    if (std::filesystem::exists(fsPath(to), ec) &&
+        std::filesystem::equivalent(fsPath(from), fsPath(to), ec)) {
+        if (sameIsDone) return false;
+        fail(QStringLiteral("Cannot copy a file onto itself"), to,
+             std::make_error_code(std::errc::file_exists));
+    }
     // A unique name beside the target, then one rename over it.
     QString temporary;
     for (int i = 0;; ++i) {
@@ -279,6 +444,18 @@ void copyReplacing(const QString& from, const QString& to) {
         std::filesystem::remove(fsPath(temporary), ignored);
         fail(QStringLiteral("Cannot replace"), to, ec);
     }
+    return true;
+}
+#endif
+
+}  // namespace
+
+void copyReplacing(const QString& from, const QString& to) {
+    copyEntryInto(from, to, false);
+}
+
+bool copyUnlessSame(const QString& from, const QString& to) {
+    return copyEntryInto(from, to, true);
 }
 
 void moveReplacing(const QString& from, const QString& to) {
@@ -346,17 +523,34 @@ QString LibraryFolder::entry(const QString& id) const {
     const std::filesystem::path name = given.filename();
     if (!given.is_absolute() || name.empty() || name == "." || name == "..") outsideLibrary(id);
     const auto folder = resolvedPath(given.parent_path());
-    const auto root = resolvedPath(fsPath(root_));
-    if (!folder || !root || !isWithin(*folder, *root)) outsideLibrary(id);
+    if (!folder || !withinRoot(*folder)) outsideLibrary(id);
     return fromFsPath(*folder / name);
+}
+
+bool LibraryFolder::withinRoot(const std::filesystem::path& resolved) const {
+    // Every leading part of a resolved path names a real folder, so a path that runs through
+    // the library folder as written lies in it; only another spelling of the folder (through
+    // a link, with "..") needs the folder resolved, which would cost each file of a paste.
+#ifdef Q_OS_UNIX
+    // Compared as the system's bytes, as the kernel gave them: no conversion per file.
+    const QByteArray folder = QFile::encodeName(withoutTrailingSeparators(root_));
+    const std::string_view written(folder.constData(), std::size_t(folder.size()));
+    const std::string_view path = resolved.native();
+    if (path.starts_with(written) &&
+        (path.size() == written.size() || written.ends_with('/') || path[written.size()] == '/'))
+        return true;
+#else
+    if (isWithin(resolved, fsPath(withoutTrailingSeparators(root_)))) return true;
+#endif
+    const auto root = resolvedPath(fsPath(root_));
+    return root && isWithin(resolved, *root);
 }
 
 QString LibraryFolder::resolved(const QString& id) const {
     const std::filesystem::path given = fsPath(withoutTrailingSeparators(id));
     if (!given.is_absolute()) outsideLibrary(id);
     const auto path = resolvedPath(given);
-    const auto root = resolvedPath(fsPath(root_));
-    if (!path || !root || !isWithin(*path, *root)) outsideLibrary(id);
+    if (!path || !withinRoot(*path)) outsideLibrary(id);
     return fromFsPath(*path);
 }
 

@@ -4,6 +4,7 @@
 // built from them.
 #include <QString>
 #include <QStringList>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +77,9 @@ using corvanta::isPlainName;
 // Copies `from` over `to` through a temporary file beside `to`, so that a failed copy leaves
 // an existing `to` as it was. Throws FileSystemError.
 void copyReplacing(const QString& from, const QString& to);
+// The same, except that a `to` that is `from` itself is left as it is: false then, true when
+// copied.
+bool copyUnlessSame(const QString& from, const QString& to);
 // Moves `from` to `to`, replacing a file there. Throws FileSystemError.
 void moveReplacing(const QString& from, const QString& to);
 // Renames without replacing anything. Throws FileSystemError.
@@ -110,6 +114,9 @@ public:
     QString resolved(const QString& id) const;
 
 private:
+    // `resolved`, a resolved path, is the library folder or lies below it.
+    bool withinRoot(const std::filesystem::path& resolved) const;
+
     QString root_;
 };
 

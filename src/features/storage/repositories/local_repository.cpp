@@ -49,6 +49,14 @@ QString readableInLibrary(const IFileManagerRepository& repository, const QStrin
     return libraryFolder(repository).resolved(id);
 }
 
+// The record of a file just written at `path`, a resolved path inside the library, under the
+// id `id` the caller spells it by; none when it is no file (anymore).
+std::optional<FileManagerFile> writtenFile(const QString& id, const QString& path) {
+    const auto s = local::status(path);
+    if (!s || s->isDirectory) return std::nullopt;
+    return local::fileRecord(id, *s);
+}
+
 FileManagerFile requireFile(const QString& path) {
     const auto s = local::status(path);
     if (!s || s->isDirectory) throw FileSystemError(QStringLiteral("No file at %1").arg(path));
@@ -171,9 +179,10 @@ QCoro::Task<std::optional<FileManagerDirectory>> LocalRepository::getEmptyDirect
 }
 
 QCoro::Task<std::optional<FileManagerFile>> LocalRepository::getFile(QString fileId) {
-    if (!insideLibrary(*this, fileId)) co_return std::nullopt;
+    // The status first: a name that is free (the common answer of a check before a copy) needs
+    // no resolving.
     const auto s = local::status(fileId);
-    if (!s || s->isDirectory) co_return std::nullopt;
+    if (!s || s->isDirectory || !insideLibrary(*this, fileId)) co_return std::nullopt;
     co_return local::fileRecord(fileId, *s);
 }
 
@@ -232,8 +241,9 @@ QCoro::Task<std::optional<FileManagerFile>> LocalRepository::copyFile(
     const QString folder = libraryFolder(holder).resolved(targetFolderId);
     requireFile(source);
     const QString name = local::baseName(file.id);
-    local::copyReplacing(source, local::join(folder, name));
-    co_return co_await holder.getFile(local::join(targetFolderId, name));
+    const QString path = local::join(folder, name);
+    local::copyReplacing(source, path);
+    co_return writtenFile(local::join(targetFolderId, name), path);
 }
 
 QCoro::Task<void> LocalRepository::deleteItem(QString itemId, bool) {
@@ -298,9 +308,9 @@ QCoro::Task<std::optional<FileManagerFile>> LocalRepository::uploadLocalFile(
         requireFile(localPath);
         const QString path = local::join(folder, target);
         // The copy is already in place when it is the target itself.
-        if (!local::sameEntry(localPath, path)) local::copyReplacing(localPath, path);
+        local::copyUnlessSame(localPath, path);
         progress(100, std::nullopt);
-        co_return co_await getFile(local::join(directory->id, target));
+        co_return writtenFile(local::join(directory->id, target), path);
     } catch (const ActionException& e) {
         progress(100, e);
     } catch (const std::exception& e) {

@@ -631,3 +631,64 @@ TEST_F(LocalRepositoryTest, DeletingALinkRemovesTheLinkWhateverItsSpelling) {
     }
 }
 #endif
+
+// A copy appears whole under its name or not at all: a new name and a replaced file hold the
+// source's bytes and permissions, and no temporary entry is left in the folder.
+TEST_F(LocalRepositoryTest, CopiesAppearWholeWithTheSourcesPermissions) {
+    const QString big = root + "/big.bin";
+    QByteArray bytes(3 * 1024 * 1024 + 17, 'b');
+    for (int i = 0; i < bytes.size(); i += 4096) bytes[i] = char(i / 4096);
+    writeFile(big, bytes);
+#ifdef Q_OS_UNIX
+    ::chmod(QFile::encodeName(big).constData(), 0640);
+#endif
+    const FileManagerFile source = *runTask(repo->getFile(big));
+    const QString into = root + "/Reports";
+    writeFile(into + "/notes.txt", "old and longer than the new one");
+    const FileManagerFile notes = *runTask(repo->getFile(root + "/notes.txt"));
+    for (const FileManagerFile& file : {source, notes}) {
+        SCOPED_TRACE(file.name.toStdString());
+        const auto copied = runTask(repo->copyFile(nullptr, file, into, ""));
+        ASSERT_TRUE(copied);
+        EXPECT_EQ(copied->id, into + "/" + file.name);
+        EXPECT_EQ(copied->size, file.size);
+        EXPECT_EQ(readFile(copied->id), readFile(file.id));
+        EXPECT_EQ(QFileInfo(copied->id).permissions(), QFileInfo(file.id).permissions());
+    }
+    EXPECT_EQ(QDir(into).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"big.bin", "notes.txt"}));
+
+    // An upload over its own source keeps it; one under a new name copies it.
+    const FileManagerDirectory reports = folder("Reports");
+    const auto upload = [&](const QString& name, const QString& from) {
+        return runTask(repo->uploadLocalFile(name, from, reports, {}, {}, nullptr, {}, nullptr,
+                                             std::nullopt, true));
+    };
+    EXPECT_EQ(upload("big.bin", into + "/big.bin")->size, bytes.size());
+    EXPECT_EQ(readFile(into + "/big.bin"), bytes);
+    EXPECT_EQ(upload("again.bin", into + "/big.bin")->size, bytes.size());
+    EXPECT_EQ(readFile(into + "/again.bin"), bytes);
+    EXPECT_EQ(QDir(into).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"again.bin", "big.bin", "notes.txt"}));
+}
+
+// A library whose folder is named through a link: its own ids are served under that name,
+// ids of the folder beside it are not.
+TEST_F(LocalRepositoryTest, ALibraryNamedThroughALinkKeepsItsBounds) {
+    const QString linked = tmp.path() + "/zur Bibliothek";
+    ASSERT_TRUE(QFile::link(root, linked));
+    writeFile(tmp.path() + "/neben.txt", "beside");
+    DocumentLibraryInfo info;
+    info.lib.id = linked;
+    LocalRepository through(info, TenantInfo{});
+    const auto notes = runTask(through.getFile(linked + "/notes.txt"));
+    ASSERT_TRUE(notes);
+    const auto copied = runTask(through.copyFile(nullptr, *notes, linked + "/Reports", ""));
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->id, linked + "/Reports/notes.txt");
+    EXPECT_EQ(readFile(root + "/Reports/notes.txt"), "notes");
+    EXPECT_FALSE(runTask(through.getFile(linked + "/../neben.txt")));
+    EXPECT_FALSE(runTask(through.getFile(tmp.path() + "/neben.txt")));
+    EXPECT_THROW(runTask(through.copyFile(nullptr, *notes, tmp.path(), "")), ActionException);
+    EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/notes.txt"));
+}

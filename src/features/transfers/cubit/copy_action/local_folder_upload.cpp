@@ -108,7 +108,7 @@ QCoro::Task<void> LocalFolderUpload::uploadFiles(QStringList paths, FileManagerD
         if (base.startsWith(QLatin1Char('.')) || base.startsWith(QLatin1Char('~'))) continue;
         entry_.currentlyPastingFile = FileManagerFile::temp(base, path, services_.clock.now());
         entry_.currentlyPastingDir.reset();
-        entry_.progress = TransferProgress(info.size(), services_.clock.now());
+        entry_.progress = TransferProgress(info.size(), services_.clock.nowUtc());
         write();
         auto reported = std::make_shared<std::optional<ActionException>>();
         std::optional<FileManagerFile> stored;
@@ -126,7 +126,7 @@ QCoro::Task<void> LocalFolderUpload::uploadFiles(QStringList paths, FileManagerD
                     return;
                 }
                 entry_.progress =
-                    entry_.progress.advancedToPercentage(done ? 100 : p, services_.clock.now());
+                    entry_.progress.advancedToPercentage(done ? 100 : p, services_.clock.nowUtc());
                 services_.queue.updateProgress(std::make_shared<PasteAction>(entry_));
             };
             stored = co_await repository_->autoUploadLocalFile(std::move(request));

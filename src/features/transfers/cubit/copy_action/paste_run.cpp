@@ -78,13 +78,13 @@ void PasteRun::startFile(const FileManagerFile& file, int phases) {
     entry_.currentlyPastingFile = file;
     entry_.currentlyPastingDir.reset();
     fileBytes_ = file.size;
-    entry_.progress = TransferProgress(file.size * phases, services_.clock.now());
+    entry_.progress = TransferProgress(file.size * phases, services_.clock.nowUtc());
     services_.queue.updateProgress(std::make_shared<PasteAction>(entry_));
 }
 
 void PasteRun::progress(int phase, double percentage) {
     const qint64 done = phase * fileBytes_ + qint64(double(fileBytes_) * percentage / 100.0);
-    TransferProgress next = entry_.progress.advanced(done, services_.clock.now());
+    TransferProgress next = entry_.progress.advanced(done, services_.clock.nowUtc());
     if (next == entry_.progress) return;
     entry_.progress = next;
     services_.queue.updateProgress(std::make_shared<PasteAction>(entry_));
@@ -110,7 +110,7 @@ void PasteRun::show(const FileManagerFile& stored, bool reloadTags) {
 
 void PasteRun::showPending(bool now) {
     if (unshown_.empty()) return;
-    const QDateTime time = services_.clock.now();
+    const QDateTime time = services_.clock.nowUtc();
     if (!now && lastShown_.isValid() && lastShown_.msecsTo(time) < kShowInterval.count()) return;
     lastShown_ = time;
     std::vector<FileManagerFile> files = std::move(unshown_);
