@@ -28,10 +28,10 @@
 namespace corvanta {
 
 struct SearchView;
-// In features/smart_search/models/search_view.h.
+// In models/search_view.h.
 struct SearchEngineQuery;
 struct SearchViewsAnswer;
-// In features/task_board/models/task_board.h.
+// In models/task_board.h.
 struct TaskBoard;
 class BackendTokenProvider;
 class Clock;
@@ -305,7 +305,7 @@ public:
         QString path, QStringList driveIds, std::optional<qint64> cacheId);
     // Every entry is marked global.
     QCoro::Task<Predicted<BackEndDocTypePrediction>> predictGlobalDocumentTypes(QString path,
-                                                                               QString tenantId);
+                                                                                QString tenantId);
     QCoro::Task<Predicted<CustomFieldPrediction>> predictTags(QString mappingId,
                                                               qint64 extractCacheId, QString path);
     QCoro::Task<Predicted<CustomFieldPrediction>> predictGlobalTags(QString mappingId,

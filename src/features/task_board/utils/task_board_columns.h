@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "features/task_board/models/task_board.h"
+#include "models/task_board.h"
 
 namespace corvanta {
 
