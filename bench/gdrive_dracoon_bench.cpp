@@ -8,7 +8,7 @@
 
 #include <QUrlQuery>
 
-#include "features/document_library/models/tenant_info.h"
+#include "models/tenant_info.h"
 #include "features/storage/repositories/dracoon_repository.h"
 #include "features/storage/repositories/google_drive_repository.h"
 #include "peer_floors.h"

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "brief_run.h"
-#include "features/document_library/models/document_libraries_state.h"
+#include "models/document_libraries_state.h"
 #include "features/workspace_sync/workspace_sync.h"
 #include "floor_ratio.h"
 

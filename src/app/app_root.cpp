@@ -36,18 +36,15 @@
 #include "features/document_types_management/widgets/path_selection_dialog.h"
 #include "features/file_manager/cubit/file_manager_favorites.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
+#include "features/file_manager/cubit/item_actions.h"
 #include "features/file_manager/cubit/notifications/backend_notifications.h"
 #include "features/file_manager/cubit/tabs_manager_cubit.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "features/file_manager/cubit/thumbnails_cache.h"
 #include "features/file_manager/pages/file_manager_page.h"
-#include "features/file_manager/utils/file_manager_extensions.h"
 #include "features/file_manager/utils/library_lookup.h"
-#include "features/file_manager/widget/file_dialog_picker.h"
 #include "features/file_manager/widget/toolbar/item_action_runner.h"
 #include "features/file_manager/widget/toolbar/toolbar.h"
-#include "features/file_manager/widgets/item_dialogs.h"
-#include "features/file_manager/widgets/recycle_bin_dialog.h"
 #include "features/setup/pages/setup_page.h"
 #include "features/setup/widgets/tab_setup_card.h"
 #include "features/splash_screen/pages/splash_screen_page.h"
@@ -56,12 +53,6 @@
 #include "features/theme/theme_cubit.h"
 #include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/transfers/cubit/actions_view/actions_view_cubit.h"
-#include "features/transfers/cubit/copy_action/conversion_services.h"
-#include "features/transfers/cubit/copy_action/copy_action_cubit.h"
-#include "features/transfers/cubit/download/download_file_cubit.h"
-#include "features/transfers/cubit/file_exists/file_exists_cubit.h"
-#include "features/transfers/cubit/upload/upload_file_cubit.h"
-#include "features/transfers/widget/file_upload/file_upload_dialog.h"
 #include "features/workspace_sync/workspace_sync.h"
 #include "layout_utils/layout_utils.h"
 #include "utils/auth/client/http_client_utils.h"
@@ -287,114 +278,6 @@ void App::registerSetupPage() {
                             });
 }
 
-namespace {
-
-// The platform's file dialog, then the upload dialog for the chosen paths.
-QCoro::Task<void> pickAndUpload(FileUploadTargets targets, std::shared_ptr<FileManagerCubit> tab,
-                                QPointer<QWidget> screen, bool folder) {
-    FileDialogPicker picker(screen);
-    QStringList paths;
-    if (folder) {
-        const auto chosen = co_await picker.pickFolder();
-        if (chosen) paths << *chosen;
-    } else {
-        paths = co_await picker.pickFiles(true);
-    }
-    if (paths.isEmpty() || !screen) co_return;
-    co_await showFileUploadDialog(targets, std::move(tab), std::move(paths), {}, screen);
-}
-
-QCoro::Task<void> pickAndDownload(DownloadFileCubit& downloads,
-                                  InAppNotificationUtils* notifications,
-                                  std::vector<FileManagerFile> files,
-                                  std::shared_ptr<IFileManagerRepository> repository,
-                                  QPointer<QWidget> screen) {
-    FileDialogPicker picker(screen);
-    co_await downloadFiles(DownloadCommands{downloads, picker, notifications}, std::move(files),
-                           std::move(repository));
-}
-
-QCoro::Task<void> convertToPdf(CopyActionCubit& transfers, FileManagerFile file,
-                               std::shared_ptr<FileManagerCubit> tab) {
-    try {
-        co_await transfers.runPDFConvertionUpload(file.id, tab->repositoryPtr(), tab);
-    } catch (const std::exception& error) {
-        qDebug() << "The file could not be converted to PDF:" << error.what();
-    }
-}
-
-QCoro::Task<void> openInBrowser(std::shared_ptr<IFileManagerRepository> repository, AnyItem item) {
-    try {
-        co_await repository->openFileInBrowser(std::move(item));
-    } catch (const std::exception& error) {
-        qDebug() << "The item could not be opened in the browser:" << error.what();
-    }
-}
-
-}  // namespace
-
-void App::openItemDialog(const ItemActionCall& call) {
-    if (!call.screen || !call.tab) return;
-    const ItemDialogServices dialogs{itemActionServices(registry_),
-                                     registry_.find<InAppNotificationUtils>(),
-                                     &registry_.get<Clock>()};
-    const ItemActionScope scope{call.tab, nullptr};
-    const auto& request = call.request;
-    using file_manager::ItemAction;
-    switch (request.action) {
-        case ItemAction::rename:
-            if (request.itemId)
-                showRenameDialog(call.screen, dialogs, scope, request.isDirectory, *request.itemId);
-            return;
-        case ItemAction::newFolder:
-            showDirectoryCreationDialog(call.screen, call.tab);
-            return;
-        case ItemAction::remove:
-            showDeleteDialog(call.screen, dialogs, scope,
-                             IdList(request.folderIds.begin(), request.folderIds.end()),
-                             IdList(request.fileIds.begin(), request.fileIds.end()));
-            return;
-        case ItemAction::recycleBin:
-            showRecycleBinDialog(call.screen, dialogs, call.tab);
-            return;
-        case ItemAction::upload:
-        case ItemAction::uploadDirectory:
-            if (registry_.isRegistered<UploadFileCubit>() &&
-                registry_.isRegistered<CopyActionCubit>() &&
-                registry_.isRegistered<FileExistsCubit>())
-                pickAndUpload(FileUploadTargets{registry_.get<UploadFileCubit>(),
-                                                registry_.get<CopyActionCubit>(),
-                                                registry_.get<FileExistsCubit>()},
-                              call.tab, call.screen, request.action == ItemAction::uploadDirectory);
-            return;
-        case ItemAction::open:
-            if (registry_.isRegistered<DownloadFileCubit>() && !request.files.empty())
-                registry_.get<DownloadFileCubit>().downloadFile(DownloadFileAction::open,
-                                                                request.files.front(), std::nullopt,
-                                                                call.tab->repositoryPtr());
-            return;
-        case ItemAction::openBrowser:
-            if (!request.files.empty())
-                openInBrowser(call.tab->repositoryPtr(), AnyItem(request.files.front()));
-            else if (!request.folders.empty())
-                openInBrowser(call.tab->repositoryPtr(), AnyItem(request.folders.front()));
-            return;
-        case ItemAction::download:
-            if (registry_.isRegistered<DownloadFileCubit>() && !request.files.empty())
-                pickAndDownload(registry_.get<DownloadFileCubit>(),
-                                registry_.find<InAppNotificationUtils>(), request.files,
-                                call.tab->repositoryPtr(), call.screen);
-            return;
-        case ItemAction::convertPdf:
-            if (registry_.isRegistered<CopyActionCubit>() && !request.files.empty())
-                convertToPdf(registry_.get<CopyActionCubit>(), request.files.front(), call.tab);
-            return;
-        default:
-            qDebug() << "No dialog opens for this file-manager action yet";
-            return;
-    }
-}
-
 ItemDialogHooks App::itemDialogHooks() {
     ItemDialogHooks hooks;
     if (registry_.isRegistered<BackendClient>())
@@ -404,15 +287,6 @@ ItemDialogHooks App::itemDialogHooks() {
                                   call.request.sortedIndex);
         };
     addSharingHooks(hooks);
-    const auto* conversion = registry_.find<ConversionServices>();
-    if (registry_.isRegistered<CopyActionCubit>() && conversion &&
-        conversion->showSmartUploadDialog)
-        hooks.smartUpload = [&transfers =
-                                 registry_.get<CopyActionCubit>()](const ItemActionCall& call) {
-            if (call.request.files.empty()) return;
-            transfers.runSmartUpload(call.request.files.front().id, call.tab->repositoryPtr(),
-                                     call.screen.data());
-        };
     return hooks;
 }
 
@@ -428,13 +302,14 @@ void App::registerFileManagerPages() {
     // Previews given by address are fetched with the program's HTTP settings; the manager goes
     // with the App, after the cache.
     thumbnails_ = std::make_unique<ThumbnailsCache>(MyHttpOverrides::createHttpClient(this));
-    // The toolbar, context menus and keys of the file manager. The clipboard entries run in the
-    // runner; the item dialogs open here.
-    if (registry_.isRegistered<CopyActionCubit>())
-        itemActions_ = std::make_unique<ItemActionRunner>(
-            registry_.get<FileManagerSingleton>(), &registry_.get<CopyActionCubit>(),
-            [this](const ItemActionCall& call) { openItemDialog(call); }, itemDialogHooks());
-    const auto area = [this](NotificationsCubit* news) {
+    // The toolbar, context menus and keys of the file manager run the item actions built at
+    // start; the properties and sharing dialogs are the screens' own.
+    if (auto* actions = registry_.find<ItemActions>())
+        itemActions_ = std::make_unique<ItemActionRunner>(*actions, itemDialogHooks());
+    // The transfers' panel and queue of the toolbar, when the program has them.
+    auto* actionsView = registry_.find<ActionsViewCubit>();
+    auto* queue = registry_.find<ActionsQueueCubit>();
+    const auto area = [this, actionsView, queue](NotificationsCubit* news) {
         FileManagerAreaServices services{registry_.get<DocumentLibrariesCubit>(),
                                          registry_.get<TabsManagerSingleton>(),
                                          registry_.get<FileManagerSingleton>(),
@@ -450,8 +325,9 @@ void App::registerFileManagerPages() {
             searchByListingTag(tag, text);
         };
         if (itemActions_)
-            services.toolbar = [this, news](file_manager::ToolbarCubit& toolbar,
-                                            TabsManagerCubit& tabs, QWidget* parent) -> QWidget* {
+            services.toolbar = [this, news, actionsView, queue](file_manager::ToolbarCubit& toolbar,
+                                                                TabsManagerCubit& tabs,
+                                                                QWidget* parent) -> QWidget* {
                 ToolbarServices s{toolbar, registry_.get<Clock>(), itemActions_.get(),
                                   itemActions_->clipboard()};
                 // The bell and the user menu of wide windows, where the app bar is not shown.
@@ -463,10 +339,8 @@ void App::registerFileManagerPages() {
                 }
                 s.news = news;
                 s.userMenu = userMenuBuilder();
-                if (registry_.isRegistered<ActionsViewCubit>())
-                    s.actionsView = &registry_.get<ActionsViewCubit>();
-                if (registry_.isRegistered<ActionsQueueCubit>())
-                    s.queue = &registry_.get<ActionsQueueCubit>();
+                s.actionsView = actionsView;
+                s.queue = queue;
                 s.tabs = &tabs;
                 auto& libraries = registry_.get<DocumentLibrariesCubit>();
                 s.sharingMode = [&libraries] { return libraries.appMode() == AppMode::sharing; };

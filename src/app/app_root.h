@@ -86,8 +86,6 @@ private:
     void applyTheme();
     void registerPages();
     void registerFileManagerPages();
-    // The dialog of a toolbar, menu or key entry that the clipboard does not handle.
-    void openItemDialog(const ItemActionCall& call);
     // The dialogs of the entries that open one; empty hooks hide their entries.
     ItemDialogHooks itemDialogHooks();
     // The share-link, sharing-information and history dialogs' hooks; also what a dialog that

@@ -33,7 +33,6 @@
 #include "features/smart_search/utils/search_grid_logic.h"
 #include "features/smart_search/widgets/smart_search.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
-#include "features/storage/utils/temporary_downloads.h"
 #include "features/theme/theme_cubit.h"
 #include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/transfers/cubit/actions_view/actions_view_cubit.h"
@@ -49,6 +48,7 @@
 #include "utils/in_app_notification_utils.h"
 #include "utils/localization.h"
 #include "utils/service_registry.h"
+#include "utils/temporary_downloads.h"
 #include "utils/toast_sink.h"
 
 namespace corvanta {

@@ -7,9 +7,9 @@
 #include "features/auth/config/auth_configs.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/interfaces/document_library_services.h"
-#include "features/document_library/models/not_found_error.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
 #include "features/storage/repositories/repository_errors.h"
+#include "models/not_found_error.h"
 #include "utils/backend/backend_client.h"
 #include "utils/backend/backend_connections.h"
 

@@ -3,7 +3,6 @@
 #include "features/auth/config/auth_configs.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
-#include "features/document_library/utils/connector_settings.h"
 #include "features/document_library/utils/dorvik_api.h"
 #include "features/document_library/utils/dracoon_api.h"
 #include "features/document_library/utils/general_connector_api.h"
@@ -17,6 +16,7 @@
 #include "utils/auth/client/http_client_steps.h"
 #include "utils/auth/client/http_client_utils.h"
 #include "utils/backend/backend_client.h"
+#include "utils/connector_settings.h"
 #include "utils/service_registry.h"
 #include "utils/service_settings.h"
 

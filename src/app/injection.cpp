@@ -12,10 +12,10 @@
 #include "features/app_settings/app_settings_cubit.h"
 #include "features/auth/auth_services.h"
 #include "features/auth/auth_splash_services.h"
+#include "features/auth/config/connection_tokens.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/auth/quick_setup_services.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
-#include "features/document_library/models/not_found_error.h"
 #include "features/document_library/utils/dorvik_api.h"
 #include "features/document_library/utils/dracoon_api.h"
 #include "features/document_library/utils/general_connector_api.h"
@@ -35,9 +35,13 @@
 #include "features/smart_search/repositories/smart_search_backend.h"
 #include "features/storage/interfaces/upload_metadata_backend.h"
 #include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
+#include "features/transfers/cubit/copy_action/conversion_services.h"
 #include "features/transfers/cubit/copy_action/copy_action_cubit.h"
+#include "features/transfers/cubit/download/download_file_cubit.h"
 #include "features/transfers/cubit/file_exists/file_exists_cubit.h"
+#include "features/transfers/cubit/upload/upload_file_cubit.h"
 #include "features/workspace_sync/workspace_sync.h"
+#include "models/not_found_error.h"
 #include "platform_implementation/ipc_controller.h"
 #include "platform_implementation/protocol_handler.h"
 #include "platform_implementation/smart_upload_watcher_cubit.h"
@@ -75,7 +79,8 @@ TenantInfo registeredConnection(ServiceRegistry& registry, const QString& tenant
 // uses them to store fresh tokens.
 class SignInOfRegistry : public ConnectionSignIn {
 public:
-    explicit SignInOfRegistry(ServiceRegistry& registry) : registry_(registry) {}
+    SignInOfRegistry(ServiceRegistry& registry, TokenStorage& tokens)
+        : registry_(registry), tokens_(tokens) {}
     TenantInfo connection(const QString& tenantId) override {
         return registeredConnection(registry_, tenantId);
     }
@@ -99,10 +104,14 @@ public:
         AuthCubit* signIn = auth();
         return !signIn || !signIn->isTenantsAuthenticated(tenantId);
     }
+    TokenRefreshHooks tokenRules(const TenantInfo& connection) override {
+        return ConnectionTokens::rules(tokens_, connection);
+    }
 
 private:
     AuthCubit* auth() const { return registry_.find<AuthCubit>(); }
     ServiceRegistry& registry_;
+    TokenStorage& tokens_;
 };
 
 // The long-lived services and holders, each built once: the app settings, the listing and tab
@@ -129,10 +138,10 @@ void configureDependencies(ServiceRegistry& registry, Clock& clock, CorvantaHydr
     }
 
     // The HTTP clients and the backend client.
-    auto& signIn =
-        registry.registerSingleton<ConnectionSignIn>(std::make_unique<SignInOfRegistry>(registry));
+    auto& signIn = registry.registerSingleton<ConnectionSignIn>(
+        std::make_unique<SignInOfRegistry>(registry, tokens));
     auto& httpClients =
-        registry.registerSingleton(std::make_unique<HttpClientUtils>(tokens, signIn, clock));
+        registry.registerSingleton(std::make_unique<HttpClientUtils>(signIn, clock));
     auto& backendTokens = registry.registerSingleton<BackendTokenProvider>(
         std::make_unique<AuthBackendTokens>(httpClients, [&registry](const QString& id) {
             return registeredConnection(registry, id);
@@ -365,11 +374,18 @@ void registerServices(ServiceRegistry& registry, ProcessServices process) {
     registry.registerSingleton(std::make_unique<HomeRunState>());
 
     // The backend's notifications, news counter and document notices.
-    registry.registerSingleton(
+    auto& notices = registry.registerSingleton(
         std::make_unique<BackendNotifications>(BackendNotifications::Services{
             &registry.get<BackendClient>(), &registry.get<BackendConnections>(),
             [&libraries] { return libraries.state().lastCheck; },
             [&auth](const QString& tenantId) { return auth.isTenantsAuthenticated(tenantId); }}));
+
+    // The item actions of the file manager's toolbar, menus and keys.
+    registry.registerSingleton(std::make_unique<ItemActions>(ItemActionsServices{
+        registry.get<FileManagerSingleton>(), clock, registry.get<CopyActionCubit>(),
+        registry.get<UploadFileCubit>(), registry.get<FileExistsCubit>(),
+        registry.get<DownloadFileCubit>(), &registry.get<InAppNotificationUtils>(), &notices,
+        registry.find<ConversionServices>()}));
 }
 
 ItemActionServices itemActionServices(ServiceRegistry& registry) {

@@ -4,9 +4,9 @@
 
 #include "features/app_settings/app_settings_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
-#include "features/document_library/models/not_found_error.h"
 #include "features/document_library/utils/general_connector_api.h"
 #include "features/file_manager/cubit/file_manager_services.h"
+#include "models/not_found_error.h"
 #include "utils/backend/backend_client.h"
 #include "utils/logger.h"
 

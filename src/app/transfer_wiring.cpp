@@ -1,17 +1,17 @@
 #include "app/transfer_wiring.h"
 
-#include "features/document_library/models/library_selection_item.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
-#include "features/storage/utils/temporary_downloads.h"
 #include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/transfers/cubit/actions_view/actions_view_cubit.h"
 #include "features/transfers/cubit/copy_action/conversion_services.h"
 #include "features/transfers/cubit/download/download_file_cubit.h"
 #include "features/transfers/cubit/download/in_app_download_cubit.h"
 #include "features/transfers/cubit/upload/upload_file_cubit.h"
+#include "models/library_selection_item.h"
 #include "utils/backend/backend_client.h"
 #include "utils/service_registry.h"
+#include "utils/temporary_downloads.h"
 
 namespace corvanta {
 

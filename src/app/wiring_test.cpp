@@ -16,8 +16,6 @@
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/interfaces/document_library_services.h"
-#include "features/document_library/models/library_selection_item.h"
-#include "features/document_library/models/not_found_error.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
@@ -28,7 +26,8 @@
 #include "features/storage/repositories/hidden_file_check.h"
 #include "features/storage/repositories/local_repository.h"
 #include "features/storage/repositories/sharepoint_repository.h"
-#include "features/storage/utils/temporary_downloads.h"
+#include "models/library_selection_item.h"
+#include "models/not_found_error.h"
 #include "peers/backend/backend_peer.h"
 #include "support/fake_clock.h"
 #include "support/temp_hydrated_store.h"
@@ -39,6 +38,7 @@
 #include "utils/backend/backend_connections.h"
 #include "utils/service_registry.h"
 #include "utils/service_settings.h"
+#include "utils/temporary_downloads.h"
 
 using namespace corvanta;
 using corvanta::test::runTask;

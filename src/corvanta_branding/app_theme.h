@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "corvanta_branding/cv_theme.h"
-#include "features/theme/theme_cubit.h"
+#include "models/theme_mode.h"
 
 namespace corvanta {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "corvanta_branding/cv_theme.h"
-#include "features/theme/theme_cubit.h"
 #include "layout_utils/color_utils.h"
+#include "models/theme_mode.h"
 
 using namespace corvanta;
 

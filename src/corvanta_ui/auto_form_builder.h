@@ -11,8 +11,8 @@
 
 #include "corvanta_ui/form.h"
 #include "corvanta_ui/type_ahead_field.h"
-#include "features/document_library/models/library_selection_item.h"
-#include "features/storage/models/file_user.h"
+#include "models/file_user.h"
+#include "models/library_selection_item.h"
 #include "utils/backend/models/back_end_custom_field.h"
 #include "utils/backend/models/custom_field_type.h"
 

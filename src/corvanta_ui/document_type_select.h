@@ -7,7 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/document_library/models/tenant_info.h"
+#include "models/tenant_info.h"
 #include "utils/backend/models/back_end_document_type.h"
 
 class QFrame;

@@ -11,7 +11,7 @@
 
 #include "corvanta_ui/form.h"
 #include "corvanta_ui/formats.h"
-#include "features/storage/models/file_user.h"
+#include "models/file_user.h"
 
 class QLabel;
 class QLineEdit;

@@ -21,8 +21,6 @@
 #include "corvanta_ui/toolbar.h"
 #include "corvanta_ui/type_ahead_field.h"
 #include "corvanta_ui/user_menu.h"
-#include "features/document_types_management/widgets/document_type_action_row.h"
-#include "features/tags_management/widgets/tags_oder_select.h"
 #include "layout_utils/layout_utils.h"
 
 namespace corvanta {
@@ -317,30 +315,6 @@ std::vector<GalleryEntry> galleryEntries() {
                                return std::optional(t);
                            };
                            return static_cast<QWidget*>(new UserMenu(services, 4, p));
-                       }});
-    // The document-type actions row and the tag order select, until their hosts exist.
-    entries.push_back({"document_type_actions_row", [](QWidget* p) {
-                           DocumentTypeActionsRow::Options options;
-                           BackEndDocumentTypeResult type;
-                           type.name = QStringLiteral("Invoice");
-                           options.documentType = type;
-                           return static_cast<QWidget*>(
-                               new DocumentTypeActionsRow(DocumentTypesServices{}, options, p));
-                       }});
-    entries.push_back({"tags_order_select", [](QWidget* p) {
-                           std::vector<BackEndCustomFieldOrder> offered;
-                           for (const char* name : {"Customer", "Amount", "Due date", "Status"}) {
-                               BackEndCustomFieldOrder f;
-                               f.customField.customFieldName = QString::fromUtf8(name);
-                               f.customField.customFieldId = int(offered.size()) + 1;
-                               f.order = int(offered.size());
-                               offered.push_back(f);
-                           }
-                           auto* select =
-                               new TagsOrderSelect(offered, {offered[2], offered[0]},
-                                                   QStringLiteral("Board tags"), {}, true, p);
-                           select->setMinimumWidth(320);
-                           return static_cast<QWidget*>(select);
                        }});
     entries.push_back({"type_ahead_field", [](QWidget* p) {
                            FormBuilderTypeAheadField::Settings settings;

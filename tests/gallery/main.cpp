@@ -8,6 +8,7 @@
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/gallery_catalogue.h"
+#include "features/document_types_management/widgets/document_types_gallery.h"
 #include "features/properties/widget/properties_gallery.h"
 #include "features/smart_chat/widget/smart_chat_gallery.h"
 #include "utils/clock.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     for (GalleryEntry& e : viewerGalleryEntries(clock)) entries.push_back(std::move(e));
     for (GalleryEntry& e : propertiesGalleryEntries(clock)) entries.push_back(std::move(e));
     for (GalleryEntry& e : smartChatGalleryEntries(clock)) entries.push_back(std::move(e));
+    for (GalleryEntry& e : documentTypesGalleryEntries()) entries.push_back(std::move(e));
     if (parser.isSet(viewer)) {
         QWidget window;
         window.setWindowTitle(parser.value(viewer));

@@ -4,8 +4,8 @@
 // builds it, for the repository's tests and benchmark.
 #include <memory>
 
-#include "features/document_library/models/tenant_info.h"
 #include "features/storage/repositories/dorvik_repository.h"
+#include "models/tenant_info.h"
 #include "utils/clock.h"
 
 namespace corvanta::test {

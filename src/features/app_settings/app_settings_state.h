@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "features/file_manager/models/directory_view_mode.h"
-#include "features/file_manager/models/sort_column_details.h"
+#include "models/sort_column_details.h"
 #include "utils/json.h"
 
 namespace corvanta {

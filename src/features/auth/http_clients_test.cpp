@@ -101,7 +101,7 @@ TEST_F(HttpClientsTest, BackendTokenLinkGivesTheTokenAndRefreshesOnceForRefusals
 
 TEST_F(HttpClientsTest, ConnectivityIsAskedAtMostOncePerFiveWholeMinutes) {
     corvanta::test::FakeClock fakeClock;
-    HttpClientUtils utils(tokens(), program->services.get<ConnectionSignIn>(), fakeClock);
+    HttpClientUtils utils(program->services.get<ConnectionSignIn>(), fakeClock);
     TenantInfo connection;
     connection.tenantId = QStringLiteral("t-1");
     connection.displayName = QStringLiteral("T");

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "features/extensions/search_view_action_extension.h"
-#include "features/smart_search/models/search_view.h"
+#include "models/search_view.h"
 
 namespace corvanta {
 

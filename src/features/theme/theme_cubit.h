@@ -3,13 +3,12 @@
 #include <QString>
 #include <optional>
 
+#include "models/theme_mode.h"
 #include "utils/hydrated_cubit.h"
 
 namespace corvanta {
 
 class PreferencesStore;
-
-enum class ThemeMode { system, light, dark };
 
 QString themeModeName(ThemeMode mode);
 std::optional<ThemeMode> themeModeFromName(const QString& name);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "features/document_library/models/document_libraries_state.h"
 #include "features/home/favorites/models/favorites_state.h"
+#include "models/document_libraries_state.h"
 #include "utils/corvanta_hydrated_storage.h"
 
 namespace corvanta {

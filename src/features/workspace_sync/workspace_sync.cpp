@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "features/document_library/models/document_libraries_state.h"
+#include "models/document_libraries_state.h"
 #include "utils/json_text_writer.h"
 #include "utils/logger.h"
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "features/document_library/models/document_libraries_state.h"
 #include "features/workspace_sync/backend_workspace.h"
+#include "models/document_libraries_state.h"
 #include "peers/backend/backend_peer.h"
 #include "support/fake_backend.h"
 #include "support/fake_clock.h"

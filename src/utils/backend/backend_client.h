@@ -28,10 +28,10 @@
 namespace corvanta {
 
 struct SearchView;
-// In features/smart_search/models/search_view.h.
+// In models/search_view.h.
 struct SearchEngineQuery;
 struct SearchViewsAnswer;
-// In features/task_board/models/task_board.h.
+// In models/task_board.h.
 struct TaskBoard;
 class BackendTokenProvider;
 class Clock;

@@ -1,7 +1,7 @@
 // The document search, its suggestions and indexing state, and the saved search views.
 #include <QDebug>
 
-#include "features/smart_search/models/search_view.h"
+#include "models/search_view.h"
 #include "utils/backend/backend_client.h"
 #include "utils/logger.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "features/smart_search/models/search_view.h"
+#include "models/search_view.h"
 #include "peers/backend/backend_peer.h"
 #include "support/fake_backend.h"
 #include "support/test_support.h"

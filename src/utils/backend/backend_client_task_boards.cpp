@@ -3,8 +3,8 @@
 #include <QDebug>
 #include <algorithm>
 
-#include "features/smart_search/models/search_view.h"
-#include "features/task_board/models/task_board.h"
+#include "models/search_view.h"
+#include "models/task_board.h"
 #include "utils/backend/backend_client.h"
 #include "utils/backend/backend_commands.h"
 #include "utils/logger.h"

@@ -2,7 +2,7 @@
 // of the answers, and its error paths.
 #include <gtest/gtest.h>
 
-#include "features/task_board/models/task_board.h"
+#include "models/task_board.h"
 #include "peers/backend/backend_peer.h"
 #include "support/fake_backend.h"
 #include "support/task_board_fixtures.h"

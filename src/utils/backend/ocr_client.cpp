@@ -6,10 +6,10 @@
 #include <QPdfDocument>
 #include <QRandomGenerator>
 
-#include "features/storage/utils/temporary_downloads.h"
 #include "utils/auth/client/http_client.h"
 #include "utils/backend/multipart_form.h"
 #include "utils/service_settings.h"
+#include "utils/temporary_downloads.h"
 
 namespace corvanta {
 

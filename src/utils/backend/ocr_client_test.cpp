@@ -8,7 +8,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-#include "features/storage/utils/temporary_downloads.h"
 #include "peers/backend/backend_peer.h"
 #include "peers/ocr/ocr_peer.h"
 #include "support/fake_backend.h"
@@ -17,6 +16,7 @@
 #include "utils/backend/backend_client.h"
 #include "utils/clock.h"
 #include "utils/pdf_utils.h"
+#include "utils/temporary_downloads.h"
 
 using namespace corvanta;
 using corvanta::test::runTask;

@@ -13,7 +13,6 @@
 
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/dialog.h"
-#include "features/storage/utils/temporary_downloads.h"
 #include "peers/backend/backend_peer.h"
 #include "peers/ocr/ocr_peer.h"
 #include "support/fake_backend.h"
@@ -24,6 +23,7 @@
 #include "utils/backend/ocr_client.h"
 #include "utils/localization.h"
 #include "utils/pdf_utils.h"
+#include "utils/temporary_downloads.h"
 #include "utils/widgets/flushbar.h"
 #include "widgets/file_viewer/image_viewer.h"
 #include "widgets/file_viewer/mac_os_pdf_viewer.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "features/document_library/models/tenant_info.h"
+#include "models/tenant_info.h"
 #include "utils/logger.h"
 #include "utils/service_settings.h"
 

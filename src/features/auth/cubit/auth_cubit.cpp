@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <coroutine>
 
+#include "features/auth/config/connection_tokens.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/interfaces/document_library_services.h"
 #include "utils/auth/client/http_client.h"
@@ -24,10 +25,6 @@ namespace {
 // program.
 QCoro::Task<void> clockDelay(Clock* clock, std::chrono::milliseconds interval) {
     co_await delayOn(*clock, interval);
-}
-
-bool isBasic(const TenantInfo& connection) {
-    return AuthConfigs::ofConnection(connection).authType == AuthType::basic;
 }
 
 }  // namespace
@@ -153,7 +150,8 @@ QCoro::Task<void> AuthCubit::retryCheckLater(QPointer<AuthCubit> self, TenantInf
 
 QCoro::Task<bool> AuthCubit::runCheck(TenantInfo connection, bool isPrimary) {
     QPointer<AuthCubit> self(this);
-    if (isBasic(connection)) co_return co_await checkAuthBasic(connection, isPrimary);
+    if (ConnectionTokens::isBasic(connection))
+        co_return co_await checkAuthBasic(connection, isPrimary);
     try {
         const QString key = connectionKey(connection.tenantId);
         const auto refresh = co_await tokenStorage().getRefreshToken(key);
@@ -245,7 +243,7 @@ QCoro::Task<void> AuthCubit::updateCredentials(TenantInfo connection, bool signI
     CredentialInfo info;
     info.tenantId = connection.tenantId;
     info.signInRequired = signInRequired;
-    if (isBasic(connection)) {
+    if (ConnectionTokens::isBasic(connection)) {
         const auto password = co_await tokenStorage().getPassword(key);
         info.accessToken = password;
     } else {
@@ -280,7 +278,7 @@ bool AuthCubit::isTenantsAuthenticated(const QString& tenantId) const {
 }
 
 bool AuthCubit::tokenExpiredSync(const QString& tenantId) const {
-    if (isBasic(registry().getTenantById(tenantId))) return false;
+    if (ConnectionTokens::isBasic(registry().getTenantById(tenantId))) return false;
     auto it = tokenExpiries.constFind(tenantId);
     if (it == tokenExpiries.cend()) return true;
     return *it < services_.clock.now();
@@ -289,7 +287,7 @@ bool AuthCubit::tokenExpiredSync(const QString& tenantId) const {
 QCoro::Task<std::optional<QString>> AuthCubit::getToken(QString tenantId) {
     const TenantInfo connection = registry().getTenantById(tenantId);
     const QString key = connectionKey(tenantId);
-    if (!isBasic(connection)) co_return co_await tokenStorage().getToken(key);
+    if (!ConnectionTokens::isBasic(connection)) co_return co_await tokenStorage().getToken(key);
     const auto user = co_await tokenStorage().getUsername(key);
     const auto password = co_await tokenStorage().getPassword(key);
     co_return basicCredentials(user, password);
@@ -298,13 +296,14 @@ QCoro::Task<std::optional<QString>> AuthCubit::getToken(QString tenantId) {
 QCoro::Task<std::optional<QString>> AuthCubit::getPassword(QString tenantId) {
     const TenantInfo connection = registry().getTenantById(tenantId);
     const QString key = connectionKey(tenantId);
-    if (isBasic(connection)) co_return co_await tokenStorage().getPassword(key);
+    if (ConnectionTokens::isBasic(connection)) co_return co_await tokenStorage().getPassword(key);
     co_return co_await tokenStorage().getToken(key);
 }
 
 QCoro::Task<bool> AuthCubit::refreshToken(QString tenantId) {
     const TenantInfo connection = registry().getTenantById(tenantId);
-    if (isBasic(connection)) co_return co_await checkConnection(connection, connection.primary());
+    if (ConnectionTokens::isBasic(connection))
+        co_return co_await checkConnection(connection, connection.primary());
     logger().d(QStringLiteral("Refresh for ") + tenantId + QStringLiteral(" -> Doing Refresh"));
     std::optional<TenantInfo> exact;
     for (const TenantInfo& c : registry().state().connectionList())

@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <optional>
 
-#include "features/document_library/models/tenant_info.h"
+#include "models/tenant_info.h"
 #include "utils/auth/pkce.h"
 
 namespace corvanta {

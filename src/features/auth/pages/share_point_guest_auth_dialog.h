@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "features/document_library/models/share_point_tenant.h"
-#include "features/document_library/models/tenant_info.h"
+#include "models/share_point_tenant.h"
+#include "models/tenant_info.h"
 
 class QStackedLayout;
 

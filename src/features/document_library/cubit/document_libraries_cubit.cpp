@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "features/document_library/interfaces/document_library_services.h"
-#include "features/document_library/models/not_found_error.h"
 #include "features/file_manager/cubit/tabs_manager_cubit.h"
+#include "models/not_found_error.h"
 #include "utils/clock.h"
 #include "utils/device_id.h"
 #include "utils/logger.h"

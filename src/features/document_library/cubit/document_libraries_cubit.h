@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "features/document_library/interfaces/document_library_services.h"
-#include "features/document_library/models/document_libraries_state.h"
+#include "models/document_libraries_state.h"
 #include "utils/hydrated_cubit.h"
 
 namespace corvanta {

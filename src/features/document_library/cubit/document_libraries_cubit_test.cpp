@@ -1,7 +1,7 @@
 #include "features/document_library/cubit/document_libraries_cubit.h"
 
 #include "features/document_library/cubit/registry_test_doubles.h"
-#include "features/document_library/models/not_found_error.h"
+#include "models/not_found_error.h"
 #include "support/fake_clock.h"
 
 using namespace corvanta;

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "features/document_library/models/document_library_info.h"
-#include "features/document_library/models/tenant_info.h"
+#include "models/document_library_info.h"
+#include "models/tenant_info.h"
 
 namespace corvanta {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/document_library/models/tenant_info.h"
+#include "models/tenant_info.h"
 #include "utils/auth/base_auth_config.h"
 
 namespace corvanta {

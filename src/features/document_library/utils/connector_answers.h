@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "features/document_library/models/document_library_info.h"
+#include "models/document_library_info.h"
 #include "utils/json.h"
 
 namespace corvanta {

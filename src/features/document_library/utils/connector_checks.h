@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "features/document_library/models/document_library_info.h"
-#include "features/document_library/models/library_selection_item.h"
-#include "features/document_library/models/tenant_info.h"
+#include "models/document_library_info.h"
+#include "models/library_selection_item.h"
+#include "models/tenant_info.h"
 
 namespace corvanta {
 

@@ -3,9 +3,9 @@
 #include <QMap>
 #include <functional>
 
-#include "features/document_library/models/library_selection_item.h"
 #include "features/document_library/utils/connector_checks.h"
 #include "features/document_library/utils/i_connector_api.h"
+#include "models/library_selection_item.h"
 #include "utils/auth/base_auth_config.h"
 
 namespace corvanta {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "features/document_library/interfaces/document_library_services.h"
-#include "features/document_library/models/document_libraries_state.h"
 #include "features/document_library/utils/connector_checks.h"
 #include "features/document_library/utils/i_connector_api.h"
 #include "features/permissions/permission_cubit.h"
+#include "models/document_libraries_state.h"
 
 namespace corvanta {
 

@@ -12,7 +12,7 @@
 #include <atomic>
 
 #include "features/document_library/cubit/registry_test_doubles.h"
-#include "features/document_library/models/not_found_error.h"
+#include "models/not_found_error.h"
 #include "support/test_support.h"
 #include "utils/logger.h"
 

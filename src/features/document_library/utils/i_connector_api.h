@@ -7,8 +7,8 @@
 #include <QString>
 #include <vector>
 
-#include "features/document_library/models/document_library_info.h"
-#include "features/document_library/models/tenant_info.h"
+#include "models/document_library_info.h"
+#include "models/tenant_info.h"
 
 namespace corvanta {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "features/auth/cubit/auth_state.h"
-#include "features/document_library/models/document_libraries_state.h"
+#include "models/document_libraries_state.h"
 
 namespace corvanta {
 

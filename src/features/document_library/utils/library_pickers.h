@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "features/document_library/models/document_libraries_state.h"
-#include "features/document_library/models/library_selection_item.h"
+#include "models/document_libraries_state.h"
+#include "models/library_selection_item.h"
 
 namespace corvanta {
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "features/document_library/utils/connector_settings.h"
 #include "utils/auth/client/http_client.h"
 #include "utils/auth/client/http_client_steps.h"
+#include "utils/connector_settings.h"
 #include "utils/logger.h"
 
 namespace corvanta {

@@ -7,10 +7,10 @@
 #include <functional>
 #include <vector>
 
-#include "features/document_library/models/share_point_tenant.h"
 #include "features/document_library/utils/connector_checks.h"
 #include "features/document_library/utils/general_connector_api.h"
 #include "features/document_library/utils/i_connector_api.h"
+#include "models/share_point_tenant.h"
 
 namespace corvanta {
 

@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "features/document_library/utils/connector_answers.h"
-#include "features/document_library/utils/connector_settings.h"
 #include "utils/auth/client/http_client.h"
+#include "utils/connector_settings.h"
 
 namespace corvanta {
 

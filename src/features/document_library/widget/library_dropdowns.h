@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "features/document_library/models/document_library_info.h"
-#include "features/document_library/models/library_selection_item.h"
 #include "features/document_library/utils/library_pickers.h"
+#include "models/document_library_info.h"
+#include "models/library_selection_item.h"
 
 class QLabel;
 class QStyledItemDelegate;

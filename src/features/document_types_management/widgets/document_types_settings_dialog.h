@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "features/document_library/models/tenant_info.h"
 #include "features/document_types_management/widgets/document_types_services.h"
+#include "models/tenant_info.h"
 #include "utils/backend/models/back_end_document_type.h"
 
 namespace corvanta {

@@ -5,10 +5,10 @@
 #include <QImageReader>
 #include <algorithm>
 
-#include "features/document_library/utils/connector_settings.h"
 #include "utils/auth/client/http_client.h"
 #include "utils/auth/client/http_client_steps.h"
 #include "utils/clock.h"
+#include "utils/connector_settings.h"
 
 namespace corvanta {
 

@@ -11,8 +11,8 @@
 #include <functional>
 #include <optional>
 
-#include "features/document_library/models/document_libraries_state.h"
 #include "features/file_manager/utils/avatar_photo_cache.h"
+#include "models/document_libraries_state.h"
 #include "utils/async_lock.h"
 
 namespace corvanta {

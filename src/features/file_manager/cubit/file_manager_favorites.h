@@ -3,8 +3,8 @@
 #include <QString>
 #include <optional>
 
-#include "features/document_library/models/document_library_info.h"
 #include "features/storage/models/file_manager_directory.h"
+#include "models/document_library_info.h"
 #include "utils/cubit.h"
 
 namespace corvanta {

@@ -8,11 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include "features/document_library/models/document_library_info.h"
-#include "features/document_library/models/library_selection_item.h"
-#include "features/document_library/models/tenant_info.h"
 #include "features/file_manager/cubit/file_manager_state.h"
 #include "features/storage/models/file_manager_file.h"
+#include "models/document_library_info.h"
+#include "models/library_selection_item.h"
+#include "models/tenant_info.h"
 
 namespace corvanta {
 

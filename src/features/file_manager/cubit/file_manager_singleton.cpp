@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "features/document_library/models/library_selection_item.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/ordered_registry.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
+#include "models/library_selection_item.h"
 
 namespace corvanta {
 

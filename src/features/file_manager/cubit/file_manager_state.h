@@ -12,8 +12,8 @@
 #include "features/file_manager/cubit/items_view.h"
 #include "features/file_manager/cubit/selected_ids.h"
 #include "features/file_manager/models/directory_view_mode.h"
-#include "features/file_manager/models/sort_column_details.h"
 #include "features/storage/models/file_manager_directory.h"
+#include "models/sort_column_details.h"
 #include "utils/json.h"
 
 namespace corvanta {

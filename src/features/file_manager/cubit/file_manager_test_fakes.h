@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "features/file_manager/cubit/file_manager_services.h"
-#include "features/storage/models/action_exception.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
+#include "models/action_exception.h"
 
 namespace corvanta::test {
 

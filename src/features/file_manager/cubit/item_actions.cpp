@@ -3,12 +3,16 @@
 #include <QSet>
 #include <algorithm>
 
-#include "features/document_library/models/document_library_info.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/listing_error.h"
+#include "features/file_manager/utils/file_manager_extensions.h"
 #include "features/file_manager/utils/item_names.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
+#include "features/transfers/cubit/copy_action/conversion_services.h"
+#include "features/transfers/cubit/copy_action/copy_action_cubit.h"
+#include "features/transfers/cubit/download/download_file_cubit.h"
+#include "models/document_library_info.h"
 #include "utils/localization.h"
 #include "utils/logger.h"
 
@@ -233,6 +237,70 @@ RestoreResult restoreResultOf(int statusCode) {
     if (statusCode == 200) return RestoreResult::restored;
     if (statusCode == 409) return RestoreResult::conflict;
     return RestoreResult::failed;
+}
+
+namespace {
+
+// Coroutines that log what failed: the toolbar does not wait for them.
+QCoro::Task<void> openItemInBrowser(std::shared_ptr<IFileManagerRepository> repository,
+                                    AnyItem item) {
+    try {
+        co_await repository->openFileInBrowser(std::move(item));
+    } catch (const std::exception& error) {
+        logger().w(QStringLiteral("The item could not be opened in the browser: %1")
+                       .arg(QString::fromUtf8(error.what())));
+    }
+}
+
+QCoro::Task<void> convertFileToPdf(CopyActionCubit& transfers, FileManagerFile file,
+                                   std::shared_ptr<FileManagerCubit> tab) {
+    try {
+        co_await transfers.runPDFConvertionUpload(file.id, tab->repositoryPtr(), tab);
+    } catch (const std::exception& error) {
+        logger().w(QStringLiteral("The file could not be converted to PDF: %1")
+                       .arg(QString::fromUtf8(error.what())));
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<FileManagerCubit> ItemActions::holderOf(const QString& tabId) const {
+    return services_.listings.getCubit(tabId);
+}
+
+void ItemActions::open(const FileManagerFile& file,
+                       const std::shared_ptr<FileManagerCubit>& tab) const {
+    services_.downloads.downloadFile(DownloadFileAction::open, file, std::nullopt,
+                                     tab->repositoryPtr());
+}
+
+void ItemActions::openInBrowser(const std::shared_ptr<IFileManagerRepository>& repository,
+                                const std::vector<FileManagerFile>& files,
+                                const std::vector<FileManagerDirectory>& folders) const {
+    if (!files.empty())
+        openItemInBrowser(repository, AnyItem(files.front()));
+    else if (!folders.empty())
+        openItemInBrowser(repository, AnyItem(folders.front()));
+}
+
+QCoro::Task<void> ItemActions::download(FilePicker& picker, std::vector<FileManagerFile> files,
+                                        std::shared_ptr<IFileManagerRepository> repository) const {
+    co_await downloadFiles(DownloadCommands{services_.downloads, picker, services_.notifications},
+                           std::move(files), std::move(repository));
+}
+
+void ItemActions::convertToPdf(FileManagerFile file, std::shared_ptr<FileManagerCubit> tab) const {
+    convertFileToPdf(services_.transfers, std::move(file), std::move(tab));
+}
+
+bool ItemActions::offersSmartUpload() const {
+    return services_.conversion && bool(services_.conversion->showSmartUploadDialog);
+}
+
+void ItemActions::smartUpload(const FileManagerFile& file,
+                              const std::shared_ptr<FileManagerCubit>& tab,
+                              QPointer<QObject> screen) const {
+    services_.transfers.runSmartUpload(file.id, tab->repositoryPtr(), std::move(screen));
 }
 
 }  // namespace corvanta

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -13,9 +14,17 @@
 
 namespace corvanta {
 
+class Clock;
+class CopyActionCubit;
+class DownloadFileCubit;
+class FileExistsCubit;
 class FileManagerCubit;
 class FileManagerSingleton;
+class FilePicker;
 class IFileManagerRepository;
+class InAppNotificationUtils;
+class UploadFileCubit;
+struct ConversionServices;
 
 // Tells the product's backend that a document of a storage service was renamed or deleted. The
 // calls return at once and report their own failures to the log.
@@ -120,6 +129,56 @@ private:
 // The bin's entries whose name contains `text` in any letter case; all of them for an empty
 // text.
 FileManagerDirectory filterRecycleBin(const FileManagerDirectory& bin, const QString& text);
+
+// What the item actions run with: the listings, the transfers and the notices, built once at
+// start.
+struct ItemActionsServices {
+    FileManagerSingleton& listings;
+    Clock& clock;
+    CopyActionCubit& transfers;
+    UploadFileCubit& uploads;
+    FileExistsCubit& fileExists;
+    DownloadFileCubit& downloads;
+    // None: no toasts of downloads.
+    InAppNotificationUtils* notifications = nullptr;
+    // None: the backend is not told of renamed and deleted documents.
+    ExternalDocumentNotices* notices = nullptr;
+    // None, or without a smart-upload dialog: smart upload is not offered.
+    const ConversionServices* conversion = nullptr;
+};
+
+// The file manager's item actions that the toolbar, the context menus and the keys run: the
+// services of the item dialogs (rename, new folder, delete, recycle bin), uploads, opening,
+// opening in the browser, downloads, PDF conversion and smart upload. What is offered is known
+// from start on; the screens add only the dialogs and pickers.
+class ItemActions {
+public:
+    explicit ItemActions(ItemActionsServices services) : services_(std::move(services)) {}
+
+    const ItemActionsServices& services() const { return services_; }
+    ItemActionServices dialogServices() const { return {&services_.listings, services_.notices}; }
+    // The shared holder of the tab with this id; none when it is closed.
+    std::shared_ptr<FileManagerCubit> holderOf(const QString& tabId) const;
+
+    // Opens the file with the in-app download.
+    void open(const FileManagerFile& file, const std::shared_ptr<FileManagerCubit>& tab) const;
+    // Opens the file (else the folder) in the service's web page; failures go to the log.
+    void openInBrowser(const std::shared_ptr<IFileManagerRepository>& repository,
+                       const std::vector<FileManagerFile>& files,
+                       const std::vector<FileManagerDirectory>& folders) const;
+    // Downloads the files to where `picker` answers (see `downloadFiles`).
+    QCoro::Task<void> download(FilePicker& picker, std::vector<FileManagerFile> files,
+                               std::shared_ptr<IFileManagerRepository> repository) const;
+    // Converts the file to PDF and uploads the result beside it; failures go to the log.
+    void convertToPdf(FileManagerFile file, std::shared_ptr<FileManagerCubit> tab) const;
+    bool offersSmartUpload() const;
+    // Downloads the file and opens smart upload with it while `screen` is still shown.
+    void smartUpload(const FileManagerFile& file, const std::shared_ptr<FileManagerCubit>& tab,
+                     QPointer<QObject> screen) const;
+
+private:
+    ItemActionsServices services_;
+};
 
 // How a restore from the recycle bin ended.
 enum class RestoreResult { restored, conflict, failed };

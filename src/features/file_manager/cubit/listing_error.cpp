@@ -1,6 +1,6 @@
 #include "features/file_manager/cubit/listing_error.h"
 
-#include "features/storage/models/action_exception.h"
+#include "models/action_exception.h"
 #include "utils/auth/client/http_status_error.h"
 #include "utils/auth/client/refreshing_interceptor.h"
 

@@ -6,10 +6,10 @@
 #include <limits>
 
 #include "features/file_manager/models/file_manager_grid_fields.h"
-#include "features/storage/models/action_exception.h"
 #include "features/storage/models/file_history.h"
 #include "features/storage/models/file_manager_directory.h"
 #include "features/storage/models/permission.h"
+#include "models/action_exception.h"
 #include "utils/json_text_writer.h"
 
 using namespace corvanta;

@@ -10,9 +10,9 @@
 #include <memory>
 #include <optional>
 
-#include "features/document_library/models/document_library_info.h"
 #include "features/file_manager/cubit/tabs_manager_state.h"
 #include "features/storage/models/file_manager_file.h"
+#include "models/document_library_info.h"
 
 class QHBoxLayout;
 

@@ -6,9 +6,9 @@
 #include "features/file_manager/utils/file_picker.h"
 #include "features/file_manager/utils/item_names.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
-#include "features/storage/utils/name_cleaners.h"
 #include "features/transfers/cubit/download/download_file_cubit.h"
 #include "utils/in_app_notification_utils.h"
+#include "utils/name_cleaners.h"
 
 namespace corvanta {
 

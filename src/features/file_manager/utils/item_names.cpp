@@ -1,6 +1,6 @@
 #include "features/file_manager/utils/item_names.h"
 
-#include "features/storage/utils/name_cleaners.h"
+#include "utils/name_cleaners.h"
 
 namespace corvanta {
 

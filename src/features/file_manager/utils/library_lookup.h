@@ -4,7 +4,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "features/document_library/models/document_library_info.h"
+#include "models/document_library_info.h"
 
 namespace corvanta {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "features/document_library/models/tenant_info.h"
 #include "features/home/widget/home_context.h"
+#include "models/tenant_info.h"
 
 class QLabel;
 

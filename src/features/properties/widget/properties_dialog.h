@@ -7,9 +7,9 @@
 #include <memory>
 #include <optional>
 
-#include "features/document_library/models/library_selection_item.h"
 #include "features/document_types_management/widgets/document_types_services.h"
 #include "features/properties/cubit/properties_view/properties_view_cubit.h"
+#include "models/library_selection_item.h"
 
 class QStackedLayout;
 class QTabBar;

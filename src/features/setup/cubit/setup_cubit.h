@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "features/document_library/models/tenant_info.h"
 #include "features/document_library/utils/connector_checks.h"
 #include "features/file_manager/cubit/tabs_manager_state.h"
 #include "features/setup/cubit/setup_state.h"
+#include "models/tenant_info.h"
 #include "utils/hydrated_cubit.h"
 
 namespace corvanta {

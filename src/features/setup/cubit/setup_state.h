@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/document_library/models/document_library_info.h"
+#include "models/document_library_info.h"
 #include "utils/backend/models/back_end_document_type.h"
 #include "utils/json.h"
 

@@ -1,4 +1,4 @@
-#include "features/smart_search/models/search_view.h"
+#include "models/search_view.h"
 
 #include <gtest/gtest.h>
 

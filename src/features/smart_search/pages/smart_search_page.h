@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "features/document_library/models/document_library_info.h"
+#include "models/document_library_info.h"
 
 class QLabel;
 class QStackedLayout;

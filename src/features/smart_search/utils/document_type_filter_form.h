@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/smart_search/models/search_view.h"
+#include "models/search_view.h"
 
 namespace corvanta::smart_search {
 

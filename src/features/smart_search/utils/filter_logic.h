@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "features/document_library/models/document_libraries_state.h"
 #include "features/smart_search/cubit/smart_search/smart_search_state.h"
+#include "models/document_libraries_state.h"
 
 // What the filter display, the summary of a saved view and the suggestions dialog show, as plain
 // decisions without widgets.

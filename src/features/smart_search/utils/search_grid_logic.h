@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "features/app_settings/app_settings_state.h"
-#include "features/document_library/models/document_libraries_state.h"
 #include "features/smart_search/models/search_model.h"
-#include "features/smart_search/models/search_view.h"
 #include "features/storage/models/file_manager_file.h"
+#include "models/document_libraries_state.h"
+#include "models/search_view.h"
 
 // The result grid's columns and decisions, without widgets.
 namespace corvanta::smart_search {

@@ -9,7 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/document_library/models/document_libraries_state.h"
+#include "models/document_libraries_state.h"
 #include "utils/backend/models/back_end_external_document.h"
 #include "utils/cubit.h"
 

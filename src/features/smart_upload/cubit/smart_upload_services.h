@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "features/document_library/models/library_selection_item.h"
-#include "features/document_library/models/tenant_info.h"
 #include "features/file_manager/utils/metadata_readers.h"
 #include "features/transfers/cubit/upload/upload_file_cubit.h"
+#include "models/library_selection_item.h"
+#include "models/tenant_info.h"
 #include "utils/backend/models/back_end_document_type.h"
 #include "utils/backend/models/back_end_external_document.h"
 #include "utils/backend/models/back_end_prediction.h"

@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "features/document_library/models/library_selection_item.h"
-#include "features/document_library/models/tenant_info.h"
 #include "features/smart_upload/utils/smart_upload_naming.h"
+#include "models/library_selection_item.h"
+#include "models/tenant_info.h"
 #include "utils/backend/models/back_end_document_type.h"
 #include "utils/backend/models/back_end_prediction.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/document_library/models/document_library_info.h"
+#include "models/document_library_info.h"
 #include "utils/backend/models/back_end_document_type.h"
 
 class QLabel;

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "features/storage/models/date_time.h"
-#include "features/storage/models/file_user.h"
+#include "models/file_user.h"
 #include "utils/boxed_optional.h"
 
 namespace corvanta {

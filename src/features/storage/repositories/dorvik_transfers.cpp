@@ -8,11 +8,11 @@
 #include "features/storage/interfaces/upload_metadata_backend.h"
 #include "features/storage/repositories/dorvik_repository.h"
 #include "features/storage/repositories/upload_steps.h"
-#include "features/storage/utils/name_cleaners.h"
 #include "features/storage/utils/open_local_file.h"
 #include "utils/auth/client/http_status_error.h"
 #include "utils/cancel_token.h"
 #include "utils/logger.h"
+#include "utils/name_cleaners.h"
 
 namespace corvanta {
 namespace {

@@ -3,13 +3,13 @@
 
 #include "features/storage/interfaces/upload_metadata_backend.h"
 #include "features/storage/repositories/dracoon_repository.h"
-#include "features/storage/utils/name_cleaners.h"
 #include "features/storage/utils/open_local_file.h"
 #include "utils/auth/client/http_client_steps.h"
 #include "utils/auth/client/http_status_error.h"
 #include "utils/cancel_token.h"
 #include "utils/clock.h"
 #include "utils/logger.h"
+#include "utils/name_cleaners.h"
 #include "utils/record_fields.h"
 
 namespace corvanta {

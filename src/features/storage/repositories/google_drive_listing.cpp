@@ -1,9 +1,9 @@
 // Google Drive: addresses, listing, navigation and item changes.
 #include <QDebug>
 
-#include "features/document_library/models/tenant_info.h"
 #include "features/storage/repositories/google_drive_mapping.h"
 #include "features/storage/repositories/google_drive_repository.h"
+#include "models/tenant_info.h"
 #include "utils/auth/client/http_client_steps.h"
 #include "utils/auth/client/http_status_error.h"
 #include "utils/clock.h"

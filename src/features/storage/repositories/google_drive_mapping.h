@@ -10,8 +10,8 @@
 #include "features/storage/models/file_history.h"
 #include "features/storage/models/file_manager_directory.h"
 #include "features/storage/models/file_manager_file.h"
-#include "features/storage/models/file_user.h"
 #include "features/storage/models/permission.h"
+#include "models/file_user.h"
 #include "utils/json.h"
 
 namespace corvanta::gdrive {

@@ -12,13 +12,12 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
-#include "features/document_library/models/tenant_info.h"
 #include "features/storage/interfaces/upload_metadata_backend.h"
 #include "features/storage/repositories/file_exists_question.h"
 #include "features/storage/repositories/google_drive_mapping.h"
 #include "features/storage/repositories/google_drive_repository.h"
 #include "features/storage/repositories/link_expiry.h"
-#include "features/storage/utils/name_cleaners.h"
+#include "models/tenant_info.h"
 #include "peers/gdrive/gdrive_peer.h"
 #include "support/fake_clock.h"
 #include "support/peak_memory.h"
@@ -30,6 +29,7 @@
 #include "utils/cancel_token.h"
 #include "utils/json_fields.h"
 #include "utils/my_http_overrides.h"
+#include "utils/name_cleaners.h"
 
 using namespace corvanta;
 using nlohmann::json;

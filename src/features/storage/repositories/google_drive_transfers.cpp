@@ -7,13 +7,13 @@
 #include "features/storage/repositories/google_drive_repository.h"
 #include "features/storage/repositories/link_expiry.h"
 #include "features/storage/repositories/upload_steps.h"
-#include "features/storage/utils/name_cleaners.h"
 #include "features/storage/utils/open_local_file.h"
 #include "utils/auth/client/http_client_steps.h"
 #include "utils/auth/client/http_status_error.h"
 #include "utils/cancel_token.h"
 #include "utils/clock.h"
 #include "utils/logger.h"
+#include "utils/name_cleaners.h"
 
 namespace corvanta {
 namespace {

@@ -3,10 +3,10 @@
 #include <QSet>
 
 #include "features/storage/repositories/repository_errors.h"
-#include "features/storage/utils/name_cleaners.h"
 #include "features/storage/utils/open_local_file.h"
-#include "features/storage/utils/temporary_downloads.h"
 #include "utils/clock.h"
+#include "utils/name_cleaners.h"
+#include "utils/temporary_downloads.h"
 
 namespace corvanta {
 namespace {

@@ -10,8 +10,6 @@
 #include <variant>
 #include <vector>
 
-#include "features/document_library/models/document_library_info.h"
-#include "features/storage/models/action_exception.h"
 #include "features/storage/models/file_history.h"
 #include "features/storage/models/file_manager_directory.h"
 #include "features/storage/models/file_manager_file.h"
@@ -20,6 +18,8 @@
 #include "features/storage/repositories/repository_file_watch.h"
 #include "features/storage/repositories/repository_services.h"
 #include "features/storage/repositories/repository_types.h"
+#include "models/action_exception.h"
+#include "models/document_library_info.h"
 #include "utils/async_lock.h"
 
 namespace corvanta {

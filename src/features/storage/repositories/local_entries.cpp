@@ -10,8 +10,8 @@
 #include <unistd.h>
 #endif
 
-#include "features/storage/models/action_exception.h"
 #include "features/storage/repositories/repository_errors.h"
+#include "models/action_exception.h"
 #include "utils/localization.h"
 
 #ifdef Q_OS_UNIX

@@ -11,7 +11,7 @@
 
 #include "features/storage/models/file_manager_directory.h"
 #include "features/storage/models/file_manager_file.h"
-#include "features/storage/utils/name_cleaners.h"
+#include "utils/name_cleaners.h"
 
 namespace corvanta::local {
 

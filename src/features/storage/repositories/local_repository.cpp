@@ -9,9 +9,9 @@
 #include "features/storage/repositories/hidden_file_check.h"
 #include "features/storage/repositories/local_entries.h"
 #include "features/storage/repositories/repository_errors.h"
-#include "features/storage/utils/name_cleaners.h"
 #include "features/storage/utils/open_local_file.h"
 #include "utils/logger.h"
+#include "utils/name_cleaners.h"
 
 namespace corvanta {
 namespace {

@@ -1,5 +1,4 @@
 // The repository factory: one repository kind per connection key, compared exactly.
-#include "features/document_library/models/tenant_info.h"
 #include "features/storage/repositories/dorvik_repository.h"
 #include "features/storage/repositories/dracoon_repository.h"
 #include "features/storage/repositories/google_drive_repository.h"
@@ -8,6 +7,7 @@
 #include "features/storage/repositories/local_repository.h"
 #include "features/storage/repositories/repository_errors.h"
 #include "features/storage/repositories/sharepoint_repository.h"
+#include "models/tenant_info.h"
 
 namespace corvanta {
 

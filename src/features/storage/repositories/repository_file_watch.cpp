@@ -3,12 +3,12 @@
 #include <QFileInfo>
 #include <vector>
 
-#include "features/storage/models/action_exception.h"
 #include "features/storage/models/file_manager_directory.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
-#include "features/storage/utils/temporary_downloads.h"
+#include "models/action_exception.h"
 #include "utils/clock.h"
 #include "utils/logger.h"
+#include "utils/temporary_downloads.h"
 
 namespace corvanta {
 namespace {

@@ -10,14 +10,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "features/document_library/models/document_libraries_state.h"
 #include "features/storage/repositories/dispose_repository.h"
 #include "features/storage/repositories/file_exists_question.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
 #include "features/storage/repositories/repository_errors.h"
-#include "features/storage/utils/temporary_downloads.h"
+#include "models/document_libraries_state.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
+#include "utils/temporary_downloads.h"
 
 using namespace corvanta;
 using namespace std::chrono_literals;

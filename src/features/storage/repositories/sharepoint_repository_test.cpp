@@ -14,7 +14,6 @@
 #include "features/storage/repositories/repository_errors.h"
 #include "features/storage/repositories/sharepoint_mapping.h"
 #include "features/storage/repositories/sharepoint_repository.h"
-#include "features/storage/utils/name_cleaners.h"
 #include "peers/graph/graph_peer.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
@@ -22,6 +21,7 @@
 #include "utils/auth/client/refreshing_interceptor.h"
 #include "utils/backend/models/back_end_document_type.h"
 #include "utils/json_fields.h"
+#include "utils/name_cleaners.h"
 
 using namespace corvanta;
 using corvanta::test::runTask;

@@ -6,12 +6,12 @@
 #include "features/storage/repositories/sharepoint_mapping.h"
 #include "features/storage/repositories/sharepoint_repository.h"
 #include "features/storage/repositories/upload_steps.h"
-#include "features/storage/utils/name_cleaners.h"
 #include "features/storage/utils/open_local_file.h"
 #include "utils/auth/client/http_status_error.h"
 #include "utils/cancel_token.h"
 #include "utils/clock.h"
 #include "utils/logger.h"
+#include "utils/name_cleaners.h"
 #include "utils/record_fields.h"
 
 namespace corvanta {

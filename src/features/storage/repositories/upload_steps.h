@@ -4,8 +4,8 @@
 #include <exception>
 #include <optional>
 
-#include "features/storage/models/action_exception.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
+#include "models/action_exception.h"
 
 namespace corvanta {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "features/task_board/models/task_board.h"
+#include "models/task_board.h"
 #include "utils/cubit.h"
 #include "utils/request_slot.h"
 

@@ -2,7 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/task_board/models/task_board.h"
+#include "models/task_board.h"
 #include "utils/cubit.h"
 
 namespace corvanta {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/task_board/models/task_board.h"
+#include "models/task_board.h"
 
 namespace corvanta {
 

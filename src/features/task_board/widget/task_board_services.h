@@ -8,7 +8,7 @@
 
 #include "corvanta_ui/document_type_select.h"
 #include "features/document_library/widget/library_dropdowns.h"
-#include "features/task_board/models/task_board.h"
+#include "models/task_board.h"
 #include "utils/toast_sink.h"
 
 class QWidget;

@@ -12,8 +12,8 @@
 #include <memory>
 #include <optional>
 
-#include "features/task_board/models/task_board.h"
 #include "features/task_board/utils/task_board_columns.h"
+#include "models/task_board.h"
 
 namespace corvanta {
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "features/file_manager/utils/item_names.h"
-#include "features/storage/models/action_exception.h"
+#include "models/action_exception.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>

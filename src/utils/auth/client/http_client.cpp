@@ -8,7 +8,7 @@
 #include <QSaveFile>
 #include <QTimer>
 
-#include "features/storage/models/action_exception.h"
+#include "models/action_exception.h"
 #include "utils/cancel_token.h"
 #include "utils/logger.h"
 #include "utils/my_http_overrides.h"

@@ -4,7 +4,7 @@
 #include <QLocale>
 #include <algorithm>
 
-#include "features/storage/models/action_exception.h"
+#include "models/action_exception.h"
 #include "utils/cancel_token.h"
 #include "utils/clock.h"
 #include "utils/logger.h"

@@ -14,17 +14,14 @@
 #include <deque>
 #include <set>
 
-#include "features/document_library/models/tenant_info.h"
-#include "features/storage/models/action_exception.h"
+#include "models/action_exception.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "utils/auth/client/http_client.h"
 #include "utils/auth/client/http_client_steps.h"
 #include "utils/auth/client/http_client_utils.h"
 #include "utils/auth/client/refreshing_interceptor.h"
-#include "utils/backend/backend_client.h"
 #include "utils/cancel_token.h"
-#include "utils/service_settings.h"
 
 using namespace corvanta;
 using corvanta::test::runTask;
@@ -594,38 +591,4 @@ TEST(PageLinkGuard, FollowsOnlyLinksOfTheServiceAndStopsOnRepeatsOrNothingNew) {
     EXPECT_EQ(PageLinkGuard::next(a, a, true), std::nullopt);
     EXPECT_EQ(PageLinkGuard::next(a, b, false), std::nullopt);
     EXPECT_EQ(PageLinkGuard::next(a, std::nullopt, true), std::nullopt);
-}
-
-// The token of a DRACOON connection goes to its server and, on the backend, only to the path
-// that opens a document-editor session.
-TEST(HttpClientUtilsOwnsAddress, DracoonTokensReachTheServerAndOneBackendPathOnly) {
-    auto& settings = ServiceSettings::instance();
-    const QString before = settings.value(QLatin1String(BackendClient::kHostSetting));
-    settings.setOverride(QLatin1String(BackendClient::kHostSetting),
-                         QStringLiteral("backend.test"));
-    TenantInfo connection;
-    connection.tenantId = QStringLiteral("dms.test");
-    connection.key = QStringLiteral("DRACOON");
-    connection.authConfig = BaseAuthConfig{};
-    connection.authConfig->host = QStringLiteral("dms.test");
-    struct Case {
-        const char* url;
-        bool owned;
-    };
-    for (const Case& c :
-         {Case{"https://dms.test/api/v4/nodes", true},
-          Case{"https://backend.test/OnlyOffice/api/DMS/OnlyOfficeSession/a/b", true},
-          Case{"https://backend.test/graphql", false},
-          Case{"https://backend.test/OnlyOffice/api/DMS/OpenOnlyOffice/t", false},
-          Case{"http://backend.test/OnlyOffice/api/DMS/OnlyOfficeSession/a/b", false},
-          Case{"https://other.test/OnlyOffice/api/DMS/OnlyOfficeSession/a", false}}) {
-        EXPECT_EQ(HttpClientUtils::ownsAddress(connection, QUrl(QString::fromLatin1(c.url))),
-                  c.owned)
-            << c.url;
-    }
-    connection.key = QStringLiteral("SP");
-    EXPECT_FALSE(HttpClientUtils::ownsAddress(
-        connection, QUrl("https://backend.test/OnlyOffice/api/DMS/OnlyOfficeSession/a/b")))
-        << "only DRACOON connections";
-    settings.setOverride(QLatin1String(BackendClient::kHostSetting), before);
 }

@@ -12,7 +12,6 @@
 namespace corvanta {
 
 class Clock;
-class TokenStorage;
 struct TenantInfo;
 
 // What the per-connection clients ask of sign-in about one connection.
@@ -30,6 +29,10 @@ public:
     virtual QCoro::Task<void> checkAgain(QString tenantId) = 0;
     // The connection needs a new sign-in: its last check refused it, or none has passed yet.
     virtual bool signInRequired(const QString& tenantId) = 0;
+    // The rules of the connection's kind: how its token is read from the store, the scheme it is
+    // sent under and the addresses that may receive it (`readToken`, `authorization` and
+    // `ownsAddress`); the clients add expiry and refresh.
+    virtual TokenRefreshHooks tokenRules(const TenantInfo& connection) = 0;
 };
 
 // The GraphQL authorisation link of one connection: the token of each operation and, when the
@@ -69,8 +72,7 @@ using TokenClient = std::unique_ptr<HttpClient, DeleteLater>;
 // and keep it fresh, and the plain token client of the sign-in methods.
 class HttpClientUtils {
 public:
-    // `tokens`: the secure store the connections' tokens are read from.
-    HttpClientUtils(TokenStorage& tokens, ConnectionSignIn& signIn, Clock& clock);
+    HttpClientUtils(ConnectionSignIn& signIn, Clock& clock);
     ~HttpClientUtils();
 
     // The connection's cached client, by the id exactly as passed. Throws NotFoundError for an
@@ -86,10 +88,6 @@ public:
     void forget(const QString& tenantId);
     void forgetAll();
 
-    // The addresses that may receive a connection's token: its configured service host and the
-    // service addresses of its kind (the settings of each kind's service).
-    static bool ownsAddress(const TenantInfo& connection, const QUrl& url);
-
     QDateTime lastConnectivityCheck;
 
 private:
@@ -97,7 +95,6 @@ private:
     TokenRefreshHooks hooksFor(const TenantInfo& connection);
     void checkConnectivity();
 
-    TokenStorage& tokens_;
     ConnectionSignIn& signIn_;
     Clock& clock_;
     std::map<QString, std::shared_ptr<FreshGraphQlLink>> freshLinks_;

@@ -2,8 +2,8 @@
 
 #include <QTemporaryDir>
 
-#include "features/document_library/models/library_selection_item.h"
-#include "features/document_library/models/not_found_error.h"
+#include "models/library_selection_item.h"
+#include "models/not_found_error.h"
 #include "support/test_support.h"
 #include "utils/backend/models/back_end_document_type.h"
 #include "utils/backend/models/back_end_quick_result.h"

@@ -1,6 +1,6 @@
 #include "utils/backend/models/record_lookups.h"
 
-#include "features/document_library/models/not_found_error.h"
+#include "models/not_found_error.h"
 
 namespace corvanta {
 namespace {

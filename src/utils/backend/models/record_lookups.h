@@ -5,8 +5,8 @@
 #include <QString>
 #include <optional>
 
-#include "features/document_library/models/document_libraries_state.h"
-#include "features/document_library/models/library_selection_item.h"
+#include "models/document_libraries_state.h"
+#include "models/library_selection_item.h"
 #include "utils/backend/models/back_end_custom_field.h"
 #include "utils/backend/models/back_end_document_type.h"
 

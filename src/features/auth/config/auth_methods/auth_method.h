@@ -10,9 +10,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "features/document_library/models/document_library_info.h"
-#include "features/document_library/models/share_point_tenant.h"
-#include "features/document_library/models/tenant_info.h"
+#include "models/document_library_info.h"
+#include "models/share_point_tenant.h"
+#include "models/tenant_info.h"
 #include "utils/auth/base_auth_config.h"
 #include "utils/auth/pkce.h"
 #include "utils/json.h"

@@ -3,10 +3,10 @@
 #include <QDebug>
 
 #include "features/auth/config/auth_configs.h"
-#include "features/document_library/utils/connector_settings.h"
 #include "features/document_library/utils/web_source_apis.h"
 #include "utils/auth/client/http_client.h"
 #include "utils/clock.h"
+#include "utils/connector_settings.h"
 #include "utils/service_settings.h"
 
 namespace corvanta {

@@ -8,12 +8,13 @@
 #include <QUrlQuery>
 
 #include "features/auth/config/auth_configs.h"
-#include "features/document_library/utils/connector_settings.h"
+#include "features/auth/config/connection_tokens.h"
 #include "peers/source_peer.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "utils/auth/client/http_client.h"
 #include "utils/auth/client/http_client_utils.h"
+#include "utils/connector_settings.h"
 #include "utils/service_settings.h"
 
 using namespace corvanta;
@@ -238,6 +239,6 @@ TEST_F(SourceSignInTest, TheSourcesApiRootsReceiveTheirConnectionsTokens) {
         {&zoho, "https://api.atlassian.test/me", false},
         {&zoho, "http://www.zohoapis.test/crm/v2/org", false}};
     for (const Case& c : cases)
-        EXPECT_EQ(HttpClientUtils::ownsAddress(*c.connection, QUrl(c.address)), c.owned)
+        EXPECT_EQ(ConnectionTokens::ownsAddress(*c.connection, QUrl(c.address)), c.owned)
             << c.connection->keyText().toStdString() << " " << c.address.toStdString();
 }

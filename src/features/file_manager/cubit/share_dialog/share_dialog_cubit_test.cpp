@@ -5,7 +5,7 @@
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "features/file_manager/cubit/share_dialog/share_dialog_cubit.h"
 #include "features/file_manager/cubit/share_dialog_info/share_dialog_info_cubit.h"
-#include "features/storage/models/action_exception.h"
+#include "models/action_exception.h"
 #include "support/test_support.h"
 
 using namespace corvanta;

@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "features/storage/models/file_user.h"
+#include "models/file_user.h"
 
 class QImage;
 class QLabel;

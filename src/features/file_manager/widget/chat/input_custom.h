@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/storage/models/file_user.h"
+#include "models/file_user.h"
 #include "utils/request_slot.h"
 
 class QListWidget;

@@ -1,7 +1,7 @@
 // The list view's table over a tab's listing: which rows it shows, how it follows the holder in
 // range signals, and the list view's clicks, keys and selection against a real holder.
 #include "features/file_manager/widget/list_view/file_manager_data_source.h"
-#include "features/storage/models/file_user.h"
+#include "models/file_user.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
 #include "features/file_manager/widget/avatars/avatars.h"
-#include "features/storage/models/file_user.h"
+#include "models/file_user.h"
 
 namespace corvanta::listing_paint {
 namespace {

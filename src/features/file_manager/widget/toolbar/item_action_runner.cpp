@@ -1,7 +1,13 @@
 #include "features/file_manager/widget/toolbar/item_action_runner.h"
 
-#include "features/file_manager/cubit/file_manager_singleton.h"
+#include "features/file_manager/cubit/file_manager_cubit.h"
+#include "features/file_manager/cubit/item_actions.h"
+#include "features/file_manager/widget/file_dialog_picker.h"
+#include "features/file_manager/widgets/item_dialogs.h"
+#include "features/file_manager/widgets/recycle_bin_dialog.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
 #include "features/transfers/cubit/copy_action/copy_action_cubit.h"
+#include "features/transfers/widget/file_upload/file_upload_dialog.h"
 #include "utils/logger.h"
 
 namespace corvanta {
@@ -9,12 +15,96 @@ namespace corvanta {
 using file_manager::DisplayMode;
 using file_manager::ItemAction;
 
-ItemActionRunner::ItemActionRunner(FileManagerSingleton& listings, CopyActionCubit* clipboard,
-                                   std::function<void(const ItemActionCall&)> other,
-                                   ItemDialogHooks dialogs)
-    : services_{clipboard,
-                [&listings](const FileManagerCubit& tab) { return listings.getCubit(tab.id()); },
-                std::move(other), std::move(dialogs)} {}
+namespace {
+
+// The platform's file dialog, then the upload dialog for the chosen paths.
+QCoro::Task<void> pickAndUploadItems(FileUploadTargets targets,
+                                     std::shared_ptr<FileManagerCubit> tab,
+                                     QPointer<QWidget> screen, bool folder) {
+    FileDialogPicker picker(screen);
+    QStringList paths;
+    if (folder) {
+        const auto chosen = co_await picker.pickFolder();
+        if (chosen) paths << *chosen;
+    } else {
+        paths = co_await picker.pickFiles(true);
+    }
+    if (paths.isEmpty() || !screen) co_return;
+    co_await showFileUploadDialog(targets, std::move(tab), std::move(paths), {}, screen);
+}
+
+QCoro::Task<void> pickAndDownloadItems(const ItemActions& actions,
+                                       std::vector<FileManagerFile> files,
+                                       std::shared_ptr<IFileManagerRepository> repository,
+                                       QPointer<QWidget> screen) {
+    FileDialogPicker picker(screen);
+    co_await actions.download(picker, std::move(files), std::move(repository));
+}
+
+// The entries that open a dialog or a picker of the file manager or start a transfer.
+void runItemAction(const ItemActions& actions, const ItemActionCall& call) {
+    if (!call.screen || !call.tab) return;
+    const auto& services = actions.services();
+    const ItemDialogServices dialogs{actions.dialogServices(), services.notifications,
+                                     &services.clock};
+    const ItemActionScope scope{call.tab, nullptr};
+    const auto& request = call.request;
+    switch (request.action) {
+        case ItemAction::rename:
+            if (request.itemId)
+                showRenameDialog(call.screen, dialogs, scope, request.isDirectory, *request.itemId);
+            return;
+        case ItemAction::newFolder:
+            showDirectoryCreationDialog(call.screen, call.tab);
+            return;
+        case ItemAction::remove:
+            showDeleteDialog(call.screen, dialogs, scope,
+                             IdList(request.folderIds.begin(), request.folderIds.end()),
+                             IdList(request.fileIds.begin(), request.fileIds.end()));
+            return;
+        case ItemAction::recycleBin:
+            showRecycleBinDialog(call.screen, dialogs, call.tab);
+            return;
+        case ItemAction::upload:
+        case ItemAction::uploadDirectory:
+            pickAndUploadItems(
+                FileUploadTargets{services.uploads, services.transfers, services.fileExists},
+                call.tab, call.screen, request.action == ItemAction::uploadDirectory);
+            return;
+        case ItemAction::open:
+            if (!request.files.empty()) actions.open(request.files.front(), call.tab);
+            return;
+        case ItemAction::openBrowser:
+            actions.openInBrowser(call.tab->repositoryPtr(), request.files, request.folders);
+            return;
+        case ItemAction::download:
+            if (!request.files.empty())
+                pickAndDownloadItems(actions, request.files, call.tab->repositoryPtr(),
+                                     call.screen);
+            return;
+        case ItemAction::convertPdf:
+            if (!request.files.empty()) actions.convertToPdf(request.files.front(), call.tab);
+            return;
+        default:
+            logger().d(QStringLiteral("No dialog opens for this file-manager action yet"));
+            return;
+    }
+}
+
+}  // namespace
+
+ItemActionRunner::ItemActionRunner(const ItemActions& actions, ItemDialogHooks dialogs)
+    : services_{&actions.services().transfers,
+                [&actions](const FileManagerCubit& tab) { return actions.holderOf(tab.id()); },
+                [&actions](const ItemActionCall& call) { runItemAction(actions, call); },
+                std::move(dialogs)} {
+    if (!services_.dialogs.smartUpload && actions.offersSmartUpload())
+        services_.dialogs.smartUpload = [&actions](const ItemActionCall& call) {
+            if (call.request.files.empty() || !call.tab) return;
+            actions.smartUpload(call.request.files.front(), call.tab,
+                                QPointer<QObject>(call.screen.data()));
+        };
+}
 
 const std::function<void(const ItemActionCall&)>* ItemActionRunner::dialogHook(
     ItemAction action) const {

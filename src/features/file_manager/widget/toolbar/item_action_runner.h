@@ -12,7 +12,7 @@ namespace corvanta {
 
 class CopyActionCubit;
 class FileManagerCubit;
-class FileManagerSingleton;
+class ItemActions;
 
 // One chosen entry with the items it acts on, handed to the dialogs and transfers.
 struct ItemActionCall {
@@ -45,9 +45,9 @@ struct ItemActionRunnerServices {
 class ItemActionRunner {
 public:
     explicit ItemActionRunner(ItemActionRunnerServices services) : services_(std::move(services)) {}
-    ItemActionRunner(FileManagerSingleton& listings, CopyActionCubit* clipboard,
-                     std::function<void(const ItemActionCall&)> other,
-                     ItemDialogHooks dialogs = {});
+    // The program's runner: the item actions' dialogs, pickers and transfers, smart upload
+    // when the actions offer it, and the dialogs of `dialogs`.
+    ItemActionRunner(const ItemActions& actions, ItemDialogHooks dialogs = {});
 
     CopyActionCubit* clipboard() const { return services_.clipboard; }
     std::shared_ptr<FileManagerCubit> holderOf(const FileManagerCubit& tab) const;

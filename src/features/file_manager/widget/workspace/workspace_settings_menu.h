@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "corvanta_ui/button.h"
-#include "features/document_library/models/tenant_info.h"
+#include "models/tenant_info.h"
 
 class QLineEdit;
 class QMenu;

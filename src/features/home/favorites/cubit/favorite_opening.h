@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 
-#include "features/document_library/models/document_libraries_state.h"
 #include "features/home/favorites/models/favorite_model.h"
+#include "models/document_libraries_state.h"
 #include "utils/cubit.h"
 
 namespace corvanta {

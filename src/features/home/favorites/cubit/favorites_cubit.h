@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "features/home/favorites/models/favorites_state.h"
-#include "features/smart_search/models/search_view.h"
+#include "models/search_view.h"
 #include "utils/hydrated_cubit.h"
 
 namespace corvanta {

@@ -3,7 +3,7 @@
 #include <QString>
 #include <vector>
 
-#include "features/smart_search/models/search_view.h"
+#include "models/search_view.h"
 
 namespace corvanta {
 

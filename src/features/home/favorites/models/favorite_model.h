@@ -8,8 +8,8 @@
 #include <string>
 #include <variant>
 
-#include "features/document_library/models/document_library_info.h"
 #include "features/storage/models/file_manager_directory.h"
+#include "models/document_library_info.h"
 #include "utils/json.h"
 
 namespace corvanta {

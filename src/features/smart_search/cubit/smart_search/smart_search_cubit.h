@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "features/document_library/models/document_libraries_state.h"
 #include "features/smart_search/cubit/smart_search/smart_search_state.h"
+#include "models/document_libraries_state.h"
 #include "utils/cubit.h"
 
 namespace corvanta {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "features/smart_search/models/search_model.h"
-#include "features/smart_search/models/search_view.h"
+#include "models/search_view.h"
 #include "utils/backend/models/back_end_search.h"
 
 namespace corvanta {

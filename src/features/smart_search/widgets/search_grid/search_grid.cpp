@@ -20,8 +20,8 @@
 #include "features/file_manager/widget/list_view/listing_painter.h"
 #include "features/smart_search/cubit/smart_search/smart_search_cubit.h"
 #include "features/smart_search/widgets/search_glyphs.h"
-#include "features/storage/models/file_user.h"
 #include "layout_utils/layout_utils.h"
+#include "models/file_user.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <optional>
 
-#include "features/smart_search/models/search_view.h"
 #include "features/smart_search/widgets/smart_search_services.h"
+#include "models/search_view.h"
 
 class QCheckBox;
 class QLabel;

@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-#include "features/storage/models/action_exception.h"
+#include "models/action_exception.h"
 
 namespace corvanta {
 

@@ -3,13 +3,13 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include "features/document_library/models/tenant_info.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
 #include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/transfers/cubit/copy_action/local_folder_upload.h"
 #include "features/transfers/cubit/copy_action/paste_run.h"
 #include "features/transfers/cubit/file_exists/file_exists_cubit.h"
+#include "models/tenant_info.h"
 #include "utils/backend/models/back_end_external_document.h"
 #include "utils/clock.h"
 #include "utils/generate_guid.h"

@@ -2,9 +2,9 @@
 // fault fails its item with the service's message, keeps the source and ends the paste.
 #include <gtest/gtest.h>
 
-#include "features/storage/utils/temporary_downloads.h"
 #include "features/transfers/cubit/copy_action/paste_test_fixture.h"
 #include "support/fake_remote_storage.h"
+#include "utils/temporary_downloads.h"
 
 using namespace corvanta;
 using namespace corvanta::test;

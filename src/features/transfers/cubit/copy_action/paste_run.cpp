@@ -4,15 +4,15 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include "features/document_library/models/tenant_info.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
-#include "features/storage/utils/temporary_downloads.h"
 #include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
+#include "models/tenant_info.h"
 #include "utils/backend/backend_client.h"
 #include "utils/cancel_token.h"
 #include "utils/clock.h"
 #include "utils/logger.h"
+#include "utils/temporary_downloads.h"
 
 namespace corvanta {
 namespace {

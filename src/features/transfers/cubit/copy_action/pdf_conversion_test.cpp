@@ -6,7 +6,6 @@
 #include <QSslCertificate>
 #include <QSslKey>
 
-#include "features/storage/utils/temporary_downloads.h"
 #include "features/transfers/cubit/copy_action/conversion_services.h"
 #include "features/transfers/cubit/copy_action/paste_test_fixture.h"
 #include "features/transfers/cubit/upload/upload_file_cubit.h"
@@ -16,6 +15,7 @@
 #include "support/test_certificates.h"
 #include "utils/backend/backend_client.h"
 #include "utils/backend/ocr_client.h"
+#include "utils/temporary_downloads.h"
 
 namespace corvanta::test {
 namespace {

@@ -4,21 +4,21 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include "features/document_library/models/tenant_info.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/utils/item_names.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
-#include "features/storage/utils/temporary_downloads.h"
 #include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/transfers/cubit/copy_action/conversion_services.h"
 #include "features/transfers/cubit/copy_action/copy_action_cubit.h"
 #include "features/transfers/cubit/download/in_app_download_cubit.h"
 #include "features/transfers/cubit/upload/file_upload.h"
+#include "models/tenant_info.h"
 #include "utils/cancel_token.h"
 #include "utils/clock.h"
 #include "utils/generate_guid.h"
 #include "utils/localization.h"
 #include "utils/logger.h"
+#include "utils/temporary_downloads.h"
 
 namespace corvanta {
 namespace {

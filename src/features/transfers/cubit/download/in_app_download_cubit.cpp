@@ -3,9 +3,9 @@
 #include <QPointer>
 
 #include "features/storage/repositories/i_file_manager_repository.h"
-#include "features/storage/utils/temporary_downloads.h"
 #include "utils/cancel_token.h"
 #include "utils/logger.h"
+#include "utils/temporary_downloads.h"
 
 namespace corvanta {
 

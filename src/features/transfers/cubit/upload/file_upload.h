@@ -7,11 +7,11 @@
 #include <memory>
 #include <optional>
 
-#include "features/document_library/models/library_selection_item.h"
 #include "features/storage/models/file_manager_directory.h"
 #include "features/storage/models/file_manager_file.h"
 #include "features/storage/repositories/repository_types.h"
 #include "features/transfers/cubit/actions_queue/queued_action.h"
+#include "models/library_selection_item.h"
 
 namespace corvanta {
 

@@ -9,13 +9,13 @@
 
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
-#include "features/storage/utils/name_cleaners.h"
-#include "features/storage/utils/temporary_downloads.h"
 #include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
 #include "utils/cancel_token.h"
 #include "utils/clock.h"
 #include "utils/generate_guid.h"
 #include "utils/in_app_notification_utils.h"
+#include "utils/name_cleaners.h"
+#include "utils/temporary_downloads.h"
 
 namespace corvanta {
 namespace {

@@ -7,11 +7,11 @@
 #include <map>
 
 #include "features/storage/repositories/i_file_manager_repository.h"
-#include "features/storage/utils/temporary_downloads.h"
 #include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "utils/cancel_token.h"
+#include "utils/temporary_downloads.h"
 
 namespace corvanta::test {
 namespace {

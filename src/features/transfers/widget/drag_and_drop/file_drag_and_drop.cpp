@@ -24,13 +24,13 @@
 #include "corvanta_ui/material_icons.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
-#include "features/storage/utils/name_cleaners.h"
 #include "features/transfers/cubit/copy_action/copy_action_cubit.h"
 #include "features/transfers/cubit/file_drop/file_drag_drop_cubit.h"
 #include "features/transfers/cubit/file_drop/virtual_file.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
 #include "utils/logger.h"
+#include "utils/name_cleaners.h"
 
 namespace corvanta {
 

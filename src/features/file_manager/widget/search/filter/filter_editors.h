@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "features/document_library/models/library_selection_item.h"
-#include "features/file_manager/utils/filter_vocabulary.h"
+#include "models/filter_vocabulary.h"
+#include "models/library_selection_item.h"
 
 class QLabel;
 
