@@ -177,6 +177,8 @@ public:
     static constexpr std::chrono::minutes kUploadStall{10};
 
 private:
+    friend class DorvikUploadService;
+
     // Sends a JSON body; a status outside `accepted` (2xx when empty) raises HttpStatusError.
     QCoro::Task<HttpResponse> post(QString path, json body, QList<int> accepted = {});
     QCoro::Task<HttpResponse> sendRequest(HttpRequest request, QList<int> accepted);
@@ -186,9 +188,6 @@ private:
     QCoro::Task<json> listDirectory(json body, int expiredLine);
     QCoro::Task<FileManagerDirectory> getDirectoryById(QString id);
     QCoro::Task<std::optional<QString>> editorAddress(QString fileId, bool editView);
-    QCoro::Task<std::optional<FileManagerFile>> sendUpload(
-        QString address, QString uploadName, QString localPath, UploadProgress onProgress,
-        std::shared_ptr<CorvantaCancelToken> cancel);
     QCoro::Task<QString> downloadRevisionTo(QString guid, QString targetPath,
                                             DownloadProgress onProgress,
                                             std::shared_ptr<CorvantaCancelToken> cancelToken);

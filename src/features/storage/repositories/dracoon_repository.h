@@ -10,6 +10,8 @@
 
 namespace corvanta {
 
+struct UploadJob;
+
 // An answer of a DRACOON server that is not what its request promises, or an error the server
 // reported in an answer it accepted (a failed upload).
 class DracoonAnswerError : public std::runtime_error {
@@ -143,9 +145,6 @@ public:
                                                          FileManagerFile file,
                                                          QString targetFolderId,
                                                          QString targetLibraryId) override;
-    // Sends the file to a pre-signed address; the part with the storage's ETag.
-    QCoro::Task<S3UploadPart> sendFile(QUrl uploadUrl, QString localPath, UploadProgress onProgress,
-                                       std::shared_ptr<CorvantaCancelToken> cancelToken);
 
     // Sharing, versions and previews.
     QCoro::Task<QString> createShareableLink(QString itemId) override;
@@ -169,7 +168,7 @@ public:
     static QString expiryTime(const QString& date);
 
 private:
-    struct UploadJob;
+    friend class DracoonUploadService;
 
     // "https://" + host + the path (already encoded) and query.
     QUrl api(const QByteArray& pathAndQuery) const;
@@ -191,7 +190,7 @@ private:
     QCoro::Task<json> moveTo(QString nodeId, QString targetFolderId);
     QCoro::Task<std::optional<FileManagerFile>> uploadFile(UploadJob job);
     QCoro::Task<FileManagerFile> finishUpload(QString uploadId, QList<S3UploadPart> parts,
-                                              UploadJob& job);
+                                              const UploadJob& job);
     QCoro::Task<QUrl> downloadUrl(const FileManagerFile& file);
     QCoro::Task<QString> createLink(QString itemId, json body);
     QCoro::Task<std::optional<QString>> previewUri(QString fileId);

@@ -7,6 +7,8 @@
 
 namespace corvanta {
 
+struct UploadJob;
+
 // The drive of a Google Drive connection, through the Drive v3 interface. Listing and item
 // changes are in google_drive_listing.cpp, transfers, sharing, versions and previews in
 // google_drive_transfers.cpp, the reading of the service's JSON in google_drive_mapping.cpp.
@@ -128,7 +130,7 @@ public:
     QCoro::Task<void> openFileInBrowser(AnyItem item) override;
 
 private:
-    struct UploadJob;
+    friend class GoogleDriveUploadService;
     struct Listing;
 
     // An address under the Drive API base: the path (already encoded) and query.
@@ -148,7 +150,6 @@ private:
                                                       bool folder);
     QCoro::Task<FileManagerDirectory> walk(QStringList names, bool* found);
     QCoro::Task<std::optional<FileManagerFile>> uploadResumable(UploadJob job);
-    QCoro::Task<FileManagerFile> completeUpload(const UploadJob& job, FileManagerFile file);
     QCoro::Task<QString> downloadTo(QUrl url, QString targetPath, DownloadProgress onProgress,
                                     std::shared_ptr<CorvantaCancelToken> cancelToken);
     QCoro::Task<QString> webViewLinkOf(QString itemId);

@@ -11,6 +11,8 @@
 
 namespace corvanta {
 
+struct UploadJob;
+
 // An answer of the service that is not what its request promises.
 class GraphAnswerError : public std::runtime_error {
 public:
@@ -144,8 +146,8 @@ public:
     static constexpr std::chrono::minutes kCopyTimeLimit{30};
 
 private:
+    friend class SharePointUploadService;
     struct Call;
-    struct UploadJob;
 
     // Addresses: "v1.0/" and an encoded path (and query) under the Graph root.
     QUrl api(const QByteArray& pathAndQuery) const;
@@ -165,7 +167,6 @@ private:
     QCoro::Task<std::optional<json>> firstNamed(std::optional<QString> parentId, QString name);
     QCoro::Task<json> moveItem(QString itemId, QString targetParentId);
     QCoro::Task<std::optional<FileManagerFile>> uploadChunked(UploadJob job);
-    QCoro::Task<FileManagerFile> completeUpload(const UploadJob& job, FileManagerFile file);
     QCoro::Task<QString> downloadTo(QUrl url, QString targetPath, DownloadProgress onProgress,
                                     std::shared_ptr<CorvantaCancelToken> cancelToken);
     QCoro::Task<QString> waitForCopy(QUrl monitor);

@@ -1,9 +1,39 @@
 #pragma once
 
+// The transfer engine's download writer: every download to the disk goes through here. The HTTP
+// answer is written under a temporary name beside its file, flushed to the disk and renamed
+// once complete (a failure removes the temporary); a download the user asked for lands under a
+// reserved name and never replaces a file it did not own.
+#include <qcoro/qcorotask.h>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 
+#include "features/storage/models/action_exception.h"
+#include "features/storage/repositories/repository_types.h"
+#include "utils/auth/client/http_client.h"
+
 namespace corvanta {
+
+// How a service downloads: the request (made once the download starts, as it may need a
+// request of its own, like a download address; it may set the file's size when the answer's
+// length is not the file's, or -1 when no size is known and the share stays 0 until the end),
+// the client that sends it, and the error of a refusal.
+struct DownloadCall {
+    std::function<QCoro::Task<HttpRequest>(qint64* knownSize)> request;
+    std::function<QCoro::Task<HttpResponse>(HttpRequest)> send;
+    std::function<ActionException(const HttpResponse&)> refusal;
+};
+
+// The request of a call that needs no request before it.
+std::function<QCoro::Task<HttpRequest>(qint64*)> fixedRequest(HttpRequest request);
+
+// Writes the answer of `call` to `targetPath` as described above, with progress, and reports the
+// end (done, with the error of a failure); raises nothing. Answers `targetPath`.
+QCoro::Task<QString> downloadToFile(DownloadCall call, QString targetPath,
+                                    DownloadProgress onProgress,
+                                    std::shared_ptr<CorvantaCancelToken> cancelToken);
 
 // Where a download to the disk lands. The name is reserved when the download starts, as an empty
 // placeholder made exclusively, so that two downloads into one folder never pick one name; the

@@ -1,4 +1,4 @@
-#include "features/transfers/utils/download_target.h"
+#include "features/storage/transfer_engine/download_writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +10,7 @@
 
 #include "features/file_manager/utils/item_names.h"
 #include "features/storage/models/action_exception.h"
+#include "features/storage/transfer_engine/transfer_errors.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -208,6 +209,45 @@ void DownloadTarget::discard() {
     if (!part_.isEmpty()) QFile::remove(part_);
     if (placeholderIsOurs()) QFile::remove(path_);
     placeholder_.reset();
+}
+
+namespace {
+QCoro::Task<HttpRequest> requestAsIs(HttpRequest request) {
+    co_return request;
+}
+}  // namespace
+
+std::function<QCoro::Task<HttpRequest>(qint64*)> fixedRequest(HttpRequest request) {
+    return [request](qint64*) { return requestAsIs(request); };
+}
+
+QCoro::Task<QString> downloadToFile(DownloadCall call, QString targetPath,
+                                    DownloadProgress onProgress,
+                                    std::shared_ptr<CorvantaCancelToken> cancelToken) {
+    try {
+        qint64 knownSize = 0;
+        HttpRequest request = co_await call.request(&knownSize);
+        // The client writes under a temporary name beside the file, flushes and renames it once
+        // the answer is whole; any failure leaves the file as it was.
+        request.saveTo = targetPath;
+        request.cancelToken = std::move(cancelToken);
+        if (!request.stallTimeout) request.stallTimeout = std::chrono::seconds(43200);
+        if (onProgress)
+            request.onDownloadProgress = [onProgress, targetPath, known = knownSize](
+                                             qint64 done, qint64 announced) {
+                // The size the service named wins; -1: the answer's length is not the file's.
+                const qint64 total = known != 0 ? known : announced;
+                const double share = total > 0 ? std::min(100.0, double(done) * 100 / total) : 0;
+                onProgress(share, false, std::nullopt, targetPath);
+            };
+        const HttpResponse answer = co_await call.send(std::move(request));
+        if (answer.status < 200 || answer.status >= 300) throw call.refusal(answer);
+        if (onProgress) onProgress(100, true, std::nullopt, targetPath);
+    } catch (const std::exception& error) {
+        // A failed download is over too: the report says done.
+        if (onProgress) onProgress(0, true, transferError(error), targetPath);
+    }
+    co_return targetPath;
 }
 
 }  // namespace corvanta
