@@ -10,6 +10,8 @@
 
 namespace corvanta {
 
+struct DownloadCall;
+
 // An answer of the individual-storage service that is not what its request promises.
 class DorvikAnswerError : public std::runtime_error {
 public:
@@ -188,9 +190,8 @@ private:
     QCoro::Task<json> listDirectory(json body, int expiredLine);
     QCoro::Task<FileManagerDirectory> getDirectoryById(QString id);
     QCoro::Task<std::optional<QString>> editorAddress(QString fileId, bool editView);
-    QCoro::Task<QString> downloadRevisionTo(QString guid, QString targetPath,
-                                            DownloadProgress onProgress,
-                                            std::shared_ptr<CorvantaCancelToken> cancelToken);
+    // The download of a version; `withSize` looks its size up first for the shares.
+    DownloadCall revisionCall(QString guid, bool withSize);
     HttpClient& authorised() const;
     QUrl address(const QString& path) const;
     QString rootGuid() const;

@@ -178,14 +178,9 @@ QCoro::Task<std::optional<FileManagerFile>> DorvikRepository::uploadLocalFileByP
     QString name, QString localPath, std::optional<QString> parentId, UploadProgress onProgress,
     std::optional<FileManagerDirectory> directory, std::optional<QString> uploadBatchId,
     bool skipExists, std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    UploadJob job;
-    job.name = std::move(name);
-    job.localPath = std::move(localPath);
-    job.directory = std::move(directory);
-    job.onProgress = std::move(onProgress);
-    job.cancelToken = std::move(cancelToken);
-    job.uploadBatchId = std::move(uploadBatchId);
-    job.skipExists = skipExists;
+    UploadJob job = UploadJob::plain(std::move(name), std::move(localPath), std::move(directory),
+                                     QStringList(), std::move(onProgress), std::move(cancelToken),
+                                     std::move(uploadBatchId), skipExists);
     DorvikUploadService service(*this, std::move(parentId));
     // Plain uploads record nothing with the backend; smart ones their type and fields.
     co_return co_await runUpload(service, std::move(job),
@@ -200,30 +195,24 @@ QCoro::Task<std::optional<FileManagerFile>> DorvikRepository::autoUploadLocalFil
 
 QCoro::Task<std::optional<FileManagerFile>> DorvikRepository::smartUpload(
     AutoUploadRequest request) {
-    std::optional<FileManagerDirectory> folder;
-    try {
-        folder = co_await getParentDirectoryForSmartUploadByPathComponents(
-            request.smartPathComponents, request.onDirectoryCreated);
-    } catch (const std::exception& error) {
-        if (request.onProgress) request.onProgress(100, true, transferError(error));
-        co_return std::nullopt;
-    }
+    std::optional<UploadJob> job = co_await smartUploadJob(*this, std::move(request));
+    if (!job) co_return std::nullopt;
     std::optional<QString> parentId;
-    if (folder) parentId = folder->id;
+    if (job->directory) parentId = job->directory->id;
     DorvikUploadService service(*this, std::move(parentId));
     co_return co_await runUpload(
-        service, UploadJob::fromRequest(std::move(request), std::move(folder)),
+        service, std::move(*job),
         makeUploadRecord(services().uploadMetadata, info().lib.id, tenantId()), clock());
 }
 
-QCoro::Task<QString> DorvikRepository::downloadRevisionTo(
-    QString guid, QString targetPath, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
+DownloadCall DorvikRepository::revisionCall(QString guid, bool withSize) {
     DownloadCall call;
-    call.request = [this, guid](qint64* knownSize) -> QCoro::Task<HttpRequest> {
-        // The share comes from the file's size; without one it stays 0 until the end.
-        const auto item = co_await getFileById(guid);
-        *knownSize = item && item->size > 0 ? item->size : -1;
+    call.request = [this, guid, withSize](qint64* knownSize) -> QCoro::Task<HttpRequest> {
+        if (withSize) {
+            // The share comes from the file's size; without one it stays 0 until the end.
+            const auto item = co_await getFileById(guid);
+            *knownSize = item && item->size > 0 ? item->size : -1;
+        }
         HttpRequest request;
         request.method = "POST";
         request.url = address(QStringLiteral("/api/DMS/DownloadRevision"));
@@ -235,62 +224,33 @@ QCoro::Task<QString> DorvikRepository::downloadRevisionTo(
     call.refusal = [](const HttpResponse& answer) {
         return ActionException::fromStatusCode(answer.status, QString());
     };
-    co_return co_await downloadToFile(std::move(call), std::move(targetPath), std::move(onProgress),
-                                      std::move(cancelToken));
+    return call;
 }
 
 QCoro::Task<QString> DorvikRepository::downloadFile(
     FileManagerFile file, QString targetPath, DownloadProgress onProgress,
     std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    co_return co_await downloadRevisionTo(file.id, std::move(targetPath), std::move(onProgress),
-                                          std::move(cancelToken));
+    co_return co_await downloadToFile(revisionCall(file.id, true), std::move(targetPath),
+                                      std::move(onProgress), std::move(cancelToken));
 }
 
 QCoro::Task<void> DorvikRepository::downloadRevision(
     FileHistory version, QString targetPath, DownloadProgress onProgress,
     std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    co_await downloadRevisionTo(version.revisionId, std::move(targetPath), std::move(onProgress),
-                                std::move(cancelToken));
+    co_await downloadToFile(revisionCall(version.revisionId, true), std::move(targetPath),
+                            std::move(onProgress), std::move(cancelToken));
 }
 
 QCoro::Task<std::optional<QByteArray>> DorvikRepository::downloadFileBytes(
     FileManagerFile file, DownloadProgress onProgress,
     std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    HttpRequest request;
-    request.method = "POST";
-    request.url = address(QStringLiteral("/api/DMS/DownloadRevision"));
-    request.body = QByteArray::fromStdString(guidBody(file.id).dump());
-    request.setHeader("Content-Type", "application/json");
-    request.stallTimeout = std::chrono::seconds(43200);
-    request.cancelToken = std::move(cancelToken);
-    if (onProgress)
-        request.onDownloadProgress = [onProgress](qint64 done, qint64 total) {
-            if (total <= 0) return;
-            const double percentage = double(done) * 100 / double(total);
-            onProgress(percentage, percentage >= 100, std::nullopt, std::nullopt);
-        };
-    HttpResponse answer = co_await sendRequest(std::move(request), {});
-    co_return std::move(answer.body);
+    co_return co_await downloadToMemory(revisionCall(file.id, false), std::move(onProgress),
+                                        std::move(cancelToken));
 }
 
 QCoro::Task<void> DorvikRepository::downloadFileStream(FileManagerFile file,
                                                        StreamReceiver receiver) {
-    HttpRequest request;
-    request.method = "POST";
-    request.url = address(QStringLiteral("/api/DMS/DownloadRevision"));
-    request.body = QByteArray::fromStdString(guidBody(file.id).dump());
-    request.setHeader("Content-Type", "application/json");
-    request.stallTimeout = std::chrono::seconds(43200);
-    qint64 sum = 0;
-    const qint64 size = file.size;
-    request.onPiece = [&](const QByteArray& piece, qint64) {
-        if (piece.isEmpty()) return;
-        sum += piece.size();
-        if (receiver)
-            receiver(size > 0 ? double(sum) * 100 / double(size) : 0, sum == size, size,
-                     piece.size(), piece);
-    };
-    co_await sendRequest(std::move(request), {});
+    co_await downloadInPieces(revisionCall(file.id, false), std::move(receiver), file.size);
 }
 
 QCoro::Task<void> DorvikRepository::openFile(FileManagerFile file, DownloadProgress onProgress,

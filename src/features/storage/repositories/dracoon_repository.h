@@ -10,6 +10,7 @@
 
 namespace corvanta {
 
+struct DownloadCall;
 struct UploadJob;
 
 // An answer of a DRACOON server that is not what its request promises, or an error the server
@@ -192,6 +193,8 @@ private:
     QCoro::Task<FileManagerFile> finishUpload(QString uploadId, QList<S3UploadPart> parts,
                                               const UploadJob& job);
     QCoro::Task<QUrl> downloadUrl(const FileManagerFile& file);
+    // The download of the file's current version from the storage.
+    DownloadCall contentCall(FileManagerFile file);
     QCoro::Task<QString> createLink(QString itemId, json body);
     QCoro::Task<std::optional<QString>> previewUri(QString fileId);
 

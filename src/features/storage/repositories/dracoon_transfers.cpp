@@ -173,15 +173,9 @@ QCoro::Task<std::optional<FileManagerFile>> DracoonRepository::uploadLocalFile(
     QStringList tags, UploadProgress onProgress, std::shared_ptr<CorvantaCancelToken> cancelToken,
     QMap<int, QString>, std::shared_ptr<const BackEndDocumentTypeResult>, std::optional<QString>,
     bool skipExists) {
-    UploadJob job;
-    job.name = std::move(name);
-    job.localPath = std::move(localPath);
-    job.directory = std::move(directory);
-    job.tags = std::move(tags);
-    job.onProgress = std::move(onProgress);
-    job.cancelToken = std::move(cancelToken);
-    job.skipExists = skipExists;
-    co_return co_await uploadFile(std::move(job));
+    co_return co_await uploadFile(UploadJob::plain(
+        std::move(name), std::move(localPath), std::move(directory), std::move(tags),
+        std::move(onProgress), std::move(cancelToken), std::nullopt, skipExists));
 }
 
 QCoro::Task<std::optional<FileManagerFile>> DracoonRepository::smartUpload(
@@ -257,9 +251,7 @@ QCoro::Task<QUrl> DracoonRepository::downloadUrl(const FileManagerFile& file) {
                    QUrl::StrictMode);
 }
 
-QCoro::Task<QString> DracoonRepository::downloadFile(
-    FileManagerFile file, QString targetPath, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
+DownloadCall DracoonRepository::contentCall(FileManagerFile file) {
     DownloadCall call;
     call.request = [this, file](qint64*) -> QCoro::Task<HttpRequest> {
         HttpRequest request;
@@ -272,47 +264,27 @@ QCoro::Task<QString> DracoonRepository::downloadFile(
         return ActionException::fromStatusCode(answer.status,
                                                QStringLiteral("The storage refused the file"));
     };
-    co_return co_await downloadToFile(std::move(call), std::move(targetPath), std::move(onProgress),
-                                      std::move(cancelToken));
+    return call;
+}
+
+QCoro::Task<QString> DracoonRepository::downloadFile(
+    FileManagerFile file, QString targetPath, DownloadProgress onProgress,
+    std::shared_ptr<CorvantaCancelToken> cancelToken) {
+    co_return co_await downloadToFile(contentCall(std::move(file)), std::move(targetPath),
+                                      std::move(onProgress), std::move(cancelToken));
 }
 
 QCoro::Task<std::optional<QByteArray>> DracoonRepository::downloadFileBytes(
     FileManagerFile file, DownloadProgress onProgress,
     std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    HttpRequest request;
-    request.url = co_await downloadUrl(file);
-    request.stallTimeout = std::chrono::seconds(43200);
-    request.cancelToken = std::move(cancelToken);
-    if (onProgress)
-        request.onDownloadProgress = [onProgress](qint64 done, qint64 total) {
-            if (total <= 0) return;
-            const double percentage = double(done) / double(total) * 100;
-            onProgress(percentage, percentage >= 100, std::nullopt, std::nullopt);
-        };
-    HttpResponse answer = co_await plain().send(std::move(request));
-    if (answer.status < 200 || answer.status >= 300)
-        throw ActionException::fromStatusCode(answer.status,
-                                              QStringLiteral("The storage refused the file"));
-    co_return std::move(answer.body);
+    co_return co_await downloadToMemory(contentCall(std::move(file)), std::move(onProgress),
+                                        std::move(cancelToken));
 }
 
 QCoro::Task<void> DracoonRepository::downloadFileStream(FileManagerFile file,
                                                         StreamReceiver receiver) {
-    HttpRequest request;
-    request.url = co_await downloadUrl(file);
-    request.stallTimeout = std::chrono::seconds(43200);
-    qint64 sum = 0;
-    const qint64 total = file.size;
-    request.onPiece = [&sum, total, receiver](const QByteArray& piece, qint64) {
-        sum += piece.size();
-        if (receiver)
-            receiver(total > 0 ? double(sum) / double(total) * 100 : 100, sum == total, total,
-                     piece.size(), piece);
-    };
-    const HttpResponse answer = co_await plain().send(std::move(request));
-    if (answer.status < 200 || answer.status >= 300)
-        throw ActionException::fromStatusCode(answer.status,
-                                              QStringLiteral("The storage refused the file"));
+    const qint64 size = file.size;
+    co_await downloadInPieces(contentCall(std::move(file)), std::move(receiver), size);
 }
 
 QCoro::Task<void> DracoonRepository::openFile(FileManagerFile file, DownloadProgress onProgress,

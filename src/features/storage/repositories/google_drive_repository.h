@@ -7,6 +7,7 @@
 
 namespace corvanta {
 
+struct DownloadCall;
 struct UploadJob;
 
 // The drive of a Google Drive connection, through the Drive v3 interface. Listing and item
@@ -150,8 +151,8 @@ private:
                                                       bool folder);
     QCoro::Task<FileManagerDirectory> walk(QStringList names, bool* found);
     QCoro::Task<std::optional<FileManagerFile>> uploadResumable(UploadJob job);
-    QCoro::Task<QString> downloadTo(QUrl url, QString targetPath, DownloadProgress onProgress,
-                                    std::shared_ptr<CorvantaCancelToken> cancelToken);
+    // The download of the content at `url`.
+    DownloadCall contentCall(QUrl url);
     QCoro::Task<QString> webViewLinkOf(QString itemId);
     HttpClient& plain() const;
     HttpClient& authorised() const;

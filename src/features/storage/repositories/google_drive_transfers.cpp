@@ -213,30 +213,16 @@ QCoro::Task<std::optional<FileManagerFile>> GoogleDriveRepository::uploadLocalFi
     QStringList tags, UploadProgress onProgress, std::shared_ptr<CorvantaCancelToken> cancelToken,
     QMap<int, QString>, std::shared_ptr<const BackEndDocumentTypeResult>,
     std::optional<QString> uploadBatchId, bool skipExists) {
-    UploadJob job;
-    job.name = std::move(name);
-    job.localPath = std::move(localPath);
-    job.directory = std::move(directory);
-    job.tags = std::move(tags);
-    job.onProgress = std::move(onProgress);
-    job.cancelToken = std::move(cancelToken);
-    job.uploadBatchId = std::move(uploadBatchId);
-    job.skipExists = skipExists;
-    co_return co_await uploadResumable(std::move(job));
+    co_return co_await uploadResumable(UploadJob::plain(
+        std::move(name), std::move(localPath), std::move(directory), std::move(tags),
+        std::move(onProgress), std::move(cancelToken), std::move(uploadBatchId), skipExists));
 }
 
 QCoro::Task<std::optional<FileManagerFile>> GoogleDriveRepository::smartUpload(
     AutoUploadRequest request) {
-    std::optional<FileManagerDirectory> folder;
-    try {
-        folder = co_await getParentDirectoryForSmartUploadByPathComponents(
-            request.smartPathComponents, request.onDirectoryCreated);
-    } catch (const std::exception& error) {
-        if (request.onProgress) request.onProgress(0, true, transferError(error));
-        co_return std::nullopt;
-    }
-    co_return co_await uploadResumable(
-        UploadJob::fromRequest(std::move(request), std::move(folder)));
+    std::optional<UploadJob> job = co_await smartUploadJob(*this, std::move(request));
+    if (!job) co_return std::nullopt;
+    co_return co_await uploadResumable(std::move(*job));
 }
 
 QCoro::Task<std::optional<FileManagerFile>> GoogleDriveRepository::autoUploadLocalFile(
@@ -252,65 +238,44 @@ QCoro::Task<std::optional<FileManagerFile>> GoogleDriveRepository::uploadResumab
         makeUploadRecord(services().uploadMetadata, info().lib.id, tenantId()), clock());
 }
 
-QCoro::Task<QString> GoogleDriveRepository::downloadTo(
-    QUrl url, QString targetPath, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
+DownloadCall GoogleDriveRepository::contentCall(QUrl url) {
     HttpRequest request;
     request.url = std::move(url);
     DownloadCall call;
     call.request = fixedRequest(std::move(request));
     call.send = [this](HttpRequest r) { return authorised().send(std::move(r)); };
     call.refusal = driveStatusError;
-    co_return co_await downloadToFile(std::move(call), std::move(targetPath), std::move(onProgress),
-                                      std::move(cancelToken));
+    return call;
 }
 
 QCoro::Task<QString> GoogleDriveRepository::downloadFile(
     FileManagerFile file, QString targetPath, DownloadProgress onProgress,
     std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    co_return co_await downloadTo(api(itemPath(file.id) + "?alt=media"), std::move(targetPath),
-                                  std::move(onProgress), std::move(cancelToken));
+    co_return co_await downloadToFile(contentCall(api(itemPath(file.id) + "?alt=media")),
+                                      std::move(targetPath), std::move(onProgress),
+                                      std::move(cancelToken));
 }
 
 QCoro::Task<void> GoogleDriveRepository::downloadRevision(
     FileHistory version, QString targetPath, DownloadProgress onProgress,
     std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    co_await downloadTo(api(itemPath(version.fileId) + "/revisions/" +
-                            QUrl::toPercentEncoding(version.revisionId) + "?alt=media"),
-                        std::move(targetPath), std::move(onProgress), std::move(cancelToken));
+    co_await downloadToFile(
+        contentCall(api(itemPath(version.fileId) + "/revisions/" +
+                        QUrl::toPercentEncoding(version.revisionId) + "?alt=media")),
+        std::move(targetPath), std::move(onProgress), std::move(cancelToken));
 }
 
 QCoro::Task<std::optional<QByteArray>> GoogleDriveRepository::downloadFileBytes(
     FileManagerFile file, DownloadProgress onProgress,
     std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    HttpRequest request;
-    request.url = api(itemPath(file.id) + "?alt=media");
-    request.stallTimeout = std::chrono::seconds(43200);
-    request.cancelToken = std::move(cancelToken);
-    if (onProgress)
-        request.onDownloadProgress = [onProgress](qint64 done, qint64 total) {
-            if (total <= 0) return;
-            const double percentage = double(done) / double(total) * 100;
-            onProgress(percentage, percentage >= 100, std::nullopt, std::nullopt);
-        };
-    HttpResponse answer = co_await send(std::move(request));
-    co_return std::move(answer.body);
+    co_return co_await downloadToMemory(contentCall(api(itemPath(file.id) + "?alt=media")),
+                                        std::move(onProgress), std::move(cancelToken));
 }
 
 QCoro::Task<void> GoogleDriveRepository::downloadFileStream(FileManagerFile file,
                                                             StreamReceiver receiver) {
-    HttpRequest request;
-    request.url = api(itemPath(file.id) + "?alt=media");
-    request.stallTimeout = std::chrono::seconds(43200);
-    qint64 sum = 0;
-    const qint64 known = file.size;
-    request.onPiece = [&](const QByteArray& piece, qint64 announced) {
-        const qint64 total = announced > 0 ? announced : known;
-        sum += piece.size();
-        if (receiver && total > 0)
-            receiver(double(sum) / double(total) * 100, sum == total, total, piece.size(), piece);
-    };
-    co_await send(std::move(request));
+    co_await downloadInPieces(contentCall(api(itemPath(file.id) + "?alt=media")),
+                              std::move(receiver), file.size);
 }
 
 QCoro::Task<void> GoogleDriveRepository::openFile(

@@ -11,6 +11,7 @@
 
 namespace corvanta {
 
+struct DownloadCall;
 struct UploadJob;
 
 // An answer of the service that is not what its request promises.
@@ -167,8 +168,10 @@ private:
     QCoro::Task<std::optional<json>> firstNamed(std::optional<QString> parentId, QString name);
     QCoro::Task<json> moveItem(QString itemId, QString targetParentId);
     QCoro::Task<std::optional<FileManagerFile>> uploadChunked(UploadJob job);
-    QCoro::Task<QString> downloadTo(QUrl url, QString targetPath, DownloadProgress onProgress,
-                                    std::shared_ptr<CorvantaCancelToken> cancelToken);
+    // The library's top folder, where a smart upload without a path goes.
+    FileManagerDirectory topFolder() const;
+    // The download of the content at `url`.
+    DownloadCall contentCall(QUrl url);
     QCoro::Task<QString> waitForCopy(QUrl monitor);
     HttpClient& plain() const;
     // The connection's authorised client.

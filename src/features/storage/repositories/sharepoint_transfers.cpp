@@ -178,6 +178,14 @@ private:
     bool empty_ = false;
 };
 
+FileManagerDirectory SharePointRepository::topFolder() const {
+    FileManagerDirectory top;
+    top.id = QStringLiteral("root");
+    top.name = info().lib.name;
+    top.isRoot = true;
+    return top;
+}
+
 qint64 SharePointRepository::chunkSize(qint64 length) {
     const qint64 tenth = std::clamp<qint64>(length / 10, 512000, 5242880);
     return std::max(kChunkUnit, tenth / kChunkUnit * kChunkUnit);
@@ -188,39 +196,19 @@ QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::uploadLocalFil
     QStringList tags, UploadProgress onProgress, std::shared_ptr<CorvantaCancelToken> cancelToken,
     QMap<int, QString>, std::shared_ptr<const BackEndDocumentTypeResult>,
     std::optional<QString> uploadBatchId, bool skipExists) {
-    UploadJob job;
-    job.name = replaceSpecialChars(name);
-    job.localPath = std::move(localPath);
-    job.directory = std::move(directory);
-    job.tags = std::move(tags);
-    job.onProgress = std::move(onProgress);
-    job.cancelToken = std::move(cancelToken);
-    job.uploadBatchId = std::move(uploadBatchId);
-    job.skipExists = skipExists;
-    co_return co_await uploadChunked(std::move(job));
+    co_return co_await uploadChunked(UploadJob::plain(
+        replaceSpecialChars(name), std::move(localPath), std::move(directory), std::move(tags),
+        std::move(onProgress), std::move(cancelToken), std::move(uploadBatchId), skipExists));
 }
 
 QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::smartUpload(
     AutoUploadRequest request) {
-    std::optional<FileManagerDirectory> folder;
-    try {
-        folder = co_await getParentDirectoryForSmartUploadByPathComponents(
-            request.smartPathComponents, request.onDirectoryCreated);
-        // A document type without a path template files into the library's top folder.
-        if (!folder) {
-            FileManagerDirectory top;
-            top.id = QStringLiteral("root");
-            top.name = info().lib.name;
-            top.isRoot = true;
-            folder = std::move(top);
-        }
-    } catch (const std::exception& error) {
-        if (request.onProgress) request.onProgress(0, true, transferError(error));
-        co_return std::nullopt;
-    }
-    UploadJob job = UploadJob::fromRequest(std::move(request), std::move(folder));
-    job.name = removeInvisibleCharsExceptSpace(replaceSpecialChars(job.name));
-    co_return co_await uploadChunked(std::move(job));
+    std::optional<UploadJob> job = co_await smartUploadJob(*this, std::move(request));
+    if (!job) co_return std::nullopt;
+    // A document type without a path template files into the library's top folder.
+    if (!job->directory) job->directory = topFolder();
+    job->name = removeInvisibleCharsExceptSpace(replaceSpecialChars(job->name));
+    co_return co_await uploadChunked(std::move(*job));
 }
 
 QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::autoUploadLocalFile(
@@ -236,9 +224,7 @@ QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::uploadChunked(
         makeUploadRecord(services().uploadMetadata, info().lib.id, tenantId()), clock());
 }
 
-QCoro::Task<QString> SharePointRepository::downloadTo(
-    QUrl url, QString targetPath, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
+DownloadCall SharePointRepository::contentCall(QUrl url) {
     HttpRequest request;
     request.url = std::move(url);
     // The content itself lies on another host, which gets no token.
@@ -249,75 +235,38 @@ QCoro::Task<QString> SharePointRepository::downloadTo(
     call.refusal = [](const HttpResponse& answer) {
         return ActionException::fromStatusCode(answer.status, messageOf(answer));
     };
-    co_return co_await downloadToFile(std::move(call), std::move(targetPath), std::move(onProgress),
-                                      std::move(cancelToken));
+    call.reportFailure = true;
+    return call;
 }
 
 QCoro::Task<QString> SharePointRepository::downloadFile(
     FileManagerFile file, QString targetPath, DownloadProgress onProgress,
     std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    co_return co_await downloadTo(api(itemPath(file.id) + "/content"), std::move(targetPath),
-                                  std::move(onProgress), std::move(cancelToken));
+    co_return co_await downloadToFile(contentCall(api(itemPath(file.id) + "/content")),
+                                      std::move(targetPath), std::move(onProgress),
+                                      std::move(cancelToken));
 }
 
 QCoro::Task<void> SharePointRepository::downloadRevision(
     FileHistory version, QString targetPath, DownloadProgress onProgress,
     std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    co_await downloadTo(api(itemPath(version.fileId) + "/versions/" +
-                            QUrl::toPercentEncoding(version.revisionId) + "/content"),
-                        std::move(targetPath), std::move(onProgress), std::move(cancelToken));
+    co_await downloadToFile(
+        contentCall(api(itemPath(version.fileId) + "/versions/" +
+                        QUrl::toPercentEncoding(version.revisionId) + "/content")),
+        std::move(targetPath), std::move(onProgress), std::move(cancelToken));
 }
 
 QCoro::Task<std::optional<QByteArray>> SharePointRepository::downloadFileBytes(
     FileManagerFile file, DownloadProgress onProgress,
     std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    HttpRequest request;
-    request.url = api(itemPath(file.id) + "/content");
-    request.maxRedirects = 5;
-    request.stallTimeout = std::chrono::seconds(43200);
-    request.cancelToken = std::move(cancelToken);
-    if (onProgress)
-        request.onDownloadProgress = [onProgress](qint64 done, qint64 total) {
-            if (total <= 0) return;
-            const double percentage = double(done) / double(total) * 100;
-            onProgress(percentage, percentage >= 100, std::nullopt, std::nullopt);
-        };
-    try {
-        HttpResponse answer = co_await send(std::move(request));
-        co_return std::move(answer.body);
-    } catch (const std::exception& error) {
-        if (onProgress) onProgress(0, true, transferError(error), std::nullopt);
-    }
-    co_return std::nullopt;
+    co_return co_await downloadToMemory(contentCall(api(itemPath(file.id) + "/content")),
+                                        std::move(onProgress), std::move(cancelToken));
 }
 
 QCoro::Task<void> SharePointRepository::downloadFileStream(FileManagerFile file,
                                                            StreamReceiver receiver) {
-    HttpRequest request;
-    request.url = api(itemPath(file.id) + "/content");
-    request.maxRedirects = 5;
-    request.stallTimeout = std::chrono::seconds(43200);
-    qint64 sum = 0;
-    bool missingLength = false;
-    auto cancel = std::make_shared<CorvantaCancelToken>();
-    request.cancelToken = cancel;
-    request.onPiece = [&](const QByteArray& piece, qint64 total) {
-        if (total <= 0) {
-            // The receiver's shares need the total: stop reading.
-            missingLength = true;
-            cancel->cancel();
-            return;
-        }
-        sum += piece.size();
-        if (receiver)
-            receiver(double(sum) / double(total) * 100, sum == total, total, piece.size(), piece);
-    };
-    try {
-        co_await send(std::move(request));
-    } catch (const ActionException&) {
-        if (missingLength) throw GraphAnswerError("The download has no content-length");
-        throw;
-    }
+    co_await downloadInPieces(contentCall(api(itemPath(file.id) + "/content")), std::move(receiver),
+                              file.size);
 }
 
 QCoro::Task<void> SharePointRepository::openFile(FileManagerFile file, DownloadProgress onProgress,

@@ -11,6 +11,7 @@
 #include "features/file_manager/utils/item_names.h"
 #include "features/storage/models/action_exception.h"
 #include "features/storage/transfer_engine/transfer_errors.h"
+#include "utils/cancel_token.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -248,6 +249,62 @@ QCoro::Task<QString> downloadToFile(DownloadCall call, QString targetPath,
         if (onProgress) onProgress(0, true, transferError(error), targetPath);
     }
     co_return targetPath;
+}
+
+QCoro::Task<std::optional<QByteArray>> downloadToMemory(
+    DownloadCall call, DownloadProgress onProgress,
+    std::shared_ptr<CorvantaCancelToken> cancelToken) {
+    try {
+        qint64 knownSize = 0;
+        HttpRequest request = co_await call.request(&knownSize);
+        request.cancelToken = std::move(cancelToken);
+        if (!request.stallTimeout) request.stallTimeout = std::chrono::seconds(43200);
+        if (onProgress)
+            request.onDownloadProgress = [onProgress](qint64 done, qint64 total) {
+                if (total <= 0) return;
+                const double percentage = double(done) / double(total) * 100;
+                onProgress(percentage, percentage >= 100, std::nullopt, std::nullopt);
+            };
+        HttpResponse answer = co_await call.send(std::move(request));
+        if (call.refusal && (answer.status < 200 || answer.status >= 300))
+            throw call.refusal(answer);
+        co_return std::move(answer.body);
+    } catch (const std::exception& error) {
+        if (!call.reportFailure) throw;
+        if (onProgress) onProgress(0, true, transferError(error), std::nullopt);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> downloadInPieces(DownloadCall call, StreamReceiver receiver, qint64 fileSize) {
+    qint64 knownSize = 0;
+    HttpRequest request = co_await call.request(&knownSize);
+    if (!request.stallTimeout) request.stallTimeout = std::chrono::seconds(43200);
+    qint64 sum = 0;
+    bool missingLength = false;
+    auto stop = std::make_shared<CorvantaCancelToken>();
+    request.cancelToken = stop;
+    request.onPiece = [&](const QByteArray& piece, qint64 announced) {
+        if (piece.isEmpty()) return;
+        const qint64 total = announced > 0 ? announced : fileSize;
+        if (total <= 0) {
+            // The receiver's shares need the total: stop reading.
+            missingLength = true;
+            stop->cancel();
+            return;
+        }
+        sum += piece.size();
+        if (receiver)
+            receiver(double(sum) / double(total) * 100, sum == total, total, piece.size(), piece);
+    };
+    try {
+        const HttpResponse answer = co_await call.send(std::move(request));
+        if (call.refusal && (answer.status < 200 || answer.status >= 300))
+            throw call.refusal(answer);
+    } catch (const ActionException&) {
+        if (missingLength) throw std::runtime_error("The download has no content-length");
+        throw;
+    }
 }
 
 }  // namespace corvanta

@@ -24,7 +24,20 @@ struct DownloadCall {
     std::function<QCoro::Task<HttpRequest>(qint64* knownSize)> request;
     std::function<QCoro::Task<HttpResponse>(HttpRequest)> send;
     std::function<ActionException(const HttpResponse&)> refusal;
+    // Into memory: a failure is reported (done, with the error) and answers nothing, instead of
+    // being raised.
+    bool reportFailure = false;
 };
+
+// The answer of `call` in memory, with progress (done once the whole length came).
+QCoro::Task<std::optional<QByteArray>> downloadToMemory(
+    DownloadCall call, DownloadProgress onProgress,
+    std::shared_ptr<CorvantaCancelToken> cancelToken);
+
+// The answer of `call` handed to `receiver` piece by piece with its share of the total: the
+// announced length, or `fileSize` when none is announced; without either the download stops
+// and fails, as the shares cannot be told.
+QCoro::Task<void> downloadInPieces(DownloadCall call, StreamReceiver receiver, qint64 fileSize);
 
 // The request of a call that needs no request before it.
 std::function<QCoro::Task<HttpRequest>(qint64*)> fixedRequest(HttpRequest request);

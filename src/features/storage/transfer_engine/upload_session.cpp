@@ -75,6 +75,23 @@ QCoro::Task<void> recordDocument(const UploadRecord& record, UploadJob& job,
 
 }  // namespace
 
+UploadJob UploadJob::plain(QString name, QString localPath,
+                           std::optional<FileManagerDirectory> directory, QStringList tags,
+                           UploadProgress onProgress,
+                           std::shared_ptr<CorvantaCancelToken> cancelToken,
+                           std::optional<QString> uploadBatchId, bool skipExists) {
+    UploadJob job;
+    job.name = std::move(name);
+    job.localPath = std::move(localPath);
+    job.directory = std::move(directory);
+    job.tags = std::move(tags);
+    job.onProgress = std::move(onProgress);
+    job.cancelToken = std::move(cancelToken);
+    job.uploadBatchId = std::move(uploadBatchId);
+    job.skipExists = skipExists;
+    return job;
+}
+
 UploadJob UploadJob::fromRequest(AutoUploadRequest request,
                                  std::optional<FileManagerDirectory> directory) {
     UploadJob job;
@@ -177,6 +194,19 @@ QCoro::Task<FileManagerFile> runUploadSession(UploadService& service, UploadJob&
         position.follow(read, chunk, length);
         if (position.at > before) idle = 0;
     }
+}
+
+QCoro::Task<std::optional<UploadJob>> smartUploadJob(IFileManagerRepository& repository,
+                                                     AutoUploadRequest request) {
+    std::optional<FileManagerDirectory> folder;
+    try {
+        folder = co_await repository.getParentDirectoryForSmartUploadByPathComponents(
+            request.smartPathComponents, request.onDirectoryCreated);
+    } catch (const std::exception& error) {
+        if (request.onProgress) request.onProgress(0, true, transferError(error));
+        co_return std::nullopt;
+    }
+    co_return UploadJob::fromRequest(std::move(request), std::move(folder));
 }
 
 UploadRecord makeUploadRecord(IUploadMetadataBackend* metadata, QString libraryId,

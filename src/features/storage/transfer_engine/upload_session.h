@@ -40,6 +40,12 @@ struct UploadJob {
     // The last share reported; a failure is reported at it.
     double reported = 0;
 
+    // The job of a plain upload.
+    static UploadJob plain(QString name, QString localPath,
+                           std::optional<FileManagerDirectory> directory, QStringList tags,
+                           UploadProgress onProgress,
+                           std::shared_ptr<CorvantaCancelToken> cancelToken,
+                           std::optional<QString> uploadBatchId, bool skipExists);
     // The job of a smart upload into `directory`.
     static UploadJob fromRequest(AutoUploadRequest request,
                                  std::optional<FileManagerDirectory> directory);
@@ -124,6 +130,12 @@ struct UploadRecord {
     QString libraryId;
     QString tenantId;
 };
+
+// The job of a smart upload into the folder its smart path leads to, found or made on
+// `repository` (none for an empty path); a failure there ends the upload with its report and
+// answers no job.
+QCoro::Task<std::optional<UploadJob>> smartUploadJob(IFileManagerRepository& repository,
+                                                     AutoUploadRequest request);
 
 // The record for an upload (made outside the coroutines: GCC 12 mishandles braced temporaries
 // inside them).
