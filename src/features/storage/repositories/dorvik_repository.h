@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "features/storage/repositories/i_file_manager_repository.h"
+#include "features/storage/transfer_engine/cloud_repository.h"
 #include "utils/async_lock.h"
 #include "utils/auth/client/http_client.h"
 #include "utils/json.h"
@@ -53,7 +54,7 @@ json keyed(Pairs&&... pairs) {
 // connection's authorised client (token or Basic credentials, one refresh, the throttle step).
 // Listing and item changes are in dorvik_repository.cpp, transfers in dorvik_transfers.cpp,
 // sharing, versions, previews and the recycle bin in dorvik_sharing.cpp.
-class DorvikRepository : public IFileManagerRepository {
+class DorvikRepository : public CloudRepository {
 public:
     static const QStringList previewableExtensions;
     static const QStringList imageExtensions;
@@ -132,18 +133,6 @@ public:
     QCoro::Task<std::optional<FileManagerFile>> autoUploadLocalFile(
         AutoUploadRequest request) override;
     QCoro::Task<std::optional<FileManagerFile>> smartUpload(AutoUploadRequest request);
-    QCoro::Task<QString> downloadFile(FileManagerFile file, QString targetPath,
-                                      DownloadProgress onProgress,
-                                      std::shared_ptr<CorvantaCancelToken> cancelToken) override;
-    QCoro::Task<void> downloadRevision(FileHistory version, QString targetPath,
-                                       DownloadProgress onProgress,
-                                       std::shared_ptr<CorvantaCancelToken> cancelToken) override;
-    QCoro::Task<std::optional<QByteArray>> downloadFileBytes(
-        FileManagerFile file, DownloadProgress onProgress,
-        std::shared_ptr<CorvantaCancelToken> cancelToken) override;
-    QCoro::Task<void> downloadFileStream(FileManagerFile file, StreamReceiver receiver) override;
-    QCoro::Task<void> openFile(FileManagerFile file, DownloadProgress onProgress,
-                               std::shared_ptr<CorvantaCancelToken> cancelToken) override;
     QCoro::Task<std::optional<FileManagerFile>> copyFile(IFileManagerRepository* target,
                                                          FileManagerFile file,
                                                          QString targetFolderId,
@@ -192,6 +181,8 @@ private:
     QCoro::Task<std::optional<QString>> editorAddress(QString fileId, bool editView);
     // The download of a version; `withSize` looks its size up first for the shares.
     DownloadCall revisionCall(QString guid, bool withSize);
+    DownloadCall contentCall(const FileManagerFile& file, bool toDisk) override;
+    DownloadCall versionCall(const FileHistory& version) override;
     HttpClient& authorised() const;
     QUrl address(const QString& path) const;
     QString rootGuid() const;

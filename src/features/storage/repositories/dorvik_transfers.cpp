@@ -227,35 +227,12 @@ DownloadCall DorvikRepository::revisionCall(QString guid, bool withSize) {
     return call;
 }
 
-QCoro::Task<QString> DorvikRepository::downloadFile(
-    FileManagerFile file, QString targetPath, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    co_return co_await downloadToFile(revisionCall(file.id, true), std::move(targetPath),
-                                      std::move(onProgress), std::move(cancelToken));
+DownloadCall DorvikRepository::contentCall(const FileManagerFile& file, bool toDisk) {
+    return revisionCall(file.id, toDisk);
 }
 
-QCoro::Task<void> DorvikRepository::downloadRevision(
-    FileHistory version, QString targetPath, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    co_await downloadToFile(revisionCall(version.revisionId, true), std::move(targetPath),
-                            std::move(onProgress), std::move(cancelToken));
-}
-
-QCoro::Task<std::optional<QByteArray>> DorvikRepository::downloadFileBytes(
-    FileManagerFile file, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    co_return co_await downloadToMemory(revisionCall(file.id, false), std::move(onProgress),
-                                        std::move(cancelToken));
-}
-
-QCoro::Task<void> DorvikRepository::downloadFileStream(FileManagerFile file,
-                                                       StreamReceiver receiver) {
-    co_await downloadInPieces(revisionCall(file.id, false), std::move(receiver), file.size);
-}
-
-QCoro::Task<void> DorvikRepository::openFile(FileManagerFile file, DownloadProgress onProgress,
-                                             std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    co_await openDownloadedCopy(std::move(file), std::move(onProgress), std::move(cancelToken));
+DownloadCall DorvikRepository::versionCall(const FileHistory& version) {
+    return revisionCall(version.revisionId, true);
 }
 
 QCoro::Task<std::optional<FileManagerFile>> DorvikRepository::copyFile(

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "features/storage/repositories/i_file_manager_repository.h"
+#include "features/storage/transfer_engine/cloud_repository.h"
 #include "utils/auth/client/http_client.h"
 #include "utils/json.h"
 #include "utils/json_fields.h"
@@ -50,7 +51,7 @@ struct S3UploadPart {
 // node of the version read as `revisionId`. Listing and item changes are in
 // dracoon_listing.cpp, transfers in dracoon_transfers.cpp, sharing, versions and previews in
 // dracoon_sharing.cpp.
-class DracoonRepository : public IFileManagerRepository {
+class DracoonRepository : public CloudRepository {
 public:
     // The extensions (upper case, with the dot) of image previews and of the document preview.
     static const QStringList imageExtensions;
@@ -133,15 +134,6 @@ public:
     QCoro::Task<std::optional<FileManagerFile>> autoUploadLocalFile(
         AutoUploadRequest request) override;
     QCoro::Task<std::optional<FileManagerFile>> smartUpload(AutoUploadRequest request);
-    QCoro::Task<QString> downloadFile(FileManagerFile file, QString targetPath,
-                                      DownloadProgress onProgress,
-                                      std::shared_ptr<CorvantaCancelToken> cancelToken) override;
-    QCoro::Task<std::optional<QByteArray>> downloadFileBytes(
-        FileManagerFile file, DownloadProgress onProgress,
-        std::shared_ptr<CorvantaCancelToken> cancelToken) override;
-    QCoro::Task<void> downloadFileStream(FileManagerFile file, StreamReceiver receiver) override;
-    QCoro::Task<void> openFile(FileManagerFile file, DownloadProgress onProgress,
-                               std::shared_ptr<CorvantaCancelToken> cancelToken) override;
     QCoro::Task<std::optional<FileManagerFile>> copyFile(IFileManagerRepository* target,
                                                          FileManagerFile file,
                                                          QString targetFolderId,
@@ -194,7 +186,7 @@ private:
                                               const UploadJob& job);
     QCoro::Task<QUrl> downloadUrl(const FileManagerFile& file);
     // The download of the file's current version from the storage.
-    DownloadCall contentCall(FileManagerFile file);
+    DownloadCall contentCall(const FileManagerFile& file, bool toDisk) override;
     QCoro::Task<QString> createLink(QString itemId, json body);
     QCoro::Task<std::optional<QString>> previewUri(QString fileId);
 

@@ -251,7 +251,7 @@ QCoro::Task<QUrl> DracoonRepository::downloadUrl(const FileManagerFile& file) {
                    QUrl::StrictMode);
 }
 
-DownloadCall DracoonRepository::contentCall(FileManagerFile file) {
+DownloadCall DracoonRepository::contentCall(const FileManagerFile& file, bool) {
     DownloadCall call;
     call.request = [this, file](qint64*) -> QCoro::Task<HttpRequest> {
         HttpRequest request;
@@ -265,31 +265,6 @@ DownloadCall DracoonRepository::contentCall(FileManagerFile file) {
                                                QStringLiteral("The storage refused the file"));
     };
     return call;
-}
-
-QCoro::Task<QString> DracoonRepository::downloadFile(
-    FileManagerFile file, QString targetPath, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    co_return co_await downloadToFile(contentCall(std::move(file)), std::move(targetPath),
-                                      std::move(onProgress), std::move(cancelToken));
-}
-
-QCoro::Task<std::optional<QByteArray>> DracoonRepository::downloadFileBytes(
-    FileManagerFile file, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    co_return co_await downloadToMemory(contentCall(std::move(file)), std::move(onProgress),
-                                        std::move(cancelToken));
-}
-
-QCoro::Task<void> DracoonRepository::downloadFileStream(FileManagerFile file,
-                                                        StreamReceiver receiver) {
-    const qint64 size = file.size;
-    co_await downloadInPieces(contentCall(std::move(file)), std::move(receiver), size);
-}
-
-QCoro::Task<void> DracoonRepository::openFile(FileManagerFile file, DownloadProgress onProgress,
-                                              std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    co_await openDownloadedCopy(std::move(file), std::move(onProgress), std::move(cancelToken));
 }
 
 QCoro::Task<std::optional<FileManagerFile>> DracoonRepository::copyFile(IFileManagerRepository*,

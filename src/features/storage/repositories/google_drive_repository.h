@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "features/storage/repositories/i_file_manager_repository.h"
+#include "features/storage/transfer_engine/cloud_repository.h"
 #include "utils/auth/client/http_client.h"
 
 namespace corvanta {
@@ -13,7 +14,7 @@ struct UploadJob;
 // The drive of a Google Drive connection, through the Drive v3 interface. Listing and item
 // changes are in google_drive_listing.cpp, transfers, sharing, versions and previews in
 // google_drive_transfers.cpp, the reading of the service's JSON in google_drive_mapping.cpp.
-class GoogleDriveRepository : public IFileManagerRepository {
+class GoogleDriveRepository : public CloudRepository {
 public:
     // Resumable uploads send whole multiples of this many bytes before the last chunk.
     static constexpr qint64 kChunkSize = 262144;
@@ -91,18 +92,6 @@ public:
     QCoro::Task<std::optional<FileManagerFile>> autoUploadLocalFile(
         AutoUploadRequest request) override;
     QCoro::Task<std::optional<FileManagerFile>> smartUpload(AutoUploadRequest request);
-    QCoro::Task<QString> downloadFile(FileManagerFile file, QString targetPath,
-                                      DownloadProgress onProgress,
-                                      std::shared_ptr<CorvantaCancelToken> cancelToken) override;
-    QCoro::Task<void> downloadRevision(FileHistory version, QString targetPath,
-                                       DownloadProgress onProgress,
-                                       std::shared_ptr<CorvantaCancelToken> cancelToken) override;
-    QCoro::Task<std::optional<QByteArray>> downloadFileBytes(
-        FileManagerFile file, DownloadProgress onProgress,
-        std::shared_ptr<CorvantaCancelToken> cancelToken) override;
-    QCoro::Task<void> downloadFileStream(FileManagerFile file, StreamReceiver receiver) override;
-    QCoro::Task<void> openFile(FileManagerFile file, DownloadProgress onProgress,
-                               std::shared_ptr<CorvantaCancelToken> cancelToken) override;
     QCoro::Task<std::optional<FileManagerFile>> copyFile(IFileManagerRepository* target,
                                                          FileManagerFile file,
                                                          QString targetFolderId,
@@ -152,7 +141,9 @@ private:
     QCoro::Task<FileManagerDirectory> walk(QStringList names, bool* found);
     QCoro::Task<std::optional<FileManagerFile>> uploadResumable(UploadJob job);
     // The download of the content at `url`.
-    DownloadCall contentCall(QUrl url);
+    DownloadCall urlCall(QUrl url);
+    DownloadCall contentCall(const FileManagerFile& file, bool toDisk) override;
+    DownloadCall versionCall(const FileHistory& version) override;
     QCoro::Task<QString> webViewLinkOf(QString itemId);
     HttpClient& plain() const;
     HttpClient& authorised() const;

@@ -238,7 +238,7 @@ QCoro::Task<std::optional<FileManagerFile>> GoogleDriveRepository::uploadResumab
         makeUploadRecord(services().uploadMetadata, info().lib.id, tenantId()), clock());
 }
 
-DownloadCall GoogleDriveRepository::contentCall(QUrl url) {
+DownloadCall GoogleDriveRepository::urlCall(QUrl url) {
     HttpRequest request;
     request.url = std::move(url);
     DownloadCall call;
@@ -248,40 +248,13 @@ DownloadCall GoogleDriveRepository::contentCall(QUrl url) {
     return call;
 }
 
-QCoro::Task<QString> GoogleDriveRepository::downloadFile(
-    FileManagerFile file, QString targetPath, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    co_return co_await downloadToFile(contentCall(api(itemPath(file.id) + "?alt=media")),
-                                      std::move(targetPath), std::move(onProgress),
-                                      std::move(cancelToken));
+DownloadCall GoogleDriveRepository::contentCall(const FileManagerFile& file, bool) {
+    return urlCall(api(itemPath(file.id) + "?alt=media"));
 }
 
-QCoro::Task<void> GoogleDriveRepository::downloadRevision(
-    FileHistory version, QString targetPath, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    co_await downloadToFile(
-        contentCall(api(itemPath(version.fileId) + "/revisions/" +
-                        QUrl::toPercentEncoding(version.revisionId) + "?alt=media")),
-        std::move(targetPath), std::move(onProgress), std::move(cancelToken));
-}
-
-QCoro::Task<std::optional<QByteArray>> GoogleDriveRepository::downloadFileBytes(
-    FileManagerFile file, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    co_return co_await downloadToMemory(contentCall(api(itemPath(file.id) + "?alt=media")),
-                                        std::move(onProgress), std::move(cancelToken));
-}
-
-QCoro::Task<void> GoogleDriveRepository::downloadFileStream(FileManagerFile file,
-                                                            StreamReceiver receiver) {
-    co_await downloadInPieces(contentCall(api(itemPath(file.id) + "?alt=media")),
-                              std::move(receiver), file.size);
-}
-
-QCoro::Task<void> GoogleDriveRepository::openFile(
-    FileManagerFile file, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    co_await openDownloadedCopy(std::move(file), std::move(onProgress), std::move(cancelToken));
+DownloadCall GoogleDriveRepository::versionCall(const FileHistory& version) {
+    return urlCall(api(itemPath(version.fileId) + "/revisions/" +
+                       QUrl::toPercentEncoding(version.revisionId) + "?alt=media"));
 }
 
 QCoro::Task<std::optional<FileManagerFile>> GoogleDriveRepository::copyFile(

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "features/storage/repositories/i_file_manager_repository.h"
+#include "features/storage/transfer_engine/cloud_repository.h"
 #include "utils/auth/client/http_client.h"
 #include "utils/auth/client/http_client_steps.h"
 #include "utils/json.h"
@@ -23,7 +24,7 @@ public:
 // A Microsoft Graph drive: SharePoint and Teams libraries, OneDrive for Business and personal.
 // Listing and item changes are in sharepoint_listing.cpp, transfers in sharepoint_transfers.cpp,
 // sharing, versions and previews in sharepoint_sharing.cpp.
-class SharePointRepository : public IFileManagerRepository {
+class SharePointRepository : public CloudRepository {
 public:
     // Lower-case extension with its dot to the URI scheme of the desktop Office application.
     static const std::map<QString, QString> officeSchemes;
@@ -99,16 +100,6 @@ public:
     QCoro::Task<std::optional<FileManagerFile>> autoUploadLocalFile(
         AutoUploadRequest request) override;
     QCoro::Task<std::optional<FileManagerFile>> smartUpload(AutoUploadRequest request);
-    QCoro::Task<QString> downloadFile(FileManagerFile file, QString targetPath,
-                                      DownloadProgress onProgress,
-                                      std::shared_ptr<CorvantaCancelToken> cancelToken) override;
-    QCoro::Task<void> downloadRevision(FileHistory version, QString targetPath,
-                                       DownloadProgress onProgress,
-                                       std::shared_ptr<CorvantaCancelToken> cancelToken) override;
-    QCoro::Task<std::optional<QByteArray>> downloadFileBytes(
-        FileManagerFile file, DownloadProgress onProgress,
-        std::shared_ptr<CorvantaCancelToken> cancelToken) override;
-    QCoro::Task<void> downloadFileStream(FileManagerFile file, StreamReceiver receiver) override;
     QCoro::Task<void> openFile(FileManagerFile file, DownloadProgress onProgress,
                                std::shared_ptr<CorvantaCancelToken> cancelToken) override;
     QCoro::Task<std::optional<FileManagerFile>> copyFile(IFileManagerRepository* target,
@@ -171,7 +162,9 @@ private:
     // The library's top folder, where a smart upload without a path goes.
     FileManagerDirectory topFolder() const;
     // The download of the content at `url`.
-    DownloadCall contentCall(QUrl url);
+    DownloadCall urlCall(QUrl url);
+    DownloadCall contentCall(const FileManagerFile& file, bool toDisk) override;
+    DownloadCall versionCall(const FileHistory& version) override;
     QCoro::Task<QString> waitForCopy(QUrl monitor);
     HttpClient& plain() const;
     // The connection's authorised client.

@@ -224,7 +224,7 @@ QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::uploadChunked(
         makeUploadRecord(services().uploadMetadata, info().lib.id, tenantId()), clock());
 }
 
-DownloadCall SharePointRepository::contentCall(QUrl url) {
+DownloadCall SharePointRepository::urlCall(QUrl url) {
     HttpRequest request;
     request.url = std::move(url);
     // The content itself lies on another host, which gets no token.
@@ -239,34 +239,13 @@ DownloadCall SharePointRepository::contentCall(QUrl url) {
     return call;
 }
 
-QCoro::Task<QString> SharePointRepository::downloadFile(
-    FileManagerFile file, QString targetPath, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    co_return co_await downloadToFile(contentCall(api(itemPath(file.id) + "/content")),
-                                      std::move(targetPath), std::move(onProgress),
-                                      std::move(cancelToken));
+DownloadCall SharePointRepository::contentCall(const FileManagerFile& file, bool) {
+    return urlCall(api(itemPath(file.id) + "/content"));
 }
 
-QCoro::Task<void> SharePointRepository::downloadRevision(
-    FileHistory version, QString targetPath, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    co_await downloadToFile(
-        contentCall(api(itemPath(version.fileId) + "/versions/" +
-                        QUrl::toPercentEncoding(version.revisionId) + "/content")),
-        std::move(targetPath), std::move(onProgress), std::move(cancelToken));
-}
-
-QCoro::Task<std::optional<QByteArray>> SharePointRepository::downloadFileBytes(
-    FileManagerFile file, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    co_return co_await downloadToMemory(contentCall(api(itemPath(file.id) + "/content")),
-                                        std::move(onProgress), std::move(cancelToken));
-}
-
-QCoro::Task<void> SharePointRepository::downloadFileStream(FileManagerFile file,
-                                                           StreamReceiver receiver) {
-    co_await downloadInPieces(contentCall(api(itemPath(file.id) + "/content")), std::move(receiver),
-                              file.size);
+DownloadCall SharePointRepository::versionCall(const FileHistory& version) {
+    return urlCall(api(itemPath(version.fileId) + "/versions/" +
+                       QUrl::toPercentEncoding(version.revisionId) + "/content"));
 }
 
 QCoro::Task<void> SharePointRepository::openFile(FileManagerFile file, DownloadProgress onProgress,

@@ -1,0 +1,42 @@
+#include "features/storage/transfer_engine/cloud_repository.h"
+
+#include "features/storage/repositories/repository_errors.h"
+
+namespace corvanta {
+
+QCoro::Task<QString> CloudRepository::downloadFile(
+    FileManagerFile file, QString targetPath, DownloadProgress onProgress,
+    std::shared_ptr<CorvantaCancelToken> cancelToken) {
+    co_return co_await downloadToFile(contentCall(file, true), std::move(targetPath),
+                                      std::move(onProgress), std::move(cancelToken));
+}
+
+QCoro::Task<void> CloudRepository::downloadRevision(
+    FileHistory version, QString targetPath, DownloadProgress onProgress,
+    std::shared_ptr<CorvantaCancelToken> cancelToken) {
+    co_await downloadToFile(versionCall(version), std::move(targetPath), std::move(onProgress),
+                            std::move(cancelToken));
+}
+
+QCoro::Task<std::optional<QByteArray>> CloudRepository::downloadFileBytes(
+    FileManagerFile file, DownloadProgress onProgress,
+    std::shared_ptr<CorvantaCancelToken> cancelToken) {
+    co_return co_await downloadToMemory(contentCall(file, false), std::move(onProgress),
+                                        std::move(cancelToken));
+}
+
+QCoro::Task<void> CloudRepository::downloadFileStream(FileManagerFile file,
+                                                      StreamReceiver receiver) {
+    co_await downloadInPieces(contentCall(file, false), std::move(receiver), file.size);
+}
+
+QCoro::Task<void> CloudRepository::openFile(FileManagerFile file, DownloadProgress onProgress,
+                                            std::shared_ptr<CorvantaCancelToken> cancelToken) {
+    co_await openDownloadedCopy(std::move(file), std::move(onProgress), std::move(cancelToken));
+}
+
+DownloadCall CloudRepository::versionCall(const FileHistory&) {
+    throw UnsupportedOperationError("downloadRevision");
+}
+
+}  // namespace corvanta

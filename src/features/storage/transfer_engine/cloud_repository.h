@@ -1,0 +1,37 @@
+#pragma once
+
+// The transfers every cloud repository shares: its downloads to the disk, into memory and in
+// pieces, and the opening of its files, all through the transfer engine. A service names only
+// the request of a file's content and of a version's.
+#include "features/storage/repositories/i_file_manager_repository.h"
+#include "features/storage/transfer_engine/download_writer.h"
+
+namespace corvanta {
+
+class CloudRepository : public IFileManagerRepository {
+public:
+    using IFileManagerRepository::IFileManagerRepository;
+
+    QCoro::Task<QString> downloadFile(FileManagerFile file, QString targetPath,
+                                      DownloadProgress onProgress,
+                                      std::shared_ptr<CorvantaCancelToken> cancelToken) override;
+    QCoro::Task<void> downloadRevision(FileHistory version, QString targetPath,
+                                       DownloadProgress onProgress,
+                                       std::shared_ptr<CorvantaCancelToken> cancelToken) override;
+    QCoro::Task<std::optional<QByteArray>> downloadFileBytes(
+        FileManagerFile file, DownloadProgress onProgress,
+        std::shared_ptr<CorvantaCancelToken> cancelToken) override;
+    QCoro::Task<void> downloadFileStream(FileManagerFile file, StreamReceiver receiver) override;
+    // A private copy, opened with the system's program and watched for saved changes.
+    QCoro::Task<void> openFile(FileManagerFile file, DownloadProgress onProgress,
+                               std::shared_ptr<CorvantaCancelToken> cancelToken) override;
+
+protected:
+    // The download of the file's content; `toDisk` for a download to a file, which may look
+    // the size up first for its shares.
+    virtual DownloadCall contentCall(const FileManagerFile& file, bool toDisk) = 0;
+    // The download of a version; by default the service keeps none to download.
+    virtual DownloadCall versionCall(const FileHistory& version);
+};
+
+}  // namespace corvanta
