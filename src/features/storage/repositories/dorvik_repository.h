@@ -130,9 +130,7 @@ public:
         QString name, QString localPath, std::optional<QString> parentId, UploadProgress onProgress,
         std::optional<FileManagerDirectory> directory, std::optional<QString> uploadBatchId,
         bool skipExists, std::shared_ptr<CorvantaCancelToken> cancelToken = {});
-    QCoro::Task<std::optional<FileManagerFile>> autoUploadLocalFile(
-        AutoUploadRequest request) override;
-    QCoro::Task<std::optional<FileManagerFile>> smartUpload(AutoUploadRequest request);
+    QCoro::Task<std::optional<FileManagerFile>> smartUpload(AutoUploadRequest request) override;
     QCoro::Task<std::optional<FileManagerFile>> copyFile(IFileManagerRepository* target,
                                                          FileManagerFile file,
                                                          QString targetFolderId,

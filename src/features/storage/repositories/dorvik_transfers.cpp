@@ -187,12 +187,6 @@ QCoro::Task<std::optional<FileManagerFile>> DorvikRepository::uploadLocalFileByP
                                  makeUploadRecord(nullptr, QString(), QString()), clock());
 }
 
-QCoro::Task<std::optional<FileManagerFile>> DorvikRepository::autoUploadLocalFile(
-    AutoUploadRequest request) {
-    if (request.documentType) co_return co_await smartUpload(std::move(request));
-    co_return co_await uploadIntoRequestedFolder(*this, std::move(request));
-}
-
 QCoro::Task<std::optional<FileManagerFile>> DorvikRepository::smartUpload(
     AutoUploadRequest request) {
     std::optional<UploadJob> job = co_await smartUploadJob(*this, std::move(request));

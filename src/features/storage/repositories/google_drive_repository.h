@@ -89,9 +89,7 @@ public:
         std::shared_ptr<CorvantaCancelToken> cancelToken, QMap<int, QString> customFieldValues,
         std::shared_ptr<const BackEndDocumentTypeResult> documentType,
         std::optional<QString> uploadBatchId, bool skipExists) override;
-    QCoro::Task<std::optional<FileManagerFile>> autoUploadLocalFile(
-        AutoUploadRequest request) override;
-    QCoro::Task<std::optional<FileManagerFile>> smartUpload(AutoUploadRequest request);
+    QCoro::Task<std::optional<FileManagerFile>> smartUpload(AutoUploadRequest request) override;
     QCoro::Task<std::optional<FileManagerFile>> copyFile(IFileManagerRepository* target,
                                                          FileManagerFile file,
                                                          QString targetFolderId,

@@ -225,12 +225,6 @@ QCoro::Task<std::optional<FileManagerFile>> GoogleDriveRepository::smartUpload(
     co_return co_await uploadResumable(std::move(*job));
 }
 
-QCoro::Task<std::optional<FileManagerFile>> GoogleDriveRepository::autoUploadLocalFile(
-    AutoUploadRequest request) {
-    if (request.documentType) co_return co_await smartUpload(std::move(request));
-    co_return co_await uploadIntoRequestedFolder(*this, std::move(request));
-}
-
 QCoro::Task<std::optional<FileManagerFile>> GoogleDriveRepository::uploadResumable(UploadJob job) {
     GoogleDriveUploadService service(*this);
     co_return co_await runUpload(

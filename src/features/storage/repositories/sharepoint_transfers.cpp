@@ -211,12 +211,6 @@ QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::smartUpload(
     co_return co_await uploadChunked(std::move(*job));
 }
 
-QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::autoUploadLocalFile(
-    AutoUploadRequest request) {
-    if (request.documentType) co_return co_await smartUpload(std::move(request));
-    co_return co_await uploadIntoRequestedFolder(*this, std::move(request));
-}
-
 QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::uploadChunked(UploadJob job) {
     SharePointUploadService service(*this, job.smart.has_value());
     co_return co_await runUpload(

@@ -1,8 +1,15 @@
 #include "features/storage/transfer_engine/cloud_repository.h"
 
 #include "features/storage/repositories/repository_errors.h"
+#include "features/storage/repositories/upload_steps.h"
 
 namespace corvanta {
+
+QCoro::Task<std::optional<FileManagerFile>> CloudRepository::autoUploadLocalFile(
+    AutoUploadRequest request) {
+    if (request.documentType) co_return co_await smartUpload(std::move(request));
+    co_return co_await uploadIntoRequestedFolder(*this, std::move(request));
+}
 
 QCoro::Task<QString> CloudRepository::downloadFile(
     FileManagerFile file, QString targetPath, DownloadProgress onProgress,

@@ -22,6 +22,12 @@ public:
         FileManagerFile file, DownloadProgress onProgress,
         std::shared_ptr<CorvantaCancelToken> cancelToken) override;
     QCoro::Task<void> downloadFileStream(FileManagerFile file, StreamReceiver receiver) override;
+    // A document type goes to the smart upload; a file without one to the request's folder.
+    QCoro::Task<std::optional<FileManagerFile>> autoUploadLocalFile(
+        AutoUploadRequest request) override;
+    // An upload with a document type, into the folder its smart path leads to.
+    virtual QCoro::Task<std::optional<FileManagerFile>> smartUpload(AutoUploadRequest request) = 0;
+
     // A private copy, opened with the system's program and watched for saved changes.
     QCoro::Task<void> openFile(FileManagerFile file, DownloadProgress onProgress,
                                std::shared_ptr<CorvantaCancelToken> cancelToken) override;
