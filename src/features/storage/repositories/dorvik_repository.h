@@ -130,7 +130,6 @@ public:
         QString name, QString localPath, std::optional<QString> parentId, UploadProgress onProgress,
         std::optional<FileManagerDirectory> directory, std::optional<QString> uploadBatchId,
         bool skipExists, std::shared_ptr<CorvantaCancelToken> cancelToken = {});
-    QCoro::Task<std::optional<FileManagerFile>> smartUpload(AutoUploadRequest request) override;
     QCoro::Task<std::optional<FileManagerFile>> copyFile(IFileManagerRepository* target,
                                                          FileManagerFile file,
                                                          QString targetFolderId,
@@ -179,6 +178,7 @@ private:
     QCoro::Task<std::optional<QString>> editorAddress(QString fileId, bool editView);
     // The download of a version; `withSize` looks its size up first for the shares.
     DownloadCall revisionCall(QString guid, bool withSize);
+    std::unique_ptr<UploadService> uploadService(const UploadJob& job) override;
     DownloadCall contentCall(const FileManagerFile& file, bool toDisk) override;
     DownloadCall versionCall(const FileHistory& version) override;
     HttpClient& authorised() const;

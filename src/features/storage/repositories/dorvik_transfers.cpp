@@ -119,6 +119,8 @@ public:
         co_return true;
     }
     qint64 chunkSize(qint64 length) const override { return length; }
+    // Plain uploads record nothing with the backend; smart ones their type and fields.
+    bool recordsPlainUploads() const override { return false; }
     QCoro::Task<void> open(const UploadJob&, qint64) override { co_return; }
     HttpRequest chunkRequest(const UploadJob& job, const UploadChunk&) override {
         QString partName = job.name;
@@ -174,6 +176,12 @@ QCoro::Task<std::optional<FileManagerFile>> DorvikRepository::uploadLocalFile(
         std::move(directory), std::move(uploadBatchId), skipExists, std::move(cancelToken));
 }
 
+std::unique_ptr<UploadService> DorvikRepository::uploadService(const UploadJob& job) {
+    std::optional<QString> parentId;
+    if (job.directory) parentId = job.directory->id;
+    return std::make_unique<DorvikUploadService>(*this, std::move(parentId));
+}
+
 QCoro::Task<std::optional<FileManagerFile>> DorvikRepository::uploadLocalFileByParentId(
     QString name, QString localPath, std::optional<QString> parentId, UploadProgress onProgress,
     std::optional<FileManagerDirectory> directory, std::optional<QString> uploadBatchId,
@@ -182,21 +190,7 @@ QCoro::Task<std::optional<FileManagerFile>> DorvikRepository::uploadLocalFileByP
                                      QStringList(), std::move(onProgress), std::move(cancelToken),
                                      std::move(uploadBatchId), skipExists);
     DorvikUploadService service(*this, std::move(parentId));
-    // Plain uploads record nothing with the backend; smart ones their type and fields.
-    co_return co_await runUpload(service, std::move(job),
-                                 makeUploadRecord(nullptr, QString(), QString()), clock());
-}
-
-QCoro::Task<std::optional<FileManagerFile>> DorvikRepository::smartUpload(
-    AutoUploadRequest request) {
-    std::optional<UploadJob> job = co_await smartUploadJob(*this, std::move(request));
-    if (!job) co_return std::nullopt;
-    std::optional<QString> parentId;
-    if (job->directory) parentId = job->directory->id;
-    DorvikUploadService service(*this, std::move(parentId));
-    co_return co_await runUpload(
-        service, std::move(*job),
-        makeUploadRecord(services().uploadMetadata, info().lib.id, tenantId()), clock());
+    co_return co_await upload(service, std::move(job));
 }
 
 DownloadCall DorvikRepository::revisionCall(QString guid, bool withSize) {

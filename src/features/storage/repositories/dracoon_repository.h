@@ -182,6 +182,7 @@ private:
     QCoro::Task<FileManagerDirectory> directoryById(QString id);
     QCoro::Task<json> moveTo(QString nodeId, QString targetFolderId);
     QCoro::Task<std::optional<FileManagerFile>> uploadFile(UploadJob job);
+    std::unique_ptr<UploadService> uploadService(const UploadJob& job) override;
     QCoro::Task<FileManagerFile> finishUpload(QString uploadId, QList<S3UploadPart> parts,
                                               const UploadJob& job);
     QCoro::Task<QUrl> downloadUrl(const FileManagerFile& file);

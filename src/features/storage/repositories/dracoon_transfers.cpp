@@ -204,10 +204,11 @@ QCoro::Task<std::optional<FileManagerFile>> DracoonRepository::autoUploadLocalFi
 QCoro::Task<std::optional<FileManagerFile>> DracoonRepository::uploadFile(UploadJob job) {
     // The caller learns of the failure from the progress as well as from the error.
     job.raiseFailure = true;
-    DracoonUploadService service(*this);
-    co_return co_await runUpload(
-        service, std::move(job),
-        makeUploadRecord(services().uploadMetadata, info().lib.id, tenantId()), clock());
+    co_return co_await upload(std::move(job));
+}
+
+std::unique_ptr<UploadService> DracoonRepository::uploadService(const UploadJob&) {
+    return std::make_unique<DracoonUploadService>(*this);
 }
 
 QCoro::Task<FileManagerFile> DracoonRepository::finishUpload(QString uploadId,

@@ -89,7 +89,6 @@ public:
         std::shared_ptr<CorvantaCancelToken> cancelToken, QMap<int, QString> customFieldValues,
         std::shared_ptr<const BackEndDocumentTypeResult> documentType,
         std::optional<QString> uploadBatchId, bool skipExists) override;
-    QCoro::Task<std::optional<FileManagerFile>> smartUpload(AutoUploadRequest request) override;
     QCoro::Task<std::optional<FileManagerFile>> copyFile(IFileManagerRepository* target,
                                                          FileManagerFile file,
                                                          QString targetFolderId,
@@ -137,11 +136,9 @@ private:
     QCoro::Task<std::optional<QByteArray>> firstNamed(std::optional<QString> parentId, QString name,
                                                       bool folder);
     QCoro::Task<FileManagerDirectory> walk(QStringList names, bool* found);
-    QCoro::Task<std::optional<FileManagerFile>> uploadResumable(UploadJob job);
-    // The download of the content at `url`.
-    DownloadCall urlCall(QUrl url);
-    DownloadCall contentCall(const FileManagerFile& file, bool toDisk) override;
-    DownloadCall versionCall(const FileHistory& version) override;
+    std::unique_ptr<UploadService> uploadService(const UploadJob& job) override;
+    QUrl contentAddress(const QString& itemId, const std::optional<QString>& versionId) override;
+    DownloadCall addressCall(QUrl address) override;
     QCoro::Task<QString> webViewLinkOf(QString itemId);
     HttpClient& plain() const;
     HttpClient& authorised() const;

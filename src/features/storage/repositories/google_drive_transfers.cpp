@@ -213,26 +213,16 @@ QCoro::Task<std::optional<FileManagerFile>> GoogleDriveRepository::uploadLocalFi
     QStringList tags, UploadProgress onProgress, std::shared_ptr<CorvantaCancelToken> cancelToken,
     QMap<int, QString>, std::shared_ptr<const BackEndDocumentTypeResult>,
     std::optional<QString> uploadBatchId, bool skipExists) {
-    co_return co_await uploadResumable(UploadJob::plain(
+    co_return co_await upload(UploadJob::plain(
         std::move(name), std::move(localPath), std::move(directory), std::move(tags),
         std::move(onProgress), std::move(cancelToken), std::move(uploadBatchId), skipExists));
 }
 
-QCoro::Task<std::optional<FileManagerFile>> GoogleDriveRepository::smartUpload(
-    AutoUploadRequest request) {
-    std::optional<UploadJob> job = co_await smartUploadJob(*this, std::move(request));
-    if (!job) co_return std::nullopt;
-    co_return co_await uploadResumable(std::move(*job));
+std::unique_ptr<UploadService> GoogleDriveRepository::uploadService(const UploadJob&) {
+    return std::make_unique<GoogleDriveUploadService>(*this);
 }
 
-QCoro::Task<std::optional<FileManagerFile>> GoogleDriveRepository::uploadResumable(UploadJob job) {
-    GoogleDriveUploadService service(*this);
-    co_return co_await runUpload(
-        service, std::move(job),
-        makeUploadRecord(services().uploadMetadata, info().lib.id, tenantId()), clock());
-}
-
-DownloadCall GoogleDriveRepository::urlCall(QUrl url) {
+DownloadCall GoogleDriveRepository::addressCall(QUrl url) {
     HttpRequest request;
     request.url = std::move(url);
     DownloadCall call;
@@ -242,13 +232,11 @@ DownloadCall GoogleDriveRepository::urlCall(QUrl url) {
     return call;
 }
 
-DownloadCall GoogleDriveRepository::contentCall(const FileManagerFile& file, bool) {
-    return urlCall(api(itemPath(file.id) + "?alt=media"));
-}
-
-DownloadCall GoogleDriveRepository::versionCall(const FileHistory& version) {
-    return urlCall(api(itemPath(version.fileId) + "/revisions/" +
-                       QUrl::toPercentEncoding(version.revisionId) + "?alt=media"));
+QUrl GoogleDriveRepository::contentAddress(const QString& itemId,
+                                           const std::optional<QString>& versionId) {
+    const QByteArray version =
+        versionId ? "/revisions/" + QUrl::toPercentEncoding(*versionId) : QByteArray();
+    return api(itemPath(itemId) + version + "?alt=media");
 }
 
 QCoro::Task<std::optional<FileManagerFile>> GoogleDriveRepository::copyFile(

@@ -97,7 +97,6 @@ public:
         std::shared_ptr<CorvantaCancelToken> cancelToken, QMap<int, QString> customFieldValues,
         std::shared_ptr<const BackEndDocumentTypeResult> documentType,
         std::optional<QString> uploadBatchId, bool skipExists) override;
-    QCoro::Task<std::optional<FileManagerFile>> smartUpload(AutoUploadRequest request) override;
     QCoro::Task<void> openFile(FileManagerFile file, DownloadProgress onProgress,
                                std::shared_ptr<CorvantaCancelToken> cancelToken) override;
     QCoro::Task<std::optional<FileManagerFile>> copyFile(IFileManagerRepository* target,
@@ -156,13 +155,11 @@ private:
     // The first child of that name (the drive's root when no parent is given), or none.
     QCoro::Task<std::optional<json>> firstNamed(std::optional<QString> parentId, QString name);
     QCoro::Task<json> moveItem(QString itemId, QString targetParentId);
-    QCoro::Task<std::optional<FileManagerFile>> uploadChunked(UploadJob job);
+    std::unique_ptr<UploadService> uploadService(const UploadJob& job) override;
     // The library's top folder, where a smart upload without a path goes.
     FileManagerDirectory topFolder() const;
-    // The download of the content at `url`.
-    DownloadCall urlCall(QUrl url);
-    DownloadCall contentCall(const FileManagerFile& file, bool toDisk) override;
-    DownloadCall versionCall(const FileHistory& version) override;
+    QUrl contentAddress(const QString& itemId, const std::optional<QString>& versionId) override;
+    DownloadCall addressCall(QUrl address) override;
     QCoro::Task<QString> waitForCopy(QUrl monitor);
     HttpClient& plain() const;
     // The connection's authorised client.

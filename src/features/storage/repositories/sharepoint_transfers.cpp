@@ -94,6 +94,11 @@ public:
         : repository_(repository), smart_(smart) {}
 
     QCoro::Task<bool> prepare(UploadJob& job) override {
+        if (job.smart) {
+            // A document type without a path template files into the library's top folder.
+            if (!job.directory) job.directory = repository_.topFolder();
+            job.name = removeInvisibleCharsExceptSpace(replaceSpecialChars(job.name));
+        }
         if (!job.skipExists || job.smart) {
             const auto [skip, newName] = co_await repository_.handleFileExists(
                 job.directory, job.name, job.uploadBatchId, job.onProgress);
@@ -196,29 +201,16 @@ QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::uploadLocalFil
     QStringList tags, UploadProgress onProgress, std::shared_ptr<CorvantaCancelToken> cancelToken,
     QMap<int, QString>, std::shared_ptr<const BackEndDocumentTypeResult>,
     std::optional<QString> uploadBatchId, bool skipExists) {
-    co_return co_await uploadChunked(UploadJob::plain(
+    co_return co_await upload(UploadJob::plain(
         replaceSpecialChars(name), std::move(localPath), std::move(directory), std::move(tags),
         std::move(onProgress), std::move(cancelToken), std::move(uploadBatchId), skipExists));
 }
 
-QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::smartUpload(
-    AutoUploadRequest request) {
-    std::optional<UploadJob> job = co_await smartUploadJob(*this, std::move(request));
-    if (!job) co_return std::nullopt;
-    // A document type without a path template files into the library's top folder.
-    if (!job->directory) job->directory = topFolder();
-    job->name = removeInvisibleCharsExceptSpace(replaceSpecialChars(job->name));
-    co_return co_await uploadChunked(std::move(*job));
+std::unique_ptr<UploadService> SharePointRepository::uploadService(const UploadJob& job) {
+    return std::make_unique<SharePointUploadService>(*this, job.smart.has_value());
 }
 
-QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::uploadChunked(UploadJob job) {
-    SharePointUploadService service(*this, job.smart.has_value());
-    co_return co_await runUpload(
-        service, std::move(job),
-        makeUploadRecord(services().uploadMetadata, info().lib.id, tenantId()), clock());
-}
-
-DownloadCall SharePointRepository::urlCall(QUrl url) {
+DownloadCall SharePointRepository::addressCall(QUrl url) {
     HttpRequest request;
     request.url = std::move(url);
     // The content itself lies on another host, which gets no token.
@@ -233,13 +225,11 @@ DownloadCall SharePointRepository::urlCall(QUrl url) {
     return call;
 }
 
-DownloadCall SharePointRepository::contentCall(const FileManagerFile& file, bool) {
-    return urlCall(api(itemPath(file.id) + "/content"));
-}
-
-DownloadCall SharePointRepository::versionCall(const FileHistory& version) {
-    return urlCall(api(itemPath(version.fileId) + "/versions/" +
-                       QUrl::toPercentEncoding(version.revisionId) + "/content"));
+QUrl SharePointRepository::contentAddress(const QString& itemId,
+                                          const std::optional<QString>& versionId) {
+    const QByteArray version =
+        versionId ? "/versions/" + QUrl::toPercentEncoding(*versionId) : QByteArray();
+    return api(itemPath(itemId) + version + "/content");
 }
 
 QCoro::Task<void> SharePointRepository::openFile(FileManagerFile file, DownloadProgress onProgress,

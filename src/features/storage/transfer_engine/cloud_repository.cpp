@@ -11,6 +11,26 @@ QCoro::Task<std::optional<FileManagerFile>> CloudRepository::autoUploadLocalFile
     co_return co_await uploadIntoRequestedFolder(*this, std::move(request));
 }
 
+QCoro::Task<std::optional<FileManagerFile>> CloudRepository::smartUpload(
+    AutoUploadRequest request) {
+    std::optional<UploadJob> job = co_await smartUploadJob(*this, std::move(request));
+    if (!job) co_return std::nullopt;
+    co_return co_await upload(std::move(*job));
+}
+
+QCoro::Task<std::optional<FileManagerFile>> CloudRepository::upload(UploadJob job) {
+    const std::unique_ptr<UploadService> service = uploadService(job);
+    co_return co_await upload(*service, std::move(job));
+}
+
+QCoro::Task<std::optional<FileManagerFile>> CloudRepository::upload(UploadService& service,
+                                                                    UploadJob job) {
+    IUploadMetadataBackend* metadata =
+        job.smart || service.recordsPlainUploads() ? services().uploadMetadata : nullptr;
+    co_return co_await runUpload(service, std::move(job),
+                                 makeUploadRecord(metadata, info().lib.id, tenantId()), clock());
+}
+
 QCoro::Task<QString> CloudRepository::downloadFile(
     FileManagerFile file, QString targetPath, DownloadProgress onProgress,
     std::shared_ptr<CorvantaCancelToken> cancelToken) {
@@ -42,8 +62,20 @@ QCoro::Task<void> CloudRepository::openFile(FileManagerFile file, DownloadProgre
     co_await openDownloadedCopy(std::move(file), std::move(onProgress), std::move(cancelToken));
 }
 
-DownloadCall CloudRepository::versionCall(const FileHistory&) {
+DownloadCall CloudRepository::contentCall(const FileManagerFile& file, bool) {
+    return addressCall(contentAddress(file.id, std::nullopt));
+}
+
+DownloadCall CloudRepository::versionCall(const FileHistory& version) {
+    return addressCall(contentAddress(version.fileId, version.revisionId));
+}
+
+QUrl CloudRepository::contentAddress(const QString&, const std::optional<QString>&) {
     throw UnsupportedOperationError("downloadRevision");
+}
+
+DownloadCall CloudRepository::addressCall(QUrl) {
+    throw UnsupportedOperationError("downloadFile");
 }
 
 }  // namespace corvanta

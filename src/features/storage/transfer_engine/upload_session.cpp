@@ -134,7 +134,9 @@ QCoro::Task<FileManagerFile> runUploadSession(UploadService& service, UploadJob&
         part.total = length;
         HttpRequest put = service.chunkRequest(job, part);
         put.cancelToken = job.cancelToken;
-        if (job.onProgress)
+        // A request that carries the whole file reports as it goes; chunks report as each is
+        // kept.
+        if (job.onProgress && part.length == part.total)
             put.onUploadProgress = [&job, part](qint64 sent, qint64) {
                 if (sent < part.length) job.report(shareOf(part.offset + sent, part.total), false);
             };

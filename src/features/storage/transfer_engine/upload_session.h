@@ -112,6 +112,9 @@ public:
     // Whether the upload goes on after a dropped connection (from where the service says it
     // stands, or with the chunk again); otherwise the drop ends it.
     virtual bool resumesAfterDrop() const { return true; }
+    // Whether a plain upload's tags are recorded with the backend (a smart upload's type and
+    // fields always are).
+    virtual bool recordsPlainUploads() const { return true; }
     // Consecutive attempts without progress after which the upload ends.
     virtual int attemptsWithoutProgress() const { return 3; }
     // The stored item, from the answer that completed the upload (a completion request, a poll).
