@@ -178,6 +178,7 @@ QCoro::Task<FileManagerFile> runUploadSession(UploadService& service, UploadJob&
         std::chrono::milliseconds wait = service.backoff(idle);
         if (answer)
             if (const auto asked = retryAfter(*answer, clock)) wait = *asked;
+        throwIfCancelled(job);
         if (wait.count() > 0) co_await delayOn(clock, wait);
         throwIfCancelled(job);
         std::optional<HttpRequest> query = service.statusRequest(length);

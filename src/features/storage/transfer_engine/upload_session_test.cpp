@@ -21,7 +21,7 @@ namespace {
 
 // What the scripted service does with one request.
 struct EngineStep {
-    enum class Kind { keep, keepPart, drop, status, cancel };
+    enum class Kind { keep, keepPart, drop, status, cancel, cancelBusy };
     Kind kind = Kind::keep;
     // keepPart and drop: bytes of the chunk the service keeps; status: the status.
     qint64 value = 0;
@@ -44,6 +44,10 @@ EngineStep engineAnswer(int status, int retryAfter = -1) {
 EngineStep engineCancel() {
     return {EngineStep::Kind::cancel, 0, -1};
 }
+// Cancelled while the service answers that it is busy for a while.
+EngineStep engineCancelWhileBusy() {
+    return {EngineStep::Kind::cancelBusy, 503, 30};
+}
 
 HttpResponse engineRefusalOf(const EngineStep& step) {
     HttpResponse refused;
@@ -59,9 +63,10 @@ HttpResponse engineRefusalOf(const EngineStep& step) {
 class ScriptedService : public UploadService {
 public:
     ScriptedService(qint64 chunk, bool canTell, int idleLimit, std::deque<EngineStep> script,
-                    std::shared_ptr<CorvantaCancelToken> token)
+                    std::shared_ptr<CorvantaCancelToken> token, bool resumes = true)
         : chunk_(chunk),
           canTell_(canTell),
+          resumes_(resumes),
           idleLimit_(idleLimit),
           script_(std::move(script)),
           token_(std::move(token)) {}
@@ -91,6 +96,7 @@ public:
         return query;
     }
     int attemptsWithoutProgress() const override { return idleLimit_; }
+    bool resumesAfterDrop() const override { return resumes_; }
     std::chrono::milliseconds backoff(int failures) const override {
         return std::chrono::seconds(failures);
     }
@@ -115,9 +121,11 @@ public:
             case EngineStep::Kind::drop:
                 held += body.left(step.value);
                 throw HttpTransportError("RemoteHostClosedError: the connection broke", 2, 0);
-            case EngineStep::Kind::status: {
+            case EngineStep::Kind::cancelBusy:
+                token_->cancel();
                 co_return engineRefusalOf(step);
-            }
+            case EngineStep::Kind::status:
+                co_return engineRefusalOf(step);
             case EngineStep::Kind::cancel:
                 held += body;
                 token_->cancel();
@@ -152,6 +160,7 @@ private:
 
     qint64 chunk_;
     bool canTell_;
+    bool resumes_;
     int idleLimit_;
     std::deque<EngineStep> script_;
     std::shared_ptr<CorvantaCancelToken> token_;
@@ -193,6 +202,9 @@ TEST_F(UploadEngineTest, FollowsTheServiceThroughKeepsDropsBusyAnswersAndCancels
         int maxRequests = 0;
         // Seconds the clock moved at least.
         int waited = 0;
+        // At most (negative: not checked).
+        int waitedAtMost = -1;
+        bool resumes = true;
     };
     std::vector<Case> cases = {
         {"whole chunks", 1000, {}, true, "", 4},
@@ -238,6 +250,23 @@ TEST_F(UploadEngineTest, FollowsTheServiceThroughKeepsDropsBusyAnswersAndCancels
          "keeps failing",
          4},
         {"cancelled on the first chunk", 1000, {engineCancel()}, true, "canceled", 1},
+        {"cancelled while the service is busy: no wait",
+         1000,
+         {engineCancelWhileBusy()},
+         true,
+         "canceled",
+         1,
+         0,
+         0},
+        {"a drop ends the upload of a service that does not resume",
+         600,
+         {engineDropAfter(0)},
+         true,
+         "connection broke",
+         1,
+         0,
+         0,
+         false},
         {"cancelled on the third chunk",
          1000,
          {engineKeep(), engineKeep(), engineCancel()},
@@ -256,7 +285,7 @@ TEST_F(UploadEngineTest, FollowsTheServiceThroughKeepsDropsBusyAnswersAndCancels
         SCOPED_TRACE(c.name);
         const QByteArray content = enginePattern(c.size);
         auto token = std::make_shared<CorvantaCancelToken>();
-        ScriptedService service(kChunk, c.canTell, 3, c.script, token);
+        ScriptedService service(kChunk, c.canTell, 3, c.script, token, c.resumes);
         UploadJob job;
         job.name = QStringLiteral("local.bin");
         job.localPath = writeLocal(content);
@@ -305,6 +334,9 @@ TEST_F(UploadEngineTest, FollowsTheServiceThroughKeepsDropsBusyAnswersAndCancels
             EXPECT_LE(service.requests, c.maxRequests);
         }
         EXPECT_GE(start.secsTo(clock.now()), c.waited);
+        if (c.waitedAtMost >= 0) {
+            EXPECT_LE(start.secsTo(clock.now()), c.waitedAtMost);
+        }
     }
 }
 
