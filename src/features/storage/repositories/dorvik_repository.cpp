@@ -302,7 +302,7 @@ const QStringList DorvikRepository::imageExtensions = {
 
 DorvikRepository::DorvikRepository(DocumentLibraryInfo info, TenantInfo connection,
                                    RepositoryServices services)
-    : IFileManagerRepository(std::move(info), std::move(services)),
+    : CloudRepository(std::move(info), std::move(services)),
       connection_(std::move(connection)) {}
 
 QString DorvikRepository::dmsBaseUrl() const {

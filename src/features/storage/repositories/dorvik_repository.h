@@ -4,11 +4,14 @@
 #include <stdexcept>
 
 #include "features/storage/repositories/i_file_manager_repository.h"
+#include "features/storage/transfer_engine/cloud_repository.h"
 #include "utils/async_lock.h"
 #include "utils/auth/client/http_client.h"
 #include "utils/json.h"
 
 namespace corvanta {
+
+struct DownloadCall;
 
 // An answer of the individual-storage service that is not what its request promises.
 class DorvikAnswerError : public std::runtime_error {
@@ -51,7 +54,7 @@ json keyed(Pairs&&... pairs) {
 // connection's authorised client (token or Basic credentials, one refresh, the throttle step).
 // Listing and item changes are in dorvik_repository.cpp, transfers in dorvik_transfers.cpp,
 // sharing, versions, previews and the recycle bin in dorvik_sharing.cpp.
-class DorvikRepository : public IFileManagerRepository {
+class DorvikRepository : public CloudRepository {
 public:
     static const QStringList previewableExtensions;
     static const QStringList imageExtensions;
@@ -127,21 +130,6 @@ public:
         QString name, QString localPath, std::optional<QString> parentId, UploadProgress onProgress,
         std::optional<FileManagerDirectory> directory, std::optional<QString> uploadBatchId,
         bool skipExists, std::shared_ptr<CorvantaCancelToken> cancelToken = {});
-    QCoro::Task<std::optional<FileManagerFile>> autoUploadLocalFile(
-        AutoUploadRequest request) override;
-    QCoro::Task<std::optional<FileManagerFile>> smartUpload(AutoUploadRequest request);
-    QCoro::Task<QString> downloadFile(FileManagerFile file, QString targetPath,
-                                      DownloadProgress onProgress,
-                                      std::shared_ptr<CorvantaCancelToken> cancelToken) override;
-    QCoro::Task<void> downloadRevision(FileHistory version, QString targetPath,
-                                       DownloadProgress onProgress,
-                                       std::shared_ptr<CorvantaCancelToken> cancelToken) override;
-    QCoro::Task<std::optional<QByteArray>> downloadFileBytes(
-        FileManagerFile file, DownloadProgress onProgress,
-        std::shared_ptr<CorvantaCancelToken> cancelToken) override;
-    QCoro::Task<void> downloadFileStream(FileManagerFile file, StreamReceiver receiver) override;
-    QCoro::Task<void> openFile(FileManagerFile file, DownloadProgress onProgress,
-                               std::shared_ptr<CorvantaCancelToken> cancelToken) override;
     QCoro::Task<std::optional<FileManagerFile>> copyFile(IFileManagerRepository* target,
                                                          FileManagerFile file,
                                                          QString targetFolderId,
@@ -177,6 +165,8 @@ public:
     static constexpr std::chrono::minutes kUploadStall{10};
 
 private:
+    friend class DorvikUploadService;
+
     // Sends a JSON body; a status outside `accepted` (2xx when empty) raises HttpStatusError.
     QCoro::Task<HttpResponse> post(QString path, json body, QList<int> accepted = {});
     QCoro::Task<HttpResponse> sendRequest(HttpRequest request, QList<int> accepted);
@@ -186,12 +176,11 @@ private:
     QCoro::Task<json> listDirectory(json body, int expiredLine);
     QCoro::Task<FileManagerDirectory> getDirectoryById(QString id);
     QCoro::Task<std::optional<QString>> editorAddress(QString fileId, bool editView);
-    QCoro::Task<std::optional<FileManagerFile>> sendUpload(
-        QString address, QString uploadName, QString localPath, UploadProgress onProgress,
-        std::shared_ptr<CorvantaCancelToken> cancel);
-    QCoro::Task<QString> downloadRevisionTo(QString guid, QString targetPath,
-                                            DownloadProgress onProgress,
-                                            std::shared_ptr<CorvantaCancelToken> cancelToken);
+    // The download of a version; `withSize` looks its size up first for the shares.
+    DownloadCall revisionCall(QString guid, bool withSize);
+    std::unique_ptr<UploadService> uploadService(const UploadJob& job) override;
+    DownloadCall contentCall(const FileManagerFile& file, bool toDisk) override;
+    DownloadCall versionCall(const FileHistory& version) override;
     HttpClient& authorised() const;
     QUrl address(const QString& path) const;
     QString rootGuid() const;

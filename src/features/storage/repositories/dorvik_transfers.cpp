@@ -5,9 +5,10 @@
 #include <QIODevice>
 #include <QUuid>
 
-#include "features/storage/interfaces/upload_metadata_backend.h"
 #include "features/storage/repositories/dorvik_repository.h"
 #include "features/storage/repositories/upload_steps.h"
+#include "features/storage/transfer_engine/download_writer.h"
+#include "features/storage/transfer_engine/upload_session.h"
 #include "features/storage/utils/open_local_file.h"
 #include "utils/auth/client/http_status_error.h"
 #include "utils/cancel_token.h"
@@ -90,6 +91,79 @@ struct TemporaryCopy {
 
 }  // namespace
 
+// Dorvik uploads: the whole file in one multipart request, to a new file or as a revision of
+// the file of that name; the answer is the stored file.
+class DorvikUploadService : public UploadService {
+public:
+    DorvikUploadService(DorvikRepository& repository, std::optional<QString> parentId)
+        : repository_(repository), parentId_(std::move(parentId)) {}
+
+    QCoro::Task<bool> prepare(UploadJob& job) override {
+        job.name = cleanUploadName(job.name);
+        if (job.smart) job.name = removeInvisibleCharsExceptSpace(job.name);
+        if (!job.skipExists) {
+            const auto conflict = co_await repository_.handleFileExists(
+                job.directory, job.name, job.uploadBatchId, job.onProgress);
+            if (conflict.first) co_return false;
+            if (conflict.second) job.name = *conflict.second;
+        }
+        const auto existing = co_await repository_.checkIfFileWithNameExists(parentId_, job.name);
+        const QString target = existing ? QStringLiteral("/api/DMS/EditFileV2/") + existing->id
+                                        : QStringLiteral("/api/DMS/UploadNewV2/") +
+                                              parentId_.value_or(repository_.info().lib.id);
+        // Ids go into the address as one encoded path segment each.
+        const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
+        url_ = QUrl::fromEncoded((repository_.dmsBaseUrl() + target.left(slash + 1)).toUtf8() +
+                                     QUrl::toPercentEncoding(target.mid(slash + 1)),
+                                 QUrl::StrictMode);
+        co_return true;
+    }
+    qint64 chunkSize(qint64 length) const override { return length; }
+    // Plain uploads record nothing with the backend; smart ones their type and fields.
+    bool recordsPlainUploads() const override { return false; }
+    QCoro::Task<void> open(const UploadJob&, qint64) override { co_return; }
+    HttpRequest chunkRequest(const UploadJob& job, const UploadChunk&) override {
+        QString partName = job.name;
+        partName.replace(QLatin1Char('\\'), QLatin1Char('-'));
+        const QByteArray boundary =
+            "corvanta-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+        const QByteArray head =
+            "--" + boundary + "\r\nContent-Disposition: form-data; name=\"FileData\"; filename=\"" +
+            quotedName(partName) + "\"; filename*=UTF-8''" + QUrl::toPercentEncoding(partName) +
+            "\r\nContent-Type: application/octet-stream\r\n\r\n";
+        const QByteArray tail = "\r\n--" + boundary + "--\r\n";
+        auto device = std::make_shared<MultipartFileDevice>(head, job.localPath, tail);
+        if (!device->openBody())
+            throw HttpFileError("The file " + job.localPath.toStdString() + " cannot be read");
+        HttpRequest request;
+        request.method = "POST";
+        request.url = url_;
+        request.bodyStream = std::make_shared<StreamedBody>(device);
+        request.setHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
+        request.timeout = std::chrono::seconds(86400);
+        request.stallTimeout = DorvikRepository::kUploadStall;
+        return request;
+    }
+    QCoro::Task<HttpResponse> send(HttpRequest request) override {
+        co_return co_await repository_.authorised().send(std::move(request));
+    }
+    UploadAnswer read(const HttpResponse& answer, const UploadChunk&) override {
+        if (answer.status == 200) return UploadAnswer::stored();
+        return UploadAnswer::failed(
+            ActionException::fromStatusCode(answer.status, QString::fromUtf8(answer.body)));
+    }
+    QCoro::Task<FileManagerFile> confirm(const UploadJob&, const HttpResponse& last) override {
+        const auto parsed = parseJson(last.body.toStdString());
+        if (!parsed) throw DorvikAnswerError("The upload's answer is not JSON");
+        co_return dorvik::fileOf(*parsed);
+    }
+
+private:
+    DorvikRepository& repository_;
+    std::optional<QString> parentId_;
+    QUrl url_;
+};
+
 QCoro::Task<std::optional<FileManagerFile>> DorvikRepository::uploadLocalFile(
     QString name, QString localPath, std::optional<FileManagerDirectory> directory, QStringList,
     UploadProgress onProgress, std::shared_ptr<CorvantaCancelToken> cancelToken, QMap<int, QString>,
@@ -102,267 +176,51 @@ QCoro::Task<std::optional<FileManagerFile>> DorvikRepository::uploadLocalFile(
         std::move(directory), std::move(uploadBatchId), skipExists, std::move(cancelToken));
 }
 
+std::unique_ptr<UploadService> DorvikRepository::uploadService(const UploadJob& job) {
+    std::optional<QString> parentId;
+    if (job.directory) parentId = job.directory->id;
+    return std::make_unique<DorvikUploadService>(*this, std::move(parentId));
+}
+
 QCoro::Task<std::optional<FileManagerFile>> DorvikRepository::uploadLocalFileByParentId(
     QString name, QString localPath, std::optional<QString> parentId, UploadProgress onProgress,
     std::optional<FileManagerDirectory> directory, std::optional<QString> uploadBatchId,
     bool skipExists, std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    try {
-        QString uploadName = cleanUploadName(name);
-        if (!skipExists) {
-            const auto conflict =
-                co_await handleFileExists(directory, uploadName, uploadBatchId, onProgress);
-            const bool skip = conflict.first;
-            const auto& newName = conflict.second;
-            if (skip) co_return std::nullopt;
-            if (newName) uploadName = *newName;
+    UploadJob job = UploadJob::plain(std::move(name), std::move(localPath), std::move(directory),
+                                     QStringList(), std::move(onProgress), std::move(cancelToken),
+                                     std::move(uploadBatchId), skipExists);
+    DorvikUploadService service(*this, std::move(parentId));
+    co_return co_await upload(service, std::move(job));
+}
+
+DownloadCall DorvikRepository::revisionCall(QString guid, bool withSize) {
+    DownloadCall call;
+    call.request = [this, guid, withSize](qint64* knownSize) -> QCoro::Task<HttpRequest> {
+        if (withSize) {
+            // The share comes from the file's size; without one it stays 0 until the end.
+            const auto item = co_await getFileById(guid);
+            *knownSize = item && item->size > 0 ? item->size : -1;
         }
-        const auto existing = co_await checkIfFileWithNameExists(parentId, uploadName);
-        const QString target =
-            existing ? QStringLiteral("/api/DMS/EditFileV2/") + existing->id
-                     : QStringLiteral("/api/DMS/UploadNewV2/") + parentId.value_or(info().lib.id);
-        co_return co_await sendUpload(target, uploadName, localPath, onProgress,
-                                      std::move(cancelToken));
-    } catch (const std::exception& error) {
-        if (onProgress) onProgress(100, true, transferError(error));
-    }
-    co_return std::nullopt;
-}
-
-QCoro::Task<std::optional<FileManagerFile>> DorvikRepository::sendUpload(
-    QString target, QString uploadName, QString localPath, UploadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancel) {
-    // Ids go into the address as one encoded path segment each.
-    const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
-    const QUrl url = QUrl::fromEncoded((dmsBaseUrl() + target.left(slash + 1)).toUtf8() +
-                                           QUrl::toPercentEncoding(target.mid(slash + 1)),
-                                       QUrl::StrictMode);
-    QString partName = uploadName;
-    partName.replace(QLatin1Char('\\'), QLatin1Char('-'));
-    const QByteArray boundary = "corvanta-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
-    const QByteArray head =
-        "--" + boundary + "\r\nContent-Disposition: form-data; name=\"FileData\"; filename=\"" +
-        quotedName(partName) + "\"; filename*=UTF-8''" + QUrl::toPercentEncoding(partName) +
-        "\r\nContent-Type: application/octet-stream\r\n\r\n";
-    const QByteArray tail = "\r\n--" + boundary + "--\r\n";
-    auto device = std::make_shared<MultipartFileDevice>(head, localPath, tail);
-    if (!device->openBody())
-        throw HttpFileError("The file " + localPath.toStdString() + " cannot be read");
-    HttpRequest request;
-    request.method = "POST";
-    request.url = url;
-    request.bodyStream = std::make_shared<StreamedBody>(device);
-    request.setHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
-    request.timeout = std::chrono::seconds(86400);
-    request.stallTimeout = kUploadStall;
-    request.cancelToken = std::move(cancel);
-    if (onProgress)
-        request.onUploadProgress = [onProgress](qint64 sent, qint64 total) {
-            if (total > 0 && sent < total)
-                onProgress(double(sent) * 100 / double(total), false, {});
-        };
-    const HttpResponse answer = co_await authorised().send(std::move(request));
-    if (answer.status != 200) {
-        if (onProgress)
-            onProgress(
-                100, true,
-                ActionException::fromStatusCode(answer.status, QString::fromUtf8(answer.body)));
-        co_return std::nullopt;
-    }
-    auto parsed = parseJson(answer.body.toStdString());
-    if (!parsed) throw DorvikAnswerError("The upload's answer is not JSON");
-    FileManagerFile file = dorvik::fileOf(*parsed);
-    if (onProgress) onProgress(100, true, std::nullopt);
-    co_return file;
-}
-
-QCoro::Task<std::optional<FileManagerFile>> DorvikRepository::autoUploadLocalFile(
-    AutoUploadRequest request) {
-    if (request.documentType) co_return co_await smartUpload(std::move(request));
-    std::optional<FileManagerDirectory> folder = request.directory;
-    try {
-        if (!folder && request.smartPathComponents && !request.smartPathComponents->isEmpty())
-            folder = co_await getParentDirectoryForSmartUploadByPathComponents(
-                request.smartPathComponents, request.onDirectoryCreated);
-    } catch (const std::exception& error) {
-        if (request.onProgress) request.onProgress(100, true, transferError(error));
-        co_return std::nullopt;
-    }
-    co_return co_await uploadLocalFile(
-        request.filename, request.localPath, folder, request.tags, request.onProgress,
-        request.cancelToken, request.customFieldValues, nullptr, request.uploadBatchId, false);
-}
-
-QCoro::Task<std::optional<FileManagerFile>> DorvikRepository::smartUpload(
-    AutoUploadRequest request) {
-    const UploadProgress onProgress = request.onProgress;
-    std::optional<FileManagerFile> file;
-    QString uploadName;
-    try {
-        const auto folder = co_await getParentDirectoryForSmartUploadByPathComponents(
-            request.smartPathComponents, request.onDirectoryCreated);
-        uploadName = removeInvisibleCharsExceptSpace(cleanUploadName(request.filename));
-        const auto conflict =
-            co_await handleFileExists(folder, uploadName, request.uploadBatchId, onProgress);
-        const bool skip = conflict.first;
-        const auto& newName = conflict.second;
-        if (skip) co_return std::nullopt;
-        if (newName) uploadName = *newName;
-        std::optional<QString> parentId;
-        if (folder) parentId = folder->id;
-        const auto existing = co_await checkIfFileWithNameExists(parentId, uploadName);
-        const QString target =
-            existing ? QStringLiteral("/api/DMS/EditFileV2/") + existing->id
-                     : QStringLiteral("/api/DMS/UploadNewV2/") + parentId.value_or(info().lib.id);
-        // The done report waits until the metadata is written.
-        bool failed = false;
-        file = co_await sendUpload(
-            target, uploadName, request.localPath,
-            [onProgress, &failed](double p, bool done, const std::optional<ActionException>& e) {
-                if (done && !e) return;
-                if (done) failed = true;
-                if (onProgress) onProgress(p, done, e);
-            },
-            request.cancelToken);
-        if (!file || failed) co_return std::nullopt;
-    } catch (const std::exception& error) {
-        if (onProgress) onProgress(100, true, transferError(error));
-        co_return std::nullopt;
-    }
-    if (services().uploadMetadata) {
-        UploadedDocument document;
-        document.documentId = file->id;
-        document.fileName = uploadName;
-        document.documentLibraryId = info().lib.id;
-        document.tenantId = tenantId();
-        document.tags = request.tags;
-        document.documentType = request.documentType;
-        document.customFieldValues = request.customFieldValues;
-        document.changedPredictions = request.changedPredictions;
-        document.sourceFileName = QFileInfo(request.localPath).fileName();
-        document.localPath = request.localPath;
-        try {
-            co_await services().uploadMetadata->setDocumentType(document);
-            // Training runs on its own; the upload does not wait for it.
-            [](IUploadMetadataBackend* backend, UploadedDocument d) -> QCoro::Task<void> {
-                try {
-                    co_await backend->trainDocumentType(std::move(d));
-                } catch (const std::exception& error) {
-                    logger().w(QStringLiteral("Training the document type failed: %1")
-                                   .arg(QString::fromUtf8(error.what())));
-                }
-            }(services().uploadMetadata, document);
-        } catch (const std::exception& error) {
-            // The file is in the library; the metadata failure is reported before the success.
-            if (onProgress) onProgress(100, true, transferError(error));
-        }
-    }
-    if (onProgress) onProgress(100, true, std::nullopt);
-    co_return file;
-}
-
-QCoro::Task<QString> DorvikRepository::downloadRevisionTo(
-    QString guid, QString targetPath, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    try {
-        const auto item = co_await getFileById(guid);
-        // Without a known size the share stays 0 until the download is done.
-        const qint64 size = item ? item->size : -1;
         HttpRequest request;
         request.method = "POST";
         request.url = address(QStringLiteral("/api/DMS/DownloadRevision"));
         request.body = QByteArray::fromStdString(guidBody(guid).dump());
         request.setHeader("Content-Type", "application/json");
-        request.saveTo = targetPath;
-        request.stallTimeout = std::chrono::seconds(43200);
-        request.cancelToken = std::move(cancelToken);
-        if (onProgress)
-            request.onDownloadProgress = [onProgress, size, targetPath](qint64 received, qint64) {
-                const double share = size > 0 ? std::min(100.0, double(received) * 100 / size) : 0;
-                onProgress(share, false, std::nullopt, targetPath);
-            };
-        const HttpResponse answer = co_await sendRequest(std::move(request), {});
-        if (onProgress) {
-            if (answer.status == 200)
-                onProgress(100, true, std::nullopt, targetPath);
-            else
-                onProgress(0, true, ActionException::fromStatusCode(answer.status, QString()),
-                           targetPath);
-        }
-    } catch (const std::exception& error) {
-        if (onProgress) onProgress(0, true, transferError(error), targetPath);
-    }
-    co_return targetPath;
-}
-
-QCoro::Task<QString> DorvikRepository::downloadFile(
-    FileManagerFile file, QString targetPath, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    co_return co_await downloadRevisionTo(file.id, std::move(targetPath), std::move(onProgress),
-                                          std::move(cancelToken));
-}
-
-QCoro::Task<void> DorvikRepository::downloadRevision(
-    FileHistory version, QString targetPath, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    co_await downloadRevisionTo(version.revisionId, std::move(targetPath), std::move(onProgress),
-                                std::move(cancelToken));
-}
-
-QCoro::Task<std::optional<QByteArray>> DorvikRepository::downloadFileBytes(
-    FileManagerFile file, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    HttpRequest request;
-    request.method = "POST";
-    request.url = address(QStringLiteral("/api/DMS/DownloadRevision"));
-    request.body = QByteArray::fromStdString(guidBody(file.id).dump());
-    request.setHeader("Content-Type", "application/json");
-    request.stallTimeout = std::chrono::seconds(43200);
-    request.cancelToken = std::move(cancelToken);
-    if (onProgress)
-        request.onDownloadProgress = [onProgress](qint64 done, qint64 total) {
-            if (total <= 0) return;
-            const double percentage = double(done) * 100 / double(total);
-            onProgress(percentage, percentage >= 100, std::nullopt, std::nullopt);
-        };
-    HttpResponse answer = co_await sendRequest(std::move(request), {});
-    co_return std::move(answer.body);
-}
-
-QCoro::Task<void> DorvikRepository::downloadFileStream(FileManagerFile file,
-                                                       StreamReceiver receiver) {
-    HttpRequest request;
-    request.method = "POST";
-    request.url = address(QStringLiteral("/api/DMS/DownloadRevision"));
-    request.body = QByteArray::fromStdString(guidBody(file.id).dump());
-    request.setHeader("Content-Type", "application/json");
-    request.stallTimeout = std::chrono::seconds(43200);
-    qint64 sum = 0;
-    const qint64 size = file.size;
-    request.onPiece = [&](const QByteArray& piece, qint64) {
-        if (piece.isEmpty()) return;
-        sum += piece.size();
-        if (receiver)
-            receiver(size > 0 ? double(sum) * 100 / double(size) : 0, sum == size, size,
-                     piece.size(), piece);
+        co_return request;
     };
-    co_await sendRequest(std::move(request), {});
+    call.send = [this](HttpRequest r) { return sendRequest(std::move(r), {}); };
+    call.refusal = [](const HttpResponse& answer) {
+        return ActionException::fromStatusCode(answer.status, QString());
+    };
+    return call;
 }
 
-QCoro::Task<void> DorvikRepository::openFile(FileManagerFile file, DownloadProgress onProgress,
-                                             std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    bool completed = false;
-    const DownloadProgress relay = [onProgress, &completed](
-                                       double percentage, bool done,
-                                       const std::optional<ActionException>& error,
-                                       const std::optional<QString>& path) {
-        if (done && !error) completed = true;
-        if (onProgress) onProgress(percentage, done, error, path);
-    };
-    const CorvantaLocalFile local = co_await downloadFileTemp(file, relay, std::move(cancelToken));
-    if (!completed) co_return;
-    const bool opened = co_await opener().open(local.path);
-    if (!opened) logger().w(QStringLiteral("The copy was not opened: %1").arg(local.path));
-    addFileToWatch(local, file);
+DownloadCall DorvikRepository::contentCall(const FileManagerFile& file, bool toDisk) {
+    return revisionCall(file.id, toDisk);
+}
+
+DownloadCall DorvikRepository::versionCall(const FileHistory& version) {
+    return revisionCall(version.revisionId, true);
 }
 
 QCoro::Task<std::optional<FileManagerFile>> DorvikRepository::copyFile(

@@ -138,7 +138,7 @@ const QStringList DracoonRepository::previewableExtensions = {
 
 DracoonRepository::DracoonRepository(DocumentLibraryInfo info, QString host,
                                      RepositoryServices services)
-    : IFileManagerRepository(std::move(info), std::move(services)), host_(std::move(host)) {}
+    : CloudRepository(std::move(info), std::move(services)), host_(std::move(host)) {}
 
 QString DracoonRepository::cleanId(const QString& id) const {
     QString bare = id;

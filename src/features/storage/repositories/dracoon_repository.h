@@ -4,11 +4,15 @@
 #include <chrono>
 
 #include "features/storage/repositories/i_file_manager_repository.h"
+#include "features/storage/transfer_engine/cloud_repository.h"
 #include "utils/auth/client/http_client.h"
 #include "utils/json.h"
 #include "utils/json_fields.h"
 
 namespace corvanta {
+
+struct DownloadCall;
+struct UploadJob;
 
 // An answer of a DRACOON server that is not what its request promises, or an error the server
 // reported in an answer it accepted (a failed upload).
@@ -47,7 +51,7 @@ struct S3UploadPart {
 // node of the version read as `revisionId`. Listing and item changes are in
 // dracoon_listing.cpp, transfers in dracoon_transfers.cpp, sharing, versions and previews in
 // dracoon_sharing.cpp.
-class DracoonRepository : public IFileManagerRepository {
+class DracoonRepository : public CloudRepository {
 public:
     // The extensions (upper case, with the dot) of image previews and of the document preview.
     static const QStringList imageExtensions;
@@ -129,23 +133,11 @@ public:
         std::optional<QString> uploadBatchId, bool skipExists) override;
     QCoro::Task<std::optional<FileManagerFile>> autoUploadLocalFile(
         AutoUploadRequest request) override;
-    QCoro::Task<std::optional<FileManagerFile>> smartUpload(AutoUploadRequest request);
-    QCoro::Task<QString> downloadFile(FileManagerFile file, QString targetPath,
-                                      DownloadProgress onProgress,
-                                      std::shared_ptr<CorvantaCancelToken> cancelToken) override;
-    QCoro::Task<std::optional<QByteArray>> downloadFileBytes(
-        FileManagerFile file, DownloadProgress onProgress,
-        std::shared_ptr<CorvantaCancelToken> cancelToken) override;
-    QCoro::Task<void> downloadFileStream(FileManagerFile file, StreamReceiver receiver) override;
-    QCoro::Task<void> openFile(FileManagerFile file, DownloadProgress onProgress,
-                               std::shared_ptr<CorvantaCancelToken> cancelToken) override;
+    QCoro::Task<std::optional<FileManagerFile>> smartUpload(AutoUploadRequest request) override;
     QCoro::Task<std::optional<FileManagerFile>> copyFile(IFileManagerRepository* target,
                                                          FileManagerFile file,
                                                          QString targetFolderId,
                                                          QString targetLibraryId) override;
-    // Sends the file to a pre-signed address; the part with the storage's ETag.
-    QCoro::Task<S3UploadPart> sendFile(QUrl uploadUrl, QString localPath, UploadProgress onProgress,
-                                       std::shared_ptr<CorvantaCancelToken> cancelToken);
 
     // Sharing, versions and previews.
     QCoro::Task<QString> createShareableLink(QString itemId) override;
@@ -169,7 +161,7 @@ public:
     static QString expiryTime(const QString& date);
 
 private:
-    struct UploadJob;
+    friend class DracoonUploadService;
 
     // "https://" + host + the path (already encoded) and query.
     QUrl api(const QByteArray& pathAndQuery) const;
@@ -190,9 +182,12 @@ private:
     QCoro::Task<FileManagerDirectory> directoryById(QString id);
     QCoro::Task<json> moveTo(QString nodeId, QString targetFolderId);
     QCoro::Task<std::optional<FileManagerFile>> uploadFile(UploadJob job);
+    std::unique_ptr<UploadService> uploadService(const UploadJob& job) override;
     QCoro::Task<FileManagerFile> finishUpload(QString uploadId, QList<S3UploadPart> parts,
-                                              UploadJob& job);
+                                              const UploadJob& job);
     QCoro::Task<QUrl> downloadUrl(const FileManagerFile& file);
+    // The download of the file's current version from the storage.
+    DownloadCall contentCall(const FileManagerFile& file, bool toDisk) override;
     QCoro::Task<QString> createLink(QString itemId, json body);
     QCoro::Task<std::optional<QString>> previewUri(QString fileId);
 

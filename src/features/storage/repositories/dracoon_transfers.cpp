@@ -1,8 +1,9 @@
 // DRACOON: direct uploads to the storage, downloads, opening and copies.
 #include <QFileInfo>
 
-#include "features/storage/interfaces/upload_metadata_backend.h"
 #include "features/storage/repositories/dracoon_repository.h"
+#include "features/storage/transfer_engine/download_writer.h"
+#include "features/storage/transfer_engine/upload_session.h"
 #include "features/storage/utils/open_local_file.h"
 #include "utils/auth/client/http_client_steps.h"
 #include "utils/auth/client/http_status_error.h"
@@ -17,9 +18,11 @@ namespace {
 
 const QByteArray kDracoonUploads = "/api/v4/nodes/files/uploads";
 
-ActionException dracoonTransferError(const std::exception& error) {
-    if (const auto* action = dynamic_cast<const ActionException*>(&error)) return *action;
-    return ActionException::unknow(QString::fromUtf8(error.what()));
+QByteArray dracoonHeaderOf(const HttpResponse& answer, const char* name) {
+    QByteArray found;
+    for (const auto& [key, value] : answer.headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0) found = value;
+    return found;
 }
 
 struct DracoonChannel {
@@ -93,23 +96,76 @@ QString dracoonUploadError(const std::optional<json>& details) {
 
 }  // namespace
 
-struct DracoonRepository::UploadJob {
-    QString name;
-    QString localPath;
-    std::optional<FileManagerDirectory> directory;
-    QStringList tags;
-    UploadProgress onProgress;
-    std::shared_ptr<CorvantaCancelToken> cancelToken;
-    std::optional<QString> uploadBatchId;
-    bool skipExists = false;
-    // A smart upload: its document type and fields go to the backend after the upload.
-    std::optional<AutoUploadRequest> smart;
+// DRACOON direct uploads: a channel, a pre-signed storage address for one part, the part's ETag,
+// and the completion, polled until the server has stored the node.
+class DracoonUploadService : public UploadService {
+public:
+    explicit DracoonUploadService(DracoonRepository& repository) : repository_(repository) {}
 
-    void report(double percentage, bool done,
-                std::optional<ActionException> error = std::nullopt) const {
-        if (onProgress) onProgress(percentage, done, error);
+    QCoro::Task<bool> prepare(UploadJob& job) override {
+        job.name = removeInvisibleCharsExceptSpace(job.name);
+        if (job.name.isEmpty()) throw std::invalid_argument("The file name is empty");
+        if (!job.directory) throw std::invalid_argument("The upload has no target folder");
+        if (!job.skipExists) {
+            const auto [skip, newName] = co_await repository_.handleFileExists(
+                job.directory, job.name, job.uploadBatchId, job.onProgress);
+            if (skip) co_return false;
+            if (newName) job.name = *newName;
+        }
+        co_return true;
     }
-    bool cancelled() const { return cancelToken && cancelToken->isCancelled(); }
+    // The storage takes the file as one part.
+    qint64 chunkSize(qint64 length) const override { return length; }
+    QCoro::Task<void> open(const UploadJob& job, qint64 length) override {
+        const json channel = co_await repository_.sendJson(
+            "POST", repository_.api(kDracoonUploads),
+            dracoonChannelBody(repository_.cleanId(job.directory->id), job.name, length));
+        uploadId_ = fields::read<DracoonChannel>(kDracoonChannelFields, channel).uploadId;
+        const json urls = co_await repository_.sendJson(
+            "POST", repository_.api(path() + "/s3_urls"), dracoonUrlsBody(length));
+        const DracoonUrls presigned = fields::read<DracoonUrls>(kDracoonUrlsFields, urls);
+        if (presigned.urls.empty()) throw DracoonAnswerError("The server gave no upload address");
+        storageUrl_ = QUrl(presigned.urls.front().url, QUrl::StrictMode);
+    }
+    HttpRequest chunkRequest(const UploadJob& job, const UploadChunk& chunk) override {
+        HttpRequest put;
+        put.method = "PUT";
+        put.url = storageUrl_;
+        put.bodyStream = StreamedBody::fileRange(job.localPath, 0, chunk.length);
+        put.setHeader("Content-Length", QByteArray::number(chunk.length));
+        // No byte moving for this long ends the upload.
+        put.stallTimeout = std::chrono::seconds(300);
+        return put;
+    }
+    QCoro::Task<HttpResponse> send(HttpRequest request) override {
+        co_return co_await repository_.plain().send(std::move(request));
+    }
+    UploadAnswer read(const HttpResponse& answer, const UploadChunk&) override {
+        if (answer.status < 200 || answer.status >= 300)
+            return UploadAnswer::failed(ActionException::fromStatusCode(
+                answer.status, QStringLiteral("The storage refused the file")));
+        QByteArray etag = dracoonHeaderOf(answer, "ETag").trimmed();
+        if (etag.size() >= 2 && etag.startsWith('"') && etag.endsWith('"'))
+            etag = etag.mid(1, etag.size() - 2);
+        if (etag.isEmpty())
+            return UploadAnswer::failed(
+                ActionException::unknow(QStringLiteral("The storage gave no ETag for the file")));
+        part_ = S3UploadPart{1, QString::fromLatin1(etag)};
+        return UploadAnswer::stored();
+    }
+    QCoro::Task<FileManagerFile> confirm(const UploadJob& job, const HttpResponse&) override {
+        QList<S3UploadPart> parts;
+        parts.append(part_);
+        co_return co_await repository_.finishUpload(uploadId_, std::move(parts), job);
+    }
+
+private:
+    QByteArray path() const { return kDracoonUploads + "/" + QUrl::toPercentEncoding(uploadId_); }
+
+    DracoonRepository& repository_;
+    QString uploadId_;
+    QUrl storageUrl_;
+    S3UploadPart part_;
 };
 
 QCoro::Task<std::optional<FileManagerFile>> DracoonRepository::uploadLocalFile(
@@ -117,31 +173,18 @@ QCoro::Task<std::optional<FileManagerFile>> DracoonRepository::uploadLocalFile(
     QStringList tags, UploadProgress onProgress, std::shared_ptr<CorvantaCancelToken> cancelToken,
     QMap<int, QString>, std::shared_ptr<const BackEndDocumentTypeResult>, std::optional<QString>,
     bool skipExists) {
-    UploadJob job;
-    job.name = std::move(name);
-    job.localPath = std::move(localPath);
-    job.directory = std::move(directory);
-    job.tags = std::move(tags);
-    job.onProgress = std::move(onProgress);
-    job.cancelToken = std::move(cancelToken);
-    job.skipExists = skipExists;
-    co_return co_await uploadFile(std::move(job));
+    co_return co_await uploadFile(UploadJob::plain(
+        std::move(name), std::move(localPath), std::move(directory), std::move(tags),
+        std::move(onProgress), std::move(cancelToken), std::nullopt, skipExists));
 }
 
 QCoro::Task<std::optional<FileManagerFile>> DracoonRepository::smartUpload(
     AutoUploadRequest request) {
-    UploadJob job;
-    job.directory = co_await getParentDirectoryForSmartUploadByPathComponents(
-        request.smartPathComponents, request.onDirectoryCreated);
-    if (!job.directory) throw std::invalid_argument("The smart upload found no target folder");
-    job.name = request.filename;
-    job.localPath = request.localPath;
-    job.tags = request.tags;
-    job.onProgress = request.onProgress;
-    job.cancelToken = request.cancelToken;
-    job.uploadBatchId = request.uploadBatchId;
-    job.smart = std::move(request);
-    co_return co_await uploadFile(std::move(job));
+    std::optional<FileManagerDirectory> folder =
+        co_await getParentDirectoryForSmartUploadByPathComponents(request.smartPathComponents,
+                                                                  request.onDirectoryCreated);
+    if (!folder) throw std::invalid_argument("The smart upload found no target folder");
+    co_return co_await uploadFile(UploadJob::fromRequest(std::move(request), std::move(folder)));
 }
 
 QCoro::Task<std::optional<FileManagerFile>> DracoonRepository::autoUploadLocalFile(
@@ -152,119 +195,26 @@ QCoro::Task<std::optional<FileManagerFile>> DracoonRepository::autoUploadLocalFi
         folder = co_await getParentDirectoryForSmartUploadByPathComponents(
             request.smartPathComponents, request.onDirectoryCreated);
     if (!folder) throw std::invalid_argument("The upload has no target folder");
-    UploadJob job;
-    job.name = request.filename;
-    job.localPath = request.localPath;
-    job.directory = std::move(folder);
-    job.tags = request.tags;
-    job.onProgress = request.onProgress;
-    job.cancelToken = request.cancelToken;
-    job.uploadBatchId = request.uploadBatchId;
+    UploadJob job = UploadJob::fromRequest(std::move(request), std::move(folder));
+    // Without a document type the upload records its tags alone.
+    job.smart.reset();
     co_return co_await uploadFile(std::move(job));
 }
 
 QCoro::Task<std::optional<FileManagerFile>> DracoonRepository::uploadFile(UploadJob job) {
-    try {
-        job.name = removeInvisibleCharsExceptSpace(job.name);
-        if (job.name.isEmpty()) throw std::invalid_argument("The file name is empty");
-        if (!job.directory) throw std::invalid_argument("The upload has no target folder");
-        const QFileInfo local(job.localPath);
-        if (!local.isFile() || !local.isReadable())
-            throw std::runtime_error(
-                QStringLiteral("Cannot read %1").arg(job.localPath).toStdString());
-        const qint64 length = local.size();
-        if (!job.skipExists) {
-            const auto [skip, newName] = co_await handleFileExists(
-                job.directory, job.name, job.uploadBatchId, job.onProgress);
-            if (skip) co_return std::nullopt;
-            if (newName) job.name = *newName;
-        }
-        if (job.cancelled()) throw ActionException::canceled();
-
-        const json channel =
-            co_await sendJson("POST", api(kDracoonUploads),
-                              dracoonChannelBody(cleanId(job.directory->id), job.name, length));
-        const QString uploadId =
-            fields::read<DracoonChannel>(kDracoonChannelFields, channel).uploadId;
-        const QByteArray uploadPath = kDracoonUploads + "/" + QUrl::toPercentEncoding(uploadId);
-        const json urls =
-            co_await sendJson("POST", api(uploadPath + "/s3_urls"), dracoonUrlsBody(length));
-        const DracoonUrls presigned = fields::read<DracoonUrls>(kDracoonUrlsFields, urls);
-        if (presigned.urls.empty()) throw DracoonAnswerError("The server gave no upload address");
-        const S3UploadPart part =
-            co_await sendFile(QUrl(presigned.urls.front().url, QUrl::StrictMode), job.localPath,
-                              job.onProgress, job.cancelToken);
-        QList<S3UploadPart> parts;
-        parts.append(part);
-        const FileManagerFile stored = co_await finishUpload(uploadId, parts, job);
-
-        if (IUploadMetadataBackend* backend = services().uploadMetadata) {
-            UploadedDocument document;
-            document.documentId = stored.id;
-            document.fileName = job.name;
-            document.documentLibraryId = info().lib.id;
-            document.tenantId = tenantId();
-            document.tags = job.tags;
-            if (!job.smart) {
-                co_await backend->registerTags(document);
-            } else {
-                document.documentType = job.smart->documentType;
-                document.customFieldValues = job.smart->customFieldValues;
-                document.sourceFileName = QFileInfo(job.localPath).fileName();
-                document.localPath = job.localPath;
-                co_await backend->setDocumentType(document);
-                // Training runs on its own; the upload does not wait for it.
-                [](IUploadMetadataBackend* b, UploadedDocument d) -> QCoro::Task<void> {
-                    try {
-                        co_await b->trainDocumentType(std::move(d));
-                    } catch (const std::exception& error) {
-                        logger().w(QStringLiteral("Training the document type failed: %1")
-                                       .arg(QString::fromUtf8(error.what())));
-                    }
-                }(backend, document);
-            }
-        }
-        job.report(100, true);
-        co_return stored;
-    } catch (const std::exception& error) {
-        // The caller learns of the failure from the progress as well as from the error.
-        job.report(0, true, dracoonTransferError(error));
-        throw;
-    }
+    // The caller learns of the failure from the progress as well as from the error.
+    job.raiseFailure = true;
+    co_return co_await upload(std::move(job));
 }
 
-QCoro::Task<S3UploadPart> DracoonRepository::sendFile(
-    QUrl uploadUrl, QString localPath, UploadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    HttpRequest put;
-    put.method = "PUT";
-    put.url = std::move(uploadUrl);
-    put.bodyStream = StreamedBody::file(localPath);
-    put.setHeader("Content-Length", QByteArray::number(put.bodyStream->size()));
-    put.cancelToken = std::move(cancelToken);
-    // No byte moving for this long ends the upload.
-    put.stallTimeout = std::chrono::seconds(300);
-    if (onProgress)
-        put.onUploadProgress = [onProgress](qint64 sent, qint64 total) {
-            if (total > 0) onProgress(double(sent) / double(total) * 100, false, std::nullopt);
-        };
-    const HttpResponse answer = co_await plain().send(std::move(put));
-    if (answer.status < 200 || answer.status >= 300)
-        throw ActionException::fromStatusCode(answer.status,
-                                              QStringLiteral("The storage refused the file"));
-    QByteArray etag;
-    for (const auto& [name, value] : answer.headers)
-        if (name.compare("ETag", Qt::CaseInsensitive) == 0) etag = value.trimmed();
-    if (etag.size() >= 2 && etag.startsWith('"') && etag.endsWith('"'))
-        etag = etag.mid(1, etag.size() - 2);
-    if (etag.isEmpty()) throw DracoonAnswerError("The storage gave no ETag for the file");
-    co_return S3UploadPart{1, QString::fromLatin1(etag)};
+std::unique_ptr<UploadService> DracoonRepository::uploadService(const UploadJob&) {
+    return std::make_unique<DracoonUploadService>(*this);
 }
 
 QCoro::Task<FileManagerFile> DracoonRepository::finishUpload(QString uploadId,
                                                              QList<S3UploadPart> parts,
-                                                             UploadJob& job) {
-    job.report(100, false);
+                                                             const UploadJob& job) {
+    if (job.onProgress) job.onProgress(100, false, std::nullopt);
     const QByteArray uploadPath = kDracoonUploads + "/" + QUrl::toPercentEncoding(uploadId);
     co_await sendJson("PUT", api(uploadPath + "/s3"), dracoonPartsBody(parts));
     Clock& time = clock();
@@ -302,87 +252,20 @@ QCoro::Task<QUrl> DracoonRepository::downloadUrl(const FileManagerFile& file) {
                    QUrl::StrictMode);
 }
 
-QCoro::Task<QString> DracoonRepository::downloadFile(
-    FileManagerFile file, QString targetPath, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    try {
+DownloadCall DracoonRepository::contentCall(const FileManagerFile& file, bool) {
+    DownloadCall call;
+    call.request = [this, file](qint64*) -> QCoro::Task<HttpRequest> {
         HttpRequest request;
         request.url = co_await downloadUrl(file);
-        // Written under a temporary name and renamed once complete: a failure leaves no part.
-        request.saveTo = targetPath;
         request.stallTimeout = std::chrono::seconds(300);
-        request.cancelToken = std::move(cancelToken);
-        if (onProgress)
-            request.onDownloadProgress = [onProgress, targetPath](qint64 done, qint64 total) {
-                if (total <= 0) return;
-                const double percentage = double(done) / double(total) * 100;
-                onProgress(percentage, percentage >= 100, std::nullopt, targetPath);
-            };
-        const HttpResponse answer = co_await plain().send(std::move(request));
-        if (answer.status < 200 || answer.status >= 300)
-            throw ActionException::fromStatusCode(answer.status,
-                                                  QStringLiteral("The storage refused the file"));
-        if (onProgress) onProgress(100, true, std::nullopt, targetPath);
-    } catch (const std::exception& error) {
-        if (onProgress) onProgress(100, true, dracoonTransferError(error), targetPath);
-    }
-    co_return targetPath;
-}
-
-QCoro::Task<std::optional<QByteArray>> DracoonRepository::downloadFileBytes(
-    FileManagerFile file, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    HttpRequest request;
-    request.url = co_await downloadUrl(file);
-    request.stallTimeout = std::chrono::seconds(43200);
-    request.cancelToken = std::move(cancelToken);
-    if (onProgress)
-        request.onDownloadProgress = [onProgress](qint64 done, qint64 total) {
-            if (total <= 0) return;
-            const double percentage = double(done) / double(total) * 100;
-            onProgress(percentage, percentage >= 100, std::nullopt, std::nullopt);
-        };
-    HttpResponse answer = co_await plain().send(std::move(request));
-    if (answer.status < 200 || answer.status >= 300)
-        throw ActionException::fromStatusCode(answer.status,
-                                              QStringLiteral("The storage refused the file"));
-    co_return std::move(answer.body);
-}
-
-QCoro::Task<void> DracoonRepository::downloadFileStream(FileManagerFile file,
-                                                        StreamReceiver receiver) {
-    HttpRequest request;
-    request.url = co_await downloadUrl(file);
-    request.stallTimeout = std::chrono::seconds(43200);
-    qint64 sum = 0;
-    const qint64 total = file.size;
-    request.onPiece = [&sum, total, receiver](const QByteArray& piece, qint64) {
-        sum += piece.size();
-        if (receiver)
-            receiver(total > 0 ? double(sum) / double(total) * 100 : 100, sum == total, total,
-                     piece.size(), piece);
+        co_return request;
     };
-    const HttpResponse answer = co_await plain().send(std::move(request));
-    if (answer.status < 200 || answer.status >= 300)
-        throw ActionException::fromStatusCode(answer.status,
-                                              QStringLiteral("The storage refused the file"));
-}
-
-QCoro::Task<void> DracoonRepository::openFile(FileManagerFile file, DownloadProgress onProgress,
-                                              std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    bool completed = false;
-    const DownloadProgress relay = [onProgress, &completed](
-                                       double percentage, bool done,
-                                       const std::optional<ActionException>& error,
-                                       const std::optional<QString>& path) {
-        if (done && !error) completed = true;
-        if (onProgress) onProgress(percentage, done, error, path);
+    call.send = [this](HttpRequest r) { return plain().send(std::move(r)); };
+    call.refusal = [](const HttpResponse& answer) {
+        return ActionException::fromStatusCode(answer.status,
+                                               QStringLiteral("The storage refused the file"));
     };
-    const CorvantaLocalFile local = co_await downloadFileTemp(file, relay, std::move(cancelToken));
-    if (!completed) co_return;
-    const bool opened = co_await opener().open(local.path);
-    if (!opened) logger().w(QStringLiteral("The copy was not opened: %1").arg(local.path));
-    addFileToWatch(local, file);
+    return call;
 }
 
 QCoro::Task<std::optional<FileManagerFile>> DracoonRepository::copyFile(IFileManagerRepository*,

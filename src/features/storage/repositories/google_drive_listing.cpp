@@ -40,7 +40,7 @@ struct GoogleDriveRepository::Listing {
 
 GoogleDriveRepository::GoogleDriveRepository(DocumentLibraryInfo info, const TenantInfo& connection,
                                              RepositoryServices services)
-    : IFileManagerRepository(std::move(info), std::move(services)),
+    : CloudRepository(std::move(info), std::move(services)),
       userLogin_(connection.login),
       userName_(connection.displayName) {
     QString base = this->services().googleDriveApiUrl.toString(QUrl::FullyEncoded);

@@ -3,14 +3,18 @@
 #include <QUrl>
 
 #include "features/storage/repositories/i_file_manager_repository.h"
+#include "features/storage/transfer_engine/cloud_repository.h"
 #include "utils/auth/client/http_client.h"
 
 namespace corvanta {
 
+struct DownloadCall;
+struct UploadJob;
+
 // The drive of a Google Drive connection, through the Drive v3 interface. Listing and item
 // changes are in google_drive_listing.cpp, transfers, sharing, versions and previews in
 // google_drive_transfers.cpp, the reading of the service's JSON in google_drive_mapping.cpp.
-class GoogleDriveRepository : public IFileManagerRepository {
+class GoogleDriveRepository : public CloudRepository {
 public:
     // Resumable uploads send whole multiples of this many bytes before the last chunk.
     static constexpr qint64 kChunkSize = 262144;
@@ -85,21 +89,6 @@ public:
         std::shared_ptr<CorvantaCancelToken> cancelToken, QMap<int, QString> customFieldValues,
         std::shared_ptr<const BackEndDocumentTypeResult> documentType,
         std::optional<QString> uploadBatchId, bool skipExists) override;
-    QCoro::Task<std::optional<FileManagerFile>> autoUploadLocalFile(
-        AutoUploadRequest request) override;
-    QCoro::Task<std::optional<FileManagerFile>> smartUpload(AutoUploadRequest request);
-    QCoro::Task<QString> downloadFile(FileManagerFile file, QString targetPath,
-                                      DownloadProgress onProgress,
-                                      std::shared_ptr<CorvantaCancelToken> cancelToken) override;
-    QCoro::Task<void> downloadRevision(FileHistory version, QString targetPath,
-                                       DownloadProgress onProgress,
-                                       std::shared_ptr<CorvantaCancelToken> cancelToken) override;
-    QCoro::Task<std::optional<QByteArray>> downloadFileBytes(
-        FileManagerFile file, DownloadProgress onProgress,
-        std::shared_ptr<CorvantaCancelToken> cancelToken) override;
-    QCoro::Task<void> downloadFileStream(FileManagerFile file, StreamReceiver receiver) override;
-    QCoro::Task<void> openFile(FileManagerFile file, DownloadProgress onProgress,
-                               std::shared_ptr<CorvantaCancelToken> cancelToken) override;
     QCoro::Task<std::optional<FileManagerFile>> copyFile(IFileManagerRepository* target,
                                                          FileManagerFile file,
                                                          QString targetFolderId,
@@ -128,7 +117,7 @@ public:
     QCoro::Task<void> openFileInBrowser(AnyItem item) override;
 
 private:
-    struct UploadJob;
+    friend class GoogleDriveUploadService;
     struct Listing;
 
     // An address under the Drive API base: the path (already encoded) and query.
@@ -147,10 +136,9 @@ private:
     QCoro::Task<std::optional<QByteArray>> firstNamed(std::optional<QString> parentId, QString name,
                                                       bool folder);
     QCoro::Task<FileManagerDirectory> walk(QStringList names, bool* found);
-    QCoro::Task<std::optional<FileManagerFile>> uploadResumable(UploadJob job);
-    QCoro::Task<FileManagerFile> completeUpload(const UploadJob& job, FileManagerFile file);
-    QCoro::Task<QString> downloadTo(QUrl url, QString targetPath, DownloadProgress onProgress,
-                                    std::shared_ptr<CorvantaCancelToken> cancelToken);
+    std::unique_ptr<UploadService> uploadService(const UploadJob& job) override;
+    QUrl contentAddress(const QString& itemId, const std::optional<QString>& versionId) override;
+    DownloadCall addressCall(QUrl address) override;
     QCoro::Task<QString> webViewLinkOf(QString itemId);
     HttpClient& plain() const;
     HttpClient& authorised() const;

@@ -2,11 +2,12 @@
 #include <QDate>
 #include <QFileInfo>
 
-#include "features/storage/interfaces/upload_metadata_backend.h"
 #include "features/storage/repositories/google_drive_mapping.h"
 #include "features/storage/repositories/google_drive_repository.h"
 #include "features/storage/repositories/link_expiry.h"
 #include "features/storage/repositories/upload_steps.h"
+#include "features/storage/transfer_engine/download_writer.h"
+#include "features/storage/transfer_engine/upload_session.h"
 #include "features/storage/utils/open_local_file.h"
 #include "utils/auth/client/http_client_steps.h"
 #include "utils/auth/client/http_status_error.h"
@@ -38,10 +39,6 @@ std::optional<qint64> driveStoredBytes(const HttpResponse& answer) {
     const qint64 last = range.mid(dash + 1).toLongLong(&ok);
     if (dash < 0 || !ok || !range.startsWith("bytes=0-")) return std::nullopt;
     return last + 1;
-}
-
-bool driveRetryable(int status) {
-    return status == 429 || (status >= 500 && status <= 599);
 }
 
 QString driveTextOf(const json& object, const char* key) {
@@ -102,18 +99,113 @@ const QByteArray kDrivePermissionFields =
 
 }  // namespace
 
-struct GoogleDriveRepository::UploadJob {
-    QString name;
-    QString localPath;
-    std::optional<FileManagerDirectory> directory;
-    QStringList tags;
-    UploadProgress onProgress;
-    std::shared_ptr<CorvantaCancelToken> cancelToken;
-    std::optional<QString> uploadBatchId;
-    bool skipExists = false;
-    // The smart path: its document type and fields go to the backend after the upload.
-    bool smart = false;
-    AutoUploadRequest smartRequest;
+// Drive resumable sessions: chunks of whole multiples of 256 KiB, each answered 308 with the
+// bytes the session holds ("Range: bytes=0-N"); after a failure the session is asked where it
+// stands ("bytes */length").
+class GoogleDriveUploadService : public UploadService {
+public:
+    explicit GoogleDriveUploadService(GoogleDriveRepository& repository)
+        : repository_(repository) {}
+
+    QCoro::Task<bool> prepare(UploadJob& job) override {
+        job.name = removeInvisibleCharsExceptSpace(job.name);
+        // Without a folder the file goes to the root, whose same-name file is asked about too.
+        if (job.directory) {
+            target_ = *job.directory;
+        } else {
+            target_.id = QStringLiteral("root");
+            target_.name = repository_.info().lib.name;
+            target_.isRoot = true;
+        }
+        if (!job.skipExists) {
+            const auto [skip, newName] = co_await repository_.handleFileExists(
+                target_, job.name, job.uploadBatchId, job.onProgress);
+            if (skip) co_return false;
+            if (newName) job.name = *newName;
+        }
+        // A failed look-up raises: the upload must not make a second file of the name.
+        existing_ = co_await repository_.checkIfFileWithNameExists(target_.id, job.name);
+        co_return true;
+    }
+    qint64 chunkSize(qint64) const override { return GoogleDriveRepository::kChunkSize; }
+    QCoro::Task<void> open(const UploadJob& job, qint64) override {
+        HttpRequest open;
+        open.setHeader("Content-Type", "application/json;charset=UTF-8");
+        if (existing_) {
+            // The existing file receives the content as a new version.
+            open.method = "PATCH";
+            open.url =
+                repository_.api("/upload/drive/v3/files/" + QUrl::toPercentEncoding(existing_->id) +
+                                "?uploadType=resumable");
+            open.body = "{}";
+        } else {
+            open.method = "POST";
+            open.url = repository_.api("/upload/drive/v3/files?uploadType=resumable");
+            open.body = driveNewUploadBody(target_.id, job.name);
+        }
+        const HttpResponse opened = co_await repository_.send(std::move(open));
+        const QByteArray location = driveHeaderOf(opened, "Location");
+        if (location.isEmpty()) throw std::runtime_error("The upload answer names no address");
+        uploadUrl_ = QUrl::fromEncoded(location, QUrl::StrictMode);
+    }
+    HttpRequest chunkRequest(const UploadJob& job, const UploadChunk& chunk) override {
+        HttpRequest put;
+        put.method = "PUT";
+        put.url = uploadUrl_;
+        if (chunk.length > 0) {
+            put.bodyStream = StreamedBody::fileRange(job.localPath, chunk.offset, chunk.length);
+            put.setHeader("Content-Range", "bytes " + QByteArray::number(chunk.offset) + "-" +
+                                               QByteArray::number(chunk.offset + chunk.length - 1) +
+                                               "/" + QByteArray::number(chunk.total));
+        } else {
+            // An empty file is one empty final request.
+            put.setHeader("Content-Range", "bytes */0");
+        }
+        put.setHeader("Content-Length", QByteArray::number(chunk.length));
+        put.stallTimeout = std::chrono::seconds(120);
+        return put;
+    }
+    QCoro::Task<HttpResponse> send(HttpRequest request) override {
+        co_return co_await repository_.plain().send(std::move(request));
+    }
+    UploadAnswer read(const HttpResponse& answer, const UploadChunk& chunk) override {
+        if (answer.status == 200 || answer.status == 201) return UploadAnswer::stored();
+        if (answer.status != 308) return UploadAnswer::failed(driveStatusError(answer));
+        const std::optional<qint64> stored = driveStoredBytes(answer);
+        if (!stored || *stored > chunk.total)
+            return UploadAnswer::failed(ActionException::unknow(
+                QStringLiteral("The service names a range outside the file")));
+        return UploadAnswer::progress(*stored);
+    }
+    std::optional<HttpRequest> statusRequest(qint64 length) override {
+        HttpRequest query;
+        query.method = "PUT";
+        query.url = uploadUrl_;
+        query.setHeader("Content-Range", "bytes */" + QByteArray::number(length));
+        query.setHeader("Content-Length", "0");
+        query.stallTimeout = std::chrono::seconds(120);
+        return query;
+    }
+    bool retryable(int status) const override {
+        return status == 429 || (status >= 500 && status <= 599);
+    }
+    std::chrono::milliseconds backoff(int failures) const override {
+        return std::chrono::seconds(1 << std::min(failures - 1, 4));
+    }
+    int attemptsWithoutProgress() const override {
+        return GoogleDriveRepository::kChunkRetries + 1;
+    }
+    QCoro::Task<FileManagerFile> confirm(const UploadJob&, const HttpResponse& last) override {
+        const QString id = driveTextOf(gdrive::objectOf(last.body), "id");
+        if (id.isEmpty()) throw std::runtime_error("The finished upload names no file");
+        co_return co_await repository_.fetchFile(id);
+    }
+
+private:
+    GoogleDriveRepository& repository_;
+    FileManagerDirectory target_;
+    std::optional<FileManagerFile> existing_;
+    QUrl uploadUrl_;
 };
 
 QCoro::Task<std::optional<FileManagerFile>> GoogleDriveRepository::uploadLocalFile(
@@ -121,313 +213,30 @@ QCoro::Task<std::optional<FileManagerFile>> GoogleDriveRepository::uploadLocalFi
     QStringList tags, UploadProgress onProgress, std::shared_ptr<CorvantaCancelToken> cancelToken,
     QMap<int, QString>, std::shared_ptr<const BackEndDocumentTypeResult>,
     std::optional<QString> uploadBatchId, bool skipExists) {
-    UploadJob job;
-    job.name = std::move(name);
-    job.localPath = std::move(localPath);
-    job.directory = std::move(directory);
-    job.tags = std::move(tags);
-    job.onProgress = std::move(onProgress);
-    job.cancelToken = std::move(cancelToken);
-    job.uploadBatchId = std::move(uploadBatchId);
-    job.skipExists = skipExists;
-    co_return co_await uploadResumable(std::move(job));
+    co_return co_await upload(UploadJob::plain(
+        std::move(name), std::move(localPath), std::move(directory), std::move(tags),
+        std::move(onProgress), std::move(cancelToken), std::move(uploadBatchId), skipExists));
 }
 
-QCoro::Task<std::optional<FileManagerFile>> GoogleDriveRepository::smartUpload(
-    AutoUploadRequest request) {
-    UploadJob job;
-    job.onProgress = request.onProgress;
-    try {
-        job.directory = co_await getParentDirectoryForSmartUploadByPathComponents(
-            request.smartPathComponents, request.onDirectoryCreated);
-    } catch (const std::exception& error) {
-        if (job.onProgress) job.onProgress(0, true, transferError(error));
-        co_return std::nullopt;
-    }
-    job.name = request.filename;
-    job.localPath = request.localPath;
-    job.tags = request.tags;
-    job.cancelToken = request.cancelToken;
-    job.uploadBatchId = request.uploadBatchId;
-    job.smart = true;
-    job.smartRequest = std::move(request);
-    co_return co_await uploadResumable(std::move(job));
+std::unique_ptr<UploadService> GoogleDriveRepository::uploadService(const UploadJob&) {
+    return std::make_unique<GoogleDriveUploadService>(*this);
 }
 
-QCoro::Task<std::optional<FileManagerFile>> GoogleDriveRepository::autoUploadLocalFile(
-    AutoUploadRequest request) {
-    if (request.documentType) co_return co_await smartUpload(std::move(request));
-    co_return co_await uploadIntoRequestedFolder(*this, std::move(request));
-}
-
-QCoro::Task<std::optional<FileManagerFile>> GoogleDriveRepository::uploadResumable(UploadJob job) {
-    const auto report = [&job](double percentage, bool done,
-                               std::optional<ActionException> error = std::nullopt) {
-        if (job.onProgress) job.onProgress(percentage, done, error);
-    };
-    const auto cancelled = [&job] { return job.cancelToken && job.cancelToken->isCancelled(); };
-    try {
-        job.name = removeInvisibleCharsExceptSpace(job.name);
-        // Without a folder the file goes to the root, whose same-name file is asked about too.
-        FileManagerDirectory target;
-        if (job.directory) {
-            target = *job.directory;
-        } else {
-            target.id = QStringLiteral("root");
-            target.name = info().lib.name;
-            target.isRoot = true;
-        }
-        if (!job.skipExists) {
-            const auto [skip, newName] =
-                co_await handleFileExists(target, job.name, job.uploadBatchId, job.onProgress);
-            if (skip) co_return std::nullopt;
-            if (newName) job.name = *newName;
-        }
-        // A failed look-up raises: the upload must not make a second file of the name.
-        const std::optional<FileManagerFile> existing =
-            co_await checkIfFileWithNameExists(target.id, job.name);
-        const QFileInfo local(job.localPath);
-        if (!local.isFile() || !local.isReadable())
-            throw std::runtime_error(
-                QStringLiteral("Cannot read %1").arg(job.localPath).toStdString());
-        const qint64 length = local.size();
-
-        HttpRequest open;
-        open.setHeader("Content-Type", "application/json;charset=UTF-8");
-        if (existing) {
-            // The existing file receives the content as a new version.
-            open.method = "PATCH";
-            open.url = api("/upload/drive/v3/files/" + QUrl::toPercentEncoding(existing->id) +
-                           "?uploadType=resumable");
-            open.body = "{}";
-        } else {
-            open.method = "POST";
-            open.url = api("/upload/drive/v3/files?uploadType=resumable");
-            open.body = driveNewUploadBody(target.id, job.name);
-        }
-        const HttpResponse opened = co_await send(std::move(open));
-        const QByteArray location = driveHeaderOf(opened, "Location");
-        if (location.isEmpty()) throw std::runtime_error("The upload answer names no address");
-        const QUrl uploadUrl = QUrl::fromEncoded(location, QUrl::StrictMode);
-
-        qint64 position = 0;
-        int failures = 0;
-        std::optional<HttpResponse> finished;
-        // An empty file is one empty final request.
-        bool sendEmpty = length == 0;
-        while ((position < length || sendEmpty) && !finished) {
-            if (cancelled()) {
-                report(0, true, ActionException::canceled());
-                co_return std::nullopt;
-            }
-            const qint64 chunk = std::min(kChunkSize, length - position);
-            HttpRequest put;
-            put.method = "PUT";
-            put.url = uploadUrl;
-            if (chunk > 0) {
-                put.bodyStream = StreamedBody::fileRange(job.localPath, position, chunk);
-                put.setHeader("Content-Range", "bytes " + QByteArray::number(position) + "-" +
-                                                   QByteArray::number(position + chunk - 1) + "/" +
-                                                   QByteArray::number(length));
-            } else {
-                put.setHeader("Content-Range", "bytes */0");
-            }
-            put.setHeader("Content-Length", QByteArray::number(chunk));
-            put.cancelToken = job.cancelToken;
-            put.stallTimeout = std::chrono::seconds(120);
-            sendEmpty = false;
-            std::optional<HttpResponse> answer;
-            try {
-                answer = co_await plain().send(std::move(put));
-            } catch (const HttpTransportError& error) {
-                logger().w(
-                    QStringLiteral("Upload chunk failed: %1").arg(QString::fromUtf8(error.what())));
-            }
-            if (answer && (answer->status == 200 || answer->status == 201)) {
-                finished = std::move(answer);
-                break;
-            }
-            if (answer && answer->status == 308) {
-                const std::optional<qint64> stored = driveStoredBytes(*answer);
-                if (!stored || *stored > length)
-                    throw std::runtime_error("The service names a range outside the file");
-                failures = *stored > position ? 0 : failures + 1;
-                // A service that keeps taking none of the chunk would hold the upload forever.
-                if (failures > kChunkRetries)
-                    throw std::runtime_error("The service takes no more of the file");
-                position = *stored;
-                report(double(position) / double(std::max<qint64>(length, 1)) * 100, false);
-            } else if (answer && !driveRetryable(answer->status)) {
-                report(double(position) / double(std::max<qint64>(length, 1)) * 100, true,
-                       driveStatusError(*answer));
-                co_return std::nullopt;
-            } else {
-                // A busy or failing service, or a broken connection: ask where the session
-                // stands and go on from there, a few times at most.
-                if (++failures > kChunkRetries)
-                    throw std::runtime_error("The service keeps failing the upload");
-                co_await delayOn(clock(), std::chrono::seconds(1 << std::min(failures - 1, 4)));
-                HttpRequest query;
-                query.method = "PUT";
-                query.url = uploadUrl;
-                query.setHeader("Content-Range", "bytes */" + QByteArray::number(length));
-                query.setHeader("Content-Length", "0");
-                query.cancelToken = job.cancelToken;
-                query.stallTimeout = std::chrono::seconds(120);
-                const HttpResponse status = co_await plain().send(std::move(query));
-                if (status.status == 200 || status.status == 201) {
-                    finished = status;
-                    break;
-                }
-                if (status.status == 308) {
-                    const std::optional<qint64> stored = driveStoredBytes(status);
-                    if (!stored || *stored > length)
-                        throw std::runtime_error("The service names a range outside the file");
-                    position = *stored;
-                    sendEmpty = length == 0;
-                } else if (!driveRetryable(status.status)) {
-                    report(double(position) / double(std::max<qint64>(length, 1)) * 100, true,
-                           driveStatusError(status));
-                    co_return std::nullopt;
-                }
-            }
-        }
-        if (!finished) throw std::runtime_error("The service took the file but did not finish");
-        const QString id = driveTextOf(gdrive::objectOf(finished->body), "id");
-        if (id.isEmpty()) throw std::runtime_error("The finished upload names no file");
-        const FileManagerFile file = co_await completeUpload(job, co_await fetchFile(id));
-        report(100, true);
-        co_return file;
-    } catch (const std::exception& error) {
-        report(0, true, transferError(error));
-    }
-    co_return std::nullopt;
-}
-
-QCoro::Task<FileManagerFile> GoogleDriveRepository::completeUpload(const UploadJob& job,
-                                                                   FileManagerFile file) {
-    if (!services().uploadMetadata) co_return file;
-    UploadedDocument document;
-    document.documentId = file.id;
-    document.fileName = job.name;
-    document.documentLibraryId = info().lib.id;
-    document.tenantId = tenantId();
-    document.tags = job.tags;
-    if (!job.smart) {
-        co_await services().uploadMetadata->registerTags(document);
-        co_return file;
-    }
-    const AutoUploadRequest& request = job.smartRequest;
-    document.documentType = request.documentType;
-    document.customFieldValues = request.customFieldValues;
-    document.changedPredictions = request.changedPredictions;
-    document.sourceFileName = QFileInfo(request.localPath).fileName();
-    document.localPath = request.localPath;
-    co_await services().uploadMetadata->setDocumentType(document);
-    // Training runs on its own; the upload does not wait for it.
-    [](IUploadMetadataBackend* backend, UploadedDocument d) -> QCoro::Task<void> {
-        try {
-            co_await backend->trainDocumentType(std::move(d));
-        } catch (const std::exception& error) {
-            logger().w(QStringLiteral("Training the document type failed: %1")
-                           .arg(QString::fromUtf8(error.what())));
-        }
-    }(services().uploadMetadata, document);
-    co_return file;
-}
-
-QCoro::Task<QString> GoogleDriveRepository::downloadTo(
-    QUrl url, QString targetPath, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
+DownloadCall GoogleDriveRepository::addressCall(QUrl url) {
     HttpRequest request;
     request.url = std::move(url);
-    // Written under a temporary name and renamed once complete: a failure leaves no part.
-    request.saveTo = targetPath;
-    request.cancelToken = std::move(cancelToken);
-    if (onProgress)
-        request.onDownloadProgress = [onProgress, targetPath](qint64 done, qint64 total) {
-            if (total > 0)
-                onProgress(double(done) / double(total) * 100, false, std::nullopt, targetPath);
-        };
-    try {
-        const HttpResponse answer = co_await authorised().send(std::move(request));
-        if (onProgress) {
-            if (answer.status == 200)
-                onProgress(100, true, std::nullopt, targetPath);
-            else
-                onProgress(0, true, driveStatusError(answer), targetPath);
-        }
-    } catch (const std::exception& error) {
-        // A failed download is over too: the report says done.
-        if (onProgress) onProgress(0, true, transferError(error), targetPath);
-    }
-    co_return targetPath;
+    DownloadCall call;
+    call.request = fixedRequest(std::move(request));
+    call.send = [this](HttpRequest r) { return authorised().send(std::move(r)); };
+    call.refusal = driveStatusError;
+    return call;
 }
 
-QCoro::Task<QString> GoogleDriveRepository::downloadFile(
-    FileManagerFile file, QString targetPath, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    co_return co_await downloadTo(api(itemPath(file.id) + "?alt=media"), std::move(targetPath),
-                                  std::move(onProgress), std::move(cancelToken));
-}
-
-QCoro::Task<void> GoogleDriveRepository::downloadRevision(
-    FileHistory version, QString targetPath, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    co_await downloadTo(api(itemPath(version.fileId) + "/revisions/" +
-                            QUrl::toPercentEncoding(version.revisionId) + "?alt=media"),
-                        std::move(targetPath), std::move(onProgress), std::move(cancelToken));
-}
-
-QCoro::Task<std::optional<QByteArray>> GoogleDriveRepository::downloadFileBytes(
-    FileManagerFile file, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    HttpRequest request;
-    request.url = api(itemPath(file.id) + "?alt=media");
-    request.stallTimeout = std::chrono::seconds(43200);
-    request.cancelToken = std::move(cancelToken);
-    if (onProgress)
-        request.onDownloadProgress = [onProgress](qint64 done, qint64 total) {
-            if (total <= 0) return;
-            const double percentage = double(done) / double(total) * 100;
-            onProgress(percentage, percentage >= 100, std::nullopt, std::nullopt);
-        };
-    HttpResponse answer = co_await send(std::move(request));
-    co_return std::move(answer.body);
-}
-
-QCoro::Task<void> GoogleDriveRepository::downloadFileStream(FileManagerFile file,
-                                                            StreamReceiver receiver) {
-    HttpRequest request;
-    request.url = api(itemPath(file.id) + "?alt=media");
-    request.stallTimeout = std::chrono::seconds(43200);
-    qint64 sum = 0;
-    const qint64 known = file.size;
-    request.onPiece = [&](const QByteArray& piece, qint64 announced) {
-        const qint64 total = announced > 0 ? announced : known;
-        sum += piece.size();
-        if (receiver && total > 0)
-            receiver(double(sum) / double(total) * 100, sum == total, total, piece.size(), piece);
-    };
-    co_await send(std::move(request));
-}
-
-QCoro::Task<void> GoogleDriveRepository::openFile(
-    FileManagerFile file, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    bool completed = false;
-    const DownloadProgress relay = [onProgress, &completed](
-                                       double percentage, bool done,
-                                       const std::optional<ActionException>& error,
-                                       const std::optional<QString>& path) {
-        if (done && !error) completed = true;
-        if (onProgress) onProgress(percentage, done, error, path);
-    };
-    const CorvantaLocalFile local = co_await downloadFileTemp(file, relay, std::move(cancelToken));
-    if (!completed) co_return;
-    const bool opened = co_await opener().open(local.path);
-    if (!opened) logger().w(QStringLiteral("The copy was not opened: %1").arg(local.path));
-    addFileToWatch(local, file);
+QUrl GoogleDriveRepository::contentAddress(const QString& itemId,
+                                           const std::optional<QString>& versionId) {
+    const QByteArray version =
+        versionId ? "/revisions/" + QUrl::toPercentEncoding(*versionId) : QByteArray();
+    return api(itemPath(itemId) + version + "?alt=media");
 }
 
 QCoro::Task<std::optional<FileManagerFile>> GoogleDriveRepository::copyFile(

@@ -5,6 +5,7 @@
 #include "features/storage/repositories/repository_errors.h"
 #include "features/storage/utils/open_local_file.h"
 #include "utils/clock.h"
+#include "utils/logger.h"
 #include "utils/name_cleaners.h"
 #include "utils/temporary_downloads.h"
 
@@ -47,6 +48,24 @@ IFileManagerRepository::~IFileManagerRepository() = default;
 
 LocalFileOpener IFileManagerRepository::opener() const {
     return LocalFileOpener(services_.asker, services_.openUrl);
+}
+
+QCoro::Task<void> IFileManagerRepository::openDownloadedCopy(
+    FileManagerFile file, DownloadProgress onProgress,
+    std::shared_ptr<CorvantaCancelToken> cancelToken) {
+    bool completed = false;
+    const DownloadProgress relay = [onProgress, &completed](
+                                       double percentage, bool done,
+                                       const std::optional<ActionException>& error,
+                                       const std::optional<QString>& path) {
+        if (done && !error) completed = true;
+        if (onProgress) onProgress(percentage, done, error, path);
+    };
+    const CorvantaLocalFile local = co_await downloadFileTemp(file, relay, std::move(cancelToken));
+    if (!completed) co_return;
+    const bool opened = co_await opener().open(local.path);
+    if (!opened) logger().w(QStringLiteral("The copy was not opened: %1").arg(local.path));
+    addFileToWatch(local, file);
 }
 
 QString IFileManagerRepository::tenantId() const {

@@ -227,6 +227,11 @@ protected:
     Clock& clock() const { return services_.clock ? *services_.clock : *ownClock_; }
     // The system's opener with the services' confirmation and opener.
     LocalFileOpener opener() const;
+    // Opens a file of the service: downloads a private copy, opens it with the system's program
+    // and watches it, so that a saved change goes back to the service; a failed download opens
+    // nothing.
+    QCoro::Task<void> openDownloadedCopy(FileManagerFile file, DownloadProgress onProgress,
+                                         std::shared_ptr<CorvantaCancelToken> cancelToken);
 
 private:
     DocumentLibraryInfo info_;

@@ -92,7 +92,7 @@ const std::map<QString, QString> SharePointRepository::officeSchemes = {
 
 SharePointRepository::SharePointRepository(DocumentLibraryInfo info, QString connectionKey,
                                            RepositoryServices services)
-    : IFileManagerRepository(std::move(info), std::move(services)),
+    : CloudRepository(std::move(info), std::move(services)),
       connectionKey_(std::move(connectionKey)),
       baseUrl_(this->services().graphBaseUrl),
       pageLinks_(baseUrl_) {

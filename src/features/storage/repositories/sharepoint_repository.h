@@ -5,11 +5,15 @@
 #include <map>
 
 #include "features/storage/repositories/i_file_manager_repository.h"
+#include "features/storage/transfer_engine/cloud_repository.h"
 #include "utils/auth/client/http_client.h"
 #include "utils/auth/client/http_client_steps.h"
 #include "utils/json.h"
 
 namespace corvanta {
+
+struct DownloadCall;
+struct UploadJob;
 
 // An answer of the service that is not what its request promises.
 class GraphAnswerError : public std::runtime_error {
@@ -20,7 +24,7 @@ public:
 // A Microsoft Graph drive: SharePoint and Teams libraries, OneDrive for Business and personal.
 // Listing and item changes are in sharepoint_listing.cpp, transfers in sharepoint_transfers.cpp,
 // sharing, versions and previews in sharepoint_sharing.cpp.
-class SharePointRepository : public IFileManagerRepository {
+class SharePointRepository : public CloudRepository {
 public:
     // Lower-case extension with its dot to the URI scheme of the desktop Office application.
     static const std::map<QString, QString> officeSchemes;
@@ -93,19 +97,6 @@ public:
         std::shared_ptr<CorvantaCancelToken> cancelToken, QMap<int, QString> customFieldValues,
         std::shared_ptr<const BackEndDocumentTypeResult> documentType,
         std::optional<QString> uploadBatchId, bool skipExists) override;
-    QCoro::Task<std::optional<FileManagerFile>> autoUploadLocalFile(
-        AutoUploadRequest request) override;
-    QCoro::Task<std::optional<FileManagerFile>> smartUpload(AutoUploadRequest request);
-    QCoro::Task<QString> downloadFile(FileManagerFile file, QString targetPath,
-                                      DownloadProgress onProgress,
-                                      std::shared_ptr<CorvantaCancelToken> cancelToken) override;
-    QCoro::Task<void> downloadRevision(FileHistory version, QString targetPath,
-                                       DownloadProgress onProgress,
-                                       std::shared_ptr<CorvantaCancelToken> cancelToken) override;
-    QCoro::Task<std::optional<QByteArray>> downloadFileBytes(
-        FileManagerFile file, DownloadProgress onProgress,
-        std::shared_ptr<CorvantaCancelToken> cancelToken) override;
-    QCoro::Task<void> downloadFileStream(FileManagerFile file, StreamReceiver receiver) override;
     QCoro::Task<void> openFile(FileManagerFile file, DownloadProgress onProgress,
                                std::shared_ptr<CorvantaCancelToken> cancelToken) override;
     QCoro::Task<std::optional<FileManagerFile>> copyFile(IFileManagerRepository* target,
@@ -144,8 +135,8 @@ public:
     static constexpr std::chrono::minutes kCopyTimeLimit{30};
 
 private:
+    friend class SharePointUploadService;
     struct Call;
-    struct UploadJob;
 
     // Addresses: "v1.0/" and an encoded path (and query) under the Graph root.
     QUrl api(const QByteArray& pathAndQuery) const;
@@ -164,10 +155,11 @@ private:
     // The first child of that name (the drive's root when no parent is given), or none.
     QCoro::Task<std::optional<json>> firstNamed(std::optional<QString> parentId, QString name);
     QCoro::Task<json> moveItem(QString itemId, QString targetParentId);
-    QCoro::Task<std::optional<FileManagerFile>> uploadChunked(UploadJob job);
-    QCoro::Task<FileManagerFile> completeUpload(const UploadJob& job, FileManagerFile file);
-    QCoro::Task<QString> downloadTo(QUrl url, QString targetPath, DownloadProgress onProgress,
-                                    std::shared_ptr<CorvantaCancelToken> cancelToken);
+    std::unique_ptr<UploadService> uploadService(const UploadJob& job) override;
+    // The library's top folder, where a smart upload without a path goes.
+    FileManagerDirectory topFolder() const;
+    QUrl contentAddress(const QString& itemId, const std::optional<QString>& versionId) override;
+    DownloadCall addressCall(QUrl address) override;
     QCoro::Task<QString> waitForCopy(QUrl monitor);
     HttpClient& plain() const;
     // The connection's authorised client.

@@ -2,10 +2,11 @@
 #include <QDebug>
 #include <QFileInfo>
 
-#include "features/storage/interfaces/upload_metadata_backend.h"
 #include "features/storage/repositories/sharepoint_mapping.h"
 #include "features/storage/repositories/sharepoint_repository.h"
 #include "features/storage/repositories/upload_steps.h"
+#include "features/storage/transfer_engine/download_writer.h"
+#include "features/storage/transfer_engine/upload_session.h"
 #include "features/storage/utils/open_local_file.h"
 #include "utils/auth/client/http_status_error.h"
 #include "utils/cancel_token.h"
@@ -85,19 +86,110 @@ QByteArray copyBody(const QString& targetParentId, bool withDrive, const QString
 
 }  // namespace
 
-struct SharePointRepository::UploadJob {
-    QString name;
-    QString localPath;
-    std::optional<FileManagerDirectory> directory;
-    QStringList tags;
-    UploadProgress onProgress;
-    std::shared_ptr<CorvantaCancelToken> cancelToken;
-    std::optional<QString> uploadBatchId;
-    bool skipExists = false;
-    // The smart path: its document type and fields go to the backend after the upload.
-    bool smart = false;
-    AutoUploadRequest smartRequest;
+// Graph upload sessions: chunks at a multiple of 320 KiB, each answered with the ranges the
+// service still expects; an empty file is one content request.
+class SharePointUploadService : public UploadService {
+public:
+    explicit SharePointUploadService(SharePointRepository& repository, bool smart)
+        : repository_(repository), smart_(smart) {}
+
+    QCoro::Task<bool> prepare(UploadJob& job) override {
+        if (job.smart) {
+            // A document type without a path template files into the library's top folder.
+            if (!job.directory) job.directory = repository_.topFolder();
+            job.name = removeInvisibleCharsExceptSpace(replaceSpecialChars(job.name));
+        }
+        if (!job.skipExists || job.smart) {
+            const auto [skip, newName] = co_await repository_.handleFileExists(
+                job.directory, job.name, job.uploadBatchId, job.onProgress);
+            if (skip) co_return false;
+            if (newName) job.name = *newName;
+        }
+        if (!job.directory) throw std::runtime_error("No target folder for the upload");
+        const QString segment = job.directory->isRoot ? QStringLiteral("root") : job.directory->id;
+        target_ = repository_.itemPath(segment) + ":/" + QUrl::toPercentEncoding(job.name) + ":";
+        co_return true;
+    }
+    qint64 chunkSize(qint64 length) const override {
+        return SharePointRepository::chunkSize(length);
+    }
+    QCoro::Task<void> open(const UploadJob&, qint64 length) override {
+        empty_ = length == 0;
+        if (empty_) co_return;
+        HttpRequest session;
+        session.method = "POST";
+        session.url = repository_.api(target_ + "/createUploadSession");
+        if (!smart_) {
+            session.setHeader("Content-Type", "application/json");
+            session.stallTimeout = std::chrono::seconds(300);
+        }
+        const HttpResponse opened = co_await repository_.send(std::move(session));
+        const auto body = parseJson(opened.body.toStdString());
+        if (!body || !body->is_object())
+            throw GraphAnswerError("The upload session answer is not a JSON object");
+        uploadUrl_ = QUrl(
+            fields::read<SharepointTransfersAnswer>(kSharepointTransfersSessionFields, *body).text,
+            QUrl::StrictMode);
+    }
+    HttpRequest chunkRequest(const UploadJob& job, const UploadChunk& chunk) override {
+        HttpRequest put;
+        put.method = "PUT";
+        if (empty_) {
+            // An upload session takes no empty chunk.
+            put.url = repository_.api(target_ + "/content");
+            put.setHeader("Content-Type", "application/octet-stream");
+            return put;
+        }
+        put.url = uploadUrl_;
+        put.bodyStream = StreamedBody::fileRange(job.localPath, chunk.offset, chunk.length);
+        put.setHeader("Content-Length", QByteArray::number(chunk.length));
+        put.setHeader("Content-Range", "bytes " + QByteArray::number(chunk.offset) + "-" +
+                                           QByteArray::number(chunk.offset + chunk.length - 1) +
+                                           "/" + QByteArray::number(chunk.total));
+        put.stallTimeout = std::chrono::seconds(300);
+        return put;
+    }
+    QCoro::Task<HttpResponse> send(HttpRequest request) override {
+        if (empty_) co_return co_await repository_.send(std::move(request), kCreatedOrReplaced);
+        co_return co_await repository_.plain().send(std::move(request));
+    }
+    UploadAnswer read(const HttpResponse& answer, const UploadChunk& chunk) override {
+        if (answer.status == 200 || answer.status == 201) return UploadAnswer::stored();
+        if (answer.status != 202)
+            return UploadAnswer::failed(
+                ActionException::fromStatusCode(answer.status, messageOf(answer)));
+        // Go on where the service says it stands: it may have kept only part of a chunk.
+        const auto body = parseJson(answer.body.toStdString());
+        const std::optional<ExpectedRange> range = body ? firstExpectedRange(*body) : std::nullopt;
+        if (!range) return UploadAnswer::progress(chunk.offset + chunk.length);
+        return UploadAnswer::progress(
+            range->start, range->end ? std::optional<qint64>(*range->end + 1) : std::nullopt);
+    }
+    // A broken chunk may have been kept in part, and the session cannot be asked how much.
+    bool resumesAfterDrop() const override { return false; }
+    QCoro::Task<FileManagerFile> confirm(const UploadJob&, const HttpResponse& last) override {
+        const auto body = parseJson(last.body.toStdString());
+        if (!body || !body->is_object())
+            throw GraphAnswerError(empty_ ? "The answer to the empty file is not a JSON object"
+                                          : "The upload's last answer is not a JSON object");
+        co_return graph::file(*body);
+    }
+
+private:
+    SharePointRepository& repository_;
+    bool smart_;
+    QByteArray target_;
+    QUrl uploadUrl_;
+    bool empty_ = false;
 };
+
+FileManagerDirectory SharePointRepository::topFolder() const {
+    FileManagerDirectory top;
+    top.id = QStringLiteral("root");
+    top.name = info().lib.name;
+    top.isRoot = true;
+    return top;
+}
 
 qint64 SharePointRepository::chunkSize(qint64 length) {
     const qint64 tenth = std::clamp<qint64>(length / 10, 512000, 5242880);
@@ -109,305 +201,35 @@ QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::uploadLocalFil
     QStringList tags, UploadProgress onProgress, std::shared_ptr<CorvantaCancelToken> cancelToken,
     QMap<int, QString>, std::shared_ptr<const BackEndDocumentTypeResult>,
     std::optional<QString> uploadBatchId, bool skipExists) {
-    UploadJob job;
-    job.name = replaceSpecialChars(name);
-    job.localPath = std::move(localPath);
-    job.directory = std::move(directory);
-    job.tags = std::move(tags);
-    job.onProgress = std::move(onProgress);
-    job.cancelToken = std::move(cancelToken);
-    job.uploadBatchId = std::move(uploadBatchId);
-    job.skipExists = skipExists;
-    co_return co_await uploadChunked(std::move(job));
+    co_return co_await upload(UploadJob::plain(
+        replaceSpecialChars(name), std::move(localPath), std::move(directory), std::move(tags),
+        std::move(onProgress), std::move(cancelToken), std::move(uploadBatchId), skipExists));
 }
 
-QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::smartUpload(
-    AutoUploadRequest request) {
-    UploadJob job;
-    job.onProgress = request.onProgress;
-    try {
-        job.name = removeInvisibleCharsExceptSpace(replaceSpecialChars(request.filename));
-        job.directory = co_await getParentDirectoryForSmartUploadByPathComponents(
-            request.smartPathComponents, request.onDirectoryCreated);
-        // A document type without a path template files into the library's top folder.
-        if (!job.directory) {
-            FileManagerDirectory top;
-            top.id = QStringLiteral("root");
-            top.name = info().lib.name;
-            top.isRoot = true;
-            job.directory = std::move(top);
-        }
-    } catch (const std::exception& error) {
-        if (job.onProgress) job.onProgress(0, true, transferError(error));
-        co_return std::nullopt;
-    }
-    job.localPath = request.localPath;
-    job.tags = request.tags;
-    job.cancelToken = request.cancelToken;
-    job.uploadBatchId = request.uploadBatchId;
-    job.smart = true;
-    job.smartRequest = std::move(request);
-    co_return co_await uploadChunked(std::move(job));
+std::unique_ptr<UploadService> SharePointRepository::uploadService(const UploadJob& job) {
+    return std::make_unique<SharePointUploadService>(*this, job.smart.has_value());
 }
 
-QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::autoUploadLocalFile(
-    AutoUploadRequest request) {
-    if (request.documentType) co_return co_await smartUpload(std::move(request));
-    co_return co_await uploadIntoRequestedFolder(*this, std::move(request));
-}
-
-QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::uploadChunked(UploadJob job) {
-    const auto report = [&job](double percentage, bool done,
-                               std::optional<ActionException> error = std::nullopt) {
-        if (job.onProgress) job.onProgress(percentage, done, error);
-    };
-    const auto cancelled = [&job] { return job.cancelToken && job.cancelToken->isCancelled(); };
-    try {
-        if (!job.skipExists || job.smart) {
-            const auto [skip, newName] = co_await handleFileExists(
-                job.directory, job.name, job.uploadBatchId, job.onProgress);
-            if (skip) co_return std::nullopt;
-            if (newName) job.name = *newName;
-        }
-        if (!job.directory) throw std::runtime_error("No target folder for the upload");
-        const QFileInfo local(job.localPath);
-        if (!local.isFile() || !local.isReadable())
-            throw std::runtime_error(
-                QStringLiteral("Cannot read %1").arg(job.localPath).toStdString());
-        const qint64 length = local.size();
-        const QString segment = job.directory->isRoot ? QStringLiteral("root") : job.directory->id;
-        const QByteArray target =
-            itemPath(segment) + ":/" + QUrl::toPercentEncoding(job.name) + ":";
-        if (cancelled()) {
-            report(0, true, ActionException::canceled());
-            co_return std::nullopt;
-        }
-        if (length == 0) {
-            // An upload session takes no empty chunk: an empty file is one content request.
-            HttpRequest create;
-            create.method = "PUT";
-            create.url = api(target + "/content");
-            create.setHeader("Content-Type", "application/octet-stream");
-            const HttpResponse answer = co_await send(std::move(create), kCreatedOrReplaced);
-            const auto body = parseJson(answer.body.toStdString());
-            if (!body || !body->is_object())
-                throw GraphAnswerError("The answer to the empty file is not a JSON object");
-            const FileManagerFile file = co_await completeUpload(job, graph::file(*body));
-            report(100, true);
-            co_return file;
-        }
-
-        HttpRequest session;
-        session.method = "POST";
-        session.url = api(target + "/createUploadSession");
-        if (!job.smart) {
-            session.setHeader("Content-Type", "application/json");
-            session.stallTimeout = std::chrono::seconds(300);
-        }
-        const HttpResponse opened = co_await send(std::move(session));
-        const auto sessionBody = parseJson(opened.body.toStdString());
-        if (!sessionBody || !sessionBody->is_object())
-            throw GraphAnswerError("The upload session answer is not a JSON object");
-        const QUrl uploadUrl(
-            fields::read<SharepointTransfersAnswer>(kSharepointTransfersSessionFields, *sessionBody)
-                .text,
-            QUrl::StrictMode);
-
-        const qint64 chunk = chunkSize(length);
-        qint64 position = 0;
-        qint64 next = std::min(chunk, length);
-        int stalled = 0;
-        while (position < length) {
-            if (cancelled()) {
-                report(0, true, ActionException::canceled());
-                co_return std::nullopt;
-            }
-            const qint64 end = position + next - 1;
-            HttpRequest put;
-            put.method = "PUT";
-            put.url = uploadUrl;
-            put.bodyStream = StreamedBody::fileRange(job.localPath, position, next);
-            put.setHeader("Content-Length", QByteArray::number(next));
-            put.setHeader("Content-Range", "bytes " + QByteArray::number(position) + "-" +
-                                               QByteArray::number(end) + "/" +
-                                               QByteArray::number(length));
-            put.cancelToken = job.cancelToken;
-            put.stallTimeout = std::chrono::seconds(300);
-            if (!job.smart)
-                logger().d(QStringLiteral("Upload: %1-%2/%3").arg(position).arg(end).arg(length));
-            const HttpResponse answer = co_await plain().send(std::move(put));
-            if (answer.status == 200 || answer.status == 201) {
-                const auto body = parseJson(answer.body.toStdString());
-                if (!body || !body->is_object())
-                    throw GraphAnswerError("The upload's last answer is not a JSON object");
-                const FileManagerFile file = co_await completeUpload(job, graph::file(*body));
-                report(100, true);
-                co_return file;
-            }
-            if (answer.status != 202) {
-                report(double(position) / double(length) * 100, true,
-                       ActionException::fromStatusCode(answer.status, messageOf(answer)));
-                co_return std::nullopt;
-            }
-            // Go on where the service says it stands: it may have kept only part of a chunk.
-            const auto body = parseJson(answer.body.toStdString());
-            const std::optional<ExpectedRange> range =
-                body ? firstExpectedRange(*body) : std::nullopt;
-            const qint64 sentFrom = position;
-            position = range ? range->start : end + 1;
-            if (position < 0 || position > length)
-                throw GraphAnswerError("The service expects bytes outside the file");
-            // A service that keeps asking for the same bytes would hold the upload forever.
-            stalled = position <= sentFrom ? stalled + 1 : 0;
-            if (stalled >= 3) throw GraphAnswerError("The service takes no more of the file");
-            const qint64 rangeEnd =
-                range && range->end ? std::min(*range->end + 1, length) : length;
-            next = std::min(chunk, rangeEnd - position);
-            if (next <= 0) next = std::min(chunk, length - position);
-            report(double(position) / double(length) * 100, false);
-        }
-        throw GraphAnswerError("The service took every byte but did not complete the upload");
-    } catch (const std::exception& error) {
-        report(0, true, transferError(error));
-    }
-    co_return std::nullopt;
-}
-
-QCoro::Task<FileManagerFile> SharePointRepository::completeUpload(const UploadJob& job,
-                                                                  FileManagerFile file) {
-    if (!services().uploadMetadata) co_return file;
-    UploadedDocument document;
-    document.documentId = file.id;
-    document.fileName = job.name;
-    document.documentLibraryId = info().lib.id;
-    document.tenantId = tenantId();
-    document.tags = job.tags;
-    try {
-        if (!job.smart) {
-            co_await services().uploadMetadata->registerTags(document);
-            co_return file;
-        }
-        const AutoUploadRequest& request = job.smartRequest;
-        document.documentType = request.documentType;
-        document.customFieldValues = request.customFieldValues;
-        document.changedPredictions = request.changedPredictions;
-        document.sourceFileName = QFileInfo(request.localPath).fileName();
-        document.localPath = request.localPath;
-        co_await services().uploadMetadata->setDocumentType(document);
-        // Training runs on its own; the upload does not wait for it.
-        [](IUploadMetadataBackend* backend, UploadedDocument d) -> QCoro::Task<void> {
-            try {
-                co_await backend->trainDocumentType(std::move(d));
-            } catch (const std::exception& error) {
-                logger().w(QStringLiteral("Training the document type failed: %1")
-                               .arg(QString::fromUtf8(error.what())));
-            }
-        }(services().uploadMetadata, document);
-    } catch (const std::exception& error) {
-        // The file is in the library; the metadata failure is reported before the success.
-        if (job.onProgress) job.onProgress(100, true, transferError(error));
-    }
-    co_return file;
-}
-
-QCoro::Task<QString> SharePointRepository::downloadTo(
-    QUrl url, QString targetPath, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
+DownloadCall SharePointRepository::addressCall(QUrl url) {
     HttpRequest request;
     request.url = std::move(url);
-    // Written under a temporary name and renamed once complete; the content itself lies on
-    // another host, which gets no token.
-    request.saveTo = targetPath;
+    // The content itself lies on another host, which gets no token.
     request.maxRedirects = 5;
-    request.stallTimeout = std::chrono::seconds(43200);
-    request.cancelToken = std::move(cancelToken);
-    if (onProgress)
-        request.onDownloadProgress = [onProgress, targetPath](qint64 done, qint64 total) {
-            if (total > 0)
-                onProgress(double(done) / double(total) * 100, false, std::nullopt, targetPath);
-        };
-    try {
-        const HttpResponse answer = co_await send(std::move(request));
-        if (onProgress) {
-            if (answer.status == 200)
-                onProgress(100, true, std::nullopt, targetPath);
-            else
-                onProgress(0, true,
-                           ActionException::fromStatusCode(answer.status, messageOf(answer)),
-                           targetPath);
-        }
-    } catch (const std::exception& error) {
-        if (onProgress) onProgress(0, true, transferError(error), targetPath);
-    }
-    logger().d(QStringLiteral("Download to %1").arg(targetPath));
-    co_return targetPath;
-}
-
-QCoro::Task<QString> SharePointRepository::downloadFile(
-    FileManagerFile file, QString targetPath, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    co_return co_await downloadTo(api(itemPath(file.id) + "/content"), std::move(targetPath),
-                                  std::move(onProgress), std::move(cancelToken));
-}
-
-QCoro::Task<void> SharePointRepository::downloadRevision(
-    FileHistory version, QString targetPath, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    co_await downloadTo(api(itemPath(version.fileId) + "/versions/" +
-                            QUrl::toPercentEncoding(version.revisionId) + "/content"),
-                        std::move(targetPath), std::move(onProgress), std::move(cancelToken));
-}
-
-QCoro::Task<std::optional<QByteArray>> SharePointRepository::downloadFileBytes(
-    FileManagerFile file, DownloadProgress onProgress,
-    std::shared_ptr<CorvantaCancelToken> cancelToken) {
-    HttpRequest request;
-    request.url = api(itemPath(file.id) + "/content");
-    request.maxRedirects = 5;
-    request.stallTimeout = std::chrono::seconds(43200);
-    request.cancelToken = std::move(cancelToken);
-    if (onProgress)
-        request.onDownloadProgress = [onProgress](qint64 done, qint64 total) {
-            if (total <= 0) return;
-            const double percentage = double(done) / double(total) * 100;
-            onProgress(percentage, percentage >= 100, std::nullopt, std::nullopt);
-        };
-    try {
-        HttpResponse answer = co_await send(std::move(request));
-        co_return std::move(answer.body);
-    } catch (const std::exception& error) {
-        if (onProgress) onProgress(0, true, transferError(error), std::nullopt);
-    }
-    co_return std::nullopt;
-}
-
-QCoro::Task<void> SharePointRepository::downloadFileStream(FileManagerFile file,
-                                                           StreamReceiver receiver) {
-    HttpRequest request;
-    request.url = api(itemPath(file.id) + "/content");
-    request.maxRedirects = 5;
-    request.stallTimeout = std::chrono::seconds(43200);
-    qint64 sum = 0;
-    bool missingLength = false;
-    auto cancel = std::make_shared<CorvantaCancelToken>();
-    request.cancelToken = cancel;
-    request.onPiece = [&](const QByteArray& piece, qint64 total) {
-        if (total <= 0) {
-            // The receiver's shares need the total: stop reading.
-            missingLength = true;
-            cancel->cancel();
-            return;
-        }
-        sum += piece.size();
-        if (receiver)
-            receiver(double(sum) / double(total) * 100, sum == total, total, piece.size(), piece);
+    DownloadCall call;
+    call.request = fixedRequest(std::move(request));
+    call.send = [this](HttpRequest r) { return send(std::move(r)); };
+    call.refusal = [](const HttpResponse& answer) {
+        return ActionException::fromStatusCode(answer.status, messageOf(answer));
     };
-    try {
-        co_await send(std::move(request));
-    } catch (const ActionException&) {
-        if (missingLength) throw GraphAnswerError("The download has no content-length");
-        throw;
-    }
+    call.reportFailure = true;
+    return call;
+}
+
+QUrl SharePointRepository::contentAddress(const QString& itemId,
+                                          const std::optional<QString>& versionId) {
+    const QByteArray version =
+        versionId ? "/versions/" + QUrl::toPercentEncoding(*versionId) : QByteArray();
+    return api(itemPath(itemId) + version + "/content");
 }
 
 QCoro::Task<void> SharePointRepository::openFile(FileManagerFile file, DownloadProgress onProgress,
@@ -437,19 +259,7 @@ QCoro::Task<void> SharePointRepository::openFile(FileManagerFile file, DownloadP
         if (onProgress) onProgress(100, true, std::nullopt, QString());
         co_return;
     }
-    bool completed = false;
-    const DownloadProgress relay = [onProgress, &completed](
-                                       double percentage, bool done,
-                                       const std::optional<ActionException>& error,
-                                       const std::optional<QString>& path) {
-        if (done && !error) completed = true;
-        if (onProgress) onProgress(percentage, done, error, path);
-    };
-    const CorvantaLocalFile local = co_await downloadFileTemp(file, relay, std::move(cancelToken));
-    if (!completed) co_return;
-    const bool opened = co_await opener().open(local.path);
-    if (!opened) logger().w(QStringLiteral("The copy was not opened: %1").arg(local.path));
-    addFileToWatch(local, file);
+    co_await openDownloadedCopy(std::move(file), std::move(onProgress), std::move(cancelToken));
 }
 
 QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::copyFile(

@@ -2,11 +2,6 @@
 
 namespace corvanta {
 
-ActionException transferError(const std::exception& error) {
-    if (const auto* action = dynamic_cast<const ActionException*>(&error)) return *action;
-    return ActionException::unknow(QString::fromUtf8(error.what()));
-}
-
 QCoro::Task<std::optional<FileManagerFile>> uploadIntoRequestedFolder(
     IFileManagerRepository& repository, AutoUploadRequest request) {
     const UploadProgress onProgress = request.onProgress;

@@ -5,12 +5,10 @@
 #include <optional>
 
 #include "features/storage/repositories/i_file_manager_repository.h"
+#include "features/storage/transfer_engine/transfer_errors.h"
 #include "models/action_exception.h"
 
 namespace corvanta {
-
-// The error of a failed transfer as the progress callbacks carry it.
-ActionException transferError(const std::exception& error);
 
 // The automatic upload of a file without a document type: into the request's folder, or the one
 // found or made from its smart path, through `uploadLocalFile`; a failure on the way ends it with

@@ -27,6 +27,8 @@ struct ClockTimerAwaiter {
     void await_resume() const noexcept {}
 };
 
+}  // namespace
+
 std::optional<std::chrono::seconds> retryAfter(const HttpResponse& answer, const Clock& clock) {
     for (const auto& [name, value] : answer.headers) {
         if (name.compare("Retry-After", Qt::CaseInsensitive) != 0) continue;
@@ -44,6 +46,8 @@ std::optional<std::chrono::seconds> retryAfter(const HttpResponse& answer, const
     }
     return std::nullopt;
 }
+
+namespace {
 
 bool isThrottled(const HttpRequest& request, const HttpResponse& answer) {
     return answer.status == 429 || (answer.status == 503 && request.method == "GET");

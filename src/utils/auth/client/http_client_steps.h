@@ -17,6 +17,9 @@ namespace corvanta {
 
 class Clock;
 
+// The wait an answer's Retry-After asks for (seconds or an HTTP date); none without one.
+std::optional<std::chrono::seconds> retryAfter(const HttpResponse& answer, const Clock& clock);
+
 // Waits on `clock`, so that tests can move the time by hand.
 QCoro::Task<void> delayOn(Clock& clock, std::chrono::milliseconds interval);
 

@@ -7,7 +7,7 @@
 
 #include "features/storage/repositories/i_file_manager_repository.h"
 #include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
-#include "features/transfers/utils/download_target.h"
+#include "features/storage/transfer_engine/download_writer.h"
 #include "utils/cancel_token.h"
 #include "utils/clock.h"
 #include "utils/generate_guid.h"

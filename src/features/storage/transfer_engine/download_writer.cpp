@@ -1,4 +1,4 @@
-#include "features/transfers/utils/download_target.h"
+#include "features/storage/transfer_engine/download_writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +9,9 @@
 #include <filesystem>
 
 #include "features/file_manager/utils/item_names.h"
+#include "features/storage/transfer_engine/transfer_errors.h"
 #include "models/action_exception.h"
+#include "utils/cancel_token.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -208,6 +210,101 @@ void DownloadTarget::discard() {
     if (!part_.isEmpty()) QFile::remove(part_);
     if (placeholderIsOurs()) QFile::remove(path_);
     placeholder_.reset();
+}
+
+namespace {
+QCoro::Task<HttpRequest> requestAsIs(HttpRequest request) {
+    co_return request;
+}
+}  // namespace
+
+std::function<QCoro::Task<HttpRequest>(qint64*)> fixedRequest(HttpRequest request) {
+    return [request](qint64*) { return requestAsIs(request); };
+}
+
+QCoro::Task<QString> downloadToFile(DownloadCall call, QString targetPath,
+                                    DownloadProgress onProgress,
+                                    std::shared_ptr<CorvantaCancelToken> cancelToken) {
+    try {
+        qint64 knownSize = 0;
+        HttpRequest request = co_await call.request(&knownSize);
+        // The client writes under a temporary name beside the file, flushes and renames it once
+        // the answer is whole; any failure leaves the file as it was.
+        request.saveTo = targetPath;
+        request.cancelToken = std::move(cancelToken);
+        if (!request.stallTimeout) request.stallTimeout = std::chrono::seconds(43200);
+        if (onProgress)
+            request.onDownloadProgress = [onProgress, targetPath, known = knownSize](
+                                             qint64 done, qint64 announced) {
+                // The size the service named wins; -1: the answer's length is not the file's.
+                const qint64 total = known != 0 ? known : announced;
+                const double share = total > 0 ? std::min(100.0, double(done) * 100 / total) : 0;
+                onProgress(share, false, std::nullopt, targetPath);
+            };
+        const HttpResponse answer = co_await call.send(std::move(request));
+        if (answer.status < 200 || answer.status >= 300) throw call.refusal(answer);
+        if (onProgress) onProgress(100, true, std::nullopt, targetPath);
+    } catch (const std::exception& error) {
+        // A failed download is over too: the report says done.
+        if (onProgress) onProgress(0, true, transferError(error), targetPath);
+    }
+    co_return targetPath;
+}
+
+QCoro::Task<std::optional<QByteArray>> downloadToMemory(
+    DownloadCall call, DownloadProgress onProgress,
+    std::shared_ptr<CorvantaCancelToken> cancelToken) {
+    try {
+        qint64 knownSize = 0;
+        HttpRequest request = co_await call.request(&knownSize);
+        request.cancelToken = std::move(cancelToken);
+        if (!request.stallTimeout) request.stallTimeout = std::chrono::seconds(43200);
+        if (onProgress)
+            request.onDownloadProgress = [onProgress](qint64 done, qint64 total) {
+                if (total <= 0) return;
+                const double percentage = double(done) / double(total) * 100;
+                onProgress(percentage, percentage >= 100, std::nullopt, std::nullopt);
+            };
+        HttpResponse answer = co_await call.send(std::move(request));
+        if (call.refusal && (answer.status < 200 || answer.status >= 300))
+            throw call.refusal(answer);
+        co_return std::move(answer.body);
+    } catch (const std::exception& error) {
+        if (!call.reportFailure) throw;
+        if (onProgress) onProgress(0, true, transferError(error), std::nullopt);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> downloadInPieces(DownloadCall call, StreamReceiver receiver, qint64 fileSize) {
+    qint64 knownSize = 0;
+    HttpRequest request = co_await call.request(&knownSize);
+    if (!request.stallTimeout) request.stallTimeout = std::chrono::seconds(43200);
+    qint64 sum = 0;
+    bool missingLength = false;
+    auto stop = std::make_shared<CorvantaCancelToken>();
+    request.cancelToken = stop;
+    request.onPiece = [&](const QByteArray& piece, qint64 announced) {
+        if (piece.isEmpty()) return;
+        const qint64 total = announced > 0 ? announced : fileSize;
+        if (total <= 0) {
+            // The receiver's shares need the total: stop reading.
+            missingLength = true;
+            stop->cancel();
+            return;
+        }
+        sum += piece.size();
+        if (receiver)
+            receiver(double(sum) / double(total) * 100, sum == total, total, piece.size(), piece);
+    };
+    try {
+        const HttpResponse answer = co_await call.send(std::move(request));
+        if (call.refusal && (answer.status < 200 || answer.status >= 300))
+            throw call.refusal(answer);
+    } catch (const ActionException&) {
+        if (missingLength) throw std::runtime_error("The download has no content-length");
+        throw;
+    }
 }
 
 }  // namespace corvanta
