@@ -40,6 +40,7 @@
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "features/file_manager/cubit/thumbnails_cache.h"
 #include "features/file_manager/pages/file_manager_page.h"
+#include "features/file_manager/utils/avatar_photo_cache.h"
 #include "features/file_manager/utils/file_manager_extensions.h"
 #include "features/file_manager/utils/library_lookup.h"
 #include "features/file_manager/widget/file_dialog_picker.h"
@@ -449,6 +450,7 @@ void App::registerFileManagerPages() {
         services.tagPressed = [this](const FileTag& tag, const QString& text) {
             searchByListingTag(tag, text);
         };
+        services.photos = registry_.find<AvatarPhotoCache>();
         if (itemActions_)
             services.toolbar = [this, news](file_manager::ToolbarCubit& toolbar,
                                             TabsManagerCubit& tabs, QWidget* parent) -> QWidget* {
