@@ -23,6 +23,7 @@
 #include "app/setup_services.h"
 #include "corvanta_branding/app_theme.h"
 #include "corvanta_ui/dialog.h"
+#include "corvanta_ui/motion.h"
 #include "features/app_settings/app_settings_cubit.h"
 #include "features/auth/config/auth_configs.h"
 #include "features/auth/cubit/auth_cubit.h"
@@ -125,7 +126,11 @@ App::App(ServiceRegistry& registry, QWidget* parent)
     routerView_ = new RouterView(*router_, this);
     column->addWidget(withAuthOverlay(routerView_, registry_));
     applyTheme();
-    connect(theme_.get(), &CubitBase::changed, this, [this] { applyTheme(); });
+    // A new theme blends in over a short linear fade.
+    connect(theme_.get(), &CubitBase::changed, this, [this] {
+        motion::crossFade(this, motion::kThemeChange, QEasingCurve::Linear);
+        applyTheme();
+    });
     // A new locale rebuilds the pages; the router stays where it is.
     connect(&Localization::instance(), &Localization::localeChanged, this,
             [this] { routerView_->rebuild(); });

@@ -13,6 +13,7 @@
 #include "app/router_view.h"
 #include "app/window_events.h"
 #include "corvanta_ui/button.h"
+#include "corvanta_ui/motion.h"
 #include "corvanta_ui/scaffold.h"
 #include "corvanta_ui/user_menu.h"
 #include "corvanta_ui_auto_tabs_scaffold/auto_tabs_scaffold.h"
@@ -341,6 +342,33 @@ TEST_F(AppRootTest, ClosingTheWindowStoresItsSizeAndLocaleChangeKeepsTheRoute) {
     window.close();
     EXPECT_EQ(registry.get<PreferencesStore>().getDouble("windowwidth"), 1111.0);
     EXPECT_EQ(registry.get<PreferencesStore>().getDouble("windowheight"), 777.0);
+}
+
+TEST_F(AppRootTest, ANewThemeBlendsInAndGoingBackFadesThePageIn) {
+    motion::setEnabled(true);
+    QWidget window;
+    window.resize(800, 600);
+    auto* layout = new QVBoxLayout(&window);
+    auto* restart = new AppRestart(registry, &window);
+    layout->addWidget(restart);
+    window.show();
+    App* app = restart->app();
+    app->router().replaceAll("/auth-page/welcome-page");
+    QCoreApplication::processEvents();
+    app->theme().changeTheme(ThemeMode::dark);
+    EXPECT_NE(app->findChild<QLabel*>("crossFade"), nullptr) << "the old look fades out";
+    EXPECT_TRUE(test::waitUntil([&] { return !app->findChild<QLabel*>("crossFade"); }));
+
+    QWidget* welcome = app->routerView()->currentPage();
+    ASSERT_TRUE(app->router().push("/auth-page/sign-in-page"));
+    QCoreApplication::processEvents();
+    ASSERT_NE(app->routerView()->currentPage(), welcome);
+    welcome->setGraphicsEffect(nullptr);
+    ASSERT_TRUE(app->router().pop());
+    EXPECT_EQ(app->routerView()->currentPage(), welcome);
+    EXPECT_NE(welcome->graphicsEffect(), nullptr) << "the page shown again fades in";
+    EXPECT_TRUE(test::waitUntil([&] { return welcome->graphicsEffect() == nullptr; }));
+    motion::setEnabled(std::nullopt);
 }
 
 TEST(WindowButtons, MaximiseTogglesAndCloseClosesTheWindow) {
