@@ -22,6 +22,7 @@
 #include "app/router_view.h"
 #include "app/setup_services.h"
 #include "corvanta_branding/app_theme.h"
+#include "corvanta_ui/auto_form_builder.h"
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/motion.h"
 #include "features/app_settings/app_settings_cubit.h"
@@ -122,6 +123,7 @@ App::App(ServiceRegistry& registry, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 1);  // the window border
     column->setSpacing(0);
+    libraryField_ = autoFormLibraryField(registry_);
     registerPages();
     routerView_ = new RouterView(*router_, this);
     column->addWidget(withAuthOverlay(routerView_, registry_));
