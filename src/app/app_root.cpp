@@ -23,7 +23,9 @@
 #include "app/router_view.h"
 #include "app/setup_services.h"
 #include "corvanta_branding/app_theme.h"
+#include "corvanta_ui/auto_form_builder.h"
 #include "corvanta_ui/dialog.h"
+#include "corvanta_ui/motion.h"
 #include "features/app_settings/app_settings_cubit.h"
 #include "features/auth/config/auth_configs.h"
 #include "features/auth/cubit/auth_cubit.h"
@@ -42,6 +44,8 @@
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "features/file_manager/cubit/thumbnails_cache.h"
 #include "features/file_manager/pages/file_manager_page.h"
+#include "features/file_manager/utils/avatar_photo_cache.h"
+#include "features/file_manager/utils/file_manager_extensions.h"
 #include "features/file_manager/utils/library_lookup.h"
 #include "features/file_manager/widget/toolbar/item_action_runner.h"
 #include "features/file_manager/widget/toolbar/toolbar.h"
@@ -112,11 +116,16 @@ App::App(ServiceRegistry& registry, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 1);  // the window border
     column->setSpacing(0);
+    libraryField_ = autoFormLibraryField(registry_);
     registerPages();
     routerView_ = new RouterView(*router_, this);
     column->addWidget(withAuthOverlay(routerView_, registry_));
     applyTheme();
-    connect(theme_.get(), &CubitBase::changed, this, [this] { applyTheme(); });
+    // A new theme blends in over a short linear fade.
+    connect(theme_.get(), &CubitBase::changed, this, [this] {
+        motion::crossFade(this, motion::kThemeChange, QEasingCurve::Linear);
+        applyTheme();
+    });
     // A new locale rebuilds the pages; the router stays where it is.
     connect(&Localization::instance(), &Localization::localeChanged, this,
             [this] { routerView_->rebuild(); });
@@ -324,6 +333,7 @@ void App::registerFileManagerPages() {
         services.tagPressed = [this](const FileTag& tag, const QString& text) {
             searchByListingTag(tag, text);
         };
+        services.photos = registry_.find<AvatarPhotoCache>();
         if (itemActions_)
             services.toolbar = [this, news, actionsView, queue](file_manager::ToolbarCubit& toolbar,
                                                                 TabsManagerCubit& tabs,

@@ -30,6 +30,7 @@ class ServiceRegistry;
 class SplashServices;
 class ThemeCubit;
 class ThumbnailsCache;
+class AutoFormLibraryFieldHook;
 class ItemActionRunner;
 struct ItemActionCall;
 namespace file_manager {
@@ -57,6 +58,9 @@ enum class ItemAction;
 struct DocumentTypesServices;
 // The services of the document-type and tag screens, from the registry.
 DocumentTypesServices documentTypesServicesOf(ServiceRegistry& registry);
+// The auto form's library kind built as the connection screens' library choice, over the
+// registry's connections; installed while the result lives.
+std::unique_ptr<AutoFormLibraryFieldHook> autoFormLibraryField(ServiceRegistry& registry);
 struct TaskBoardScreenServices;
 struct TaskPropertiesRequest;
 enum class TaskBoardListDialogType;
@@ -171,6 +175,9 @@ private:
     std::unique_ptr<SetupCubit> setup_;
     // The pictures of the file manager's rows, shared by its pages.
     std::unique_ptr<ThumbnailsCache> thumbnails_;
+    // The connection screens' library choice as the auto form's library kind, while this root
+    // lives.
+    std::unique_ptr<AutoFormLibraryFieldHook> libraryField_;
     // The file manager tab's page over a page's toolbar holder (null: the page's own); empty
     // without the file manager.
     // `news`: the page's news counter shown on the toolbar's bell; null: none.

@@ -7,6 +7,7 @@
 #include "app/app_root.h"
 #include "app/app_router.h"
 #include "app/setup_services.h"
+#include "corvanta_ui/auto_form_builder.h"
 #include "features/auth/config/auth_methods/auth_method.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/auth/pages/auth_request_page.h"
@@ -19,6 +20,7 @@
 #include "features/document_library/utils/host_checks.h"
 #include "features/document_library/utils/share_point_api.h"
 #include "features/document_library/widget/add_connection_dialog.h"
+#include "features/document_library/widget/library_dropdowns.h"
 #include "features/document_library/widget/library_management_dialogs.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "features/permissions/permission_cubit.h"
@@ -28,6 +30,32 @@
 #include "utils/toast_sink.h"
 
 namespace corvanta {
+
+std::unique_ptr<AutoFormLibraryFieldHook> autoFormLibraryField(ServiceRegistry& registry) {
+    Clock* clock = registry.find<Clock>();
+    return std::make_unique<AutoFormLibraryFieldHook>(
+        [&registry, clock](const AutoFormLibraryFieldArgs& args, QWidget* parent) -> QWidget* {
+            LibraryPickerServices pickers;
+            pickers.registry = registry.find<DocumentLibrariesCubit>();
+            pickers.clock = clock;
+            auto* connectors = registry.find<GeneralConnecorApi>();
+            pickers.selectionItems =
+                [connectors](QString tenantId) -> QCoro::Task<std::vector<LibrarySelectionItem>> {
+                if (!connectors) co_return std::vector<LibrarySelectionItem>{};
+                co_return co_await connectors->getLibrarySelectionItems(std::move(tenantId));
+            };
+            LibrarySelectionDropdown::Options options;
+            options.name = args.name;
+            options.tenantId = args.tenantId;
+            options.additionalTenantIds = args.additionalTenantIds;
+            options.items = args.items;
+            options.initialValue = args.initialValue;
+            options.enabled = args.enabled;
+            options.decoration.label = args.label;
+            options.onChanged = args.onChanged;
+            return new LibrarySelectionDropdown(std::move(pickers), std::move(options), parent);
+        });
+}
 
 namespace {
 

@@ -12,12 +12,16 @@
 #include "app/app_router.h"
 #include "app/router_view.h"
 #include "app/window_events.h"
+#include "corvanta_ui/auto_form_builder.h"
 #include "corvanta_ui/button.h"
+#include "corvanta_ui/motion.h"
 #include "corvanta_ui/scaffold.h"
 #include "corvanta_ui/user_menu.h"
 #include "corvanta_ui_auto_tabs_scaffold/auto_tabs_scaffold.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/document_library/widget/library_dropdowns.h"
 #include "features/file_manager/widget/notifications/notifications_dialog.h"
+#include "features/file_manager/widget/search/search_dropdowns.h"
 #include "features/file_manager/widget/toolbar/toolbar.h"
 #include "features/home/widget/home_page.h"
 #include "features/home/widget/navigation_drawer.h"
@@ -343,6 +347,33 @@ TEST_F(AppRootTest, ClosingTheWindowStoresItsSizeAndLocaleChangeKeepsTheRoute) {
     EXPECT_EQ(registry.get<PreferencesStore>().getDouble("windowheight"), 777.0);
 }
 
+TEST_F(AppRootTest, ANewThemeBlendsInAndGoingBackFadesThePageIn) {
+    motion::setEnabled(true);
+    QWidget window;
+    window.resize(800, 600);
+    auto* layout = new QVBoxLayout(&window);
+    auto* restart = new AppRestart(registry, &window);
+    layout->addWidget(restart);
+    window.show();
+    App* app = restart->app();
+    app->router().replaceAll("/auth-page/welcome-page");
+    QCoreApplication::processEvents();
+    app->theme().changeTheme(ThemeMode::dark);
+    EXPECT_NE(app->findChild<QLabel*>("crossFade"), nullptr) << "the old look fades out";
+    EXPECT_TRUE(test::waitUntil([&] { return !app->findChild<QLabel*>("crossFade"); }));
+
+    QWidget* welcome = app->routerView()->currentPage();
+    ASSERT_TRUE(app->router().push("/auth-page/sign-in-page"));
+    QCoreApplication::processEvents();
+    ASSERT_NE(app->routerView()->currentPage(), welcome);
+    welcome->setGraphicsEffect(nullptr);
+    ASSERT_TRUE(app->router().pop());
+    EXPECT_EQ(app->routerView()->currentPage(), welcome);
+    EXPECT_NE(welcome->graphicsEffect(), nullptr) << "the page shown again fades in";
+    EXPECT_TRUE(test::waitUntil([&] { return welcome->graphicsEffect() == nullptr; }));
+    motion::setEnabled(std::nullopt);
+}
+
 TEST(WindowButtons, MaximiseTogglesAndCloseClosesTheWindow) {
     QWidget window;
     auto* buttons = new WindowButtons(&window);
@@ -371,6 +402,39 @@ App* showHome(QWidget& window, ServiceRegistry& services, QSize size) {
     layout->addWidget(app);
     window.show();
     return app->router().replaceAll("/home") ? app : nullptr;
+}
+
+// The program's auto forms choose a library with the connection screens' library choice while
+// the program's root lives.
+TEST(AppAutoForm, TheLibraryKindIsTheConnectionScreensLibraryChoice) {
+    test::FakeClock clock;
+    test::TestProgram program(clock);
+    auto window = std::make_unique<QWidget>();
+    auto* app = new App(program.services, window.get());
+    (void)app;
+    const LibrarySelectionItem offers{"t1", "lib-1", {}, "Offers", {}};
+    CVForm form;
+    QList<QVariant> reports;
+    AutoFormBuilderSettings s;
+    s.type = AutoFormFieldType::librarySelection;
+    s.name = "cf_4";
+    s.label = "Library";
+    s.libraryItems = {offers};
+    s.onChanged = [&](const QVariant& v) { reports << v; };
+    {
+        AutoFormBuilderField field(&form, s);
+        auto* choice = field.input()->findChild<LibrarySelectionDropdown*>();
+        ASSERT_TRUE(choice);
+        EXPECT_FALSE(choice->dropdown()->field()->accessibleName().isEmpty());
+        ASSERT_EQ(choice->items().size(), 1u);
+        choice->pick(0);
+        ASSERT_TRUE(test::waitUntil([&] { return !reports.isEmpty(); }));
+        EXPECT_EQ(reports.first().value<LibrarySelectionItem>(), offers);
+        EXPECT_EQ(form.instantValue().value("cf_4").toString(), "lib-1");
+    }
+    window.reset();
+    AutoFormBuilderField plain(&form, s);
+    EXPECT_FALSE(plain.input()->findChild<LibrarySelectionDropdown*>());
 }
 
 // The program's home page gets what the program has: the app bar's actions, the transfers

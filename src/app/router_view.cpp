@@ -4,10 +4,11 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPropertyAnimation>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
+#include "corvanta_ui/motion.h"
 #include "utils/in_place_retranslation.h"
 #include "utils/localization.h"
 #include "widgets/window_buttons.h"
@@ -15,20 +16,19 @@
 namespace corvanta {
 
 namespace {
-constexpr int kFadeMs = 300;
 
+// Pages fade in when they come, and again when going back shows them.
 void fadeIn(QWidget* page) {
+    if (motion::duration(motion::kPageFade).count() <= 0) return;
     auto* effect = new QGraphicsOpacityEffect(page);
     effect->setOpacity(0.0);
     page->setGraphicsEffect(effect);
-    auto* fade = new QPropertyAnimation(effect, "opacity", page);
-    fade->setDuration(kFadeMs);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
+    auto* fade =
+        motion::animateValue(effect, 0.0, 1.0, motion::kPageFade, QEasingCurve::Linear,
+                             [effect](const QVariant& v) { effect->setOpacity(v.toDouble()); });
     // The effect is dropped at the end so the page paints directly again.
-    QObject::connect(fade, &QPropertyAnimation::finished, page,
+    QObject::connect(fade, &QAbstractAnimation::finished, page,
                      [page] { page->setGraphicsEffect(nullptr); });
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 }  // namespace
 
@@ -92,6 +92,8 @@ void RouterView::sync() {
         QWidget* built = buildPage(*top);
         page = wrapper_ ? wrapper_(built) : built;
         layout_->addWidget(page);
+        fadeIn(page);
+    } else if (layout_->currentWidget() != page) {
         fadeIn(page);
     }
     layout_->setCurrentWidget(page);

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QVBoxLayout>
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/autocomplete.h"
@@ -237,6 +238,49 @@ void AutoFormBuilderField::build(CVForm* form, Clock* clock) {
             break;
         }
         case AutoFormFieldType::librarySelection: {
+            if (const AutoFormLibraryFieldFactory factory = AutoFormLibraryFieldHook::current()) {
+                // The program's library choice holds the field's `id1`.
+                field_ = new CVFormField(
+                    form, s.name, s.initialValue.isNull() ? QVariant() : QVariant(stored), this);
+                AutoFormLibraryFieldArgs args;
+                args.name = s.name;
+                args.label = label;
+                args.tenantId =
+                    s.customField ? s.customField->tenantId.value_or(QString()) : QString();
+                args.additionalTenantIds = s.additionalTenantIds;
+                if (!s.libraryItems.empty()) args.items = s.libraryItems;
+                if (!stored.isEmpty()) args.initialValue = stored;
+                args.enabled = !s.readOnly;
+                QPointer<AutoFormBuilderField> self(this);
+                args.onChanged = [self](std::optional<LibrarySelectionItem> item) {
+                    if (!self || !item) return;
+                    self->pickedLibrary_ = *item;
+                    self->field_->didChange(item->id1);
+                };
+                // The control and, below it, the form's error for the field.
+                auto* box = new QWidget(this);
+                auto* column = new QVBoxLayout(box);
+                column->setContentsMargins(0, 0, 0, 0);
+                column->setSpacing(2);
+                if (QWidget* control = factory(args, box)) column->addWidget(control);
+                auto* error = new QLabel(box);
+                error->setObjectName(QStringLiteral("autoFormLibraryError"));
+                error->setTextFormat(Qt::PlainText);
+                error->hide();
+                column->addWidget(error);
+                CVFormField* held = field_;
+                connect(held, &CVFormField::errorChanged, error, [held, error] {
+                    const std::optional<QString> problem = held->error();
+                    error->setText(problem.value_or(QString()));
+                    error->setAccessibleName(error->text());
+                    error->setVisible(problem && !problem->isEmpty());
+                    QPalette p = error->palette();
+                    p.setColor(QPalette::WindowText, cvThemeOf(error).colorScheme.error);
+                    error->setPalette(p);
+                });
+                input_ = box;
+                break;
+            }
             std::vector<CVFormDropdown::Item> items;
             for (const LibrarySelectionItem& item : s.libraryItems) {
                 items.push_back(
@@ -289,6 +333,10 @@ void AutoFormBuilderField::build(CVForm* form, Clock* clock) {
                     break;
                 case AutoFormFieldType::librarySelection:
                     if (!byUser || v.isNull()) break;
+                    if (pickedLibrary_ && pickedLibrary_->id1 == v.toString()) {
+                        chooseLibrary(*pickedLibrary_);
+                        break;
+                    }
                     for (const LibrarySelectionItem& item : settings_.libraryItems)
                         if (item.id1 == v.toString()) chooseLibrary(item);
                     break;
@@ -417,6 +465,32 @@ QCoro::Task<void> AutoFormBuilderField::chooseLibrary(LibrarySelectionItem item)
     report(QVariant::fromValue(item));
     if (!answer.empty() && answer.front().mappedValue != item.id1 && settings_.onSuggestionSelected)
         settings_.onSuggestionSelected(answer.front());
+}
+
+namespace {
+struct InstalledLibraryFields {
+    quint64 next = 0;
+    std::vector<std::pair<quint64, AutoFormLibraryFieldFactory>> factories;
+};
+InstalledLibraryFields& installedLibraryFields() {
+    static InstalledLibraryFields installed;
+    return installed;
+}
+}  // namespace
+
+AutoFormLibraryFieldHook::AutoFormLibraryFieldHook(AutoFormLibraryFieldFactory factory)
+    : id_(++installedLibraryFields().next) {
+    installedLibraryFields().factories.emplace_back(id_, std::move(factory));
+}
+
+AutoFormLibraryFieldHook::~AutoFormLibraryFieldHook() {
+    auto& factories = installedLibraryFields().factories;
+    std::erase_if(factories, [this](const auto& entry) { return entry.first == id_; });
+}
+
+AutoFormLibraryFieldFactory AutoFormLibraryFieldHook::current() {
+    const auto& factories = installedLibraryFields().factories;
+    return factories.empty() ? AutoFormLibraryFieldFactory() : factories.back().second;
 }
 
 }  // namespace corvanta

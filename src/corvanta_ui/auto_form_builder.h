@@ -56,6 +56,41 @@ struct AutoFormBuilderSettings {
     bool required = false;
     AutovalidateMode autovalidateMode = AutovalidateMode::disabled;
     std::vector<LibrarySelectionItem> libraryItems;
+    // Further connections whose choices the library kind also offers.
+    QStringList additionalTenantIds;
+};
+
+// What the auto form hands the program's library choice for its library kind.
+struct AutoFormLibraryFieldArgs {
+    QString name;
+    QString label;
+    QString tenantId;
+    QStringList additionalTenantIds;
+    // The choices given beforehand; none: the control loads those of the connections.
+    std::optional<std::vector<LibrarySelectionItem>> items;
+    std::optional<QString> initialValue;
+    bool enabled = true;
+    // A chosen item (by the user, or the initial one once the choices are known), or none.
+    std::function<void(std::optional<LibrarySelectionItem>)> onChanged;
+};
+// Builds the control of the auto form's library kind.
+using AutoFormLibraryFieldFactory =
+    std::function<QWidget*(const AutoFormLibraryFieldArgs& args, QWidget* parent)>;
+
+// The program's library choice for the auto form while this lives (the newest living one counts);
+// without one the form shows a plain list of the given choices. The kit cannot name the
+// control itself, so the program installs it at start-up.
+class AutoFormLibraryFieldHook {
+public:
+    explicit AutoFormLibraryFieldHook(AutoFormLibraryFieldFactory factory);
+    ~AutoFormLibraryFieldHook();
+    AutoFormLibraryFieldHook(const AutoFormLibraryFieldHook&) = delete;
+    AutoFormLibraryFieldHook& operator=(const AutoFormLibraryFieldHook&) = delete;
+    // The factory in force; empty when none is installed.
+    static AutoFormLibraryFieldFactory current();
+
+private:
+    quint64 id_;
 };
 
 // One custom field's input control in a form, chosen by its kind. The form holds the stored
@@ -91,6 +126,8 @@ private:
     bool unreadable_ = false;
     CvAutocomplete* tagSuggestions_ = nullptr;
     quint64 libraryChoice_ = 0;
+    // The item the program's library choice reported last.
+    std::optional<LibrarySelectionItem> pickedLibrary_;
 };
 
 }  // namespace corvanta

@@ -3,6 +3,7 @@
 #include <qcoro/qcorosignal.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -304,6 +305,73 @@ TEST(AutoFormBuilderField, LibraryChoiceNewestWinsAndFailuresReport) {
     ASSERT_EQ(reports.size(), 2);
     EXPECT_EQ(reports.last().value<LibrarySelectionItem>(), broken);
     EXPECT_EQ(mapped.size(), 1u);
+}
+
+// The program's library choice replaces the kit's list while its hook lives: it gets the field's
+// connection, choices and start value, and a choice it reports becomes the form's value and runs
+// the same report and mapping as the kit's own list.
+TEST(AutoFormBuilderField, TheProgramsLibraryChoiceIsUsedWhileItsHookLives) {
+    const LibrarySelectionItem one{
+        QStringLiteral("t1"), QStringLiteral("lib-1"), {}, QStringLiteral("One"), {}};
+    std::vector<AutoFormLibraryFieldArgs> built;
+    auto* hook = new AutoFormLibraryFieldHook(
+        [&](const AutoFormLibraryFieldArgs& args, QWidget* parent) -> QWidget* {
+            built.push_back(args);
+            auto* control = new QWidget(parent);
+            control->setObjectName(QStringLiteral("programsLibraryChoice"));
+            return control;
+        });
+    CVForm form;
+    QList<QVariant> reports;
+    std::vector<BackEndTagSuggestion> mapped;
+    AutoFormBuilderSettings s;
+    s.type = AutoFormFieldType::librarySelection;
+    s.name = QStringLiteral("cf_9");
+    s.label = QStringLiteral("Library");
+    s.initialValue = QStringLiteral("lib-0");
+    s.required = true;
+    s.autovalidateMode = AutovalidateMode::always;
+    s.customField = BackEndcustomFieldResult{};
+    s.customField->tenantId = QStringLiteral("t1");
+    s.additionalTenantIds = {QStringLiteral("t2")};
+    s.onChanged = [&](const QVariant& v) { reports << v; };
+    s.onSuggestionSelected = [&](const BackEndTagSuggestion& x) { mapped.push_back(x); };
+    s.suggestionsCallback = [](QString id) -> QCoro::Task<std::vector<BackEndTagSuggestion>> {
+        co_return std::vector<BackEndTagSuggestion>{
+            {QStringLiteral("v"), 5, QStringLiteral("mapped-") + id}};
+    };
+    {
+        AutoFormBuilderField field(&form, s);
+        ASSERT_EQ(built.size(), 1u);
+        EXPECT_TRUE(field.input()->findChild<QWidget*>("programsLibraryChoice"));
+        EXPECT_EQ(built[0].tenantId, QStringLiteral("t1"));
+        EXPECT_EQ(built[0].additionalTenantIds, QStringList{QStringLiteral("t2")});
+        EXPECT_EQ(built[0].initialValue, std::optional<QString>(QStringLiteral("lib-0")));
+        EXPECT_FALSE(built[0].items.has_value()) << "no choices given: the control loads them";
+        EXPECT_TRUE(built[0].enabled);
+        EXPECT_EQ(field.field()->value().toString(), QStringLiteral("lib-0"));
+
+        built[0].onChanged(std::nullopt);  // an initial value that matches nothing
+        EXPECT_TRUE(reports.isEmpty());
+        built[0].onChanged(one);
+        ASSERT_TRUE(test::waitUntil([&] { return !reports.isEmpty(); }));
+        EXPECT_EQ(reports.first().value<LibrarySelectionItem>(), one);
+        EXPECT_EQ(field.field()->value().toString(), QStringLiteral("lib-1"));
+        ASSERT_EQ(mapped.size(), 1u);
+        EXPECT_EQ(mapped.front().mappedValue, QStringLiteral("mapped-lib-1"));
+
+        // The form's error shows under the control.
+        field.field()->rules = {requiredRule(QStringLiteral("Choose a library"))};
+        field.field()->setValue(QVariant());
+        auto* error = field.input()->findChild<QLabel*>("autoFormLibraryError");
+        ASSERT_TRUE(error);
+        EXPECT_FALSE(error->isHidden());
+        EXPECT_EQ(error->accessibleName(), QStringLiteral("Choose a library"));
+    }
+    delete hook;
+    AutoFormBuilderField plain(&form, s);
+    EXPECT_EQ(built.size(), 1u) << "without the hook the kit's own list shows";
+    EXPECT_FALSE(plain.input()->findChild<QWidget*>("programsLibraryChoice"));
 }
 
 }  // namespace

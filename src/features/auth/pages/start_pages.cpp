@@ -7,11 +7,13 @@
 #include <QRegion>
 #include <QUrlQuery>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <numbers>
 
 #include "corvanta_branding/logos.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/material_icons.h"
+#include "corvanta_ui/motion.h"
 #include "features/auth/cubit/quick_setup_cubit.h"
 #include "features/home/widget/home_page.h"
 #include "layout_utils/layout_utils.h"
@@ -237,15 +239,39 @@ public:
         column->addWidget(text);
         column->addStretch();
         setFocusPolicy(Qt::StrongFocus);
+        shown_ = targetColour();
     }
+
+    QColor shownColour() const { return shown_.isValid() ? shown_ : targetColour(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        painter.fillRect(rect(), shownColour());
+    }
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() != QEvent::PaletteChange) return;
+        // A new theme's colour blends in.
+        const QColor from = shownColour();
+        const QColor to = targetColour();
+        if (from == to) return;
+        if (fade_) fade_->stop();
+        fade_ = corvanta::motion::animateValue(this, from, to, corvanta::motion::kOverlayColour,
+                                               QEasingCurve::Linear, [this](const QVariant& v) {
+                                                   shown_ = v.value<QColor>();
+                                                   update();
+                                               });
+    }
+
+private:
+    QColor targetColour() const {
         QColor colour = palette().color(QPalette::Highlight);
         colour.setAlphaF(0.8);
-        painter.fillRect(rect(), colour);
+        return colour;
     }
+    QColor shown_;
+    QPointer<QVariantAnimation> fade_;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "corvanta_ui/button.h"
+#include "corvanta_ui/motion.h"
 #include "features/auth/cubit/auth_state.h"
 #include "features/auth/cubit/quick_setup_cubit.h"
 #include "support/fake_clock.h"
@@ -171,6 +172,45 @@ TEST(RefreshPageTest, RefreshesTheConnectionOfTheHostingPage) {
                       QStringLiteral("signOut"));
         }
     }
+}
+
+TEST(AuthOverlayTest, ANewThemeColourBlendsIntoTheNetworkNotice) {
+    motion::setEnabled(true);
+    Cubit<AuthState> auth(AuthState{});
+    AuthOverlayServices services;
+    services.auth = &auth;
+    services.networkError = [&] { return auth.state().netWorkError; };
+    services.checkAuth = []() -> QCoro::Task<void> { co_return; };
+    test::FakeClock clock;
+    services.clock = &clock;
+    QWidget window;
+    window.resize(400, 300);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Highlight, Qt::red);
+    window.setPalette(palette);
+    auto* overlay = new AuthOverlay(new QLabel(QStringLiteral("main view")), services, &window);
+    overlay->resize(400, 300);
+    window.show();
+    AuthState error;
+    error.netWorkError = true;
+    auth.emit(error);
+    ASSERT_TRUE(overlay->covering());
+    const auto corner = [&] { return overlay->grab().toImage().pixelColor(2, 2); };
+    QCoreApplication::processEvents();
+    const QColor start = corner();
+    palette.setColor(QPalette::Highlight, Qt::blue);
+    window.setPalette(palette);
+    // Red at first, blue by the end, through a blend of both.
+    EXPECT_GT(corner().red(), corner().blue());
+    bool blended = false;
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QColor now = corner();
+        blended = blended || (now.red() > 20 && now.blue() > 20);
+        return now.blue() > 150 && now.red() < 60;
+    }));
+    EXPECT_TRUE(blended);
+    EXPECT_GT(start.red(), 150);
+    motion::setEnabled(std::nullopt);
 }
 
 TEST(AuthOverlayTest, CoversWhileTheNetworkIsGoneAndRetriesEveryFiveSeconds) {

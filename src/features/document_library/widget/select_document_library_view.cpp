@@ -20,6 +20,7 @@
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
+#include "corvanta_ui/motion.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/utils/library_dialogs.h"
 #include "features/file_manager/widget/search/search_dropdowns.h"
@@ -676,7 +677,7 @@ void SelectDocumentLibraryView::addICloud(const DocumentLibraryInfo& library) {
 
 void SelectDocumentLibraryView::showBody() {
     if (!adding_) {
-        body_->setCurrentWidget(mine_);
+        motion::slideTo(body_, mine_, false);
         return;
     }
     if (!picker_) {
@@ -699,7 +700,7 @@ void SelectDocumentLibraryView::showBody() {
         picker_ = new AddDocumentLibrary(services_, shown, std::move(options), this);
         body_->addWidget(picker_);
     }
-    body_->setCurrentWidget(picker_);
+    motion::slideTo(body_, picker_, true);
 }
 
 const std::vector<DocumentLibraryInfo>& SelectDocumentLibraryView::libraries() const {

@@ -10,6 +10,7 @@
 
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/dialog.h"
+#include "corvanta_ui/motion.h"
 #include "features/document_library/cubit/registry_test_doubles.h"
 #include "features/file_manager/widget/search/search_dropdowns.h"
 #include "utils/localization.h"
@@ -179,6 +180,30 @@ TEST_F(LibraryScreensTest, ManageModeRemovesOnlyAfterConfirmationAndClosesTheLib
     ASSERT_TRUE(waitUntil([&] { return view.libraries().size() == 1u; }));
     EXPECT_EQ(tabs->closed, (std::vector<QString>{QStringLiteral("T1|") + removed.lib.id}));
     EXPECT_TRUE(chosen.empty());
+}
+
+// Going back from the picker to the connection's libraries slides the picker out.
+TEST_F(LibraryScreensTest, BackFromThePickerSlidesToTheLibraries) {
+    const TenantInfo mine = tenant(QStringLiteral("T1"), QStringLiteral("SP"), true);
+    cubit->addNewConnection(mine);
+    cubit->addNewLibrary(library(QStringLiteral("inv"), QStringLiteral("T1")));
+    api->sites[QStringLiteral("T1")] = {site(QStringLiteral("S1"))};
+    api->libraries[QStringLiteral("S1")] = {lib(QStringLiteral("inv"))};
+    LibraryViewServices services = viewServices();
+    services.setupHasLibrary = [] { return true; };
+    SelectDocumentLibraryView view(services, mine, [](DocumentLibraryInfo, bool) {}, {});
+    view.resize(500, 500);
+    view.show();
+    ASSERT_TRUE(view.adding());
+    ASSERT_TRUE(view.picker());
+    ASSERT_TRUE(view.picker()->backButton()->isVisible());
+    motion::setEnabled(true);
+    QTest::mouseClick(view.picker()->backButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !view.adding(); }));
+    EXPECT_TRUE(view.myLibraries()->isVisible());
+    EXPECT_NE(view.findChild<QLabel*>("sharedAxis"), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return !view.findChild<QLabel*>("sharedAxis"); }));
+    motion::setEnabled(std::nullopt);
 }
 
 // On the local disk the view opens on the drive list without a back arrow; a tap connects the

@@ -118,6 +118,7 @@ void FileManagerTabPage::follow(const std::optional<QString>& selected) {
     directory.actions = services_.actions;
     directory.sharingMode = libraries.appMode() == AppMode::sharing;
     directory.tagPressed = services_.tagPressed;
+    directory.photos = services_.photos;
     if (services_.actions) {
         if (!drag_) drag_ = std::make_unique<FileDragDropCubit>();
         directory.drag = drag_.get();

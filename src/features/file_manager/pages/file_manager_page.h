@@ -34,6 +34,7 @@ class IRepositoryFactory;
 class TabsManagerSingleton;
 class TabsManagerView;
 class ThumbnailsCache;
+class AvatarPhotoCache;
 enum class ThemeMode;
 namespace file_manager {
 class ToolbarCubit;
@@ -64,6 +65,8 @@ struct FileManagerAreaServices {
     std::function<QWidget*(QWidget* parent)> transfersPanel = {};
     // A press on a file's tag chip in a listing; none: chips do nothing.
     std::function<void(const FileTag& tag, const QString& text)> tagPressed = {};
+    // Users' photos for the list views' people columns; null: initials.
+    AvatarPhotoCache* photos = nullptr;
 };
 
 // The file manager area of the home screen: the tabs of the selected connection, an empty area

@@ -554,10 +554,12 @@ void DirectoryView::showMode(DirectoryViewMode mode) {
         content_->hide();
         content_->deleteLater();
     }
-    if (list)
-        content_ = new DirectoryListView(cubit_, context_.settings, *widths_, context_.thumbnails,
-                                         context_.localConnection, this);
-    else
+    if (list) {
+        auto* listView = new DirectoryListView(cubit_, context_.settings, *widths_,
+                                               context_.thumbnails, context_.localConnection, this);
+        listView->setPhotos(context_.photos);
+        content_ = listView;
+    } else
         content_ = new DirectoryTileView(cubit_, context_.thumbnails, this);
     stack_->addWidget(content_);
     stack_->setCurrentWidget(content_);

@@ -15,6 +15,7 @@ class QStackedLayout;
 namespace corvanta {
 
 class AppSettingsCubit;
+class AvatarPhotoCache;
 class CVButton;
 class Clock;
 class CopyActionCubit;
@@ -159,6 +160,8 @@ struct DirectoryViewContext {
     QString dragFolder = {};
     // A press on a file's tag chip: the tag and the pressed text; none: chips do nothing.
     std::function<void(const FileTag& tag, const QString& text)> tagPressed = {};
+    // Users' photos for the list's people columns; null: initials.
+    AvatarPhotoCache* photos = nullptr;
 };
 
 // A tab's listing: the list or tile presentation by the holder's view mode, with its own column

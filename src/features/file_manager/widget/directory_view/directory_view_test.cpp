@@ -17,6 +17,8 @@
 #include "features/file_manager/cubit/resize_column_cubit.h"
 #include "features/file_manager/cubit/thumbnails_cache.h"
 #include "features/file_manager/cubit/toolbar_state.h"
+#include "features/file_manager/utils/avatar_photo_cache.h"
+#include "features/file_manager/utils/avatar_photo_test_support.h"
 #include "features/file_manager/widget/directory_view/directory_view_rules.h"
 #include "features/file_manager/widget/list_view/directory_list_view.h"
 #include "features/file_manager/widget/screen_test_support.h"
@@ -242,6 +244,89 @@ TEST_F(DirectoryViewTest, FooterBreadcrumbAndBothPresentations) {
     QTest::mouseClick(tiles->header()->modeButton(), Qt::LeftButton);
     EXPECT_FALSE(cubit->state().selectMode);
     EXPECT_TRUE(!cubit->state().selectedDirectories || cubit->state().selectedDirectories->empty());
+}
+
+// A photo source whose answers wait per key until the test lets them pass.
+class HeldListPhotos : public UserPhotoSource {
+public:
+    QCoro::Task<std::optional<QByteArray>> loadUserPhoto(QString key, QString libraryId,
+                                                         std::optional<QString>) override {
+        asked.push_back(key);
+        libraries.push_back(libraryId);
+        co_await gates.pass(key);
+        co_return pngOf(Qt::red, 16);
+    }
+    QStringList asked, libraries;
+    Gates gates;
+};
+
+TEST_F(DirectoryViewTest, PeopleColumnsShowThePhotosOfTheRowsOnScreenOnceTheyArrive) {
+    // Sixty files, each made by another person.
+    repo->root.files.clear();
+    HeldListPhotos source;
+    for (int i = 0; i < 60; ++i) {
+        FileManagerFile f = makeFile(QString("p%1").arg(i, 2, 10, QChar('0')), "root");
+        f.name = QString("Paper %1.pdf").arg(i, 2, 10, QChar('0'));
+        FileUser person;
+        person.id = QString("u%1").arg(i);
+        person.displayName = QString("Person %1").arg(i);
+        f.createdBy = person;
+        f.lastModifiedBy = person;
+        repo->root.files.push_back(f);
+        source.gates.hold(f.createdBy->id);
+    }
+    runTask(cubit->navigateToRoot());
+    AvatarPhotoCache photos(&source);
+    DirectoryViewContext context{*settings, toolbar,          clock, nullptr, "c1",
+                                 false,     "Site | Library", {}};
+    context.photos = &photos;
+    auto* view = showFilling(*window, new FileManagerView(*cubit, context, window.get()));
+    auto* list = qobject_cast<DirectoryListView*>(view->view()->content());
+    ASSERT_TRUE(list);
+    QCoreApplication::processEvents();
+
+    // Only the rows on screen asked, each once, for the tab's library.
+    QTableView* table = list->table();
+    const auto cellOf = [&](const QString& userId) -> QRect {
+        for (int row = 0; row < list->source()->rowCount(); ++row) {
+            const ListingRow& shown = list->source()->rowAt(row);
+            if (!shown.folder && shown.file().createdBy && shown.file().createdBy->id == userId)
+                return table->visualRect(
+                    list->source()->index(row, FileManagerDataSource::createdByColumn));
+        }
+        return {};
+    };
+    ASSERT_FALSE(source.asked.isEmpty());
+    EXPECT_LT(source.asked.size(), 30);
+    EXPECT_EQ(QSet<QString>(source.asked.begin(), source.asked.end()).size(), source.asked.size());
+    for (const QString& key : source.asked)
+        EXPECT_TRUE(cellOf(key).intersects(table->viewport()->rect())) << key.toStdString();
+    EXPECT_FALSE(source.asked.contains("u59"));
+    EXPECT_EQ(source.libraries.front(), cubit->libraryId());
+
+    // The initials until the photo arrives, then the photo.
+    const auto centreColour = [&](const QString& userId) {
+        return table->viewport()->grab().toImage().pixelColor(cellOf(userId).center());
+    };
+    const QColor before = centreColour("u0");
+    EXPECT_FALSE(before.red() > 200 && before.green() < 60) << "no photo yet";
+    save("list_photos_waiting");
+    const QStringList asked = source.asked;
+    for (const QString& key : asked) source.gates.release(key);
+    ASSERT_TRUE(waitUntil([&] { return photos.cached("u0") != nullptr; }));
+    QCoreApplication::processEvents();
+    const QColor after = centreColour("u0");
+    EXPECT_TRUE(after.red() > 200 && after.green() < 60) << after.name().toStdString();
+    save("list_photos");
+
+    // Rows scrolled onto the screen ask for theirs; repainting asks for none again.
+    for (int i = 0; i < 60; ++i) source.gates.release(QString("u%1").arg(i));
+    table->scrollToBottom();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(source.asked.contains("u59"));
+    table->viewport()->repaint();
+    EXPECT_EQ(QSet<QString>(source.asked.begin(), source.asked.end()).size(), source.asked.size());
+    delete view;
 }
 
 TEST_F(DirectoryViewTest, ErrorsCoverTheTabWithTheirWayOut) {

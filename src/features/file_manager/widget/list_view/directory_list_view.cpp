@@ -15,6 +15,7 @@
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/resize_column_cubit.h"
 #include "features/file_manager/cubit/thumbnails_cache.h"
+#include "features/file_manager/utils/avatar_photo_cache.h"
 #include "features/file_manager/widget/list_view/listing_painter.h"
 #include "utils/localization.h"
 
@@ -144,6 +145,14 @@ void ListingDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         case DS::modifiedByColumn: {
             const auto& user =
                 index.column() == DS::createdByColumn ? item.createdBy : item.lastModifiedBy;
+            if (user && photos_ && !user->id.isEmpty()) {
+                // Asked only here, so only rows on screen ask for their photos.
+                if (const QImage* photo =
+                        photos_->photo(user->id, libraryId_ ? libraryId_() : QString())) {
+                    listing_paint::drawAvatarPhoto(*p, avatars_, r.center(), 18, user->id, *photo);
+                    break;
+                }
+            }
             if (user) {
                 const auto& initials =
                     texts_.get(item.id, index.column(), user->displayName, 0, 0, option.font, [&] {
@@ -409,6 +418,15 @@ DirectoryListView::DirectoryListView(FileManagerCubit& cubit, AppSettingsCubit& 
 
 DirectoryListView::~DirectoryListView() {
     cubit_.setJumpToOffset({});
+}
+
+void DirectoryListView::setPhotos(AvatarPhotoCache* photos) {
+    FileManagerCubit* cubit = &cubit_;
+    delegate_->setPhotos(photos, [cubit] { return cubit->libraryId(); });
+    if (!photos) return;
+    // A photo that arrives repaints the rows on screen; the others paint it when they show.
+    connect(photos, &AvatarPhotoCache::photoReady, table_->viewport(),
+            qOverload<>(&QWidget::update));
 }
 
 void DirectoryListView::applyState() {

@@ -4,6 +4,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -14,6 +15,7 @@
 namespace corvanta {
 
 class AppSettingsCubit;
+class AvatarPhotoCache;
 class IFileManagerRepository;
 class FileManagerCubit;
 class ResizeColumnCubit;
@@ -27,6 +29,11 @@ public:
                     std::shared_ptr<IFileManagerRepository> repository, QObject* parent);
     void setTheme(const CVThemeData* theme) { theme_ = theme; }
     void setCompactTags(bool compact) { compactTags_ = compact; }
+    // Users' photos for the people columns, asked for the library of `libraryId`; null: initials.
+    void setPhotos(AvatarPhotoCache* photos, std::function<QString()> libraryId) {
+        photos_ = photos;
+        libraryId_ = std::move(libraryId);
+    }
     // While a context menu opened on the selection shows, selected rows take the primary colour.
     void setMenuOnSelection(bool on) { menuOnSelection_ = on; }
     bool menuOnSelection() const { return menuOnSelection_; }
@@ -50,6 +57,8 @@ private:
     const FileManagerDataSource& source_;
     ThumbnailsCache* thumbnails_;
     std::shared_ptr<IFileManagerRepository> repository_;
+    AvatarPhotoCache* photos_ = nullptr;
+    std::function<QString()> libraryId_;
     const CVThemeData* theme_ = nullptr;
     bool compactTags_ = false;
     bool menuOnSelection_ = false;
@@ -104,6 +113,9 @@ public:
     ListingDelegate* delegate() const { return delegate_; }
     FileManagerDataSource* source() const { return source_; }
     bool isNarrow() const { return width() <= kNarrowWidth; }
+    // The people columns show users' photos from `photos` once they arrive, asked only for the
+    // rows painted; until then, and without one, the initials.
+    void setPhotos(AvatarPhotoCache* photos);
 
     // Opens the item of a row by its id, as it is in the holder's newest state: a folder is
     // navigated to, a file reported; nothing when the item has gone.

@@ -336,4 +336,33 @@ void drawAvatar(QPainter& p, FontCache& fonts, QHash<QString, QPixmap>& pictures
     p.drawPixmap(QPoint(centre.x() - radius, centre.y() - radius), *it);
 }
 
+void drawAvatarPhoto(QPainter& p, QHash<QString, QPixmap>& pictures, const QPoint& centre,
+                     int radius, const QString& photoKey, const QImage& photo) {
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("photo|") + photoKey + QLatin1Char('|') +
+                        QString::number(radius) + QLatin1Char('|') + QString::number(ratio);
+    auto it = pictures.find(key);
+    if (it == pictures.end()) {
+        if (pictures.size() > 512) pictures.clear();
+        QPixmap picture(QSize(2 * radius, 2 * radius) * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter q(&picture);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF circle(0, 0, 2 * radius, 2 * radius);
+        QPainterPath clip;
+        clip.addEllipse(circle);
+        q.setClipPath(clip);
+        // Filled and centred, as the avatar widgets show it.
+        const QSizeF size =
+            QSizeF(photo.size()).scaled(circle.size(), Qt::KeepAspectRatioByExpanding);
+        q.drawImage(QRectF(circle.center() - QPointF(size.width(), size.height()) / 2, size),
+                    photo);
+        q.end();
+        it = pictures.insert(key, picture);
+    }
+    p.drawPixmap(QPoint(centre.x() - radius, centre.y() - radius), *it);
+}
+
 }  // namespace corvanta::listing_paint

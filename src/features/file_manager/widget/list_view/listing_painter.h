@@ -150,6 +150,9 @@ void drawAvatar(QPainter& p, FontCache& fonts, QHash<QString, QPixmap>& pictures
                 const QPoint& centre, int radius, const QString& initials, const QColor& background,
                 const QColor& foreground);
 QString initialsOf(const FileUser* user);
+// A user's photo cut to a circle; drawn once per photo key and size into `pictures`, then copied.
+void drawAvatarPhoto(QPainter& p, QHash<QString, QPixmap>& pictures, const QPoint& centre,
+                     int radius, const QString& photoKey, const QImage& photo);
 
 }  // namespace listing_paint
 }  // namespace corvanta
