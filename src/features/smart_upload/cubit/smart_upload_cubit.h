@@ -95,8 +95,11 @@ private:
         f(s);
         emit(std::move(s));
     }
+    using DocumentTypeAsk = std::function<QCoro::Task<Predicted<BackEndDocTypePrediction>>()>;
     QCoro::Task<void> init();
     QCoro::Task<bool> pause(int ms);
+    QCoro::Task<void> predictDocumentTypes(std::function<void(SmartUploadState&)> onStart,
+                                           DocumentTypeAsk ask);
     QCoro::Task<void> loadLibrarySelectionItems();
     QCoro::Task<void> leaveFile(int delta);
     QCoro::Task<void> storeLater();
