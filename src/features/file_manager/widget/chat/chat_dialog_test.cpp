@@ -9,7 +9,7 @@
 
 #include "corvanta_ui/dialog.h"
 #include "features/file_manager/widget/chat/chat_dialog.h"
-#include "peers/backend/backend_peer.h"
+#include "support/backend_client_peer_test.h"
 #include "support/fake_backend.h"
 #include "support/test_support.h"
 #include "utils/backend/backend_client.h"
@@ -23,14 +23,11 @@ using nlohmann::json;
 
 namespace {
 
-class ChatScreens : public test::BackendPeerTest {
+class ChatScreens : public test::BackendClientPeerTest {
 protected:
+    ChatScreens() : BackendClientPeerTest(4000) {}
     void SetUp() override {
-        BackendPeerTest::SetUp();
-        ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
-                                                peer.host());
-        ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kTimeoutSetting),
-                                                QStringLiteral("4000"));
+        BackendClientPeerTest::SetUp();
         connections.list = {test::backendConnection("T1", "", "me@x.test", true)};
         connections.drives = {{"L1", "T1"}};
         window.resize(900, 700);
@@ -44,10 +41,6 @@ protected:
         return peer.call("/messages/sessions", json::object()).value("sessions", -1);
     }
 
-    test::FakeBackendConnections connections;
-    test::FakeBackendTokens tokens;
-    SystemClock clock;
-    BackendClient client{connections, tokens, clock};
     QWidget window;
 };
 
