@@ -23,8 +23,7 @@ int columnCount(const AtSpiClient& client, const QList<AtSpiClient::Element>& al
 }  // namespace
 
 TEST_F(RealInputTest, TaskBoardCardDraggedToAnotherColumnStays) {
-    ASSERT_NO_FATAL_FAILURE(signInByClicks());
-    ASSERT_TRUE(click({}, QStringLiteral("Task boards"))) << screenText();
+    ASSERT_NO_FATAL_FAILURE(signInAndOpen(QStringLiteral("Task boards")));
     ASSERT_TRUE(waitFor(
         [&] {
             return columnCount(client_, client_.shown(program_->app()), QStringLiteral("Open")) > 0;
