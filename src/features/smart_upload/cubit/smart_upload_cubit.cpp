@@ -186,21 +186,20 @@ QCoro::Task<void> SmartUploadCubit::runDrivePrediction() {
 QCoro::Task<void> SmartUploadCubit::runDocumentTypePrediction(
     std::optional<BackEndDrivePrediction> drive) {
     if (!state().predictionSupported() || !services_.predictDocumentTypes) co_return;
-    co_await predictDocumentTypes(
-        [&](SmartUploadState& s) {
-            s.preSelectedLibraryId = drive ? std::optional(drive->driveId) : std::nullopt;
-        },
-        [this, drive] {
-            QStringList ids;
-            if (drive)
-                ids << drive->driveId;
-            else
-                ids = docLibIds(state().selectedConnection
-                                    ? std::optional(state().selectedConnection->tenantId)
-                                    : std::nullopt);
-            return services_.predictDocumentTypes(state().filePath.front(), ids,
-                                                  drive ? drive->cacheId : std::nullopt);
-        });
+    // Named, not temporaries of the co_await: the helper refers to them while it waits.
+    const std::optional<QString> library = drive ? std::optional(drive->driveId) : std::nullopt;
+    const DocumentTypeAsk ask = [this, drive] {
+        QStringList ids;
+        if (drive)
+            ids << drive->driveId;
+        else
+            ids = docLibIds(state().selectedConnection
+                                ? std::optional(state().selectedConnection->tenantId)
+                                : std::nullopt);
+        return services_.predictDocumentTypes(state().filePath.front(), ids,
+                                              drive ? drive->cacheId : std::nullopt);
+    };
+    co_await predictDocumentTypes(&library, ask);
 }
 
 QCoro::Task<void> SmartUploadCubit::runGlobalDocumentTypePrediction() {
@@ -209,31 +208,31 @@ QCoro::Task<void> SmartUploadCubit::runGlobalDocumentTypePrediction() {
         co_return;
     DocumentTypeAsk ask;
     if (state().selectedConnection)
-        ask = [predict = services_.predictGlobalDocumentTypes, file = state().filePath.front(),
-               tenant = state().selectedConnection->tenantId]()
-            -> QCoro::Task<Predicted<BackEndDocTypePrediction>> {
-            auto answer = co_await predict(file, tenant);
-            for (auto& p : answer.items) p.isGlobal = true;
-            co_return answer;
+        ask = [this, file = state().filePath.front(),
+               tenant = state().selectedConnection->tenantId] {
+            return services_.predictGlobalDocumentTypes(file, tenant);
         };
-    co_await predictDocumentTypes({}, std::move(ask));
+    co_await predictDocumentTypes(nullptr, ask, true);
 }
 
-// The steps both document-type predictions share: loading shown, a late answer (a newer request
-// was made, or the holder closed) dropped, and "loading" kept a short moment after an empty
-// answer so the list does not flicker. Without `ask` there is nothing to predict from.
-QCoro::Task<void> SmartUploadCubit::predictDocumentTypes(
-    std::function<void(SmartUploadState&)> onStart, DocumentTypeAsk ask) {
+// The steps both document-type predictions share: loading shown (with the library the list is
+// for, when `library` is given), a late answer (a newer request was made, or the holder closed)
+// dropped, and "loading" kept a short moment after an empty answer so the list does not flicker.
+// Without `ask` there is nothing to predict from; `global` marks connection-wide answers.
+QCoro::Task<void> SmartUploadCubit::predictDocumentTypes(const std::optional<QString>* library,
+                                                         const DocumentTypeAsk& ask, bool global) {
     const quint64 request = ++docTypeRequest_;
     QPointer<SmartUploadCubit> self(this);
     change([&](SmartUploadState& s) {
         s.docTypePredictionLoading = true;
         s.predictionError.reset();
-        if (onStart) onStart(s);
+        if (library) s.preSelectedLibraryId = *library;
     });
     if (ask) {
         auto answer = co_await ask();
         if (!self || closed_ || request != docTypeRequest_) co_return;
+        if (global)
+            for (auto& p : answer.items) p.isGlobal = true;
         change([&](SmartUploadState& s) {
             s.prediction = std::move(answer.items);
             s.predictionError = answer.error;

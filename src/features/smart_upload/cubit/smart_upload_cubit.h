@@ -98,8 +98,8 @@ private:
     using DocumentTypeAsk = std::function<QCoro::Task<Predicted<BackEndDocTypePrediction>>()>;
     QCoro::Task<void> init();
     QCoro::Task<bool> pause(int ms);
-    QCoro::Task<void> predictDocumentTypes(std::function<void(SmartUploadState&)> onStart,
-                                           DocumentTypeAsk ask);
+    QCoro::Task<void> predictDocumentTypes(const std::optional<QString>* library,
+                                           const DocumentTypeAsk& ask, bool global = false);
     QCoro::Task<void> loadLibrarySelectionItems();
     QCoro::Task<void> leaveFile(int delta);
     QCoro::Task<void> storeLater();
