@@ -6,18 +6,12 @@ namespace corvanta::test {
 namespace {
 
 // The values the backend peer was asked to store, as "field id=value" texts.
-QStringList storedValues(DemoPeers& peers) {
+QStringList storedValues(const std::vector<nlohmann::json>& calls) {
     QStringList out;
-    const nlohmann::json requests = peers.call(peers.text("backend") + "/requests");
-    if (!requests.is_array()) return out;
-    for (const auto& r : requests) {
-        if (!r.contains("body") || !r["body"].is_object()) continue;
-        const std::string query = r["body"].value("query", std::string());
-        if (query.find("setCustomFieldValue(") == std::string::npos) continue;
-        for (const auto& pair : r["body"]["variables"]["input"])
+    for (const auto& body : calls)
+        for (const auto& pair : body["variables"]["input"])
             out << QString::fromStdString(pair.value("key", std::string()) + "=" +
                                           pair.value("value", std::string()));
-    }
     return out;
 }
 
@@ -45,12 +39,12 @@ TEST_F(RealInputTest, PropertiesOpenFromAFileNameAndSaveATypedValue) {
     input().click(*save);
     EXPECT_TRUE(waitFor(
         [&] {
-            return storedValues(*peers_)
+            return storedValues(backendCalls("setCustomFieldValue("))
                 .join(QLatin1Char(','))
                 .contains(QLatin1String("=Nordwind Werft"));
         },
         60s))
-        << storedValues(*peers_).join(QLatin1Char(',')).toStdString();
+        << storedValues(backendCalls("setCustomFieldValue(")).join(QLatin1Char(',')).toStdString();
     snapshot(QStringLiteral("saved"));
     // Saved: "Close" closes at once.
     std::optional<QPoint> close;

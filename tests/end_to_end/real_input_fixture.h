@@ -176,15 +176,41 @@ protected:
         return QPoint(place->first.left() + 12, place->first.center().y());
     }
 
-    // Opens the demo's "Finance | Invoices" library and its folder "2024" by clicks, then waits
-    // for `row` in it.
-    bool openInvoices2024(const QString& row) {
+    // Opens the demo's "Finance | Invoices" library and its folder "2024" by clicks.
+    bool openInvoicesYear() {
         if (!click(QStringLiteral("list item"), kInvoices)) return false;
         if (!waitListed(QStringLiteral("2024"))) return false;
         const auto year = nameOf(QStringLiteral("2024"));
         if (!year) return false;
         input().click(*year);
-        return waitListed(row);
+        return true;
+    }
+    // The same, then waits for `row` in the folder.
+    bool openInvoices2024(const QString& row) { return openInvoicesYear() && waitListed(row); }
+
+    // Types `text` into the open file dialog's "File name:" field (emptied first) and presses
+    // Return.
+    bool enterFileName(const QString& text) {
+        const auto field = shown(QStringLiteral("text"), QStringLiteral("File name:"));
+        if (!field || !clickAt(*field)) return false;
+        input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
+        input().type(text);
+        input().key(QStringLiteral("Return"));
+        return true;
+    }
+
+    // The request bodies the backend peer received whose GraphQL query holds `operation`.
+    std::vector<nlohmann::json> backendCalls(const std::string& operation) const {
+        std::vector<nlohmann::json> out;
+        const nlohmann::json requests = peers_->call(peers_->text("backend") + "/requests");
+        if (!requests.is_array()) return out;
+        for (const auto& r : requests) {
+            if (!r.contains("body") || !r["body"].is_object()) continue;
+            if (r["body"].value("query", std::string()).find(operation) == std::string::npos)
+                continue;
+            out.push_back(r["body"]);
+        }
+        return out;
     }
 
     // Presses "Sign in with Microsoft" until the sign-in page (or, signed in by the peer, the
@@ -211,6 +237,11 @@ protected:
         ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Microsoft SharePoint")));
         ASSERT_TRUE(startMicrosoftSignIn()) << screenText();
         ASSERT_TRUE(shown(QStringLiteral("list item"), kInvoices, 120s)) << screenText();
+    }
+    // Signed in by clicks, then the navigation drawer's `entry` pressed.
+    void signInAndOpen(const QString& entry) {
+        ASSERT_NO_FATAL_FAILURE(signInByClicks());
+        ASSERT_TRUE(click({}, entry)) << screenText();
     }
 
     // The sign-in of the first run as a new user does it: "START NOW", "Microsoft SharePoint"

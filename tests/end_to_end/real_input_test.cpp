@@ -272,12 +272,7 @@ TEST_F(RealInputTest, IndividualStorageRestoresFromItsRecycleBin) {
 // its file.
 TEST_F(RealInputTest, ACancelledNameConflictClosesItsQuestion) {
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
-    ASSERT_TRUE(click(QStringLiteral("list item"), kInvoices));
-    ASSERT_TRUE(waitListed(QStringLiteral("2024"))) << screenText();
-    const auto year = nameOf(QStringLiteral("2024"));
-    ASSERT_TRUE(year);
-    input().click(*year);
-    ASSERT_TRUE(waitListed(QStringLiteral("Invoice 2024-0003.pdf"))) << screenText();
+    ASSERT_TRUE(openInvoices2024(QStringLiteral("Invoice 2024-0003.pdf"))) << screenText();
     const auto box = selectionBoxOf(QStringLiteral("Invoice 2024-0003.pdf"));
     ASSERT_TRUE(box);
     input().click(*box);

@@ -9,11 +9,7 @@ namespace corvanta::test {
 
 TEST_F(RealInputTest, SharingInformationOpensByMouseAndMakesALink) {
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
-    ASSERT_TRUE(click(QStringLiteral("list item"), kInvoices));
-    ASSERT_TRUE(waitListed(QStringLiteral("2024"))) << screenText();
-    const auto year = nameOf(QStringLiteral("2024"));
-    ASSERT_TRUE(year);
-    input().click(*year);
+    ASSERT_TRUE(openInvoicesYear()) << screenText();
     ASSERT_TRUE(waitFor([&] { return listed().size() > 3; })) << screenText();
     const QString file = listed().front();
     const auto place = nameOf(file);

@@ -47,8 +47,7 @@ protected:
 };
 
 TEST_F(RealInputChatTest, AsksStreamsAndKeepsTheThreadAcrossAKill) {
-    ASSERT_NO_FATAL_FAILURE(signInByClicks());
-    ASSERT_TRUE(click({}, QStringLiteral("Smart chat"))) << screenText();
+    ASSERT_NO_FATAL_FAILURE(signInAndOpen(QStringLiteral("Smart chat")));
     ASSERT_NO_FATAL_FAILURE(ask(QStringLiteral("How many invoices came in 2023?")));
     ASSERT_TRUE(shownHolding(QStringLiteral("invoices came in"), 60s)) << screenText();
     snapshot(QStringLiteral("answer"));

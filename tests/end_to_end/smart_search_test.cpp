@@ -93,11 +93,7 @@ protected:
 
 TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndAHitsMenu) {
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
-    ASSERT_TRUE(click(QStringLiteral("list item"), kInvoices)) << screenText();
-    ASSERT_TRUE(waitListed(QStringLiteral("2024"))) << screenText();
-    const auto year = nameOf(QStringLiteral("2024"));
-    ASSERT_TRUE(year) << screenText();
-    input().click(*year);
+    ASSERT_TRUE(openInvoicesYear()) << screenText();
 
     // A listing's tag chip: the search opens with that chip chosen.
     const auto row = taggedRow();

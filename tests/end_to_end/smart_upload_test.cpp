@@ -11,16 +11,9 @@ namespace corvanta::test {
 namespace {
 
 // The document types the backend peer was asked to store, as their request texts.
-QStringList storedTypes(DemoPeers& peers) {
+QStringList storedTypes(const std::vector<nlohmann::json>& calls) {
     QStringList out;
-    const nlohmann::json requests = peers.call(peers.text("backend") + "/requests");
-    if (!requests.is_array()) return out;
-    for (const auto& r : requests) {
-        if (!r.contains("body") || !r["body"].is_object()) continue;
-        const std::string query = r["body"].value("query", std::string());
-        if (query.find("setDocumentTypeByDocId") == std::string::npos) continue;
-        out << QString::fromStdString(r["body"]["variables"].dump());
-    }
+    for (const auto& body : calls) out << QString::fromStdString(body["variables"].dump());
     return out;
 }
 
@@ -39,14 +32,8 @@ TEST_F(RealInputTest, SmartUploadFromTheDrawerFilesAnInvoiceByItsPrediction) {
     const QString samples = home_.filePath(QStringLiteral("samples"));
     ASSERT_TRUE(writeSamples(samples));
     const QString invoice = samples + QStringLiteral("/Invoice ACME 2024-117.pdf");
-    ASSERT_NO_FATAL_FAILURE(signInByClicks());
-
-    ASSERT_TRUE(click({}, QStringLiteral("Smart upload"))) << screenText();
-    const auto nameField = shown(QStringLiteral("text"), QStringLiteral("File name:"));
-    ASSERT_TRUE(nameField) << screenText();
-    ASSERT_TRUE(clickAt(*nameField));
-    input().type(invoice);
-    input().key(QStringLiteral("Return"));
+    ASSERT_NO_FATAL_FAILURE(signInAndOpen(QStringLiteral("Smart upload")));
+    ASSERT_TRUE(enterFileName(invoice)) << screenText();
     ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Smart upload"), 60s))
         << screenText();
     snapshot(QStringLiteral("smart-upload-1-dialog"));
@@ -63,12 +50,13 @@ TEST_F(RealInputTest, SmartUploadFromTheDrawerFilesAnInvoiceByItsPrediction) {
     ASSERT_TRUE(pressDialogButton(QStringLiteral("Upload"))) << screenText();
     EXPECT_TRUE(waitFor(
         [&] {
-            const QString stored = storedTypes(*peers_).join(QLatin1Char(','));
+            const QString stored =
+                storedTypes(backendCalls("setDocumentTypeByDocId")).join(QLatin1Char(','));
             return stored.contains(QLatin1String("ACME Ltd")) &&
                    stored.contains(QLatin1String("Invoice"));
         },
         90s))
-        << storedTypes(*peers_).join(QLatin1Char(',')).toStdString();
+        << storedTypes(backendCalls("setDocumentTypeByDocId")).join(QLatin1Char(',')).toStdString();
     snapshot(QStringLiteral("smart-upload-3-uploaded"));
     ASSERT_TRUE(program_->answers(2s));
 }
@@ -111,21 +99,14 @@ TEST_F(RealInputTest, SmartUploadOfAStoredFileFromTheToolbarAndTheItemMenu) {
 TEST_F(RealInputTest, SmartUploadOfThreeFilesLeadsToTheOneWithMissingValues) {
     const QString samples = home_.filePath(QStringLiteral("samples"));
     ASSERT_TRUE(writeSamples(samples));
-    ASSERT_NO_FATAL_FAILURE(signInByClicks());
-    ASSERT_TRUE(click({}, QStringLiteral("Smart upload"))) << screenText();
-    const auto nameField = shown(QStringLiteral("text"), QStringLiteral("File name:"));
-    ASSERT_TRUE(nameField) << screenText();
+    ASSERT_NO_FATAL_FAILURE(signInAndOpen(QStringLiteral("Smart upload")));
     // Into the samples' folder, then the three names at once.
-    ASSERT_TRUE(clickAt(*nameField));
-    input().type(samples);
-    input().key(QStringLiteral("Return"));
+    ASSERT_TRUE(enterFileName(samples)) << screenText();
     QThread::msleep(1000);
-    ASSERT_TRUE(clickAt(*nameField));
-    input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
-    input().type(
+    ASSERT_TRUE(enterFileName(
         QStringLiteral("\"Invoice ACME 2024-117.pdf\" \"Invoice Globex 2024-118.pdf\" "
-                       "\"Invoice Initech 2024-119.pdf\""));
-    input().key(QStringLiteral("Return"));
+                       "\"Invoice Initech 2024-119.pdf\"")))
+        << screenText();
     ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Smart upload"), 60s))
         << screenText();
     // A batch is typed by hand (no prediction of library or type), then the AI fills the values

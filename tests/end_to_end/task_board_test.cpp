@@ -78,8 +78,7 @@ QString lastSavedBoard(DemoPeers& peers, const char* key) {
 }  // namespace
 
 TEST_F(RealInputTest, TaskBoardCardDraggedToAnotherColumnStays) {
-    ASSERT_NO_FATAL_FAILURE(signInByClicks());
-    ASSERT_TRUE(click({}, QStringLiteral("Task boards"))) << screenText();
+    ASSERT_NO_FATAL_FAILURE(signInAndOpen(QStringLiteral("Task boards")));
     ASSERT_TRUE(waitFor(
         [&] {
             return columnCount(client_, client_.shown(program_->app()), QStringLiteral("Open")) > 0;

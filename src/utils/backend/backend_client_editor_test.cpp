@@ -2,7 +2,7 @@
 // answers, and each error path.
 #include <gtest/gtest.h>
 
-#include "peers/backend/backend_peer.h"
+#include "support/backend_client_peer_test.h"
 #include "support/fake_backend.h"
 #include "support/test_support.h"
 #include "utils/backend/backend_client.h"
@@ -50,25 +50,17 @@ json storedType(int id, const char* name, bool global = false) {
             {"tagGroups", {{{"name", "G"}, {"guid", "g"}, {"order", 0}}}}};
 }
 
-class BackendEditorTest : public test::BackendPeerTest {
+class BackendEditorTest : public test::BackendClientPeerTest {
 protected:
+    BackendEditorTest() : BackendClientPeerTest(2000) {}
     void SetUp() override {
-        BackendPeerTest::SetUp();
-        ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
-                                                peer.host());
-        ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kTimeoutSetting),
-                                                QStringLiteral("2000"));
+        BackendClientPeerTest::SetUp();
         connections.list = {test::backendConnection("T1", "", "primary@x.test", true),
                             test::backendConnection("T2", "DRACOON", "other@x.test", false),
                             test::backendConnection("pc", "local", "me", false)};
         connections.drives = {{"L1", "T1"}, {"L2", "T1"}, {"D1", "T2"}};
     }
     json lastRequest() { return peer.requests().back(); }
-
-    test::FakeBackendConnections connections;
-    test::FakeBackendTokens tokens;
-    SystemClock clock;
-    BackendClient client{connections, tokens, clock};
 };
 
 }  // namespace

@@ -2,7 +2,7 @@
 // answers, pushes reaching only their document's session, and stops.
 #include <gtest/gtest.h>
 
-#include "peers/backend/backend_peer.h"
+#include "support/backend_client_peer_test.h"
 #include "support/fake_backend.h"
 #include "support/test_support.h"
 #include "utils/backend/backend_client.h"
@@ -16,14 +16,11 @@ using nlohmann::json;
 
 namespace {
 
-class BackendMessagingTest : public test::BackendPeerTest {
+class BackendMessagingTest : public test::BackendClientPeerTest {
 protected:
+    BackendMessagingTest() : BackendClientPeerTest(4000) {}
     void SetUp() override {
-        BackendPeerTest::SetUp();
-        ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
-                                                peer.host());
-        ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kTimeoutSetting),
-                                                QStringLiteral("4000"));
+        BackendClientPeerTest::SetUp();
         connections.list = {test::backendConnection("T1", "", "primary@x.test", true)};
         connections.drives = {{"L1", "T1"}};
         QObject::connect(&client, &BackendClient::messagePublished, &client,
@@ -44,10 +41,6 @@ protected:
         return peer.call("/messages/sessions", json::object()).value("sessions", -1);
     }
 
-    test::FakeBackendConnections connections;
-    test::FakeBackendTokens tokens;
-    SystemClock clock;
-    BackendClient client{connections, tokens, clock};
     std::vector<std::pair<QString, BackEndMessage>> pushed;
 };
 

@@ -4,6 +4,7 @@
 
 #include "models/task_board.h"
 #include "peers/backend/backend_peer.h"
+#include "support/backend_client_peer_test.h"
 #include "support/fake_backend.h"
 #include "support/task_board_fixtures.h"
 #include "support/test_support.h"
@@ -58,14 +59,11 @@ json boardSeed() {
             {"mappedDocumentTypeIds", {2}}};
 }
 
-class BackendTaskBoardTest : public test::BackendPeerTest {
+class BackendTaskBoardTest : public test::BackendClientPeerTest {
 protected:
+    BackendTaskBoardTest() : BackendClientPeerTest(5000) {}
     void SetUp() override {
-        BackendPeerTest::SetUp();
-        ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
-                                                peer.host());
-        ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kTimeoutSetting),
-                                                QStringLiteral("5000"));
+        BackendClientPeerTest::SetUp();
         connections.list = {test::backendConnection("T1", "SP", "primary@x.test", true),
                             test::backendConnection("T2", "DRACOON", "other@x.test", false),
                             test::backendConnection("pc", "local", "me", false)};
@@ -86,11 +84,6 @@ protected:
         EXPECT_FALSE(boards.empty());
         return boards.empty() ? TaskBoard{} : boards.front();
     }
-
-    test::FakeBackendConnections connections;
-    test::FakeBackendTokens tokens;
-    SystemClock clock;
-    BackendClient client{connections, tokens, clock};
 };
 
 template <class T>

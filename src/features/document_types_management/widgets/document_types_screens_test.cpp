@@ -31,7 +31,7 @@
 #include "features/permissions/permission_cubit.h"
 #include "features/tags_management/widgets/all_tags_list.h"
 #include "features/tags_management/widgets/edit_tag/edit_tag_dialog.h"
-#include "peers/backend/backend_peer.h"
+#include "support/backend_client_peer_test.h"
 #include "support/fake_backend.h"
 #include "support/fake_clock.h"
 #include "support/temp_hydrated_store.h"
@@ -363,14 +363,11 @@ struct OwnerRights : IConnectorRights {
     QCoro::Task<QStringList> getAdminTenants() override { co_return QStringList{"T1"}; }
 };
 
-class DocumentTypeListsTest : public BackendPeerTest {
+class DocumentTypeListsTest : public test::BackendClientPeerTest {
 protected:
+    DocumentTypeListsTest() : BackendClientPeerTest(3000) {}
     void SetUp() override {
-        BackendPeerTest::SetUp();
-        ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
-                                                peer.host());
-        ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kTimeoutSetting),
-                                                QStringLiteral("3000"));
+        BackendClientPeerTest::SetUp();
         DocumentLibrariesState state;
         state.connections = std::vector<TenantInfo>{screenConnection("T1", true)};
         state.myLibraries = {screenLibrary("lib-1", "T1"), screenLibrary("lib-2", "T1")};
@@ -381,12 +378,8 @@ protected:
         services.permissions = &permissions;
         services.clock = &clock;
     }
-    SystemClock clock;
     TempHydratedStore temp;
     DocumentLibrariesCubit libraries{*temp.store, clock, DocumentLibraryServices{}};
-    FakeBackendConnections connections;
-    FakeBackendTokens tokens;
-    BackendClient client{connections, tokens, clock};
     OwnerRights rights;
     PermissionCubit permissions{rights, [] { return true; }, clock};
     DocumentTypesServices services;

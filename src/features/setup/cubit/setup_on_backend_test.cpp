@@ -2,7 +2,7 @@
 
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "features/setup/cubit/setup_backend.h"
-#include "peers/backend/backend_peer.h"
+#include "support/backend_client_peer_test.h"
 #include "support/fake_backend.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
@@ -16,12 +16,10 @@ using nlohmann::json;
 
 namespace {
 
-class SetupOnBackendTest : public BackendPeerTest {
+class SetupOnBackendTest : public test::BackendClientPeerTest {
 protected:
     void SetUp() override {
-        BackendPeerTest::SetUp();
-        ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
-                                                peer.host());
+        BackendClientPeerTest::SetUp();
         connections.drives = {{"lib-1", "T1"}};
         SetupServices s;
         s.userIsOwner = []() -> QCoro::Task<OwnerMap> { co_return OwnerMap{{"lib-1", true}}; };
@@ -34,7 +32,9 @@ protected:
             [this](const QString& drive) {
                 return connections.tenantForDrive(drive).value_or(QString());
             },
-            [this](BackEndDocumentTypeResult t) { return client.deleteDocumentType(std::move(t)); }};
+            [this](BackEndDocumentTypeResult t) {
+                return client.deleteDocumentType(std::move(t));
+            }};
         useSetupBackend(s, client, editing, clock);
         services = s;
     }
@@ -53,10 +53,6 @@ protected:
             names.append(QString::fromStdString(t["name"].get<std::string>()));
         return names;
     }
-    FakeBackendConnections connections;
-    FakeBackendTokens tokens;
-    SystemClock clock;
-    BackendClient client{connections, tokens, clock};
     TempHydratedStore store;
     SetupServices services;
     std::vector<std::pair<QString, QString>> tabConfigs;

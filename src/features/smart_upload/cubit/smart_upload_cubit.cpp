@@ -186,49 +186,53 @@ QCoro::Task<void> SmartUploadCubit::runDrivePrediction() {
 QCoro::Task<void> SmartUploadCubit::runDocumentTypePrediction(
     std::optional<BackEndDrivePrediction> drive) {
     if (!state().predictionSupported() || !services_.predictDocumentTypes) co_return;
-    const quint64 request = ++docTypeRequest_;
-    QPointer<SmartUploadCubit> self(this);
-    change([&](SmartUploadState& s) {
-        s.docTypePredictionLoading = true;
-        s.predictionError.reset();
-        s.preSelectedLibraryId = drive ? std::optional(drive->driveId) : std::nullopt;
-    });
-    QStringList ids;
-    if (drive)
-        ids << drive->driveId;
-    else
-        ids = docLibIds(state().selectedConnection
-                            ? std::optional(state().selectedConnection->tenantId)
-                            : std::nullopt);
-    auto answer = co_await services_.predictDocumentTypes(state().filePath.front(), ids,
-                                                          drive ? drive->cacheId : std::nullopt);
-    if (!self || closed_ || request != docTypeRequest_) co_return;
-    change([&](SmartUploadState& s) {
-        s.prediction = std::move(answer.items);
-        s.predictionError = answer.error;
-    });
-    if (state().prediction.empty()) {
-        if (!co_await pause(kEmptyPredictionPauseMs)) co_return;
-        if (request != docTypeRequest_) co_return;
-    }
-    change([](SmartUploadState& s) { s.docTypePredictionLoading = false; });
+    // Named, not temporaries of the co_await: the helper refers to them while it waits.
+    const std::optional<QString> library = drive ? std::optional(drive->driveId) : std::nullopt;
+    const DocumentTypeAsk ask = [this, drive] {
+        QStringList ids;
+        if (drive)
+            ids << drive->driveId;
+        else
+            ids = docLibIds(state().selectedConnection
+                                ? std::optional(state().selectedConnection->tenantId)
+                                : std::nullopt);
+        return services_.predictDocumentTypes(state().filePath.front(), ids,
+                                              drive ? drive->cacheId : std::nullopt);
+    };
+    co_await predictDocumentTypes(&library, ask);
 }
 
 QCoro::Task<void> SmartUploadCubit::runGlobalDocumentTypePrediction() {
     if (!state().predictionSupported() || state().isMultiFileUpload() ||
         !services_.predictGlobalDocumentTypes)
         co_return;
+    DocumentTypeAsk ask;
+    if (state().selectedConnection)
+        ask = [this, file = state().filePath.front(),
+               tenant = state().selectedConnection->tenantId] {
+            return services_.predictGlobalDocumentTypes(file, tenant);
+        };
+    co_await predictDocumentTypes(nullptr, ask, true);
+}
+
+// The steps both document-type predictions share: loading shown (with the library the list is
+// for, when `library` is given), a late answer (a newer request was made, or the holder closed)
+// dropped, and "loading" kept a short moment after an empty answer so the list does not flicker.
+// Without `ask` there is nothing to predict from; `global` marks connection-wide answers.
+QCoro::Task<void> SmartUploadCubit::predictDocumentTypes(const std::optional<QString>* library,
+                                                         const DocumentTypeAsk& ask, bool global) {
     const quint64 request = ++docTypeRequest_;
     QPointer<SmartUploadCubit> self(this);
-    change([](SmartUploadState& s) {
+    change([&](SmartUploadState& s) {
         s.docTypePredictionLoading = true;
         s.predictionError.reset();
+        if (library) s.preSelectedLibraryId = *library;
     });
-    if (state().selectedConnection) {
-        auto answer = co_await services_.predictGlobalDocumentTypes(
-            state().filePath.front(), state().selectedConnection->tenantId);
+    if (ask) {
+        auto answer = co_await ask();
         if (!self || closed_ || request != docTypeRequest_) co_return;
-        for (auto& p : answer.items) p.isGlobal = true;
+        if (global)
+            for (auto& p : answer.items) p.isGlobal = true;
         change([&](SmartUploadState& s) {
             s.prediction = std::move(answer.items);
             s.predictionError = answer.error;

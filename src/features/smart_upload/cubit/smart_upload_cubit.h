@@ -95,8 +95,11 @@ private:
         f(s);
         emit(std::move(s));
     }
+    using DocumentTypeAsk = std::function<QCoro::Task<Predicted<BackEndDocTypePrediction>>()>;
     QCoro::Task<void> init();
     QCoro::Task<bool> pause(int ms);
+    QCoro::Task<void> predictDocumentTypes(const std::optional<QString>* library,
+                                           const DocumentTypeAsk& ask, bool global = false);
     QCoro::Task<void> loadLibrarySelectionItems();
     QCoro::Task<void> leaveFile(int delta);
     QCoro::Task<void> storeLater();

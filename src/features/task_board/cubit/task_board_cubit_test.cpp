@@ -6,7 +6,7 @@
 
 #include "features/file_manager/utils/file_picker.h"
 #include "features/task_board/cubit/task_board_cubit.h"
-#include "peers/backend/backend_peer.h"
+#include "support/backend_client_peer_test.h"
 #include "support/fake_backend.h"
 #include "support/task_board_fixtures.h"
 #include "support/test_support.h"
@@ -91,14 +91,11 @@ public:
     QStringList picked;
 };
 
-class TaskBoardHolderTest : public test::BackendPeerTest {
+class TaskBoardHolderTest : public test::BackendClientPeerTest {
 protected:
+    TaskBoardHolderTest() : BackendClientPeerTest(5000) {}
     void SetUp() override {
-        BackendPeerTest::SetUp();
-        ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
-                                                peer.host());
-        ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kTimeoutSetting),
-                                                QStringLiteral("5000"));
+        BackendClientPeerTest::SetUp();
         connections.list = {test::backendConnection("T1", "SP", "primary@x.test", true)};
         connections.drives = {{"L1", "T1"}};
         notifications.setSink(&toasts);
@@ -141,10 +138,6 @@ protected:
         return n;
     }
 
-    test::FakeBackendConnections connections;
-    test::FakeBackendTokens tokens;
-    SystemClock clock;
-    BackendClient client{connections, tokens, clock};
     RecordedToasts toasts;
     InAppNotificationUtils notifications;
     PickedFile picker;

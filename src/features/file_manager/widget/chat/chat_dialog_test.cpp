@@ -12,6 +12,7 @@
 #include "features/file_manager/widget/chat/chat_dialog.h"
 #include "features/smart_chat/widget/cv_chat.h"
 #include "peers/backend/backend_peer.h"
+#include "support/backend_client_peer_test.h"
 #include "support/fake_backend.h"
 #include "support/test_support.h"
 #include "utils/backend/backend_client.h"
@@ -25,14 +26,11 @@ using nlohmann::json;
 
 namespace {
 
-class ChatScreens : public test::BackendPeerTest {
+class ChatScreens : public test::BackendClientPeerTest {
 protected:
+    ChatScreens() : BackendClientPeerTest(4000) {}
     void SetUp() override {
-        BackendPeerTest::SetUp();
-        ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
-                                                peer.host());
-        ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kTimeoutSetting),
-                                                QStringLiteral("4000"));
+        BackendClientPeerTest::SetUp();
         connections.list = {test::backendConnection("T1", "", "me@x.test", true)};
         connections.drives = {{"L1", "T1"}};
         window.resize(900, 700);
@@ -46,10 +44,6 @@ protected:
         return peer.call("/messages/sessions", json::object()).value("sessions", -1);
     }
 
-    test::FakeBackendConnections connections;
-    test::FakeBackendTokens tokens;
-    SystemClock clock;
-    BackendClient client{connections, tokens, clock};
     QWidget window;
 };
 
@@ -100,7 +94,8 @@ TEST_F(ChatScreens, HistoryPushesSendingAndAFailedMessage) {
     QListView* view = chat->chat()->view();
     const QRect row = view->visualRect(chat->chat()->model()->index(3));
     // The own bubble stands on the right of its row.
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 30, row.center().y()));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      QPoint(row.right() - 30, row.center().y()));
     ASSERT_TRUE(waitUntil([&] { return chat->entries()[3].status == ChatEntry::Status::sent; }));
 
     delete dialog;

@@ -7,7 +7,7 @@
 
 #include "features/properties/cubit/properties_view/properties_test_support.h"
 #include "features/properties/cubit/properties_view/properties_view_cubit.h"
-#include "peers/backend/backend_peer.h"
+#include "support/backend_client_peer_test.h"
 #include "support/fake_backend.h"
 #include "support/test_support.h"
 #include "utils/backend/backend_client.h"
@@ -19,14 +19,11 @@ using corvanta::test::runTask;
 
 namespace {
 
-class PropertiesHolderTest : public test::BackendPeerTest {
+class PropertiesHolderTest : public test::BackendClientPeerTest {
 protected:
+    PropertiesHolderTest() : BackendClientPeerTest(3000) {}
     void SetUp() override {
-        BackendPeerTest::SetUp();
-        ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
-                                                peer.host());
-        ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kTimeoutSetting),
-                                                QStringLiteral("3000"));
+        BackendClientPeerTest::SetUp();
         connections.drives = {{"L1", "T1"}};
         repo = std::make_shared<test::PropertiesRepository>();
         repo->files["f1"] = test::propertiesFile("f1", "Invoice 1.pdf");
@@ -130,10 +127,6 @@ protected:
         return a;
     }
 
-    test::FakeBackendConnections connections;
-    test::FakeBackendTokens tokens;
-    SystemClock clock;
-    BackendClient client{connections, tokens, clock};
     std::shared_ptr<test::PropertiesRepository> repo;
     QStringList downloads;
     std::vector<AttachmentUpload> uploads;
