@@ -117,7 +117,7 @@ struct RunnerBench {
         s.picker = &picker;
         return s;
     }
-    void select(QStringList files) { tab->setSelected({}, std::move(files)); }
+    void select(IdList files) { tab->setSelected({}, std::move(files)); }
     void run(ItemAction action) {
         runner->run(action, &screen, *tab, ActionTarget{});
         QCoreApplication::processEvents();
@@ -127,8 +127,8 @@ struct RunnerBench {
         QStringList out;
         for (const auto& d : downloads.state().downloads)
             out << QStringLiteral("%1 %2 %3")
-                       .arg(d->action == DownloadFileAction::open ? "open" : "save", d->file.id,
-                            d->localPath.value_or("-").replace(local.path(), "~"));
+                       .arg(QString(d->action == DownloadFileAction::open ? "open" : "save"),
+                            d->file.id, d->localPath.value_or("-").replace(local.path(), "~"));
         return out;
     }
     bool downloadsUseTheTabsRepository() const {
@@ -155,9 +155,9 @@ TEST(ItemActionRunnerEntries, EachEntryReachesItsHolderWithTheSelectedItems) {
     struct Case {
         const char* what;
         ItemAction action;
-        QStringList selected;
-        std::vector<std::optional<QString>> answers;
-        QStringList asked, downloads, uploads, browser, uploadFields;
+        IdList selected;
+        std::vector<std::optional<QString>> answers = {};
+        QStringList asked = {}, downloads = {}, uploads = {}, browser = {}, uploadFields = {};
     };
     const Case cases[] = {
         {"open: the in-app download of the first selected file",
