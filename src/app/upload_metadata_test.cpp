@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 
 #include "app/connection_services.h"
+#include "app/transfer_wiring.h"
+#include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "features/storage/interfaces/upload_metadata_backend.h"
 #include "peers/backend/backend_peer.h"
 #include "support/fake_backend.h"
@@ -93,4 +95,62 @@ TEST(UploadMetadata, ASmartUploadTrainsItsTypeWithTheUploadedFile) {
     EXPECT_EQ(trainings[0]["documentId"], "item-2");
     EXPECT_EQ(trainings[0]["documentLibraryGuid"], "lib-1");
     EXPECT_EQ(trainings[0]["changedPredictionGuids"], nlohmann::json({"pg-1"}));
+}
+
+// A file converted to PDF keeps its document type and values: they are assigned to the uploaded
+// PDF, which also trains the type when it has AI; a source without a type carries nothing.
+TEST(UploadMetadata, APdfConversionCarriesTheSourcesTypeAndValuesToThePdf) {
+    test::BackendPeer peer;
+    ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
+                                            peer.host());
+    test::FakeBackendConnections connections;
+    connections.list = {{"T1", "", "me@x.test", std::nullopt, false, true}};
+    test::FakeBackendTokens tokens;
+    SystemClock clock;
+    BackendClient backend(connections, tokens, clock);
+    const nlohmann::json amount = {
+        {"value", "93.71"},
+        {"documentGuid", "src-1"},
+        {"customField",
+         {{"customFieldId", 3}, {"customFieldName", "Amount"}, {"customFieldTypeENumber", 0}}}};
+    peer.setScenario(
+        {{"data",
+          {{"documents",
+            {{"src-1",
+              {{"documentGuid", "src-1"},
+               {"documentLibraryGuid", "lib-1"},
+               {"documentName", "Invoice 7.docx"},
+               {"originalFilename", "Invoice 7.docx"},
+               {"customFieldValues", {amount}}}}}},
+           {"completeDocumentTypes",
+            {{"src-1",
+              {{"documentTypeId", 7}, {"name", "Invoice"}, {"isAiDetectionEnabled", true}}}}}}}});
+    auto repository = std::make_shared<test::FakeRepository>("lib-1", "T1");
+    QTemporaryDir dir;
+    QFile pdf(dir.filePath("Invoice 7.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write("%PDF-1.4\n");
+    pdf.close();
+    FileManagerFile source;
+    source.id = "src-1";
+    source.name = "Invoice 7.docx";
+    FileManagerFile uploaded;
+    uploaded.id = "pdf-1";
+    uploaded.name = "Invoice 7.pdf";
+
+    test::runTask(carryPdfMetadata(backend, repository, source, uploaded, pdf.fileName()));
+    const nlohmann::json stored = peer.assignments();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]["documentTypeId"], 7);
+    EXPECT_EQ(stored[0]["customFields"], nlohmann::json({{{"key", "3"}, {"value", "93.71"}}}));
+    EXPECT_EQ(stored[0].dump().find("src-1"), std::string::npos) << stored[0].dump();
+    EXPECT_NE(stored[0].dump().find("pdf-1"), std::string::npos) << stored[0].dump();
+    const nlohmann::json trainings = peer.trainings();
+    ASSERT_EQ(trainings.size(), 1u);
+    EXPECT_EQ(trainings[0]["documentId"], "pdf-1");
+    EXPECT_EQ(trainings[0]["fileName"], "Invoice 7.pdf");
+
+    source.id = "untyped";
+    test::runTask(carryPdfMetadata(backend, repository, source, uploaded, pdf.fileName()));
+    EXPECT_EQ(peer.assignments().size(), 1u);
 }
