@@ -92,6 +92,13 @@ int dialogWindowMargin(int windowWidth) {
     return checkIsMobileWidth(windowWidth) ? 10 : 20;
 }
 
+QWidget* dialogHost(QWidget* context) {
+    QWidget* host = context ? context->window() : nullptr;
+    while (host && qobject_cast<QDialog*>(host) && host->parentWidget())
+        host = host->parentWidget()->window();
+    return host;
+}
+
 CorvantaDialog::CorvantaDialog(QWidget* title, QWidget* content,
                                std::vector<CorvantaDialogAction> actions,
                                CorvantaDialogOptions options, QWidget* parent)
@@ -99,7 +106,10 @@ CorvantaDialog::CorvantaDialog(QWidget* title, QWidget* content,
     setObjectName(QStringLiteral("corvantaDialog"));
     const double spacing = options.spacing;
     auto* column = new QVBoxLayout(this);
-    column->setSizeConstraint(QLayout::SetMinimumSize);
+    // The default constraint keeps a minimum width or height its maker set (wider management
+    // dialogs) and takes the content's minimum only for the sides left unset; a fixed
+    // minimum-size constraint would overwrite them with the content's, often much narrower.
+    column->setSizeConstraint(QLayout::SetDefaultConstraint);
     const QMarginsF padding =
         options.padding.value_or(QMarginsF(spacing, spacing, spacing, spacing));
     column->setContentsMargins(padding.toMargins());
@@ -179,10 +189,16 @@ CorvantaDialog::CorvantaDialog(QWidget* title, QWidget* content,
 void CorvantaDialog::showEvent(QShowEvent* event) {
     if (auto* close = findChild<CVButton*>(QStringLiteral("dialogClose")))
         close->setColor(cvThemeOf(this).onSurface());
-    if (QWidget* window = parentWidget() ? parentWidget()->window() : nullptr) {
+    // Bounded by the program's window, not by a dialog it was opened from: a dialog over a
+    // narrower dialog still gets its own width.
+    if (QWidget* window = dialogHost(parentWidget())) {
         const int margin = dialogWindowMargin(window->width());
-        setMaximumSize(std::max(100, window->width() - 2 * margin),
-                       std::max(100, window->height() - 2 * margin));
+        const QSize most(std::max(100, window->width() - 2 * margin),
+                         std::max(100, window->height() - 2 * margin));
+        setMaximumSize(most);
+        // A set minimum larger than the window leaves gives way to it.
+        if (minimumWidth() > most.width() || minimumHeight() > most.height())
+            setMinimumSize(minimumSize().boundedTo(most));
     }
     QDialog::showEvent(event);
 }

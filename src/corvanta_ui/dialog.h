@@ -61,6 +61,9 @@ private:
 
 // The margin between a dialog's surface and the window edge: 10 on narrow windows, else 20.
 int dialogWindowMargin(int windowWidth);
+// The window a dialog opened over `context` belongs to: the program's window, also when
+// `context` lies in another dialog. A dialog is never larger than this window.
+QWidget* dialogHost(QWidget* context);
 
 struct ConfirmOptions {
     std::optional<char16_t> cancelIcon;

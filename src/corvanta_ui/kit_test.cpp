@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -329,6 +330,52 @@ TEST(ConfirmDialog, MouseClickResumesTheWaitingCaller) {
     QTimer::singleShot(0, ok,
                        [ok] { QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center()); });
     EXPECT_TRUE(test::waitUntil([&] { return alerted; }, 3000));
+}
+
+// A dialog opened over a window of the program's smallest size, directly or from a narrow
+// dialog, is at least as large as the minimum its maker set and what its content needs.
+TEST(CorvantaDialogSize, KeepsItsSetMinimumAndItsContentsMinimum) {
+    struct Case {
+        const char* name;
+        QSize setMinimum;  // an empty dimension: none set
+        int contentWidth;  // the content's own minimum width
+        bool fromDialog;   // opened from a dialog narrower than its minimum
+    };
+    for (const Case& c :
+         {Case{"width set", QSize(600, 0), 0, false}, Case{"both set", QSize(900, 560), 0, false},
+          Case{"content wider", QSize(300, 0), 500, false},
+          Case{"from a dialog", QSize(600, 0), 0, true}}) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(950, 768);
+        window.show();
+        QWidget* over = &window;
+        if (c.fromDialog) {
+            over =
+                new CorvantaDialog(nullptr, new QLabel(QStringLiteral("outer")), {}, {}, &window);
+            over->resize(300, 300);
+            over->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(over));
+        }
+        auto* content = new QLabel(QStringLiteral("short"));
+        if (c.contentWidth > 0) content->setMinimumWidth(c.contentWidth);
+        CorvantaDialogAction ok;
+        ok.title = QStringLiteral("Ok");
+        ok.onPressed = [] {};
+        auto* dialog =
+            new CorvantaDialog(new QLabel(QStringLiteral("Title")), content, {ok}, {}, over);
+        if (c.setMinimum.width() > 0) dialog->setMinimumWidth(c.setMinimum.width());
+        if (c.setMinimum.height() > 0) dialog->setMinimumHeight(c.setMinimum.height());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        EXPECT_GE(dialog->width(), c.setMinimum.width());
+        EXPECT_GE(dialog->height(), c.setMinimum.height());
+        EXPECT_GE(dialog->width(), dialog->layout()->minimumSize().width());
+        EXPECT_GE(dialog->height(), dialog->layout()->minimumSize().height());
+        EXPECT_GE(content->width(), c.contentWidth);
+        dialog->close();
+    }
 }
 
 TEST(Branding, PartnerMarkerBesideTheProgram) {

@@ -104,6 +104,12 @@ protected:
         const qsizetype from = at + 16;
         return out.mid(from, out.indexOf(u'"', from) - from);
     }
+    // Whether the shown dialog named `name` is at least `width` pixels wide on the screen (its
+    // set minimum, not squeezed to its content).
+    bool atLeastWide(const QString& name, int width) {
+        const auto dialog = shown(QStringLiteral("dialog"), name);
+        return dialog && dialog->rect.width() >= width;
+    }
     // Presses an open dialog's button named `name`.
     bool pressInDialog(const QString& name, std::chrono::milliseconds deadline = 30s) {
         std::optional<QPoint> at;
@@ -120,6 +126,7 @@ TEST_F(RealInputDocumentTypesTest, DocumentTypeFromTheGalleryIsListedAfterAResta
     ASSERT_TRUE(openFromAccountMenu(kManageTypes)) << screenText();
     for (const char* seeded : {"Contract", "Invoice", "Project report", "Receipt"})
         ASSERT_TRUE(waitRow(kManageTypes, QString::fromUtf8(seeded))) << seeded << screenText();
+    EXPECT_TRUE(atLeastWide(kManageTypes, 700)) << screenText();
     picture(QStringLiteral("walk-1-manage-document-types"));
 
     ASSERT_TRUE(
@@ -226,6 +233,7 @@ TEST_F(RealInputDocumentTypesTest, TagsAreListedAndOpenInTheirEditor) {
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     ASSERT_TRUE(openFromAccountMenu(QStringLiteral("Manage tags"))) << screenText();
     ASSERT_TRUE(waitRow(QStringLiteral("Manage tags"), QStringLiteral("Customer"))) << screenText();
+    EXPECT_TRUE(atLeastWide(QStringLiteral("Manage tags"), 600)) << screenText();
     picture(QStringLiteral("walk-8-manage-tags"));
     // A new tag: its name typed, its kind chosen by typing into the closed choice.
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Create tag"))) << screenText();
@@ -237,6 +245,7 @@ TEST_F(RealInputDocumentTypesTest, TagsAreListedAndOpenInTheirEditor) {
     input().type(QStringLiteral("S"));
     ASSERT_TRUE(shown(QStringLiteral("combo box"), QStringLiteral("Selection"))) << screenText();
     ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Add option"))) << screenText();
+    EXPECT_TRUE(atLeastWide(QStringLiteral("Create tag"), 600)) << screenText();
     picture(QStringLiteral("walk-9-new-select-tag"));
     ASSERT_TRUE(pressInDialog(QStringLiteral("Cancel"))) << screenText();
     ASSERT_TRUE(waitFor([&] {

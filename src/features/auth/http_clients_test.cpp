@@ -81,6 +81,9 @@ TEST_F(HttpClientsTest, BackendTokenLinkGivesTheTokenAndRefreshesOnceForRefusals
     EXPECT_FALSE(link.tokenExpired(connection.tenantId));
     auth().tokenExpiries.insert(connection.tenantId, QDateTime::currentDateTime().addSecs(-5));
     EXPECT_TRUE(link.tokenExpired(connection.tenantId));
+    // Valid again, so that nothing else of the program refreshes it on its own meanwhile.
+    auth().tokenExpiries.insert(connection.tenantId, QDateTime::currentDateTime().addSecs(3600));
+    EXPECT_EQ(runTask(link.authorization(connection.tenantId)), QStringLiteral("Bearer ") + token);
 
     // Two operations refused with the same token: one refresh serves both.
     const int refreshesBefore = peer->tokenRequests("refresh_token");

@@ -1,7 +1,6 @@
 #include "features/document_types_management/widgets/dialog_parts.h"
 
 #include <QAbstractButton>
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -57,13 +56,6 @@ QWidget* infoCheckRow(QAbstractButton* box, const QString& tooltip, QWidget* par
     }
     layout->addStretch();
     return row;
-}
-
-QWidget* dialogHost(QWidget* context) {
-    QWidget* host = context ? context->window() : nullptr;
-    while (host && qobject_cast<QDialog*>(host) && host->parentWidget())
-        host = host->parentWidget()->window();
-    return host;
 }
 
 QCoro::Task<int> openModal(QWidget* context, CorvantaDialog* dialog) {

@@ -23,9 +23,6 @@ CorvantaDialogAction closingAction(const QString& title, ButtonType type, const 
 QWidget* titleWithClose(const QString& heading, DialogSlot shown);
 // A check box or radio button with an information mark carrying `tooltip` (none when empty).
 QWidget* infoCheckRow(QAbstractButton* box, const QString& tooltip, QWidget* parent);
-// The window a dialog opened over `context` belongs to: the program's window, also when
-// `context` lies in another dialog (a dialog is never larger than the window it belongs to).
-QWidget* dialogHost(QWidget* context);
 // Opens the dialog modally over `context` (deleted when closed) and completes with its code.
 QCoro::Task<int> openModal(QWidget* context, CorvantaDialog* dialog);
 

@@ -2,6 +2,7 @@
 // tag editor by kind of tag, the folder browser's mends, and the lists against the backend peer.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +31,7 @@
 #include "features/file_manager/utils/file_picker.h"
 #include "features/file_manager/widget/search/search_dropdowns.h"
 #include "features/permissions/permission_cubit.h"
+#include "features/tags_management/widgets/all_tags_dialog.h"
 #include "features/tags_management/widgets/all_tags_list.h"
 #include "features/tags_management/widgets/edit_tag/edit_tag_dialog.h"
 #include "support/backend_client_peer_test.h"
@@ -793,5 +796,100 @@ TEST(TagOptionsScreens, RemoveTakesTheFieldOutOfTheType) {
         EXPECT_FALSE(shownDialogNamed(QStringLiteral("Paid"))) << kind;
         ASSERT_EQ(cubit.state().documentType.customFields.size(), 1u) << kind;
         EXPECT_EQ(cubit.state().documentType.customFields[0].customField.customFieldId, 11) << kind;
+    }
+}
+
+// Each management dialog opened over a window of the program's smallest size (as on the
+// end-to-end screen) is at least as wide and high as the minimum it sets, also when opened from
+// inside another dialog.
+TEST_F(DocumentTypeListsTest, DialogsKeepTheirMinimumSizeOverTheWindow) {
+    QWidget window;
+    window.resize(950, 768);
+    window.show();
+    auto select = BackEndcustomFieldResult();
+    select.customFieldName = "Status";
+    select.typeNumber = 7;  // a selection
+    select.docLibId = "lib-1";
+    select.dropdownItems = std::vector<BackEndCustomFieldSelectionItem>{
+        {"Open", QString("FF2E7D32"), 0, 1, {}}, {"Done", QString("FF1565C0"), 1, 2, {}}};
+    DocumentTypeEditCubit cubit(storedInvoice(), {}, clock);
+    struct Case {
+        const char* name;
+        std::function<CorvantaDialog*(QWidget* context)> make;
+        QSize minimum;
+    };
+    const std::vector<Case> cases{
+        {"all tags",
+         [&](QWidget* over) {
+             return makeAllTagsDialog(over, services, {},
+                                      std::make_shared<std::optional<BackEndcustomFieldResult>>());
+         },
+         {600, 0}},
+        {"tag editor",
+         [&](QWidget* over) {
+             EditTagDialogOptions options;
+             options.customField = select;
+             return makeEditTagDialog(over, services, options,
+                                      std::make_shared<std::optional<BackEndcustomFieldResult>>());
+         },
+         {600, 420}},
+        {"document types",
+         [&](QWidget* over) {
+             return makeDocumentTypesSettingsDialog(over, services, std::nullopt);
+         },
+         {700, 0}},
+        {"document type editor",
+         [&](QWidget* over) {
+             return makeDocumentTypeEditDialog(
+                 over, services, storedInvoice(), {},
+                 std::make_shared<std::optional<BackEndDocumentTypeResult>>());
+         },
+         {900, 560}},
+        {"tag options",
+         [&](QWidget* over) {
+             return makeTagOptionsDialog(over, cubit, storedInvoice().customFields[0], {}, {});
+         },
+         {520, 380}},
+    };
+    for (const bool nested : {false, true}) {
+        QPointer<CorvantaDialog> outer;
+        QWidget* context = &window;
+        if (nested) {
+            // Opened from a widget inside the tags list, as the tag editor is.
+            outer = makeAllTagsDialog(&window, services, {},
+                                      std::make_shared<std::optional<BackEndcustomFieldResult>>());
+            outer->setAttribute(Qt::WA_DeleteOnClose);
+            outer->open();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(outer));
+            context = outer->header();
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (nested ? " (from a dialog)" : ""));
+            QPointer<CorvantaDialog> dialog = c.make(context);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->open();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            settleScreens();
+            EXPECT_GE(dialog->width(), c.minimum.width());
+            EXPECT_GE(dialog->height(), c.minimum.height());
+            EXPECT_LE(dialog->width(), window.width());
+            if (!nested && QLatin1String(c.name) == QLatin1String("tag editor")) {
+                EXPECT_TRUE(dialog->grab().save(screen("tag_editor_over_window")));
+                // The option rows are listed by name in the accessibility tree.
+                auto* options = dialog->findChild<SelectOptions*>();
+                ASSERT_TRUE(options);
+                QAccessibleInterface* list = QAccessible::queryAccessibleInterface(options->list());
+                ASSERT_TRUE(list);
+                QStringList rows;
+                for (int i = 0; i < list->childCount(); ++i)
+                    if (QAccessibleInterface* row = list->child(i))
+                        rows << row->text(QAccessible::Name);
+                EXPECT_EQ(rows, (QStringList{"1 Open", "2 Done"}));
+            }
+            dialog->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        if (outer) outer->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

@@ -145,6 +145,8 @@ struct ItemActionsServices {
     ExternalDocumentNotices* notices = nullptr;
     // None, or without a smart-upload dialog: smart upload is not offered.
     const ConversionServices* conversion = nullptr;
+    // The open, choose-folder and save dialogs of uploads and downloads; none: the platform's.
+    FilePicker* picker = nullptr;
 };
 
 // The file manager's item actions that the toolbar, the context menus and the keys run: the

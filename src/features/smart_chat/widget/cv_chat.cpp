@@ -15,6 +15,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstdlib>
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/button.h"
@@ -33,8 +34,24 @@ constexpr int kCvChatDateHeader = 22;
 constexpr int kCvChatNameLine = 16;
 constexpr int kCvChatNoteLine = 16;
 constexpr qint64 kCvChatDateGapMs = 900000;
+constexpr qint64 kCvChatGroupGapMs = 60000;
+// The space between two bubbles of one run.
+constexpr int kCvChatGroupGap = 1;
 
 }  // namespace
+
+bool cvChatSameGroup(const CvChatMessage& earlier, const CvChatMessage& later) {
+    // Messages without a time (stored before times were kept) never join a run.
+    if (earlier.createdAt == 0 || later.createdAt == 0) return false;
+    return earlier.authorId == later.authorId &&
+           std::abs(later.createdAt - earlier.createdAt) < kCvChatGroupGapMs;
+}
+
+CvChatGroupPlace cvChatGroupPlace(const CvChatMessage* before, const CvChatMessage& message,
+                                  const CvChatMessage* after) {
+    return {!before || !cvChatSameGroup(*before, message),
+            !after || !cvChatSameGroup(message, *after)};
+}
 
 // ---- ChatMarkdownDocument
 
@@ -74,9 +91,19 @@ QVariant CvChatModel::data(const QModelIndex& index, int role) const {
             const qint64 before = messages_[index.row() - 1].createdAt;
             return before == 0 || m.createdAt - before > kCvChatDateGapMs;
         }
+        case GroupFirstRole:
+            return groupPlace(index.row()).first;
+        case GroupLastRole:
+            return groupPlace(index.row()).last;
         default:
             return {};
     }
+}
+
+CvChatGroupPlace CvChatModel::groupPlace(int row) const {
+    const int count = int(messages_.size());
+    return cvChatGroupPlace(row > 0 ? &messages_[row - 1] : nullptr, messages_[row],
+                            row + 1 < count ? &messages_[row + 1] : nullptr);
 }
 
 void CvChatModel::setMessages(std::vector<CvChatMessage> next, const QString& currentUserId) {
@@ -90,10 +117,14 @@ void CvChatModel::setMessages(std::vector<CvChatMessage> next, const QString& cu
         messages_ = std::move(next);
         cache_.resize(messages_.size());
         endInsertRows();
+        // The row before may now be inside a run: no avatar, less space below.
+        if (old > 0) Q_EMIT dataChanged(index(int(old) - 1), index(int(old) - 1));
     } else if (sameUser && next.size() == old && common + 1 == old) {
         messages_ = std::move(next);
         cache_[old - 1] = {};
-        Q_EMIT dataChanged(index(int(old) - 1), index(int(old) - 1));
+        // The row before belongs to the same run or not anymore when the newest one's time or
+        // author changed.
+        Q_EMIT dataChanged(index(std::max(0, int(old) - 2)), index(int(old) - 1));
     } else if (!(sameUser && common == old && next.size() == old)) {
         beginResetModel();
         messages_ = std::move(next);
@@ -130,9 +161,10 @@ int CvChatDelegate::bubbleWidth(const QRect& row) const {
 QRect CvChatDelegate::bubbleRect(const QRect& row, const QModelIndex& index) const {
     const CvChatMessage& m = model_.at(index.row());
     const bool mine = index.data(CvChatModel::MineRole).toBool();
-    const int top = row.top() + kCvChatMargin / 2 +
+    const bool first = index.data(CvChatModel::GroupFirstRole).toBool();
+    const int top = row.top() + (first ? kCvChatMargin / 2 : kCvChatGroupGap) +
                     (index.data(CvChatModel::DateHeaderRole).toBool() ? kCvChatDateHeader : 0) +
-                    (showUserNames && !mine ? kCvChatNameLine : 0);
+                    (showUserNames && !mine && first ? kCvChatNameLine : 0);
     const int maxText = bubbleWidth(row) - 2 * kCvChatPadding;
     QSize text;
     if (m.kind == CvChatMessage::Kind::markdown) {
@@ -158,7 +190,9 @@ QSize CvChatDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelI
     const QRect row(0, 0, std::max(200, view_->width() - 20), 0);
     const QRect bubble = bubbleRect(row, index);
     const int note = model_.at(index.row()).note.isEmpty() ? 0 : kCvChatNoteLine;
-    return QSize(option.rect.width(), bubble.bottom() + 1 + note + kCvChatMargin / 2);
+    const bool last = index.data(CvChatModel::GroupLastRole).toBool();
+    return QSize(option.rect.width(),
+                 bubble.bottom() + 1 + note + (last ? kCvChatMargin / 2 : kCvChatGroupGap));
 }
 
 void CvChatDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -177,13 +211,13 @@ void CvChatDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
             QLocale().toString(QDateTime::fromMSecsSinceEpoch(m.createdAt), QLocale::ShortFormat));
     }
     const QRect bubble = bubbleRect(option.rect, index);
-    if (showUserNames && !mine) {
+    if (showUserNames && !mine && index.data(CvChatModel::GroupFirstRole).toBool()) {
         painter->setPen(theme.hint);
         painter->drawText(QRect(bubble.left(), bubble.top() - kCvChatNameLine, bubble.width() + 200,
                                 kCvChatNameLine),
                           Qt::AlignLeft | Qt::AlignVCenter, m.authorName);
     }
-    if (!mine && botAvatar) {
+    if (!mine && botAvatar && index.data(CvChatModel::GroupLastRole).toBool()) {
         const QRect avatar(option.rect.left() + kCvChatMargin, bubble.bottom() - kCvChatAvatar + 1,
                            kCvChatAvatar, kCvChatAvatar);
         painter->setPen(Qt::NoPen);

@@ -39,6 +39,21 @@ struct CvChatMessage {
     bool operator==(const CvChatMessage&) const = default;
 };
 
+// Where a message stands in a run of one author's messages, each less than a minute after the
+// one before: the author's name shows over the first of the run, the avatar beside the last, and
+// the bubbles of a run sit close together.
+struct CvChatGroupPlace {
+    bool first = true;
+    bool last = true;
+    bool operator==(const CvChatGroupPlace&) const = default;
+};
+// Whether `later` continues the run of `earlier`: the same author and both times known and less
+// than a minute apart.
+bool cvChatSameGroup(const CvChatMessage& earlier, const CvChatMessage& later);
+// The place of `message` between its neighbours in the oldest-first list (null: none).
+CvChatGroupPlace cvChatGroupPlace(const CvChatMessage* before, const CvChatMessage& message,
+                                  const CvChatMessage* after);
+
 // A Markdown text as the chat shows it: no HTML, nothing loaded from anywhere (images stay
 // empty), links only handed to the chat's link handler.
 class ChatMarkdownDocument : public QTextDocument {
@@ -53,17 +68,25 @@ protected:
 // The rows of the chat view, oldest first.
 class CvChatModel : public QAbstractListModel {
 public:
-    enum Roles { MessageRole = Qt::UserRole + 1, MineRole, DateHeaderRole };
+    enum Roles {
+        MessageRole = Qt::UserRole + 1,
+        MineRole,
+        DateHeaderRole,
+        GroupFirstRole,
+        GroupLastRole
+    };
     using QAbstractListModel::QAbstractListModel;
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    // Emits the smallest change: the newest row changed, rows appended, or a reset.
+    // Emits the smallest change: the newest rows changed, rows appended, or a reset.
     void setMessages(std::vector<CvChatMessage> oldestFirst, const QString& currentUserId);
     const CvChatMessage& at(int row) const { return messages_[row]; }
     // The laid-out Markdown of a row at a width (cached per row).
     QTextDocument* document(int row, int width, const QFont& font) const;
 
 private:
+    CvChatGroupPlace groupPlace(int row) const;
+
     std::vector<CvChatMessage> messages_;
     QString currentUserId_;
     struct Cached {

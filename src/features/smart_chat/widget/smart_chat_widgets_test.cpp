@@ -350,4 +350,74 @@ TEST_F(SmartChatScreens, GroupedPanelAndNarrowDrawer) {
     EXPECT_TRUE(cubit->state().selectedChatId.has_value());
 }
 
+// One author's messages less than a minute apart form a run: the name over its first bubble,
+// the avatar beside its last, and the bubbles close together.
+TEST(CvChatGroups, OneAuthorsMessagesLessThanAMinuteApartFormARun) {
+    const auto message = [](const char* author, qint64 at) {
+        CvChatMessage m;
+        m.authorId = QString::fromUtf8(author);
+        m.authorName = m.authorId;
+        m.createdAt = at;
+        m.text = QStringLiteral("hello");
+        return m;
+    };
+    constexpr qint64 base = 1'700'000'000'000;
+    struct Case {
+        const char* what;
+        CvChatMessage earlier, later;
+        bool grouped;
+    };
+    const Case cases[] = {
+        {"same author, 59.999 s", message("ben", base), message("ben", base + 59'999), true},
+        {"same author, same time", message("ben", base), message("ben", base), true},
+        {"same author, exactly a minute", message("ben", base), message("ben", base + 60'000),
+         false},
+        {"same author, an hour", message("ben", base), message("ben", base + 3'600'000), false},
+        {"another author, 1 s", message("ben", base), message("ann", base + 1'000), false},
+        {"earlier without a time", message("ben", 0), message("ben", base), false},
+        {"later without a time", message("ben", base), message("ben", 0), false},
+        {"both without a time", message("ben", 0), message("ben", 0), false},
+        {"out of order, 10 s", message("ben", base + 10'000), message("ben", base), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cvChatSameGroup(c.earlier, c.later), c.grouped) << c.what;
+
+    // Ben twice within a minute, then Ann, then Ben again after two minutes.
+    const std::vector<CvChatMessage> oldestFirst = {
+        message("ben", base), message("ben", base + 30'000), message("ann", base + 40'000),
+        message("ben", base + 160'000)};
+    const std::vector<CvChatGroupPlace> places = {
+        {true, false}, {false, true}, {true, true}, {true, true}};
+    for (size_t i = 0; i < oldestFirst.size(); ++i)
+        EXPECT_EQ(cvChatGroupPlace(i > 0 ? &oldestFirst[i - 1] : nullptr, oldestFirst[i],
+                                   i + 1 < oldestFirst.size() ? &oldestFirst[i + 1] : nullptr),
+                  places[i])
+            << i;
+
+    // Drawn: the run's second bubble has no name line and sits closer, and appending a message
+    // to a run takes the avatar from the row before.
+    test::FakeClock groupClock;
+    CvChatOptions options;
+    options.currentUserId = QStringLiteral("me");
+    options.showUserNames = true;
+    CvChat chat(options, groupClock);
+    chat.resize(600, 500);
+    chat.setMessages({oldestFirst[1], oldestFirst[0]});
+    CvChatModel* model = chat.model();
+    QStyleOptionViewItem item;
+    item.rect = QRect(0, 0, 600, 0);
+    auto* delegate = chat.view()->itemDelegate();
+    const int firstHeight = delegate->sizeHint(item, model->index(0)).height();
+    const int secondHeight = delegate->sizeHint(item, model->index(1)).height();
+    EXPECT_LT(secondHeight, firstHeight);
+    EXPECT_TRUE(model->index(1).data(CvChatModel::GroupLastRole).toBool());
+    int changedRow = -1;
+    QObject::connect(model, &QAbstractItemModel::dataChanged,
+                     [&changedRow](const QModelIndex& from) { changedRow = from.row(); });
+    CvChatMessage third = message("ben", base + 45'000);
+    chat.setMessages({third, oldestFirst[1], oldestFirst[0]});
+    EXPECT_EQ(changedRow, 1);
+    EXPECT_FALSE(model->index(1).data(CvChatModel::GroupLastRole).toBool());
+    EXPECT_TRUE(model->index(2).data(CvChatModel::GroupLastRole).toBool());
+}
+
 }  // namespace

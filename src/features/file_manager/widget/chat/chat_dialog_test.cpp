@@ -88,6 +88,9 @@ TEST_F(ChatScreens, HistoryPushesSendingAndAFailedMessage) {
     EXPECT_TRUE(chat->chat()->model()->at(3).note.contains(tr("common.failed")));
     EXPECT_TRUE(chat->chat()->model()->at(3).noteIsError);
     EXPECT_EQ(chat->chat()->model()->at(1).authorName, "ben@x.test");
+    // Ben's two messages came seconds apart: one run, his name over the first bubble only.
+    EXPECT_TRUE(chat->chat()->model()->index(0).data(CvChatModel::GroupFirstRole).toBool());
+    EXPECT_FALSE(chat->chat()->model()->index(1).data(CvChatModel::GroupFirstRole).toBool());
     EXPECT_FALSE(chat->chat()->model()->index(1).data(CvChatModel::MineRole).toBool());
     EXPECT_TRUE(chat->chat()->model()->index(3).data(CvChatModel::MineRole).toBool());
     peer.setScenario(json::object());

@@ -308,14 +308,17 @@ QString initialsOf(const FileUser* user) {
     return avatarTextOf(user ? std::optional<FileUser>(*user) : std::nullopt).initials;
 }
 
-void drawAvatar(QPainter& p, FontCache& fonts, QHash<QString, QPixmap>& pictures,
-                const QPoint& centre, int radius, const QString& initials, const QColor& background,
-                const QColor& foreground) {
+namespace {
+
+// A circle of `radius` around `centre`, drawn once per key into `pictures` by `draw` (given a
+// painter with antialiasing on and the circle's rectangle) and copied after that.
+template <typename Draw>
+void drawCachedCircle(QPainter& p, QHash<QString, QPixmap>& pictures, const QPoint& centre,
+                      int radius, const QString& key, Draw&& draw) {
     const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    const QString key = initials + QLatin1Char('|') + QString::number(radius) + QLatin1Char('|') +
-                        background.name(QColor::HexArgb) + foreground.name(QColor::HexArgb) +
-                        QLatin1Char('|') + QString::number(ratio);
-    auto it = pictures.find(key);
+    const QString fullKey = key + QLatin1Char('|') + QString::number(radius) + QLatin1Char('|') +
+                            QString::number(ratio);
+    auto it = pictures.find(fullKey);
     if (it == pictures.end()) {
         if (pictures.size() > 512) pictures.clear();
         QPixmap picture(QSize(2 * radius, 2 * radius) * ratio);
@@ -323,46 +326,45 @@ void drawAvatar(QPainter& p, FontCache& fonts, QHash<QString, QPixmap>& pictures
         picture.fill(Qt::transparent);
         QPainter q(&picture);
         q.setRenderHint(QPainter::Antialiasing);
-        q.setPen(Qt::NoPen);
-        q.setBrush(background);
-        const QRect circle(0, 0, 2 * radius, 2 * radius);
-        q.drawEllipse(circle);
-        q.setFont(fonts.font(std::max(9, radius * 2 / 3), true));
-        q.setPen(foreground);
-        q.drawText(circle, Qt::AlignCenter | Qt::TextSingleLine, initials);
+        draw(q, QRectF(0, 0, 2 * radius, 2 * radius));
         q.end();
-        it = pictures.insert(key, picture);
+        it = pictures.insert(fullKey, picture);
     }
     p.drawPixmap(QPoint(centre.x() - radius, centre.y() - radius), *it);
 }
 
+}  // namespace
+
+void drawAvatar(QPainter& p, FontCache& fonts, QHash<QString, QPixmap>& pictures,
+                const QPoint& centre, int radius, const QString& initials, const QColor& background,
+                const QColor& foreground) {
+    const QString key = initials + QLatin1Char('|') + background.name(QColor::HexArgb) +
+                        foreground.name(QColor::HexArgb);
+    drawCachedCircle(p, pictures, centre, radius, key, [&](QPainter& q, const QRectF& circle) {
+        q.setPen(Qt::NoPen);
+        q.setBrush(background);
+        q.drawEllipse(circle);
+        q.setFont(fonts.font(std::max(9, radius * 2 / 3), true));
+        q.setPen(foreground);
+        q.drawText(circle, Qt::AlignCenter | Qt::TextSingleLine, initials);
+    });
+}
+
 void drawAvatarPhoto(QPainter& p, QHash<QString, QPixmap>& pictures, const QPoint& centre,
                      int radius, const QString& photoKey, const QImage& photo) {
-    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    const QString key = QStringLiteral("photo|") + photoKey + QLatin1Char('|') +
-                        QString::number(radius) + QLatin1Char('|') + QString::number(ratio);
-    auto it = pictures.find(key);
-    if (it == pictures.end()) {
-        if (pictures.size() > 512) pictures.clear();
-        QPixmap picture(QSize(2 * radius, 2 * radius) * ratio);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        QPainter q(&picture);
-        q.setRenderHint(QPainter::Antialiasing);
-        q.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRectF circle(0, 0, 2 * radius, 2 * radius);
-        QPainterPath clip;
-        clip.addEllipse(circle);
-        q.setClipPath(clip);
-        // Filled and centred, as the avatar widgets show it.
-        const QSizeF size =
-            QSizeF(photo.size()).scaled(circle.size(), Qt::KeepAspectRatioByExpanding);
-        q.drawImage(QRectF(circle.center() - QPointF(size.width(), size.height()) / 2, size),
-                    photo);
-        q.end();
-        it = pictures.insert(key, picture);
-    }
-    p.drawPixmap(QPoint(centre.x() - radius, centre.y() - radius), *it);
+    drawCachedCircle(
+        p, pictures, centre, radius, QStringLiteral("photo|") + photoKey,
+        [&](QPainter& q, const QRectF& circle) {
+            q.setRenderHint(QPainter::SmoothPixmapTransform);
+            QPainterPath clip;
+            clip.addEllipse(circle);
+            q.setClipPath(clip);
+            // Filled and centred, as the avatar widgets show it.
+            const QSizeF size =
+                QSizeF(photo.size()).scaled(circle.size(), Qt::KeepAspectRatioByExpanding);
+            q.drawImage(QRectF(circle.center() - QPointF(size.width(), size.height()) / 2, size),
+                        photo);
+        });
 }
 
 }  // namespace corvanta::listing_paint

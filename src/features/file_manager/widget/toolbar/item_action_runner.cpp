@@ -17,17 +17,18 @@ using file_manager::ItemAction;
 
 namespace {
 
-// The platform's file dialog, then the upload dialog for the chosen paths.
+// The file dialog, then the upload dialog for the chosen paths. `picker` none: the platform's.
 QCoro::Task<void> pickAndUploadItems(FileUploadTargets targets,
                                      std::shared_ptr<FileManagerCubit> tab,
-                                     QPointer<QWidget> screen, bool folder) {
-    FileDialogPicker picker(screen);
+                                     QPointer<QWidget> screen, bool folder, FilePicker* picker) {
+    FileDialogPicker platform(screen);
+    FilePicker& dialogs = picker ? *picker : platform;
     QStringList paths;
     if (folder) {
-        const auto chosen = co_await picker.pickFolder();
+        const auto chosen = co_await dialogs.pickFolder();
         if (chosen) paths << *chosen;
     } else {
-        paths = co_await picker.pickFiles(true);
+        paths = co_await dialogs.pickFiles(true);
     }
     if (paths.isEmpty() || !screen) co_return;
     co_await showFileUploadDialog(targets, std::move(tab), std::move(paths), {}, screen);
@@ -37,8 +38,9 @@ QCoro::Task<void> pickAndDownloadItems(const ItemActions& actions,
                                        std::vector<FileManagerFile> files,
                                        std::shared_ptr<IFileManagerRepository> repository,
                                        QPointer<QWidget> screen) {
-    FileDialogPicker picker(screen);
-    co_await actions.download(picker, std::move(files), std::move(repository));
+    FileDialogPicker platform(screen);
+    FilePicker* picker = actions.services().picker;
+    co_await actions.download(picker ? *picker : platform, std::move(files), std::move(repository));
 }
 
 // The entries that open a dialog or a picker of the file manager or start a transfer.
@@ -69,7 +71,8 @@ void runItemAction(const ItemActions& actions, const ItemActionCall& call) {
         case ItemAction::uploadDirectory:
             pickAndUploadItems(
                 FileUploadTargets{services.uploads, services.transfers, services.fileExists},
-                call.tab, call.screen, request.action == ItemAction::uploadDirectory);
+                call.tab, call.screen, request.action == ItemAction::uploadDirectory,
+                services.picker);
             return;
         case ItemAction::open:
             if (!request.files.empty()) actions.open(request.files.front(), call.tab);

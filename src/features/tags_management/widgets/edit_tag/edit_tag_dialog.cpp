@@ -368,6 +368,12 @@ void SelectOptions::redraw() {
         auto* widget =
             new SelectItem(items[i], enabled, static_cast<int>(i), items[i].text.isEmpty(), list_);
         row->setSizeHint(widget->sizeHint());
+        // The row widget's controls are not part of the list's accessibility tree: the row
+        // itself carries the option's place and name (or, while empty, what to type).
+        const QString shownName = items[i].text.isEmpty()
+                                      ? corvanta::tr("file_manager.tags_management.selection_value")
+                                      : items[i].text;
+        row->setData(Qt::AccessibleTextRole, QString::number(i + 1) + u' ' + shownName);
         list_->setItemWidget(row, widget);
         const BackEndCustomFieldSelectionItem original = items[i];
         const int position = static_cast<int>(i);

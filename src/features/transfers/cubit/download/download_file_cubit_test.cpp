@@ -4,47 +4,17 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <deque>
 #include <map>
 
 #include "features/file_manager/utils/file_manager_extensions.h"
-#include "features/file_manager/utils/file_picker.h"
 #include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
 #include "support/fake_clock.h"
 #include "support/fake_remote_storage.h"
+#include "support/scripted_picker.h"
 #include "support/test_support.h"
 
 namespace corvanta::test {
 namespace {
-
-// Answers the file dialogs from a script and records what was asked.
-class ScriptedPicker : public FilePicker {
-public:
-    std::deque<std::optional<QString>> answers;
-    QStringList asked;
-
-    QCoro::Task<QStringList> pickFiles(bool) override {
-        asked << QStringLiteral("files");
-        auto a = next();
-        co_return a ? QStringList{*a} : QStringList{};
-    }
-    QCoro::Task<std::optional<QString>> pickFolder() override {
-        asked << QStringLiteral("folder");
-        co_return next();
-    }
-    QCoro::Task<std::optional<QString>> saveFile(QString name, QString extension) override {
-        asked << QStringLiteral("save %1 %2").arg(name, extension);
-        co_return next();
-    }
-
-private:
-    std::optional<QString> next() {
-        if (answers.empty()) return std::nullopt;
-        auto a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-};
 
 class Downloads : public testing::Test {
 protected:
