@@ -241,11 +241,105 @@ private:
     mutable QList<QMetaObject::Connection> modelChanged_;
 };
 
+// Marks a widget whose pop-ups are its accessible children.
+class PopupOwnerMark : public QObject {
+public:
+    PopupOwnerMark(QWidget* widget, QAccessible::Role role) : QObject(widget), role(role) {
+        setObjectName(QString::fromLatin1(kName));
+    }
+    static constexpr const char* kName = "corvanta-accessible-popup-owner";
+    QAccessible::Role role;
+};
+
+bool isPopupWindow(const QWidget* widget) {
+    return widget->isWindow() && widget->windowType() == Qt::Popup;
+}
+
+// A widget with its open pop-ups after its own children.
+class PopupOwner : public QAccessibleWidget {
+public:
+    PopupOwner(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+
+    int childCount() const override {
+        return QAccessibleWidget::childCount() + int(openPopups().size());
+    }
+    QAccessibleInterface* child(int index) const override {
+        const int own = QAccessibleWidget::childCount();
+        if (index < own) return QAccessibleWidget::child(index);
+        const QList<QWidget*> popups = openPopups();
+        return index - own < popups.size()
+                   ? QAccessible::queryAccessibleInterface(popups.at(index - own))
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto* popup = child ? qobject_cast<QWidget*>(child->object()) : nullptr;
+        if (popup && isPopupWindow(popup)) {
+            const qsizetype at = openPopups().indexOf(popup);
+            return at < 0 ? -1 : QAccessibleWidget::childCount() + int(at);
+        }
+        return QAccessibleWidget::indexOfChild(child);
+    }
+
+private:
+    QList<QWidget*> openPopups() const {
+        QList<QWidget*> out;
+        for (QObject* object : widget()->children())
+            if (auto* popup = qobject_cast<QWidget*>(object);
+                popup && isPopupWindow(popup) && popup->isVisible())
+                out << popup;
+        return out;
+    }
+};
+
+// An owner's pop-up window: a popup menu whose parent is the owner (Qt makes a window's parent
+// the application).
+class OwnedPopup : public QAccessibleWidget {
+public:
+    explicit OwnedPopup(QWidget* widget) : QAccessibleWidget(widget, QAccessible::PopupMenu) {}
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(widget()->parentWidget());
+    }
+};
+
+// Announces a list's current entry after the list took the focus.
+class EntryOnFocus : public QObject {
+public:
+    explicit EntryOnFocus(QAbstractItemView* view) : QObject(view) {
+        setObjectName(QString::fromLatin1(kName));
+        view->installEventFilter(this);
+    }
+    static constexpr const char* kName = "corvanta-accessible-entry-on-focus";
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) {
+            // The list announces itself once the focus event is through.
+            QPointer<QAbstractItemView> view(static_cast<QAbstractItemView*>(watched));
+            QMetaObject::invokeMethod(
+                this, [view] { announce(view); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    static void announce(QAbstractItemView* view) {
+        if (!view || !QAccessible::isActive() || !view->hasFocus()) return;
+        const QModelIndex current = view->currentIndex();
+        if (!current.isValid()) return;
+        QAccessibleEvent focus(view, QAccessible::Focus);
+        focus.setChild(current.row());
+        QAccessible::updateAccessibility(&focus);
+    }
+};
+
 QAccessibleInterface* pressableFactory(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) return nullptr;
     if (PressAction* action = actionOf<PressAction>(widget))
         return new PressableWidget(widget, action->role);
+    if (PopupOwnerMark* mark = actionOf<PopupOwnerMark>(widget))
+        return new PopupOwner(widget, mark->role);
+    if (isPopupWindow(widget) && actionOf<PopupOwnerMark>(widget->parentWidget()))
+        return new OwnedPopup(widget);
     auto* view = qobject_cast<QAbstractItemView*>(widget);
     if (view && actionOf<RowPressAction>(view)) return new PressableRows(view);
     return nullptr;
@@ -270,6 +364,15 @@ void takeOver(QWidget* widget) {
 }
 
 }  // namespace
+
+void makePopupOwner(QWidget* owner, QAccessible::Role role) {
+    new PopupOwnerMark(owner, role);
+    takeOver<PopupOwner>(owner);
+}
+
+void announceEntryOnFocus(QAbstractItemView* view) {
+    if (!actionOf<EntryOnFocus>(view)) new EntryOnFocus(view);
+}
 
 void makePressable(QWidget* widget, QAccessible::Role role, std::function<void()> press) {
     new PressAction(widget, role, std::move(press));

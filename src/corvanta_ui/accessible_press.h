@@ -22,4 +22,15 @@ void makePressable(QWidget* widget, QAccessible::Role role, std::function<void()
 void makeRowsPressable(QAbstractItemView* view, std::function<void(const QModelIndex&)> press,
                        int nameColumn = -1);
 
+// Lists the widget's open pop-up windows (its children made with Qt::Popup) as its accessible
+// children, under `role`. Qt leaves pop-ups out of the application's tree, so a screen reader
+// could neither find a pop-up list nor tell where its announced entries belong; this way the
+// pop-up hangs below its field, announced as a popup menu.
+void makePopupOwner(QWidget* owner, QAccessible::Role role);
+
+// Tells screen readers the list's current entry as focused each time the list takes the focus
+// (after the list itself): a list that takes the focus with an entry already current would
+// announce only itself.
+void announceEntryOnFocus(QAbstractItemView* view);
+
 }  // namespace corvanta

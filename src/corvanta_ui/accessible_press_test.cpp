@@ -5,8 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
+
+#include "corvanta_ui/dropdown_form_field.h"
+#include "support/accessible_tree.h"
 
 namespace corvanta {
 namespace {
@@ -42,6 +50,94 @@ TEST(AccessiblePressTest, PressableWidgetsOfferRoleNameAndPressAction) {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&plain);
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->role(), QAccessible::StaticText);
+}
+
+// Records the focus announcements (their names) while it lives.
+class FocusAnnouncements {
+public:
+    FocusAnnouncements() {
+        names().clear();
+        previous_ = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+            if (event->type() != QAccessible::Focus) return;
+            if (QAccessibleInterface* face = event->accessibleInterface())
+                names() << face->text(QAccessible::Name);
+        });
+        QAccessible::setActive(true);
+    }
+    ~FocusAnnouncements() {
+        QAccessible::installUpdateHandler(previous_);
+        QAccessible::setActive(false);
+    }
+    static QStringList& names() {
+        static QStringList heard;
+        return heard;
+    }
+
+private:
+    QAccessible::UpdateHandler previous_ = nullptr;
+};
+
+// An open dropdown's list hangs below its field in the tree, as a popup menu whose entries are
+// named list items; the current entry is announced as it takes the focus and as the keys move
+// it; the closed list leaves the tree.
+TEST(AccessiblePopupTest, OpenDropdownListIsReachableNamedAndAnnounced) {
+    FocusAnnouncements heard;
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    CVDropdownButtonFormField::Options options;
+    options.label = QStringLiteral("Document type");
+    auto* field = new CVDropdownButtonFormField({{1, QStringLiteral("Invoice"), {}},
+                                                 {2, QStringLiteral("Receipt"), {}},
+                                                 {3, QStringLiteral("Contract"), {}}},
+                                                QVariant(2), options, &window);
+    column->addWidget(field);
+    window.resize(400, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QAccessibleInterface* fieldFace = QAccessible::queryAccessibleInterface(field);
+    ASSERT_NE(fieldFace, nullptr);
+    EXPECT_EQ(fieldFace->role(), QAccessible::ComboBox);
+    const int closedChildren = fieldFace->childCount();
+
+    field->openMenu();
+    QListWidget* list = field->menu();
+    ASSERT_NE(list, nullptr);
+    QWidget* popup = list->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    QTRY_VERIFY(list->hasFocus());
+
+    QAccessibleInterface* popupFace = test::accessibleFromRoot(popup);
+    ASSERT_NE(popupFace, nullptr) << "the open pop-up is below the application's root";
+    EXPECT_EQ(popupFace->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(popupFace->parent(), fieldFace);
+    EXPECT_EQ(fieldFace->child(fieldFace->indexOfChild(popupFace)), popupFace);
+    QAccessibleInterface* listFace = test::accessibleFromRoot(list);
+    ASSERT_NE(listFace, nullptr);
+    EXPECT_EQ(listFace->role(), QAccessible::List);
+    for (int i = 0; i < listFace->childCount(); ++i) {
+        QAccessibleInterface* entry = listFace->child(i);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->role(), QAccessible::ListItem);
+        EXPECT_FALSE(entry->rect().isEmpty());
+    }
+    const QStringList entries = test::accessibleEntryNames(listFace);
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Invoice"), QStringLiteral("Receipt"),
+                                    QStringLiteral("Contract")}));
+    // The parents lead back to the root.
+    QAccessibleInterface* up = listFace;
+    for (int steps = 0; up && up->object() != qApp && steps < 50; ++steps) up = up->parent();
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(up->object(), qApp);
+
+    QTRY_VERIFY(heard.names().contains(QStringLiteral("Receipt")));
+    EXPECT_EQ(heard.names().last(), QStringLiteral("Receipt"))
+        << heard.names().join(", ").toStdString();
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_FALSE(heard.names().isEmpty());
+    EXPECT_EQ(heard.names().last(), QStringLiteral("Contract"));
+
+    field->closeMenu();
+    QTRY_COMPARE(fieldFace->childCount(), closedChildren);
 }
 
 }  // namespace

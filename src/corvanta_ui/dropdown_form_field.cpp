@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "corvanta_branding/cv_theme.h"
+#include "corvanta_ui/accessible_press.h"
 #include "corvanta_ui/decisions.h"
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
@@ -32,6 +33,7 @@ public:
         layout->setContentsMargins(0, 8, 0, 8);
         list = new QListWidget(this);
         list->setAccessibleName(QStringLiteral("Choices"));
+        announceEntryOnFocus(list);
         list->setFrameShape(QFrame::NoFrame);
         list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -61,6 +63,7 @@ CVDropdownButtonFormField::CVDropdownButtonFormField(std::vector<Item> items,
     : QWidget(parent), items_(std::move(items)), value_(std::move(value)), options_(options) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    makePopupOwner(this, QAccessible::ComboBox);
     setAccessibleName(options_.label.isEmpty() ? QStringLiteral("Choice") : options_.label);
     setInteractive(true);
 }

@@ -3,6 +3,7 @@
 // The end-to-end fixture driven by real X input: controls are found through the accessibility
 // tree and then clicked, typed into and scrolled at their places on the screen, so that the
 // program's own event code runs as for a person at the keyboard.
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -57,6 +58,33 @@ protected:
                 return false;
         }
         return false;
+    }
+
+    // Chooses the entry named `entry` (the first line of its name, for entries that tell more below
+    // it) of the open pop-up list: the entry is found in the accessibility tree (an open pop-up
+    // hangs below its field there) and clicked where it is shown. An entry of a pop-up goes before
+    // a row of the same name elsewhere; a list that opens inside the window (no pop-up of its own)
+    // is taken as it is.
+    bool chooseFromPopup(const QString& entry, std::chrono::milliseconds deadline = 10s) {
+        const QDeadlineTimer until(deadline);
+        for (;;) {
+            const QList<Element> all = client_.shown(program_->app());
+            std::optional<Element> found;
+            for (const Element& element : all) {
+                if (element.role != QLatin1String("list item") ||
+                    element.name.section(QLatin1Char('\n'), 0, 0) != entry ||
+                    element.visible().isEmpty())
+                    continue;
+                bool inPopup = false;
+                for (qsizetype up = element.parent; up >= 0 && !inPopup; up = all.at(up).parent)
+                    inPopup = all.at(up).role == QLatin1String("popup menu");
+                if (inPopup || !found) found = element;
+                if (inPopup) break;
+            }
+            if (found) return clickAt(*found);
+            if (until.hasExpired()) return false;
+            QThread::msleep(100);
+        }
     }
 
     // A toolbar entry by its button or, when the toolbar is too narrow for it, through its

@@ -311,36 +311,19 @@ TEST_F(RealInputTest, TaskBoardCreatedWithTheEditor) {
     ASSERT_TRUE(clickAt(*name));
     input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
     input().type(QStringLiteral("Walk board"));
-    // The document type: its list opens below the button, under a search field; the first
-    // entry is "Receipt".
+    // The document type: its list opens below the button, under a search field.
     const auto type = shown({}, QStringLiteral("Board document type"));
     ASSERT_TRUE(type) << screenText();
     ASSERT_TRUE(clickAt(*type));
-    QThread::msleep(800);
-    input().click(QPoint(type->rect.center().x(), type->rect.bottom() + 72));
-    // The status and title fields: popup lists of the type's text fields ("Receipt number",
-    // "Stage"), one text line per entry right below the field.
-    const auto pickRow = [&](const QString& field, int row) {
+    ASSERT_TRUE(chooseFromPopup(QStringLiteral("Receipt"))) << screenText();
+    // The status and title fields: pop-up lists of the type's text fields.
+    const auto pick = [&](const QString& field, const QString& entry) {
         const auto box = shown({}, field);
-        if (!box) return false;
-        // The list opens below the field, or above it when the screen ends first, at most 37.5 %
-        // of the dialog's height tall.
-        int dialogHeight = 600;
-        for (const Element& element : client_.shown(program_->app()))
-            if (element.role == QLatin1String("dialog") && element.rect.contains(box->rect))
-                dialogHeight = element.rect.height();
-        const int menuHeight = std::max(120, int(dialogHeight * 0.375));
-        int top = box->rect.bottom() + 1;
-        if (top + menuHeight > 1000) top = std::max(0, box->rect.top() - menuHeight);
-        if (!clickAt(*box)) return false;
-        QThread::msleep(800);
-        const int line = 17;  // a list row of the program's font
-        input().click(QPoint(box->rect.left() + 40, top + 4 + line * row + line / 2));
-        QThread::msleep(500);
-        return true;
+        return box && clickAt(*box) && chooseFromPopup(entry);
     };
-    ASSERT_TRUE(pickRow(QStringLiteral("Status tag"), 1)) << screenText();
-    ASSERT_TRUE(pickRow(QStringLiteral("Title tag"), 0)) << screenText();
+    ASSERT_TRUE(pick(QStringLiteral("Status tag"), QStringLiteral("Stage"))) << screenText();
+    ASSERT_TRUE(pick(QStringLiteral("Title tag"), QStringLiteral("Receipt number")))
+        << screenText();
     snapshot(QStringLiteral("task-board-new"));
     std::optional<QPoint> create;
     ASSERT_TRUE(waitFor([&] {

@@ -285,7 +285,9 @@ QList<AtSpiClient::Element> AtSpiClient::shown(const Node& root) const {
         if (element.rect.isEmpty()) continue;
         element.role = roleName(node);
         element.name = name(node);
-        element.clip = parent < 0 ? element.rect : out[parent].clip & out[parent].rect;
+        // A pop-up window lies over its field, outside it: its own place bounds its children.
+        const bool popup = element.role == QLatin1String("popup menu");
+        element.clip = parent < 0 || popup ? element.rect : out[parent].clip & out[parent].rect;
         out.append(element);
         for (const Node& child : children(node)) queue.append({child, out.size() - 1});
     }

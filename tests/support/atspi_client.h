@@ -91,7 +91,8 @@ public:
         QString name;
         quint64 states = 0;
         QRect rect;
-        // What its ancestors leave of the screen to it (a scrolled-away row lies outside).
+        // What its ancestors leave of the screen to it (a scrolled-away row lies outside); a
+        // pop-up window starts afresh.
         QRect clip;
         // The index of its parent in the list `shown` gives, -1 for a window.
         qsizetype parent = -1;

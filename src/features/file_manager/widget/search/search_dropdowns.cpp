@@ -31,6 +31,7 @@ QListView* makePickerList(QWidget* parent, SearchListModel* model) {
     list->setUniformItemSizes(true);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setAccessibleName(corvanta::tr("pickers.results"));
+    announceEntryOnFocus(list);
     list->setFrameShape(QFrame::NoFrame);
     return list;
 }
@@ -295,6 +296,7 @@ CorvantaSearchDropdown::CorvantaSearchDropdown(QStringList items, std::optional<
     setSelected(selected_);
     connect(field_, &QAbstractButton::clicked, this, [this] { openMenu(); });
     setFocusProxy(field_);
+    makePopupOwner(this, QAccessible::Grouping);
 }
 
 void CorvantaSearchDropdown::setItems(QStringList items) {
@@ -331,7 +333,12 @@ SearchDropdownMenu* CorvantaSearchDropdown::openMenu() {
     connect(menu_, &QObject::destroyed, this, [this] { menu_ = nullptr; });
     placeMenu(field_, menu_);
     menu_->show();
-    if (options_.focusSearchField && menu_->searchField()) menu_->searchField()->setFocus();
+    // The list holds the focus otherwise, so that the keys walk it and a screen reader hears
+    // its current entry.
+    if (options_.focusSearchField && menu_->searchField())
+        menu_->searchField()->setFocus();
+    else
+        menu_->list()->setFocus();
     return menu_;
 }
 
@@ -376,6 +383,7 @@ CorvantaSearchMultiDropdown::CorvantaSearchMultiDropdown(QStringList items,
     setSelected(std::move(selected));
     connect(field_, &QAbstractButton::clicked, this, [this] { openMenu(); });
     setFocusProxy(field_);
+    makePopupOwner(this, QAccessible::Grouping);
 }
 
 void CorvantaSearchMultiDropdown::setItems(QStringList items) {
@@ -437,6 +445,7 @@ SearchDropdownMenu* CorvantaSearchMultiDropdown::openMenu() {
     connect(menu_, &QObject::destroyed, this, [this] { menu_ = nullptr; });
     placeMenu(field_, menu_);
     menu_->show();
+    menu_->list()->setFocus();
     return menu_;
 }
 

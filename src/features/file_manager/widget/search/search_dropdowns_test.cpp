@@ -7,8 +7,10 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "corvanta_ui/button.h"
+#include "support/accessible_tree.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 
@@ -121,6 +123,37 @@ TEST(CorvantaSearchDropdown, MenuSearchFieldDebounceAndChoice) {
     own.setEnabled(false);
     EXPECT_EQ(own.openMenu(), nullptr);
     saveDropdownScreen(&box, "dropdown-field");
+}
+
+// The open menu of either dropdown hangs below it in the accessibility tree as a popup menu
+// whose list names its entries, and its list holds the focus; the closed menu leaves the tree.
+TEST(SearchDropdowns, OpenMenuIsInTheAccessibilityTree) {
+    FakeClock clock;
+    for (const bool multi : {false, true}) {
+        SCOPED_TRACE(multi ? "multi" : "single");
+        QWidget window;
+        window.resize(400, 400);
+        CorvantaSearchDropdown single(kNames.mid(0, 3), 1, {.clock = &clock}, &window);
+        CorvantaSearchMultiDropdown several(kNames.mid(0, 3), {1}, {.clock = &clock}, &window);
+        QWidget* owner = multi ? static_cast<QWidget*>(&several) : &single;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        SearchDropdownMenu* menu = multi ? several.openMenu() : single.openMenu();
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QTRY_VERIFY(menu->list()->hasFocus());
+        QAccessibleInterface* menuFace = test::accessibleFromRoot(menu);
+        ASSERT_NE(menuFace, nullptr);
+        EXPECT_EQ(menuFace->role(), QAccessible::PopupMenu);
+        EXPECT_EQ(menuFace->parent(), QAccessible::queryAccessibleInterface(owner));
+        QAccessibleInterface* listFace = test::accessibleFromRoot(menu->list());
+        ASSERT_NE(listFace, nullptr);
+        EXPECT_EQ(listFace->role(), QAccessible::List);
+        EXPECT_EQ(test::accessibleEntryNames(listFace), kNames.mid(0, 3));
+        menu->close();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(test::accessibleFromRoot(menu), nullptr);
+    }
 }
 
 TEST(CorvantaSearchMultiDropdown, OkReportsThePendingChoiceOtherClosesDropIt) {
