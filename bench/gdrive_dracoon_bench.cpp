@@ -8,9 +8,9 @@
 
 #include <QUrlQuery>
 
-#include "models/tenant_info.h"
 #include "features/storage/repositories/dracoon_repository.h"
 #include "features/storage/repositories/google_drive_repository.h"
+#include "models/tenant_info.h"
 #include "peer_floors.h"
 #include "peers/dracoon/dracoon_peer.h"
 #include "peers/gdrive/gdrive_peer.h"

@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 
 #include "brief_run.h"
-#include "models/document_libraries_state.h"
 #include "features/workspace_sync/workspace_sync.h"
 #include "floor_ratio.h"
+#include "models/document_libraries_state.h"
 
 using namespace corvanta;
 using namespace corvanta::bench;

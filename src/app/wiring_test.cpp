@@ -440,9 +440,8 @@ TEST_F(WiringTest, RenamesAndDeletionsOfCloudDocumentsReachTheBackend) {
     auto cloud = std::make_shared<test::FakeRepository>("lib1", "T1");
     auto local = std::make_shared<test::FakeRepository>("disk", "PC");
     for (auto* repo : {cloud.get(), local.get()})
-        repo->folders["A"] =
-            test::makeFolder("A", {test::makeFile("f1", "A"), test::makeFile("f2", "A"),
-                                   test::makeFile("f3", "A")});
+        repo->folders["A"] = test::makeFolder(
+            "A", {test::makeFile("f1", "A"), test::makeFile("f2", "A"), test::makeFile("f3", "A")});
     cloud->failing.insert("f3");
 
     for (const auto& repo : {cloud, local}) {

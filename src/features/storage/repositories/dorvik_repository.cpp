@@ -302,8 +302,7 @@ const QStringList DorvikRepository::imageExtensions = {
 
 DorvikRepository::DorvikRepository(DocumentLibraryInfo info, TenantInfo connection,
                                    RepositoryServices services)
-    : CloudRepository(std::move(info), std::move(services)),
-      connection_(std::move(connection)) {}
+    : CloudRepository(std::move(info), std::move(services)), connection_(std::move(connection)) {}
 
 QString DorvikRepository::dmsBaseUrl() const {
     const auto host = connection_.newAuthConfig().host;

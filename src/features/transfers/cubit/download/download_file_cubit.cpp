@@ -6,8 +6,8 @@
 #include <QPointer>
 
 #include "features/storage/repositories/i_file_manager_repository.h"
-#include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/storage/transfer_engine/download_writer.h"
+#include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
 #include "utils/cancel_token.h"
 #include "utils/clock.h"
 #include "utils/generate_guid.h"
