@@ -9,12 +9,9 @@
 #include "app/transfer_wiring.h"
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "features/storage/interfaces/upload_metadata_backend.h"
-#include "peers/backend/backend_peer.h"
-#include "support/fake_backend.h"
+#include "support/backend_client_peer_test.h"
 #include "support/test_support.h"
 #include "utils/backend/backend_client.h"
-#include "utils/clock.h"
-#include "utils/service_settings.h"
 
 using namespace corvanta;
 
@@ -29,17 +26,12 @@ QCoro::Task<bool> registered(IUploadMetadataBackend& metadata, UploadedDocument 
     }
 }
 
+using UploadMetadata = test::BackendClientPeerTest;
+
 }  // namespace
 
-TEST(UploadMetadata, APlainUploadRegistersItsTagsOnce) {
-    test::BackendPeer peer;
-    ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
-                                            peer.host());
-    test::FakeBackendConnections connections;
-    test::FakeBackendTokens tokens;
-    SystemClock clock;
-    BackendClient backend(connections, tokens, clock);
-    const auto metadata = backendUploadMetadata(backend);
+TEST_F(UploadMetadata, APlainUploadRegistersItsTagsOnce) {
+    const auto metadata = backendUploadMetadata(client);
     UploadedDocument document;
     document.documentId = "item-1";
     document.fileName = "Offer 7.pdf";
@@ -61,16 +53,9 @@ TEST(UploadMetadata, APlainUploadRegistersItsTagsOnce) {
 
 // A smart upload of a type with AI teaches the backend with the uploaded file under its own
 // name; a type without AI sends nothing.
-TEST(UploadMetadata, ASmartUploadTrainsItsTypeWithTheUploadedFile) {
-    test::BackendPeer peer;
-    ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
-                                            peer.host());
-    test::FakeBackendConnections connections;
+TEST_F(UploadMetadata, ASmartUploadTrainsItsTypeWithTheUploadedFile) {
     connections.list = {{"T1", "", "me@x.test", std::nullopt, false, true}};
-    test::FakeBackendTokens tokens;
-    SystemClock clock;
-    BackendClient backend(connections, tokens, clock);
-    const auto metadata = backendUploadMetadata(backend);
+    const auto metadata = backendUploadMetadata(client);
     QTemporaryDir dir;
     QFile file(dir.filePath("Invoice 7.pdf"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -99,15 +84,8 @@ TEST(UploadMetadata, ASmartUploadTrainsItsTypeWithTheUploadedFile) {
 
 // A file converted to PDF keeps its document type and values: they are assigned to the uploaded
 // PDF, which also trains the type when it has AI; a source without a type carries nothing.
-TEST(UploadMetadata, APdfConversionCarriesTheSourcesTypeAndValuesToThePdf) {
-    test::BackendPeer peer;
-    ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
-                                            peer.host());
-    test::FakeBackendConnections connections;
+TEST_F(UploadMetadata, APdfConversionCarriesTheSourcesTypeAndValuesToThePdf) {
     connections.list = {{"T1", "", "me@x.test", std::nullopt, false, true}};
-    test::FakeBackendTokens tokens;
-    SystemClock clock;
-    BackendClient backend(connections, tokens, clock);
     const nlohmann::json amount = {
         {"value", "93.71"},
         {"documentGuid", "src-1"},
@@ -138,7 +116,7 @@ TEST(UploadMetadata, APdfConversionCarriesTheSourcesTypeAndValuesToThePdf) {
     uploaded.id = "pdf-1";
     uploaded.name = "Invoice 7.pdf";
 
-    test::runTask(carryPdfMetadata(backend, repository, source, uploaded, pdf.fileName()));
+    test::runTask(carryPdfMetadata(client, repository, source, uploaded, pdf.fileName()));
     const nlohmann::json stored = peer.assignments();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0]["documentTypeId"], 7);
@@ -151,6 +129,6 @@ TEST(UploadMetadata, APdfConversionCarriesTheSourcesTypeAndValuesToThePdf) {
     EXPECT_EQ(trainings[0]["fileName"], "Invoice 7.pdf");
 
     source.id = "untyped";
-    test::runTask(carryPdfMetadata(backend, repository, source, uploaded, pdf.fileName()));
+    test::runTask(carryPdfMetadata(client, repository, source, uploaded, pdf.fileName()));
     EXPECT_EQ(peer.assignments().size(), 1u);
 }
