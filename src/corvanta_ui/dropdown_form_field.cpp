@@ -120,13 +120,6 @@ void CVDropdownButtonFormField::openMenu() {
         auto* row = new QListWidgetItem(item.view ? QString() : item.label, list);
         row->setSizeHint(QSize(0, int(rowHeight())));
         row->setData(Qt::AccessibleTextRole, item.label);
-        if (item.view) {
-            auto* holder = new QWidget();
-            auto* layout = new QHBoxLayout(holder);
-            layout->setContentsMargins(16, 0, 16, 0);
-            layout->addWidget(item.view(holder, false), 1);
-            list->setItemWidget(row, holder);
-        }
         heights.push_back(rowHeight());
     }
     list->setStyleSheet(
@@ -155,7 +148,30 @@ void CVDropdownButtonFormField::openMenu() {
     menu_->setGeometry(QRect(topLeft, QSize(int(width), int(limits.height))));
     menu_->show();
     list->verticalScrollBar()->setValue(int(limits.scrollOffset));
+    // Rows drawn by their item's view get it once they come into sight: a menu of a thousand
+    // choices opens as fast as one of ten.
+    connect(list->verticalScrollBar(), &QScrollBar::valueChanged, list,
+            [this, list] { viewRowsInSight(list); });
+    viewRowsInSight(list);
     list->setFocus();
+}
+
+void CVDropdownButtonFormField::viewRowsInSight(QListWidget* list) {
+    const int below = list->viewport()->height();
+    // A screen beyond what shows, so that scrolling never reveals an empty row.
+    const QModelIndex top = list->indexAt(QPoint(1, 1));
+    const int first = std::max(0, (top.isValid() ? top.row() : 0) - 8);
+    for (int r = first; r < list->count() && r < int(items_.size()); ++r) {
+        QListWidgetItem* row = list->item(r);
+        if (list->visualItemRect(row).top() > 2 * below) break;
+        const Item& item = items_[std::size_t(r)];
+        if (!item.view || list->itemWidget(row)) continue;
+        auto* holder = new QWidget();
+        auto* layout = new QHBoxLayout(holder);
+        layout->setContentsMargins(16, 0, 16, 0);
+        layout->addWidget(item.view(holder, false), 1);
+        list->setItemWidget(row, holder);
+    }
 }
 
 void CVDropdownButtonFormField::closeMenu() {

@@ -62,6 +62,8 @@ protected:
 
 private:
     void picked(int row);
+    // Gives the rows in and near the menu's sight the widgets of their items' views.
+    void viewRowsInSight(QListWidget* list);
     double rowHeight() const;
     std::vector<Item> items_;
     std::optional<QVariant> value_;

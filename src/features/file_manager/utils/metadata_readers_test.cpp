@@ -164,4 +164,24 @@ TEST(ImageMeta, OtherFilesAndBrokenDataGiveTheEmptyMap) {
     EXPECT_TRUE(readImageMeta(writeMetaFile(dir, "plain.jpg", "\xFF\xD8\xFF\xD9")).isEmpty());
     // A PDF is not read at all, whatever it holds.
     EXPECT_TRUE(readImageMeta(writeMetaFile(dir, "photo.pdf", jpegWithExif())).isEmpty());
+    // Images of 2 GB whose head is broken or holds no EXIF: nothing, and at once.
+    const std::vector<std::pair<const char*, QByteArray>> heads{
+        {"huge broken.jpg", broken},
+        {"huge plain.jpg", QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10)},
+        {"huge noise.jpg", QByteArray("\xFF\xD8", 2) + QByteArray(4096, '\xFF')},
+    };
+    for (const auto& [name, head] : heads) {
+        SCOPED_TRACE(name);
+        const QString huge = writeMetaFile(dir, name, head);
+        {
+            QFile f(huge);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.resize(qint64(2) << 30));
+        }
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_TRUE(readImageMeta(huge).isEmpty());
+        EXPECT_LT(timer.elapsed(), 2000);
+        QFile::remove(huge);
+    }
 }

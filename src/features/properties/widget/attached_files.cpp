@@ -38,20 +38,22 @@ AttachedFilesList::AttachedFilesList(PropertiesDialog& dialog, QWidget* parent)
     setAccessibleName(corvanta::tr("common.files"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
     list_ = new QWidget;
     new QVBoxLayout(list_);
-    scroll->setWidget(list_);
-    column->addWidget(scroll);
+    scroll_->setWidget(list_);
+    column->addWidget(scroll_);
     connect(&dialog_.cubit(), &CubitBase::changed, this, &AttachedFilesList::refresh);
     refresh();
 }
 
 void AttachedFilesList::refresh() {
     const auto& s = dialog_.cubit().state();
-    const auto mapped = s.externalFile ? s.externalFile->mappedDocuments : std::nullopt;
+    // Compared where it lies: every change of the holder comes here, and the list may be long.
+    static const std::optional<std::vector<BackEndExternalDocumentResult>> none;
+    const auto& mapped = s.externalFile ? s.externalFile->mappedDocuments : none;
     if (mapped == shown_ && list_->layout()->count() > 0) return;
     shown_ = mapped;
     auto* layout = static_cast<QVBoxLayout*>(list_->layout());
@@ -90,6 +92,23 @@ void AttachedFilesList::refresh() {
         });
     }
     layout->addStretch(1);
+}
+
+bool AttachedFilesList::scrollTo(const QString& documentGuid) {
+    auto* row = list_->findChild<QWidget*>(QStringLiteral("attached:") + documentGuid);
+    if (!row) return false;
+    scroll_->ensureWidgetVisible(row);
+    return true;
+}
+
+QRect AttachedFilesList::rowRect(const QString& documentGuid) const {
+    auto* row = list_->findChild<QWidget*>(QStringLiteral("attached:") + documentGuid);
+    if (!row) return {};
+    return QRect(row->mapTo(scroll_->viewport(), QPoint(0, 0)), row->size());
+}
+
+QWidget* AttachedFilesList::viewport() const {
+    return scroll_->viewport();
 }
 
 PropertiesFileDropRegion::PropertiesFileDropRegion(PropertiesDialog& dialog, QWidget* parent)

@@ -453,3 +453,25 @@ TEST_F(PropertiesScreenTest, DropsAddFilesAndRefuseOwnItems) {
     QDir(QFileInfo(written).absolutePath()).removeRecursively();
     QDir(QFileInfo(*again).absolutePath()).removeRecursively();
 }
+
+// A task item's stored description that is no delta text shows as it is written and stays as
+// stored: opening it is no change, and it is not rewritten as delta.
+TEST_F(PropertiesScreenTest, DescriptionThatIsNoDeltaShowsAsTextUnchanged) {
+    for (const QString& stored :
+         {QStringLiteral("<b>not delta</b>"), QStringLiteral(R"([{"x":1}])")}) {
+        SCOPED_TRACE(stored.toStdString());
+        auto args = fileArgs();
+        args.file.reset();
+        args.fileId = QStringLiteral("t1");
+        json record = test::propertiesRecord("t1", "L1", "Task", true);
+        record["markup"] = stored.toStdString();
+        args.backEndFile = BackEndExternalDocumentResult::fromBackEnd(record);
+        CorvantaDialog* dialog = open(args, 1200);
+        auto* editor = named<QTextEdit>(dialog, "markupEditor");
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->toPlainText(), stored);
+        const auto& s = body(dialog)->cubit().state();
+        EXPECT_EQ(s.externalFile->markup, stored);
+        EXPECT_FALSE(s.hasChanges);
+    }
+}

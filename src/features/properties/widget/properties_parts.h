@@ -231,9 +231,15 @@ class AttachedFilesList : public QWidget {
 public:
     AttachedFilesList(PropertiesDialog& dialog, QWidget* parent = nullptr);
     void refresh();
+    // Scrolls the row of an attached document into view; false when no row shows it.
+    bool scrollTo(const QString& documentGuid);
+    // The row of an attached document in the viewport's coordinates; invalid when none.
+    QRect rowRect(const QString& documentGuid) const;
+    QWidget* viewport() const;
 
 private:
     PropertiesDialog& dialog_;
+    class QScrollArea* scroll_;
     QWidget* list_;
     std::optional<std::vector<BackEndExternalDocumentResult>> shown_;
 };

@@ -602,18 +602,16 @@ void PropertiesViewCubit::removeLocalFile(const CorvantaLocalFile& file) {
     });
 }
 
-QCoro::Task<void> PropertiesViewCubit::handleUpload(QString itemId) {
-    const auto s = state();
-    if (s.localFiles.empty()) co_return;
-    // Queued files leave the list, so a second save does not upload them again.
-    change([](PropertiesViewState& n) { n.localFiles.clear(); });
+std::function<void(const QString& itemId)> PropertiesViewCubit::handleUpload() const {
+    const auto& s = state();
+    if (s.localFiles.empty()) return {};
+    QStringList paths;
+    for (const auto& f : s.localFiles) paths.append(f.path);
     if (s.taskBoard && !s.taskBoard->smartUploadDocumentTypes.empty() && services_.smartUpload) {
-        QStringList paths;
-        for (const auto& f : s.localFiles) paths.append(f.path);
-        services_.smartUpload(paths, *s.taskBoard, itemId);
-        co_return;
+        return [smartUpload = services_.smartUpload, paths,
+                board = *s.taskBoard](const QString& itemId) { smartUpload(paths, board, itemId); };
     }
-    if (!s.repo || !services_.queueUpload) co_return;
+    if (!s.repo || !services_.queueUpload) return {};
     const QString library = s.repo->info().lib.name;
     QString base;
     QStringList folder;
@@ -629,35 +627,40 @@ QCoro::Task<void> PropertiesViewCubit::handleUpload(QString itemId) {
         }
     }
     const QStringList names = uploadNames(s.localFiles, base);
-    // The mapping runs after the dialog may have closed: it holds no reference to it.
+    // The uploads and the mapping run after the dialog may have closed: they hold no reference
+    // to it.
     BackendClient* backend = services_.backend;
     const auto addFile = services_.addFileToItem;
     const std::optional<int> board = s.taskBoard ? std::optional(s.taskBoard->id) : std::nullopt;
-    for (std::size_t i = 0; i < s.localFiles.size(); ++i) {
-        AttachmentUpload upload{s.localFiles[i].path, names[int(i)], s.repo, folder};
-        const QString drive = s.repo->driveId();
-        const QString tenant = s.repo->tenantId();
-        services_.queueUpload(std::move(upload), [backend, addFile, board, itemId, drive,
-                                                  tenant](std::optional<FileManagerFile> file) {
-            if (!file || !backend) return;
-            propertiesDetach([](BackendClient* b, decltype(addFile) add, std::optional<int> boardId,
-                                QString item, QString driveId, QString tenantId,
-                                FileManagerFile stored) -> QCoro::Task<void> {
-                co_await b->mapDocumentToTaskId(stored.id, stored.name, item, driveId, tenantId);
-                if (!boardId || !add) co_return;
-                try {
-                    QStringList ids;
-                    ids.append(stored.id);
-                    const auto records =
-                        co_await b->getExternalDocumentsByIds(driveId, ids, tenantId);
-                    if (!records.empty()) add(item, *boardId, records.front());
-                } catch (const std::exception& e) {
-                    qWarning().noquote()
-                        << "The attached file's record could not be read:" << e.what();
-                }
-            }(backend, addFile, board, itemId, drive, tenant, *file));
-        });
-    }
+    return [queue = services_.queueUpload, repo = s.repo, paths, names, folder, backend, addFile,
+            board](const QString& itemId) {
+        for (int i = 0; i < paths.size(); ++i) {
+            AttachmentUpload upload{paths[i], names[i], repo, folder};
+            const QString drive = repo->driveId();
+            const QString tenant = repo->tenantId();
+            queue(std::move(upload), [backend, addFile, board, itemId, drive,
+                                      tenant](std::optional<FileManagerFile> file) {
+                if (!file || !backend) return;
+                propertiesDetach([](BackendClient* b, decltype(addFile) add,
+                                    std::optional<int> boardId, QString item, QString driveId,
+                                    QString tenantId, FileManagerFile stored) -> QCoro::Task<void> {
+                    co_await b->mapDocumentToTaskId(stored.id, stored.name, item, driveId,
+                                                    tenantId);
+                    if (!boardId || !add) co_return;
+                    try {
+                        QStringList ids;
+                        ids.append(stored.id);
+                        const auto records =
+                            co_await b->getExternalDocumentsByIds(driveId, ids, tenantId);
+                        if (!records.empty()) add(item, *boardId, records.front());
+                    } catch (const std::exception& e) {
+                        qWarning().noquote()
+                            << "The attached file's record could not be read:" << e.what();
+                    }
+                }(backend, addFile, board, itemId, drive, tenant, *file));
+            });
+        }
+    };
 }
 
 QCoro::Task<bool> PropertiesViewCubit::save(bool navigateNext) {
@@ -676,6 +679,7 @@ QCoro::Task<bool> PropertiesViewCubit::save(bool navigateNext) {
         s.values, s.externalFile || s.referenceValues ? s.referenceValues : std::nullopt);
     std::optional<QString> itemId;
     bool ok = false;
+    const auto uploads = handleUpload();
     try {
         if (!s.taskBoard || s.externalFile || !isNewItem(s)) {
             // Every argument is a named value: a temporary across the wait is not safe here.
@@ -701,6 +705,12 @@ QCoro::Task<bool> PropertiesViewCubit::save(bool navigateNext) {
         qWarning().noquote() << "Saving the values failed:" << e.what();
         ok = false;
     }
+    // A stored item gets its files even when the dialog closed while it waited.
+    if (ok && itemId && uploads) {
+        uploads(*itemId);
+        // Queued files leave the list, so a second save does not upload them again.
+        if (guard) change([](PropertiesViewState& n) { n.localFiles.clear(); });
+    }
     if (!guard) co_return ok;
     if (!ok) {
         // Nothing is lost: the values stay, the dialog stays.
@@ -708,8 +718,6 @@ QCoro::Task<bool> PropertiesViewCubit::save(bool navigateNext) {
         Q_EMIT message(QStringLiteral("properties.save_failed"));
         co_return false;
     }
-    if (itemId) co_await handleUpload(*itemId);
-    if (!guard) co_return true;
     change([&](PropertiesViewState& n) {
         n.saveInProgress = false;
         if (generation != generation_) return;

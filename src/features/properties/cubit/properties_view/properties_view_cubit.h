@@ -146,7 +146,10 @@ private:
     QCoro::Task<void> loadItem(quint64 generation);
     QCoro::Task<void> loadPreview(quint64 generation);
     QCoro::Task<void> loadSubscription(quint64 generation);
-    QCoro::Task<void> handleUpload(QString itemId);
+    // Queues the uploads of the local files for the stored item. Made before a save waits for
+    // the backend, it holds all it needs, so the files go up once the item is stored even when
+    // the dialog closed meanwhile; empty without local files.
+    std::function<void(const QString& itemId)> handleUpload() const;
     void applyDefaults();
     std::optional<QString> connectionId() const;
     bool isLocal() const;

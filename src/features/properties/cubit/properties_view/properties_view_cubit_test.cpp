@@ -2,6 +2,8 @@
 // and how it ends, late answers of a left item, moves over folder listings and result pages.
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorotimer.h>
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -44,6 +46,8 @@ protected:
             [this](FileManagerFile f,
                    std::shared_ptr<IFileManagerRepository>) -> QCoro::Task<std::optional<QString>> {
             downloads.append(f.id);
+            if (downloadDelayMs > 0)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(downloadDelayMs));
             co_return QStringLiteral("/tmp/") + f.id;
         };
         s.queueUpload = [this](AttachmentUpload u,
@@ -129,6 +133,7 @@ protected:
 
     std::shared_ptr<test::PropertiesRepository> repo;
     QStringList downloads;
+    int downloadDelayMs = 0;
     std::vector<AttachmentUpload> uploads;
     std::vector<std::function<void(std::optional<FileManagerFile>)>> uploadDone;
     QStringList boardFiles;
@@ -610,4 +615,76 @@ TEST_F(PropertiesHolderTest, AFileWithoutRecordSavesUnderItsId) {
     cubit->setValue("cf_11", QStringLiteral("Nordwind"));
     ASSERT_TRUE(runTask(cubit->save()));
     EXPECT_EQ(lastVariables("setCustomFieldValue")["docId"], "f1");
+}
+
+// Closing while the item loads, saves, downloads its PDF or generates text crashes nothing and
+// drops the late answers; a save still stores the values and queues the new item's files.
+TEST_F(PropertiesHolderTest, ClosingMidWayCrashesNothingAndASaveCompletes) {
+    enum class Step { load, saveRecord, saveNewTask, download, generation };
+    struct Case {
+        const char* name;
+        Step step;
+        const char* slow;  // the backend's slow answer; none: the download is slow
+    };
+    const std::vector<Case> cases{
+        {"load", Step::load, "customFieldValuesByDocuementGuid"},
+        {"save of a record", Step::saveRecord, "setCustomFieldValue"},
+        {"save of a new task with a file", Step::saveNewTask, "createTaskBoardItem"},
+        {"download", Step::download, nullptr},
+        {"generation", Step::generation, "openAiGenerateTextForTask"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.reset();
+        uploads.clear();
+        downloads.clear();
+        json scenario = {{"data", seeded()}};
+        if (c.slow) {
+            scenario["delayMs"] = 600;
+            scenario["delayOperation"] = c.slow;
+        }
+        peer.setScenario(scenario);
+        downloadDelayMs = c.slow ? 0 : 600;
+        PropertiesArgs args = fileArgs();
+        if (c.step == Step::saveNewTask) {
+            args = PropertiesArgs{};
+            args.docLibId = "L1";
+            args.tenantId = "T1";
+            args.taskBoard = PropertiesTaskBoard{7, std::nullopt, {}, {}};
+            args.docType = BackEndDocumentTypeResult::fromBackEnd(test::propertiesType());
+        }
+        auto cubit = std::make_unique<PropertiesViewCubit>(args, services(), nullptr);
+        std::optional<QCoro::Task<bool>> saving;
+        std::optional<QCoro::Task<void>> generating;
+        if (c.step == Step::load || c.step == Step::download) {
+            cubit->start();
+        } else {
+            runTask(cubit->init());
+            cubit->setValue("cf_11", QStringLiteral("Nordwind"));
+            if (c.step == Step::saveNewTask)
+                cubit->addLocalFile(CorvantaLocalFile::io("/tmp/a/report.pdf"));
+            if (c.step == Step::generation)
+                generating.emplace(cubit->generateAiMarkup());
+            else
+                saving.emplace(cubit->save());
+        }
+        // Closed while the slow answer is on its way.
+        ASSERT_TRUE(test::waitUntil([&] {
+            if (!c.slow) return !downloads.isEmpty();
+            const auto ops = operations();
+            return std::find(ops.begin(), ops.end(), c.slow) != ops.end();
+        }));
+        cubit.reset();
+        QTest::qWait(900);
+        if (c.step == Step::saveRecord) {
+            auto reopened = opened(fileArgs());
+            EXPECT_EQ(reopened->state().values.value("cf_11").toString(), "Nordwind");
+        }
+        if (c.step == Step::saveNewTask) {
+            ASSERT_EQ(uploads.size(), 1u);
+            EXPECT_EQ(uploads[0].localPath, "/tmp/a/report.pdf");
+            const json sent = lastVariables("createTaskBoardItem")["input"]["customFieldValues"];
+            EXPECT_NE(sent.dump().find("Nordwind"), std::string::npos) << sent.dump();
+        }
+    }
 }
