@@ -124,9 +124,10 @@ void BM_PlanningAThousandFiles(benchmark::State& state) {
     for (auto _ : state) {
         const double ours = bench::medianSeconds(kRuns, [&] {
             UploadPlan plan;
+            const std::vector<SmartUploadTarget> targets = s.targetsOfAllFiles();
             for (int i = 0; i < kFiles; ++i)
-                addToPlan(plan, s.targetFolderForIndex(i),
-                          {s.uploadNameForIndex(i), s.filePath[i], i});
+                addToPlan(plan, targets[size_t(i)].folder,
+                          {targets[size_t(i)].name, s.filePath[i], i});
             makeNamesUnique(plan);
             benchmark::DoNotOptimize(plan.size());
         });
