@@ -64,6 +64,7 @@ public:
                 }
             }
         values_.resize(type.customFields.size());
+        converted_.resize(type.customFields.size());
     }
 
     SmartUploadTarget target(int index) {
@@ -97,8 +98,7 @@ public:
         if (!nameTemplate_.isEmpty()) {
             if (lookedUp_ != index) lookUp(index);
             out = nameTemplate_
-                      .fill(*s_.selectedDocumentType, values_, libraryOf(nameTemplate_),
-                            lastSegmentView(path))
+                      .fill(*s_.selectedDocumentType, values_, libraryOf(nameTemplate_), path)
                       .text;
         } else {
             out = lastSegmentView(path).chopped(suffix.size()).toString();
@@ -116,8 +116,19 @@ private:
         const QVariantMap* values = valid ? &s_.fbValues[size_t(index)] : nullptr;
         for (size_t f = 0; f < keys_.size(); ++f) {
             if (keys_[f].isEmpty()) continue;
-            values_[f] = values ? valueIn(*values, keys_[f]) : std::nullopt;
+            values_[f] = values ? textIn(*values, keys_[f], converted_[f]) : QStringView();
         }
+    }
+
+    // The text of the value under `key`: a view of the stored text where it is one, else of
+    // `converted`; empty when missing.
+    static QStringView textIn(const QVariantMap& values, const QString& key, QString& converted) {
+        const auto it = values.constFind(key);
+        if (it == values.cend()) return QStringView();
+        if (it->typeId() == QMetaType::QString)
+            return *static_cast<const QString*>(it->constData());
+        converted = textOf(*it).value_or(QString());
+        return converted;
     }
 
     static std::optional<QString> valueIn(const QVariantMap& values, const QString& key) {
@@ -146,11 +157,10 @@ private:
 
     QString folderOfLookedUp() {
         const bool valid = lookedUp_ >= 0 && lookedUp_ < s_.filePath.size();
-        QString folder =
-            pathTemplate_
-                .fill(*s_.selectedDocumentType, values_, libraryOf(pathTemplate_),
-                      valid ? lastSegmentView(s_.filePath.at(lookedUp_)) : QStringView())
-                .text;
+        QString folder = pathTemplate_
+                             .fill(*s_.selectedDocumentType, values_, libraryOf(pathTemplate_),
+                                   valid ? QStringView(s_.filePath.at(lookedUp_)) : QStringView())
+                             .text;
         if (s_.customSubpath) folder = cleanPath(folder + *s_.customSubpath);
         return folder;
     }
@@ -163,7 +173,10 @@ private:
     int libraryField_ = -1;
     QString libraryKey_;
     int lookedUp_ = -1;
-    std::vector<std::optional<QString>> values_;
+    // The looked-up file's values by position in the type's fields (views of the state's texts
+    // or of `converted_`).
+    std::vector<QStringView> values_;
+    std::vector<QString> converted_;
     std::optional<std::optional<QString>> library_;
 };
 

@@ -140,40 +140,61 @@ QString cleanPath(const QString& path) {
 
 namespace {
 
-// The replacement of one field's placeholder, and whether its value was there.
-std::pair<QString, bool> placeholderValue(const BackEndCustomFieldOrder& order,
-                                          std::optional<QString> value,
-                                          const std::optional<QString>& libraryName, bool isPath) {
+// The replacement of one field's placeholder: the value itself where it needs no change (a view
+// of it, no copy), else a text of its own.
+struct PlaceholderText {
+    QString own;
+    QStringView text;
+    // The value was there.
+    bool present = true;
+};
+
+PlaceholderText placeholderValue(const BackEndCustomFieldOrder& order, QStringView value,
+                                 const std::optional<QString>& libraryName, bool isPath) {
     const BackEndcustomFieldResult& f = order.customField;
-    if (value && !value->isEmpty()) {
+    PlaceholderText out;
+    out.text = value;
+    if (!value.isEmpty()) {
         switch (f.typeNumber >= 0 && f.typeNumber < kAutoFormFieldTypeCount
                     ? AutoFormFieldType(f.typeNumber)
                     : AutoFormFieldType::string) {
             case AutoFormFieldType::date:
             case AutoFormFieldType::dateTime:
-            case AutoFormFieldType::time:
+            case AutoFormFieldType::time: {
                 // An unreadable date stays as typed.
-                value = formattedDateValue(*value, isPath ? order.dateFormatPath : order.dateFormat)
-                            .value_or(*value);
+                const QString typed = value.toString();
+                out.own =
+                    formattedDateValue(typed, isPath ? order.dateFormatPath : order.dateFormat)
+                        .value_or(typed);
+                out.text = out.own;
                 break;
+            }
             case AutoFormFieldType::doubleNumber:
-                value = getFormattedNumberValue(f, *value);
+                out.own = getFormattedNumberValue(f, value.toString());
+                out.text = out.own;
                 break;
             case AutoFormFieldType::librarySelection:
-                value = libraryName;
+                out.text = libraryName ? QStringView(*libraryName) : QStringView();
                 break;
             default:
                 break;
         }
     }
-    if (!value || value->isEmpty()) return {u'\'' + f.customFieldName + u'\'', false};
-    QString t = std::move(*value);
-    // Read through a const reference: the value usually shares the stored text, and a
-    // non-const look would copy it.
-    const QString& read = t;
-    if (read.contains(u'/') || read.contains(u'\\')) t.replace(u'/', u' ').replace(u'\\', u' ');
-    if (!read.isEmpty() && (read.front().isSpace() || read.back().isSpace())) t = read.trimmed();
-    return {std::move(t), true};
+    if (out.text.isEmpty()) {
+        out.own = u'\'' + f.customFieldName + u'\'';
+        out.text = out.own;
+        out.present = false;
+        return out;
+    }
+    const bool slashes = out.text.contains(u'/') || out.text.contains(u'\\');
+    if (!slashes && !out.text.front().isSpace() && !out.text.back().isSpace()) return out;
+    QString changed = out.text.toString();
+    if (slashes) changed.replace(u'/', u' ').replace(u'\\', u' ');
+    // Slashes at the ends are blanks now too.
+    changed = std::move(changed).trimmed();
+    out.own = std::move(changed);
+    out.text = out.own;
+    return out;
 }
 
 bool needsCleaning(const QString& path) {
@@ -247,14 +268,13 @@ ParsedTemplate::ParsedTemplate(const QString& templ, const BackEndDocumentTypeRe
 }
 
 FilledTemplate ParsedTemplate::fill(const BackEndDocumentTypeResult& type,
-                                    const std::vector<std::optional<QString>>& values,
+                                    const std::vector<QStringView>& values,
                                     const std::optional<QString>& libraryName,
                                     QStringView fileName) const {
     FilledTemplate out;
     out.text.reserve(templ_.size() + 32);
     // Each field's value is worked out once, also when its placeholder repeats.
-    QVarLengthArray<std::optional<std::pair<QString, bool>>, 8> replacements(
-        qsizetype(fields_.size()));
+    QVarLengthArray<std::optional<PlaceholderText>, 8> replacements(qsizetype(fields_.size()));
     for (const Piece& piece : pieces_) {
         switch (piece.kind) {
             case Piece::text:
@@ -270,11 +290,12 @@ FilledTemplate ParsedTemplate::fill(const BackEndDocumentTypeResult& type,
                 auto& replacement = replacements[piece.slot];
                 if (!replacement) {
                     const int field = fields_[size_t(piece.slot)];
-                    replacement = placeholderValue(type.customFields[size_t(field)],
-                                                   values[size_t(field)], libraryName, isPath_);
+                    replacement.emplace(placeholderValue(type.customFields[size_t(field)],
+                                                         values[size_t(field)], libraryName,
+                                                         isPath_));
                 }
-                if (!replacement->second) out.complete = false;
-                out.text += replacement->first;
+                if (!replacement->present) out.complete = false;
+                out.text += replacement->text;
                 break;
             }
         }
@@ -286,11 +307,14 @@ FilledTemplate ParsedTemplate::fill(const BackEndDocumentTypeResult& type,
 FilledTemplate fillTemplate(const QString& templ, const BackEndDocumentTypeResult& type,
                             const TemplateInput& input, bool isPath) {
     const ParsedTemplate parsed(templ, type, isPath);
-    std::vector<std::optional<QString>> values(type.customFields.size());
+    std::vector<std::optional<QString>> texts(type.customFields.size());
+    std::vector<QStringView> values(type.customFields.size());
     if (input.valueOf)
-        for (const int f : parsed.fields())
-            values[size_t(f)] =
-                input.valueOf(*type.customFields[size_t(f)].customField.customFieldId);
+        for (const int f : parsed.fields()) {
+            auto& text = texts[size_t(f)];
+            text = input.valueOf(*type.customFields[size_t(f)].customField.customFieldId);
+            if (text) values[size_t(f)] = *text;
+        }
     return parsed.fill(type, values, input.libraryName, input.fileName);
 }
 
@@ -330,17 +354,14 @@ namespace {
 struct PlannedNameKey {
     QString text;
     size_t hash = 0;
-};
-struct PlannedNameKeyHash {
-    size_t operator()(const PlannedNameKey& k) const { return k.hash; }
-};
-struct PlannedNameKeyEqual {
-    bool operator()(const PlannedNameKey& a, const PlannedNameKey& b) const {
-        return a.hash == b.hash && a.text.compare(b.text, Qt::CaseInsensitive) == 0;
+    bool operator==(const PlannedNameKey& o) const {
+        return hash == o.hash && text.compare(o.text, Qt::CaseInsensitive) == 0;
     }
 };
-// How often a name occurs in its folder, and the last number given to its repeats; names
-// given out as numbered ones are entered with no occurrences.
+size_t qHash(const PlannedNameKey& key, size_t seed) {
+    return key.hash ^ seed;
+}
+// How often a name occurs in its folder, and the last number given to its repeats.
 struct PlannedNameUse {
     int count = 0;
     int next = 0;
@@ -358,23 +379,30 @@ void appendPlanNumber(QString& out, int n) {
 }  // namespace
 
 void makeNamesUnique(UploadPlan& plan) {
-    std::unordered_map<PlannedNameKey, PlannedNameUse, PlannedNameKeyHash, PlannedNameKeyEqual>
-        uses;
-    std::vector<PlannedNameUse*> useOf;
+    // Every name of the folder, original or given out, to its place in `uses` plus one; given-out
+    // names have none (-1).
+    QHash<PlannedNameKey, int> taken;
+    std::vector<PlannedNameUse> uses;
+    std::vector<int> useOf;
     for (auto& [folder, list] : plan) {
         if (list.size() < 2) continue;
+        taken.clear();
+        taken.reserve(qsizetype(list.size()));
         uses.clear();
-        uses.reserve(list.size() * 2);
         useOf.clear();
         bool repeated = false;
         for (const auto& m : list) {
-            PlannedNameUse& use = uses[{m.fileName, foldedTextHash(m.fileName)}];
-            repeated = ++use.count > 1 || repeated;
-            useOf.push_back(&use);
+            int& place = taken[PlannedNameKey{m.fileName, foldedTextHash(m.fileName)}];
+            if (place == 0) {
+                uses.emplace_back();
+                place = int(uses.size());
+            }
+            repeated = ++uses[size_t(place - 1)].count > 1 || repeated;
+            useOf.push_back(place - 1);
         }
         if (!repeated) continue;
         for (size_t i = 0; i < list.size(); ++i) {
-            PlannedNameUse& use = *useOf[i];
+            PlannedNameUse& use = uses[size_t(useOf[i])];
             if (use.count < 2) continue;
             PathFilenameMapping& m = list[i];
             const QStringView suffix = fileSuffixView(m.fileName);
@@ -389,9 +417,9 @@ void makeNamesUnique(UploadPlan& plan) {
                 candidate.text += suffix;
                 candidate.hash =
                     foldedTextHash(QStringView(candidate.text).mid(base.size()), baseHash);
-            } while (uses.count(candidate));
+            } while (taken.contains(candidate));
             m.fileName = candidate.text;
-            uses.emplace(std::move(candidate), PlannedNameUse{});
+            taken.insert(std::move(candidate), -1);
         }
     }
 }

@@ -65,9 +65,10 @@ public:
     bool isEmpty() const { return templ_.isEmpty(); }
 
     // `values` holds, by position in the type's fields, the text of each field the template
-    // names (none: missing); `type` is the one the template was read for.
+    // names (empty: missing); `type` is the one the template was read for; `fileName` is the
+    // file's path or its own name.
     FilledTemplate fill(const BackEndDocumentTypeResult& type,
-                        const std::vector<std::optional<QString>>& values,
+                        const std::vector<QStringView>& values,
                         const std::optional<QString>& libraryName, QStringView fileName) const;
 
 private:
