@@ -4,11 +4,13 @@
 //    ratio at most 3.
 //  - Planning 1,000 files (names and folders from the type's templates, unique names per
 //    folder) against QString::replace of the same placeholders with the same values: ratio at
-//    most 3.
+//    most 3. Also printed: the ratio against that replace plus plain value cleaning and
+//    numbering of repeated targets, the work planning does on top.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QFile>
+#include <QHash>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -121,29 +123,68 @@ void BM_PlanningAThousandFiles(benchmark::State& state) {
                               {"cf_6", QStringLiteral("R-%1").arg(i % 300)},
                               {"cf_7", QStringLiteral("%1").arg(2020 + i % 5)}});
     }
+    const QString kKey5 = QStringLiteral("cf_5"), kKey6 = QStringLiteral("cf_6"),
+                  kKey7 = QStringLiteral("cf_7");
+    const QString kName5 = QStringLiteral("[[!5]]"), kName6 = QStringLiteral("[[!6]]"),
+                  kName7 = QStringLiteral("[[!7]]");
     for (auto _ : state) {
         const double ours = bench::medianSeconds(kRuns, [&] {
             UploadPlan plan;
+            const std::vector<SmartUploadTarget> targets = s.targetsOfAllFiles();
             for (int i = 0; i < kFiles; ++i)
-                addToPlan(plan, s.targetFolderForIndex(i),
-                          {s.uploadNameForIndex(i), s.filePath[i], i});
+                addToPlan(plan, targets[size_t(i)].folder,
+                          {targets[size_t(i)].name, s.filePath[i], i});
             makeNamesUnique(plan);
             benchmark::DoNotOptimize(plan.size());
         });
+        // The floor the issue names: each file's placeholders replaced with QString::replace.
         const double floor = bench::medianSeconds(kRuns, [&] {
             QStringList out;
             for (int i = 0; i < kFiles; ++i) {
                 const QVariantMap& v = s.fbValues[i];
                 QString name = *type.namingTemplate;
-                name.replace(QStringLiteral("[[!6]]"), v.value("cf_6").toString());
-                name.replace(QStringLiteral("[[!5]]"), v.value("cf_5").toString());
+                name.replace(kName6, v.value(kKey6).toString());
+                name.replace(kName5, v.value(kKey5).toString());
                 QString path = type.pathTemplate;
-                path.replace(QStringLiteral("[[!5]]"), v.value("cf_5").toString());
-                path.replace(QStringLiteral("[[!7]]"), v.value("cf_7").toString());
+                path.replace(kName5, v.value(kKey5).toString());
+                path.replace(kName7, v.value(kKey7).toString());
                 out << path + u'/' + name + QStringLiteral(".pdf");
             }
             benchmark::DoNotOptimize(out.size());
         });
+        // Planning also cleans values and makes names unique ignoring case: the same replace,
+        // with the least a plain program does for that (separators in values made blanks, ends
+        // trimmed, repeats of a folded target counted and numbered).
+        const double cleanFloor = bench::medianSeconds(kRuns, [&] {
+            QStringList out;
+            QHash<QString, int> seen;
+            const auto clean = [](QString t) {
+                return t.replace(u'/', u' ').replace(u'\\', u' ').trimmed();
+            };
+            for (int i = 0; i < kFiles; ++i) {
+                const QVariantMap& v = s.fbValues[i];
+                const QString v5 = clean(v.value(kKey5).toString());
+                const QString v6 = clean(v.value(kKey6).toString());
+                const QString v7 = clean(v.value(kKey7).toString());
+                QString name = *type.namingTemplate;
+                name.replace(kName6, v6);
+                name.replace(kName5, v5);
+                QString path = type.pathTemplate;
+                path.replace(kName5, v5);
+                path.replace(kName7, v7);
+                QString target = path + u'/' + name;
+                const int repeat = seen[(target + QStringLiteral(".pdf")).toCaseFolded()]++;
+                if (repeat > 0)
+                    target += QStringLiteral("-%1").arg(repeat, 3, 10, QLatin1Char('0'));
+                out << target + QStringLiteral(".pdf");
+            }
+            benchmark::DoNotOptimize(out.size());
+        });
+        state.counters["clean_unique_floor_ms"] = cleanFloor * 1000;
+        state.counters["ratio_clean_unique"] = cleanFloor > 0 ? ours / cleanFloor : 0;
+        std::printf(
+            "1,000 files planned against replace with clean, unique names: %.2f ms, ratio %.2f\n",
+            cleanFloor * 1000, cleanFloor > 0 ? ours / cleanFloor : 0.0);
         report(state, ours, floor, "1,000 files planned");
     }
 }

@@ -698,6 +698,7 @@ QCoro::Task<std::optional<bool>> SmartUploadCubit::upload() {
     };
     std::vector<Handoff> handoffs;
     UploadPlan plan;
+    const std::vector<SmartUploadTarget> targets = s.targetsOfAllFiles();
     for (int i = 0; i < s.filePath.size(); ++i) {
         const QString& path = s.filePath[i];
         const QFileInfo info(path);
@@ -707,8 +708,8 @@ QCoro::Task<std::optional<bool>> SmartUploadCubit::upload() {
             co_return false;
         }
         Handoff h;
-        h.folder = s.targetFolderForIndex(i);
-        addToPlan(plan, h.folder, {s.uploadNameForIndex(i), path, i});
+        h.folder = targets[size_t(i)].folder;
+        addToPlan(plan, h.folder, {targets[size_t(i)].name, path, i});
         UploadRequest& r = h.request;
         for (auto it = s.fbValues[i].begin(); it != s.fbValues[i].end(); ++it) {
             if (!it.key().startsWith(QLatin1String("cf_"))) continue;

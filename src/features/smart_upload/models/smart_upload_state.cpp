@@ -38,6 +38,148 @@ std::optional<QString> textOf(const QVariant& v) {
     return v.toString();
 }
 
+// Names and folders of the files of a state: the type's templates read once, the keys of their
+// fields made once, each file's values looked up once for both.
+class SmartUploadTargetPlanner {
+public:
+    explicit SmartUploadTargetPlanner(const SmartUploadState& s) : s_(s) {
+        if (!s.selectedDocumentType) return;
+        const BackEndDocumentTypeResult& type = *s.selectedDocumentType;
+        if (type.namingTemplate && !type.namingTemplate->isEmpty())
+            nameTemplate_ = ParsedTemplate(*type.namingTemplate, type, false);
+        pathTemplate_ = ParsedTemplate(type.pathTemplate, type, true);
+        keys_.resize(type.customFields.size());
+        for (const ParsedTemplate* t : {&nameTemplate_, &pathTemplate_})
+            for (const int f : t->fields())
+                keys_[size_t(f)] = cfKey(*type.customFields[size_t(f)].customField.customFieldId);
+        // The first library-selection field names the library of every library placeholder.
+        if (s.librarySelectionItems)
+            for (size_t f = 0; f < type.customFields.size(); ++f) {
+                const auto& field = type.customFields[f].customField;
+                if (field.typeNumber == int(AutoFormFieldType::librarySelection) &&
+                    field.customFieldId) {
+                    libraryField_ = int(f);
+                    libraryKey_ = cfKey(*field.customFieldId);
+                    break;
+                }
+            }
+        values_.resize(type.customFields.size());
+        converted_.resize(type.customFields.size());
+    }
+
+    SmartUploadTarget target(int index) {
+        if (!s_.selectedDocumentType) {
+            // No type: the file's own name and no folder; a picked sub-folder still counts.
+            SmartUploadTarget t;
+            if (s_.customSubpath) t.folder = cleanPath(*s_.customSubpath);
+            t.name = name(index);
+            return t;
+        }
+        lookUp(index);
+        return {folderOfLookedUp(), name(index)};
+    }
+
+    QString folder(int index) {
+        if (!s_.selectedDocumentType) return target(index).folder;
+        lookUp(index);
+        return folderOfLookedUp();
+    }
+
+    QString name(int index) {
+        const bool valid = index >= 0 && index < s_.filePath.size();
+        const QStringView path = valid ? QStringView(s_.filePath.at(index)) : QStringView();
+        const QStringView suffix = fileSuffixView(path);
+        if (s_.customFilename && index >= 0 && index < int(s_.fbValues.size())) {
+            QString typed =
+                s_.fbValues[size_t(index)].value(QStringLiteral("name")).toString().trimmed();
+            if (!typed.isEmpty()) return typed += suffix;
+        }
+        QString out;
+        if (!nameTemplate_.isEmpty()) {
+            if (lookedUp_ != index) lookUp(index);
+            out = nameTemplate_
+                      .fill(*s_.selectedDocumentType, values_, libraryOf(nameTemplate_), path)
+                      .text;
+        } else {
+            out = lastSegmentView(path).chopped(suffix.size()).toString();
+        }
+        out += suffix;
+        return out;
+    }
+
+private:
+    // Reads the values of file `index` the templates name.
+    void lookUp(int index) {
+        lookedUp_ = index;
+        library_.reset();
+        const bool valid = index >= 0 && index < int(s_.fbValues.size());
+        const QVariantMap* values = valid ? &s_.fbValues[size_t(index)] : nullptr;
+        for (size_t f = 0; f < keys_.size(); ++f) {
+            if (keys_[f].isEmpty()) continue;
+            values_[f] = values ? textIn(*values, keys_[f], converted_[f]) : QStringView();
+        }
+    }
+
+    // The text of the value under `key`: a view of the stored text where it is one, else of
+    // `converted`; empty when missing.
+    static QStringView textIn(const QVariantMap& values, const QString& key, QString& converted) {
+        const auto it = values.constFind(key);
+        if (it == values.cend()) return QStringView();
+        if (it->typeId() == QMetaType::QString)
+            return *static_cast<const QString*>(it->constData());
+        converted = textOf(*it).value_or(QString());
+        return converted;
+    }
+
+    static std::optional<QString> valueIn(const QVariantMap& values, const QString& key) {
+        const auto it = values.constFind(key);
+        return it == values.cend() ? std::nullopt : textOf(*it);
+    }
+
+    // The title of the library chosen for the looked-up file; none when it has none.
+    const std::optional<QString>& libraryOf(const ParsedTemplate& t) {
+        static const std::optional<QString> kNone;
+        if (!t.needsLibrary() || libraryField_ < 0) return kNone;
+        if (!library_) {
+            library_.emplace();
+            const bool valid = lookedUp_ >= 0 && lookedUp_ < int(s_.fbValues.size());
+            const auto id1 =
+                valid ? valueIn(s_.fbValues[size_t(lookedUp_)], libraryKey_) : std::nullopt;
+            if (id1)
+                for (const auto& item : *s_.librarySelectionItems)
+                    if (item.id1 == *id1) {
+                        *library_ = item.title;
+                        break;
+                    }
+        }
+        return *library_;
+    }
+
+    QString folderOfLookedUp() {
+        const bool valid = lookedUp_ >= 0 && lookedUp_ < s_.filePath.size();
+        QString folder = pathTemplate_
+                             .fill(*s_.selectedDocumentType, values_, libraryOf(pathTemplate_),
+                                   valid ? QStringView(s_.filePath.at(lookedUp_)) : QStringView())
+                             .text;
+        if (s_.customSubpath) folder = cleanPath(folder + *s_.customSubpath);
+        return folder;
+    }
+
+    const SmartUploadState& s_;
+    ParsedTemplate nameTemplate_;
+    ParsedTemplate pathTemplate_;
+    // By position in the type's fields: the form key of each field a template names.
+    std::vector<QString> keys_;
+    int libraryField_ = -1;
+    QString libraryKey_;
+    int lookedUp_ = -1;
+    // The looked-up file's values by position in the type's fields (views of the state's texts
+    // or of `converted_`).
+    std::vector<QStringView> values_;
+    std::vector<QString> converted_;
+    std::optional<std::optional<QString>> library_;
+};
+
 }  // namespace
 
 SmartUploadState SmartUploadState::initial(std::vector<BackEndDocumentTypeResult> documentTypes,
@@ -105,32 +247,6 @@ std::optional<QString> SmartUploadState::liveValue(int id) const {
     return textOf(fbKey->form->savedValues().value(cfKey(id)));
 }
 
-std::optional<QString> SmartUploadState::libraryNameForIndex(int index) const {
-    if (!librarySelectionItems || !selectedDocumentType) return std::nullopt;
-    for (const auto& o : selectedDocumentType->customFields) {
-        if (o.customField.typeNumber != int(AutoFormFieldType::librarySelection) ||
-            !o.customField.customFieldId)
-            continue;
-        const auto id1 = storedValue(index, *o.customField.customFieldId);
-        if (!id1) return std::nullopt;
-        for (const auto& item : *librarySelectionItems)
-            if (item.id1 == *id1) return item.title;
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-QString SmartUploadState::replaceTemplateWihtCustomFieldForIndex(
-    const QString& templ, bool isPath, int index, const std::optional<QString>& library) const {
-    if (!selectedDocumentType) return templ;
-    TemplateInput in;
-    in.valueOf = [this, index](int id) { return storedValue(index, id); };
-    in.libraryName = library;
-    in.fileName =
-        index >= 0 && index < filePath.size() ? lastSegment(filePath.at(index)) : QString();
-    return fillTemplate(templ, *selectedDocumentType, in, isPath).text;
-}
-
 FilledTemplate SmartUploadState::replaceTemplateWihtCustomField(const QString& templ,
                                                                 bool isPath) const {
     if (!selectedDocumentType) return {templ, true};
@@ -144,17 +260,6 @@ FilledTemplate SmartUploadState::replaceTemplateWihtCustomField(const QString& t
 QString SmartUploadState::suffixForIndex(int index) const {
     if (index < 0 || index >= filePath.size()) return QString();
     return fileSuffix(filePath.at(index));
-}
-
-QString SmartUploadState::basenameForIndex(int index, const std::optional<QString>& library) const {
-    if (selectedDocumentType && selectedDocumentType->namingTemplate &&
-        !selectedDocumentType->namingTemplate->isEmpty())
-        return replaceTemplateWihtCustomFieldForIndex(*selectedDocumentType->namingTemplate, false,
-                                                      index, library);
-    if (index < 0 || index >= filePath.size()) return QString();
-    QString name = lastSegment(filePath.at(index));
-    name.chop(fileSuffix(name).size());
-    return name;
 }
 
 QString SmartUploadState::suffix() const {
@@ -171,21 +276,19 @@ QString SmartUploadState::basename() const {
 }
 
 QString SmartUploadState::uploadNameForIndex(int index) const {
-    if (customFilename && index >= 0 && index < int(fbValues.size())) {
-        const QString typed = fbValues[index].value(QStringLiteral("name")).toString().trimmed();
-        if (!typed.isEmpty()) return typed + suffixForIndex(index);
-    }
-    QString name = basenameForIndex(index, libraryNameForIndex(index));
-    name += suffixForIndex(index);
-    return name;
+    return SmartUploadTargetPlanner(*this).name(index);
 }
 
 QString SmartUploadState::targetFolderForIndex(int index) const {
-    const QString templ = selectedDocumentType ? selectedDocumentType->pathTemplate : QString();
-    QString folder =
-        replaceTemplateWihtCustomFieldForIndex(templ, true, index, libraryNameForIndex(index));
-    if (customSubpath) folder = cleanPath(folder + *customSubpath);
-    return folder;
+    return SmartUploadTargetPlanner(*this).folder(index);
+}
+
+std::vector<SmartUploadTarget> SmartUploadState::targetsOfAllFiles() const {
+    SmartUploadTargetPlanner planner(*this);
+    std::vector<SmartUploadTarget> out;
+    out.reserve(size_t(filePath.size()));
+    for (int i = 0; i < filePath.size(); ++i) out.push_back(planner.target(i));
+    return out;
 }
 
 FilledTemplate SmartUploadState::uploadPath() const {

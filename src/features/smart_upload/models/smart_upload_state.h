@@ -35,6 +35,13 @@ struct SmartUploadFormKey {
     ISmartUploadForm* form = nullptr;
 };
 
+// Where one file of a batch goes and the name it is uploaded under (before names are made
+// unique within their folder).
+struct SmartUploadTarget {
+    QString folder;
+    QString name;
+};
+
 // The record of one smart-upload dialog.
 struct SmartUploadState {
     int updater = 0;
@@ -87,19 +94,17 @@ struct SmartUploadState {
     // The text of a stored value; none when missing.
     std::optional<QString> storedValue(int index, int customFieldId) const;
     std::optional<QString> liveValue(int customFieldId) const;
-    // The library name of file i (library-selection value's item title).
-    std::optional<QString> libraryNameForIndex(int index) const;
-    QString replaceTemplateWihtCustomFieldForIndex(const QString& templ, bool isPath, int index,
-                                                   const std::optional<QString>& library) const;
     FilledTemplate replaceTemplateWihtCustomField(const QString& templ, bool isPath) const;
     QString suffixForIndex(int index) const;
-    QString basenameForIndex(int index, const std::optional<QString>& library) const;
     QString suffix() const;
     QString basename() const;
     QString filename() const { return basename() + suffix(); }
     // The name file i is uploaded under.
     QString uploadNameForIndex(int index) const;
     QString targetFolderForIndex(int index) const;
+    // Every file's target, in the order of `filePath`: the templates are read once for the batch
+    // and each file's values looked up once for its folder and its name.
+    std::vector<SmartUploadTarget> targetsOfAllFiles() const;
     FilledTemplate uploadPath() const;
     bool checkCanSave() const;
 };

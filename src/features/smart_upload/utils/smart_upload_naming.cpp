@@ -105,16 +105,25 @@ std::optional<QString> formattedDateValue(const QString& value,
     return locale.toString(dt, *format);
 }
 
-QString lastSegment(const QString& path) {
+QStringView lastSegmentView(QStringView path) {
     const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
     return cut < 0 ? path : path.mid(cut + 1);
 }
 
-QString fileSuffix(const QString& path) {
+QString lastSegment(const QString& path) {
+    const QStringView last = lastSegmentView(path);
+    return last.size() == path.size() ? path : last.toString();
+}
+
+QStringView fileSuffixView(QStringView path) {
     const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1;
     const qsizetype dot = path.lastIndexOf(u'.');
-    if (dot <= cut) return QString();
+    if (dot <= cut) return QStringView();
     return path.mid(dot);
+}
+
+QString fileSuffix(const QString& path) {
+    return fileSuffixView(path).toString();
 }
 
 QString cleanPath(const QString& path) {
@@ -131,37 +140,61 @@ QString cleanPath(const QString& path) {
 
 namespace {
 
-// The replacement of one field's placeholder, and whether its value was there.
-std::pair<QString, bool> placeholderValue(const BackEndCustomFieldOrder& order,
-                                          const TemplateInput& input, bool isPath) {
+// The replacement of one field's placeholder: the value itself where it needs no change (a view
+// of it, no copy), else a text of its own.
+struct PlaceholderText {
+    QString own;
+    QStringView text;
+    // The value was there.
+    bool present = true;
+};
+
+PlaceholderText placeholderValue(const BackEndCustomFieldOrder& order, QStringView value,
+                                 const std::optional<QString>& libraryName, bool isPath) {
     const BackEndcustomFieldResult& f = order.customField;
-    std::optional<QString> value = input.valueOf ? input.valueOf(*f.customFieldId) : std::nullopt;
-    if (value && !value->isEmpty()) {
+    PlaceholderText out;
+    out.text = value;
+    if (!value.isEmpty()) {
         switch (f.typeNumber >= 0 && f.typeNumber < kAutoFormFieldTypeCount
                     ? AutoFormFieldType(f.typeNumber)
                     : AutoFormFieldType::string) {
             case AutoFormFieldType::date:
             case AutoFormFieldType::dateTime:
-            case AutoFormFieldType::time:
+            case AutoFormFieldType::time: {
                 // An unreadable date stays as typed.
-                value = formattedDateValue(*value, isPath ? order.dateFormatPath : order.dateFormat)
-                            .value_or(*value);
+                const QString typed = value.toString();
+                out.own =
+                    formattedDateValue(typed, isPath ? order.dateFormatPath : order.dateFormat)
+                        .value_or(typed);
+                out.text = out.own;
                 break;
+            }
             case AutoFormFieldType::doubleNumber:
-                value = getFormattedNumberValue(f, *value);
+                out.own = getFormattedNumberValue(f, value.toString());
+                out.text = out.own;
                 break;
             case AutoFormFieldType::librarySelection:
-                value = input.libraryName;
+                out.text = libraryName ? QStringView(*libraryName) : QStringView();
                 break;
             default:
                 break;
         }
     }
-    if (!value || value->isEmpty()) return {u'\'' + f.customFieldName + u'\'', false};
-    QString t = std::move(*value);
-    if (t.contains(u'/') || t.contains(u'\\')) t.replace(u'/', u' ').replace(u'\\', u' ');
-    if (!t.isEmpty() && (t.front().isSpace() || t.back().isSpace())) t = t.trimmed();
-    return {std::move(t), true};
+    if (out.text.isEmpty()) {
+        out.own = u'\'' + f.customFieldName + u'\'';
+        out.text = out.own;
+        out.present = false;
+        return out;
+    }
+    const bool slashes = out.text.contains(u'/') || out.text.contains(u'\\');
+    if (!slashes && !out.text.front().isSpace() && !out.text.back().isSpace()) return out;
+    QString changed = out.text.toString();
+    if (slashes) changed.replace(u'/', u' ').replace(u'\\', u' ');
+    // Slashes at the ends are blanks now too.
+    changed = std::move(changed).trimmed();
+    out.own = std::move(changed);
+    out.text = out.own;
+    return out;
 }
 
 bool needsCleaning(const QString& path) {
@@ -182,16 +215,21 @@ bool needsCleaning(const QString& path) {
 
 }  // namespace
 
-FilledTemplate fillTemplate(const QString& templ, const BackEndDocumentTypeResult& type,
-                            const TemplateInput& input, bool isPath) {
-    // One pass over the template: each "[[!<id>]]" of a field of the type is replaced once,
-    // by its value; others stay as they are.
-    FilledTemplate out;
-    out.text.reserve(templ.size() + 32);
+ParsedTemplate::ParsedTemplate(const QString& templ, const BackEndDocumentTypeResult& type,
+                               bool isPath)
+    : templ_(templ), isPath_(isPath) {
+    // Each "[[!<id>]]" of a field of the type, or of the file's own name, is a piece of its own;
+    // everything else is text as it stands.
     static const QString kOpen = QStringLiteral("[[!");
+    const auto addText = [this](qsizetype from, qsizetype size) {
+        if (size <= 0) return;
+        if (!pieces_.empty() && pieces_.back().kind == Piece::text &&
+            pieces_.back().from + pieces_.back().size == from)
+            pieces_.back().size += size;
+        else
+            pieces_.push_back({Piece::text, from, size, 0});
+    };
     qsizetype pos = 0;
-    // Each field's value is worked out once, also when its placeholder repeats.
-    QVarLengthArray<std::pair<int, std::pair<QString, bool>>, 8> cache;
     while (true) {
         const qsizetype open = templ.indexOf(kOpen, pos);
         if (open < 0) break;
@@ -199,42 +237,88 @@ FilledTemplate fillTemplate(const QString& templ, const BackEndDocumentTypeResul
         if (close < 0) break;
         bool ok = false;
         const int id = QStringView(templ).mid(open + 3, close - open - 3).toInt(&ok);
-        out.text += QStringView(templ).mid(pos, open - pos);
+        addText(pos, open - pos);
         pos = close + 2;
-        const BackEndCustomFieldOrder* order = nullptr;
-        if (ok && id != -9999)
-            for (const auto& o : type.customFields)
-                if (o.customField.customFieldId == id) {
-                    order = &o;
+        if (ok && id == -9999) {
+            pieces_.push_back({Piece::ownName, 0, 0, 0});
+            continue;
+        }
+        int field = -1;
+        if (ok)
+            for (int f = 0; f < int(type.customFields.size()); ++f)
+                if (type.customFields[f].customField.customFieldId == id) {
+                    field = f;
                     break;
                 }
-        if (ok && id == -9999) {
-            QString own = lastSegment(input.fileName);
-            if (!isPath) own.chop(fileSuffix(own).size());
-            own.replace(u'/', u' ').replace(u'\\', u' ');
-            out.text += own;
+        if (field < 0) {
+            addText(open, pos - open);
             continue;
         }
-        if (!order) {
-            out.text += QStringView(templ).mid(open, pos - open);
-            continue;
+        const auto known = std::find(fields_.begin(), fields_.end(), field);
+        const int slot = int(known - fields_.begin());
+        if (known == fields_.end()) {
+            fields_.push_back(field);
+            if (type.customFields[field].customField.typeNumber ==
+                int(AutoFormFieldType::librarySelection))
+                needsLibrary_ = true;
         }
-        const auto cached =
-            std::find_if(cache.begin(), cache.end(), [id](const auto& c) { return c.first == id; });
-        const auto& [replacement, present] =
-            cached != cache.end()
-                ? cached->second
-                : cache.emplace_back(id, placeholderValue(*order, input, isPath)).second;
-        if (!present) out.complete = false;
-        out.text += replacement;
+        pieces_.push_back({Piece::field, 0, 0, slot});
     }
-    out.text += QStringView(templ).mid(pos);
-    if (isPath && needsCleaning(out.text)) out.text = cleanPath(out.text);
+    addText(pos, templ.size() - pos);
+}
+
+FilledTemplate ParsedTemplate::fill(const BackEndDocumentTypeResult& type,
+                                    const std::vector<QStringView>& values,
+                                    const std::optional<QString>& libraryName,
+                                    QStringView fileName) const {
+    FilledTemplate out;
+    out.text.reserve(templ_.size() + 32);
+    // Each field's value is worked out once, also when its placeholder repeats.
+    QVarLengthArray<std::optional<PlaceholderText>, 8> replacements(qsizetype(fields_.size()));
+    for (const Piece& piece : pieces_) {
+        switch (piece.kind) {
+            case Piece::text:
+                out.text += QStringView(templ_).mid(piece.from, piece.size);
+                break;
+            case Piece::ownName: {
+                QStringView own = lastSegmentView(fileName);
+                if (!isPath_) own.chop(fileSuffixView(own).size());
+                out.text += own;
+                break;
+            }
+            case Piece::field: {
+                auto& replacement = replacements[piece.slot];
+                if (!replacement) {
+                    const int field = fields_[size_t(piece.slot)];
+                    replacement.emplace(placeholderValue(type.customFields[size_t(field)],
+                                                         values[size_t(field)], libraryName,
+                                                         isPath_));
+                }
+                if (!replacement->present) out.complete = false;
+                out.text += replacement->text;
+                break;
+            }
+        }
+    }
+    if (isPath_ && needsCleaning(out.text)) out.text = cleanPath(out.text);
     return out;
 }
 
-size_t FoldedTextHash::operator()(const QString& text) const {
-    size_t h = 1469598103934665603ULL;
+FilledTemplate fillTemplate(const QString& templ, const BackEndDocumentTypeResult& type,
+                            const TemplateInput& input, bool isPath) {
+    const ParsedTemplate parsed(templ, type, isPath);
+    std::vector<std::optional<QString>> texts(type.customFields.size());
+    std::vector<QStringView> values(type.customFields.size());
+    if (input.valueOf)
+        for (const int f : parsed.fields()) {
+            auto& text = texts[size_t(f)];
+            text = input.valueOf(*type.customFields[size_t(f)].customField.customFieldId);
+            if (text) values[size_t(f)] = *text;
+        }
+    return parsed.fill(type, values, input.libraryName, input.fileName);
+}
+
+size_t foldedTextHash(QStringView text, size_t h) {
     for (QChar c : text) {
         char16_t u = c.unicode();
         if (u < 128) {
@@ -245,6 +329,10 @@ size_t FoldedTextHash::operator()(const QString& text) const {
         h = (h ^ u) * 1099511628211ULL;
     }
     return h;
+}
+
+size_t FoldedTextHash::operator()(const QString& text) const {
+    return foldedTextHash(text);
 }
 
 std::vector<PathFilenameMapping>& UploadPlan::folder(const QString& folder) {
@@ -260,29 +348,78 @@ void addToPlan(UploadPlan& plan, const QString& folder, PathFilenameMapping mapp
     plan.folder(folder).push_back(std::move(mapping));
 }
 
+namespace {
+
+// A planned name with its case-folded hash, worked out once.
+struct PlannedNameKey {
+    QString text;
+    size_t hash = 0;
+    bool operator==(const PlannedNameKey& o) const {
+        return hash == o.hash && text.compare(o.text, Qt::CaseInsensitive) == 0;
+    }
+};
+size_t qHash(const PlannedNameKey& key, size_t seed) {
+    return key.hash ^ seed;
+}
+// How often a name occurs in its folder, and the last number given to its repeats.
+struct PlannedNameUse {
+    int count = 0;
+    int next = 0;
+};
+
+// Appends "-<n>" with at least three digits (n > 0).
+void appendPlanNumber(QString& out, int n) {
+    char16_t digits[16];
+    int size = 0;
+    for (; n > 0 || size < 3; n /= 10) digits[size++] = char16_t(u'0' + n % 10);
+    out += u'-';
+    while (size > 0) out += QChar(digits[--size]);
+}
+
+}  // namespace
+
 void makeNamesUnique(UploadPlan& plan) {
-    using FoldedCounts = std::unordered_map<QString, int, FoldedTextHash, FoldedTextEqual>;
+    // Every name of the folder, original or given out, to its place in `uses` plus one; given-out
+    // names have none (-1).
+    QHash<PlannedNameKey, int> taken;
+    std::vector<PlannedNameUse> uses;
+    std::vector<int> useOf;
     for (auto& [folder, list] : plan) {
         if (list.size() < 2) continue;
-        FoldedCounts counts;
+        taken.clear();
+        taken.reserve(qsizetype(list.size()));
+        uses.clear();
+        useOf.clear();
         bool repeated = false;
-        for (const auto& m : list) repeated = ++counts[m.fileName] > 1 || repeated;
+        for (const auto& m : list) {
+            int& place = taken[PlannedNameKey{m.fileName, foldedTextHash(m.fileName)}];
+            if (place == 0) {
+                uses.emplace_back();
+                place = int(uses.size());
+            }
+            repeated = ++uses[size_t(place - 1)].count > 1 || repeated;
+            useOf.push_back(place - 1);
+        }
         if (!repeated) continue;
-        FoldedCounts next;
-        std::unordered_map<QString, bool, FoldedTextHash, FoldedTextEqual> taken;
-        for (const auto& m : list) taken.emplace(m.fileName, true);
-        for (auto& m : list) {
-            if (counts[m.fileName] < 2) continue;
-            const QString suffix = fileSuffix(m.fileName);
-            const QString base = m.fileName.left(m.fileName.size() - suffix.size());
-            int& n = next[m.fileName];
-            QString candidate;
+        for (size_t i = 0; i < list.size(); ++i) {
+            PlannedNameUse& use = uses[size_t(useOf[i])];
+            if (use.count < 2) continue;
+            PathFilenameMapping& m = list[i];
+            const QStringView suffix = fileSuffixView(m.fileName);
+            const QStringView base = QStringView(m.fileName).chopped(suffix.size());
+            const size_t baseHash = foldedTextHash(base);
+            PlannedNameKey candidate;
+            candidate.text.reserve(m.fileName.size() + 8);
+            candidate.text += base;
             do {
-                ++n;
-                candidate = base + u'-' + QString::number(n).rightJustified(3, u'0') + suffix;
-            } while (taken.count(candidate));
-            taken.emplace(candidate, true);
-            m.fileName = candidate;
+                candidate.text.truncate(base.size());
+                appendPlanNumber(candidate.text, ++use.next);
+                candidate.text += suffix;
+                candidate.hash =
+                    foldedTextHash(QStringView(candidate.text).mid(base.size()), baseHash);
+            } while (taken.contains(candidate));
+            m.fileName = candidate.text;
+            taken.insert(std::move(candidate), -1);
         }
     }
 }

@@ -51,14 +51,51 @@ struct FilledTemplate {
 FilledTemplate fillTemplate(const QString& templ, const BackEndDocumentTypeResult& type,
                             const TemplateInput& input, bool isPath);
 
+// A template read once into its pieces (text, a field's value, the file's own name), so that a
+// batch fills it for every file without searching it again. Fills as `fillTemplate` does.
+class ParsedTemplate {
+public:
+    ParsedTemplate() = default;
+    ParsedTemplate(const QString& templ, const BackEndDocumentTypeResult& type, bool isPath);
+
+    // Positions in the type's fields of the fields the template names, each once.
+    const std::vector<int>& fields() const { return fields_; }
+    // Some named field is a library selection, so filling may need the library's name.
+    bool needsLibrary() const { return needsLibrary_; }
+    bool isEmpty() const { return templ_.isEmpty(); }
+
+    // `values` holds, by position in the type's fields, the text of each field the template
+    // names (empty: missing); `type` is the one the template was read for; `fileName` is the
+    // file's path or its own name.
+    FilledTemplate fill(const BackEndDocumentTypeResult& type,
+                        const std::vector<QStringView>& values,
+                        const std::optional<QString>& libraryName, QStringView fileName) const;
+
+private:
+    struct Piece {
+        enum Kind { text, field, ownName } kind = text;
+        qsizetype from = 0;
+        qsizetype size = 0;
+        // The field's place in `fields_`.
+        int slot = 0;
+    };
+    QString templ_;
+    bool isPath_ = false;
+    bool needsLibrary_ = false;
+    std::vector<Piece> pieces_;
+    std::vector<int> fields_;
+};
+
 // A path's levels cleaned as `fillTemplate` does for paths.
 QString cleanPath(const QString& path);
 
 // The extension of the last segment of a path with its dot; "" when it has none or only a
 // leading dot.
 QString fileSuffix(const QString& path);
+QStringView fileSuffixView(QStringView path);
 // The last segment of a path (either separator).
 QString lastSegment(const QString& path);
+QStringView lastSegmentView(QStringView path);
 
 // One planned upload.
 struct PathFilenameMapping {
@@ -68,6 +105,10 @@ struct PathFilenameMapping {
     int index = 0;
     bool operator==(const PathFilenameMapping&) const = default;
 };
+
+// Hash of a text ignoring case, without a lower-case copy; `seed` continues the hash of a text
+// this one follows.
+size_t foldedTextHash(QStringView text, size_t seed = 1469598103934665603ULL);
 
 // Hash and equality of texts ignoring case, without making lower-case copies.
 struct FoldedTextHash {

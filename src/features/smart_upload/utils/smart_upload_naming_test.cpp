@@ -125,6 +125,68 @@ TEST(SmartUploadNaming, TemplatesAreFilledForNamesAndPaths) {
     }
 }
 
+// Each file of a batch is named and placed by its own values and library, nothing carried over
+// from the file before; a typed name keeps the file's extension; a picked sub-folder goes under
+// the template's path; without a type files keep their own names. The batch and the per-file
+// look-ups agree.
+TEST(SmartUploadNaming, EachFileOfABatchGetsItsOwnTarget) {
+    SmartUploadState s;
+    BackEndDocumentTypeResult type = namingType();
+    type.namingTemplate = QStringLiteral("[[!5]] [[!7]]");
+    type.pathTemplate = QStringLiteral("[[!8]]/[[!6]]");
+    s.selectedDocumentType = type;
+    LibrarySelectionItem finance;
+    finance.id1 = QStringLiteral("id-1");
+    finance.title = QStringLiteral("Finance");
+    s.librarySelectionItems = std::vector<LibrarySelectionItem>{finance};
+    s.filePath = {"/in/a.pdf", "/in/b.PDF", "/in/c", "/in/d.docx"};
+    s.fbValues = {
+        {{"cf_5", "ACME"}, {"cf_7", "1234.5"}, {"cf_8", "id-1"}, {"cf_6", "2024-03-05"}},
+        {{"cf_5", " B/C "}},
+        {{"cf_5", "X"}, {"cf_8", "unknown"}, {"name", "  Typed  "}},
+        {},
+    };
+    struct Case {
+        QString what;
+        std::function<void(SmartUploadState&)> change;
+        std::vector<SmartUploadTarget> expected;
+    };
+    const QString missing = QStringLiteral("'Library'/'Date'");
+    const std::vector<Case> cases = {
+        {"templates",
+         [](SmartUploadState&) {},
+         {{"Finance/2024 03", "ACME 1.234,50.pdf"},
+          {missing, "B C 'Amount'.PDF"},
+          {missing, "X 'Amount'"},
+          {missing, "'Customer' 'Amount'.docx"}}},
+        {"typed names and a sub-folder",
+         [](SmartUploadState& st) {
+             st.customFilename = true;
+             st.customSubpath = QStringLiteral("/2024 / Q1 ");
+         },
+         {{"Finance/2024 03/2024/Q1", "ACME 1.234,50.pdf"},
+          {missing + "/2024/Q1", "B C 'Amount'.PDF"},
+          {missing + "/2024/Q1", "Typed"},
+          {missing + "/2024/Q1", "'Customer' 'Amount'.docx"}}},
+        {"no type",
+         [](SmartUploadState& st) { st.selectedDocumentType.reset(); },
+         {{"", "a.pdf"}, {"", "b.PDF"}, {"", "c"}, {"", "d.docx"}}},
+    };
+    for (const auto& c : cases) {
+        SmartUploadState st = s;
+        c.change(st);
+        const auto targets = st.targetsOfAllFiles();
+        ASSERT_EQ(targets.size(), c.expected.size()) << c.what.toStdString();
+        for (int i = 0; i < int(targets.size()); ++i) {
+            const auto& e = c.expected[size_t(i)];
+            EXPECT_EQ(targets[size_t(i)].folder, e.folder) << c.what.toStdString() << " " << i;
+            EXPECT_EQ(targets[size_t(i)].name, e.name) << c.what.toStdString() << " " << i;
+            EXPECT_EQ(st.targetFolderForIndex(i), e.folder) << c.what.toStdString() << " " << i;
+            EXPECT_EQ(st.uploadNameForIndex(i), e.name) << c.what.toStdString() << " " << i;
+        }
+    }
+}
+
 // Equal names in one folder are numbered, ignoring case, and never onto a name another file
 // of the folder takes; other folders keep their names.
 TEST(SmartUploadNaming, NamesAreUniqueWithinTheirFolder) {
