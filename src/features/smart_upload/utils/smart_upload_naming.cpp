@@ -320,6 +320,9 @@ FilledTemplate fillTemplate(const QString& templ, const BackEndDocumentTypeResul
 
 size_t foldedTextHash(QStringView text, size_t h) {
     for (QChar c : text) {
+        // Names compare folded by code point: a letter outside the basic plane folds as a
+        // pair, so pairs stay out of the hash rather than hashing one case apart from the other.
+        if (c.isSurrogate()) continue;
         char16_t u = c.unicode();
         if (u < 128) {
             if (u >= 'A' && u <= 'Z') u = char16_t(u + 32);

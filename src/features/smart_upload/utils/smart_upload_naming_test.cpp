@@ -200,6 +200,9 @@ TEST(SmartUploadNaming, NamesAreUniqueWithinTheirFolder) {
     addToPlan(plan, "C", {"Invoice.pdf", "/7", 6});
     addToPlan(plan, "C", {"Invoice-001.pdf", "/8", 7});
     addToPlan(plan, "D", {"Single.pdf", "/9", 8});
+    // Capital and small Deseret long I: one letter apart in case, outside the basic plane.
+    addToPlan(plan, "E", {QString::fromUtf8("\xF0\x90\x90\x80.txt"), "/10", 9});
+    addToPlan(plan, "E", {QString::fromUtf8("\xF0\x90\x90\xA8.txt"), "/11", 10});
     makeNamesUnique(plan);
     const auto names = [&plan](int folder) {
         QStringList out;
@@ -210,6 +213,8 @@ TEST(SmartUploadNaming, NamesAreUniqueWithinTheirFolder) {
     EXPECT_EQ(names(1), QStringList({"Report-001.docx", "Report-002.docx"}));
     EXPECT_EQ(names(2), QStringList({"Invoice-002.pdf", "Invoice-003.pdf", "Invoice-001.pdf"}));
     EXPECT_EQ(names(3), QStringList({"Single.pdf"}));
+    EXPECT_EQ(names(4), QStringList({QString::fromUtf8("\xF0\x90\x90\x80-001.txt"),
+                                     QString::fromUtf8("\xF0\x90\x90\xA8-002.txt")}));
 }
 
 // Only a leading template path is taken off a picked folder; folders outside it are refused.
