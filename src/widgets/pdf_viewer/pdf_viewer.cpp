@@ -84,6 +84,9 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(corvanta::tr("file_viewer.document"));
         grabGesture(Qt::PinchGesture);
+        // The paint event fills the whole viewport; a background fill first would be wasted.
+        viewport()->setAutoFillBackground(false);
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
     void relayout(bool keepPosition = true) {
@@ -239,19 +242,41 @@ protected:
 
     void paintEvent(QPaintEvent*) override {
         QPainter p(viewport());
-        p.fillRect(viewport()->rect(), owner_.theme_.backgroundColor);
-        if (rects_.empty()) return;
+        if (rects_.empty()) {
+            p.fillRect(viewport()->rect(), owner_.theme_.backgroundColor);
+            return;
+        }
         const QRectF visible(QPointF(0, 0), QSizeF(viewport()->size()));
         const double s = scale();
         const auto [first, last] = visibleRange();
+        // The background around the pages only: each page is filled below.
+        QRegion around(viewport()->rect());
+        for (int i = first; i <= last; ++i) around -= viewRect(i).toAlignedRect();
+        for (const QRect& r : around) p.fillRect(r, owner_.theme_.backgroundColor);
+        // One page is rendered while painting, the others right after: the first page shows
+        // without waiting for the rest of the view.
+        bool rendered = false;
+        bool pending = false;
         for (int i = first; i <= last; ++i) {
             const QRectF r = viewRect(i);
             if (r.isEmpty() || !r.intersects(visible)) continue;
             p.fillRect(r, Qt::white);
+            if (rendered && !cache_.contains(i)) {
+                pending = true;
+                continue;
+            }
+            rendered = rendered || !cache_.contains(i);
             p.drawImage(r.topLeft(), pageImage(i));
             paintHighlights(p, i, r.topLeft(), s);
         }
         evictCache(first, last);
+        if (pending && !renderQueued_) {
+            renderQueued_ = true;
+            QTimer::singleShot(0, this, [this] {
+                renderQueued_ = false;
+                viewport()->update();
+            });
+        }
     }
 
     void mousePressEvent(QMouseEvent* event) override {
@@ -538,6 +563,7 @@ private:
     int measured_ = 0;
     int generation_ = 0;
     bool measuring_ = false;
+    bool renderQueued_ = false;
     QHash<int, QImage> cache_;
     QHash<int, QList<QPolygonF>> bounds_;
     int current_ = 0;
@@ -555,21 +581,12 @@ PdfViewer::PdfViewer(PdfViewerController& controller, QWidget* parent)
     controller_.viewer_ = this;
     bookmarks_ = new QPdfBookmarkModel(this);
     bookmarks_->setDocument(document_.get());
-    bookmarkView_ = new QTreeView(this);
-    bookmarkView_->setModel(bookmarks_);
-    bookmarkView_->setHeaderHidden(true);
-    bookmarkView_->setFixedWidth(240);
-    bookmarkView_->setAccessibleName(corvanta::tr("file_viewer.bookmarks"));
-    bookmarkView_->hide();
-    connect(bookmarkView_, &QTreeView::activated, this, [this](const QModelIndex& index) {
-        const int page = index.data(int(QPdfBookmarkModel::Role::Page)).toInt();
-        jumpToPage(page + 1);
-    });
     pages_ = new PdfPagesView(*this);
+    // The pages and the bookmark panel cover the viewer whole.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(bookmarkView_);
     layout->addWidget(pages_, 1);
 }
 
@@ -702,16 +719,29 @@ void PdfViewer::followSearch() {
 }
 
 void PdfViewer::openBookmarkView() {
+    // Built when first opened: most documents are read without it.
+    if (!bookmarkView_) {
+        bookmarkView_ = new QTreeView(this);
+        bookmarkView_->setModel(bookmarks_);
+        bookmarkView_->setHeaderHidden(true);
+        bookmarkView_->setFixedWidth(240);
+        bookmarkView_->setAccessibleName(corvanta::tr("file_viewer.bookmarks"));
+        connect(bookmarkView_, &QTreeView::activated, this, [this](const QModelIndex& index) {
+            const int page = index.data(int(QPdfBookmarkModel::Role::Page)).toInt();
+            jumpToPage(page + 1);
+        });
+        static_cast<QHBoxLayout*>(layout())->insertWidget(0, bookmarkView_);
+    }
     bookmarkView_->expandAll();
     bookmarkView_->show();
 }
 
 void PdfViewer::closeBookmarkView() {
-    bookmarkView_->hide();
+    if (bookmarkView_) bookmarkView_->hide();
 }
 
 bool PdfViewer::isBookmarkViewOpen() const {
-    return !bookmarkView_->isHidden();
+    return bookmarkView_ && !bookmarkView_->isHidden();
 }
 
 QWidget* PdfViewer::pagesView() const {
