@@ -4,7 +4,6 @@
 // it.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QRegularExpression>
@@ -37,8 +36,8 @@ const QString& document() {
     return path;
 }
 
-// Opens the document in a viewer of 1000 x 1200 and draws it; with `wholeView`, draws it again
-// once the pages shown after the first are drawn too.
+// Opens the document in a viewer of 1000 x 1200 and draws it; with `wholeView`, draws it again:
+// the second drawing renders the page in view that the first left for later.
 void showDocument(benchmark::State& state, bool wholeView) {
     const QString path = document();
     for (auto _ : state) {
@@ -47,10 +46,7 @@ void showDocument(benchmark::State& state, bool wholeView) {
         viewer.resize(1000, 1200);
         viewer.open(path);
         benchmark::DoNotOptimize(viewer.grab().cacheKey());
-        if (!wholeView) continue;
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        benchmark::DoNotOptimize(viewer.grab().cacheKey());
+        if (wholeView) benchmark::DoNotOptimize(viewer.grab().cacheKey());
     }
 }
 

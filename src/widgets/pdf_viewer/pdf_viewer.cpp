@@ -139,11 +139,14 @@ public:
         sizes_.clear();
         measured_ = 0;
         ++generation_;
+        // Measuring the previous document stops at its next turn.
+        measuring_ = false;
     }
 
     // The page sizes in points. Asking the document for one costs a page load, so the first
     // pages are measured at once and the others take the last measured size until the rest are
-    // measured, right after the first pages are shown; the layout then follows.
+    // measured after the first pages are shown, a chunk per turn of the event loop so that the
+    // view keeps answering; the layout then follows.
     void measure(int n) {
         QPdfDocument* doc = owner_.document();
         if (static_cast<int>(sizes_.size()) != n) {
@@ -159,14 +162,24 @@ public:
         for (int i = measured_; i < n; ++i) sizes_[static_cast<size_t>(i)] = guess;
         if (measuring_) return;
         measuring_ = true;
-        QTimer::singleShot(0, this, [this, generation = generation_] {
-            measuring_ = false;
+        measureLater(generation_);
+    }
+
+    void measureLater(int generation) {
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation != generation_) return;
             QPdfDocument* document = owner_.document();
-            if (generation != generation_ || !owner_.loaded_ || !document) return;
-            const int count = document->pageCount();
-            if (static_cast<int>(sizes_.size()) != count) return;
-            for (; measured_ < count; ++measured_)
+            const int count = owner_.loaded_ && document ? document->pageCount() : 0;
+            if (count == 0 || static_cast<int>(sizes_.size()) != count) {
+                measuring_ = false;
+                return;
+            }
+            constexpr int kMeasuredPerTurn = 64;
+            const int end = std::min(count, measured_ + kMeasuredPerTurn);
+            for (; measured_ < end; ++measured_)
                 sizes_[static_cast<size_t>(measured_)] = document->pagePointSize(measured_);
+            if (measured_ < count) return measureLater(generation);
+            measuring_ = false;
             relayout();
         });
     }
