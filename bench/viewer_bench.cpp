@@ -1,6 +1,7 @@
 // The PDF viewer against Qt PDF's own parts on a 500-page text document: the first page shown at
-// 100 % against QPdfDocument::load plus render of that page at that size, and a whole search with
-// both options against the text of every page and the same matches counted in it.
+// 100 % (and the whole view) against QPdfDocument::load plus render of that page at that size, and
+// a whole search with both options against the text of every page and the same matches counted in
+// it.
 #include <benchmark/benchmark.h>
 
 #include <QPdfDocument>
@@ -35,18 +36,31 @@ const QString& document() {
     return path;
 }
 
-void BM_ViewerFirstPageAt100(benchmark::State& state) {
+// Opens the document in a viewer of 1000 x 1200 and draws it; with `wholeView`, draws it again:
+// the second drawing renders the page in view that the first left for later.
+void showDocument(benchmark::State& state, bool wholeView) {
     const QString path = document();
     for (auto _ : state) {
         pdf::PdfViewerController controller;
         pdf::PdfViewer viewer(controller);
         viewer.resize(1000, 1200);
         viewer.open(path);
-        const QPixmap shown = viewer.grab();
-        benchmark::DoNotOptimize(shown.cacheKey());
+        benchmark::DoNotOptimize(viewer.grab().cacheKey());
+        if (wholeView) benchmark::DoNotOptimize(viewer.grab().cacheKey());
     }
 }
+
+void BM_ViewerFirstPageAt100(benchmark::State& state) {
+    showDocument(state, false);
+}
 BENCHMARK(BM_ViewerFirstPageAt100)->Unit(benchmark::kMillisecond);
+
+// The viewer draws the first page at once and the other pages in view right after: the whole
+// view drawn, for comparison with the first page alone.
+void BM_ViewerWholeViewAt100(benchmark::State& state) {
+    showDocument(state, true);
+}
+BENCHMARK(BM_ViewerWholeViewAt100)->Unit(benchmark::kMillisecond);
 
 void BM_QPdfDocumentLoadAndRenderFirstPage(benchmark::State& state) {
     const QString path = document();

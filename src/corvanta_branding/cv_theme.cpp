@@ -151,7 +151,10 @@ QFont cvFont(CVTextStyle style) {
 }
 
 const CVThemeData& cvThemeOf(const QWidget* widget) {
+    // The theme is a dynamic property: only those are looked through, not first the many
+    // declared properties of every widget up the chain.
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (!w->dynamicPropertyNames().contains(kThemeProperty)) continue;
         const QVariant set = w->property(kThemeProperty);
         if (set.isValid()) return *reinterpret_cast<const CVThemeData*>(set.value<quintptr>());
     }

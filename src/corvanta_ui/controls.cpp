@@ -387,8 +387,7 @@ DateTextField::DateTextField(QString pattern, std::optional<QDateTime> initial, 
       pattern_(std::move(pattern)),
       mask_(dateMask(pattern_)),
       value_(initial),
-      edit_(new QLineEdit(this)),
-      errorLabel_(new QLabel(this)) {
+      edit_(new QLineEdit(this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto* row = new QHBoxLayout;
@@ -403,9 +402,6 @@ DateTextField::DateTextField(QString pattern, std::optional<QDateTime> initial, 
     row->addWidget(calendar_);
     connect(calendar_, &CVButton::clicked, this, [this] { pick(); });
     column->addLayout(row);
-    errorLabel_->setTextFormat(Qt::PlainText);
-    errorLabel_->hide();
-    column->addWidget(errorLabel_);
     connect(edit_, &QLineEdit::textEdited, this, [this](const QString& t) { typed(t); });
     connect(edit_, &QLineEdit::editingFinished, this, [this] { checkText(); });
 }
@@ -418,7 +414,7 @@ void DateTextField::typed(const QString& text) {
     const auto parsed = parseDateTime(pattern_, masked, uiDateLocale());
     if (!parsed && !masked.isEmpty()) return;
     error_.clear();
-    errorLabel_->hide();
+    if (errorLabel_) errorLabel_->hide();
     if (parsed != value_) {
         value_ = parsed;
         Q_EMIT changed(value_);
@@ -429,11 +425,17 @@ void DateTextField::checkText() {
     const QString text = edit_->text();
     if (text.isEmpty() || parseDateTime(pattern_, text, uiDateLocale())) {
         error_.clear();
-        errorLabel_->hide();
+        if (errorLabel_) errorLabel_->hide();
         return;
     }
     // Unreadable text stays for the user to mend; the value is none and the field is invalid.
     error_ = corvanta::tr("common.date_unreadable", {pattern_});
+    // Built when the first error shows: most fields never have one.
+    if (!errorLabel_) {
+        errorLabel_ = new QLabel(this);
+        errorLabel_->setTextFormat(Qt::PlainText);
+        static_cast<QVBoxLayout*>(layout())->addWidget(errorLabel_);
+    }
     errorLabel_->setText(error_);
     errorLabel_->show();
     if (value_) {
@@ -452,7 +454,7 @@ QCoro::Task<void> DateTextField::pick() {
     picking_ = false;
     if (!picked) co_return;
     error_.clear();
-    errorLabel_->hide();
+    if (errorLabel_) errorLabel_->hide();
     edit_->setText(formatDateTime(pattern_, *picked, uiDateLocale()));
     if (picked == value_) co_return;
     value_ = picked;

@@ -179,7 +179,7 @@ private:
     std::optional<QDateTime> value_;
     QString error_;
     QLineEdit* edit_;
-    class QLabel* errorLabel_;
+    class QLabel* errorLabel_ = nullptr;
     CVButton* calendar_ = nullptr;
     DateFieldInputType inputType_ = DateFieldInputType::date;
     Clock* clock_ = nullptr;

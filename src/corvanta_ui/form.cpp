@@ -202,6 +202,8 @@ CVFormDropdown::CVFormDropdown(CVForm* form, const QString& name, const QString&
 }
 
 void CVFormDropdown::setReadOnly(bool readOnly) {
+    // Each build makes a new dropdown: only a change is worth one.
+    if (readOnly_ == readOnly) return;
     readOnly_ = readOnly;
     rebuild();
 }

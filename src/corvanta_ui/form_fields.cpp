@@ -305,16 +305,17 @@ CVFormDateField::CVFormDateField(CVForm* form, const QString& name, const QStrin
     const std::optional<QDateTime> initial =
         readStoredDateTime(field_->value().toString(), &unreadable_);
     date_ = new DateTextField(pattern, initial, this);
-    mark_ = new QLabel(this);
-    mark_->setTextFormat(Qt::PlainText);
-    mark_->setVisible(unreadable_);
-    if (unreadable_) mark_->setText(corvanta::tr("common.stored_value_unreadable", {storedText}));
     auto* layout = fieldColumn(this);
     layout->addWidget(date_);
-    layout->addWidget(mark_);
+    // The mark of an unreadable stored text; none for a readable one.
+    if (unreadable_) {
+        mark_ = new QLabel(corvanta::tr("common.stored_value_unreadable", {storedText}), this);
+        mark_->setTextFormat(Qt::PlainText);
+        layout->addWidget(mark_);
+    }
     connect(date_, &DateTextField::changed, field_, [this](std::optional<QDateTime> value) {
         unreadable_ = false;
-        mark_->hide();
+        if (mark_) mark_->hide();
         field_->didChange(value ? dateTimeTextForm(*value) : QString());
     });
     connect(field_, &CVFormField::valueSet, date_, [this](const QVariant& v) {

@@ -105,7 +105,7 @@ public:
 private:
     CVFormField* field_;
     DateTextField* date_;
-    QLabel* mark_;
+    QLabel* mark_ = nullptr;
     bool unreadable_ = false;
 };
 

@@ -47,11 +47,6 @@ FormBuilderTypeAheadField::FormBuilderTypeAheadField(CVForm* form, Settings sett
     // A read-only field without text takes no focus.
     if (settings_.readOnly && edit_->text().isEmpty()) edit_->setFocusPolicy(Qt::NoFocus);
     column->addWidget(edit_);
-    error_ = new QLabel(this);
-    error_->setTextFormat(Qt::PlainText);
-    error_->setFont(cvFont(CVTextStyle::smallBody));
-    error_->hide();
-    column->addWidget(error_);
 
     const bool readOnly = settings_.readOnly;
     Suggestions source = settings_.suggestionsCallback;
@@ -85,9 +80,18 @@ FormBuilderTypeAheadField::FormBuilderTypeAheadField(CVForm* form, Settings sett
     connect(edit_, &QLineEdit::textEdited, this, &FormBuilderTypeAheadField::edited);
     connect(field_, &CVFormField::valueSet, this,
             [this](const QVariant& value) { show(value.isNull() ? QString() : value.toString()); });
-    connect(field_, &CVFormField::errorChanged, this, [this] {
+    // The error line is built when the first error shows: most fields never have one.
+    connect(field_, &CVFormField::errorChanged, this, [this, column] {
+        const bool shown = field_->error() && !field_->error()->isEmpty();
+        if (!error_ && !shown) return;
+        if (!error_) {
+            error_ = new QLabel(this);
+            error_->setTextFormat(Qt::PlainText);
+            error_->setFont(cvFont(CVTextStyle::smallBody));
+            column->addWidget(error_);
+        }
         error_->setText(field_->error().value_or(QString()));
-        error_->setVisible(field_->error() && !field_->error()->isEmpty());
+        error_->setVisible(shown);
     });
 }
 

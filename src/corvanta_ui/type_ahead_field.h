@@ -56,7 +56,7 @@ private:
     std::unique_ptr<Clock> ownClock_;
     CVFormField* field_;
     QLineEdit* edit_;
-    QLabel* error_;
+    QLabel* error_ = nullptr;
     CvAutocomplete* autocomplete_;
     std::unique_ptr<Timer> chosenValue_;   // the chosen value settles into the field
     std::unique_ptr<Timer> chosenNotice_;  // then the caller hears of the suggestion

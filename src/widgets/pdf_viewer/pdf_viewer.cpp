@@ -84,6 +84,9 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(corvanta::tr("file_viewer.document"));
         grabGesture(Qt::PinchGesture);
+        // The paint event fills the whole viewport; a background fill first would be wasted.
+        viewport()->setAutoFillBackground(false);
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
     void relayout(bool keepPosition = true) {
@@ -136,11 +139,14 @@ public:
         sizes_.clear();
         measured_ = 0;
         ++generation_;
+        // Measuring the previous document stops at its next turn.
+        measuring_ = false;
     }
 
     // The page sizes in points. Asking the document for one costs a page load, so the first
     // pages are measured at once and the others take the last measured size until the rest are
-    // measured, right after the first pages are shown; the layout then follows.
+    // measured after the first pages are shown, a chunk per turn of the event loop so that the
+    // view keeps answering; the layout then follows.
     void measure(int n) {
         QPdfDocument* doc = owner_.document();
         if (static_cast<int>(sizes_.size()) != n) {
@@ -156,14 +162,24 @@ public:
         for (int i = measured_; i < n; ++i) sizes_[static_cast<size_t>(i)] = guess;
         if (measuring_) return;
         measuring_ = true;
-        QTimer::singleShot(0, this, [this, generation = generation_] {
-            measuring_ = false;
+        measureLater(generation_);
+    }
+
+    void measureLater(int generation) {
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation != generation_) return;
             QPdfDocument* document = owner_.document();
-            if (generation != generation_ || !owner_.loaded_ || !document) return;
-            const int count = document->pageCount();
-            if (static_cast<int>(sizes_.size()) != count) return;
-            for (; measured_ < count; ++measured_)
+            const int count = owner_.loaded_ && document ? document->pageCount() : 0;
+            if (count == 0 || static_cast<int>(sizes_.size()) != count) {
+                measuring_ = false;
+                return;
+            }
+            constexpr int kMeasuredPerTurn = 64;
+            const int end = std::min(count, measured_ + kMeasuredPerTurn);
+            for (; measured_ < end; ++measured_)
                 sizes_[static_cast<size_t>(measured_)] = document->pagePointSize(measured_);
+            if (measured_ < count) return measureLater(generation);
+            measuring_ = false;
             relayout();
         });
     }
@@ -239,19 +255,41 @@ protected:
 
     void paintEvent(QPaintEvent*) override {
         QPainter p(viewport());
-        p.fillRect(viewport()->rect(), owner_.theme_.backgroundColor);
-        if (rects_.empty()) return;
+        if (rects_.empty()) {
+            p.fillRect(viewport()->rect(), owner_.theme_.backgroundColor);
+            return;
+        }
         const QRectF visible(QPointF(0, 0), QSizeF(viewport()->size()));
         const double s = scale();
         const auto [first, last] = visibleRange();
+        // The background around the pages only: each page is filled below.
+        QRegion around(viewport()->rect());
+        for (int i = first; i <= last; ++i) around -= viewRect(i).toAlignedRect();
+        for (const QRect& r : around) p.fillRect(r, owner_.theme_.backgroundColor);
+        // One page is rendered while painting, the others right after: the first page shows
+        // without waiting for the rest of the view.
+        bool rendered = false;
+        bool pending = false;
         for (int i = first; i <= last; ++i) {
             const QRectF r = viewRect(i);
             if (r.isEmpty() || !r.intersects(visible)) continue;
             p.fillRect(r, Qt::white);
+            if (rendered && !cache_.contains(i)) {
+                pending = true;
+                continue;
+            }
+            rendered = rendered || !cache_.contains(i);
             p.drawImage(r.topLeft(), pageImage(i));
             paintHighlights(p, i, r.topLeft(), s);
         }
         evictCache(first, last);
+        if (pending && !renderQueued_) {
+            renderQueued_ = true;
+            QTimer::singleShot(0, this, [this] {
+                renderQueued_ = false;
+                viewport()->update();
+            });
+        }
     }
 
     void mousePressEvent(QMouseEvent* event) override {
@@ -538,6 +576,7 @@ private:
     int measured_ = 0;
     int generation_ = 0;
     bool measuring_ = false;
+    bool renderQueued_ = false;
     QHash<int, QImage> cache_;
     QHash<int, QList<QPolygonF>> bounds_;
     int current_ = 0;
@@ -555,21 +594,12 @@ PdfViewer::PdfViewer(PdfViewerController& controller, QWidget* parent)
     controller_.viewer_ = this;
     bookmarks_ = new QPdfBookmarkModel(this);
     bookmarks_->setDocument(document_.get());
-    bookmarkView_ = new QTreeView(this);
-    bookmarkView_->setModel(bookmarks_);
-    bookmarkView_->setHeaderHidden(true);
-    bookmarkView_->setFixedWidth(240);
-    bookmarkView_->setAccessibleName(corvanta::tr("file_viewer.bookmarks"));
-    bookmarkView_->hide();
-    connect(bookmarkView_, &QTreeView::activated, this, [this](const QModelIndex& index) {
-        const int page = index.data(int(QPdfBookmarkModel::Role::Page)).toInt();
-        jumpToPage(page + 1);
-    });
     pages_ = new PdfPagesView(*this);
+    // The pages and the bookmark panel cover the viewer whole.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(bookmarkView_);
     layout->addWidget(pages_, 1);
 }
 
@@ -702,16 +732,29 @@ void PdfViewer::followSearch() {
 }
 
 void PdfViewer::openBookmarkView() {
+    // Built when first opened: most documents are read without it.
+    if (!bookmarkView_) {
+        bookmarkView_ = new QTreeView(this);
+        bookmarkView_->setModel(bookmarks_);
+        bookmarkView_->setHeaderHidden(true);
+        bookmarkView_->setFixedWidth(240);
+        bookmarkView_->setAccessibleName(corvanta::tr("file_viewer.bookmarks"));
+        connect(bookmarkView_, &QTreeView::activated, this, [this](const QModelIndex& index) {
+            const int page = index.data(int(QPdfBookmarkModel::Role::Page)).toInt();
+            jumpToPage(page + 1);
+        });
+        static_cast<QHBoxLayout*>(layout())->insertWidget(0, bookmarkView_);
+    }
     bookmarkView_->expandAll();
     bookmarkView_->show();
 }
 
 void PdfViewer::closeBookmarkView() {
-    bookmarkView_->hide();
+    if (bookmarkView_) bookmarkView_->hide();
 }
 
 bool PdfViewer::isBookmarkViewOpen() const {
-    return !bookmarkView_->isHidden();
+    return bookmarkView_ && !bookmarkView_->isHidden();
 }
 
 QWidget* PdfViewer::pagesView() const {

@@ -469,21 +469,24 @@ TEST_F(PdfViewerTest, FilesThatCannotBeOpenedSaySo) {
     save("cannot_open");
 }
 
+// A4 portrait pages, then landscape A3 ones from `firstLarge` on.
+void writeMixedSizesPdf(const QString& path, int pages, int firstLarge) {
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    QPainter painter(&writer);
+    for (int page = 0; page < pages; ++page) {
+        if (page == firstLarge) writer.setPageSize(QPageSize(QPageSize::A3));
+        if (page == firstLarge) writer.setPageOrientation(QPageLayout::Landscape);
+        if (page > 0) writer.newPage();
+        painter.drawText(60, 60, QStringLiteral("Page %1").arg(page + 1));
+    }
+}
+
 // The first pages show before the others are measured: a later page of another size takes its
 // own place once they are, and the page in view stays in view.
 TEST_F(PdfViewerTest, PagesOfOtherSizesFarBackAreLaidOutAfterTheFirstOnes) {
-    {
-        QPdfWriter writer(file("mixed.pdf"));
-        writer.setResolution(72);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        QPainter painter(&writer);
-        for (int page = 0; page < 20; ++page) {
-            if (page == 15) writer.setPageSize(QPageSize(QPageSize::A3));
-            if (page == 15) writer.setPageOrientation(QPageLayout::Landscape);
-            if (page > 0) writer.newPage();
-            painter.drawText(60, 60, QStringLiteral("Page %1").arg(page + 1));
-        }
-    }
+    writeMixedSizesPdf(file("mixed.pdf"), 20, 15);
     open(file("mixed.pdf"));
     PdfViewerController& c = host->controller();
     ASSERT_EQ(c.pageCount(), 20);
@@ -502,6 +505,26 @@ TEST_F(PdfViewerTest, PagesOfOtherSizesFarBackAreLaidOutAfterTheFirstOnes) {
     c.jumpToPage(18);
     QApplication::processEvents();
     EXPECT_EQ(c.pageNumber(), 18);
+}
+
+// The pages far back are measured a chunk at a time; a document opened again before that ends
+// is measured to its end too, not left with the guessed sizes.
+TEST_F(PdfViewerTest, ADocumentOpenedWhileTheLastIsMeasuredIsMeasuredToTheEnd) {
+    writeMixedSizesPdf(file("mixed.pdf"), 300, 280);
+    test::writeTextPdf(file("plain.pdf"), 300, [](int page) {
+        return QStringList{QStringLiteral("Page %1").arg(page + 1)};
+    });
+    open(file("plain.pdf"));
+    PdfViewer* viewer = host->viewer();
+    viewer->open(file("plain.pdf"));
+    viewer->open(file("mixed.pdf"));
+    ASSERT_EQ(host->controller().pageCount(), 300);
+    EXPECT_TRUE(test::waitUntil([&] {
+        const QRectF late = viewer->pageRect(290);
+        return late.width() > late.height();
+    })) << "the late pages keep the guessed size";
+    EXPECT_LT(viewer->pageRect(0).width(), viewer->pageRect(0).height());
+    EXPECT_GE(viewer->pageRect(299).top(), viewer->pageRect(298).bottom());
 }
 
 TEST_F(PdfViewerTest, TwoThousandPages) {
