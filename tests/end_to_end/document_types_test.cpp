@@ -105,6 +105,20 @@ protected:
         const qsizetype from = at + 16;
         return out.mid(from, out.indexOf(u'"', from) - from);
     }
+    // "Create tag" of the open tag list, the new tag named `name` and made a select tag by
+    // typing into its closed kind choice.
+    void startSelectTag(const QString& name) {
+        ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Create tag")))
+            << screenText();
+        ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Create tag"))) << screenText();
+        ASSERT_TRUE(click(QStringLiteral("text"), QStringLiteral("Name"))) << screenText();
+        input().type(name);
+        ASSERT_TRUE(click(QStringLiteral("combo box"), QStringLiteral("Text"))) << screenText();
+        input().key(QStringLiteral("Escape"));
+        input().type(QStringLiteral("S"));
+        ASSERT_TRUE(shown(QStringLiteral("combo box"), QStringLiteral("Selection")))
+            << screenText();
+    }
     // What the demo's backend peer keeps in its data folder (written after each change).
     nlohmann::json backendStore() const {
         const QByteArray text =
@@ -243,14 +257,7 @@ TEST_F(RealInputDocumentTypesTest, TagsAreListedAndOpenInTheirEditor) {
     EXPECT_TRUE(atLeastWide(QStringLiteral("Manage tags"), 600)) << screenText();
     picture(QStringLiteral("walk-8-manage-tags"));
     // A new tag: its name typed, its kind chosen by typing into the closed choice.
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Create tag"))) << screenText();
-    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Create tag"))) << screenText();
-    ASSERT_TRUE(click(QStringLiteral("text"), QStringLiteral("Name"))) << screenText();
-    input().type(QStringLiteral("Priority"));
-    ASSERT_TRUE(click(QStringLiteral("combo box"), QStringLiteral("Text"))) << screenText();
-    input().key(QStringLiteral("Escape"));
-    input().type(QStringLiteral("S"));
-    ASSERT_TRUE(shown(QStringLiteral("combo box"), QStringLiteral("Selection"))) << screenText();
+    ASSERT_NO_FATAL_FAILURE(startSelectTag(QStringLiteral("Priority")));
     ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Add option"))) << screenText();
     EXPECT_TRUE(atLeastWide(QStringLiteral("Create tag"), 600)) << screenText();
     picture(QStringLiteral("walk-9-new-select-tag"));
@@ -304,14 +311,7 @@ TEST_F(RealInputDocumentTypesTest, SelectTagWithColouredOptionsFromTheConnection
     ASSERT_TRUE(waitRow(manageTags, QStringLiteral("Customer"))) << screenText();
 
     // A new select tag with two options, each given a colour from the colour dialog.
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Create tag"))) << screenText();
-    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Create tag"))) << screenText();
-    ASSERT_TRUE(click(QStringLiteral("text"), QStringLiteral("Name"))) << screenText();
-    input().type(QStringLiteral("Priority"));
-    ASSERT_TRUE(click(QStringLiteral("combo box"), QStringLiteral("Text"))) << screenText();
-    input().key(QStringLiteral("Escape"));
-    input().type(QStringLiteral("S"));
-    ASSERT_TRUE(shown(QStringLiteral("combo box"), QStringLiteral("Selection"))) << screenText();
+    ASSERT_NO_FATAL_FAILURE(startSelectTag(QStringLiteral("Priority")));
     const struct {
         QString text;
         QString colour;
