@@ -371,7 +371,8 @@ QAccessibleInterface* pressableFactory(const QString&, QObject* object) {
         return new PressableWidget(widget, action->role);
     if (PopupOwnerMark* mark = actionOf<PopupOwnerMark>(widget))
         return new PopupOwner(widget, mark->role);
-    // A menu keeps Qt's own interface, which lists its entries and names its parent widget.
+    // A menu keeps Qt's own interface, which lists its entries as menu items (and names the
+    // application as its parent).
     if (isPopupWindow(widget) && !qobject_cast<QMenu*>(widget) &&
         actionOf<PopupOwnerMark>(widget->parentWidget()))
         return new OwnedPopup(widget);
