@@ -3,7 +3,8 @@
 // folder picked and a new level added, a field dragged to another group and one removed through
 // its chip's options, is created and still listed after a restart; the account menu's "Manage
 // tags" lists the tags and opens the tag editor, new and stored; the connection menu's "Manage
-// tags" makes a select tag with two coloured options, stored by the backend, then deletes it.
+// tags" makes a select tag with two coloured options, one dragged above the other, stored by the
+// backend, then deletes it.
 #include <QThread>
 
 #include "end_to_end/real_input_fixture.h"
@@ -105,6 +106,37 @@ protected:
         const qsizetype from = at + 16;
         return out.mid(from, out.indexOf(u'"', from) - from);
     }
+    // A drag with the left button from `from` to `to`, in small steps as a hand moves.
+    void dragBy(const QPoint& from, const QPoint& to) {
+        input().move(from);
+        input().press(XInput::Button::left);
+        QThread::msleep(100);
+        for (int i = 1; i <= 20; ++i) {
+            input().move(from + (to - from) * i / 20);
+            QThread::msleep(30);
+        }
+        QThread::msleep(300);
+        input().move(to + QPoint(0, 1));
+        QThread::msleep(200);
+        input().release(XInput::Button::left);
+    }
+    // The shown control named `name` inside the shown element named `parent`.
+    std::optional<Element> childNamed(const QString& parent, const QString& name) {
+        std::optional<Element> found;
+        waitFor(
+            [&] {
+                const QList<Element> all = client_.shown(program_->app());
+                for (const Element& element : all)
+                    if (element.name == name && element.parent >= 0 &&
+                        all[element.parent].name == parent) {
+                        found = element;
+                        return true;
+                    }
+                return false;
+            },
+            20s);
+        return found;
+    }
     // "Create tag" of the open tag list, the new tag named `name` and made a select tag by
     // typing into its closed kind choice.
     void startSelectTag(const QString& name) {
@@ -173,19 +205,8 @@ TEST_F(RealInputDocumentTypesTest, DocumentTypeFromTheGalleryIsListedAfterAResta
     const auto paid = rowPlace(QStringLiteral("Paid"));
     const auto due = rowPlace(QStringLiteral("Due date"));
     ASSERT_TRUE(paid && due) << screenText();
-    const QPoint from(paid->left() + 60, paid->center().y());
-    const QPoint to(due->left() + 60, due->bottom() - 3);
-    input().move(from);
-    input().press(XInput::Button::left);
-    QThread::msleep(100);
-    for (int i = 1; i <= 20; ++i) {
-        input().move(from + (to - from) * i / 20);
-        QThread::msleep(30);
-    }
-    QThread::msleep(300);
-    input().move(to + QPoint(0, 1));
-    QThread::msleep(200);
-    input().release(XInput::Button::left);
+    dragBy(QPoint(paid->left() + 60, paid->center().y()),
+           QPoint(due->left() + 60, due->bottom() - 3));
     ASSERT_TRUE(waitFor([&] {
         const QStringList rows = rowsOf(QStringLiteral("Document tags"));
         return rows.indexOf(QStringLiteral("Paid")) >= 0 &&
@@ -340,6 +361,14 @@ TEST_F(RealInputDocumentTypesTest, SelectTagWithColouredOptionsFromTheConnection
             << screenText();
         ASSERT_TRUE(shown({}, QString::number(made) + u' ' + option.text)) << screenText();
     }
+    // "Low" dragged by its handle above "Urgent".
+    const auto handle =
+        childNamed(QStringLiteral("2 Low"), QStringLiteral("Move: drag, or Alt+Up and Alt+Down"));
+    const auto first = shown({}, QStringLiteral("1 Urgent"));
+    ASSERT_TRUE(handle && first) << screenText();
+    dragBy(handle->rect.center(), QPoint(handle->rect.center().x(), first->rect.top() + 3));
+    ASSERT_TRUE(shown({}, QStringLiteral("1 Low"))) << screenText();
+    ASSERT_TRUE(shown({}, QStringLiteral("2 Urgent"))) << screenText();
     picture(QStringLiteral("walk-13-select-tag-options"));
     ASSERT_TRUE(pressInDialog(QStringLiteral("Create"))) << screenText();
     ASSERT_TRUE(waitFor([&] {
@@ -349,15 +378,15 @@ TEST_F(RealInputDocumentTypesTest, SelectTagWithColouredOptionsFromTheConnection
     const nlohmann::json field = storedField(backendStore(), "Priority");
     ASSERT_TRUE(field.is_object()) << "the backend never stored the tag";
     EXPECT_EQ(field.value("customFieldTypeENumber", -1), 7);
-    EXPECT_EQ(storedOptions(field), (QStringList{"Urgent FFF54242", "Low FF57F542"}));
+    EXPECT_EQ(storedOptions(field), (QStringList{"Low FF57F542", "Urgent FFF54242"}));
     picture(QStringLiteral("walk-14-select-tag-listed"));
 
     // Opened again, it shows the stored options; Delete, confirmed, takes it away here and at
     // the backend.
     ASSERT_TRUE(clickRow(manageTags, QStringLiteral("Priority"))) << screenText();
     ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Edit tag"))) << screenText();
-    EXPECT_TRUE(shown({}, QStringLiteral("1 Urgent"))) << screenText();
-    EXPECT_TRUE(shown({}, QStringLiteral("2 Low"))) << screenText();
+    EXPECT_TRUE(shown({}, QStringLiteral("1 Low"))) << screenText();
+    EXPECT_TRUE(shown({}, QStringLiteral("2 Urgent"))) << screenText();
     picture(QStringLiteral("walk-15-select-tag-stored"));
     ASSERT_TRUE(pressInDialog(QStringLiteral("Delete"))) << screenText();
     ASSERT_TRUE(pressInDialog(QStringLiteral("Confirm"))) << screenText();
