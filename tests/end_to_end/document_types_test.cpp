@@ -106,20 +106,6 @@ protected:
         const qsizetype from = at + 16;
         return out.mid(from, out.indexOf(u'"', from) - from);
     }
-    // A drag with the left button from `from` to `to`, in small steps as a hand moves.
-    void dragBy(const QPoint& from, const QPoint& to) {
-        input().move(from);
-        input().press(XInput::Button::left);
-        QThread::msleep(100);
-        for (int i = 1; i <= 20; ++i) {
-            input().move(from + (to - from) * i / 20);
-            QThread::msleep(30);
-        }
-        QThread::msleep(300);
-        input().move(to + QPoint(0, 1));
-        QThread::msleep(200);
-        input().release(XInput::Button::left);
-    }
     // The shown control named `name` inside the shown element named `parent`.
     std::optional<Element> childNamed(const QString& parent, const QString& name) {
         std::optional<Element> found;

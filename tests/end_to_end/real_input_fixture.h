@@ -117,6 +117,22 @@ protected:
         return true;
     }
 
+    // A drag with the left button from `from` to `to`: moved in steps past the drag distance with
+    // pauses (the drag starts and the target answers), then by `settle` more, and released.
+    void dragBy(const QPoint& from, const QPoint& to, const QPoint& settle = QPoint(0, 1)) {
+        input().move(from);
+        input().press(XInput::Button::left);
+        QThread::msleep(100);
+        for (int i = 1; i <= 20; ++i) {
+            input().move(from + (to - from) * i / 20);
+            QThread::msleep(30);
+        }
+        QThread::msleep(300);
+        input().move(to + settle);
+        QThread::msleep(200);
+        input().release(XInput::Button::left);
+    }
+
     // Every shown control as "role: name" lines, for the message of a failed step.
     std::string screenText() const {
         QString out;
