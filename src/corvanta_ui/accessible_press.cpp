@@ -1,10 +1,12 @@
 #include "corvanta_ui/accessible_press.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QHash>
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 
@@ -79,10 +81,24 @@ public:
     QAccessibleInterface* parent() const override {
         return view_ ? QAccessible::queryAccessibleInterface(view_.data()) : nullptr;
     }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    // A widget the list shows over the row (its index widget, such as a menu button) is the
+    // row's one child: Qt's lists leave such widgets out of the tree.
+    QAccessibleInterface* child(int at) const override {
+        QWidget* shown = shownWidget();
+        return at == 0 && shown ? QAccessible::queryAccessibleInterface(shown) : nullptr;
+    }
+    int childCount() const override { return shownWidget() ? 1 : 0; }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        QWidget* shown = shownWidget();
+        return shown && child && child->object() == shown ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        QWidget* shown = shownWidget();
+        if (!shown || !shown->isVisible() ||
+            !QRect(shown->mapToGlobal(QPoint(0, 0)), shown->size()).contains(x, y))
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(shown);
+    }
     QAccessibleInterface* focusChild() const override { return nullptr; }
 
     QString text(QAccessible::Text kind) const override {
@@ -155,6 +171,8 @@ public:
     }
 
 private:
+    QWidget* shownWidget() const { return isValid() ? view_->indexWidget(index_) : nullptr; }
+
     QPointer<QAbstractItemView> view_;
     QPersistentModelIndex index_;
 };
@@ -255,10 +273,25 @@ bool isPopupWindow(const QWidget* widget) {
     return widget->isWindow() && widget->windowType() == Qt::Popup;
 }
 
-// A widget with its open pop-ups after its own children.
+// A widget with its open pop-ups after its own children. A button that opens a menu keeps its
+// press action.
 class PopupOwner : public QAccessibleWidget {
 public:
     PopupOwner(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (qobject_cast<QAbstractButton*>(widget())) names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& name) override {
+        auto* button = qobject_cast<QAbstractButton*>(widget());
+        if (button && name == pressAction()) {
+            if (button->isEnabled()) button->click();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
 
     int childCount() const override {
         return QAccessibleWidget::childCount() + int(openPopups().size());
@@ -338,7 +371,10 @@ QAccessibleInterface* pressableFactory(const QString&, QObject* object) {
         return new PressableWidget(widget, action->role);
     if (PopupOwnerMark* mark = actionOf<PopupOwnerMark>(widget))
         return new PopupOwner(widget, mark->role);
-    if (isPopupWindow(widget) && actionOf<PopupOwnerMark>(widget->parentWidget()))
+    // A menu keeps Qt's own interface, which lists its entries as menu items (and names the
+    // application as its parent).
+    if (isPopupWindow(widget) && !qobject_cast<QMenu*>(widget) &&
+        actionOf<PopupOwnerMark>(widget->parentWidget()))
         return new OwnedPopup(widget);
     auto* view = qobject_cast<QAbstractItemView*>(widget);
     if (view && actionOf<RowPressAction>(view)) return new PressableRows(view);

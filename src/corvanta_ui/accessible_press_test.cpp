@@ -6,9 +6,13 @@
 
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -138,6 +142,74 @@ TEST(AccessiblePopupTest, OpenDropdownListIsReachableNamedAndAnnounced) {
 
     field->closeMenu();
     QTRY_COMPARE(fieldFace->childCount(), closedChildren);
+}
+
+// A widget a pressable list shows over a row (a menu button) is the row's child in the tree; the
+// button keeps its press, which opens its menu below it with the entries as named menu items;
+// the closed menu leaves the tree.
+TEST(AccessiblePopupTest, RowWidgetAndItsMenuAreInTheTree) {
+    QListWidget list;
+    list.addItems({QStringLiteral("Computer"), QStringLiteral("Anna Berger")});
+    makeRowsPressable(&list, [](const QModelIndex&) {});
+    auto* holder = new QWidget;
+    auto* line = new QHBoxLayout(holder);
+    auto* button = new QPushButton(QStringLiteral("⋮"), holder);
+    button->setAccessibleName(QStringLiteral("Connection menu"));
+    makePopupOwner(button, QAccessible::Button);
+    QPointer<QMenu> menu;
+    QObject::connect(button, &QPushButton::clicked, button, [&] {
+        menu = new QMenu(button);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(QStringLiteral("Manage tags"));
+        menu->addAction(QStringLiteral("Rename connection"));
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    });
+    line->addWidget(button);
+    list.setItemWidget(list.item(1), holder);
+    list.resize(300, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+
+    QAccessibleInterface* listFace = QAccessible::queryAccessibleInterface(&list);
+    ASSERT_NE(listFace, nullptr);
+    EXPECT_EQ(listFace->child(0)->childCount(), 0) << "a row without a widget has no children";
+    QAccessibleInterface* row = listFace->child(1);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->childCount(), 1);
+    EXPECT_EQ(row->child(0)->object(), holder);
+    EXPECT_EQ(row->indexOfChild(row->child(0)), 0);
+    const QRect shown(holder->mapToGlobal(QPoint(0, 0)), holder->size());
+    EXPECT_EQ(row->childAt(shown.center().x(), shown.center().y()), row->child(0));
+    QAccessibleInterface* buttonFace = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(buttonFace, nullptr);
+    EXPECT_EQ(buttonFace->role(), QAccessible::Button);
+    EXPECT_EQ(buttonFace->text(QAccessible::Name), QStringLiteral("Connection menu"));
+    const int closedChildren = buttonFace->childCount();
+    ASSERT_TRUE(buttonFace->actionInterface());
+    ASSERT_TRUE(buttonFace->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::pressAction()));
+
+    buttonFace->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    ASSERT_EQ(buttonFace->childCount(), closedChildren + 1);
+    QAccessibleInterface* menuFace = buttonFace->child(closedChildren);
+    ASSERT_NE(menuFace, nullptr);
+    EXPECT_EQ(menuFace->role(), QAccessible::PopupMenu);
+    // Qt's own menu interface names the application as its parent.
+    ASSERT_NE(menuFace->parent(), nullptr);
+    EXPECT_EQ(menuFace->parent()->object(), qApp);
+    QStringList entries;
+    for (int i = 0; i < menuFace->childCount(); ++i) {
+        QAccessibleInterface* entry = menuFace->child(i);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->role(), QAccessible::MenuItem);
+        EXPECT_FALSE(entry->rect().isEmpty());
+        entries << entry->text(QAccessible::Name);
+    }
+    EXPECT_EQ(entries, (QStringList{"Manage tags", "Rename connection"}));
+    menu->close();
+    QTRY_COMPARE(buttonFace->childCount(), closedChildren);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // document types" lists the seeded types; a type made from the gallery for "Invoices", with a
 // folder picked and a new level added, a field dragged to another group and one removed through
 // its chip's options, is created and still listed after a restart; the account menu's "Manage
-// tags" lists the tags and opens the tag editor, new and stored.
+// tags" lists the tags and opens the tag editor, new and stored; the connection menu's "Manage
+// tags" makes a select tag with two coloured options, one dragged above the other, stored by the
+// backend, then deletes it.
 #include <QThread>
 
 #include "end_to_end/real_input_fixture.h"
@@ -104,6 +106,43 @@ protected:
         const qsizetype from = at + 16;
         return out.mid(from, out.indexOf(u'"', from) - from);
     }
+    // The shown control named `name` inside the shown element named `parent`.
+    std::optional<Element> childNamed(const QString& parent, const QString& name) {
+        std::optional<Element> found;
+        waitFor(
+            [&] {
+                const QList<Element> all = client_.shown(program_->app());
+                for (const Element& element : all)
+                    if (element.name == name && element.parent >= 0 &&
+                        all[element.parent].name == parent) {
+                        found = element;
+                        return true;
+                    }
+                return false;
+            },
+            20s);
+        return found;
+    }
+    // "Create tag" of the open tag list, the new tag named `name` and made a select tag by
+    // typing into its closed kind choice.
+    void startSelectTag(const QString& name) {
+        ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Create tag")))
+            << screenText();
+        ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Create tag"))) << screenText();
+        ASSERT_TRUE(click(QStringLiteral("text"), QStringLiteral("Name"))) << screenText();
+        input().type(name);
+        ASSERT_TRUE(click(QStringLiteral("combo box"), QStringLiteral("Text"))) << screenText();
+        input().key(QStringLiteral("Escape"));
+        input().type(QStringLiteral("S"));
+        ASSERT_TRUE(shown(QStringLiteral("combo box"), QStringLiteral("Selection")))
+            << screenText();
+    }
+    // What the demo's backend peer keeps in its data folder (written after each change).
+    nlohmann::json backendStore() const {
+        const QByteArray text =
+            readFile(home_.filePath(QStringLiteral("peers/backend-state.json")));
+        return nlohmann::json::parse(text.toStdString(), nullptr, false);
+    }
     // Whether the shown dialog named `name` is at least `width` pixels wide on the screen (its
     // set minimum, not squeezed to its content).
     bool atLeastWide(const QString& name, int width) {
@@ -152,19 +191,8 @@ TEST_F(RealInputDocumentTypesTest, DocumentTypeFromTheGalleryIsListedAfterAResta
     const auto paid = rowPlace(QStringLiteral("Paid"));
     const auto due = rowPlace(QStringLiteral("Due date"));
     ASSERT_TRUE(paid && due) << screenText();
-    const QPoint from(paid->left() + 60, paid->center().y());
-    const QPoint to(due->left() + 60, due->bottom() - 3);
-    input().move(from);
-    input().press(XInput::Button::left);
-    QThread::msleep(100);
-    for (int i = 1; i <= 20; ++i) {
-        input().move(from + (to - from) * i / 20);
-        QThread::msleep(30);
-    }
-    QThread::msleep(300);
-    input().move(to + QPoint(0, 1));
-    QThread::msleep(200);
-    input().release(XInput::Button::left);
+    dragBy(QPoint(paid->left() + 60, paid->center().y()),
+           QPoint(due->left() + 60, due->bottom() - 3));
     ASSERT_TRUE(waitFor([&] {
         const QStringList rows = rowsOf(QStringLiteral("Document tags"));
         return rows.indexOf(QStringLiteral("Paid")) >= 0 &&
@@ -236,14 +264,7 @@ TEST_F(RealInputDocumentTypesTest, TagsAreListedAndOpenInTheirEditor) {
     EXPECT_TRUE(atLeastWide(QStringLiteral("Manage tags"), 600)) << screenText();
     picture(QStringLiteral("walk-8-manage-tags"));
     // A new tag: its name typed, its kind chosen by typing into the closed choice.
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Create tag"))) << screenText();
-    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Create tag"))) << screenText();
-    ASSERT_TRUE(click(QStringLiteral("text"), QStringLiteral("Name"))) << screenText();
-    input().type(QStringLiteral("Priority"));
-    ASSERT_TRUE(click(QStringLiteral("combo box"), QStringLiteral("Text"))) << screenText();
-    input().key(QStringLiteral("Escape"));
-    input().type(QStringLiteral("S"));
-    ASSERT_TRUE(shown(QStringLiteral("combo box"), QStringLiteral("Selection"))) << screenText();
+    ASSERT_NO_FATAL_FAILURE(startSelectTag(QStringLiteral("Priority")));
     ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Add option"))) << screenText();
     EXPECT_TRUE(atLeastWide(QStringLiteral("Create tag"), 600)) << screenText();
     picture(QStringLiteral("walk-9-new-select-tag"));
@@ -261,6 +282,113 @@ TEST_F(RealInputDocumentTypesTest, TagsAreListedAndOpenInTheirEditor) {
     EXPECT_TRUE(waitFor([&] {
         return !shown(QStringLiteral("dialog"), QStringLiteral("Edit tag"), 0s);
     })) << screenText();
+    EXPECT_TRUE(program_->answers(2s));
+}
+
+// The custom field named `name` in the backend peer's store (null when there is none): the
+// demo's peer keeps its custom fields in the data folder after each change.
+nlohmann::json storedField(const nlohmann::json& store, const std::string& name) {
+    if (store.is_object() && store.contains("editor") && store["editor"]["fields"].is_array())
+        for (const auto& field : store["editor"]["fields"])
+            if (field.value("customFieldName", std::string()) == name) return field;
+    return nullptr;
+}
+
+// The options of a stored select field as "text colour" lines, in their order.
+QStringList storedOptions(const nlohmann::json& field) {
+    QStringList out;
+    if (!field.is_object() || !field["customFieldSelectionItems"].is_array()) return out;
+    for (const auto& option : field["customFieldSelectionItems"])
+        out << QString::fromStdString(option.value("text", std::string()) + ' ' +
+                                      (option["color"].is_string()
+                                           ? option["color"].get<std::string>()
+                                           : std::string("none")));
+    return out;
+}
+
+TEST_F(RealInputDocumentTypesTest, SelectTagWithColouredOptionsFromTheConnectionMenu) {
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    // The selected connection's row in the drawer carries its menu.
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Connection menu"), 60s))
+        << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("menu item"), QStringLiteral("Manage tags"))) << screenText();
+    picture(QStringLiteral("walk-11-connection-menu"));
+    ASSERT_TRUE(chooseFromPopup(QStringLiteral("Manage tags"))) << screenText();
+    const QString manageTags = QStringLiteral("Manage tags");
+    ASSERT_TRUE(waitRow(manageTags, QStringLiteral("Customer"))) << screenText();
+
+    // A new select tag with two options, each given a colour from the colour dialog.
+    ASSERT_NO_FATAL_FAILURE(startSelectTag(QStringLiteral("Priority")));
+    const struct {
+        QString text;
+        QString colour;
+    } options[] = {{QStringLiteral("Urgent"), QStringLiteral("#FFF54242")},
+                   {QStringLiteral("Low"), QStringLiteral("#FF57F542")}};
+    int made = 0;
+    for (const auto& option : options) {
+        SCOPED_TRACE(option.text.toStdString());
+        ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Add option")))
+            << screenText();
+        // The new option's name field takes the keyboard.
+        ASSERT_TRUE(shown({}, QString::number(++made) + QStringLiteral(" Selection value")))
+            << screenText();
+        ASSERT_TRUE(click(QStringLiteral("text"), QStringLiteral("Selection value")))
+            << screenText();
+        input().type(option.text);
+        ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Color"))) << screenText();
+        ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Color"))) << screenText();
+        ASSERT_TRUE(click(QStringLiteral("push button"), option.colour)) << screenText();
+        if (made == 1) picture(QStringLiteral("walk-12-option-colour"));
+        ASSERT_TRUE(pressInDialog(QStringLiteral("Save"))) << screenText();
+        ASSERT_TRUE(waitFor([&] {
+            return !shown(QStringLiteral("dialog"), QStringLiteral("Color"), 0s);
+        })) << screenText();
+        ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Confirm")))
+            << screenText();
+        ASSERT_TRUE(shown({}, QString::number(made) + u' ' + option.text)) << screenText();
+    }
+    // "Low" dragged by its handle above "Urgent".
+    const auto handle =
+        childNamed(QStringLiteral("2 Low"), QStringLiteral("Move: drag, or Alt+Up and Alt+Down"));
+    const auto first = shown({}, QStringLiteral("1 Urgent"));
+    ASSERT_TRUE(handle && first) << screenText();
+    dragBy(handle->rect.center(), QPoint(handle->rect.center().x(), first->rect.top() + 3));
+    ASSERT_TRUE(shown({}, QStringLiteral("1 Low"))) << screenText();
+    ASSERT_TRUE(shown({}, QStringLiteral("2 Urgent"))) << screenText();
+    picture(QStringLiteral("walk-13-select-tag-options"));
+    ASSERT_TRUE(pressInDialog(QStringLiteral("Create"))) << screenText();
+    ASSERT_TRUE(waitFor([&] {
+        return !shown(QStringLiteral("dialog"), QStringLiteral("Create tag"), 0s);
+    })) << screenText();
+    ASSERT_TRUE(waitRow(manageTags, QStringLiteral("Priority"))) << screenText();
+    const nlohmann::json field = storedField(backendStore(), "Priority");
+    ASSERT_TRUE(field.is_object()) << "the backend never stored the tag";
+    EXPECT_EQ(field.value("customFieldTypeENumber", -1), 7);
+    EXPECT_EQ(storedOptions(field), (QStringList{"Low FF57F542", "Urgent FFF54242"}));
+    picture(QStringLiteral("walk-14-select-tag-listed"));
+
+    // Opened again, it shows the stored options; Delete, confirmed, takes it away here and at
+    // the backend.
+    ASSERT_TRUE(clickRow(manageTags, QStringLiteral("Priority"))) << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Edit tag"))) << screenText();
+    EXPECT_TRUE(shown({}, QStringLiteral("1 Low"))) << screenText();
+    EXPECT_TRUE(shown({}, QStringLiteral("2 Urgent"))) << screenText();
+    picture(QStringLiteral("walk-15-select-tag-stored"));
+    ASSERT_TRUE(pressInDialog(QStringLiteral("Delete"))) << screenText();
+    ASSERT_TRUE(pressInDialog(QStringLiteral("Confirm"))) << screenText();
+    ASSERT_TRUE(waitFor([&] {
+        return !shown(QStringLiteral("dialog"), QStringLiteral("Edit tag"), 0s);
+    })) << screenText();
+    EXPECT_TRUE(waitFor([&] {
+        return !rowsOf(manageTags).contains(QStringLiteral("Priority")) &&
+               rowsOf(manageTags).contains(QStringLiteral("Customer"));
+    })) << rowsOf(manageTags).join(u',').toStdString();
+    EXPECT_TRUE(storedField(backendStore(), "Priority").is_null());
+    const auto deletes = backendCalls("deleteCustomField");
+    ASSERT_EQ(deletes.size(), 1u);
+    const nlohmann::json deleted = {{"cfId", field["customFieldId"]}};
+    EXPECT_EQ(deletes[0]["variables"], deleted) << deletes[0].dump();
+    picture(QStringLiteral("walk-16-select-tag-deleted"));
     EXPECT_TRUE(program_->answers(2s));
 }
 

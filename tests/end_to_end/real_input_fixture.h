@@ -61,17 +61,18 @@ protected:
     }
 
     // Chooses the entry named `entry` (the first line of its name, for entries that tell more below
-    // it) of the open pop-up list: the entry is found in the accessibility tree (an open pop-up
-    // hangs below its field there) and clicked where it is shown. An entry of a pop-up goes before
-    // a row of the same name elsewhere; a list that opens inside the window (no pop-up of its own)
-    // is taken as it is.
+    // it) of the open pop-up list or menu: the entry is found in the accessibility tree (an open
+    // pop-up hangs below its field or button there) and clicked where it is shown. An entry of a
+    // pop-up goes before a row of the same name elsewhere; a list that opens inside the window (no
+    // pop-up of its own) is taken as it is.
     bool chooseFromPopup(const QString& entry, std::chrono::milliseconds deadline = 10s) {
         const QDeadlineTimer until(deadline);
         for (;;) {
             const QList<Element> all = client_.shown(program_->app());
             std::optional<Element> found;
             for (const Element& element : all) {
-                if (element.role != QLatin1String("list item") ||
+                if ((element.role != QLatin1String("list item") &&
+                     element.role != QLatin1String("menu item")) ||
                     element.name.section(QLatin1Char('\n'), 0, 0) != entry ||
                     element.visible().isEmpty())
                     continue;
@@ -114,6 +115,22 @@ protected:
         if (!waitFor([&] { return (at = dialogButton(name)).has_value(); }, deadline)) return false;
         input().click(*at);
         return true;
+    }
+
+    // A drag with the left button from `from` to `to`: moved in steps past the drag distance with
+    // pauses (the drag starts and the target answers), then by `settle` more, and released.
+    void dragBy(const QPoint& from, const QPoint& to, const QPoint& settle = QPoint(0, 1)) {
+        input().move(from);
+        input().press(XInput::Button::left);
+        QThread::msleep(100);
+        for (int i = 1; i <= 20; ++i) {
+            input().move(from + (to - from) * i / 20);
+            QThread::msleep(30);
+        }
+        QThread::msleep(300);
+        input().move(to + settle);
+        QThread::msleep(200);
+        input().release(XInput::Button::left);
     }
 
     // Every shown control as "role: name" lines, for the message of a failed step.

@@ -105,21 +105,9 @@ TEST_F(RealInputTest, TaskBoardCardDraggedToAnotherColumnStays) {
             }
     }
     ASSERT_TRUE(from && to) << screenText();
-    // Pressed on the card beside its title, moved in steps past the drag distance with pauses
-    // (the drag starts and the target answers), released in the other column.
-    const QPoint start(from->left() + 40, from->top() + 40);
-    const QPoint end(to->center().x(), to->top() + 40);
-    input().move(start);
-    input().press(XInput::Button::left);
-    QThread::msleep(100);
-    for (int i = 1; i <= 20; ++i) {
-        input().move(start + (end - start) * i / 20);
-        QThread::msleep(30);
-    }
-    QThread::msleep(300);
-    input().move(end + QPoint(2, 2));
-    QThread::msleep(200);
-    input().release(XInput::Button::left);
+    // Pressed on the card beside its title, released in the other column.
+    dragBy(QPoint(from->left() + 40, from->top() + 40), QPoint(to->center().x(), to->top() + 40),
+           QPoint(2, 2));
     EXPECT_TRUE(waitFor(
         [&] {
             const auto now = client_.shown(program_->app());

@@ -37,6 +37,7 @@
 #include "support/backend_client_peer_test.h"
 #include "support/fake_backend.h"
 #include "support/fake_clock.h"
+#include "support/mouse_drag.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
 #include "utils/backend/backend_client.h"
@@ -251,6 +252,87 @@ TEST(TagEditorScreens, InputsByKind) {
     // The examples follow the format: two decimals and one leading zero.
     EXPECT_EQ(numberExamples(NumberDisplayFormat::commaThousandsDotDecimals, 2, QString(",##0.00")),
               (QStringList{"100,000.00", "0.00"}));
+}
+
+// A select tag's options in the editor: "add option" opens an empty row for typing, Confirm
+// keeps its text and colour; a row dragged by its handle moves (orders renumbered), also when
+// dropped at the end; Alt+Up moves by one; Delete removes the option being edited.
+TEST(TagEditorScreens, SelectOptionsAddMoveAndRemove) {
+    BackEndcustomFieldResult tag;
+    tag.customFieldName = "Status";
+    tag.customFieldId = 5;
+    tag.typeNumber = 7;
+    tag.tenantId = "T1";
+    tag.docLibId = "lib-1";
+    tag.dropdownItems = std::vector<BackEndCustomFieldSelectionItem>{
+        {"Open", QString("FF2E7D32"), 0, 1, {}}, {"Done", QString("FF1565C0"), 1, 2, {}}};
+    EditTagDialogOptions options;
+    options.customField = tag;
+    CorvantaDialog* dialog = makeEditTagDialog(
+        nullptr, {}, options, std::make_shared<std::optional<BackEndcustomFieldResult>>());
+    dialog->resize(700, 700);
+    dialog->show();
+    settleScreens();
+    auto* list = dialog->findChild<SelectOptions*>();
+    ASSERT_TRUE(list);
+    const auto shownTexts = [&] {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i) out << list->item(i)->workingCopy().text;
+        return out;
+    };
+    const auto stored = [&] {
+        QStringList out;
+        for (const auto& o : *dialog->findChild<EditTagCubit*>()->state().tag.dropdownItems)
+            out << o.text + u'@' + QString::number(o.order.value_or(-1)) + u'#' +
+                       o.color.value_or(QString());
+        return out;
+    };
+
+    list->addButton()->click();
+    settleScreens();
+    ASSERT_EQ(list->count(), 3);
+    SelectItem* added = list->item(2);
+    ASSERT_TRUE(added->editing() && added->textEdit());
+    EXPECT_FALSE(list->addButton()->isEnabled()) << "one option edited at a time";
+    EXPECT_FALSE(list->item(0)->dragHandle()->isEnabled());
+    QTest::keyClicks(added->textEdit(), "Waiting");
+    added->setColor(QColor::fromRgba(0xFFF54242));
+    added->doneButton()->click();
+    settleScreens();
+    EXPECT_EQ(stored(), (QStringList{"Open@0#FF2E7D32", "Done@1#FF1565C0", "Waiting@2#FFF54242"}));
+    EXPECT_TRUE(list->addButton()->isEnabled());
+
+    // Drags by the handle, dropped over another row's upper or lower half.
+    struct Drag {
+        int from;
+        int overRow;
+        bool lowerHalf;
+        QStringList after;
+    };
+    for (const Drag& d : std::vector<Drag>{{2, 0, false, {"Waiting", "Open", "Done"}},
+                                           {0, 2, true, {"Open", "Done", "Waiting"}},
+                                           {1, 1, true, {"Open", "Done", "Waiting"}}}) {
+        SCOPED_TRACE(d.from * 10 + d.overRow);
+        const QRect target = list->item(d.overRow)->geometry();
+        dragWidgetTo(
+            list->item(d.from)->dragHandle(), list->list(),
+            QPoint(target.center().x(), d.lowerHalf ? target.bottom() - 2 : target.top() + 2));
+        settleScreens();
+        EXPECT_EQ(shownTexts(), d.after);
+    }
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::AltModifier);
+    QApplication::sendEvent(list->item(2)->dragHandle(), &up);
+    settleScreens();
+    EXPECT_EQ(stored(), (QStringList{"Open@0#FF2E7D32", "Waiting@1#FFF54242", "Done@2#FF1565C0"}));
+
+    list->item(1)->editButton()->click();
+    settleScreens();
+    ASSERT_TRUE(list->item(1)->editing());
+    list->item(1)->deleteButton()->click();
+    settleScreens();
+    EXPECT_EQ(stored(), (QStringList{"Open@0#FF2E7D32", "Done@1#FF1565C0"}));
+    EXPECT_TRUE(list->addButton()->isEnabled());
+    delete dialog;
 }
 
 namespace {
@@ -875,15 +957,26 @@ TEST_F(DocumentTypeListsTest, DialogsKeepTheirMinimumSizeOverTheWindow) {
             EXPECT_LE(dialog->width(), window.width());
             if (!nested && QLatin1String(c.name) == QLatin1String("tag editor")) {
                 EXPECT_TRUE(dialog->grab().save(screen("tag_editor_over_window")));
-                // The option rows are listed by name in the accessibility tree.
+                // The option rows are listed by name in the accessibility tree, each with its
+                // controls named.
                 auto* options = dialog->findChild<SelectOptions*>();
                 ASSERT_TRUE(options);
                 QAccessibleInterface* list = QAccessible::queryAccessibleInterface(options->list());
                 ASSERT_TRUE(list);
                 QStringList rows;
-                for (int i = 0; i < list->childCount(); ++i)
-                    if (QAccessibleInterface* row = list->child(i))
-                        rows << row->text(QAccessible::Name);
+                for (int i = 0; i < list->childCount(); ++i) {
+                    QAccessibleInterface* row = list->child(i);
+                    if (!row || !row->isValid() || row->state().invisible) continue;
+                    rows << row->text(QAccessible::Name);
+                    QStringList controls;
+                    for (int c = 0; c < row->childCount(); ++c)
+                        if (QAccessibleInterface* control = row->child(c);
+                            control && control->role() == QAccessible::Button)
+                            controls << control->text(QAccessible::Name);
+                    const QString option = row->text(QAccessible::Name).section(u' ', 1);
+                    EXPECT_EQ(controls, (QStringList{"Color of " + option, "Edit " + option}))
+                        << option.toStdString();
+                }
                 EXPECT_EQ(rows, (QStringList{"1 Open", "2 Done"}));
             }
             dialog->close();

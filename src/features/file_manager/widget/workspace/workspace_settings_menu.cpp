@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "corvanta_branding/cv_theme.h"
+#include "corvanta_ui/accessible_press.h"
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
@@ -77,7 +78,9 @@ WorkspaceSettingsMenu::WorkspaceSettingsMenu(WorkspaceMenuServices services, QWi
     style.padding = QMarginsF(4, 0, 4, 0);
     style.maxZoomEffect = 1.15;
     setButtonStyle(style);
-    setAccessibleName(corvanta::tr("file_manager.workspace.title"));
+    setAccessibleName(corvanta::tr("file_manager.workspace.menu"));
+    // The open menu and its entries hang below the button in the accessibility tree.
+    makePopupOwner(this, QAccessible::Button);
     connect(this, &CVButton::clicked, this, [this] { openMenu(); });
 }
 
@@ -107,7 +110,7 @@ QMenu* WorkspaceSettingsMenu::openMenu() {
     if (list.empty()) return nullptr;
     menu_ = new QMenu(this);
     menu_->setAttribute(Qt::WA_DeleteOnClose);
-    menu_->setAccessibleName(corvanta::tr("file_manager.workspace.title"));
+    menu_->setAccessibleName(corvanta::tr("file_manager.workspace.menu"));
     menu_->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
     const CVThemeData& theme = cvThemeOf(this);
     QFont title = cvFont(CVTextStyle::mediumTitle);

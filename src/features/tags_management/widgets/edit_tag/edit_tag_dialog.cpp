@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPainter>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -14,6 +13,7 @@
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/color_picker.h"
 #include "corvanta_ui/dialog.h"
+#include "corvanta_ui/drag_reorder.h"
 #include "corvanta_ui/formats.h"
 #include "corvanta_ui/material_icons.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
@@ -221,7 +221,7 @@ void SelectItem::build() {
     row->setContentsMargins(4, 2, 4, 2);
     row->addWidget(tagEditorLabel(QString::number(option_.order.value_or(0) + 1), this));
     color_ = new CVButton(CVButtonVariant::text, this);
-    color_->setAccessibleName(QStringLiteral("Color"));
+    color_->setAccessibleName(corvanta::tr("common.color"));
     color_->setChildPainter(
         [this](QPainter& p, const QRectF& r, const QColor& text) {
             p.setRenderHint(QPainter::Antialiasing);
@@ -238,6 +238,9 @@ void SelectItem::build() {
             texts->addWidget(tagEditorLabel(*option_.info, this));
         row->addLayout(texts, 1);
         color_->setEnabled(false);
+        // Each shown option's colour is told apart from the one being edited.
+        color_->setAccessibleName(corvanta::tr("common.color") + QStringLiteral(" of ") +
+                                  option_.text);
         row->addWidget(color_);
         edit_ = new CVButton(CVButtonVariant::text, this);
         edit_->setChildGlyph(icons::edit);
@@ -281,28 +284,30 @@ void SelectItem::build() {
         connect(done_, &CVButton::clicked, this, [this] { Q_EMIT edited(copy_); });
         row->addWidget(done_);
     }
-    auto* handle = tagEditorLabel(QString(QChar(icons::dragHandle)), this);
-    handle->setFont(QFont(QStringLiteral("Material Icons")));
-    handle->setEnabled(enabled_);
-    handle->setCursor(enabled_ ? Qt::OpenHandCursor : Qt::ArrowCursor);
-    row->addWidget(handle);
+    handle_ = makeDragHandle(this, QStringLiteral("optionDragHandle"));
+    handle_->setEnabled(enabled_);
+    if (!enabled_) handle_->setCursor(Qt::ArrowCursor);
+    row->addWidget(handle_);
 }
 
 SelectOptions::SelectOptions(EditTagCubit& cubit, QWidget* parent)
     : QWidget(parent), cubit_(cubit) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    list_ = new QListWidget(this);
+    list_ = new QWidget(this);
     list_->setAccessibleName(corvanta::tr("types.select"));
-    list_->setDragDropMode(QAbstractItemView::InternalMove);
-    list_->setDefaultDropAction(Qt::MoveAction);
     list_->setMinimumHeight(60);
-    connect(list_->model(), &QAbstractItemModel::rowsMoved, this,
-            [this](const QModelIndex&, int start, int, const QModelIndex&, int row) {
-                // The list reports the row before which the item went.
-                QMetaObject::invokeMethod(
-                    this, [this, start, row] { move(start, row); }, Qt::QueuedConnection);
-            });
+    auto* rows = new QVBoxLayout(list_);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
+    rows->addStretch(1);
+    reorder_ = new DragReorder(
+        list_, [this] { return items_; }, QStringLiteral("optionDropMark"));
+    connect(reorder_, &DragReorder::reordered, this, [this](int from, int to) {
+        // The handle that reported the drop is inside a row that the move draws anew.
+        QMetaObject::invokeMethod(
+            this, [this, from, to] { move(from, to); }, Qt::QueuedConnection);
+    });
     column->addWidget(list_);
     add_ = new CVButton(CVButtonVariant::outlined, corvanta::tr("common.add_option"), this);
     add_->setAccessibleName(add_->text());
@@ -322,9 +327,7 @@ SelectOptions::SelectOptions(EditTagCubit& cubit, QWidget* parent)
 }
 
 SelectItem* SelectOptions::item(int row) const {
-    return row >= 0 && row < list_->count()
-               ? qobject_cast<SelectItem*>(list_->itemWidget(list_->item(row)))
-               : nullptr;
+    return qobject_cast<SelectItem*>(items_.value(row));
 }
 
 void SelectOptions::apply(std::vector<BackEndCustomFieldSelectionItem> items) {
@@ -337,14 +340,8 @@ void SelectOptions::move(int from, int to) {
     auto items =
         cubit_.state().tag.dropdownItems.value_or(std::vector<BackEndCustomFieldSelectionItem>{});
     if (from < 0 || from >= static_cast<int>(items.size())) return;
-    const auto option = items[from];
-    items.erase(items.begin() + from);
-    int at = from < to ? to - 1 : to;
-    at = std::clamp(at, 0, static_cast<int>(items.size()));
-    items.insert(items.begin() + at, option);
+    applyReorder(items, from, std::clamp(to, 0, static_cast<int>(items.size())));
     for (size_t i = 0; i < items.size(); ++i) items[i].order = static_cast<int>(i);
-    // The dropped row is drawn anew from the state.
-    shownItems_.reset();
     apply(std::move(items));
 }
 
@@ -357,27 +354,35 @@ void SelectOptions::redraw() {
     shownItems_ = s.tag.dropdownItems;
     shownType_ = s.tag.typeNumber;
     shownEditing_ = s.editingOption;
+    if (!s.editingOption) editingRow_.reset();
     add_->setEnabled(!s.editingOption && !s.readOnly);
-    list_->clear();
+    reorder_->reset();
+    // A row may be the sender of the signal being handled: it goes once that is done.
+    for (QWidget* row : std::exchange(items_, {})) {
+        row->hide();
+        row->setParent(nullptr);
+        row->deleteLater();
+    }
+    auto* rows = static_cast<QVBoxLayout*>(list_->layout());
     const auto items = s.tag.dropdownItems.value_or(std::vector<BackEndCustomFieldSelectionItem>{});
+    const bool enabled = !s.editingOption && !s.readOnly;
     for (size_t i = 0; i < items.size(); ++i) {
-        auto* row = new QListWidgetItem(list_);
-        const bool enabled = !s.editingOption && !s.readOnly;
-        row->setFlags(enabled ? row->flags() | Qt::ItemIsDragEnabled
-                              : row->flags() & ~Qt::ItemIsDragEnabled);
-        auto* widget =
-            new SelectItem(items[i], enabled, static_cast<int>(i), items[i].text.isEmpty(), list_);
-        row->setSizeHint(widget->sizeHint());
-        // The row widget's controls are not part of the list's accessibility tree: the row
-        // itself carries the option's place and name (or, while empty, what to type).
+        const int position = static_cast<int>(i);
+        // A new (empty) option and the one whose Edit was pressed open for typing.
+        const bool editing = items[i].text.isEmpty() || editingRow_ == position;
+        auto* widget = new SelectItem(items[i], enabled, position, editing, list_);
+        // The row tells the option's place and name (or, while empty, what to type).
         const QString shownName = items[i].text.isEmpty()
                                       ? corvanta::tr("file_manager.tags_management.selection_value")
                                       : items[i].text;
-        row->setData(Qt::AccessibleTextRole, QString::number(i + 1) + u' ' + shownName);
-        list_->setItemWidget(row, widget);
-        const BackEndCustomFieldSelectionItem original = items[i];
-        const int position = static_cast<int>(i);
-        connect(widget, &SelectItem::editStarted, this, [this] { cubit_.toogleEditMode(true); });
+        widget->setAccessibleName(QString::number(i + 1) + u' ' + shownName);
+        rows->insertWidget(static_cast<int>(i), widget);
+        items_ << widget;
+        reorder_->watch(widget->dragHandle());
+        connect(widget, &SelectItem::editStarted, this, [this, position] {
+            editingRow_ = position;
+            cubit_.toogleEditMode(true);
+        });
         connect(widget, &SelectItem::removed, this,
                 [this](const BackEndCustomFieldSelectionItem& option) {
                     cubit_.toogleEditMode(false);

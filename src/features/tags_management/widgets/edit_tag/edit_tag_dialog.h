@@ -12,7 +12,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QRadioButton;
 class QVBoxLayout;
 
@@ -20,6 +19,7 @@ namespace corvanta {
 
 class CorvantaDialog;
 class CVButton;
+class DragReorder;
 class DocumentLibraryDropdown;
 struct DocumentTypesServices;
 
@@ -68,6 +68,7 @@ public:
     CVButton* editButton() const { return edit_; }
     CVButton* doneButton() const { return done_; }
     CVButton* deleteButton() const { return delete_; }
+    QWidget* dragHandle() const { return handle_; }
     const BackEndCustomFieldSelectionItem& workingCopy() const { return copy_; }
     // The colour picker's choice: transparent removes the colour.
     void setColor(const std::optional<QColor>& color);
@@ -90,24 +91,33 @@ private:
     CVButton* edit_ = nullptr;
     CVButton* done_ = nullptr;
     CVButton* delete_ = nullptr;
+    QWidget* handle_ = nullptr;
 };
 
-// The options of a select tag: a reorderable list and "add option".
+// The options of a select tag: a column of option rows, reordered by their drag handles (or
+// Alt+Up/Down on a handle), and "add option". The rows are plain widgets, so that each option's
+// controls are in the accessibility tree.
 class SelectOptions : public QWidget {
     Q_OBJECT
 public:
     explicit SelectOptions(EditTagCubit& cubit, QWidget* parent = nullptr);
-    QListWidget* list() const { return list_; }
+    // The column holding the option rows.
+    QWidget* list() const { return list_; }
     CVButton* addButton() const { return add_; }
+    int count() const { return int(items_.size()); }
     SelectItem* item(int row) const;
-    // Moves the option at `from` to `to` as the list reports a drop.
+    // Moves the option at `from` before the option at `to` (`to` = count: to the end).
     void move(int from, int to);
 
 private:
     void redraw();
     void apply(std::vector<BackEndCustomFieldSelectionItem> items);
     EditTagCubit& cubit_;
-    QListWidget* list_;
+    QWidget* list_;
+    QList<QWidget*> items_;
+    DragReorder* reorder_;
+    // The stored option whose Edit was pressed, while options are edited.
+    std::optional<int> editingRow_;
     CVButton* add_;
     std::optional<std::vector<BackEndCustomFieldSelectionItem>> shownItems_;
     int shownType_ = -1;

@@ -1,19 +1,16 @@
 #include "features/file_manager/widget/search/filter/filter_editors.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/auto_form_builder.h"
 #include "corvanta_ui/button.h"
+#include "corvanta_ui/drag_reorder.h"
 #include "corvanta_ui/dropdown_form_field.h"
 #include "corvanta_ui/form.h"
-#include "corvanta_ui/icon_cache.h"
 #include "features/file_manager/widget/search/search_dropdowns.h"
 #include "utils/localization.h"
 
@@ -22,7 +19,6 @@ namespace corvanta {
 namespace {
 
 constexpr char16_t kRemoveConditionGlyph = 0xe872;
-constexpr char16_t kDragGlyph = 0xe945;
 constexpr int kFieldSelectMinWidth = 250;
 constexpr int kOperatorSelectMinWidth = 150;
 constexpr int kSortOrderWidth = 100;
@@ -356,33 +352,15 @@ void FilterOperation::rebuildInputs() {
 
 // OrderOperationList
 
-namespace {
-
-// The row's drag handle: a focusable icon.
-QLabel* makeDragHandle(QWidget* parent) {
-    auto* handle = new QLabel(parent);
-    handle->setObjectName(QStringLiteral("orderDragHandle"));
-    handle->setPixmap(cv::materialIcon(kDragGlyph, 20, cvThemeOf(parent).onSurface()));
-    handle->setCursor(Qt::OpenHandCursor);
-    handle->setFocusPolicy(Qt::StrongFocus);
-    handle->setAccessibleName(corvanta::tr("filter_editors.reorder"));
-    return handle;
-}
-
-}  // namespace
-
 OrderOperationList::OrderOperationList(std::vector<BackEndOrderOperation> orders, QWidget* parent)
     : QWidget(parent), orders_(std::move(orders)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     column->setSizeConstraint(QLayout::SetMinimumSize);
-    dropMark_ = new QWidget(this);
-    dropMark_->setObjectName(QStringLiteral("orderDropMark"));
-    dropMark_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    dropMark_->setStyleSheet(
-        QStringLiteral("background: %1;").arg(cvThemeOf(this).primaryColor().name()));
-    dropMark_->hide();
+    reorder_ = new DragReorder(
+        this, [this] { return rows_; }, QStringLiteral("orderDropMark"));
+    connect(reorder_, &DragReorder::reordered, this, &OrderOperationList::reordered);
     setAccessibleName(corvanta::tr("common.sort"));
     rebuild();
 }
@@ -413,8 +391,7 @@ QLabel* OrderOperationList::titleLabel(int row) const {
 }
 
 void OrderOperationList::rebuild() {
-    dragging_.reset();
-    showDropMark(std::nullopt);
+    reorder_->reset();
     for (QWidget* r : rows_) discard(r);
     rows_.clear();
     auto* column = static_cast<QVBoxLayout*>(layout());
@@ -438,8 +415,8 @@ void OrderOperationList::rebuild() {
         title->setTextFormat(Qt::PlainText);
         line->addWidget(title, 1);
         direction->setAccessibleName(title->text());
-        QLabel* handle = makeDragHandle(row);
-        handle->installEventFilter(this);
+        QLabel* handle = makeDragHandle(row, QStringLiteral("orderDragHandle"));
+        reorder_->watch(handle);
         line->addWidget(handle);
         row->setAccessibleName(title->text());
         connect(direction, &SortOrderSelect::changed, this, [this, order](std::optional<bool> d) {
@@ -450,74 +427,6 @@ void OrderOperationList::rebuild() {
         column->addWidget(row);
         rows_ << row;
     }
-}
-
-int OrderOperationList::slotAt(int y) const {
-    int slot = 0;
-    for (QWidget* r : rows_)
-        if (y > r->geometry().center().y()) ++slot;
-    return slot;
-}
-
-void OrderOperationList::showDropMark(std::optional<int> slot) {
-    if (!slot || rows_.isEmpty()) {
-        dropMark_->hide();
-        return;
-    }
-    const int y = *slot < rows_.size() ? rows_[*slot]->geometry().top() - 2
-                                       : rows_.back()->geometry().bottom() + 1;
-    dropMark_->setGeometry(0, std::max(0, y), width(), 2);
-    dropMark_->raise();
-    dropMark_->show();
-}
-
-bool OrderOperationList::eventFilter(QObject* watched, QEvent* event) {
-    auto* handle = qobject_cast<QWidget*>(watched);
-    const int index = handle ? int(rows_.indexOf(handle->parentWidget())) : -1;
-    if (index < 0) return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            auto* e = static_cast<QMouseEvent*>(event);
-            if (e->button() != Qt::LeftButton) break;
-            dragging_ = index;
-            handle->setCursor(Qt::ClosedHandCursor);
-            return true;
-        }
-        case QEvent::MouseMove: {
-            if (!dragging_) break;
-            auto* e = static_cast<QMouseEvent*>(event);
-            showDropMark(slotAt(handle->mapTo(this, e->position().toPoint()).y()));
-            return true;
-        }
-        case QEvent::MouseButtonRelease: {
-            if (!dragging_) break;
-            auto* e = static_cast<QMouseEvent*>(event);
-            const int from = *dragging_;
-            const int slot = slotAt(handle->mapTo(this, e->position().toPoint()).y());
-            dragging_.reset();
-            showDropMark(std::nullopt);
-            handle->setCursor(Qt::OpenHandCursor);
-            // Dropped where it was: no move.
-            if (slot != from && slot != from + 1) Q_EMIT reordered(from, slot);
-            return true;
-        }
-        case QEvent::KeyPress: {
-            auto* e = static_cast<QKeyEvent*>(event);
-            if (!(e->modifiers() & Qt::AltModifier)) break;
-            if (e->key() == Qt::Key_Up && index > 0) {
-                Q_EMIT reordered(index, index - 1);
-                return true;
-            }
-            if (e->key() == Qt::Key_Down && index + 1 < rows_.size()) {
-                Q_EMIT reordered(index, index + 2);
-                return true;
-            }
-            break;
-        }
-        default:
-            break;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace corvanta

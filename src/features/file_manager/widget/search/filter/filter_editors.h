@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "corvanta_ui/drag_reorder.h"
 #include "models/filter_vocabulary.h"
 #include "models/library_selection_item.h"
 
@@ -164,31 +165,12 @@ Q_SIGNALS:
     void reordered(int oldIndex, int newIndex);
     void changed(const corvanta::BackEndOrderOperation& order);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void rebuild();
-    // The slot, 0 … rows, before which a row dropped at `y` (in this widget) lands.
-    int slotAt(int y) const;
-    void showDropMark(std::optional<int> slot);
 
     std::vector<BackEndOrderOperation> orders_;
     QList<QWidget*> rows_;
-    QWidget* dropMark_;
-    std::optional<int> dragging_;
+    DragReorder* reorder_;
 };
-
-// The owner's side of a reorder report: moves the entry at `oldIndex` to the place `newIndex`
-// names (counted before the entry is taken out). Indexes out of range leave the list as it is.
-template <class T>
-void applyReorder(std::vector<T>& list, int oldIndex, int newIndex) {
-    const int n = int(list.size());
-    if (oldIndex < 0 || oldIndex >= n || newIndex < 0 || newIndex > n) return;
-    if (newIndex > oldIndex) --newIndex;
-    T moved = std::move(list[std::size_t(oldIndex)]);
-    list.erase(list.begin() + oldIndex);
-    list.insert(list.begin() + newIndex, std::move(moved));
-}
 
 }  // namespace corvanta

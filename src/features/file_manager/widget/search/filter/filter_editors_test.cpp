@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -19,6 +18,7 @@
 #include "features/file_manager/widget/search/search_dropdowns.h"
 #include "models/filter_test_fields.h"
 #include "support/fake_clock.h"
+#include "support/mouse_drag.h"
 #include "support/test_support.h"
 #include "utils/localization.h"
 
@@ -404,20 +404,11 @@ TEST(OrderOperationList, RowsDirectionsAndMoves) {
         moves.clear();
         QWidget* handle = list->dragHandle(d.from);
         const QRect target = list->rows()[d.overRow]->geometry();
-        const QPoint over(target.center().x(),
-                          d.lowerHalf ? target.bottom() - 2 : target.top() + 2);
-        const QPointF start = QPointF(handle->rect().center());
-        const QPointF at = QPointF(handle->mapFrom(list, over));
-        QMouseEvent press(QEvent::MouseButtonPress, start, handle->mapToGlobal(start),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(handle, &press);
-        QMouseEvent move(QEvent::MouseMove, at, handle->mapToGlobal(at), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(handle, &move);
+        const QPointF at = pressAndMoveTo(
+            handle, list,
+            QPoint(target.center().x(), d.lowerHalf ? target.bottom() - 2 : target.top() + 2));
         EXPECT_FALSE(list->findChild<QWidget*>("orderDropMark")->isHidden());
-        QMouseEvent release(QEvent::MouseButtonRelease, at, handle->mapToGlobal(at), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(handle, &release);
+        releaseAt(handle, at);
         EXPECT_TRUE(list->findChild<QWidget*>("orderDropMark")->isHidden());
         if (d.reported)
             EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{*d.reported}));
