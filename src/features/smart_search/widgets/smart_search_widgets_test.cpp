@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorosignal.h>
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -8,14 +9,18 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/dialog.h"
 #include "features/app_settings/app_settings_cubit.h"
+#include "features/file_manager/widget/search/filter/filter_editors.h"
+#include "features/file_manager/widget/search/search_dropdowns.h"
 #include "features/smart_search/cubit/smart_search/smart_search_test_fakes.h"
 #include "features/smart_search/pages/smart_search_page.h"
+#include "features/smart_search/widgets/filter/document_type_filter_dialog.h"
 #include "features/smart_search/widgets/filter/filter_display.h"
 #include "features/smart_search/widgets/filter/filter_items.h"
 #include "features/smart_search/widgets/filter/suggestions_dialog.h"
@@ -301,6 +306,92 @@ TEST_F(SmartSearchWidgetsTest, TheFilterDisplayCollapsesToTheChosenChips) {
     QTest::mouseClick(display.libraries()->viewport(), Qt::LeftButton, {}, chip.center());
     spin();
     EXPECT_EQ(search.state().activeSearchView.selectedDrives.size(), 2u);
+}
+
+// The extended search's condition rows offer the chosen type's fields, also those that come only
+// with the type's complete record: a row added while it loads, and one added after.
+TEST_F(SmartSearchWidgetsTest, ConditionRowsOfferTheFieldsOfTheLoadedType) {
+    const auto field = [](int id, const char* name) {
+        BackEndCustomFieldOrder placement;
+        placement.customField.customFieldId = id;
+        placement.customField.customFieldName = QString::fromUtf8(name);
+        return placement;
+    };
+    BackEndDocumentTypeResult bare;
+    bare.documentTypeId = 10;
+    bare.name = QStringLiteral("Invoice");
+    bare.tenantId = QStringLiteral("T1");
+    BackEndDocumentTypeResult complete = bare;
+    complete.customFields = {field(1, "Status"), field(2, "Due date"), field(3, "customer")};
+    // The view knows the type by a chip, without its fields.
+    search.toggleDocumentTypeSelection(bare);
+    spin();
+    QTimer answer;
+    answer.setSingleShot(true);
+    services->documentTypesByIds =
+        [&](std::vector<int> ids,
+            std::optional<QString>) -> QCoro::Task<std::vector<BackEndDocumentTypeResult>> {
+        co_await qCoro(&answer, &QTimer::timeout);
+        co_return ids == std::vector<int>{10} ? std::vector{complete}
+                                              : std::vector<BackEndDocumentTypeResult>{};
+    };
+    DocumentTypeFilterDialog dialog(*services);
+    dialog.resize(700, 500);
+    dialog.show();
+    spin();
+    const auto offered = [](QWidget* row) {
+        auto* select = static_cast<FilterOperation*>(row)->fieldSelect();
+        SearchDropdownMenu* menu = select->openMenu();
+        const QStringList names = menu ? menu->model().items() : QStringList();
+        if (menu) menu->close();
+        return names;
+    };
+    QTest::mouseClick(dialog.addButton(), Qt::LeftButton);
+    spin();
+    ASSERT_EQ(dialog.conditionRows().size(), 1);
+    answer.start(0);
+    for (int i = 0; i < 10; ++i) spin();
+    const QStringList byName{QStringLiteral("customer"), QStringLiteral("Due date"),
+                             QStringLiteral("Status")};
+    ASSERT_EQ(dialog.conditionRows().size(), 1);
+    EXPECT_EQ(offered(dialog.conditionRows()[0]), byName);
+    QTest::mouseClick(dialog.addButton(), Qt::LeftButton);
+    spin();
+    ASSERT_EQ(dialog.conditionRows().size(), 2);
+    for (QWidget* row : dialog.conditionRows()) EXPECT_EQ(offered(row), byName);
+    save(dialog, "extended_search_conditions");
+}
+
+// A saved view whose summary is wider than the views dialog keeps its edit and favourite buttons
+// in sight: the summary scrolls within its row.
+TEST_F(SmartSearchWidgetsTest, AWideSummaryKeepsTheViewsButtonsInSight) {
+    SearchView wide;
+    wide.id = 7;
+    wide.name = QStringLiteral("My open invoices");
+    wide.editable = true;
+    for (int i = 0; i < 3; ++i) {
+        BackEndDocumentTypeResult type;
+        type.documentTypeId = i;
+        type.isActive = true;
+        type.name = QStringLiteral("A document type with a rather long name %1").arg(i);
+        wide.selectedDocumentTypes.push_back(type);
+    }
+    backend.views.views = {wide};
+    search.loadSearchViews();
+    spin();
+    SearchViewSelectDialog dialog(*services);
+    dialog.resize(560, 460);
+    dialog.show();
+    dialog.setCurrentTab(2);
+    spin();
+    ASSERT_EQ(dialog.items().size(), 1);
+    const SearchViewItem* item = dialog.items()[0];
+    for (const QWidget* button : {static_cast<const QWidget*>(item->editButton()),
+                                  static_cast<const QWidget*>(item->favoriteButton())}) {
+        const QRect at(button->mapTo(&dialog, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(dialog.rect().contains(at)) << at.x() << "," << at.y();
+    }
+    save(dialog, "views_dialog_wide_summary");
 }
 
 // The summary of a saved view marks a library the user does not have.

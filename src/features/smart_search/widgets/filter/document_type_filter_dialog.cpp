@@ -105,7 +105,11 @@ DocumentTypeFilterDialog::DocumentTypeFilterDialog(const SmartSearchScreenServic
     typeSelect_->setObjectName(QStringLiteral("documentTypeSelect"));
     column->addWidget(typeSelect_);
 
-    sortSelect_ = new CorvantaSearchMultiDropdown({}, {}, {}, this);
+    // The selects' fields carry their labels, on screen and to the accessibility tree.
+    SearchMultiDropdownOptions sortOptions;
+    sortOptions.label = corvanta::tr("common.sorted_by");
+    sortOptions.clock = &services_.clock;
+    sortSelect_ = new CorvantaSearchMultiDropdown({}, {}, std::move(sortOptions), this);
     sortSelect_->setObjectName(QStringLiteral("sortedBySelect"));
     sortSelect_->setAccessibleName(corvanta::tr("common.sorted_by"));
     connect(sortSelect_, &CorvantaSearchMultiDropdown::changed, this,
@@ -158,7 +162,10 @@ DocumentTypeFilterDialog::DocumentTypeFilterDialog(const SmartSearchScreenServic
     });
     column->addWidget(add_, 0, Qt::AlignLeft);
 
-    columnSelect_ = new CorvantaSearchMultiDropdown({}, {}, {}, this);
+    SearchMultiDropdownOptions columnOptions;
+    columnOptions.label = corvanta::tr("common.aditional_columns");
+    columnOptions.clock = &services_.clock;
+    columnSelect_ = new CorvantaSearchMultiDropdown({}, {}, std::move(columnOptions), this);
     columnSelect_->setObjectName(QStringLiteral("additionalColumnsSelect"));
     columnSelect_->setAccessibleName(corvanta::tr("common.aditional_columns"));
     connect(columnSelect_, &CorvantaSearchMultiDropdown::changed, this,
@@ -248,7 +255,11 @@ void DocumentTypeFilterDialog::rebuild() {
     QList<FilterOperation*> rows =
         conditionsArea_->findChildren<FilterOperation*>(QString(), Qt::FindDirectChildrenOnly);
     if (rows.size() != qsizetype(form_.filterOperations.size())) {
-        for (auto* row : rows) row->deleteLater();
+        // Out of the area at once, so that a second rebuild before the deletion counts right.
+        for (auto* row : rows) {
+            row->setParent(nullptr);
+            row->deleteLater();
+        }
         rows.clear();
         for (std::size_t i = 0; i < form_.filterOperations.size(); ++i) {
             FilterOperationOptions options;
@@ -273,8 +284,10 @@ void DocumentTypeFilterDialog::rebuild() {
             conditionsLayout_->insertWidget(conditionsLayout_->count() - 1, row);
         }
     } else {
-        for (qsizetype i = 0; i < rows.size(); ++i)
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            rows[i]->setCustomFields(fields);
             rows[i]->setCondition(form_.filterOperations[std::size_t(i)]);
+        }
     }
     add_->setEnabled(form_.canAddCondition());
 
