@@ -2,8 +2,8 @@
 // the search with that chip, "Global search" with a typed query lists hits with their count, the
 // extended search narrows them (type, a condition, a sort key: the hits the demo's seed holds, in
 // order) and is saved as a starred view, a saved view's action posts to the accounting service
-// (and says so when it is refused), a hit's actions menu opens by a right click, and after a
-// restart the starred view opens from the drawer's favourites.
+// (and says so when it is refused), a hit's actions menu opens by a right click and renames and
+// deletes it, and after a restart the starred view opens from the drawer's favourites.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -256,6 +256,24 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     EXPECT_TRUE(shown({}, QStringLiteral("Renamed from the search.pdf"), 60s)) << screenText();
     ASSERT_TRUE(program_->answers(2s));
 
+    // Its "Delete", once confirmed, takes the hit out of the list and the count.
+    const int beforeDelete = foundCount(client_, *program_);
+    ASSERT_GT(beforeDelete, 0) << screenText();
+    input().click(QPoint(table->rect.left() + table->rect.width() / 3, table->rect.top() + 80),
+                  XInput::Button::right);
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("Delete"))) << screenText();
+    ASSERT_TRUE(shown({}, QStringLiteral("Renamed from the search.pdf"), 30s)) << screenText();
+    keep(QStringLiteral("11-hit-delete"));
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Delete"))) << screenText();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return foundCount(client_, *program_) == beforeDelete - 1 &&
+                   !shown({}, QStringLiteral("Renamed from the search.pdf"), 0ms);
+        },
+        60s))
+        << screenText();
+    ASSERT_TRUE(program_->answers(2s));
+
     // After a restart the starred view opens from the drawer's favourites.
     program_->kill();
     program_ = newProgram();
@@ -267,7 +285,7 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     EXPECT_TRUE(waitFor([&] { return foundCount(client_, *program_) == allOpen; }, 60s))
         << allOpen << "\n"
         << screenText();
-    keep(QStringLiteral("11-favourite-after-restart"));
+    keep(QStringLiteral("12-favourite-after-restart"));
     EXPECT_TRUE(program_->answers(2s));
 }
 

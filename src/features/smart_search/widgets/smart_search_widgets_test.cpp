@@ -3,6 +3,7 @@
 #include <qcoro/qcorosignal.h>
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QUrlQuery>
+#include <deque>
 
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/controls.h"
@@ -309,8 +311,9 @@ TEST_F(SmartSearchWidgetsTest, TheFilterDisplayCollapsesToTheChosenChips) {
 }
 
 // The extended search's condition rows offer the chosen type's fields, also those that come only
-// with the type's complete record: a row added while it loads, and one added after.
-TEST_F(SmartSearchWidgetsTest, ConditionRowsOfferTheFieldsOfTheLoadedType) {
+// with the type's complete record: a row added while it loads, and one added after. Every control
+// of the form has a name.
+TEST_F(SmartSearchWidgetsTest, ConditionRowsOfferTheLoadedTypesFieldsAndEveryControlIsNamed) {
     const auto field = [](int id, const char* name) {
         BackEndCustomFieldOrder placement;
         placement.customField.customFieldId = id;
@@ -359,7 +362,29 @@ TEST_F(SmartSearchWidgetsTest, ConditionRowsOfferTheFieldsOfTheLoadedType) {
     spin();
     ASSERT_EQ(dialog.conditionRows().size(), 2);
     for (QWidget* row : dialog.conditionRows()) EXPECT_EQ(offered(row), byName);
+    static_cast<FilterOperation*>(dialog.conditionRows()[1])->chooseField(2);
+    spin();
     save(dialog, "extended_search_conditions");
+
+    // Every control of the form tells its name to a screen reader.
+    static const QList<QAccessible::Role> controls{
+        QAccessible::PushButton, QAccessible::ComboBox,   QAccessible::EditableText,
+        QAccessible::CheckBox,   QAccessible::List,       QAccessible::RadioButton,
+        QAccessible::SpinBox,    QAccessible::ButtonMenu, QAccessible::ButtonDropDown};
+    std::deque<QAccessibleInterface*> open{QAccessible::queryAccessibleInterface(&dialog)};
+    int seen = 0;
+    for (; !open.empty() && seen < 2000; ++seen) {
+        QAccessibleInterface* face = open.front();
+        open.pop_front();
+        if (!face || face->state().invisible) continue;
+        if (controls.contains(face->role())) {
+            EXPECT_FALSE(face->text(QAccessible::Name).isEmpty())
+                << face->role() << " "
+                << (face->object() ? face->object()->metaObject()->className() : "");
+        }
+        for (int i = 0; i < face->childCount(); ++i) open.push_back(face->child(i));
+    }
+    EXPECT_GT(seen, 10);
 }
 
 // A saved view whose summary is wider than the views dialog keeps its edit and favourite buttons
