@@ -3,7 +3,8 @@
 // extended search narrows them (type, a condition, a sort key: the hits the demo's seed holds, in
 // order) and is saved as a starred view, a saved view's action posts to the accounting service
 // (and says so when it is refused), a hit's actions menu opens by a right click and renames and
-// deletes it, and after a restart the starred view opens from the drawer's favourites.
+// deletes it, the library's crumb under a hit's name opens the library, and after a restart the
+// starred view opens from the drawer's favourites.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -274,6 +275,21 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
         << screenText();
     ASSERT_TRUE(program_->answers(2s));
 
+    // The library's crumb under a hit's name opens the library in the file manager.
+    std::optional<QRect> nameCell;
+    ASSERT_TRUE(waitFor([&] {
+        for (const AtSpiClient::Node& node : client_.children(table->node))
+            if (client_.name(node).endsWith(QLatin1String(".pdf")))
+                if (const QRect r = client_.extents(node); !r.isEmpty()) {
+                    nameCell = r;
+                    return true;
+                }
+        return false;
+    })) << screenText();
+    input().click(QPoint(nameCell->left() + 20, nameCell->top() + 37));
+    EXPECT_TRUE(waitListed(QStringLiteral("2023"))) << screenText();
+    keep(QStringLiteral("12-crumb-opens-library"));
+
     // After a restart the starred view opens from the drawer's favourites.
     program_->kill();
     program_ = newProgram();
@@ -285,7 +301,7 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     EXPECT_TRUE(waitFor([&] { return foundCount(client_, *program_) == allOpen; }, 60s))
         << allOpen << "\n"
         << screenText();
-    keep(QStringLiteral("12-favourite-after-restart"));
+    keep(QStringLiteral("13-favourite-after-restart"));
     EXPECT_TRUE(program_->answers(2s));
 }
 

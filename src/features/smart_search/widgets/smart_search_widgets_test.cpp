@@ -89,6 +89,18 @@ protected:
     void spin() {
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     }
+    // The grid shows `page` as the answer of a new search; answers its name column.
+    int showInGrid(SearchGrid& grid, BackEndSearchResultV2 page) {
+        backend.holdSearches = true;
+        search.setSearch(QString());
+        const int rows = int(page.files.size());
+        backend.heldSearches.back()->release(std::move(page));
+        waitUntil([&] { return grid.model().rowCount() == rows; });
+        spin();
+        for (std::size_t c = 0; c < grid.model().columns().size(); ++c)
+            if (grid.model().columns()[c].cell == smart_search::GridCell::name) return int(c);
+        return -1;
+    }
     // A search with `total` hits on `page`.
     void searchFor(int total, int page = 0) {
         backend.total = total;
@@ -248,8 +260,6 @@ TEST_F(SmartSearchWidgetsTest, NameCellChipsSelectWhatTheyShow) {
     SearchGrid grid(*services);
     grid.resize(1300, 800);
     grid.show();
-    backend.holdSearches = true;
-    search.setSearch(QString());
     BackEndSearchResultV2 page = pageOf(0, 1);
     BackEndDocumentTypeSmallResult invoice;
     invoice.documentTypeId = 7;
@@ -261,12 +271,7 @@ TEST_F(SmartSearchWidgetsTest, NameCellChipsSelectWhatTheyShow) {
     keywords.field.typeNumber = int(AutoFormFieldType::tags);
     keywords.value = QStringLiteral("urgent,,audit");
     page.files[0].customFieldValues = {keywords};
-    backend.heldSearches.back()->release(page);
-    waitUntil([&] { return grid.model().rowCount() == 1; });
-    spin();
-    int nameColumn = -1;
-    for (std::size_t c = 0; c < grid.model().columns().size(); ++c)
-        if (grid.model().columns()[c].cell == smart_search::GridCell::name) nameColumn = int(c);
+    const int nameColumn = showInGrid(grid, std::move(page));
     ASSERT_GE(nameColumn, 0);
     const QRect cell = grid.table()->visualRect(grid.model().index(0, nameColumn));
     const auto chips = grid.delegate()->chipRects(cell, *grid.model().hitAt(0));
@@ -308,6 +313,42 @@ TEST_F(SmartSearchWidgetsTest, TheFilterDisplayCollapsesToTheChosenChips) {
     QTest::mouseClick(display.libraries()->viewport(), Qt::LeftButton, {}, chip.center());
     spin();
     EXPECT_EQ(search.state().activeSearchView.selectedDrives.size(), 2u);
+}
+
+// The path under a hit's name is a row of crumbs: the library's and each folder's open that place;
+// a press beside them opens the hit. A path cut short offers no crumbs.
+TEST_F(SmartSearchWidgetsTest, PathCrumbsOpenTheirPlaces) {
+    std::vector<QStringList> crumbs;
+    services->openCrumb = [&](SearchHitCall, QStringList folders) { crumbs.push_back(folders); };
+    SearchGrid grid(*services);
+    grid.resize(1300, 800);
+    grid.show();
+    BackEndSearchResultV2 page = pageOf(0, 2);
+    page.files[0].siteName = QStringLiteral("Finance");
+    page.files[0].externalPath = QStringLiteral("/drives/d1/root:/2024/Q1");
+    page.files[1].siteName = QStringLiteral("Finance");
+    page.files[1].externalPath =
+        QStringLiteral("/drives/d1/root:/") + QString(300, QLatin1Char('x'));
+    const int nameColumn = showInGrid(grid, std::move(page));
+    ASSERT_GE(nameColumn, 0);
+    const QRect cell = grid.table()->visualRect(grid.model().index(0, nameColumn));
+    const auto places = grid.delegate()->crumbRects(cell, *grid.model().hitAt(0));
+    ASSERT_EQ(places.size(), 3u);
+    EXPECT_EQ(places[0].second, QStringList());
+    EXPECT_EQ(places[2].second, (QStringList{"2024", "Q1"}));
+    for (const std::size_t i : {std::size_t(0), std::size_t(2)}) {
+        QTest::mouseClick(grid.table()->viewport(), Qt::LeftButton, {}, places[i].first.center());
+        spin();
+    }
+    EXPECT_EQ(crumbs, (std::vector<QStringList>{{}, {"2024", "Q1"}}));
+    EXPECT_TRUE(opened.empty());
+    // Beside the crumbs the row opens its hit.
+    QTest::mouseClick(grid.table()->viewport(), Qt::LeftButton, {},
+                      QPoint(places[2].first.right() + 40, places[2].first.center().y()));
+    spin();
+    EXPECT_EQ(opened.size(), 1u);
+    const QRect cut = grid.table()->visualRect(grid.model().index(1, nameColumn));
+    EXPECT_TRUE(grid.delegate()->crumbRects(cut, *grid.model().hitAt(1)).empty());
 }
 
 // The extended search's condition rows offer the chosen type's fields, also those that come only
