@@ -86,7 +86,8 @@ DocumentTypeFilterDialog::DocumentTypeFilterDialog(const SmartSearchScreenServic
                                                    QWidget* parent)
     : QWidget(parent), services_(services) {
     setObjectName(QStringLiteral("documentTypeFilterDialog"));
-    setMinimumWidth(640);
+    // Wide enough for a condition row to show its chosen value beside the field and operator.
+    setMinimumWidth(820);
     form_ = smart_search::DocumentTypeFilterForm::open(services_.search.state().activeSearchView);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
