@@ -139,6 +139,10 @@ private:
     SmartSearchEntry smartSearchEntry();
     QCoro::Task<void> openDocumentHit(SearchHitCall call);
     void openFolderHit(const SearchHitCall& call);
+    // A crumb of a hit's path: the hit's library at `folders` (none: its root).
+    void openHitCrumb(const SearchHitCall& call, const QStringList& folders);
+    void openHitPlace(const std::shared_ptr<IFileManagerRepository>& repository,
+                      const QStringList& walk);
     // A listing's tag chip: the search with that chip alone selected.
     void searchByListingTag(const FileTag& tag, const QString& text);
     QCoro::Task<void> openHitMenu(SearchHitCall call, QPoint globalPos);

@@ -281,10 +281,7 @@ void App::runHitAction(file_manager::ItemAction action, SearchHitCall call,
 // A folder hit: a new tab of its connection that walks to the folder.
 void App::openFolderHit(const SearchHitCall& call) {
     auto repository = hitRepository(registry_, call.hit);
-    auto* libraries = registry_.find<DocumentLibrariesCubit>();
-    auto* listings = registry_.find<FileManagerSingleton>();
-    auto* tabsRegistry = registry_.find<TabsManagerSingleton>();
-    if (!repository || !libraries || !listings || !tabsRegistry) return;
+    if (!repository) return;
     QStringList components;
     try {
         components = repository->pathComponents(call.hit.externalPath.value_or(QString()), true);
@@ -294,7 +291,33 @@ void App::openFolderHit(const SearchHitCall& call) {
     const auto walk = smart_search::folderHitComponents(call.hit, components,
                                                         repository->searchPathIncludesItem(),
                                                         localRepository(registry_, *repository));
-    if (!walk) return;
+    if (walk) openHitPlace(repository, *walk);
+}
+
+void App::openHitCrumb(const SearchHitCall& call, const QStringList& folders) {
+    auto repository = hitRepository(registry_, call.hit);
+    if (!repository || localRepository(registry_, *repository)) return;
+    // The repository's own reading of the path (decoded), as far as the crumb goes.
+    QStringList components;
+    try {
+        components = repository->pathComponents(call.hit.externalPath.value_or(QString()), true);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (folders.size() > components.size()) return;
+    const QStringList walk = components.first(folders.size());
+    // A path that climbs or stands still never picks a folder on its own.
+    for (const QString& part : walk)
+        if (part == QLatin1String("..") || part == QLatin1String(".")) return;
+    openHitPlace(repository, walk);
+}
+
+void App::openHitPlace(const std::shared_ptr<IFileManagerRepository>& repository,
+                       const QStringList& walk) {
+    auto* libraries = registry_.find<DocumentLibrariesCubit>();
+    auto* listings = registry_.find<FileManagerSingleton>();
+    auto* tabsRegistry = registry_.find<TabsManagerSingleton>();
+    if (!libraries || !listings || !tabsRegistry) return;
     TenantInfo connection;
     try {
         connection = libraries->getTenantById(repository->tenantId());
@@ -311,7 +334,7 @@ void App::openFolderHit(const SearchHitCall& call) {
                                                      listings->environment(), false);
     listings->setCubit(holder);
     router_->navigateToHomeChild(QStringLiteral("FileManagerRouter"));
-    holder->navigateToByPath(*walk);
+    holder->navigateToByPath(walk);
 }
 
 // A document hit: its properties when they can be shown, else it opens as "open" does.
@@ -375,6 +398,9 @@ const SmartSearchScreenServices* App::smartSearchServices() {
     };
     s.openFolder = [self](SearchHitCall call) {
         if (self) self->openFolderHit(call);
+    };
+    s.openCrumb = [self](SearchHitCall call, QStringList folders) {
+        if (self) self->openHitCrumb(call, folders);
     };
     s.openMenu = [self](SearchHitCall call, QPoint at) {
         return self ? self->openHitMenu(std::move(call), at) : nothing();

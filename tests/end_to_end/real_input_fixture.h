@@ -63,24 +63,29 @@ protected:
     // Chooses the entry named `entry` (the first line of its name, for entries that tell more below
     // it) of the open pop-up list or menu: the entry is found in the accessibility tree (an open
     // pop-up hangs below its field or button there) and clicked where it is shown. An entry of a
-    // pop-up goes before a row of the same name elsewhere; a list that opens inside the window (no
-    // pop-up of its own) is taken as it is.
+    // pop-up goes before a row of the same name elsewhere, and one inside a dialog before one of the
+    // window behind it; a list that opens inside the window (no pop-up of its own) is taken as it is.
     bool chooseFromPopup(const QString& entry, std::chrono::milliseconds deadline = 10s) {
         const QDeadlineTimer until(deadline);
         for (;;) {
             const QList<Element> all = client_.shown(program_->app());
             std::optional<Element> found;
+            int foundRank = -1;
             for (const Element& element : all) {
                 if ((element.role != QLatin1String("list item") &&
                      element.role != QLatin1String("menu item")) ||
                     element.name.section(QLatin1Char('\n'), 0, 0) != entry ||
                     element.visible().isEmpty())
                     continue;
-                bool inPopup = false;
-                for (qsizetype up = element.parent; up >= 0 && !inPopup; up = all.at(up).parent)
-                    inPopup = all.at(up).role == QLatin1String("popup menu");
-                if (inPopup || !found) found = element;
-                if (inPopup) break;
+                int rank = 0;
+                for (qsizetype up = element.parent; up >= 0; up = all.at(up).parent) {
+                    if (all.at(up).role == QLatin1String("popup menu")) rank = 2;
+                    if (all.at(up).role == QLatin1String("dialog")) rank = std::max(rank, 1);
+                }
+                if (rank > foundRank) {
+                    found = element;
+                    foundRank = rank;
+                }
             }
             if (found) return clickAt(*found);
             if (until.hasExpired()) return false;

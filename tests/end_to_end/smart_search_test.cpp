@@ -1,10 +1,13 @@
 // The smart search driven with a real mouse and keyboard: a tag chip pressed in a listing opens
-// the search with that chip, "Global search" with a typed query lists hits with their count and
-// is saved as a starred view, a saved view's action posts to the accounting service (and says so
-// when it is refused), a hit's actions menu opens by a right click, and after a restart the
+// the search with that chip, "Global search" with a typed query lists hits with their count, the
+// extended search narrows them (type, a condition, a sort key: the hits the demo's seed holds, in
+// order) and is saved as a starred view, a saved view's action posts to the accounting service
+// (and says so when it is refused), a hit's actions menu opens by a right click and renames and
+// deletes it, the library's crumb under a hit's name opens the library, and after a restart the
 // starred view opens from the drawer's favourites.
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include "end_to_end/real_input_fixture.h"
@@ -20,6 +23,25 @@ int foundCount(const AtSpiClient& client, const DemoProgram& program) {
             if (const auto m = count.match(element.name); m.hasMatch())
                 return m.captured(1).remove(QLatin1Char('.')).remove(QLatin1Char(',')).toInt();
     return -1;
+}
+
+// The names of the seeded invoices whose field values hold `text` (ignoring case) and whose Status
+// is `status`, by due date: what the demo organisation gives the peers to serve.
+QStringList seededInvoices(const QString& text, const QString& status) {
+    const QString script = QStringLiteral(
+        "const o = require(process.argv[1]); const text = process.argv[2].toLowerCase();"
+        "const hits = o.expand().libraries.flatMap((l) => l.items).filter((i) => !i.recycled &&"
+        "  i.type === 'Invoice' && i.values && i.values.Status === process.argv[3] &&"
+        "  Object.values(i.values).some((v) => String(v).toLowerCase().includes(text)));"
+        "hits.sort((a, b) => a.values['Due date'].localeCompare(b.values['Due date']));"
+        "console.log(hits.map((i) => i.name).join('\\n'));");
+    QProcess node;
+    node.start(QStringLiteral("node"),
+               {QStringLiteral("-e"), script, QStringLiteral("--"),
+                sourcePath(QStringLiteral("tests/peers/demo/organisation.js")), text, status});
+    if (!node.waitForFinished(60000) || node.exitCode() != 0) return {};
+    return QString::fromUtf8(node.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 bool labelContains(const AtSpiClient& client, const DemoProgram& program, const QString& text) {
@@ -123,6 +145,45 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
         << screenText();
     keep(QStringLiteral("3-typed-query"));
 
+    // The extended search narrows the hits to open invoices, by due date: the type, a condition
+    // row on Status and the sort key chosen from their pop-ups.
+    const QStringList openInvoices =
+        seededInvoices(QStringLiteral("Nordwind"), QStringLiteral("Open"));
+    ASSERT_FALSE(openInvoices.isEmpty());
+    ASSERT_LT(openInvoices.size(), nordwind);
+    if (!shown(QStringLiteral("push button"), QStringLiteral("Extended search"), 2s)) {
+        ASSERT_TRUE(clickToolbar(QStringLiteral("Show filter"))) << screenText();
+    }
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Extended search")))
+        << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Document type")))
+        << screenText();
+    ASSERT_TRUE(chooseFromPopup(QStringLiteral("Invoice"), 30s)) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Add filter"))) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Tag"))) << screenText();
+    ASSERT_TRUE(chooseFromPopup(QStringLiteral("Status"))) << screenText();
+    ASSERT_TRUE(click({}, QStringLiteral("Filter value"))) << screenText();
+    ASSERT_TRUE(chooseFromPopup(QStringLiteral("Open"))) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Sorted by"))) << screenText();
+    ASSERT_TRUE(chooseFromPopup(QStringLiteral("Due date"))) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("OK"))) << screenText();
+    keep(QStringLiteral("4-extended-search"));
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Apply"))) << screenText();
+    QStringList hits;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            if (foundCount(client_, *program_) != openInvoices.size()) return false;
+            const auto table = shown(QStringLiteral("table"), QStringLiteral("Search..."), 0ms);
+            if (!table) return false;
+            hits = client_.rows(table->node)
+                       .filter(QRegularExpression(QStringLiteral("^Invoice .*\\.pdf$")));
+            return hits == openInvoices;
+        },
+        60s))
+        << hits.join(QLatin1Char(',')).toStdString() << "\n"
+        << screenText();
+    keep(QStringLiteral("5-narrowed"));
+
     // Saved as a view of its own and starred.
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Save as new view")))
         << screenText();
@@ -145,7 +206,7 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     ASSERT_TRUE(waitFor([&] {
         return buttonBeside(kSaved, QStringLiteral("Remove from favorites")).has_value();
     })) << screenText();
-    keep(QStringLiteral("4-saved-and-starred"));
+    keep(QStringLiteral("6-saved-and-starred"));
 
     // A saved view with an action: the post reaches the accounting service...
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Public views")))
@@ -157,7 +218,7 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     EXPECT_TRUE(waitFor(
         [&] { return labelContains(client_, *program_, QStringLiteral("was run for")); }, 90s))
         << screenText();
-    keep(QStringLiteral("5-action-done"));
+    keep(QStringLiteral("7-action-done"));
     // ... and while it refuses, the error is told.
     const QString marker = QDir(home_.path()).filePath(QStringLiteral("peers/refuse-import"));
     {
@@ -170,7 +231,7 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     EXPECT_TRUE(
         waitFor([&] { return labelContains(client_, *program_, QStringLiteral("503")); }, 90s))
         << screenText();
-    keep(QStringLiteral("6-action-refused"));
+    keep(QStringLiteral("8-action-refused"));
     QFile::remove(marker);
 
     // A hit's actions menu by a right click on its row.
@@ -179,7 +240,7 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     input().click(QPoint(table->rect.left() + table->rect.width() / 3, table->rect.top() + 80),
                   XInput::Button::right);
     QThread::msleep(800);
-    keep(QStringLiteral("7-hit-menu"));
+    keep(QStringLiteral("9-hit-menu"));
     // Its "Rename" renames the hit in place.
     ASSERT_TRUE(chooseFromMenu(QStringLiteral("Rename"))) << screenText();
     const auto newName = shown(QStringLiteral("text"), QStringLiteral("Rename file"));
@@ -187,7 +248,7 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     ASSERT_TRUE(clickAt(*newName));
     input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
     input().type(QStringLiteral("Renamed from the search"));
-    keep(QStringLiteral("8-hit-rename"));
+    keep(QStringLiteral("10-hit-rename"));
     std::optional<QPoint> rename;
     ASSERT_TRUE(waitFor([&] {
         return (rename = dialogButton(QStringLiteral("Rename"))).has_value();
@@ -196,14 +257,51 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     EXPECT_TRUE(shown({}, QStringLiteral("Renamed from the search.pdf"), 60s)) << screenText();
     ASSERT_TRUE(program_->answers(2s));
 
+    // Its "Delete", once confirmed, takes the hit out of the list and the count.
+    const int beforeDelete = foundCount(client_, *program_);
+    ASSERT_GT(beforeDelete, 0) << screenText();
+    input().click(QPoint(table->rect.left() + table->rect.width() / 3, table->rect.top() + 80),
+                  XInput::Button::right);
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("Delete"))) << screenText();
+    ASSERT_TRUE(shown({}, QStringLiteral("Renamed from the search.pdf"), 30s)) << screenText();
+    keep(QStringLiteral("11-hit-delete"));
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Delete"))) << screenText();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return foundCount(client_, *program_) == beforeDelete - 1 &&
+                   !shown({}, QStringLiteral("Renamed from the search.pdf"), 0ms);
+        },
+        60s))
+        << screenText();
+    ASSERT_TRUE(program_->answers(2s));
+
+    // The library's crumb under a hit's name opens the library in the file manager.
+    std::optional<QRect> nameCell;
+    ASSERT_TRUE(waitFor([&] {
+        for (const AtSpiClient::Node& node : client_.children(table->node))
+            if (client_.name(node).endsWith(QLatin1String(".pdf")))
+                if (const QRect r = client_.extents(node); !r.isEmpty()) {
+                    nameCell = r;
+                    return true;
+                }
+        return false;
+    })) << screenText();
+    input().click(QPoint(nameCell->left() + 20, nameCell->top() + 37));
+    EXPECT_TRUE(waitListed(QStringLiteral("2023"))) << screenText();
+    keep(QStringLiteral("12-crumb-opens-library"));
+
     // After a restart the starred view opens from the drawer's favourites.
     program_->kill();
     program_ = newProgram();
     ASSERT_TRUE(program_->start(60s));
     ASSERT_TRUE(click(QStringLiteral("list item"), kSaved, 120s)) << screenText();
     EXPECT_TRUE(shown(QStringLiteral("push button"), savedSelect, 30s)) << screenText();
-    EXPECT_TRUE(waitFor([&] { return foundCount(client_, *program_) > 0; }, 60s)) << screenText();
-    keep(QStringLiteral("9-favourite-after-restart"));
+    // A view keeps its narrowing, not the typed text: every open invoice.
+    const int allOpen = int(seededInvoices({}, QStringLiteral("Open")).size());
+    EXPECT_TRUE(waitFor([&] { return foundCount(client_, *program_) == allOpen; }, 60s))
+        << allOpen << "\n"
+        << screenText();
+    keep(QStringLiteral("13-favourite-after-restart"));
     EXPECT_TRUE(program_->answers(2s));
 }
 

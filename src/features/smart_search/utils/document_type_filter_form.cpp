@@ -101,6 +101,11 @@ void DocumentTypeFilterForm::applyReload(int requestedId,
         selectedOrderKeys = kept;
         std::vector<BackEndFilterOperation> rows;
         for (const auto& row : filterOperations) {
+            // A row still without a field was added meanwhile: it is the user's to fill.
+            if (row.keyName.isEmpty() && !row.customField) {
+                rows.push_back(row);
+                continue;
+            }
             for (const auto& placement : loaded.customFields) {
                 const auto& field = placement.customField;
                 if (!field.customFieldId || QString::number(*field.customFieldId) != row.keyName)

@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,6 +52,9 @@ struct SmartSearchScreenServices {
     std::function<QCoro::Task<void>(SearchHitCall call)> openDocument = {};
     // A folder hit: a new file-manager tab of its connection at that folder.
     std::function<void(SearchHitCall call)> openFolder = {};
+    // A crumb of a hit's path: its library (no folders) or a folder of it, in a new file-manager
+    // tab of its connection.
+    std::function<void(SearchHitCall call, QStringList folders)> openCrumb = {};
     // A document hit's actions menu at a global position (completes when it closes).
     std::function<QCoro::Task<void>(SearchHitCall call, QPoint globalPos)> openMenu = {};
     // Drags a document hit out as a file.

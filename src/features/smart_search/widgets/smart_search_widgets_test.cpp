@@ -1,21 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorosignal.h>
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <QUrlQuery>
+#include <deque>
 
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/dialog.h"
 #include "features/app_settings/app_settings_cubit.h"
+#include "features/file_manager/widget/search/filter/filter_editors.h"
+#include "features/file_manager/widget/search/search_dropdowns.h"
 #include "features/smart_search/cubit/smart_search/smart_search_test_fakes.h"
 #include "features/smart_search/pages/smart_search_page.h"
+#include "features/smart_search/widgets/filter/document_type_filter_dialog.h"
 #include "features/smart_search/widgets/filter/filter_display.h"
 #include "features/smart_search/widgets/filter/filter_items.h"
 #include "features/smart_search/widgets/filter/suggestions_dialog.h"
@@ -81,6 +88,18 @@ protected:
     }
     void spin() {
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+    // The grid shows `page` as the answer of a new search; answers its name column.
+    int showInGrid(SearchGrid& grid, BackEndSearchResultV2 page) {
+        backend.holdSearches = true;
+        search.setSearch(QString());
+        const int rows = int(page.files.size());
+        backend.heldSearches.back()->release(std::move(page));
+        waitUntil([&] { return grid.model().rowCount() == rows; });
+        spin();
+        for (std::size_t c = 0; c < grid.model().columns().size(); ++c)
+            if (grid.model().columns()[c].cell == smart_search::GridCell::name) return int(c);
+        return -1;
     }
     // A search with `total` hits on `page`.
     void searchFor(int total, int page = 0) {
@@ -241,8 +260,6 @@ TEST_F(SmartSearchWidgetsTest, NameCellChipsSelectWhatTheyShow) {
     SearchGrid grid(*services);
     grid.resize(1300, 800);
     grid.show();
-    backend.holdSearches = true;
-    search.setSearch(QString());
     BackEndSearchResultV2 page = pageOf(0, 1);
     BackEndDocumentTypeSmallResult invoice;
     invoice.documentTypeId = 7;
@@ -254,12 +271,7 @@ TEST_F(SmartSearchWidgetsTest, NameCellChipsSelectWhatTheyShow) {
     keywords.field.typeNumber = int(AutoFormFieldType::tags);
     keywords.value = QStringLiteral("urgent,,audit");
     page.files[0].customFieldValues = {keywords};
-    backend.heldSearches.back()->release(page);
-    waitUntil([&] { return grid.model().rowCount() == 1; });
-    spin();
-    int nameColumn = -1;
-    for (std::size_t c = 0; c < grid.model().columns().size(); ++c)
-        if (grid.model().columns()[c].cell == smart_search::GridCell::name) nameColumn = int(c);
+    const int nameColumn = showInGrid(grid, std::move(page));
     ASSERT_GE(nameColumn, 0);
     const QRect cell = grid.table()->visualRect(grid.model().index(0, nameColumn));
     const auto chips = grid.delegate()->chipRects(cell, *grid.model().hitAt(0));
@@ -301,6 +313,151 @@ TEST_F(SmartSearchWidgetsTest, TheFilterDisplayCollapsesToTheChosenChips) {
     QTest::mouseClick(display.libraries()->viewport(), Qt::LeftButton, {}, chip.center());
     spin();
     EXPECT_EQ(search.state().activeSearchView.selectedDrives.size(), 2u);
+}
+
+// The path under a hit's name is a row of crumbs: the library's and each folder's open that place;
+// a press beside them opens the hit. A path cut short offers no crumbs.
+TEST_F(SmartSearchWidgetsTest, PathCrumbsOpenTheirPlaces) {
+    std::vector<QStringList> crumbs;
+    services->openCrumb = [&](SearchHitCall, QStringList folders) { crumbs.push_back(folders); };
+    SearchGrid grid(*services);
+    grid.resize(1300, 800);
+    grid.show();
+    BackEndSearchResultV2 page = pageOf(0, 2);
+    page.files[0].siteName = QStringLiteral("Finance");
+    page.files[0].externalPath = QStringLiteral("/drives/d1/root:/2024/Q1");
+    page.files[1].siteName = QStringLiteral("Finance");
+    page.files[1].externalPath =
+        QStringLiteral("/drives/d1/root:/") + QString(300, QLatin1Char('x'));
+    const int nameColumn = showInGrid(grid, std::move(page));
+    ASSERT_GE(nameColumn, 0);
+    const QRect cell = grid.table()->visualRect(grid.model().index(0, nameColumn));
+    const auto places = grid.delegate()->crumbRects(cell, *grid.model().hitAt(0));
+    ASSERT_EQ(places.size(), 3u);
+    EXPECT_EQ(places[0].second, QStringList());
+    EXPECT_EQ(places[2].second, (QStringList{"2024", "Q1"}));
+    for (const std::size_t i : {std::size_t(0), std::size_t(2)}) {
+        QTest::mouseClick(grid.table()->viewport(), Qt::LeftButton, {}, places[i].first.center());
+        spin();
+    }
+    EXPECT_EQ(crumbs, (std::vector<QStringList>{{}, {"2024", "Q1"}}));
+    EXPECT_TRUE(opened.empty());
+    // Beside the crumbs the row opens its hit.
+    QTest::mouseClick(grid.table()->viewport(), Qt::LeftButton, {},
+                      QPoint(places[2].first.right() + 40, places[2].first.center().y()));
+    spin();
+    EXPECT_EQ(opened.size(), 1u);
+    const QRect cut = grid.table()->visualRect(grid.model().index(1, nameColumn));
+    EXPECT_TRUE(grid.delegate()->crumbRects(cut, *grid.model().hitAt(1)).empty());
+}
+
+// The extended search's condition rows offer the chosen type's fields, also those that come only
+// with the type's complete record: a row added while it loads, and one added after. Every control
+// of the form has a name.
+TEST_F(SmartSearchWidgetsTest, ConditionRowsOfferTheLoadedTypesFieldsAndEveryControlIsNamed) {
+    const auto field = [](int id, const char* name) {
+        BackEndCustomFieldOrder placement;
+        placement.customField.customFieldId = id;
+        placement.customField.customFieldName = QString::fromUtf8(name);
+        return placement;
+    };
+    BackEndDocumentTypeResult bare;
+    bare.documentTypeId = 10;
+    bare.name = QStringLiteral("Invoice");
+    bare.tenantId = QStringLiteral("T1");
+    BackEndDocumentTypeResult complete = bare;
+    complete.customFields = {field(1, "Status"), field(2, "Due date"), field(3, "customer")};
+    // The view knows the type by a chip, without its fields.
+    search.toggleDocumentTypeSelection(bare);
+    spin();
+    QTimer answer;
+    answer.setSingleShot(true);
+    services->documentTypesByIds =
+        [&](std::vector<int> ids,
+            std::optional<QString>) -> QCoro::Task<std::vector<BackEndDocumentTypeResult>> {
+        co_await qCoro(&answer, &QTimer::timeout);
+        co_return ids == std::vector<int>{10} ? std::vector{complete}
+                                              : std::vector<BackEndDocumentTypeResult>{};
+    };
+    DocumentTypeFilterDialog dialog(*services);
+    dialog.resize(700, 500);
+    dialog.show();
+    spin();
+    const auto offered = [](QWidget* row) {
+        auto* select = static_cast<FilterOperation*>(row)->fieldSelect();
+        SearchDropdownMenu* menu = select->openMenu();
+        const QStringList names = menu ? menu->model().items() : QStringList();
+        if (menu) menu->close();
+        return names;
+    };
+    QTest::mouseClick(dialog.addButton(), Qt::LeftButton);
+    spin();
+    ASSERT_EQ(dialog.conditionRows().size(), 1);
+    answer.start(0);
+    for (int i = 0; i < 10; ++i) spin();
+    const QStringList byName{QStringLiteral("customer"), QStringLiteral("Due date"),
+                             QStringLiteral("Status")};
+    ASSERT_EQ(dialog.conditionRows().size(), 1);
+    EXPECT_EQ(offered(dialog.conditionRows()[0]), byName);
+    QTest::mouseClick(dialog.addButton(), Qt::LeftButton);
+    spin();
+    ASSERT_EQ(dialog.conditionRows().size(), 2);
+    for (QWidget* row : dialog.conditionRows()) EXPECT_EQ(offered(row), byName);
+    static_cast<FilterOperation*>(dialog.conditionRows()[1])->chooseField(2);
+    spin();
+    save(dialog, "extended_search_conditions");
+
+    // Every control of the form tells its name to a screen reader.
+    static const QList<QAccessible::Role> controls{
+        QAccessible::PushButton, QAccessible::ComboBox,   QAccessible::EditableText,
+        QAccessible::CheckBox,   QAccessible::List,       QAccessible::RadioButton,
+        QAccessible::SpinBox,    QAccessible::ButtonMenu, QAccessible::ButtonDropDown};
+    std::deque<QAccessibleInterface*> open{QAccessible::queryAccessibleInterface(&dialog)};
+    int seen = 0;
+    for (; !open.empty() && seen < 2000; ++seen) {
+        QAccessibleInterface* face = open.front();
+        open.pop_front();
+        if (!face || face->state().invisible) continue;
+        if (controls.contains(face->role())) {
+            EXPECT_FALSE(face->text(QAccessible::Name).isEmpty())
+                << face->role() << " "
+                << (face->object() ? face->object()->metaObject()->className() : "");
+        }
+        for (int i = 0; i < face->childCount(); ++i) open.push_back(face->child(i));
+    }
+    EXPECT_GT(seen, 10);
+}
+
+// A saved view whose summary is wider than the views dialog keeps its edit and favourite buttons
+// in sight: the summary scrolls within its row.
+TEST_F(SmartSearchWidgetsTest, AWideSummaryKeepsTheViewsButtonsInSight) {
+    SearchView wide;
+    wide.id = 7;
+    wide.name = QStringLiteral("My open invoices");
+    wide.editable = true;
+    for (int i = 0; i < 3; ++i) {
+        BackEndDocumentTypeResult type;
+        type.documentTypeId = i;
+        type.isActive = true;
+        type.name = QStringLiteral("A document type with a rather long name %1").arg(i);
+        wide.selectedDocumentTypes.push_back(type);
+    }
+    backend.views.views = {wide};
+    search.loadSearchViews();
+    spin();
+    SearchViewSelectDialog dialog(*services);
+    dialog.resize(560, 460);
+    dialog.show();
+    dialog.setCurrentTab(2);
+    spin();
+    ASSERT_EQ(dialog.items().size(), 1);
+    const SearchViewItem* item = dialog.items()[0];
+    for (const QWidget* button : {static_cast<const QWidget*>(item->editButton()),
+                                  static_cast<const QWidget*>(item->favoriteButton())}) {
+        const QRect at(button->mapTo(&dialog, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(dialog.rect().contains(at)) << at.x() << "," << at.y();
+    }
+    save(dialog, "views_dialog_wide_summary");
 }
 
 // The summary of a saved view marks a library the user does not have.

@@ -86,7 +86,8 @@ DocumentTypeFilterDialog::DocumentTypeFilterDialog(const SmartSearchScreenServic
                                                    QWidget* parent)
     : QWidget(parent), services_(services) {
     setObjectName(QStringLiteral("documentTypeFilterDialog"));
-    setMinimumWidth(640);
+    // Wide enough for a condition row to show its chosen value beside the field and operator.
+    setMinimumWidth(820);
     form_ = smart_search::DocumentTypeFilterForm::open(services_.search.state().activeSearchView);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -105,7 +106,11 @@ DocumentTypeFilterDialog::DocumentTypeFilterDialog(const SmartSearchScreenServic
     typeSelect_->setObjectName(QStringLiteral("documentTypeSelect"));
     column->addWidget(typeSelect_);
 
-    sortSelect_ = new CorvantaSearchMultiDropdown({}, {}, {}, this);
+    // The selects' fields carry their labels, on screen and to the accessibility tree.
+    SearchMultiDropdownOptions sortOptions;
+    sortOptions.label = corvanta::tr("common.sorted_by");
+    sortOptions.clock = &services_.clock;
+    sortSelect_ = new CorvantaSearchMultiDropdown({}, {}, std::move(sortOptions), this);
     sortSelect_->setObjectName(QStringLiteral("sortedBySelect"));
     sortSelect_->setAccessibleName(corvanta::tr("common.sorted_by"));
     connect(sortSelect_, &CorvantaSearchMultiDropdown::changed, this,
@@ -158,7 +163,10 @@ DocumentTypeFilterDialog::DocumentTypeFilterDialog(const SmartSearchScreenServic
     });
     column->addWidget(add_, 0, Qt::AlignLeft);
 
-    columnSelect_ = new CorvantaSearchMultiDropdown({}, {}, {}, this);
+    SearchMultiDropdownOptions columnOptions;
+    columnOptions.label = corvanta::tr("common.aditional_columns");
+    columnOptions.clock = &services_.clock;
+    columnSelect_ = new CorvantaSearchMultiDropdown({}, {}, std::move(columnOptions), this);
     columnSelect_->setObjectName(QStringLiteral("additionalColumnsSelect"));
     columnSelect_->setAccessibleName(corvanta::tr("common.aditional_columns"));
     connect(columnSelect_, &CorvantaSearchMultiDropdown::changed, this,
@@ -248,7 +256,11 @@ void DocumentTypeFilterDialog::rebuild() {
     QList<FilterOperation*> rows =
         conditionsArea_->findChildren<FilterOperation*>(QString(), Qt::FindDirectChildrenOnly);
     if (rows.size() != qsizetype(form_.filterOperations.size())) {
-        for (auto* row : rows) row->deleteLater();
+        // Out of the area at once, so that a second rebuild before the deletion counts right.
+        for (auto* row : rows) {
+            row->setParent(nullptr);
+            row->deleteLater();
+        }
         rows.clear();
         for (std::size_t i = 0; i < form_.filterOperations.size(); ++i) {
             FilterOperationOptions options;
@@ -273,8 +285,10 @@ void DocumentTypeFilterDialog::rebuild() {
             conditionsLayout_->insertWidget(conditionsLayout_->count() - 1, row);
         }
     } else {
-        for (qsizetype i = 0; i < rows.size(); ++i)
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            rows[i]->setCustomFields(fields);
             rows[i]->setCondition(form_.filterOperations[std::size_t(i)]);
+        }
     }
     add_->setEnabled(form_.canAddCondition());
 

@@ -39,16 +39,25 @@ listing_paint::FontCache& fonts() {
     return cache;
 }
 
-QString pathText(const BackEndExternalDocumentResult& hit) {
-    QStringList parts;
-    if (hit.siteName && !hit.siteName->isEmpty()) parts << *hit.siteName;
+const QString kCrumbGap = QStringLiteral(" › ");
+
+// The folders of a hit's path below its library's root, from the top.
+QStringList hitFolders(const BackEndExternalDocumentResult& hit) {
     const QString path = hit.externalPath.value_or(QString());
     const qsizetype root = path.indexOf(QLatin1String("root:"));
-    for (const QString& part :
-         (root < 0 ? path : path.mid(root + 5))
-             .split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts))
-        parts << part;
-    return listing_paint::singleLine(parts.join(QStringLiteral(" › ")));
+    return (root < 0 ? path : path.mid(root + 5))
+        .split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts);
+}
+
+bool hasSite(const BackEndExternalDocumentResult& hit) {
+    return hit.siteName && !hit.siteName->isEmpty();
+}
+
+QString pathText(const BackEndExternalDocumentResult& hit) {
+    QStringList parts;
+    if (hasSite(hit)) parts << *hit.siteName;
+    parts << hitFolders(hit);
+    return listing_paint::singleLine(parts.join(kCrumbGap));
 }
 
 // One chip per entry of a tags field (none without entries), else one with the chip's text.
@@ -88,6 +97,26 @@ std::vector<std::pair<QRect, QString>> SearchGridDelegate::chipRects(
             x += w + 4;
         }
     }
+    return out;
+}
+
+std::vector<std::pair<QRect, QStringList>> SearchGridDelegate::crumbRects(
+    const QRect& cell, const BackEndExternalDocumentResult& hit) const {
+    std::vector<std::pair<QRect, QStringList>> out;
+    const QFontMetrics& metrics = fonts().metrics(11);
+    // A path cut short in its middle names no folder where it is drawn: no crumbs then.
+    if (metrics.horizontalAdvance(pathText(hit)) > cell.width() - 16) return out;
+    int x = cell.left() + 12;
+    const int y = cell.top() + 28;
+    const int gap = metrics.horizontalAdvance(kCrumbGap);
+    const auto place = [&](const QString& text, QStringList folders) {
+        const int w = metrics.horizontalAdvance(listing_paint::singleLine(text));
+        out.push_back({QRect(x, y, w, 18), std::move(folders)});
+        x += w + gap;
+    };
+    if (hasSite(hit)) place(*hit.siteName, {});
+    const QStringList folders = hitFolders(hit);
+    for (qsizetype i = 0; i < folders.size(); ++i) place(folders[i], folders.first(i + 1));
     return out;
 }
 
@@ -561,6 +590,20 @@ bool SearchGrid::eventFilter(QObject* watched, QEvent* event) {
                             return true;
                         }
                     }
+                }
+            }
+            if (const auto* hit = model_->hitAt(row);
+                hit && services_.openCrumb &&
+                model_->columns()[std::size_t(index.column())].cell == GridCell::name) {
+                const QRect cell = table_->visualRect(index);
+                for (const auto& [box, folders] : delegate_->crumbRects(cell, *hit)) {
+                    if (!box.contains(at)) continue;
+                    SearchHitCall call{*hit, model_->absoluteIndex(row), this};
+                    const QStringList place = folders;
+                    QMetaObject::invokeMethod(
+                        this, [this, call, place] { services_.openCrumb(call, place); },
+                        Qt::QueuedConnection);
+                    return true;
                 }
             }
             QMetaObject::invokeMethod(

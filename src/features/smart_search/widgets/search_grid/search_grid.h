@@ -30,6 +30,10 @@ public:
     // The chips of a name cell and where they are drawn, for presses.
     std::vector<std::pair<QRect, QString>> chipRects(
         const QRect& cell, const BackEndExternalDocumentResult& hit) const;
+    // The crumbs of a name cell's path line and the folders each stands for (none: the
+    // library), for presses; none while the line is cut short.
+    std::vector<std::pair<QRect, QStringList>> crumbRects(
+        const QRect& cell, const BackEndExternalDocumentResult& hit) const;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -77,6 +77,9 @@ SearchViewItem::SearchViewItem(const SmartSearchScreenServices& services, Search
     content->setAttribute(Qt::WA_TransparentForMouseEvents);
     press_->setChildWidget(content);
     connect(press_, &QAbstractButton::clicked, this, [this] { Q_EMIT chosen(view_); });
+    // The row takes the free width only: a wide summary scrolls within it rather than pushing
+    // the buttons out of sight.
+    press_->setSizePolicy(QSizePolicy::Ignored, press_->sizePolicy().verticalPolicy());
     row->addWidget(press_, 1);
     if (view_.editable) {
         edit_ = iconButton(search_glyphs::edit, corvanta::tr("search_view.edit"),

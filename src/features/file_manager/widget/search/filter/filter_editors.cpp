@@ -264,6 +264,12 @@ void FilterOperation::chooseField(int index) {
     Q_EMIT changed(next);
 }
 
+void FilterOperation::setCustomFields(std::vector<BackEndcustomFieldResult> fields) {
+    if (fields == options_.customFields) return;
+    options_.customFields = std::move(fields);
+    showFieldChoice();
+}
+
 void FilterOperation::setCondition(BackEndFilterOperation condition) {
     condition_ = std::move(condition);
     combine_->setOperator(condition_.combineOperator);

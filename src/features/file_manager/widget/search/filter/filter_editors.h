@@ -106,6 +106,8 @@ public:
     // value differs from what the input holds; otherwise they stay, so typing goes on.
     void setCondition(BackEndFilterOperation condition);
     const BackEndFilterOperation& condition() const { return condition_; }
+    // The fields on offer, when the owner learnt them anew (a type's complete record).
+    void setCustomFields(std::vector<BackEndcustomFieldResult> fields);
 
     CombineOperatorSelect* combineSelect() const { return combine_; }
     CorvantaSearchDropdown* fieldSelect() const { return field_; }
