@@ -36,8 +36,11 @@ public:
     std::vector<std::pair<int, QString>> renamed;
     std::vector<int> activated;
     int navigations = 0;
+    // Signals a change of the views, as the search's state holder does.
+    mutable Cubit<int> viewsLoaded{0};
 
     std::vector<SearchView> searchViews() const override { return views; }
+    CubitBase* viewChanges() const override { return &viewsLoaded; }
     void toogleSearchViewFavorite(const SearchView& view) override {
         toggled.push_back(view.id);
         for (SearchView& v : views) {

@@ -12,6 +12,7 @@
 #include "corvanta_ui/icon_cache.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/home/favorites/cubit/favorites_cubit.h"
+#include "features/home/favorites/cubit/smart_search_favorites.h"
 #include "features/home/favorites/widget/favorites_menu.h"
 #include "utils/localization.h"
 
@@ -80,13 +81,15 @@ FavoritesListChange favoritesListChange(const FavoritesState& before, const Favo
 FavoritesListModel::FavoritesListModel(FavoritesViewServices services, QObject* parent)
     : QAbstractListModel(parent), services_(std::move(services)) {
     cv::bind(services_.favorites, this, [this](const FavoritesState& s) { apply(s); });
-    // Whether an entry can be opened follows the connected libraries.
-    if (services_.libraries) {
-        connect(services_.libraries, &CubitBase::changed, this, [this] {
-            if (!shown_.favoritesOrder.isEmpty())
-                Q_EMIT dataChanged(index(0), index(rowCount() - 1), {DimmedRole});
-        });
-    }
+    // Whether an entry can be opened follows the connected libraries and the loaded views.
+    const auto reachChanged = [this] {
+        if (!shown_.favoritesOrder.isEmpty())
+            Q_EMIT dataChanged(index(0), index(rowCount() - 1), {DimmedRole});
+    };
+    if (services_.libraries) connect(services_.libraries, &CubitBase::changed, this, reachChanged);
+    if (const auto* search = services_.favorites.smartSearch())
+        if (CubitBase* views = search->viewChanges())
+            connect(views, &CubitBase::changed, this, reachChanged);
 }
 
 void FavoritesListModel::apply(const FavoritesState& next) {

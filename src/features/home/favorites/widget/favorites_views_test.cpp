@@ -142,6 +142,29 @@ TEST_F(FavoritesViewsTest, TheListShowsTitlesDimsWhatCannotOpenAndElidesLongName
     EXPECT_EQ(list.sizeHint().height(), 4 * (FavoritesList::kRowHeight + FavoritesList::kSpacing));
 }
 
+// After a restart the stored favourites name views the search has not loaded yet; the load
+// changes no favourite, yet the entries become openable and must be drawn so.
+TEST_F(FavoritesViewsTest, StoredViewFavouritesLightUpWhenTheViewsLoad) {
+    const std::vector<SearchView> loaded = search.views;
+    search.views.clear();
+    FavoritesList list(services(), false);
+    const int row = rowOf(list, "Open invoices");
+    ASSERT_GE(row, 0);
+    const auto dimmed = [&] {
+        return list.listModel()->index(row).data(FavoritesListModel::DimmedRole).toBool();
+    };
+    EXPECT_TRUE(dimmed());
+    QSignalSpy redrawn(list.listModel(), &QAbstractItemModel::dataChanged);
+    search.views = loaded;
+    favorites.updateSearchViewFavorites(search.views, true);
+    search.viewsLoaded.emit(1);
+    ASSERT_FALSE(redrawn.isEmpty());
+    EXPECT_FALSE(dimmed());
+    const auto last = redrawn.constLast();
+    EXPECT_LE(last.at(0).toModelIndex().row(), row);
+    EXPECT_GE(last.at(1).toModelIndex().row(), row);
+}
+
 TEST_F(FavoritesViewsTest, PressingOpensConnectedFoldersAndViewsButNeverAnUnconnectedLibrary) {
     FavoritesList list(services(), true, [this] { events.push_back("sheet closed"); });
     struct Case {

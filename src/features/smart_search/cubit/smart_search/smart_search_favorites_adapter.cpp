@@ -28,6 +28,10 @@ std::vector<SearchView> SmartSearchFavoritesAdapter::searchViews() const {
     return std::vector<SearchView>(views.cbegin(), views.cend());
 }
 
+CubitBase* SmartSearchFavoritesAdapter::viewChanges() const {
+    return &search_;
+}
+
 void SmartSearchFavoritesAdapter::toogleSearchViewFavorite(const SearchView& view) {
     reportFailure(search_.toogleSearchViewFavorite(view), toasts_);
 }

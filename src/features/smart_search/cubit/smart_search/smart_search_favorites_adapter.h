@@ -19,6 +19,7 @@ public:
     void setNavigate(std::function<void()> navigate) { navigate_ = std::move(navigate); }
 
     std::vector<SearchView> searchViews() const override;
+    CubitBase* viewChanges() const override;
     void toogleSearchViewFavorite(const SearchView& view) override;
     void renameSearchViewById(int id, const QString& name) override;
     void setActiveSearchView(const SearchView& view) override;
