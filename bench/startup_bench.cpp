@@ -1,6 +1,9 @@
 // Start-up to the first exposed window: the program `corvanta` against a bare Qt Widgets window
 // (the floor), both started as new processes on the offscreen platform in the same folders and
 // alternated, so that load on the machine hits both alike. Prints the medians and their ratio.
+// The bare window draws no text and so never loads a font before it shows; the program's first
+// page shows a line of text. A second floor, the bare window with such a line, is reported beside
+// it (text_window_ms, text_ratio).
 // With a display, CORVANTA_BENCH_PLATFORM=xcb measures under X (e.g. inside xvfb-run).
 #include <benchmark/benchmark.h>
 
@@ -46,14 +49,15 @@ double childCpuMs() {
 
 // From the start of `program` until it reported its first exposed window. The program quits
 // right after; its processor time is taken when it has ended.
-Start startToFirstWindow(const QString& program, const QProcessEnvironment& env) {
+Start startToFirstWindow(const QString& program, const QProcessEnvironment& env,
+                         const QStringList& arguments = {}) {
     const double cpuBefore = childCpuMs();
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     QElapsedTimer timer;
     timer.start();
-    process.start(program, {});
+    process.start(program, arguments);
     QByteArray output;
     Start start;
     while (process.waitForReadyRead(30000)) {
@@ -86,17 +90,20 @@ void StartupToFirstWindow(benchmark::State& state) {
         state.SkipWithError("a program did not show its window");
         return;
     }
-    std::vector<double> programWall, floorWall, programCpu, floorCpu;
+    const QStringList withText{QStringLiteral("--text")};
+    std::vector<double> programWall, floorWall, programCpu, floorCpu, textWall;
     for (auto _ : state) {
         const Start bare = startToFirstWindow(floor, env);
         const Start full = startToFirstWindow(program, env);
-        if (bare.wallMs < 0 || full.wallMs < 0) {
+        const Start text = startToFirstWindow(floor, env, withText);
+        if (bare.wallMs < 0 || full.wallMs < 0 || text.wallMs < 0) {
             state.SkipWithError("a program did not show its window");
             return;
         }
         floorWall.push_back(bare.wallMs);
         programWall.push_back(full.wallMs);
         floorCpu.push_back(bare.cpuMs);
+        textWall.push_back(text.wallMs);
         programCpu.push_back(full.cpuMs);
         state.SetIterationTime(full.wallMs / 1000);
     }
@@ -108,6 +115,8 @@ void StartupToFirstWindow(benchmark::State& state) {
     state.counters["program_cpu_ms"] = median(programCpu);
     state.counters["bare_cpu_ms"] = median(floorCpu);
     state.counters["cpu_ratio"] = median(programCpu) / median(floorCpu);
+    state.counters["text_window_ms"] = median(textWall);
+    state.counters["text_ratio"] = median(programWall) / median(textWall);
 }
 BENCHMARK(StartupToFirstWindow)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 

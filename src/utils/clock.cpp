@@ -18,6 +18,9 @@ public:
                std::function<void()> onTick) override {
         onTick_ = std::move(onTick);
         timer_.setSingleShot(!periodic);
+        // A wait ends when it is due: a coarse timer may end a one-second wait 50 ms late, on
+        // the start-up path among others. Periodic checks keep the cheaper coarse wake-ups.
+        timer_.setTimerType(periodic ? Qt::CoarseTimer : Qt::PreciseTimer);
         timer_.start(interval);
     }
     void stop() override { timer_.stop(); }

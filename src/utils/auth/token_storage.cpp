@@ -24,8 +24,9 @@ QCoro::Task<std::optional<QString>> TokenStorage::getToken(QString key) {
     const QString cacheKey = key + ext();
     if (auto it = accessTokenCache_.constFind(cacheKey); it != accessTokenCache_.cend())
         co_return *it;
+    const quint64 changesBefore = changes_;
     auto value = co_await storage_->read(key + QLatin1String(kAccessTokenSuffix) + ext());
-    if (value) accessTokenCache_.insert(cacheKey, *value);
+    if (value && changes_ == changesBefore) accessTokenCache_.insert(cacheKey, *value);
     co_return value;
 }
 
@@ -33,8 +34,9 @@ QCoro::Task<std::optional<QString>> TokenStorage::getRefreshToken(QString key) {
     const QString cacheKey = key + ext();
     if (auto it = refreshTokenCache_.constFind(cacheKey); it != refreshTokenCache_.cend())
         co_return *it;
+    const quint64 changesBefore = changes_;
     auto value = co_await storage_->read(cacheKey);
-    if (value) refreshTokenCache_.insert(cacheKey, *value);
+    if (value && changes_ == changesBefore) refreshTokenCache_.insert(cacheKey, *value);
     co_return value;
 }
 
@@ -55,6 +57,7 @@ QCoro::Task<void> TokenStorage::saveClientSecret(QString key, QString secret) {
 }
 
 QCoro::Task<void> TokenStorage::saveToken(QString key, QString token) {
+    ++changes_;
     accessTokenCache_.insert(key + ext(), token);
     co_await storage_->write(key + QLatin1String(kAccessTokenSuffix) + ext(), token);
 }
@@ -65,6 +68,7 @@ QCoro::Task<void> TokenStorage::saveRefreshToken(QString key, std::optional<QStr
         throw std::invalid_argument("Cannot be null");
     }
     const QString name = key + ext();
+    ++changes_;
     refreshTokenCache_.insert(name, *token);
     co_await storage_->write(name, *token);
 }
@@ -83,6 +87,7 @@ QCoro::Task<void> TokenStorage::saveExpiryDateTime(QDateTime expiry, QString key
 
 QCoro::Task<void> TokenStorage::deleteId(QString name) {
     logger().d(QStringLiteral("------Clear id-------"));
+    ++changes_;
     accessTokenCache_.remove(name);
     refreshTokenCache_.remove(name);
     co_await storage_->remove(name);
@@ -90,6 +95,7 @@ QCoro::Task<void> TokenStorage::deleteId(QString name) {
 
 QCoro::Task<void> TokenStorage::deleteConnection(QString key) {
     const QString suffix = ext();
+    ++changes_;
     accessTokenCache_.remove(key + suffix);
     refreshTokenCache_.remove(key + suffix);
     for (const char* part : {"", kAccessTokenSuffix, kExpirySuffix, kPasswordSuffix,
@@ -99,6 +105,7 @@ QCoro::Task<void> TokenStorage::deleteConnection(QString key) {
 
 QCoro::Task<void> TokenStorage::clearAll() {
     logger().d(QStringLiteral("------Clear all-------"));
+    ++changes_;
     for (const QString& key : accessTokenCache_.keys()) co_await deleteId(key);
     for (const QString& key : refreshTokenCache_.keys()) co_await deleteId(key);
     co_await storage_->deleteAll();

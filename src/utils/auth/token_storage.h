@@ -62,6 +62,10 @@ private:
     std::unique_ptr<SecureStorage> storage_;
     QHash<QString, QString> accessTokenCache_;
     QHash<QString, QString> refreshTokenCache_;
+    // Counts the changes of the caches' entries: a read that was under way while one happened
+    // does not put what it read into memory, where it would hide the newer value or bring back
+    // a deleted one.
+    quint64 changes_ = 0;
 };
 
 }  // namespace corvanta

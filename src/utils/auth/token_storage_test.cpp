@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QUuid>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -173,4 +176,39 @@ TEST(TokenStorageTest, DeletingAConnectionRemovesAllItsEntriesOnly) {
     EXPECT_FALSE(runTask(raw.read(QStringLiteral("auth_a_password"))));
     EXPECT_FALSE(runTask(raw.read(SecureStorage::pieceEntryName(QStringLiteral("auth_a"), 1))));
     EXPECT_EQ(runTask(tokens.getRefreshToken(QStringLiteral("auth_b"))), longValue(3000));
+}
+
+// A read of the keyring that was under way while the token was replaced or deleted (a read
+// ahead at start-up, say) must not put the old value into memory: later reads would get it
+// instead of the new token, or get back a token deleted by a sign-out.
+TEST(TokenStorageTest, AReadUnderWayDuringAChangeLeavesTheChangeInMemory) {
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<void>(TokenStorage&, const QString&)> change;
+        std::optional<QString> expected;
+    };
+    const std::vector<Case> cases{
+        {"replaced",
+         [](TokenStorage& tokens, const QString& key) {
+             return tokens.saveRefreshToken(key, QStringLiteral("refresh-new"));
+         },
+         QStringLiteral("refresh-new")},
+        {"connection deleted",
+         [](TokenStorage& tokens, const QString& key) { return tokens.deleteConnection(key); },
+         std::nullopt},
+        {"all cleared", [](TokenStorage& tokens, const QString&) { return tokens.clearAll(); },
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString service = freshService();
+        const QString key = QStringLiteral("auth_ahead");
+        runTask(TokenStorage({}, std::make_unique<SecureStorage>(service))
+                    .saveRefreshToken(key, QStringLiteral("refresh-old")));
+        TokenStorage tokens({}, std::make_unique<SecureStorage>(service));
+        QCoro::Task<std::optional<QString>> ahead = tokens.getRefreshToken(key);
+        runTask(c.change(tokens, key));
+        runTask(std::move(ahead));
+        EXPECT_EQ(runTask(tokens.getRefreshToken(key)), c.expected);
+    }
 }

@@ -27,6 +27,15 @@ QCoro::Task<void> clockDelay(Clock* clock, std::chrono::milliseconds interval) {
     co_await delayOn(*clock, interval);
 }
 
+// Reads a refresh token into the token store's memory. A failure is left to the check that
+// reads it again.
+QCoro::Task<void> readRefreshTokenAhead(TokenStorage& tokens, QString key) {
+    try {
+        co_await tokens.getRefreshToken(std::move(key));
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 QString AuthCubit::basicCredentials(const std::optional<QString>& user,
@@ -111,6 +120,12 @@ QCoro::Task<void> AuthCubit::checkAuth(bool includePrimary) {
 
 QCoro::Task<void> AuthCubit::checkAuthOnlyPrimary() {
     QPointer<AuthCubit> self(this);
+    // The check after the wait starts with the primary's refresh token: the keyring (a first
+    // session on the bus and two look-ups) answers during the wait, and the check finds the
+    // token in memory.
+    if (const auto primary = registry().getPrimaryTenant();
+        primary && !ConnectionTokens::isBasic(*primary))
+        readRefreshTokenAhead(tokenStorage(), connectionKey(primary->tenantId));
     const auto primary = co_await primaryAfterDelay();
     if (self && primary) co_await checkConnection(*primary, true);
 }
