@@ -309,6 +309,7 @@ TEST_F(StoreTest, ChangeRefusedByTheDatabaseIsReportedKeptAndWrittenLater) {
              return s.write("a", json::array({1, "zwei"}));
          },
          json::array({1, "zwei"})},
+        {"large write", [](auto& s) { return s.write("a", listOf(5000, 7)); }, listOf(5000, 7)},
         {"remove", [](auto& s) { return s.remove("a"); }, std::nullopt},
         {"clear", [](auto& s) { return s.clear(); }, std::nullopt},
     };
@@ -322,8 +323,16 @@ TEST_F(StoreTest, ChangeRefusedByTheDatabaseIsReportedKeptAndWrittenLater) {
         ASSERT_TRUE(store->write("a", json{{"n", 1}}));
         ASSERT_TRUE(store->write("b", json(2)));
         const auto onDisk = [&](const std::string& key) -> std::optional<json> {
-            auto text = SecondConnection(folder.path()).row(key);
+            SecondConnection disk(folder.path());
+            auto text = disk.row(key);
             if (!text) return std::nullopt;
+            // A large value is in the file its row names.
+            if (const std::string file = disk.file(key); !file.empty()) {
+                return json::parse(
+                    readFile(QDir(folder.filePath(CorvantaHydratedStorage::kValuesFolderName))
+                                 .filePath(QString::fromStdString(file)))
+                        .toStdString());
+            }
             return json::parse(*text);
         };
 
