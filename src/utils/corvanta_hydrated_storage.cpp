@@ -353,6 +353,22 @@ bool upsertRow(sqlite3* db, sqlite3_stmt* upsert, const std::string& key, std::s
     return stored;
 }
 
+// The file the key's row names; empty without one.
+std::string namedFile(sqlite3* db, const std::string& key) {
+    sqlite3_stmt* select = nullptr;
+    std::string file;
+    if (sqlite3_prepare_v2(db, "SELECT file FROM box WHERE key = ?1", -1, &select, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_bind_text(select, 1, key.data(), int(key.size()), SQLITE_STATIC);
+        if (sqlite3_step(select) == SQLITE_ROW && sqlite3_column_text(select, 0)) {
+            file.assign(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)),
+                        size_t(sqlite3_column_bytes(select, 0)));
+        }
+    }
+    sqlite3_finalize(select);
+    return file;
+}
+
 }  // namespace
 
 bool CorvantaHydratedStorage::storeInRow(const std::string& key, const std::string& text) {
@@ -367,8 +383,9 @@ bool CorvantaHydratedStorage::storeInFile(const std::string& key, const std::str
     if (!exec(db_, "BEGIN IMMEDIATE")) return false;
     // The new text goes to the file the row does not name and is synced before the row names
     // it: until the commit a reopened store reads the old value.
-    const auto current = inFile_.find(key);
-    const char slot = current != inFile_.end() && current->second == 'a' ? 'b' : 'a';
+    // The row is asked rather than this store's memory: another connection may have written
+    // the key since.
+    const char slot = namedFile(db_, key) == valueFileName(key, 'a') ? 'b' : 'a';
     const std::string file = valueFileName(key, slot);
     bool made = false;
     // A new file's name is synced into the folder before the row names it.

@@ -504,6 +504,29 @@ TEST_F(StoreTest, ACrashBetweenTheStepsOfALargeWriteLeavesTheOldOrTheNewValue) {
     }
 }
 
+TEST_F(StoreTest, ALargeWriteNeverOverwritesTheFileAnotherConnectionsRowNames) {
+    auto store = open();
+    ASSERT_TRUE(store->write("k", listOf(5000, 1)));
+    ASSERT_TRUE(store->write("k", listOf(5000, 2)));
+    SecondConnection other(dir.path());
+    const QDir values(dir.filePath(CorvantaHydratedStorage::kValuesFolderName));
+    // Another process of the program wrote the key since: its value is in the other file.
+    const std::string mine = other.file("k");
+    QString theirs;
+    for (const QString& name : valueFiles(dir)) {
+        if (name.toStdString() != mine) theirs = name;
+    }
+    ASSERT_FALSE(theirs.isEmpty());
+    const QByteArray theirValue = QByteArray::fromStdString(listOf(5000, 3).dump());
+    writeFile(values.filePath(theirs), theirValue);
+    other.exec(("UPDATE box SET file = '" + theirs.toStdString() + "' WHERE key = 'k'").c_str());
+
+    ASSERT_TRUE(store->write("k", listOf(5000, 4)));
+    EXPECT_EQ(other.file("k"), mine) << "the new value went to the file the row did not name";
+    EXPECT_EQ(readFile(values.filePath(theirs)), theirValue);
+    EXPECT_EQ(open()->read("k"), listOf(5000, 4));
+}
+
 TEST_F(StoreTest, ChangeStillRefusedAtTheEndIsTriedOnceMoreBeforeTheStoreCloses) {
     FakeClock clock;
     auto store = open();
