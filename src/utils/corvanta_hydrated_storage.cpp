@@ -1,15 +1,21 @@
 #include "utils/corvanta_hydrated_storage.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QByteArrayView>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include "utils/json_text_writer.h"
 #include "utils/logger.h"
+
+#include <cerrno>
+#include <cstring>
 
 namespace corvanta {
 namespace {
@@ -23,6 +29,17 @@ std::mutex& storeLock() {
 std::shared_ptr<CorvantaHydratedStorage>& singleStore() {
     static std::shared_ptr<CorvantaHydratedStorage> store;
     return store;
+}
+
+bool exec(sqlite3* db, const char* sql);
+
+// Adds the column naming a value's file to a box made before values were kept in files.
+bool addFileColumn(sqlite3* db) {
+    sqlite3_stmt* probe = nullptr;
+    const bool has =
+        sqlite3_prepare_v2(db, "SELECT file FROM box LIMIT 0", -1, &probe, nullptr) == SQLITE_OK;
+    sqlite3_finalize(probe);
+    return has || exec(db, "ALTER TABLE box ADD COLUMN file TEXT");
 }
 
 bool exec(sqlite3* db, const char* sql) {
@@ -82,6 +99,72 @@ std::string jsonText(const json& value, std::size_t expectedSize) {
     return text;
 }
 
+// The name of one of a key's two value files (`slot` 'a' or 'b'): a hash, as keys may hold any
+// character.
+std::string valueFileName(const std::string& key, char slot) {
+    return QCryptographicHash::hash(QByteArrayView(key), QCryptographicHash::Sha256)
+               .toHex()
+               .toStdString() +
+           '.' + slot + ".json";
+}
+
+void logFileError(const char* what, const std::string& key) {
+    logger().e(QStringLiteral("Persisted state: %1 of %2 failed")
+                   .arg(QString::fromLatin1(what), QString::fromStdString(key)),
+               QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// Writes `text` over the file `name` in the folder `folder` and syncs it; `made` tells whether
+// the file was made. Overwriting the blocks of the earlier value costs the disk less than a new
+// file would.
+bool writeSyncedFile(int folder, const std::string& name, const std::string& text, bool& made) {
+    int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CLOEXEC);
+    made = fd < 0 && errno == ENOENT;
+    if (made) fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += std::size_t(n);
+    }
+    struct stat info {};
+    const bool written =
+        done == text.size() && ::fstat(fd, &info) == 0 &&
+        (std::size_t(info.st_size) == text.size() || ::ftruncate(fd, off_t(text.size())) == 0) &&
+        ::fsync(fd) == 0;
+    return ::close(fd) == 0 && written;
+}
+
+bool readWholeFile(int folder, const std::string& name, std::string& text) {
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    bool read = size >= 0;
+    if (read) {
+        text.resize(std::size_t(size));
+        std::size_t done = 0;
+        while (read && done < text.size()) {
+            const ssize_t n = ::pread(fd, text.data() + done, text.size() - done, off_t(done));
+            if (n < 0 && errno == EINTR) continue;
+            read = n > 0;
+            if (read) done += std::size_t(n);
+        }
+    }
+    ::close(fd);
+    return read;
+}
+
+// Syncs a folder's entries (a file made, renamed or removed in it).
+bool syncFolder(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
 }  // namespace
 
 std::shared_ptr<CorvantaHydratedStorage> CorvantaHydratedStorage::build(
@@ -93,6 +176,7 @@ std::shared_ptr<CorvantaHydratedStorage> CorvantaHydratedStorage::build(
         store.reset(new CorvantaHydratedStorage(folder, clock));
         if (store->open()) {
             store->load();
+            store->removeStrayValueFiles();
             // The store's own folder first, then the older places (the temporary folder).
             store->migrateLegacyFile(folder, false);
             for (const auto& legacy : legacyFolders) {
@@ -124,6 +208,7 @@ CorvantaHydratedStorage::~CorvantaHydratedStorage() {
     sqlite3_finalize(upsert_);
     sqlite3_finalize(delete_);
     if (db_) sqlite3_close(db_);
+    if (valuesFolder_ >= 0) ::close(valuesFolder_);
 }
 
 bool CorvantaHydratedStorage::open() {
@@ -151,11 +236,12 @@ bool CorvantaHydratedStorage::open() {
     // WAL, which fixes the page size of a new database.
     if (!exec(db, "PRAGMA page_size=65536") || !exec(db, "PRAGMA journal_mode=WAL") ||
         !exec(db, "PRAGMA synchronous=FULL") ||
-        !exec(
-            db,
-            "CREATE TABLE IF NOT EXISTS box(key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)") ||
-        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO box(key, value) VALUES(?1, ?2)", -1,
-                           &upsert_, nullptr) != SQLITE_OK ||
+        !exec(db,
+              "CREATE TABLE IF NOT EXISTS box(key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL, "
+              "file TEXT)") ||
+        !addFileColumn(db) ||
+        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO box(key, value, file) VALUES(?1, ?2, ?3)",
+                           -1, &upsert_, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(db, "DELETE FROM box WHERE key = ?1", -1, &delete_, nullptr) !=
             SQLITE_OK) {
         sqlite3_finalize(upsert_);
@@ -165,16 +251,43 @@ bool CorvantaHydratedStorage::open() {
         return false;
     }
     db_ = db;
+    // Without the values folder large values stay in their rows.
+    const QString values = QDir(folder_).filePath(QString::fromLatin1(kValuesFolderName));
+    const bool made = !QFileInfo::exists(values);
+    if (QDir().mkpath(values) && (!made || syncFolder(folder_))) {
+        QFile::setPermissions(values, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        valuesFolder_ =
+            ::open(QFile::encodeName(values).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (valuesFolder_ < 0)
+        logger().e(QStringLiteral("Persisted state: cannot open %1").arg(values));
     return true;
 }
 
 void CorvantaHydratedStorage::load() {
     sqlite3_stmt* select = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT key, value FROM box", -1, &select, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db_, "SELECT key, value, file FROM box", -1, &select, nullptr) !=
+        SQLITE_OK)
         return;
     while (sqlite3_step(select) == SQLITE_ROW) {
         std::string key(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)),
                         size_t(sqlite3_column_bytes(select, 0)));
+        if (sqlite3_column_type(select, 2) != SQLITE_NULL) {
+            // Only the file the store itself names: the row cannot point elsewhere.
+            const std::string file(reinterpret_cast<const char*>(sqlite3_column_text(select, 2)),
+                                   size_t(sqlite3_column_bytes(select, 2)));
+            const char slot = file == valueFileName(key, 'a')   ? 'a'
+                              : file == valueFileName(key, 'b') ? 'b'
+                                                                : 0;
+            std::string text;
+            if (!slot || valuesFolder_ < 0 || !readWholeFile(valuesFolder_, file, text)) {
+                logFileError("read", key);
+                continue;
+            }
+            inFile_[key] = slot;
+            memory_[key].text = std::make_shared<const std::string>(std::move(text));
+            continue;
+        }
         // Parsed when read: a start-up with large listings stored stays quick.
         memory_[key].text = std::make_shared<const std::string>(
             reinterpret_cast<const char*>(sqlite3_column_text(select, 1)),
@@ -213,24 +326,108 @@ void CorvantaHydratedStorage::migrateLegacyFile(const QString& folder, bool requ
 }
 
 bool CorvantaHydratedStorage::storeRow(const std::string& key, const std::string& text) {
-    sqlite3_reset(upsert_);
-    sqlite3_bind_text(upsert_, 1, key.data(), int(key.size()), SQLITE_STATIC);
-    sqlite3_bind_text(upsert_, 2, text.data(), int(text.size()), SQLITE_STATIC);
-    const bool stored = sqlite3_step(upsert_) == SQLITE_DONE;
+    return text.size() >= kFileValueSize && valuesFolder_ >= 0 ? storeInFile(key, text)
+                                                               : storeInRow(key, text);
+}
+
+namespace {
+
+// Writes one row; `file` names the value's file, its text then being empty.
+bool upsertRow(sqlite3* db, sqlite3_stmt* upsert, const std::string& key, std::string_view text,
+               const std::string* file) {
+    sqlite3_reset(upsert);
+    sqlite3_bind_text(upsert, 1, key.data(), int(key.size()), SQLITE_STATIC);
+    sqlite3_bind_text(upsert, 2, text.data(), int(text.size()), SQLITE_STATIC);
+    if (file)
+        sqlite3_bind_text(upsert, 3, file->data(), int(file->size()), SQLITE_STATIC);
+    else
+        sqlite3_bind_null(upsert, 3);
+    const bool stored = sqlite3_step(upsert) == SQLITE_DONE;
     if (!stored) {
         logger().e(
             QStringLiteral("Persisted state: write of %1 failed").arg(QString::fromStdString(key)),
-            QString::fromUtf8(sqlite3_errmsg(db_)));
+            QString::fromUtf8(sqlite3_errmsg(db)));
     }
-    sqlite3_reset(upsert_);
-    sqlite3_clear_bindings(upsert_);
+    sqlite3_reset(upsert);
+    sqlite3_clear_bindings(upsert);
     return stored;
+}
+
+// The file the key's row names; empty without one.
+std::string namedFile(sqlite3* db, const std::string& key) {
+    sqlite3_stmt* select = nullptr;
+    std::string file;
+    if (sqlite3_prepare_v2(db, "SELECT file FROM box WHERE key = ?1", -1, &select, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_bind_text(select, 1, key.data(), int(key.size()), SQLITE_STATIC);
+        if (sqlite3_step(select) == SQLITE_ROW && sqlite3_column_text(select, 0)) {
+            file.assign(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)),
+                        size_t(sqlite3_column_bytes(select, 0)));
+        }
+    }
+    sqlite3_finalize(select);
+    return file;
+}
+
+}  // namespace
+
+bool CorvantaHydratedStorage::storeInRow(const std::string& key, const std::string& text) {
+    const bool stored = upsertRow(db_, upsert_, key, text, nullptr);
+    if (stored) dropValueFile(key);
+    return stored;
+}
+
+bool CorvantaHydratedStorage::storeInFile(const std::string& key, const std::string& text) {
+    // The database's write lock is held through the change, as for a row's write, so that
+    // changes of several connections stay in order.
+    if (!exec(db_, "BEGIN IMMEDIATE")) return false;
+    // The new text goes to the file the row does not name and is synced before the row names
+    // it: until the commit a reopened store reads the old value.
+    // The row is asked rather than this store's memory: another connection may have written
+    // the key since.
+    const char slot = namedFile(db_, key) == valueFileName(key, 'a') ? 'b' : 'a';
+    const std::string file = valueFileName(key, slot);
+    bool made = false;
+    // A new file's name is synced into the folder before the row names it.
+    bool stored =
+        writeSyncedFile(valuesFolder_, file, text, made) && (!made || ::fsync(valuesFolder_) == 0);
+    if (!stored) logFileError("write", key);
+    if (stored) stored = upsertRow(db_, upsert_, key, "", &file);
+    if (stored) stored = exec(db_, "COMMIT");
+    if (!stored) {
+        if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
+        return false;
+    }
+    inFile_[key] = slot;
+    return true;
+}
+
+void CorvantaHydratedStorage::dropValueFile(const std::string& key) {
+    // A crash before the removal leaves stray files, removed when the store opens next.
+    if (!inFile_.erase(key)) return;
+    for (const char slot : {'a', 'b'})
+        ::unlinkat(valuesFolder_, valueFileName(key, slot).c_str(), 0);
+}
+
+void CorvantaHydratedStorage::removeStrayValueFiles() {
+    if (valuesFolder_ < 0) return;
+    // Both files of a key in a file stay: the next value overwrites the one not named.
+    std::unordered_set<std::string> kept;
+    for (const auto& entry : inFile_) {
+        for (const char slot : {'a', 'b'}) kept.insert(valueFileName(entry.first, slot));
+    }
+    QDir values(QDir(folder_).filePath(QString::fromLatin1(kValuesFolderName)));
+    for (const QString& entry :
+         values.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (!kept.contains(QFile::encodeName(entry).toStdString())) values.remove(entry);
+    }
 }
 
 bool CorvantaHydratedStorage::deleteRow(const std::string& key) {
     sqlite3_reset(delete_);
     sqlite3_bind_text(delete_, 1, key.data(), int(key.size()), SQLITE_STATIC);
     const bool deleted = sqlite3_step(delete_) == SQLITE_DONE;
+    if (deleted) dropValueFile(key);
     if (!deleted) {
         logger().e(
             QStringLiteral("Persisted state: delete of %1 failed").arg(QString::fromStdString(key)),
@@ -345,6 +542,9 @@ bool CorvantaHydratedStorage::clear() {
         cleared = exec(db_, "DELETE FROM box");
         if (cleared) {
             unsaved_.clear();
+            std::vector<std::string> inFiles;
+            for (const auto& entry : inFile_) inFiles.push_back(entry.first);
+            for (const auto& key : inFiles) dropValueFile(key);
         } else {
             // Every row is deleted again later; unsaved keys no longer in memory are deleted too.
             for (const auto& entry : memory_) markUnsaved(entry.first);

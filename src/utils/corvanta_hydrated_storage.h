@@ -35,6 +35,10 @@ public:
 // The one store of all persisted state holders: a key-value box "hydrated_box" on SQLite in
 // WAL mode. Each value's JSON text is kept in memory, and its tree once it was read or written
 // as one; writes, deletes and clears are durable and atomic and pass one lock in call order.
+// A large value is kept in a file of its own in the folder "hydrated_box.values", its row naming
+// the file: SQLite would copy it into its log and again into the database. Each such key has two
+// files used in turn: a new value overwrites the file the row does not name, is synced, and then
+// the row is changed to name it, so a crash leaves the old value or the new one.
 // A change the database refuses (locked past the busy time-out, a full disk) is reported to the
 // caller, stays in memory marked unsaved and is written again every `kRetryPeriod`.
 class CorvantaHydratedStorage {
@@ -46,6 +50,10 @@ public:
     static constexpr std::chrono::milliseconds kRetryPeriod{5000};
     // How long a change waits for another connection's write lock before it counts as failed.
     static constexpr std::chrono::milliseconds kBusyTimeout{5000};
+    // Values of this many bytes or more are kept in a file of their own.
+    static constexpr std::size_t kFileValueSize = 64 * 1024;
+    // The folder of those files, beside the database.
+    static constexpr const char* kValuesFolderName = "hydrated_box.values";
 
     // Opens the store in `folder` on the first call and returns the same store afterwards.
     // The earlier format is migrated from `folder` and from each of `legacyFolders`. The change
@@ -117,8 +125,15 @@ private:
     void load();
     void migrateLegacyFile(const QString& folder, bool requireOwnFile);
     bool store(const std::string& key, Value value);
+    // Stores the text in the row, or in the key's file when it is large.
     bool storeRow(const std::string& key, const std::string& text);
+    bool storeInRow(const std::string& key, const std::string& text);
+    bool storeInFile(const std::string& key, const std::string& text);
     bool deleteRow(const std::string& key);
+    // The key's files, its value now being in its row (or the row deleted): removed.
+    void dropValueFile(const std::string& key);
+    // Files of the values folder that no row names: left by a crash half-way through a write.
+    void removeStrayValueFiles();
     // The length of the key's stored text, the likely length of its next one; 0 without one.
     std::size_t storedSize(const std::string& key) const;
     void markUnsaved(const std::string& key);
@@ -132,6 +147,10 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* delete_ = nullptr;
+    // The values folder, open for syncing its entries; -1 without one.
+    int valuesFolder_ = -1;
+    // Keys whose row names a file, with the file's slot ('a' or 'b').
+    std::unordered_map<std::string, char> inFile_;
     std::unordered_map<std::string, Value> memory_;
     std::unordered_set<std::string> unsaved_;
     bool changed_ = false;

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -262,10 +263,35 @@ public:
         sqlite3_finalize(select);
         return value;
     }
+    // The name of the file the key's row points to; empty when the value is in the row.
+    std::string file(const std::string& key) const {
+        sqlite3_stmt* select = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT file FROM box WHERE key = ?1", -1, &select, nullptr);
+        sqlite3_bind_text(select, 1, key.data(), int(key.size()), SQLITE_STATIC);
+        std::string name;
+        if (sqlite3_step(select) == SQLITE_ROW && sqlite3_column_text(select, 0))
+            name = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+        sqlite3_finalize(select);
+        return name;
+    }
+    void exec(const char* sql) { ASSERT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), 0); }
 
 private:
     sqlite3* db_ = nullptr;
 };
+
+// A value of about `items` * 40 bytes of text.
+json listOf(int items, int mark) {
+    json list = json::array();
+    for (int i = 0; i < items; ++i)
+        list.push_back({{"name", "file " + std::to_string(i)}, {"n", mark}});
+    return list;
+}
+
+QStringList valueFiles(const QTemporaryDir& folder) {
+    return QDir(folder.filePath(CorvantaHydratedStorage::kValuesFolderName))
+        .entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
 
 }  // namespace
 
@@ -283,6 +309,7 @@ TEST_F(StoreTest, ChangeRefusedByTheDatabaseIsReportedKeptAndWrittenLater) {
              return s.write("a", json::array({1, "zwei"}));
          },
          json::array({1, "zwei"})},
+        {"large write", [](auto& s) { return s.write("a", listOf(5000, 7)); }, listOf(5000, 7)},
         {"remove", [](auto& s) { return s.remove("a"); }, std::nullopt},
         {"clear", [](auto& s) { return s.clear(); }, std::nullopt},
     };
@@ -296,8 +323,16 @@ TEST_F(StoreTest, ChangeRefusedByTheDatabaseIsReportedKeptAndWrittenLater) {
         ASSERT_TRUE(store->write("a", json{{"n", 1}}));
         ASSERT_TRUE(store->write("b", json(2)));
         const auto onDisk = [&](const std::string& key) -> std::optional<json> {
-            auto text = SecondConnection(folder.path()).row(key);
+            SecondConnection disk(folder.path());
+            auto text = disk.row(key);
             if (!text) return std::nullopt;
+            // A large value is in the file its row names.
+            if (const std::string file = disk.file(key); !file.empty()) {
+                return json::parse(
+                    readFile(QDir(folder.filePath(CorvantaHydratedStorage::kValuesFolderName))
+                                 .filePath(QString::fromStdString(file)))
+                        .toStdString());
+            }
             return json::parse(*text);
         };
 
@@ -328,6 +363,170 @@ TEST_F(StoreTest, ChangeRefusedByTheDatabaseIsReportedKeptAndWrittenLater) {
     }
 }
 
+TEST_F(StoreTest, LargeValuesLiveInFilesSmallOnesInRowsAndEitherSurvivesReopening) {
+    const json small = json{{"tabs", json::array({1, 2})}};
+    const json large = listOf(5000, 1), larger = listOf(8000, 2);
+    ASSERT_GE(large.dump().size(), CorvantaHydratedStorage::kFileValueSize);
+    // One key through every change of size; what it reads, and where, after each.
+    struct Step {
+        const char* name;
+        std::function<bool(CorvantaHydratedStorage&)> change;
+        std::optional<json> expected;
+        bool inFile;
+        // The key's files: a second one is made by the second large write.
+        int files;
+    };
+    const Step steps[] = {
+        {"small", [&](auto& s) { return s.write("k", small); }, std::optional<json>(small), false,
+         0},
+        {"small to large", [&](auto& s) { return s.write("k", large); }, std::optional<json>(large),
+         true, 1},
+        {"large to larger", [&](auto& s) { return s.write("k", json(larger)); },
+         std::optional<json>(larger), true, 2},
+        {"larger to large as text", [&](auto& s) { return s.writeText("k", large.dump()); },
+         std::optional<json>(large), true, 2},
+        {"large to small", [&](auto& s) { return s.write("k", small); }, std::optional<json>(small),
+         false, 0},
+        {"small to large again", [&](auto& s) { return s.write("k", larger); },
+         std::optional<json>(larger), true, 1},
+        {"removed", [](auto& s) { return s.remove("k"); }, std::nullopt, false, 0},
+    };
+    auto store = open();
+    ASSERT_TRUE(store->write("other", large));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(step.change(*store));
+        EXPECT_EQ(store->read("k"), step.expected);
+        store.reset();
+        store = open();
+        EXPECT_EQ(store->read("k"), step.expected) << "after reopening";
+        EXPECT_EQ(store->read("other"), large) << "the other key is untouched";
+        SecondConnection disk(dir.path());
+        EXPECT_EQ(!disk.file("k").empty(), step.inFile);
+        if (step.expected && !step.inFile) {
+            EXPECT_EQ(json::parse(*disk.row("k")), *step.expected);
+        }
+        // The other key's file (written once) and the key's own.
+        EXPECT_EQ(valueFiles(dir).size(), 1 + step.files)
+            << valueFiles(dir).join(' ').toStdString();
+    }
+    EXPECT_TRUE(store->clear());
+    EXPECT_TRUE(valueFiles(dir).isEmpty());
+    EXPECT_FALSE(open()->read("other"));
+}
+
+TEST_F(StoreTest, ReadsAStoreWrittenBeforeLargeValuesWereKeptInFiles) {
+    const json small = json{{"currentMode", "dark"}};
+    const json large = listOf(5000, 1);
+    {
+        // The earlier box: every value in its row, no column naming a file.
+        sqlite3* db = nullptr;
+        const QByteArray path = dir.filePath("hydrated_box.sqlite").toUtf8();
+        ASSERT_EQ(sqlite3_open(path.constData(), &db), SQLITE_OK);
+        const std::string sql =
+            "PRAGMA page_size=65536; PRAGMA journal_mode=WAL;"
+            "CREATE TABLE box(key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);"
+            "INSERT INTO box VALUES('small', '" +
+            small.dump() + "'), ('large', '" + large.dump() + "');";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    auto store = open();
+    EXPECT_EQ(store->read("small"), small);
+    EXPECT_EQ(store->read("large"), large);
+    // Written again, the large value moves to its file; the small one stays as it was.
+    const json changed = listOf(5000, 2);
+    ASSERT_TRUE(store->write("large", changed));
+    store.reset();
+    store = open();
+    EXPECT_EQ(store->read("small"), small);
+    EXPECT_EQ(store->read("large"), changed);
+    EXPECT_FALSE(SecondConnection(dir.path()).file("large").empty());
+}
+
+TEST_F(StoreTest, ACrashBetweenTheStepsOfALargeWriteLeavesTheOldOrTheNewValue) {
+    const json small = json{{"n", 1}};
+    const json oldValue = listOf(5000, 1), newValue = listOf(5000, 2);
+    const QString values = dir.filePath(CorvantaHydratedStorage::kValuesFolderName);
+    // Each case leaves the disk as a write cut off at one step would, then reopens the store.
+    struct Case {
+        const char* name;
+        std::function<void(CorvantaHydratedStorage&, SecondConnection&)> cutOff;
+        json expected;
+    };
+    const Case cases[] = {
+        {"new text half written to the file the row does not name",
+         [&](auto& s, auto& disk) {
+             s.write("k", oldValue);
+             s.write("k", newValue);
+             s.write("k", oldValue);  // both files exist; the row names the old value's
+             for (const QString& name : valueFiles(dir)) {
+                 if (name.toStdString() != disk.file("k"))
+                     writeFile(QDir(values).filePath(name),
+                               QByteArray::fromStdString(newValue.dump().substr(0, 9000)));
+             }
+         },
+         oldValue},
+        {"new file written, row not yet changed from a small value",
+         [&](auto& s, auto&) {
+             s.write("k", small);
+             // The key's first file, named as the store names it.
+             const QByteArray hash =
+                 QCryptographicHash::hash("k", QCryptographicHash::Sha256).toHex();
+             writeFile(QDir(values).filePath(QString::fromLatin1(hash) + ".a.json"),
+                       QByteArray::fromStdString(newValue.dump()));
+         },
+         small},
+        {"row changed to a small value, the files not yet removed",
+         [&](auto& s, auto& disk) {
+             s.write("k", oldValue);
+             s.write("k", newValue);
+             disk.exec("UPDATE box SET value = '{\"n\":1}', file = NULL WHERE key = 'k'");
+         },
+         small},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            auto store = open();
+            store->clear();
+            store = open();
+            SecondConnection disk(dir.path());
+            c.cutOff(*store, disk);
+        }
+        auto store = open();
+        EXPECT_EQ(store->read("k"), c.expected);
+        // Files no row names are gone; a key in its file keeps its two.
+        EXPECT_EQ(valueFiles(dir).size(), SecondConnection(dir.path()).file("k").empty() ? 0 : 2);
+        // The store goes on from there.
+        ASSERT_TRUE(store->write("k", listOf(5000, 3)));
+        EXPECT_EQ(open()->read("k"), listOf(5000, 3));
+    }
+}
+
+TEST_F(StoreTest, ALargeWriteNeverOverwritesTheFileAnotherConnectionsRowNames) {
+    auto store = open();
+    ASSERT_TRUE(store->write("k", listOf(5000, 1)));
+    ASSERT_TRUE(store->write("k", listOf(5000, 2)));
+    SecondConnection other(dir.path());
+    const QDir values(dir.filePath(CorvantaHydratedStorage::kValuesFolderName));
+    // Another process of the program wrote the key since: its value is in the other file.
+    const std::string mine = other.file("k");
+    QString theirs;
+    for (const QString& name : valueFiles(dir)) {
+        if (name.toStdString() != mine) theirs = name;
+    }
+    ASSERT_FALSE(theirs.isEmpty());
+    const QByteArray theirValue = QByteArray::fromStdString(listOf(5000, 3).dump());
+    writeFile(values.filePath(theirs), theirValue);
+    other.exec(("UPDATE box SET file = '" + theirs.toStdString() + "' WHERE key = 'k'").c_str());
+
+    ASSERT_TRUE(store->write("k", listOf(5000, 4)));
+    EXPECT_EQ(other.file("k"), mine) << "the new value went to the file the row did not name";
+    EXPECT_EQ(readFile(values.filePath(theirs)), theirValue);
+    EXPECT_EQ(open()->read("k"), listOf(5000, 4));
+}
+
 TEST_F(StoreTest, ChangeStillRefusedAtTheEndIsTriedOnceMoreBeforeTheStoreCloses) {
     FakeClock clock;
     auto store = open();
@@ -352,6 +551,8 @@ TEST(StoreKillHelper, WriteForever) {
     for (int round = 0;; ++round) {
         big[0]["n"] = round;
         store->write("key" + std::to_string(round % 5), big);
+        // One key changes between a value in its row and one in its file.
+        store->write("mixed", round % 2 ? big : json::array({round}));
         if (round == 3) std::printf("writing\n"), std::fflush(stdout);
     }
 }
@@ -380,6 +581,7 @@ TEST_F(StoreTest, KilledWriterLeavesEveryKeyReadable) {
         for (const auto& key : keys) {
             auto value = store->read(key);
             ASSERT_TRUE(value && value->is_array()) << key;
+            if (key == "mixed" && value->size() == 1u) continue;
             EXPECT_EQ(value->size(), 20000u) << key;
         }
     }
