@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <vector>
 
 #include "features/home/favorites/cubit/favorites_cubit.h"
@@ -37,10 +38,10 @@ public:
     std::vector<int> activated;
     int navigations = 0;
     // Signals a change of the views, as the search's state holder does.
-    mutable Cubit<int> viewsLoaded{0};
+    std::shared_ptr<Cubit<int>> viewsLoaded = std::make_shared<Cubit<int>>(0);
 
     std::vector<SearchView> searchViews() const override { return views; }
-    CubitBase* viewChanges() const override { return &viewsLoaded; }
+    CubitBase* viewChanges() const override { return viewsLoaded.get(); }
     void toogleSearchViewFavorite(const SearchView& view) override {
         toggled.push_back(view.id);
         for (SearchView& v : views) {

@@ -157,7 +157,7 @@ TEST_F(FavoritesViewsTest, StoredViewFavouritesLightUpWhenTheViewsLoad) {
     QSignalSpy redrawn(list.listModel(), &QAbstractItemModel::dataChanged);
     search.views = loaded;
     favorites.updateSearchViewFavorites(search.views, true);
-    search.viewsLoaded.emit(1);
+    search.viewsLoaded->emit(1);
     ASSERT_FALSE(redrawn.isEmpty());
     EXPECT_FALSE(dimmed());
     const auto last = redrawn.constLast();
