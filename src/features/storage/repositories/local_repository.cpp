@@ -377,6 +377,10 @@ QCoro::Task<std::optional<QString>> LocalRepository::loadPreviewUri(QString file
     co_return co_await source(path, local::baseName(fileId));
 }
 
+bool copiesUploadsAtOnce(const IFileManagerRepository& repository) {
+    return dynamic_cast<const LocalRepository*>(&repository) != nullptr;
+}
+
 bool LocalRepository::previewUriSupported(const FileManagerFile& file) const {
     return previewableExtensions.contains(file.ext().toUpper());
 }
