@@ -1,9 +1,9 @@
 // The Google Drive and DRACOON repositories against their local peers: a listing of 100,000
 // items (Drive in pages of 1000 through `getDirectory` and `loadMore`, DRACOON in pages of 500
 // inside `getDirectory`) against the same GETs by a bare QNetworkAccessManager loop, and an
-// upload (Drive in 256 KiB chunks of a resumable session, DRACOON in one pre-signed PUT) against
-// `curl -T` of the same file to the same storage origin. Each prints its ratio to that floor,
-// measured in the same run; the uploads also their peak memory growth.
+// upload (Drive in chunks of a resumable session, growing from 256 KiB to 16 MiB; DRACOON in
+// one pre-signed PUT) against `curl -T` of the same file to the same storage origin. Each prints
+// its ratio to that floor, measured in the same run; the uploads also their peak memory growth.
 #include <benchmark/benchmark.h>
 
 #include <QUrlQuery>

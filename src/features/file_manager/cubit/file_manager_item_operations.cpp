@@ -1,3 +1,4 @@
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 
@@ -42,6 +43,33 @@ void addItem(ItemList<Item>& items, Item added) {
     }
     if (hasSameId) items.eraseIf([&](const Item& item) { return item.id == id; });
     items.insert(newCount, std::move(added));
+}
+
+// The same for several items at once, as one `addItem` after another would leave them: the
+// local additions not replaced, then the given items marked new in their order (of an id given
+// twice the later one, in its place), then the loaded items not replaced. One pass over the
+// list instead of one per item: a paste of many files into the shown folder hands them over
+// in batches.
+template <class Item>
+void addItems(ItemList<Item>& items, std::vector<Item> added) {
+    if (added.size() == 1) {
+        addItem(items, std::move(added.front()));
+        return;
+    }
+    QHash<QString, std::size_t> last;
+    for (std::size_t i = 0; i < added.size(); ++i) last.insert(added[i].id, i);
+    std::vector<Item> out;
+    out.reserve(items.size() + added.size());
+    for (const auto& item : items)
+        if (item.isNew && !last.contains(item.id)) out.push_back(item);
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        if (last.value(added[i].id) != i) continue;
+        added[i].isNew = true;
+        out.push_back(std::move(added[i]));
+    }
+    for (const auto& item : items)
+        if (!item.isNew && !last.contains(item.id)) out.push_back(item);
+    items = std::move(out);
 }
 
 // Moves the items whose id is in `ids` out of `items`, remembering where they were.
@@ -203,13 +231,9 @@ QCoro::Task<void> FileManagerCubit::addFilesLocked(std::vector<FileManagerFile> 
     const auto* shown = state().dir();
     if (!shown) co_return;
     FileManagerDirectory folder = *shown;
-    bool added = false;
-    for (auto& file : files) {
-        if (file.parentId != folder.id) continue;
-        addItem(folder.files, std::move(file));
-        added = true;
-    }
-    if (!added) co_return;
+    std::erase_if(files, [&](const FileManagerFile& file) { return file.parentId != folder.id; });
+    if (files.empty()) co_return;
+    addItems(folder.files, std::move(files));
     update([&](FileManagerState& s) { s.directory = std::move(folder); });
     if (reloadTags) co_await loadTags(listing_.join());
 }

@@ -95,6 +95,58 @@ TEST_F(ItemOperationsTest, AddFileKeepsLocalAdditionsAheadAndReplacesById) {
     ASSERT_TRUE(waitUntil([&] { return services.tagRequests.size() == requests + 1; }));
 }
 
+// Files handed over together (a paste's batch) end as they would one after another.
+TEST_F(ItemOperationsTest, AddFilesAtOnceEndsAsOneByOne) {
+    struct Case {
+        const char* name;
+        std::vector<FileManagerFile> listed;
+        std::vector<FileManagerFile> added;
+    };
+    auto newer = makeFile("Y");
+    newer.name = "newer";
+    const Case cases[] = {
+        {"behind the new files, in their order",
+         {makeFile("X", "A", true), makeFile("a"), makeFile("b")},
+         {makeFile("Y"), makeFile("Z"), makeFile("W")}},
+        {"an id twice: the later record in its place",
+         {makeFile("X", "A", true), makeFile("a")},
+         {makeFile("Y"), makeFile("Z"), newer}},
+        {"replacing loaded and new files",
+         {makeFile("X", "A", true), makeFile("V", "A", true), makeFile("a"), makeFile("b")},
+         {makeFile("b"), makeFile("X"), makeFile("c")}},
+        {"a stored listing with new files among loaded ones",
+         {makeFile("a"), makeFile("X", "A", true), makeFile("b")},
+         {makeFile("Y"), makeFile("a")}},
+        {"some of another folder",
+         {makeFile("a")},
+         {makeFile("z", "OTHER"), makeFile("y"), makeFile("x", "OTHER")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(makeFolder("A", c.listed));
+        for (const auto& f : c.added) cubit->addFile(f, false);
+        // Additions apply in call order: once the last one of the folder is listed, all are.
+        const FileManagerFile& last =
+            c.added.back().parentId == "A" ? c.added.back() : c.added[c.added.size() - 2];
+        ASSERT_TRUE(waitUntil([&] {
+            for (const auto& f : cubit->state().dir()->files)
+                if (f.id == last.id && f.name == last.name && f.isNew) return true;
+            return false;
+        }));
+        const QStringList oneByOne = fileNames();
+        QStringList oneByOneNames;
+        for (const auto& f : cubit->state().dir()->files) oneByOneNames << f.name;
+        show(makeFolder("A", c.listed));
+        cubit->addFiles(c.added, false);
+        EXPECT_TRUE(waitUntil([&] { return fileNames() == oneByOne; }))
+            << fileNames().join(",").toStdString() << " against "
+            << oneByOne.join(",").toStdString();
+        QStringList names;
+        for (const auto& f : cubit->state().dir()->files) names << f.name;
+        EXPECT_EQ(names, oneByOneNames);
+    }
+}
+
 TEST_F(ItemOperationsTest, AddDirectoryAlwaysLoadsTags) {
     show(makeFolder("A", {makeFile("a")}));
     const auto requests = services.tagRequests.size();

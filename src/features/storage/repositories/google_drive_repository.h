@@ -17,7 +17,10 @@ struct UploadJob;
 class GoogleDriveRepository : public CloudRepository {
 public:
     // Resumable uploads send whole multiples of this many bytes before the last chunk.
-    static constexpr qint64 kChunkSize = 262144;
+    static constexpr qint64 kChunkUnit = 262144;
+    // The largest chunk: a gibibyte in 64 requests rather than 4096, each a round trip the
+    // service answers before the next one starts.
+    static constexpr qint64 kChunkSize = 64 * kChunkUnit;
     // How often in a row a chunk may fail (5xx, 429, a broken connection, or a 308 that kept
     // none of it) before the upload gives up; each failure asks the session where it stands and
     // goes on from there.

@@ -99,7 +99,8 @@ const QByteArray kDrivePermissionFields =
 
 }  // namespace
 
-// Drive resumable sessions: chunks of whole multiples of 256 KiB, each answered 308 with the
+// Drive resumable sessions: chunks of whole multiples of 256 KiB (growing from one unit to
+// kChunkSize while the session keeps each whole), each answered 308 with the
 // bytes the session holds ("Range: bytes=0-N"); after a failure the session is asked where it
 // stands ("bytes */length").
 class GoogleDriveUploadService : public UploadService {
@@ -127,7 +128,13 @@ public:
         existing_ = co_await repository_.checkIfFileWithNameExists(target_.id, job.name);
         co_return true;
     }
-    qint64 chunkSize(qint64) const override { return GoogleDriveRepository::kChunkSize; }
+    qint64 chunkSize(qint64) const override { return GoogleDriveRepository::kChunkUnit; }
+    // A file of a few units goes in units (a handful of round trips either way); a larger one
+    // in chunks that grow to kChunkSize.
+    qint64 largestChunkSize(qint64 length) const override {
+        return length > 16 * GoogleDriveRepository::kChunkUnit ? GoogleDriveRepository::kChunkSize
+                                                               : GoogleDriveRepository::kChunkUnit;
+    }
     QCoro::Task<void> open(const UploadJob& job, qint64) override {
         HttpRequest open;
         open.setHeader("Content-Type", "application/json;charset=UTF-8");

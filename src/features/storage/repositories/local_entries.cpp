@@ -450,6 +450,57 @@ bool copyEntryInto(const QString& from, const QString& to, bool sameIsDone) {
 
 }  // namespace
 
+std::optional<EntryStatus> copyAsNewEntry(const QString& source, const LibraryFolder* sourceLibrary,
+                                          const QString& folder, const LibraryFolder& folderLibrary,
+                                          const QString& name) {
+#ifdef Q_OS_LINUX
+    if (!isPlainName(name)) return std::nullopt;
+    // Both as the checks by path take them: absolute, a separator at the end not counting.
+    const QString sourcePath = withoutTrailingSeparators(source);
+    const QString folderPath = withoutTrailingSeparators(folder);
+    if (!fsPath(sourcePath).is_absolute() || !fsPath(folderPath).is_absolute()) return std::nullopt;
+    // Not blocking on a pipe's name: only a plain file is copied this way.
+    ClosingFd in{
+        ::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    struct stat sourceStatus;
+    if (in.fd < 0 || ::fstat(in.fd, &sourceStatus) != 0 || !S_ISREG(sourceStatus.st_mode))
+        return std::nullopt;
+    if (sourceLibrary && !sourceLibrary->holdsOpenEntry(in.fd)) return std::nullopt;
+    ClosingFd into{
+        ::open(QFile::encodeName(folderPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+    if (into.fd < 0 || !folderLibrary.holdsOpenEntry(into.fd)) return std::nullopt;
+    ClosingFd unnamed{::openat(into.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR)};
+    if (unnamed.fd < 0) return std::nullopt;
+    const QString target = join(folder, name);
+    if (!copyFileBytes(in.fd, unnamed.fd, sourceStatus.st_size) ||
+        ::fchmod(unnamed.fd, sourceStatus.st_mode & 07777) != 0)
+        fail(QStringLiteral("Cannot copy to"), target, errnoCode());
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", unnamed.fd);
+    const QByteArray entryName = QFile::encodeName(name);
+    if (::linkat(AT_FDCWD, link, into.fd, entryName.constData(), AT_SYMLINK_FOLLOW) != 0) {
+        // A taken name goes the way that replaces it; anything else is this copy's failure.
+        if (errno == EEXIST) return std::nullopt;
+        fail(QStringLiteral("Cannot copy to"), target, errnoCode());
+    }
+    struct stat stored;
+    const bool known = ::fstat(unnamed.fd, &stored) == 0;
+    if (::close(std::exchange(unnamed.fd, -1)) != 0 || !known) {
+        const std::error_code ec = errnoCode();
+        ::unlinkat(into.fd, entryName.constData(), 0);
+        fail(QStringLiteral("Cannot copy to"), target, ec);
+    }
+    return fromStat(stored);
+#else
+    Q_UNUSED(source);
+    Q_UNUSED(sourceLibrary);
+    Q_UNUSED(folder);
+    Q_UNUSED(folderLibrary);
+    Q_UNUSED(name);
+    return std::nullopt;
+#endif
+}
+
 void copyReplacing(const QString& from, const QString& to) {
     copyEntryInto(from, to, false);
 }
@@ -544,6 +595,22 @@ bool LibraryFolder::withinRoot(const std::filesystem::path& resolved) const {
 #endif
     const auto root = resolvedPath(fsPath(root_));
     return root && isWithin(resolved, *root);
+}
+
+bool LibraryFolder::holdsOpenEntry(int fd) const {
+#ifdef Q_OS_LINUX
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink(link, buffer, sizeof buffer);
+    if (length <= 0 || std::size_t(length) >= sizeof buffer || buffer[0] != '/') return false;
+    const std::string_view text(buffer, std::size_t(length));
+    if (text.ends_with(" (deleted)")) return false;
+    return withinRoot(std::filesystem::path(text));
+#else
+    Q_UNUSED(fd);
+    return false;
+#endif
 }
 
 QString LibraryFolder::resolved(const QString& id) const {

@@ -112,6 +112,9 @@ public:
     // The file or folder with every link followed, for reading a file or writing into a
     // folder; the library folder itself is accepted.
     QString resolved(const QString& id) const;
+    // Whether the kernel's name of an open entry ("/proc/self/fd/N") lies in the folder; false
+    // also where that name cannot be read.
+    bool holdsOpenEntry(int fd) const;
 
 private:
     // `resolved`, a resolved path, is the library folder or lies below it.
@@ -119,5 +122,17 @@ private:
 
     QString root_;
 };
+
+// Copies the file `source` into the folder `folder` as `name`, a new entry, in one pass over
+// open descriptors: the source is opened once (links followed) and read through that
+// descriptor, the folder opened once and written through its descriptor, and each is checked,
+// where a library is given, to lie inside it as opened, so that no link swapped in between a
+// check and the use is followed. The copy is linked in under its name only when complete.
+// Answers the stored file's status; none where this way does not apply (the name is taken,
+// the source is no plain file, the system lacks unnamed files, a check fails): the caller then
+// goes the way of `resolved`, `copyReplacing` and the status, which tell the error apart.
+std::optional<EntryStatus> copyAsNewEntry(const QString& source, const LibraryFolder* sourceLibrary,
+                                          const QString& folder, const LibraryFolder& folderLibrary,
+                                          const QString& name);
 
 }  // namespace corvanta::local

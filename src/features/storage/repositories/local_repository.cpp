@@ -234,16 +234,21 @@ QCoro::Task<std::optional<FileManagerFile>> LocalRepository::moveFile(QString fi
 
 QCoro::Task<std::optional<FileManagerFile>> LocalRepository::copyFile(
     IFileManagerRepository* target, FileManagerFile file, QString targetFolderId, QString) {
-    const QString source = libraryFolder(*this).resolved(file.id);
+    const local::LibraryFolder from = libraryFolder(*this);
     // A paste within the local connection may copy into another library's folder.
     auto* into = dynamic_cast<LocalRepository*>(target);
-    LocalRepository& holder = into ? *into : *this;
-    const QString folder = libraryFolder(holder).resolved(targetFolderId);
-    requireFile(source);
+    const local::LibraryFolder library = libraryFolder(into ? *into : *this);
     const QString name = local::baseName(file.id);
+    const QString id = local::join(targetFolderId, name);
+    // A new name, the common case of a paste: one pass over open descriptors.
+    if (const auto stored = local::copyAsNewEntry(file.id, &from, targetFolderId, library, name))
+        co_return local::fileRecord(id, *stored);
+    const QString source = from.resolved(file.id);
+    const QString folder = library.resolved(targetFolderId);
+    requireFile(source);
     const QString path = local::join(folder, name);
     local::copyReplacing(source, path);
-    co_return writtenFile(local::join(targetFolderId, name), path);
+    co_return writtenFile(id, path);
 }
 
 QCoro::Task<void> LocalRepository::deleteItem(QString itemId, bool) {
@@ -304,13 +309,21 @@ QCoro::Task<std::optional<FileManagerFile>> LocalRepository::uploadLocalFile(
             if (skip) co_return std::nullopt;
             if (newName) target = safeName(*newName);
         }
-        const QString folder = libraryFolder(*this).resolved(directory->id);
+        const local::LibraryFolder library = libraryFolder(*this);
+        const QString id = local::join(directory->id, target);
+        // A new name, the common case: one pass over open descriptors.
+        if (const auto stored =
+                local::copyAsNewEntry(localPath, nullptr, directory->id, library, target)) {
+            progress(100, std::nullopt);
+            co_return local::fileRecord(id, *stored);
+        }
+        const QString folder = library.resolved(directory->id);
         requireFile(localPath);
         const QString path = local::join(folder, target);
         // The copy is already in place when it is the target itself.
         local::copyUnlessSame(localPath, path);
         progress(100, std::nullopt);
-        co_return writtenFile(local::join(directory->id, target), path);
+        co_return writtenFile(id, path);
     } catch (const ActionException& e) {
         progress(100, e);
     } catch (const std::exception& e) {
@@ -362,6 +375,10 @@ QCoro::Task<std::optional<QString>> LocalRepository::loadPreviewUri(QString file
     // The file goes to the preview service: only one of the library.
     const QString path = readableInLibrary(*this, fileId);
     co_return co_await source(path, local::baseName(fileId));
+}
+
+bool copiesUploadsAtOnce(const IFileManagerRepository& repository) {
+    return dynamic_cast<const LocalRepository*>(&repository) != nullptr;
 }
 
 bool LocalRepository::previewUriSupported(const FileManagerFile& file) const {

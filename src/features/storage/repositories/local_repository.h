@@ -95,4 +95,8 @@ private:
     TenantInfo connection_;
 };
 
+// Whether `repository` stores an upload by copying the local file at once, as the folder of a
+// local library does: a private copy made beforehand would only copy the file twice.
+bool copiesUploadsAtOnce(const IFileManagerRepository& repository);
+
 }  // namespace corvanta

@@ -119,7 +119,9 @@ QCoro::Task<FileManagerFile> runUploadSession(UploadService& service, UploadJob&
                                               Clock& clock) {
     throwIfCancelled(job);
     co_await service.open(job, length);
-    const qint64 chunk = std::max<qint64>(1, service.chunkSize(length));
+    const qint64 firstChunk = std::max<qint64>(1, service.chunkSize(length));
+    const qint64 largestChunk = std::max(firstChunk, service.largestChunkSize(length));
+    qint64 chunk = firstChunk;
     UploadPosition position;
     position.next = std::min(chunk, length);
     // Attempts in a row that moved nothing: answers that keep no byte, refusals worth another
@@ -134,9 +136,9 @@ QCoro::Task<FileManagerFile> runUploadSession(UploadService& service, UploadJob&
         part.total = length;
         HttpRequest put = service.chunkRequest(job, part);
         put.cancelToken = job.cancelToken;
-        // A request that carries the whole file reports as it goes; chunks report as each is
-        // kept.
-        if (job.onProgress && part.length == part.total)
+        // A request that carries the whole file or a grown chunk (long on a slow line) reports
+        // as it goes; the figure never goes back, and the kept bytes set it with the answer.
+        if (job.onProgress && (part.length == part.total || part.length > firstChunk))
             put.onUploadProgress = [&job, part](qint64 sent, qint64) {
                 if (sent < part.length) job.report(shareOf(part.offset + sent, part.total), false);
             };
@@ -156,6 +158,10 @@ QCoro::Task<FileManagerFile> runUploadSession(UploadService& service, UploadJob&
                 co_return co_await service.confirm(job, *answer);
             if (read.kind == UploadAnswer::Kind::failed) throw *read.error;
             const qint64 sentFrom = position.at;
+            // The chunk grows while the service keeps each whole, and starts small again after
+            // one it did not.
+            const bool keptWhole = read.next == part.offset + part.length;
+            chunk = keptWhole ? std::min(largestChunk, chunk * 2) : firstChunk;
             position.follow(read, chunk, length);
             // A service that keeps asking for the same bytes would hold the upload for ever.
             idle = position.at > sentFrom ? 0 : idle + 1;
@@ -168,6 +174,7 @@ QCoro::Task<FileManagerFile> runUploadSession(UploadService& service, UploadJob&
         }
         // A busy or failing service, or a broken connection: wait, ask where the upload stands
         // when the service can say, and go on from there, a few times at most.
+        chunk = firstChunk;
         if (++idle >= idleLimit) {
             if (dropped)
                 throw ActionException::unknow(

@@ -94,6 +94,11 @@ public:
     // Bytes a request carries for a file of `length`: a multiple of the service's unit, or the
     // whole file.
     virtual qint64 chunkSize(qint64 length) const = 0;
+    // The most a request may carry once the service has kept whole chunks: the chunk doubles
+    // after each one kept whole, up to this, and falls back to `chunkSize` after any answer
+    // that kept less or failed. A small first chunk finds a refused session early; larger
+    // ones later save a round trip per chunk. By default chunks keep their size.
+    virtual qint64 largestChunkSize(qint64 length) const { return chunkSize(length); }
     // Opens the upload on the service (a session, a channel); once, before the first chunk.
     virtual QCoro::Task<void> open(const UploadJob& job, qint64 length) = 0;
     // The request that carries `chunk`.

@@ -76,6 +76,7 @@ public:
         co_return true;
     }
     qint64 chunkSize(qint64) const override { return chunk_; }
+    qint64 largestChunkSize(qint64) const override { return std::max(largest, chunk_); }
     QCoro::Task<void> open(const UploadJob&, qint64 length) override {
         total_ = length;
         ++opened;
@@ -108,6 +109,7 @@ public:
         if (!script_.empty()) script_.pop_front();
         QByteArray body;
         if (request.bodyStream) body = request.bodyStream->openForSend()->readAll();
+        sent.push_back(body.size());
         const qint64 offset = request.header("X-Offset").toLongLong();
         // A chunk that does not start where the service stands is told where that is.
         if (offset != qint64(held.size())) co_return where();
@@ -146,6 +148,10 @@ public:
         co_return file;
     }
 
+    // Chunks may grow up to this many bytes (0: they keep the service's size).
+    qint64 largest = 0;
+    // The bytes each chunk request carried, in order.
+    std::vector<qint64> sent;
     QByteArray held;
     int requests = 0;
     int prepared = 0;
@@ -338,6 +344,24 @@ TEST_F(UploadEngineTest, FollowsTheServiceThroughKeepsDropsBusyAnswersAndCancels
             EXPECT_LE(start.secsTo(clock.now()), c.waitedAtMost);
         }
     }
+}
+
+// Chunks double while the service keeps each whole, up to the largest size, and start from
+// the service's size again after a partial keep or a dropped connection.
+TEST_F(UploadEngineTest, ChunksGrowWhileKeptWholeAndStartSmallAgainAfterAShortfall) {
+    const QByteArray content = enginePattern(2000);
+    ScriptedService service(
+        100, true, 3,
+        {engineKeep(), engineKeep(), engineKeepPart(10), engineKeep(), engineDropAfter(0)},
+        std::make_shared<CorvantaCancelToken>());
+    service.largest = 400;
+    UploadJob job;
+    job.localPath = writeLocal(content);
+    const auto file = runTaskDriving(clock, runUpload(service, job, UploadRecord{}, clock));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(service.held, content);
+    EXPECT_EQ(service.sent,
+              (std::vector<qint64>{100, 200, 400, 100, 200, 100, 200, 400, 400, 400, 90}));
 }
 
 TEST_F(UploadEngineTest, ACancelBeforeTheBytesOrADeclinedConflictSendsNothing) {

@@ -74,11 +74,16 @@ void PasteRun::startFolder(const FileManagerDirectory& folder) {
     services_.queue.updateProgress(std::make_shared<PasteAction>(entry_));
 }
 
-void PasteRun::startFile(const FileManagerFile& file, int phases) {
+void PasteRun::startFile(const FileManagerFile& file, int phases, bool publish) {
     entry_.currentlyPastingFile = file;
     entry_.currentlyPastingDir.reset();
     fileBytes_ = file.size;
     entry_.progress = TransferProgress(file.size * phases, services_.clock.nowUtc());
+    if (publish) publishProgress();
+}
+
+void PasteRun::publishProgress() {
+    sinceProgress_.start();
     services_.queue.updateProgress(std::make_shared<PasteAction>(entry_));
 }
 
@@ -87,7 +92,11 @@ void PasteRun::progress(int phase, double percentage) {
     TransferProgress next = entry_.progress.advanced(done, services_.clock.nowUtc());
     if (next == entry_.progress) return;
     entry_.progress = next;
-    services_.queue.updateProgress(std::make_shared<PasteAction>(entry_));
+    // The entry keeps every step; the queue gets a copy of it at most every
+    // kProgressSnapshotInterval, as it shows no more often: a small file's steps would cost a
+    // copy each. The next file, folder, failure or the end is handed over at once anyway.
+    if (sinceProgress_.isValid() && sinceProgress_.elapsed() < kProgressSnapshotIntervalMs) return;
+    publishProgress();
 }
 
 void PasteRun::fail(const QString& key, const QString& name, bool isFolder, ActionException error) {
@@ -397,7 +406,8 @@ QCoro::Task<bool> PasteRun::transferFile(FileManagerFile file, FileManagerDirect
         failFile(file, *reports->downloadError);
         co_return false;
     }
-    startFile(file, 2);
+    // The rate counts from here; the entry showed the file when its download began.
+    startFile(file, 2, false);
     progress(0, 100);
 
     std::optional<FileManagerFile> stored;

@@ -89,10 +89,13 @@ private:
     static constexpr qint64 kBreathIntervalMs = 50;
 
     void startFolder(const FileManagerDirectory& folder);
-    // `phases`: how often the file's bytes pass (twice when downloaded and uploaded again).
-    void startFile(const FileManagerFile& file, int phases);
+    // `phases`: how often the file's bytes pass (twice when downloaded and uploaded again);
+    // `publish`: the queue is handed the entry at once.
+    void startFile(const FileManagerFile& file, int phases, bool publish = true);
     // `percentage` of the file's bytes done in pass `phase`, counting from 0.
     void progress(int phase, double percentage);
+    void publishProgress();
+    static constexpr qint64 kProgressSnapshotIntervalMs = 20;
     // The copy that came back is there and, where the target keeps the bytes as sent
     // (`storesBytesUnchanged`), holds `sentBytes` of them; otherwise the file fails. None: the
     // service placed the item itself (a move), and its presence confirms it.
@@ -126,6 +129,7 @@ private:
     bool unshownTags_ = false;
     QDateTime lastShown_;
     QElapsedTimer sinceBreath_;
+    QElapsedTimer sinceProgress_;
 };
 
 // The error of a raised exception, as the entry shows it: an ActionException as it is (it

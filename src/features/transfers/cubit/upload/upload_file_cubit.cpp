@@ -9,6 +9,7 @@
 
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
+#include "features/storage/repositories/local_repository.h"
 #include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
 #include "utils/cancel_token.h"
 #include "utils/clock.h"
@@ -237,7 +238,8 @@ QCoro::Task<void> UploadFileCubit::upload(FileUpload upload, std::shared_ptr<Run
         const QFileInfo info(source);
         if (!info.isFile() || !info.isReadable())
             throw ActionException::unknow(QStringLiteral("Cannot read %1").arg(info.fileName()));
-        if (info.size() < kCopyBelowBytes) {
+        if (info.size() < kCopyBelowBytes &&
+            !(upload.repository && copiesUploadsAtOnce(*upload.repository))) {
             // A private copy under its base name, in a folder no other running upload uses: two
             // uploads of equal names never share one.
             copyFolder = takeCopyFolder();

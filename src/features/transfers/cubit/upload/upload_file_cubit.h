@@ -70,7 +70,8 @@ class UploadFileCubit : public Cubit<UploadFileState> {
     Q_OBJECT
 public:
     static constexpr int kMaxRunning = 5;
-    // Smaller files are uploaded from a private temporary copy; larger ones are read in place.
+    // Smaller files are uploaded from a private temporary copy; larger ones, and any file going
+    // to a local library (which copies it at once), are read in place.
     static constexpr qint64 kCopyBelowBytes = 100'000'000;
 
     explicit UploadFileCubit(UploadServices services, QObject* parent = nullptr);
