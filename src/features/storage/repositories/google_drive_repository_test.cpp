@@ -542,7 +542,7 @@ TEST_F(GoogleDriveRepositoryTest, ChunkFailuresResumeWhereTheSessionStandsOrEndT
 
 // A large file goes in chunks read from the file as they are sent: memory stays flat, the
 // service keeping less of a chunk and a 503 on another are resumed from where the session
-// stands, and the stored bytes are the file's: a gibibyte in 4096 requests.
+// stands, and the stored bytes are the file's: a gibibyte in a bounded number of requests.
 TEST_F(GoogleDriveRepositoryTest, ALargeFileStreamsInChunksThroughAPartialKeepAndA503) {
     const qint64 size = qint64(1) << 30;
     const QString local = dir.filePath(QStringLiteral("big.bin"));
