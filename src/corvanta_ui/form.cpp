@@ -103,7 +103,21 @@ void CVForm::unregisterField(CVFormField* field) {
 }
 
 CVFormField* CVForm::field(const QString& name) const {
+    const auto it = deferred_.find(name);
+    if (it != deferred_.end()) {
+        const std::function<void()> build = std::move(it.value());
+        deferred_.erase(it);
+        if (build) build();
+    }
     return fields_.value(name).data();
+}
+
+void CVForm::deferBuild(const QString& name, std::function<void()> build) {
+    deferred_.insert(name, std::move(build));
+}
+
+void CVForm::dropDeferredBuild(const QString& name) {
+    deferred_.remove(name);
 }
 
 QStringList CVForm::fieldNames() const {
@@ -122,7 +136,8 @@ void CVForm::patchValue(const QVariantMap& values) {
 }
 
 void CVForm::setFieldValue(const QString& name, const QVariant& value) {
-    if (CVFormField* f = field(name))
+    // A field not built yet takes the value into the field standing in for it.
+    if (CVFormField* f = fields_.value(name).data())
         f->setValue(value);
     else
         pending_.insert(name, value);
@@ -138,6 +153,8 @@ void CVForm::save() {
 }
 
 bool CVForm::validate() {
+    // Errors show on the controls, so the fields not built yet are built now.
+    while (!deferred_.isEmpty()) field(deferred_.firstKey());
     bool valid = true;
     for (const auto& f : fields_)
         if (f && !f->validate()) valid = false;

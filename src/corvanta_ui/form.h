@@ -104,6 +104,10 @@ public:
     // Whether the user may edit the fields.
     void setEnabled(bool enabled);
     bool isEnabled() const { return enabled_; }
+    // A field whose control is built later: `build` builds it at once when the field is looked
+    // up by name or the form is validated. Its value meanwhile lives in a field of its own.
+    void deferBuild(const QString& name, std::function<void()> build);
+    void dropDeferredBuild(const QString& name);
 
 Q_SIGNALS:
     void changed(const QString& name, const QVariant& value);
@@ -113,6 +117,7 @@ private:
     QMap<QString, QPointer<CVFormField>> fields_;
     QVariantMap saved_;
     QVariantMap pending_;
+    mutable QMap<QString, std::function<void()>> deferred_;
     bool enabled_ = true;
 };
 
