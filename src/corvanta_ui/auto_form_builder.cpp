@@ -205,7 +205,7 @@ AutoFormBuilderField::AutoFormBuilderField(CVForm* form, AutoFormBuilderSettings
 }
 
 AutoFormBuilderField::~AutoFormBuilderField() {
-    if (!built_ && form_) form_->dropDeferredBuild(settings_.name);
+    if (!built_ && form_) form_->dropDeferredBuild(settings_.name, this);
 }
 
 void AutoFormBuilderField::standIn() {
@@ -223,7 +223,7 @@ void AutoFormBuilderField::standIn() {
         standIn_->autovalidateMode = s.autovalidateMode;
     }
     QPointer<AutoFormBuilderField> self(this);
-    form_->deferBuild(s.name, [self] {
+    form_->deferBuild(s.name, this, [self] {
         if (self) self->ensureBuilt();
     });
     setFocusPolicy(Qt::TabFocus);
@@ -235,7 +235,7 @@ void AutoFormBuilderField::ensureBuilt() {
     built_ = true;
     if (standIn_) {
         // The built control's field takes over the value the stand-in holds.
-        if (form_) form_->dropDeferredBuild(settings_.name);
+        if (form_) form_->dropDeferredBuild(settings_.name, this);
         const QVariant value = standIn_->value();
         const bool changed = value != standIn_->initialValue();
         const bool wrong = standIn_->hasError();

@@ -471,6 +471,20 @@ TEST(AutoFormBuilderField, LateRowsBuildWithoutLosingValuesOrOrder) {
              f.form.reset();
              EXPECT_EQ(f.edit(105)->text(), QStringLiteral("v105"));
          }},
+        {"a row put in place of an unbuilt one of the same name is the one that builds", false,
+         [](LazyAutoForm& f) {
+             AutoFormBuilderSettings s;
+             s.name = QStringLiteral("cf_110");
+             s.initialValue = QStringLiteral("new");
+             auto* again = new AutoFormBuilderField(&f.form, s, f.rows[110]->parentWidget());
+             delete f.rows[110];
+             EXPECT_FALSE(again->isBuilt());
+             EXPECT_EQ(f.form.instantValue().value(QStringLiteral("cf_110")),
+                       QStringLiteral("new"));
+             CVFormField* looked = f.form.field(QStringLiteral("cf_110"));
+             EXPECT_TRUE(again->isBuilt());
+             EXPECT_EQ(looked, again->field());
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

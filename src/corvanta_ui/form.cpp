@@ -105,19 +105,21 @@ void CVForm::unregisterField(CVFormField* field) {
 CVFormField* CVForm::field(const QString& name) const {
     const auto it = deferred_.find(name);
     if (it != deferred_.end()) {
-        const std::function<void()> build = std::move(it.value());
+        const std::function<void()> build = std::move(it.value().build);
         deferred_.erase(it);
         if (build) build();
     }
     return fields_.value(name).data();
 }
 
-void CVForm::deferBuild(const QString& name, std::function<void()> build) {
-    deferred_.insert(name, std::move(build));
+void CVForm::deferBuild(const QString& name, QObject* owner, std::function<void()> build) {
+    deferred_.insert(name, {owner, std::move(build)});
 }
 
-void CVForm::dropDeferredBuild(const QString& name) {
-    deferred_.remove(name);
+void CVForm::dropDeferredBuild(const QString& name, QObject* owner) {
+    const auto it = deferred_.find(name);
+    if (it != deferred_.end() && (it.value().owner == owner || it.value().owner.isNull()))
+        deferred_.erase(it);
 }
 
 QStringList CVForm::fieldNames() const {
