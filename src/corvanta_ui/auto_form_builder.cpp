@@ -246,14 +246,8 @@ void AutoFormBuilderField::ensureBuilt() {
         setAccessibleName(QString());
         build(form_, clock_);
         if (wrong) field_->validate();
-        // Controls made now must follow the row in the tab order wherever Qt put them: keep them
-        // in the row's place, and show them (a shown row does not show later controls by itself).
-        QWidget* previous = this;
-        for (QWidget* child : findChildren<QWidget*>()) {
-            if (child->focusPolicy() == Qt::NoFocus || child->isWindow()) continue;
-            QWidget::setTabOrder(previous, child);
-            previous = child;
-        }
+        // Qt puts controls made now right after the row in the tab order; a shown row does not
+        // show them by itself.
         for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
         updateGeometry();
