@@ -418,6 +418,8 @@ TEST(AutoFormBuilderField, LateRowsBuildWithoutLosingValuesOrOrder) {
     const std::vector<Case> cases{
         {"a value typed in a late row survives the rest of the form building", true,
          [](LazyAutoForm& f) {
+             // A row standing in takes the height of a built row of its kind.
+             EXPECT_EQ(f.rows[100]->height(), f.rows[0]->height());
              f.area->ensureWidgetVisible(f.rows[100]);
              QTRY_VERIFY(f.rows[100]->isBuilt());
              QTest::keyClicks(f.edit(100), QStringLiteral("!"));
