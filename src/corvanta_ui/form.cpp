@@ -104,12 +104,13 @@ void CVForm::unregisterField(CVFormField* field) {
 
 CVFormField* CVForm::field(const QString& name) const {
     const auto it = deferred_.find(name);
-    if (it != deferred_.end()) {
-        const std::function<void()> build = std::move(it.value().build);
-        deferred_.erase(it);
-        if (build) build();
-    }
-    return fields_.value(name).data();
+    if (it == deferred_.end()) return fields_.value(name).data();
+    // Building may take away whatever held the name: keep a copy.
+    const QString kept = name;
+    const std::function<void()> build = std::move(it.value().build);
+    deferred_.erase(it);
+    if (build) build();
+    return fields_.value(kept).data();
 }
 
 void CVForm::deferBuild(const QString& name, QObject* owner, std::function<void()> build) {
