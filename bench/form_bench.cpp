@@ -1,9 +1,17 @@
-// A form of 200 fields of mixed kinds built from the kit's field controls and laid out, against
-// 200 plain line edits (the floor).
+// A form of 200 fields, two ways, each against 200 plain line edits doing the same (the floor):
+// - "FirstPaint": what a user sees. The form sits in a scroll area in a window of a typical
+//   size (1000 x 800) and is timed from building until the window's first paint; the floor is
+//   the 200 line edits in the same scroll area in the same window.
+// - "AllLaidOut" (BM_PlainLineEdits, BM_AutoFormCustomFields, BM_MixedKitFields): every field
+//   built and the whole column laid out, nothing shown; the auto form's rows are all built here
+//   (their controls read), so this figure is the full cost of the form.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +30,42 @@ void layOut(QWidget& form) {
     form.show();
     form.layout()->activate();
     form.adjustSize();
+}
+
+// Shows a window of a typical size holding `fill`'s column in a scroll area and returns once the
+// column has been painted.
+void showUntilFirstPaint(const std::function<void(QWidget& column, QVBoxLayout& rows)>& fill) {
+    QWidget window;
+    window.resize(1000, 800);
+    auto* outer = new QVBoxLayout(&window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* area = new QScrollArea(&window);
+    area->setWidgetResizable(true);
+    outer->addWidget(area);
+    auto* column = new QWidget;
+    auto* rows = new QVBoxLayout(column);
+    fill(*column, *rows);
+    area->setWidget(column);
+    struct PaintSeen : QObject {
+        bool seen = false;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) seen = true;
+            return false;
+        }
+    } painted;
+    column->installEventFilter(&painted);
+    window.show();
+    while (!painted.seen) QApplication::processEvents(QEventLoop::AllEvents);
+    column->removeEventFilter(&painted);
+}
+
+void BM_PlainLineEditsFirstPaint(benchmark::State& state) {
+    for (auto _ : state) {
+        showUntilFirstPaint([](QWidget&, QVBoxLayout& rows) {
+            for (int i = 0; i < kFields; ++i)
+                rows.addWidget(new QLineEdit(QStringLiteral("value %1").arg(i)));
+        });
+    }
 }
 
 void BM_PlainLineEdits(benchmark::State& state) {
@@ -71,8 +115,9 @@ void BM_MixedKitFields(benchmark::State& state) {
     }
 }
 
-// 200 custom fields of the auto form builder, the eleven kinds in turn, in one form.
-void BM_AutoFormCustomFields(benchmark::State& state) {
+// The settings of the auto form's 200 custom fields: the eleven kinds in turn, every other one
+// required.
+std::vector<AutoFormBuilderSettings> autoFormSettings() {
     const std::vector<BackEndCustomFieldSelectionItem> choices{
         {QStringLiteral("Open"), QStringLiteral("#ff0000"), 0, 1, QStringLiteral("Not done")},
         {QStringLiteral("Closed"), std::nullopt, 1, 2, std::nullopt}};
@@ -87,27 +132,53 @@ void BM_AutoFormCustomFields(benchmark::State& state) {
                              QStringLiteral("a,b,c"),
                              QStringLiteral("lib-1"),
                              QStringLiteral("a@x.test,b@x.test")};
+    std::vector<AutoFormBuilderSettings> all;
+    for (int i = 0; i < kFields; ++i) {
+        AutoFormBuilderSettings s;
+        s.type = *autoFormFieldTypeOf(i % kAutoFormFieldTypeCount);
+        s.name = QStringLiteral("cf_%1").arg(i);
+        s.label = s.name;
+        s.initialValue = stored.at(i % kAutoFormFieldTypeCount);
+        s.dropdownItems = choices;
+        s.required = i % 2 == 0;
+        all.push_back(std::move(s));
+    }
+    return all;
+}
+
+// 200 custom fields of the auto form builder in one form, every row built (its control read).
+void BM_AutoFormCustomFields(benchmark::State& state) {
+    const std::vector<AutoFormBuilderSettings> settings = autoFormSettings();
     for (auto _ : state) {
         QWidget form;
         CVForm values;
         auto* column = new QVBoxLayout(&form);
-        for (int i = 0; i < kFields; ++i) {
-            AutoFormBuilderSettings s;
-            s.type = *autoFormFieldTypeOf(i % kAutoFormFieldTypeCount);
-            s.name = QStringLiteral("cf_%1").arg(i);
-            s.label = s.name;
-            s.initialValue = stored.at(i % kAutoFormFieldTypeCount);
-            s.dropdownItems = choices;
-            s.required = i % 2 == 0;
-            column->addWidget(new AutoFormBuilderField(&values, s));
+        for (const AutoFormBuilderSettings& s : settings) {
+            auto* row = new AutoFormBuilderField(&values, s);
+            benchmark::DoNotOptimize(row->field());
+            column->addWidget(row);
         }
         layOut(form);
         benchmark::DoNotOptimize(form.sizeHint());
     }
 }
 
+// The same 200 custom fields in a scroll area, until the first paint.
+void BM_AutoFormFirstPaint(benchmark::State& state) {
+    const std::vector<AutoFormBuilderSettings> settings = autoFormSettings();
+    for (auto _ : state) {
+        CVForm values;
+        showUntilFirstPaint([&](QWidget&, QVBoxLayout& rows) {
+            for (const AutoFormBuilderSettings& s : settings)
+                rows.addWidget(new AutoFormBuilderField(&values, s));
+        });
+    }
+}
+
 BENCHMARK(BM_PlainLineEdits)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AutoFormCustomFields)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixedKitFields)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLineEditsFirstPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutoFormFirstPaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "corvanta_ui/auto_form_builder.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "corvanta_branding/cv_theme.h"
@@ -108,10 +111,219 @@ std::map<int, QString> customFieldValues(const QVariantMap& formValue) {
     return values;
 }
 
+namespace {
+
+// Rows of one form built at once (a window's height of rows and more); later rows stand in
+// until built.
+constexpr int kAutoFormRowsBuiltAtOnce = 40;
+// Time spent building stood-in rows per turn of the event loop.
+constexpr int kAutoFormChunkMs = 8;
+// Stood-in rows build in chunks this long after the first one at the latest, painted or not.
+constexpr int kAutoFormLateStartMs = 150;
+
+// The size of a built row of a kind (with or without its info mark), seen last: the size of the
+// rows standing in for rows of that kind.
+QSize& builtRowSize(AutoFormFieldType type, bool info) {
+    static QSize sizes[kAutoFormFieldTypeCount][2];
+    return sizes[int(type)][info ? 1 : 0];
+}
+
+// The rows of one form in the order they were made, and the chunks that build the stood-in ones.
+class AutoFormRowQueue : public QObject {
+public:
+    static AutoFormRowQueue* of(CVForm* form) {
+        static const QString name = QStringLiteral("autoFormRowQueue");
+        if (auto* found = form->findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+            return static_cast<AutoFormRowQueue*>(found);
+        auto* queue = new AutoFormRowQueue(form);
+        queue->setObjectName(name);
+        return queue;
+    }
+
+    // Adds a row; whether it is among the first of the form, built at once.
+    bool add(AutoFormBuilderField* row) {
+        std::erase_if(rows_, [](const QPointer<AutoFormBuilderField>& r) { return r.isNull(); });
+        rows_.emplace_back(row);
+        const bool atOnce = int(rows_.size()) <= kAutoFormRowsBuiltAtOnce;
+        if (!atOnce && !lateStart_) {
+            lateStart_ = true;
+            QTimer::singleShot(kAutoFormLateStartMs, this, [this] { start(); });
+        }
+        return atOnce;
+    }
+
+    // The form has been painted: the stood-in rows build from the next turn on.
+    void start() {
+        if (started_) return;
+        started_ = true;
+        schedule();
+    }
+
+private:
+    explicit AutoFormRowQueue(QObject* parent) : QObject(parent) {}
+
+    void schedule() {
+        if (scheduled_) return;
+        scheduled_ = true;
+        QTimer::singleShot(0, this, [this] {
+            scheduled_ = false;
+            buildChunk();
+        });
+    }
+
+    void buildChunk() {
+        QElapsedTimer spent;
+        spent.start();
+        // Rows may come and go while others build: walk a copy.
+        const std::vector<QPointer<AutoFormBuilderField>> rows = rows_;
+        for (const QPointer<AutoFormBuilderField>& row : rows) {
+            if (!row || row->isBuilt()) continue;
+            if (spent.elapsed() >= kAutoFormChunkMs) {
+                schedule();
+                return;
+            }
+            row->ensureBuilt();
+        }
+    }
+
+    std::vector<QPointer<AutoFormBuilderField>> rows_;
+    bool lateStart_ = false;
+    bool started_ = false;
+    bool scheduled_ = false;
+};
+
+}  // namespace
+
 AutoFormBuilderField::AutoFormBuilderField(CVForm* form, AutoFormBuilderSettings settings,
                                            QWidget* parent, Clock* clock)
-    : QWidget(parent), settings_(std::move(settings)) {
-    build(form, clock);
+    : QWidget(parent), settings_(std::move(settings)), form_(form), clock_(clock) {
+    if (!form || AutoFormRowQueue::of(form)->add(this)) {
+        ensureBuilt();
+        return;
+    }
+    standIn();
+}
+
+AutoFormBuilderField::~AutoFormBuilderField() {
+    if (!built_ && form_) form_->dropDeferredBuild(settings_.name, this);
+}
+
+void AutoFormBuilderField::standIn() {
+    const AutoFormBuilderSettings& s = settings_;
+    // The value the control's field would start with.
+    QVariant initial =
+        s.initialValue.isNull() ? QVariant() : QVariant(textOfInitial(s.initialValue));
+    if (s.initialValue.isNull() &&
+        (s.type == AutoFormFieldType::doubleNumber || isDateKind(s.type) ||
+         s.type == AutoFormFieldType::tags || s.type == AutoFormFieldType::people))
+        initial = QString();
+    standIn_ = new CVFormField(form_, s.name, initial, this);
+    if (s.required && s.type != AutoFormFieldType::boolean) {
+        standIn_->rules.push_back(requiredRule());
+        standIn_->autovalidateMode = s.autovalidateMode;
+    }
+    QPointer<AutoFormBuilderField> self(this);
+    form_->deferBuild(s.name, this, [self] {
+        if (self) self->ensureBuilt();
+    });
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(s.label.isEmpty() ? s.name : s.label);
+}
+
+void AutoFormBuilderField::ensureBuilt() {
+    if (built_) return;
+    built_ = true;
+    if (standIn_) {
+        // The built control's field takes over the value the stand-in holds.
+        if (form_) form_->dropDeferredBuild(settings_.name, this);
+        const QVariant value = standIn_->value();
+        const bool changed = value != standIn_->initialValue();
+        const bool wrong = standIn_->hasError();
+        delete standIn_;
+        standIn_ = nullptr;
+        if (changed && form_) form_->setFieldValue(settings_.name, value);
+        setFocusPolicy(Qt::NoFocus);
+        setAccessibleName(QString());
+        build(form_, clock_);
+        if (wrong) field_->validate();
+        // Qt puts controls made now right after the row in the tab order; a shown row does not
+        // show them by itself.
+        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
+        updateGeometry();
+        return;
+    }
+    build(form_, clock_);
+    builtRowSize(settings_.type, infoMark_ != nullptr) = QWidget::sizeHint();
+}
+
+QSize AutoFormBuilderField::sizeHint() const {
+    if (built_) return QWidget::sizeHint();
+    const QSize seen =
+        builtRowSize(settings_.type, !settings_.hideInfo && !settings_.info.isEmpty());
+    return seen.isValid() ? seen : QSize(200, 48);
+}
+
+QSize AutoFormBuilderField::minimumSizeHint() const {
+    if (built_) return QWidget::minimumSizeHint();
+    return QSize(0, sizeHint().height());
+}
+
+void AutoFormBuilderField::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (form_) AutoFormRowQueue::of(form_)->start();
+    // A row scrolled to builds on the next turn (not while the window paints).
+    if (!built_) QTimer::singleShot(0, this, [this] { ensureBuilt(); });
+}
+
+void AutoFormBuilderField::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (built_) return;
+    ensureBuilt();
+    // Focus goes on to the row's first control (its last when going back).
+    const bool back = event->reason() == Qt::BacktabFocusReason;
+    QWidget* target = nullptr;
+    for (QWidget* w = nextInFocusChain(); w && w != this && isAncestorOf(w);
+         w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window()) && w->isEnabled()) {
+            if (!target || back) target = w;
+            if (!back) break;
+        }
+    }
+    if (target)
+        target->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    else
+        focusNextPrevChild(!back);
+}
+
+CVFormField* AutoFormBuilderField::field() const {
+    const_cast<AutoFormBuilderField*>(this)->ensureBuilt();
+    return field_;
+}
+
+QWidget* AutoFormBuilderField::input() const {
+    const_cast<AutoFormBuilderField*>(this)->ensureBuilt();
+    return input_;
+}
+
+CVButton* AutoFormBuilderField::clearButton() const {
+    const_cast<AutoFormBuilderField*>(this)->ensureBuilt();
+    return clear_;
+}
+
+QLabel* AutoFormBuilderField::infoMark() const {
+    const_cast<AutoFormBuilderField*>(this)->ensureBuilt();
+    return infoMark_;
+}
+
+CvAutocomplete* AutoFormBuilderField::tagSuggestions() const {
+    const_cast<AutoFormBuilderField*>(this)->ensureBuilt();
+    return tagSuggestions_;
+}
+
+bool AutoFormBuilderField::storedValueUnreadable() const {
+    const_cast<AutoFormBuilderField*>(this)->ensureBuilt();
+    return unreadable_;
 }
 
 void AutoFormBuilderField::report(const QVariant& value) {
@@ -448,6 +660,7 @@ void AutoFormBuilderField::updateClear() {
 }
 
 QCoro::Task<void> AutoFormBuilderField::chooseLibrary(LibrarySelectionItem item) {
+    ensureBuilt();
     const quint64 choice = ++libraryChoice_;
     QPointer<AutoFormBuilderField> self(this);
     std::vector<BackEndTagSuggestion> answer;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
@@ -96,29 +97,52 @@ private:
 // One custom field's input control in a form, chosen by its kind. The form holds the stored
 // text until the user edits the field; a stored text the control cannot show is marked, not
 // replaced.
+//
+// In a form of many fields the first rows build at once and the rest stand in as blank rows of
+// a row's height: each builds when painted (scrolled to), focused by Tab, looked up through the
+// form or read through the getters below, and the rest in chunks on later turns of the event
+// loop once the form has been painted. Until then a field of its own holds the row's value, so
+// the form's value, patches and saving see it.
 class AutoFormBuilderField : public QWidget {
 public:
     AutoFormBuilderField(CVForm* form, AutoFormBuilderSettings settings, QWidget* parent = nullptr,
                          Clock* clock = nullptr);
-    CVFormField* field() const { return field_; }
-    QWidget* input() const { return input_; }
-    CVButton* clearButton() const { return clear_; }
-    QLabel* infoMark() const { return infoMark_; }
+    ~AutoFormBuilderField() override;
+    CVFormField* field() const;
+    QWidget* input() const;
+    CVButton* clearButton() const;
+    QLabel* infoMark() const;
     // The tag suggestions of the tags kind (none for other kinds and read-only fields).
-    CvAutocomplete* tagSuggestions() const { return tagSuggestions_; }
+    CvAutocomplete* tagSuggestions() const;
     // The stored value could not be read by the control (it stays the form's value).
-    bool storedValueUnreadable() const { return unreadable_; }
+    bool storedValueUnreadable() const;
     // The library choice: asks for the mapped suggestion, reports the item, and passes on a
     // mapped suggestion. Only the newest choice acts; a failed lookup still reports the item.
     QCoro::Task<void> chooseLibrary(LibrarySelectionItem item);
+    // Whether the row's control is built; `ensureBuilt` builds it now.
+    bool isBuilt() const { return built_; }
+    void ensureBuilt();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void build(CVForm* form, Clock* clock);
     void report(const QVariant& value);
     void updateClear();
     void addTagSuggestions(CVFormTagsField* field);
+    void standIn();
 
     AutoFormBuilderSettings settings_;
+    QPointer<CVForm> form_;
+    Clock* clock_ = nullptr;
+    bool built_ = false;
+    // The field holding the value while the row is not built.
+    CVFormField* standIn_ = nullptr;
     CVFormField* field_ = nullptr;
     QWidget* input_ = nullptr;
     CVButton* clear_ = nullptr;

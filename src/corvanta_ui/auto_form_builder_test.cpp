@@ -5,8 +5,10 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "corvanta_ui/auto_form_builder.h"
 #include "corvanta_ui/autocomplete.h"
@@ -372,6 +374,131 @@ TEST(AutoFormBuilderField, TheProgramsLibraryChoiceIsUsedWhileItsHookLives) {
     AutoFormBuilderField plain(&form, s);
     EXPECT_EQ(built.size(), 1u) << "without the hook the kit's own list shows";
     EXPECT_FALSE(plain.input()->findChild<QWidget*>("programsLibraryChoice"));
+}
+
+// A long form builds its first rows at once and the rest later; what the user types, the
+// callers patch and the form checks must not depend on whether a row is built yet.
+struct LazyAutoForm {
+    static constexpr int kRows = 120;
+    CVForm form;
+    QWidget window;
+    QScrollArea* area = nullptr;
+    std::vector<AutoFormBuilderField*> rows;
+
+    LazyAutoForm() {
+        window.resize(400, 300);
+        auto* outer = new QVBoxLayout(&window);
+        area = new QScrollArea(&window);
+        area->setWidgetResizable(true);
+        outer->addWidget(area);
+        auto* column = new QWidget;
+        auto* layout = new QVBoxLayout(column);
+        for (int i = 0; i < kRows; ++i) {
+            AutoFormBuilderSettings s;
+            s.name = QStringLiteral("cf_%1").arg(i);
+            s.label = QStringLiteral("Field %1").arg(i);
+            // Row 115 is required and empty; the others hold a value.
+            if (i != 115) s.initialValue = QStringLiteral("v%1").arg(i);
+            s.required = i == 115;
+            rows.push_back(new AutoFormBuilderField(&form, s));
+            layout->addWidget(rows.back());
+        }
+        area->setWidget(column);
+    }
+    QLineEdit* edit(int row) { return rows[row]->input()->findChild<QLineEdit*>(); }
+    bool inRow(QWidget* w, int row) { return w && (w == rows[row] || rows[row]->isAncestorOf(w)); }
+};
+
+TEST(AutoFormBuilderField, LateRowsBuildWithoutLosingValuesOrOrder) {
+    struct Case {
+        const char* what;
+        bool shown;
+        std::function<void(LazyAutoForm&)> run;
+    };
+    const std::vector<Case> cases{
+        {"a value typed in a late row survives the rest of the form building", true,
+         [](LazyAutoForm& f) {
+             // A row standing in takes the height of a built row of its kind.
+             EXPECT_EQ(f.rows[100]->height(), f.rows[0]->height());
+             f.area->ensureWidgetVisible(f.rows[100]);
+             QTRY_VERIFY(f.rows[100]->isBuilt());
+             QTest::keyClicks(f.edit(100), QStringLiteral("!"));
+             f.area->ensureWidgetVisible(f.rows[0]);
+             QTRY_VERIFY(
+                 std::all_of(f.rows.begin(), f.rows.end(), [](auto* r) { return r->isBuilt(); }));
+             f.form.save();
+             EXPECT_EQ(f.form.value().value(QStringLiteral("cf_100")), QStringLiteral("v100!"));
+             EXPECT_EQ(f.edit(100)->text(), QStringLiteral("v100!"));
+         }},
+        {"the required check and the form's value see an unbuilt row", false,
+         [](LazyAutoForm& f) {
+             const QVariantMap value = f.form.instantValue();
+             EXPECT_EQ(value.size(), LazyAutoForm::kRows);
+             EXPECT_EQ(value.value(QStringLiteral("cf_114")), QStringLiteral("v114"));
+             EXPECT_FALSE(f.rows[115]->isBuilt());
+             EXPECT_FALSE(f.form.validate());
+             ASSERT_TRUE(f.rows[115]->isBuilt());
+             EXPECT_TRUE(f.rows[115]->field()->hasError());
+             EXPECT_FALSE(f.rows[114]->field()->hasError());
+         }},
+        {"Tab goes from the last built row into the next one and back", true,
+         [](LazyAutoForm& f) {
+             const int last = int(std::count_if(f.rows.begin(), f.rows.end(),
+                                                [](auto* r) { return r->isBuilt(); })) -
+                              1;
+             ASSERT_LT(last + 1, LazyAutoForm::kRows);
+             ASSERT_FALSE(f.rows[last + 1]->isBuilt());
+             f.window.activateWindow();
+             f.edit(last)->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+             EXPECT_TRUE(f.rows[last + 1]->isBuilt());
+             EXPECT_TRUE(f.inRow(QApplication::focusWidget(), last + 1));
+             EXPECT_EQ(f.edit(last + 1)->accessibleName(),
+                       QStringLiteral("Field %1").arg(last + 1));
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+             EXPECT_TRUE(f.inRow(QApplication::focusWidget(), last));
+             // The row after the one built on the way comes next, not the end of the window.
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+             EXPECT_TRUE(f.inRow(QApplication::focusWidget(), last + 2));
+         }},
+        {"a value set before the row is built shows when it is built", false,
+         [](LazyAutoForm& f) {
+             f.form.patchValue({{QStringLiteral("cf_105"), QStringLiteral("patched")}});
+             EXPECT_FALSE(f.rows[105]->isBuilt());
+             EXPECT_EQ(f.form.instantValue().value(QStringLiteral("cf_105")),
+                       QStringLiteral("patched"));
+             EXPECT_EQ(f.edit(105)->text(), QStringLiteral("patched"));
+             EXPECT_EQ(f.form.field(QStringLiteral("cf_105")), f.rows[105]->field());
+             f.form.reset();
+             EXPECT_EQ(f.edit(105)->text(), QStringLiteral("v105"));
+         }},
+        {"a row put in place of an unbuilt one of the same name is the one that builds", false,
+         [](LazyAutoForm& f) {
+             AutoFormBuilderSettings s;
+             s.name = QStringLiteral("cf_110");
+             s.initialValue = QStringLiteral("new");
+             auto* again = new AutoFormBuilderField(&f.form, s, f.rows[110]->parentWidget());
+             delete f.rows[110];
+             EXPECT_FALSE(again->isBuilt());
+             EXPECT_EQ(f.form.instantValue().value(QStringLiteral("cf_110")),
+                       QStringLiteral("new"));
+             CVFormField* looked = f.form.field(QStringLiteral("cf_110"));
+             EXPECT_TRUE(again->isBuilt());
+             EXPECT_EQ(looked, again->field());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LazyAutoForm f;
+        EXPECT_TRUE(f.rows.front()->isBuilt());
+        EXPECT_FALSE(f.rows.back()->isBuilt());
+        if (c.shown) {
+            f.window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
+        }
+        c.run(f);
+    }
 }
 
 }  // namespace

@@ -103,7 +103,24 @@ void CVForm::unregisterField(CVFormField* field) {
 }
 
 CVFormField* CVForm::field(const QString& name) const {
-    return fields_.value(name).data();
+    const auto it = deferred_.find(name);
+    if (it == deferred_.end()) return fields_.value(name).data();
+    // Building may take away whatever held the name: keep a copy.
+    const QString kept = name;
+    const std::function<void()> build = std::move(it.value().build);
+    deferred_.erase(it);
+    if (build) build();
+    return fields_.value(kept).data();
+}
+
+void CVForm::deferBuild(const QString& name, QObject* owner, std::function<void()> build) {
+    deferred_.insert(name, {owner, std::move(build)});
+}
+
+void CVForm::dropDeferredBuild(const QString& name, QObject* owner) {
+    const auto it = deferred_.find(name);
+    if (it != deferred_.end() && (it.value().owner == owner || it.value().owner.isNull()))
+        deferred_.erase(it);
 }
 
 QStringList CVForm::fieldNames() const {
@@ -122,7 +139,8 @@ void CVForm::patchValue(const QVariantMap& values) {
 }
 
 void CVForm::setFieldValue(const QString& name, const QVariant& value) {
-    if (CVFormField* f = field(name))
+    // A field not built yet takes the value into the field standing in for it.
+    if (CVFormField* f = fields_.value(name).data())
         f->setValue(value);
     else
         pending_.insert(name, value);
@@ -138,6 +156,8 @@ void CVForm::save() {
 }
 
 bool CVForm::validate() {
+    // Errors show on the controls, so the fields not built yet are built now.
+    while (!deferred_.isEmpty()) field(deferred_.firstKey());
     bool valid = true;
     for (const auto& f : fields_)
         if (f && !f->validate()) valid = false;

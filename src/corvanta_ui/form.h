@@ -104,6 +104,11 @@ public:
     // Whether the user may edit the fields.
     void setEnabled(bool enabled);
     bool isEnabled() const { return enabled_; }
+    // A field whose control `owner` builds later: `build` builds it at once when the field is
+    // looked up by name or the form is validated. Its value meanwhile lives in a field of its own.
+    void deferBuild(const QString& name, QObject* owner, std::function<void()> build);
+    // Forgets the later build of `owner` (built, or gone); another owner's stays.
+    void dropDeferredBuild(const QString& name, QObject* owner);
 
 Q_SIGNALS:
     void changed(const QString& name, const QVariant& value);
@@ -113,6 +118,11 @@ private:
     QMap<QString, QPointer<CVFormField>> fields_;
     QVariantMap saved_;
     QVariantMap pending_;
+    struct DeferredBuild {
+        QPointer<QObject> owner;
+        std::function<void()> build;
+    };
+    mutable QMap<QString, DeferredBuild> deferred_;
     bool enabled_ = true;
 };
 
