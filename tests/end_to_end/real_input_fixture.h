@@ -63,8 +63,9 @@ protected:
     // Chooses the entry named `entry` (the first line of its name, for entries that tell more below
     // it) of the open pop-up list or menu: the entry is found in the accessibility tree (an open
     // pop-up hangs below its field or button there) and clicked where it is shown. An entry of a
-    // pop-up goes before a row of the same name elsewhere, and one inside a dialog before one of the
-    // window behind it; a list that opens inside the window (no pop-up of its own) is taken as it is.
+    // pop-up goes before a row of the same name elsewhere, and one inside a dialog before one of
+    // the window behind it; a list that opens inside the window (no pop-up of its own) is taken as
+    // it is.
     bool chooseFromPopup(const QString& entry, std::chrono::milliseconds deadline = 10s) {
         const QDeadlineTimer until(deadline);
         for (;;) {
