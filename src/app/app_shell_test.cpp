@@ -366,11 +366,17 @@ TEST_F(AppRootTest, ANewThemeBlendsInAndGoingBackFadesThePageIn) {
     ASSERT_TRUE(app->router().push("/auth-page/sign-in-page"));
     QCoreApplication::processEvents();
     ASSERT_NE(app->routerView()->currentPage(), welcome);
-    welcome->setGraphicsEffect(nullptr);
+    const auto fadeCover = [&] {
+        return welcome->findChild<QWidget*>("pageFade", Qt::FindDirectChildrenOnly);
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return !fadeCover(); }));
     ASSERT_TRUE(app->router().pop());
     EXPECT_EQ(app->routerView()->currentPage(), welcome);
-    EXPECT_NE(welcome->graphicsEffect(), nullptr) << "the page shown again fades in";
-    EXPECT_TRUE(test::waitUntil([&] { return welcome->graphicsEffect() == nullptr; }));
+    QWidget* cover = fadeCover();
+    ASSERT_NE(cover, nullptr) << "the page shown again fades in";
+    EXPECT_EQ(cover->geometry(), welcome->rect());
+    EXPECT_TRUE(cover->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(test::waitUntil([&] { return !fadeCover(); }));
     motion::setEnabled(std::nullopt);
 }
 

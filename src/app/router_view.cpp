@@ -1,9 +1,10 @@
 #include "app/router_view.h"
 
 #include <QCoreApplication>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -17,18 +18,56 @@ namespace corvanta {
 
 namespace {
 
+// A cover in the window's colour over a page that clears as the page fades in. The page paints
+// straight into the window beneath it, as it does at rest, instead of being rendered offscreen
+// and blended whole on every frame; rows that arrive meanwhile repaint only where they are.
+class PageFadeCover : public QWidget {
+public:
+    explicit PageFadeCover(QWidget* page) : QWidget(page) {
+        setObjectName(QStringLiteral("pageFade"));
+        setAccessibleName(QStringLiteral("Transition"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(page->rect());
+        page->installEventFilter(this);
+        show();
+        raise();
+    }
+    void setCover(double cover) {
+        cover_ = cover;
+        // Fully covering, nothing of the page needs painting beneath.
+        setAttribute(Qt::WA_OpaquePaintEvent, cover_ >= 1.0);
+        update();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent()) {
+            if (event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+            if (event->type() == QEvent::ChildAdded) raise();
+        }
+        return false;
+    }
+    void paintEvent(QPaintEvent* event) override {
+        QColor colour = palette().color(QPalette::Window);
+        colour.setAlphaF(float(cover_));
+        QPainter painter(this);
+        painter.fillRect(event->rect(), colour);
+    }
+
+private:
+    double cover_ = 1.0;
+};
+
 // Pages fade in when they come, and again when going back shows them.
 void fadeIn(QWidget* page) {
     if (motion::duration(motion::kPageFade).count() <= 0) return;
-    auto* effect = new QGraphicsOpacityEffect(page);
-    effect->setOpacity(0.0);
-    page->setGraphicsEffect(effect);
+    delete page->findChild<PageFadeCover*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* cover = new PageFadeCover(page);
     auto* fade =
-        motion::animateValue(effect, 0.0, 1.0, motion::kPageFade, QEasingCurve::Linear,
-                             [effect](const QVariant& v) { effect->setOpacity(v.toDouble()); });
-    // The effect is dropped at the end so the page paints directly again.
-    QObject::connect(fade, &QAbstractAnimation::finished, page,
-                     [page] { page->setGraphicsEffect(nullptr); });
+        motion::animateValue(cover, 1.0, 0.0, motion::kPageFade, QEasingCurve::Linear,
+                             [cover](const QVariant& v) { cover->setCover(v.toDouble()); });
+    // The cover goes at the end so the page paints alone again.
+    QObject::connect(fade, &QAbstractAnimation::finished, cover, &QObject::deleteLater);
 }
 }  // namespace
 
