@@ -34,8 +34,9 @@ public:
     }
     void setCover(double cover) {
         cover_ = cover;
-        // Fully covering, nothing of the page needs painting beneath.
-        setAttribute(Qt::WA_OpaquePaintEvent, cover_ >= 1.0);
+        // Fully covering in an opaque colour, nothing of the page needs painting beneath.
+        setAttribute(Qt::WA_OpaquePaintEvent,
+                     cover_ >= 1.0 && palette().color(QPalette::Window).alpha() == 255);
         update();
     }
 
@@ -48,9 +49,20 @@ protected:
         return false;
     }
     void paintEvent(QPaintEvent* event) override {
-        QColor colour = palette().color(QPalette::Window);
-        colour.setAlphaF(float(cover_));
+        const QColor window = palette().color(QPalette::Window);
         QPainter painter(this);
+        QColor colour = window;
+        if (window.alpha() == 255) {
+            colour.setAlphaF(float(cover_));
+            painter.fillRect(event->rect(), colour);
+            return;
+        }
+        // A see-through window: what is painted here becomes the page at (1 - cover) plus the
+        // window's colour at cover, as the page itself faded over the window would look.
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.fillRect(event->rect(), QColor(0, 0, 0, qRound(255 * (1.0 - cover_))));
+        painter.setCompositionMode(QPainter::CompositionMode_Plus);
+        colour.setAlphaF(float(window.alphaF() * cover_));
         painter.fillRect(event->rect(), colour);
     }
 
@@ -61,7 +73,9 @@ private:
 // Pages fade in when they come, and again when going back shows them.
 void fadeIn(QWidget* page) {
     if (motion::duration(motion::kPageFade).count() <= 0) return;
-    delete page->findChild<PageFadeCover*>(QString(), Qt::FindDirectChildrenOnly);
+    // A fade still running gives way to the new one (by name: the cover has no meta-object of
+    // its own, so a cast would match any child widget).
+    delete page->findChild<QWidget*>(QStringLiteral("pageFade"), Qt::FindDirectChildrenOnly);
     auto* cover = new PageFadeCover(page);
     auto* fade =
         motion::animateValue(cover, 1.0, 0.0, motion::kPageFade, QEasingCurve::Linear,
