@@ -3,6 +3,7 @@
 #include <qcoro/qcorotimer.h>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -366,11 +367,28 @@ TEST_F(AppRootTest, ANewThemeBlendsInAndGoingBackFadesThePageIn) {
     ASSERT_TRUE(app->router().push("/auth-page/sign-in-page"));
     QCoreApplication::processEvents();
     ASSERT_NE(app->routerView()->currentPage(), welcome);
-    welcome->setGraphicsEffect(nullptr);
+    const auto fadeCover = [&] {
+        return welcome->findChild<QWidget*>("pageFade", Qt::FindDirectChildrenOnly);
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return !fadeCover(); }));
+    // A widget of the page's own, first among its children.
+    QPointer<QWidget> own = new QWidget(welcome);
+    own->stackUnder(welcome->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).value(0, own));
     ASSERT_TRUE(app->router().pop());
     EXPECT_EQ(app->routerView()->currentPage(), welcome);
-    EXPECT_NE(welcome->graphicsEffect(), nullptr) << "the page shown again fades in";
-    EXPECT_TRUE(test::waitUntil([&] { return welcome->graphicsEffect() == nullptr; }));
+    QWidget* cover = fadeCover();
+    ASSERT_NE(cover, nullptr) << "the page shown again fades in";
+    EXPECT_TRUE(cover->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Going back and forth again restarts the fade with one cover, and the page's own widgets
+    // stay; the cover follows the page's size.
+    ASSERT_TRUE(app->router().push("/auth-page/sign-in-page"));
+    ASSERT_TRUE(app->router().pop());
+    EXPECT_TRUE(own);
+    EXPECT_EQ(welcome->findChildren<QWidget*>("pageFade", Qt::FindDirectChildrenOnly).size(), 1);
+    window.resize(900, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fadeCover()->geometry(), welcome->rect());
+    EXPECT_TRUE(test::waitUntil([&] { return !fadeCover(); }));
     motion::setEnabled(std::nullopt);
 }
 

@@ -1,9 +1,10 @@
 #include "app/router_view.h"
 
 #include <QCoreApplication>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -17,18 +18,70 @@ namespace corvanta {
 
 namespace {
 
+// A cover in the window's colour over a page that clears as the page fades in. The page paints
+// straight into the window beneath it, as it does at rest, instead of being rendered offscreen
+// and blended whole on every frame; rows that arrive meanwhile repaint only where they are.
+class PageFadeCover : public QWidget {
+public:
+    explicit PageFadeCover(QWidget* page) : QWidget(page) {
+        setObjectName(QStringLiteral("pageFade"));
+        setAccessibleName(QStringLiteral("Transition"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(page->rect());
+        page->installEventFilter(this);
+        show();
+        raise();
+    }
+    void setCover(double cover) {
+        cover_ = cover;
+        // Fully covering in an opaque colour, nothing of the page needs painting beneath.
+        setAttribute(Qt::WA_OpaquePaintEvent,
+                     cover_ >= 1.0 && palette().color(QPalette::Window).alpha() == 255);
+        update();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent()) {
+            if (event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+            if (event->type() == QEvent::ChildAdded) raise();
+        }
+        return false;
+    }
+    void paintEvent(QPaintEvent* event) override {
+        const QColor window = palette().color(QPalette::Window);
+        QPainter painter(this);
+        QColor colour = window;
+        if (window.alpha() == 255) {
+            colour.setAlphaF(float(cover_));
+            painter.fillRect(event->rect(), colour);
+            return;
+        }
+        // A see-through window: what is painted here becomes the page at (1 - cover) plus the
+        // window's colour at cover, as the page itself faded over the window would look.
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.fillRect(event->rect(), QColor(0, 0, 0, qRound(255 * (1.0 - cover_))));
+        painter.setCompositionMode(QPainter::CompositionMode_Plus);
+        colour.setAlphaF(float(window.alphaF() * cover_));
+        painter.fillRect(event->rect(), colour);
+    }
+
+private:
+    double cover_ = 1.0;
+};
+
 // Pages fade in when they come, and again when going back shows them.
 void fadeIn(QWidget* page) {
     if (motion::duration(motion::kPageFade).count() <= 0) return;
-    auto* effect = new QGraphicsOpacityEffect(page);
-    effect->setOpacity(0.0);
-    page->setGraphicsEffect(effect);
+    // A fade still running gives way to the new one (by name: the cover has no meta-object of
+    // its own, so a cast would match any child widget).
+    delete page->findChild<QWidget*>(QStringLiteral("pageFade"), Qt::FindDirectChildrenOnly);
+    auto* cover = new PageFadeCover(page);
     auto* fade =
-        motion::animateValue(effect, 0.0, 1.0, motion::kPageFade, QEasingCurve::Linear,
-                             [effect](const QVariant& v) { effect->setOpacity(v.toDouble()); });
-    // The effect is dropped at the end so the page paints directly again.
-    QObject::connect(fade, &QAbstractAnimation::finished, page,
-                     [page] { page->setGraphicsEffect(nullptr); });
+        motion::animateValue(cover, 1.0, 0.0, motion::kPageFade, QEasingCurve::Linear,
+                             [cover](const QVariant& v) { cover->setCover(v.toDouble()); });
+    // The cover goes at the end so the page paints alone again.
+    QObject::connect(fade, &QAbstractAnimation::finished, cover, &QObject::deleteLater);
 }
 }  // namespace
 

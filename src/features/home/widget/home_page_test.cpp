@@ -1143,7 +1143,8 @@ TEST_F(HomePageTest, ANewLocaleRetranslatesThePageInPlace) {
     EXPECT_EQ(page->accessibleName(), corvanta::tr("home.title"));
     EXPECT_NE(page->accessibleName(), englishName);
     // After the page's fade-in.
-    ASSERT_TRUE(test::waitUntil([&] { return page->graphicsEffect() == nullptr; }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return !page->findChild<QWidget*>("pageFade", Qt::FindDirectChildrenOnly); }));
     EXPECT_TRUE(view.grab().save(screensDir("home") + "/wide_de.png"));
 
     // The narrow frame too.

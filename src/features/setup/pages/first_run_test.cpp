@@ -125,7 +125,7 @@ protected:
     void saveScreen(const char* name) {
         ASSERT_TRUE(waitFor([&] {
             auto* page = app->routerView()->currentPage();
-            return page && page->graphicsEffect() == nullptr;
+            return page && !page->findChild<QWidget*>("pageFade", Qt::FindDirectChildrenOnly);
         }));
         EXPECT_TRUE(app->routerView()->grab().save(firstRunShot(name)));
     }
