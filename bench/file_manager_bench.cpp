@@ -20,6 +20,7 @@
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
 #include "utils/clock.h"
+#include "utils/json_text_writer.h"
 
 using namespace corvanta;
 using namespace corvanta::test;
@@ -243,7 +244,8 @@ void persistedWrite(benchmark::State& state) {
     IterationTimes times;
     for (auto _ : state) {
         times.start();
-        store.store->writeText("FileManagerCubittab", s.toStoreText());
+        store.store->writeWith("FileManagerCubittab",
+                               [&s](JsonTextWriter& w) { s.writeStoreText(w); });
         times.stop(state);
     }
     times.reportRatio(state, "x_write_fsync", writeAndSyncSeconds(sample));

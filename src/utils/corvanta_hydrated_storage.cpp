@@ -51,12 +51,23 @@ bool exec(sqlite3* db, const char* sql) {
     return false;
 }
 
+// Thrown by writeTree on a text that is not UTF-8.
+struct NotUtf8Text {};
+
+std::string_view utf8OrThrow(const std::string& text) {
+    if (!QByteArrayView(text).isValidUtf8()) throw NotUtf8Text{};
+    return text;
+}
+
+// Writes the JSON text of a value with the text writer, which copies runs of plain bytes at
+// once where the library's printer decodes every byte; a large state is written several times
+// faster.
 void writeTree(JsonTextWriter& w, const json& value) {
     switch (value.type()) {
         case json::value_t::object:
             w.beginObject();
             for (auto it = value.begin(); it != value.end(); ++it) {
-                w.key(it.key());
+                w.key(utf8OrThrow(it.key()));
                 writeTree(w, it.value());
             }
             w.endObject();
@@ -67,7 +78,7 @@ void writeTree(JsonTextWriter& w, const json& value) {
             w.endArray();
             break;
         case json::value_t::string:
-            w.value(std::string_view(value.get_ref<const std::string&>()));
+            w.value(utf8OrThrow(value.get_ref<const std::string&>()));
             break;
         case json::value_t::boolean:
             w.value(value.get<bool>());
@@ -86,19 +97,6 @@ void writeTree(JsonTextWriter& w, const json& value) {
     }
 }
 
-// The JSON text of a value. The tree is walked with the text writer, which copies runs of plain
-// bytes at once where the library's printer decodes every byte; a large state is written
-// several times faster. A text that is not UTF-8 goes to the library's printer, which refuses
-// it as it always did, so no undecodable text is ever stored.
-std::string jsonText(const json& value, std::size_t expectedSize) {
-    // Room for a state that grew a little since its last write.
-    JsonTextWriter w(expectedSize + expectedSize / 8);
-    writeTree(w, value);
-    std::string text = w.take();
-    if (!QByteArrayView(text).isValidUtf8()) return value.dump();
-    return text;
-}
-
 // The name of one of a key's two value files (`slot` 'a' or 'b'): a hash, as keys may hold any
 // character.
 std::string valueFileName(const std::string& key, char slot) {
@@ -112,29 +110,6 @@ void logFileError(const char* what, const std::string& key) {
     logger().e(QStringLiteral("Persisted state: %1 of %2 failed")
                    .arg(QString::fromLatin1(what), QString::fromStdString(key)),
                QString::fromLocal8Bit(std::strerror(errno)));
-}
-
-// Writes `text` over the file `name` in the folder `folder` and syncs it; `made` tells whether
-// the file was made. Overwriting the blocks of the earlier value costs the disk less than a new
-// file would.
-bool writeSyncedFile(int folder, const std::string& name, const std::string& text, bool& made) {
-    int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CLOEXEC);
-    made = fd < 0 && errno == ENOENT;
-    if (made) fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, off_t(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += std::size_t(n);
-    }
-    struct stat info {};
-    const bool written =
-        done == text.size() && ::fstat(fd, &info) == 0 &&
-        (std::size_t(info.st_size) == text.size() || ::ftruncate(fd, off_t(text.size())) == 0) &&
-        ::fsync(fd) == 0;
-    return ::close(fd) == 0 && written;
 }
 
 bool readWholeFile(int folder, const std::string& name, std::string& text) {
@@ -285,10 +260,12 @@ void CorvantaHydratedStorage::load() {
                 continue;
             }
             inFile_[key] = slot;
+            memory_[key].size = text.size();
             memory_[key].text = std::make_shared<const std::string>(std::move(text));
             continue;
         }
         // Parsed when read: a start-up with large listings stored stays quick.
+        memory_[key].size = size_t(sqlite3_column_bytes(select, 1));
         memory_[key].text = std::make_shared<const std::string>(
             reinterpret_cast<const char*>(sqlite3_column_text(select, 1)),
             size_t(sqlite3_column_bytes(select, 1)));
@@ -317,7 +294,8 @@ void CorvantaHydratedStorage::migrateLegacyFile(const QString& folder, bool requ
                 if (!value) continue;
                 auto valueText = std::make_shared<const std::string>(value->dump());
                 if (!storeRow(key, *valueText)) markUnsaved(key);
-                memory_.insert_or_assign(key, Value{std::move(valueText), nullptr});
+                const std::size_t size = valueText->size();
+                memory_.insert_or_assign(key, Value{std::move(valueText), size, nullptr});
             }
         }
         file.close();
@@ -369,6 +347,79 @@ std::string namedFile(sqlite3* db, const std::string& key) {
     return file;
 }
 
+// A new text of a key kept in files, written to the file the row does not name in pieces and
+// synced before the row names it, all under the database's write lock so that changes of
+// several connections stay in order: until the commit a reopened store reads the old value.
+// Left unfinished (a failure, an exception), it rolls back and the row keeps naming the old file.
+// The file is overwritten rather than made anew: the disk is spared allocating its blocks.
+class ValueFileWrite {
+public:
+    ValueFileWrite(sqlite3* db, int folder, const std::string& key)
+        : db_(db), folder_(folder), key_(key) {}
+    ~ValueFileWrite() {
+        if (fd_ >= 0) ::close(fd_);
+        if (begun_ && !sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
+    }
+    ValueFileWrite(const ValueFileWrite&) = delete;
+    ValueFileWrite& operator=(const ValueFileWrite&) = delete;
+
+    bool put(std::string_view piece) {
+        if (!begun_ && !begin()) return false;
+        while (ok_ && !piece.empty()) {
+            const ssize_t n = ::pwrite(fd_, piece.data(), piece.size(), size_);
+            if (n < 0 && errno == EINTR) continue;
+            ok_ = n > 0;
+            if (ok_) piece.remove_prefix(std::size_t(n)), size_ += off_t(n);
+        }
+        if (!ok_) logFileError("write", key_);
+        return ok_;
+    }
+    // Cuts the file to the text, syncs it (and a new file's name) and changes the row to name
+    // it; true when committed.
+    bool commit(sqlite3_stmt* upsert) {
+        if (!begun_ || !ok_) return false;
+        struct stat info {};
+        ok_ = ::fstat(fd_, &info) == 0 && (info.st_size == size_ || ::ftruncate(fd_, size_) == 0) &&
+              ::fsync(fd_) == 0;
+        ok_ = ::close(fd_) == 0 && ok_;
+        fd_ = -1;
+        ok_ = ok_ && (!made_ || ::fsync(folder_) == 0);
+        if (!ok_) logFileError("write", key_);
+        return ok_ && upsertRow(db_, upsert, key_, "", &file_) && exec(db_, "COMMIT");
+    }
+    char slot() const { return slot_; }
+    std::size_t size() const { return std::size_t(size_); }
+
+private:
+    bool begin() {
+        begun_ = true;
+        ok_ = exec(db_, "BEGIN IMMEDIATE");
+        if (!ok_) return false;
+        // The row is asked rather than the store's memory: another connection may have written
+        // the key since.
+        slot_ = namedFile(db_, key_) == valueFileName(key_, 'a') ? 'b' : 'a';
+        file_ = valueFileName(key_, slot_);
+        fd_ = ::openat(folder_, file_.c_str(), O_WRONLY | O_CLOEXEC);
+        made_ = fd_ < 0 && errno == ENOENT;
+        if (made_)
+            fd_ = ::openat(folder_, file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ok_ = fd_ >= 0;
+        if (!ok_) logFileError("write", key_);
+        return ok_;
+    }
+
+    sqlite3* db_;
+    int folder_;
+    const std::string& key_;
+    std::string file_;
+    int fd_ = -1;
+    char slot_ = 0;
+    off_t size_ = 0;
+    bool begun_ = false;
+    bool made_ = false;
+    bool ok_ = true;
+};
+
 }  // namespace
 
 bool CorvantaHydratedStorage::storeInRow(const std::string& key, const std::string& text) {
@@ -378,27 +429,9 @@ bool CorvantaHydratedStorage::storeInRow(const std::string& key, const std::stri
 }
 
 bool CorvantaHydratedStorage::storeInFile(const std::string& key, const std::string& text) {
-    // The database's write lock is held through the change, as for a row's write, so that
-    // changes of several connections stay in order.
-    if (!exec(db_, "BEGIN IMMEDIATE")) return false;
-    // The new text goes to the file the row does not name and is synced before the row names
-    // it: until the commit a reopened store reads the old value.
-    // The row is asked rather than this store's memory: another connection may have written
-    // the key since.
-    const char slot = namedFile(db_, key) == valueFileName(key, 'a') ? 'b' : 'a';
-    const std::string file = valueFileName(key, slot);
-    bool made = false;
-    // A new file's name is synced into the folder before the row names it.
-    bool stored =
-        writeSyncedFile(valuesFolder_, file, text, made) && (!made || ::fsync(valuesFolder_) == 0);
-    if (!stored) logFileError("write", key);
-    if (stored) stored = upsertRow(db_, upsert_, key, "", &file);
-    if (stored) stored = exec(db_, "COMMIT");
-    if (!stored) {
-        if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
-        return false;
-    }
-    inFile_[key] = slot;
+    ValueFileWrite file(db_, valuesFolder_, key);
+    if (!file.put(text) || !file.commit(upsert_)) return false;
+    inFile_[key] = file.slot();
     return true;
 }
 
@@ -449,8 +482,12 @@ bool CorvantaHydratedStorage::retryUnsaved() {
     std::lock_guard guard(storeLock());
     for (auto it = unsaved_.begin(); it != unsaved_.end();) {
         const auto value = memory_.find(*it);
-        const bool done =
-            value != memory_.end() ? storeRow(*it, *value->second.text) : deleteRow(*it);
+        bool done = true;
+        if (value == memory_.end()) {
+            done = deleteRow(*it);
+        } else if (const auto text = textOf(*it, value->second)) {
+            done = storeRow(*it, *text);
+        }
         // What refused one key (a lock, a full disk) refuses the others too: try again later.
         if (!done) return false;
         it = unsaved_.erase(it);
@@ -465,7 +502,8 @@ std::shared_ptr<const json> CorvantaHydratedStorage::readShared(const std::strin
     if (it == memory_.end()) return nullptr;
     const Value& value = it->second;
     if (!value.tree && !value.unreadable) {
-        if (auto parsed = parseJson(*value.text))
+        const auto text = textOf(key, value);
+        if (auto parsed = text ? parseJson(*text) : std::nullopt)
             value.tree = std::make_shared<const json>(std::move(*parsed));
         else
             value.unreadable = true;
@@ -482,42 +520,119 @@ std::optional<json> CorvantaHydratedStorage::read(const std::string& key) const 
 std::shared_ptr<const std::string> CorvantaHydratedStorage::readText(const std::string& key) const {
     if (!db_) return nullptr;
     auto it = memory_.find(key);
-    return it == memory_.end() ? nullptr : it->second.text;
+    return it == memory_.end() ? nullptr : textOf(key, it->second);
+}
+
+std::shared_ptr<const std::string> CorvantaHydratedStorage::textOf(const std::string& key,
+                                                                   const Value& value) const {
+    if (value.text) return value.text;
+    const auto slot = inFile_.find(key);
+    std::string text;
+    if (slot == inFile_.end() ||
+        !readWholeFile(valuesFolder_, valueFileName(key, slot->second), text)) {
+        logFileError("read", key);
+        return nullptr;
+    }
+    return std::make_shared<const std::string>(std::move(text));
 }
 
 std::size_t CorvantaHydratedStorage::storedSize(const std::string& key) const {
     auto it = memory_.find(key);
-    return it == memory_.end() ? 0 : it->second.text->size();
+    return it == memory_.end() ? 0 : it->second.size;
 }
 
 bool CorvantaHydratedStorage::write(const std::string& key, const json& value) {
     if (!db_) return false;
-    auto text = std::make_shared<const std::string>(jsonText(value, storedSize(key)));
-    return store(key, Value{std::move(text), nullptr});
+    return storeTree(key, value, nullptr);
 }
 
 bool CorvantaHydratedStorage::write(const std::string& key, json&& value) {
     if (!db_) return false;
-    auto text = std::make_shared<const std::string>(jsonText(value, storedSize(key)));
-    return store(key, Value{std::move(text), std::make_shared<const json>(std::move(value))});
+    auto kept = std::make_shared<const json>(std::move(value));
+    return storeTree(key, *kept, kept);
+}
+
+bool CorvantaHydratedStorage::storeTree(const std::string& key, const json& tree,
+                                        std::shared_ptr<const json> kept) {
+    try {
+        return storeProduced(
+            key, [&tree](JsonTextWriter& w) { writeTree(w, tree); }, Value{nullptr, 0, kept});
+    } catch (const NotUtf8Text&) {
+        // The library's printer refuses it as it always did, so no undecodable text is stored.
+        return store(key, Value{std::make_shared<const std::string>(tree.dump()), 0, kept});
+    }
 }
 
 bool CorvantaHydratedStorage::writeText(const std::string& key, std::string text) {
     if (!db_) return false;
-    return store(key, Value{std::make_shared<const std::string>(std::move(text)), nullptr});
+    return store(key, Value{std::make_shared<const std::string>(std::move(text)), 0, nullptr});
+}
+
+bool CorvantaHydratedStorage::writeWith(const std::string& key,
+                                        const std::function<void(JsonTextWriter&)>& write) {
+    if (!db_) return false;
+    return storeProduced(key, write, Value{});
 }
 
 bool CorvantaHydratedStorage::store(const std::string& key, Value value) {
     changed_ = true;
     changedThrottle();
     std::lock_guard guard(storeLock());
+    value.size = value.text->size();
     const bool stored = storeRow(key, *value.text);
+    keep(key, std::move(value), stored);
+    return stored;
+}
+
+void CorvantaHydratedStorage::keep(const std::string& key, Value value, bool stored) {
     // Reads see the new value either way: it is what the holder holds.
     memory_.insert_or_assign(key, std::move(value));
     if (stored)
         unsaved_.erase(key);
     else
         markUnsaved(key);
+}
+
+bool CorvantaHydratedStorage::storeWritten(const std::string& key,
+                                           const std::function<void(JsonTextWriter&)>& produce,
+                                           Value& value) {
+    const std::size_t expected = storedSize(key);
+    if (valuesFolder_ < 0) {
+        JsonTextWriter w(expected + expected / 8);
+        produce(w);
+        value.text = std::make_shared<const std::string>(w.take());
+        return storeRow(key, *value.text);
+    }
+    ValueFileWrite file(db_, valuesFolder_, key);
+    JsonTextWriter w(
+        kWritePieceSize, [&file](std::string_view piece) { return file.put(piece); }, expected);
+    produce(w);
+    if (!w.flushed()) {
+        // Short enough to be kept whole.
+        value.text = std::make_shared<const std::string>(w.take());
+        return storeRow(key, *value.text);
+    }
+    const bool stored = w.flush() && file.commit(upsert_);
+    value.size = file.size();
+    if (stored) inFile_[key] = file.slot();
+    return stored;
+}
+
+bool CorvantaHydratedStorage::storeProduced(const std::string& key,
+                                            const std::function<void(JsonTextWriter&)>& produce,
+                                            Value value) {
+    changed_ = true;
+    changedThrottle();
+    std::lock_guard guard(storeLock());
+    const bool stored = storeWritten(key, produce, value);
+    if (!stored && !value.text) {
+        // Refused half-way: the text is made again and kept for the retry.
+        JsonTextWriter w(value.size);
+        produce(w);
+        value.text = std::make_shared<const std::string>(w.take());
+    }
+    if (value.text) value.size = value.text->size();
+    keep(key, std::move(value), stored);
     return stored;
 }
 

@@ -21,6 +21,8 @@ struct sqlite3_stmt;
 
 namespace corvanta {
 
+class JsonTextWriter;
+
 // What the change throttle needs of the workspace synchronisation.
 class IWorkspaceSync {
 public:
@@ -38,7 +40,9 @@ public:
 // A large value is kept in a file of its own in the folder "hydrated_box.values", its row naming
 // the file: SQLite would copy it into its log and again into the database. Each such key has two
 // files used in turn: a new value overwrites the file the row does not name, is synced, and then
-// the row is changed to name it, so a crash leaves the old value or the new one.
+// the row is changed to name it, so a crash leaves the old value or the new one. A large value
+// given as a tree or a writer is written to its file in pieces as it is made, never whole in
+// memory; its text is read back from the file when asked for.
 // A change the database refuses (locked past the busy time-out, a full disk) is reported to the
 // caller, stays in memory marked unsaved and is written again every `kRetryPeriod`.
 class CorvantaHydratedStorage {
@@ -52,6 +56,9 @@ public:
     static constexpr std::chrono::milliseconds kBusyTimeout{5000};
     // Values of this many bytes or more are kept in a file of their own.
     static constexpr std::size_t kFileValueSize = 64 * 1024;
+    // A text made by the store is written to its file in pieces of this size; a shorter one is
+    // kept in memory as a whole.
+    static constexpr std::size_t kWritePieceSize = 256 * 1024;
     // The folder of those files, beside the database.
     static constexpr const char* kValuesFolderName = "hydrated_box.values";
 
@@ -89,6 +96,10 @@ public:
     // disk; false on a closed box or when the database refused it: the value then stays marked
     // unsaved and is written again later.
     bool writeText(const std::string& key, std::string text);
+    // For holders that write their JSON text with a writer: `write` writes the whole value and
+    // may be called again (once more after a refused write, to keep the text for the retry).
+    // A large text goes to the disk as it is written, not built in memory first.
+    bool writeWith(const std::string& key, const std::function<void(JsonTextWriter&)>& write);
     // "delete" of the store; the word is taken in C++. False as for writeText, the removal then
     // being done again later.
     bool remove(const std::string& key);
@@ -114,7 +125,9 @@ public:
 
 private:
     struct Value {
+        // Null for a text streamed to the key's file: read from there when asked for.
         std::shared_ptr<const std::string> text;
+        std::size_t size = 0;
         // Parsed on the first read (or kept from the write); null until then.
         mutable std::shared_ptr<const json> tree;
         mutable bool unreadable = false;
@@ -125,6 +138,17 @@ private:
     void load();
     void migrateLegacyFile(const QString& folder, bool requireOwnFile);
     bool store(const std::string& key, Value value);
+    // Stores the text `produce` writes: a short one in the row (or file) and in `value`, a long
+    // one streamed to the key's file as it is written.
+    bool storeProduced(const std::string& key, const std::function<void(JsonTextWriter&)>& produce,
+                       Value value);
+    bool storeWritten(const std::string& key, const std::function<void(JsonTextWriter&)>& produce,
+                      Value& value);
+    bool storeTree(const std::string& key, const json& tree, std::shared_ptr<const json> kept);
+    // Makes `value` the key's value in memory, marked unsaved unless `stored`.
+    void keep(const std::string& key, Value value, bool stored);
+    // The value's text, read from its file when it was streamed there; null when it cannot be.
+    std::shared_ptr<const std::string> textOf(const std::string& key, const Value& value) const;
     // Stores the text in the row, or in the key's file when it is large.
     bool storeRow(const std::string& key, const std::string& text);
     bool storeInRow(const std::string& key, const std::string& text);

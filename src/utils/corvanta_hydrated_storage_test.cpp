@@ -13,6 +13,7 @@
 
 #include "support/fake_clock.h"
 #include "support/test_support.h"
+#include "utils/json_text_writer.h"
 
 using namespace corvanta;
 using corvanta::test::FakeClock;
@@ -288,6 +289,20 @@ json listOf(int items, int mark) {
     return list;
 }
 
+// Writes `list` with a text writer, as a holder writing its own text does: an array item by
+// item, anything else at once.
+std::function<void(JsonTextWriter&)> listWriter(const json& list) {
+    return [list](JsonTextWriter& w) {
+        if (!list.is_array()) {
+            w.value(list);
+            return;
+        }
+        w.beginArray();
+        for (const json& item : list) w.value(item);
+        w.endArray();
+    };
+}
+
 QStringList valueFiles(const QTemporaryDir& folder) {
     return QDir(folder.filePath(CorvantaHydratedStorage::kValuesFolderName))
         .entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -310,6 +325,11 @@ TEST_F(StoreTest, ChangeRefusedByTheDatabaseIsReportedKeptAndWrittenLater) {
          },
          json::array({1, "zwei"})},
         {"large write", [](auto& s) { return s.write("a", listOf(5000, 7)); }, listOf(5000, 7)},
+        // Longer than a piece: refused part-way through the streaming, kept whole for the retry.
+        {"streamed write", [](auto& s) { return s.write("a", listOf(30000, 8)); },
+         listOf(30000, 8)},
+        {"streamed by a writer",
+         [](auto& s) { return s.writeWith("a", listWriter(listOf(30000, 9))); }, listOf(30000, 9)},
         {"remove", [](auto& s) { return s.remove("a"); }, std::nullopt},
         {"clear", [](auto& s) { return s.clear(); }, std::nullopt},
     };
@@ -365,8 +385,9 @@ TEST_F(StoreTest, ChangeRefusedByTheDatabaseIsReportedKeptAndWrittenLater) {
 
 TEST_F(StoreTest, LargeValuesLiveInFilesSmallOnesInRowsAndEitherSurvivesReopening) {
     const json small = json{{"tabs", json::array({1, 2})}};
-    const json large = listOf(5000, 1), larger = listOf(8000, 2);
+    const json large = listOf(5000, 1), larger = listOf(8000, 2), huge = listOf(30000, 3);
     ASSERT_GE(large.dump().size(), CorvantaHydratedStorage::kFileValueSize);
+    ASSERT_GE(huge.dump().size(), 3 * CorvantaHydratedStorage::kWritePieceSize);
     // One key through every change of size; what it reads, and where, after each.
     struct Step {
         const char* name;
@@ -389,6 +410,15 @@ TEST_F(StoreTest, LargeValuesLiveInFilesSmallOnesInRowsAndEitherSurvivesReopenin
          false, 0},
         {"small to large again", [&](auto& s) { return s.write("k", larger); },
          std::optional<json>(larger), true, 1},
+        // Written to the file in pieces; the text read back from there.
+        {"large to huge, streamed", [&](auto& s) { return s.write("k", json(huge)); },
+         std::optional<json>(huge), true, 2},
+        {"huge to large by a writer", [&](auto& s) { return s.writeWith("k", listWriter(large)); },
+         std::optional<json>(large), true, 2},
+        {"large to huge by a writer", [&](auto& s) { return s.writeWith("k", listWriter(huge)); },
+         std::optional<json>(huge), true, 2},
+        {"huge to small by a writer", [&](auto& s) { return s.writeWith("k", listWriter(small)); },
+         std::optional<json>(small), false, 0},
         {"removed", [](auto& s) { return s.remove("k"); }, std::nullopt, false, 0},
     };
     auto store = open();
@@ -397,6 +427,8 @@ TEST_F(StoreTest, LargeValuesLiveInFilesSmallOnesInRowsAndEitherSurvivesReopenin
         SCOPED_TRACE(step.name);
         ASSERT_TRUE(step.change(*store));
         EXPECT_EQ(store->read("k"), step.expected);
+        const auto text = store->readText("k");
+        EXPECT_EQ(text ? std::optional<json>(json::parse(*text)) : std::nullopt, step.expected);
         store.reset();
         store = open();
         EXPECT_EQ(store->read("k"), step.expected) << "after reopening";
@@ -413,6 +445,23 @@ TEST_F(StoreTest, LargeValuesLiveInFilesSmallOnesInRowsAndEitherSurvivesReopenin
     EXPECT_TRUE(store->clear());
     EXPECT_TRUE(valueFiles(dir).isEmpty());
     EXPECT_FALSE(open()->read("other"));
+}
+
+TEST_F(StoreTest, ATreeWithATextThatIsNotUtf8IsRefusedAndTheOldValueStays) {
+    // Short, or found only after pieces of a long one went to the file.
+    for (const int items : {10, 30000}) {
+        SCOPED_TRACE(items);
+        auto store = open();
+        ASSERT_TRUE(store->write("k", listOf(items, 1)));
+        json bad = listOf(items, 2);
+        bad.back()["name"] = std::string("caf\xe9");
+        EXPECT_THROW(store->write("k", std::move(bad)), json::type_error);
+        EXPECT_EQ(store->read("k"), listOf(items, 1));
+        store.reset();
+        EXPECT_EQ(open()->read("k"), listOf(items, 1)) << "after reopening";
+        // The database is usable: no write was left open.
+        EXPECT_TRUE(open()->write("k", json(3)));
+    }
 }
 
 TEST_F(StoreTest, ReadsAStoreWrittenBeforeLargeValuesWereKeptInFiles) {

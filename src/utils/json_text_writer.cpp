@@ -141,7 +141,29 @@ JsonTextWriter::JsonTextWriter(std::size_t expectedSize) {
     end_ = at_ + out_.size();
 }
 
+JsonTextWriter::JsonTextWriter(std::size_t pieceSize, std::function<bool(std::string_view)> sink,
+                               std::size_t expectedSize)
+    : JsonTextWriter(std::min(pieceSize, expectedSize + expectedSize / 8)) {
+    sink_ = std::move(sink);
+    pieceSize_ = pieceSize;
+}
+
+bool JsonTextWriter::flush() {
+    const std::size_t used = std::size_t(at_ - out_.data());
+    if (sink_ && used > 0) {
+        flushed_ = true;
+        if (!sinkFailed_) sinkFailed_ = !sink_(std::string_view(out_.data(), used));
+        at_ = out_.data();
+    }
+    return !sinkFailed_;
+}
+
 void JsonTextWriter::grow(std::size_t bytes) {
+    // A full piece goes to the sink and its room is used again.
+    if (sink_ && out_.size() >= pieceSize_) {
+        flush();
+        if (std::size_t(end_ - at_) >= bytes) return;
+    }
     const std::size_t used = std::size_t(at_ - out_.data());
     out_.resize(std::max(out_.size() * 2, used + bytes));
     at_ = out_.data() + used;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@ class JsonTextWriter {
 public:
     // `expectedSize`: the text's expected length, reserved ahead.
     explicit JsonTextWriter(std::size_t expectedSize = 0);
+    // Hands the text to `sink` in pieces of up to `pieceSize` bytes instead of keeping it whole,
+    // for a text written straight to a file; the last piece goes with flush(). Once `sink`
+    // answers false it is not called again and flush() answers false.
+    JsonTextWriter(std::size_t pieceSize, std::function<bool(std::string_view)> sink,
+                   std::size_t expectedSize = 0);
 
     JsonTextWriter& beginObject();
     JsonTextWriter& endObject();
@@ -39,6 +45,10 @@ public:
 
     const std::string& text() const;
     std::string take();
+    // Whether a sink was handed a piece yet: until then the whole text is in text().
+    bool flushed() const { return flushed_; }
+    // Hands what is written to the sink; false when it refused a piece.
+    bool flush();
 
 private:
     // Room for `bytes` more at the write position.
@@ -65,6 +75,10 @@ private:
     mutable char* end_ = nullptr;
     // A value was written at this level, so the next one needs a comma.
     bool needComma_ = false;
+    std::function<bool(std::string_view)> sink_;
+    std::size_t pieceSize_ = 0;
+    bool flushed_ = false;
+    bool sinkFailed_ = false;
 };
 
 // The UTF-8 form of `text` that the writer writes (a lone surrogate as U+FFFD), for values

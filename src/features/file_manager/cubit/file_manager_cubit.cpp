@@ -7,6 +7,7 @@
 #include "features/storage/repositories/i_file_manager_repository.h"
 #include "utils/clock.h"
 #include "utils/corvanta_hydrated_storage.h"
+#include "utils/json_text_writer.h"
 #include "utils/logger.h"
 
 namespace corvanta {
@@ -66,7 +67,8 @@ void FileManagerCubit::persist() {
     if (persisted_ && persisted_->samePersistedFields(state())) return;
     QElapsedTimer took;
     took.start();
-    store_->writeText(token_, state().toStoreText());
+    // Streamed to the store: a large listing's text is never built whole.
+    store_->writeWith(token_, [this](JsonTextWriter& w) { state().writeStoreText(w); });
     persisted_ = state();
     persistDelay_ =
         std::clamp(std::chrono::milliseconds(took.elapsed() * 10), kPersistDelay, kMaxPersistDelay);

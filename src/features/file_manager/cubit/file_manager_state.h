@@ -18,6 +18,8 @@
 
 namespace corvanta {
 
+class JsonTextWriter;
+
 using DirectoryList = std::vector<FileManagerDirectory>;
 // A custom-field record in its local JSON form; kept and persisted, never changed here.
 using CustomFieldJson = ordered_json;
@@ -79,6 +81,8 @@ struct FileManagerState {
     json toStoreJson() const;
     // The same form as JSON text, written without a tree: what the store keeps.
     std::string toStoreText() const;
+    // Writes that text with `w`, for a store that streams it; `w` reserves room itself.
+    void writeStoreText(JsonTextWriter& w) const;
     // Throws when the stored value cannot be read.
     static FileManagerState fromJson(const json& value);
     // The same from the stored text, without building the listing's tree.

@@ -68,8 +68,12 @@ std::string FileManagerState::toStoreText() const {
     std::size_t items = navigation->size() + navigationHistory->size();
     if (const auto* folder = dir()) items += folder->files.size() + folder->directories.size();
     JsonTextWriter w(4096 + items * kBytesPerItem);
-    text(kFileManagerStateJsonFields, w, *this);
+    writeStoreText(w);
     return w.take();
+}
+
+void FileManagerState::writeStoreText(JsonTextWriter& w) const {
+    text(kFileManagerStateJsonFields, w, *this);
 }
 
 FileManagerState FileManagerState::fromStoreText(std::string_view text) {
