@@ -4,9 +4,13 @@
 // order) and is saved as a starred view, a saved view's action posts to the accounting service
 // (and says so when it is refused), a hit's actions menu opens by a right click and renames and
 // deletes it, the library's crumb under a hit's name opens the library, and after a restart the
-// starred view opens from the drawer's favourites.
+// starred view opens from the drawer's favourites. A hit's menu downloads it to a chosen file and
+// copies it to the clipboard, to be pasted into another library's folder.
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -25,6 +29,19 @@ int foundCount(const AtSpiClient& client, const DemoProgram& program) {
     return -1;
 }
 
+// The lines a Node script prints given the demo organisation's module and `args` (process.argv[1],
+// then [2]...); empty when it fails.
+QStringList askDemoSeed(const QString& script, const QStringList& args) {
+    QProcess node;
+    node.start(QStringLiteral("node"),
+               QStringList{QStringLiteral("-e"), script, QStringLiteral("--"),
+                           sourcePath(QStringLiteral("tests/peers/demo/organisation.js"))} +
+                   args);
+    if (!node.waitForFinished(60000) || node.exitCode() != 0) return {};
+    return QString::fromUtf8(node.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 // The names of the seeded invoices whose field values hold `text` (ignoring case) and whose Status
 // is `status`, by due date: what the demo organisation gives the peers to serve.
 QStringList seededInvoices(const QString& text, const QString& status) {
@@ -35,13 +52,41 @@ QStringList seededInvoices(const QString& text, const QString& status) {
         "  Object.values(i.values).some((v) => String(v).toLowerCase().includes(text)));"
         "hits.sort((a, b) => a.values['Due date'].localeCompare(b.values['Due date']));"
         "console.log(hits.map((i) => i.name).join('\\n'));");
-    QProcess node;
-    node.start(QStringLiteral("node"),
-               {QStringLiteral("-e"), script, QStringLiteral("--"),
-                sourcePath(QStringLiteral("tests/peers/demo/organisation.js")), text, status});
-    if (!node.waitForFinished(60000) || node.exitCode() != 0) return {};
-    return QString::fromUtf8(node.readAllStandardOutput())
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return askDemoSeed(script, {text, status});
+}
+
+// The ids the demo seed gives the document named `name`, as {library, item}; or, with `library`,
+// the id of the library of that name alone.
+QStringList seededIdsOf(const QString& name, bool library = false) {
+    const QString script = QStringLiteral(
+        "const o = require(process.argv[1]); const name = process.argv[2];"
+        "for (const l of o.expand().libraries) {"
+        "  if (process.argv[3] === 'library') { if (l.name === name) console.log(l.driveId); }"
+        "  else for (const i of l.items) if (!i.folder && !i.recycled && i.name === name)"
+        "    console.log(l.driveId + '\\n' + i.id);"
+        "}");
+    return askDemoSeed(script,
+                       {name, library ? QStringLiteral("library") : QStringLiteral("item")});
+}
+
+// The bytes the Graph peer keeps for a file named `name` in the library `drive`, read from its
+// stored state (written after every change); empty when it holds none.
+QByteArray graphStoredBytes(const QString& peersDir, const QString& drive, const QString& name) {
+    QFile stateFile(peersDir + QStringLiteral("/graph-state.json"));
+    if (!stateFile.open(QIODevice::ReadOnly)) return {};
+    const QJsonObject state = QJsonDocument::fromJson(stateFile.readAll()).object();
+    for (const auto d : state.value(QStringLiteral("drives")).toArray()) {
+        if (d.toObject().value(QStringLiteral("name")).toString() != drive) continue;
+        for (const auto item : d.toObject().value(QStringLiteral("items")).toArray()) {
+            const QJsonObject o = item.toObject();
+            if (o.value(QStringLiteral("name")).toString() != name ||
+                o.value(QStringLiteral("folder")).toBool())
+                continue;
+            QFile content(o.value(QStringLiteral("file")).toString());
+            if (content.open(QIODevice::ReadOnly)) return content.readAll();
+        }
+    }
+    return {};
 }
 
 bool labelContains(const AtSpiClient& client, const DemoProgram& program, const QString& text) {
@@ -91,6 +136,47 @@ protected:
         QFile::copy(screensDir(QStringLiteral("end_to_end")) + QLatin1Char('/') + name, to);
     }
 
+    // "Global search" from the drawer with `query` typed; false when no hit is listed.
+    bool searchFor(const QString& query) {
+        if (!click(QStringLiteral("push button"), QStringLiteral("Global search"))) return false;
+        const auto field = shown(QStringLiteral("text"), QStringLiteral("Global search"));
+        if (!field || !clickAt(*field)) return false;
+        input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
+        input().type(query);
+        return waitFor(
+            [&] {
+                return foundCount(client_, *program_) > 0 &&
+                       !shown({}, QStringLiteral("Loading"), 0ms);
+            },
+            60s);
+    }
+
+    // The first document hit the grid lists: its name and its name cell on the screen.
+    std::optional<std::pair<QString, QRect>> firstDocumentHit() {
+        std::optional<std::pair<QString, QRect>> found;
+        waitFor([&] {
+            const auto table = shown(QStringLiteral("table"), QStringLiteral("Search..."), 0ms);
+            if (!table) return false;
+            for (const AtSpiClient::Node& node : client_.children(table->node)) {
+                const QString name = client_.name(node);
+                if (!name.endsWith(QLatin1String(".pdf"))) continue;
+                const QRect r = client_.extents(node);
+                if (r.isEmpty() || !table->rect.contains(r.center())) continue;
+                found = std::pair{name, r};
+                return true;
+            }
+            return false;
+        });
+        return found;
+    }
+
+    // Opens a hit's actions menu by a right click on its name and chooses `entry`.
+    bool chooseFromHitMenu(const QRect& nameCell, const QString& entry) {
+        input().click(QPoint(nameCell.center().x(), nameCell.top() + 12), XInput::Button::right);
+        QThread::msleep(500);
+        return chooseFromMenu(entry);
+    }
+
     // A listed row that shows tag chips below its name (a taller row), in view.
     std::optional<QRect> taggedRow() {
         std::optional<QRect> found;
@@ -128,21 +214,8 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     keep(QStringLiteral("2-chip-search"));
 
     // "Global search" from the drawer; a typed query lists its hits with a count.
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Global search")))
-        << screenText();
-    const auto field = shown(QStringLiteral("text"), QStringLiteral("Global search"));
-    ASSERT_TRUE(field) << screenText();
-    ASSERT_TRUE(clickAt(*field));
-    input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
-    input().type(QStringLiteral("Nordwind"));
-    int nordwind = -1;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            nordwind = foundCount(client_, *program_);
-            return nordwind > 0 && !shown({}, QStringLiteral("Loading"), 0ms);
-        },
-        60s))
-        << screenText();
+    ASSERT_TRUE(searchFor(QStringLiteral("Nordwind"))) << screenText();
+    const int nordwind = foundCount(client_, *program_);
     keep(QStringLiteral("3-typed-query"));
 
     // The extended search narrows the hits to open invoices, by due date: the type, a condition
@@ -302,6 +375,76 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
         << allOpen << "\n"
         << screenText();
     keep(QStringLiteral("13-favourite-after-restart"));
+    EXPECT_TRUE(program_->answers(2s));
+}
+
+// A hit's menu by a right click, as a new user finds it: "Download" saves the document to the
+// file named in the save dialog, with the bytes the library holds; "Copy" puts it on the
+// clipboard, and pasted into another library's listing it is listed there and stored by the
+// library with the same bytes.
+TEST_F(RealInputSearchTest, AHitDownloadsAndCopiesFromItsMenu) {
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    ASSERT_TRUE(searchFor(QStringLiteral("Nordwind"))) << screenText();
+    const auto hit = firstDocumentHit();
+    ASSERT_TRUE(hit) << screenText();
+    const QString name = hit->first;
+    const QStringList ids = seededIdsOf(name);
+    ASSERT_EQ(ids.size(), 2) << name.toStdString();
+    const nlohmann::json held =
+        peers_->call(peers_->text("graph") +
+                     QStringLiteral("/_control/item?drive=%1&id=%2")
+                         .arg(QString::fromLatin1(QUrl::toPercentEncoding(ids[0])), ids[1]));
+    ASSERT_TRUE(held.is_object() && held.value("file", nlohmann::json()).is_string())
+        << held.dump();
+    QFile heldFile(QString::fromStdString(held["file"].get<std::string>()));
+    ASSERT_TRUE(heldFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = heldFile.readAll();
+    ASSERT_FALSE(bytes.isEmpty());
+
+    // "Download": the save dialog takes a path typed into its name field.
+    ASSERT_TRUE(chooseFromHitMenu(hit->second, QStringLiteral("Download"))) << screenText();
+    const QString saved = QDir(home_.path()).filePath(QStringLiteral("Saved from the search.pdf"));
+    ASSERT_TRUE(shown(QStringLiteral("text"), QStringLiteral("File name:"))) << screenText();
+    keep(QStringLiteral("1-hit-download-dialog"));
+    ASSERT_TRUE(enterFileName(saved)) << screenText();
+    QByteArray downloaded;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            QFile file(saved);
+            downloaded = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            return downloaded == bytes;
+        },
+        60s))
+        << downloaded.size() << " of " << bytes.size() << " bytes\n"
+        << screenText();
+    keep(QStringLiteral("2-hit-downloaded"));
+
+    // "Copy", then pasted with the keys into the contracts library's listing.
+    ASSERT_TRUE(chooseFromHitMenu(hit->second, QStringLiteral("Copy"))) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Anna Berger"))) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Finance | Contracts")))
+        << screenText();
+    ASSERT_TRUE(waitFor([&] { return !listed().isEmpty(); })) << screenText();
+    const QStringList contracts = listed();
+    ASSERT_FALSE(contracts.contains(name));
+    const auto contract = rowPlace(contracts.front());
+    ASSERT_TRUE(contract) << screenText();
+    input().click(QPoint(contract->first.right() + 200, contract->first.center().y()));
+    input().key(QStringLiteral("v"), {QStringLiteral("ctrl")});
+    EXPECT_TRUE(waitListed(name)) << screenText();
+    const QStringList contractsDrive = seededIdsOf(QStringLiteral("Contracts"), true);
+    ASSERT_EQ(contractsDrive.size(), 1);
+    QByteArray stored;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            stored = graphStoredBytes(QDir(home_.path()).filePath(QStringLiteral("peers")),
+                                      contractsDrive.front(), name);
+            return stored == bytes;
+        },
+        60s))
+        << stored.size() << " of " << bytes.size() << " bytes stored\n"
+        << screenText();
+    keep(QStringLiteral("3-hit-pasted"));
     EXPECT_TRUE(program_->answers(2s));
 }
 
