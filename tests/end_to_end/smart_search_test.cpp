@@ -151,15 +151,31 @@ protected:
             60s);
     }
 
-    // The first document hit the grid lists: its name and its name cell on the screen.
-    std::optional<std::pair<QString, QRect>> firstDocumentHit() {
+    // The bytes the Graph peer holds for the seeded document named `name`; empty when none.
+    QByteArray heldBytesOf(const QString& name) {
+        const QStringList ids = seededIdsOf(name);
+        if (ids.size() != 2) return {};
+        const nlohmann::json held =
+            peers_->call(peers_->text("graph") +
+                         QStringLiteral("/_control/item?drive=%1&id=%2")
+                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(ids[0])), ids[1]));
+        if (!held.is_object() || !held.value("file", nlohmann::json()).is_string()) return {};
+        QFile file(QString::fromStdString(held["file"].get<std::string>()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The first invoice the grid lists other than `besides`: its name and its name cell on the
+    // screen.
+    std::optional<std::pair<QString, QRect>> firstInvoiceHit(const QString& besides = {}) {
         std::optional<std::pair<QString, QRect>> found;
         waitFor([&] {
             const auto table = shown(QStringLiteral("table"), QStringLiteral("Search..."), 0ms);
             if (!table) return false;
             for (const AtSpiClient::Node& node : client_.children(table->node)) {
                 const QString name = client_.name(node);
-                if (!name.endsWith(QLatin1String(".pdf"))) continue;
+                if (!name.startsWith(QLatin1String("Invoice ")) ||
+                    !name.endsWith(QLatin1String(".pdf")) || name == besides)
+                    continue;
                 const QRect r = client_.extents(node);
                 if (r.isEmpty() || !table->rect.contains(r.center())) continue;
                 found = std::pair{name, r};
@@ -381,25 +397,16 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
 // A hit's menu by a right click, as a new user finds it: "Download" saves the document to the
 // file named in the save dialog, with the bytes the library holds; "Copy" puts it on the
 // clipboard, and pasted into another library's listing it is listed there and stored by the
-// library with the same bytes.
-TEST_F(RealInputSearchTest, AHitDownloadsAndCopiesFromItsMenu) {
+// library with the same bytes; a hit dragged to the drawer's connection and dropped on that
+// listing is copied there when the drop's question is answered "Copy".
+TEST_F(RealInputSearchTest, AHitDownloadsCopiesAndDragsIntoAFolder) {
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     ASSERT_TRUE(searchFor(QStringLiteral("Nordwind"))) << screenText();
-    const auto hit = firstDocumentHit();
+    const auto hit = firstInvoiceHit();
     ASSERT_TRUE(hit) << screenText();
     const QString name = hit->first;
-    const QStringList ids = seededIdsOf(name);
-    ASSERT_EQ(ids.size(), 2) << name.toStdString();
-    const nlohmann::json held =
-        peers_->call(peers_->text("graph") +
-                     QStringLiteral("/_control/item?drive=%1&id=%2")
-                         .arg(QString::fromLatin1(QUrl::toPercentEncoding(ids[0])), ids[1]));
-    ASSERT_TRUE(held.is_object() && held.value("file", nlohmann::json()).is_string())
-        << held.dump();
-    QFile heldFile(QString::fromStdString(held["file"].get<std::string>()));
-    ASSERT_TRUE(heldFile.open(QIODevice::ReadOnly));
-    const QByteArray bytes = heldFile.readAll();
-    ASSERT_FALSE(bytes.isEmpty());
+    const QByteArray bytes = heldBytesOf(name);
+    ASSERT_FALSE(bytes.isEmpty()) << name.toStdString();
 
     // "Download": the save dialog takes a path typed into its name field.
     ASSERT_TRUE(chooseFromHitMenu(hit->second, QStringLiteral("Download"))) << screenText();
@@ -445,6 +452,58 @@ TEST_F(RealInputSearchTest, AHitDownloadsAndCopiesFromItsMenu) {
         << stored.size() << " of " << bytes.size() << " bytes stored\n"
         << screenText();
     keep(QStringLiteral("3-hit-pasted"));
+
+    // Another hit dragged onto the connection in the drawer, which opens its tabs while the drag
+    // rests there, and dropped on the contracts listing: listed and stored there as well.
+    ASSERT_TRUE(searchFor(QStringLiteral("Nordwind"))) << screenText();
+    const auto other = firstInvoiceHit(name);
+    ASSERT_TRUE(other) << screenText();
+    const QByteArray otherBytes = heldBytesOf(other->first);
+    ASSERT_FALSE(otherBytes.isEmpty()) << other->first.toStdString();
+    const auto connection = shown(QStringLiteral("list item"), QStringLiteral("Anna Berger"));
+    ASSERT_TRUE(connection) << screenText();
+    const QPoint from(other->second.left() + 40, other->second.top() + 12);
+    input().move(from);
+    input().press(XInput::Button::left);
+    QThread::msleep(100);
+    const QPoint over = connection->rect.center();
+    for (int i = 1; i <= 20; ++i) {
+        input().move(from + (over - from) * i / 20);
+        QThread::msleep(30);
+    }
+    bool opened = false;
+    for (int i = 0; i < 60 && !opened; ++i) {
+        input().move(over + QPoint(i % 2, 0));
+        QThread::msleep(100);
+        opened = listed().contains(contracts.front());
+    }
+    keep(QStringLiteral("4-hit-drag-opens-connection"));
+    const QPoint into(contract->first.right() + 200, contract->first.center().y());
+    for (int i = 1; i <= 20; ++i) {
+        input().move(over + (into - over) * i / 20);
+        QThread::msleep(30);
+    }
+    QThread::msleep(400);
+    input().move(into + QPoint(0, 1));
+    QThread::msleep(200);
+    input().release(XInput::Button::left);
+    ASSERT_TRUE(opened) << screenText();
+    // The drop asks whether to move or copy: a copy.
+    ASSERT_TRUE(shown({}, QStringLiteral("Do you want to move the items here?"))) << screenText();
+    keep(QStringLiteral("5-hit-drop-question"));
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Copy"))) << screenText();
+    EXPECT_TRUE(waitListed(other->first)) << screenText();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            stored = graphStoredBytes(QDir(home_.path()).filePath(QStringLiteral("peers")),
+                                      contractsDrive.front(), other->first);
+            return stored == otherBytes;
+        },
+        60s))
+        << stored.size() << " of " << otherBytes.size() << " bytes stored\n"
+        << screenText();
+    EXPECT_TRUE(searchListed(other->first, true, true)) << screenText();
+    keep(QStringLiteral("6-hit-dropped"));
     EXPECT_TRUE(program_->answers(2s));
 }
 
