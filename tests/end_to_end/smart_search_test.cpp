@@ -502,7 +502,10 @@ TEST_F(RealInputSearchTest, AHitDownloadsCopiesAndDragsIntoAFolder) {
         60s))
         << stored.size() << " of " << otherBytes.size() << " bytes stored\n"
         << screenText();
+    // Shown alone by the folder's search field for the picture.
     EXPECT_TRUE(searchListed(other->first, true, true)) << screenText();
+    waitFor([&] { return listed() == QStringList{other->first}; }, 10s);
+    QThread::msleep(300);
     keep(QStringLiteral("6-hit-dropped"));
     EXPECT_TRUE(program_->answers(2s));
 }
