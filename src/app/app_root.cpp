@@ -329,6 +329,7 @@ void App::registerFileManagerPages() {
                                          tabSetupCard(),
                                          registry_.find<IFileManagerFavorites>()};
         services.actions = itemActions_.get();
+        services.drag = &drags();
         services.transfersPanel = transfersPanel();
         services.tagPressed = [this](const FileTag& tag, const QString& text) {
             searchByListingTag(tag, text);

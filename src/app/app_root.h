@@ -195,9 +195,12 @@ private:
     // Sign-in's side of the splash page, or a signed-out stand-in without sign-in.
     std::unique_ptr<SplashServices> signedOut_;
     std::unique_ptr<ThemeCubit> theme_;
-    // The search screens' services, made once; the drag state of dragged search hits.
+    // The search screens' services, made once.
     std::unique_ptr<SmartSearchScreenServices> searchServices_;
-    std::unique_ptr<FileDragDropCubit> searchDrag_;
+    // What the current drag carries, one for the listings and the search hits, so that a hit
+    // dropped on a listing is known there; made when first asked for.
+    FileDragDropCubit& drags();
+    std::unique_ptr<FileDragDropCubit> drags_;
     // The task boards' screen services, made once, and the hook that opens a task's properties
     // dialog and completes when it closed (empty: the controls that would open it are left out).
     std::unique_ptr<TaskBoardScreenServices> taskBoardServices_;

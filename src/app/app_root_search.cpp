@@ -347,20 +347,24 @@ QCoro::Task<void> App::openDocumentHit(SearchHitCall call) {
     co_await openHitFile(registry_, call.hit, hitRepository(registry_, call.hit));
 }
 
+FileDragDropCubit& App::drags() {
+    if (!drags_) drags_ = std::make_unique<FileDragDropCubit>();
+    return *drags_;
+}
+
 void App::dragHit(const SearchHitCall& call) {
     auto repository = hitRepository(registry_, call.hit);
     if (!repository || !call.screen) return;
-    if (!searchDrag_) searchDrag_ = std::make_unique<FileDragDropCubit>();
     const auto clock = registry_.find<Clock>();
     const FileManagerFile file =
         smart_search::hitFile(call.hit, clock ? clock->now() : QDateTime::currentDateTime());
     FileDragStart start;
-    start.dragId = searchDrag_->setDragItem(repository, nullptr, std::nullopt, call.hit);
+    start.dragId = drags().setDragItem(repository, nullptr, std::nullopt, call.hit);
     start.data = new VirtualFileMimeData(repository, file, temporaryDownloadFolder());
     setOwnDrag(*start.data, {start.dragId, QStringLiteral("file_") + call.hit.documentGuid});
     start.image = fileDragSnapshot(file.name, cvThemeOf(call.screen));
     start.files = {file};
-    runFileDrag(call.screen, std::move(start), *searchDrag_);
+    runFileDrag(call.screen, std::move(start), drags());
 }
 
 void App::searchByListingTag(const FileTag& tag, const QString& text) {

@@ -4,9 +4,13 @@
 // order) and is saved as a starred view, a saved view's action posts to the accounting service
 // (and says so when it is refused), a hit's actions menu opens by a right click and renames and
 // deletes it, the library's crumb under a hit's name opens the library, and after a restart the
-// starred view opens from the drawer's favourites.
+// starred view opens from the drawer's favourites. A hit's menu downloads it to a chosen file and
+// copies it to the clipboard, to be pasted into another library's folder.
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -25,6 +29,19 @@ int foundCount(const AtSpiClient& client, const DemoProgram& program) {
     return -1;
 }
 
+// The lines a Node script prints given the demo organisation's module and `args` (process.argv[1],
+// then [2]...); empty when it fails.
+QStringList askDemoSeed(const QString& script, const QStringList& args) {
+    QProcess node;
+    node.start(QStringLiteral("node"),
+               QStringList{QStringLiteral("-e"), script, QStringLiteral("--"),
+                           sourcePath(QStringLiteral("tests/peers/demo/organisation.js"))} +
+                   args);
+    if (!node.waitForFinished(60000) || node.exitCode() != 0) return {};
+    return QString::fromUtf8(node.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 // The names of the seeded invoices whose field values hold `text` (ignoring case) and whose Status
 // is `status`, by due date: what the demo organisation gives the peers to serve.
 QStringList seededInvoices(const QString& text, const QString& status) {
@@ -35,13 +52,41 @@ QStringList seededInvoices(const QString& text, const QString& status) {
         "  Object.values(i.values).some((v) => String(v).toLowerCase().includes(text)));"
         "hits.sort((a, b) => a.values['Due date'].localeCompare(b.values['Due date']));"
         "console.log(hits.map((i) => i.name).join('\\n'));");
-    QProcess node;
-    node.start(QStringLiteral("node"),
-               {QStringLiteral("-e"), script, QStringLiteral("--"),
-                sourcePath(QStringLiteral("tests/peers/demo/organisation.js")), text, status});
-    if (!node.waitForFinished(60000) || node.exitCode() != 0) return {};
-    return QString::fromUtf8(node.readAllStandardOutput())
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return askDemoSeed(script, {text, status});
+}
+
+// The ids the demo seed gives the document named `name`, as {library, item}; or, with `library`,
+// the id of the library of that name alone.
+QStringList seededIdsOf(const QString& name, bool library = false) {
+    const QString script = QStringLiteral(
+        "const o = require(process.argv[1]); const name = process.argv[2];"
+        "for (const l of o.expand().libraries) {"
+        "  if (process.argv[3] === 'library') { if (l.name === name) console.log(l.driveId); }"
+        "  else for (const i of l.items) if (!i.folder && !i.recycled && i.name === name)"
+        "    console.log(l.driveId + '\\n' + i.id);"
+        "}");
+    return askDemoSeed(script,
+                       {name, library ? QStringLiteral("library") : QStringLiteral("item")});
+}
+
+// The bytes the Graph peer keeps for a file named `name` in the library `drive`, read from its
+// stored state (written after every change); empty when it holds none.
+QByteArray graphStoredBytes(const QString& peersDir, const QString& drive, const QString& name) {
+    QFile stateFile(peersDir + QStringLiteral("/graph-state.json"));
+    if (!stateFile.open(QIODevice::ReadOnly)) return {};
+    const QJsonObject state = QJsonDocument::fromJson(stateFile.readAll()).object();
+    for (const auto d : state.value(QStringLiteral("drives")).toArray()) {
+        if (d.toObject().value(QStringLiteral("name")).toString() != drive) continue;
+        for (const auto item : d.toObject().value(QStringLiteral("items")).toArray()) {
+            const QJsonObject o = item.toObject();
+            if (o.value(QStringLiteral("name")).toString() != name ||
+                o.value(QStringLiteral("folder")).toBool())
+                continue;
+            QFile content(o.value(QStringLiteral("file")).toString());
+            if (content.open(QIODevice::ReadOnly)) return content.readAll();
+        }
+    }
+    return {};
 }
 
 bool labelContains(const AtSpiClient& client, const DemoProgram& program, const QString& text) {
@@ -91,6 +136,63 @@ protected:
         QFile::copy(screensDir(QStringLiteral("end_to_end")) + QLatin1Char('/') + name, to);
     }
 
+    // "Global search" from the drawer with `query` typed; false when no hit is listed.
+    bool searchFor(const QString& query) {
+        if (!click(QStringLiteral("push button"), QStringLiteral("Global search"))) return false;
+        const auto field = shown(QStringLiteral("text"), QStringLiteral("Global search"));
+        if (!field || !clickAt(*field)) return false;
+        input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
+        input().type(query);
+        return waitFor(
+            [&] {
+                return foundCount(client_, *program_) > 0 &&
+                       !shown({}, QStringLiteral("Loading"), 0ms);
+            },
+            60s);
+    }
+
+    // The bytes the Graph peer holds for the seeded document named `name`; empty when none.
+    QByteArray heldBytesOf(const QString& name) {
+        const QStringList ids = seededIdsOf(name);
+        if (ids.size() != 2) return {};
+        const nlohmann::json held =
+            peers_->call(peers_->text("graph") +
+                         QStringLiteral("/_control/item?drive=%1&id=%2")
+                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(ids[0])), ids[1]));
+        if (!held.is_object() || !held.value("file", nlohmann::json()).is_string()) return {};
+        QFile file(QString::fromStdString(held["file"].get<std::string>()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The first invoice the grid lists other than `besides`: its name and its name cell on the
+    // screen.
+    std::optional<std::pair<QString, QRect>> firstInvoiceHit(const QString& besides = {}) {
+        std::optional<std::pair<QString, QRect>> found;
+        waitFor([&] {
+            const auto table = shown(QStringLiteral("table"), QStringLiteral("Search..."), 0ms);
+            if (!table) return false;
+            for (const AtSpiClient::Node& node : client_.children(table->node)) {
+                const QString name = client_.name(node);
+                if (!name.startsWith(QLatin1String("Invoice ")) ||
+                    !name.endsWith(QLatin1String(".pdf")) || name == besides)
+                    continue;
+                const QRect r = client_.extents(node);
+                if (r.isEmpty() || !table->rect.contains(r.center())) continue;
+                found = std::pair{name, r};
+                return true;
+            }
+            return false;
+        });
+        return found;
+    }
+
+    // Opens a hit's actions menu by a right click on its name and chooses `entry`.
+    bool chooseFromHitMenu(const QRect& nameCell, const QString& entry) {
+        input().click(QPoint(nameCell.center().x(), nameCell.top() + 12), XInput::Button::right);
+        QThread::msleep(500);
+        return chooseFromMenu(entry);
+    }
+
     // A listed row that shows tag chips below its name (a taller row), in view.
     std::optional<QRect> taggedRow() {
         std::optional<QRect> found;
@@ -128,21 +230,8 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     keep(QStringLiteral("2-chip-search"));
 
     // "Global search" from the drawer; a typed query lists its hits with a count.
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Global search")))
-        << screenText();
-    const auto field = shown(QStringLiteral("text"), QStringLiteral("Global search"));
-    ASSERT_TRUE(field) << screenText();
-    ASSERT_TRUE(clickAt(*field));
-    input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
-    input().type(QStringLiteral("Nordwind"));
-    int nordwind = -1;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            nordwind = foundCount(client_, *program_);
-            return nordwind > 0 && !shown({}, QStringLiteral("Loading"), 0ms);
-        },
-        60s))
-        << screenText();
+    ASSERT_TRUE(searchFor(QStringLiteral("Nordwind"))) << screenText();
+    const int nordwind = foundCount(client_, *program_);
     keep(QStringLiteral("3-typed-query"));
 
     // The extended search narrows the hits to open invoices, by due date: the type, a condition
@@ -302,6 +391,122 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
         << allOpen << "\n"
         << screenText();
     keep(QStringLiteral("13-favourite-after-restart"));
+    EXPECT_TRUE(program_->answers(2s));
+}
+
+// A hit's menu by a right click, as a new user finds it: "Download" saves the document to the
+// file named in the save dialog, with the bytes the library holds; "Copy" puts it on the
+// clipboard, and pasted into another library's listing it is listed there and stored by the
+// library with the same bytes; a hit dragged to the drawer's connection and dropped on that
+// listing is copied there when the drop's question is answered "Copy".
+TEST_F(RealInputSearchTest, AHitDownloadsCopiesAndDragsIntoAFolder) {
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    ASSERT_TRUE(searchFor(QStringLiteral("Nordwind"))) << screenText();
+    const auto hit = firstInvoiceHit();
+    ASSERT_TRUE(hit) << screenText();
+    const QString name = hit->first;
+    const QByteArray bytes = heldBytesOf(name);
+    ASSERT_FALSE(bytes.isEmpty()) << name.toStdString();
+
+    // "Download": the save dialog takes a path typed into its name field.
+    ASSERT_TRUE(chooseFromHitMenu(hit->second, QStringLiteral("Download"))) << screenText();
+    const QString saved = QDir(home_.path()).filePath(QStringLiteral("Saved from the search.pdf"));
+    ASSERT_TRUE(shown(QStringLiteral("text"), QStringLiteral("File name:"))) << screenText();
+    keep(QStringLiteral("1-hit-download-dialog"));
+    ASSERT_TRUE(enterFileName(saved)) << screenText();
+    QByteArray downloaded;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            QFile file(saved);
+            downloaded = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            return downloaded == bytes;
+        },
+        60s))
+        << downloaded.size() << " of " << bytes.size() << " bytes\n"
+        << screenText();
+    keep(QStringLiteral("2-hit-downloaded"));
+
+    // "Copy", then pasted with the keys into the contracts library's listing.
+    ASSERT_TRUE(chooseFromHitMenu(hit->second, QStringLiteral("Copy"))) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Anna Berger"))) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Finance | Contracts")))
+        << screenText();
+    ASSERT_TRUE(waitFor([&] { return !listed().isEmpty(); })) << screenText();
+    const QStringList contracts = listed();
+    ASSERT_FALSE(contracts.contains(name));
+    const auto contract = rowPlace(contracts.front());
+    ASSERT_TRUE(contract) << screenText();
+    input().click(QPoint(contract->first.right() + 200, contract->first.center().y()));
+    input().key(QStringLiteral("v"), {QStringLiteral("ctrl")});
+    EXPECT_TRUE(waitListed(name)) << screenText();
+    const QStringList contractsDrive = seededIdsOf(QStringLiteral("Contracts"), true);
+    ASSERT_EQ(contractsDrive.size(), 1);
+    QByteArray stored;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            stored = graphStoredBytes(QDir(home_.path()).filePath(QStringLiteral("peers")),
+                                      contractsDrive.front(), name);
+            return stored == bytes;
+        },
+        60s))
+        << stored.size() << " of " << bytes.size() << " bytes stored\n"
+        << screenText();
+    keep(QStringLiteral("3-hit-pasted"));
+
+    // Another hit dragged onto the connection in the drawer, which opens its tabs while the drag
+    // rests there, and dropped on the contracts listing: listed and stored there as well.
+    ASSERT_TRUE(searchFor(QStringLiteral("Nordwind"))) << screenText();
+    const auto other = firstInvoiceHit(name);
+    ASSERT_TRUE(other) << screenText();
+    const QByteArray otherBytes = heldBytesOf(other->first);
+    ASSERT_FALSE(otherBytes.isEmpty()) << other->first.toStdString();
+    const auto connection = shown(QStringLiteral("list item"), QStringLiteral("Anna Berger"));
+    ASSERT_TRUE(connection) << screenText();
+    const QPoint from(other->second.left() + 40, other->second.top() + 12);
+    input().move(from);
+    input().press(XInput::Button::left);
+    QThread::msleep(100);
+    const QPoint over = connection->rect.center();
+    for (int i = 1; i <= 20; ++i) {
+        input().move(from + (over - from) * i / 20);
+        QThread::msleep(30);
+    }
+    bool opened = false;
+    for (int i = 0; i < 60 && !opened; ++i) {
+        input().move(over + QPoint(i % 2, 0));
+        QThread::msleep(100);
+        opened = listed().contains(contracts.front());
+    }
+    keep(QStringLiteral("4-hit-drag-opens-connection"));
+    const QPoint into(contract->first.right() + 200, contract->first.center().y());
+    for (int i = 1; i <= 20; ++i) {
+        input().move(over + (into - over) * i / 20);
+        QThread::msleep(30);
+    }
+    QThread::msleep(400);
+    input().move(into + QPoint(0, 1));
+    QThread::msleep(200);
+    input().release(XInput::Button::left);
+    ASSERT_TRUE(opened) << screenText();
+    // The drop asks whether to move or copy: a copy.
+    ASSERT_TRUE(shown({}, QStringLiteral("Do you want to move the items here?"))) << screenText();
+    keep(QStringLiteral("5-hit-drop-question"));
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Copy"))) << screenText();
+    EXPECT_TRUE(waitListed(other->first)) << screenText();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            stored = graphStoredBytes(QDir(home_.path()).filePath(QStringLiteral("peers")),
+                                      contractsDrive.front(), other->first);
+            return stored == otherBytes;
+        },
+        60s))
+        << stored.size() << " of " << otherBytes.size() << " bytes stored\n"
+        << screenText();
+    // Shown alone by the folder's search field for the picture.
+    EXPECT_TRUE(searchListed(other->first, true, true)) << screenText();
+    waitFor([&] { return listed() == QStringList{other->first}; }, 10s);
+    QThread::msleep(300);
+    keep(QStringLiteral("6-hit-dropped"));
     EXPECT_TRUE(program_->answers(2s));
 }
 

@@ -466,6 +466,14 @@ describe('launching and stopping', () => {
       const made = await request(`${running.info.graph}/v1.0/me/drive/root/children`, { method: 'POST', ca, headers,
         body: JSON.stringify({ name: 'Kept folder', folder: {} }) });
       assert.equal(made.status, 201);
+      // A copy into it: the copy comes into being as its monitor is polled.
+      const oneDrive = org.libraries.find((l) => l.kind === 'onedrive');
+      const copied = oneDrive.items.find((i) => !i.folder && !i.recycled);
+      const copy = await request(`${running.info.graph}/v1.0/me/drive/items/${copied.id}/copy`, { method: 'POST', ca,
+        headers, body: JSON.stringify({ parentReference: { driveId: oneDrive.driveId, id: made.json.id } }) });
+      assert.equal(copy.status, 202);
+      const polled = await request(copy.headers.location, { ca });
+      assert.equal(polled.json.status, 'completed');
       const backend = (r, query, variables) => request(`${r.info.backend}/graphql`, { method: 'POST', ca,
         headers: { ...headers, authorization: `Bearer ${token}` }, body: JSON.stringify({ query, variables }) });
       const renamed = await backend(running, 'mutation m($i: UpdateDocumentTypeInput!) { updateDocumentType(input: $i) { documentTypeId } }',
@@ -486,6 +494,10 @@ describe('launching and stopping', () => {
       running = await launch({ dir, autoLogin: 'anna-berger' });
       assert.deepEqual(Object.values(running.info.ports), ports, 'the ports of the first run are kept');
       assert.ok((await names(running)).includes('Kept folder'));
+      const keptToken = (await signIn(running.info, org.clients.microsoft, 'common')).access_token;
+      const inKept = await request(`${running.info.graph}/v1.0/me/drive/items/${made.json.id}/children`, { ca,
+        headers: { authorization: `Bearer ${keptToken}` } });
+      assert.deepEqual(inKept.json.value.map((i) => i.name), [copied.name], 'the copy is kept');
       assert.deepEqual(await typeNames(running), ['Kept contract']);
       // A signed-in profile stays signed in: the token and the refresh token of the first launch
       // still work.

@@ -740,6 +740,8 @@ function monitor(req, res) {
       const copy = addItem(m.targetDrive, m.target, m.item.name, m.item.folder, m.item.size);
       if (m.item.file) { copy.file = path.join(contentDir, `item-${copy.id}`); fs.copyFileSync(m.item.file, copy.file); }
       m.copyId = copy.id;
+      // The poll is a GET, which the request log does not store after: the copy is kept here.
+      if (demo) demo.save(state);
     }
     return res.status(200).json({ status: 'completed', percentageComplete: 100, resourceId: m.copyId });
   }

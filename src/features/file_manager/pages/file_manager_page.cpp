@@ -120,8 +120,8 @@ void FileManagerTabPage::follow(const std::optional<QString>& selected) {
     directory.tagPressed = services_.tagPressed;
     directory.photos = services_.photos;
     if (services_.actions) {
-        if (!drag_) drag_ = std::make_unique<FileDragDropCubit>();
-        directory.drag = drag_.get();
+        if (!services_.drag && !drag_) drag_ = std::make_unique<FileDragDropCubit>();
+        directory.drag = services_.drag ? services_.drag : drag_.get();
         directory.dragFolder = QDir::tempPath() + QStringLiteral("/Corvanta");
     }
     TabsManagerCubit& tabs = services_.tabs.getTabsManagerCubit(id);

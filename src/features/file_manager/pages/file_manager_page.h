@@ -57,6 +57,9 @@ struct FileManagerAreaServices {
     // The actions of the context menus and clipboard keys (and, with a clipboard, drag and
     // drop); null: none of them.
     ItemActionRunner* actions = nullptr;
+    // What the current drag carries, shared with the program's other drag sources (a search
+    // hit dropped on a listing); null: the page keeps its own.
+    FileDragDropCubit* drag = nullptr;
     // Builds the toolbar over the tabs of a connection; none: no toolbar.
     std::function<QWidget*(file_manager::ToolbarCubit& toolbar, TabsManagerCubit& tabs,
                            QWidget* parent)>

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QDragMoveEvent>
+#include <QMimeData>
 #include <QPointer>
 #include <QTest>
 
@@ -20,7 +23,13 @@
 #include "features/file_manager/utils/library_lookup.h"
 #include "features/file_manager/widget/screen_test_support.h"
 #include "features/file_manager/widget/tabs/tabs_manager_view.h"
+#include "features/file_manager/widget/toolbar/item_action_runner.h"
 #include "features/theme/theme_cubit.h"
+#include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
+#include "features/transfers/cubit/copy_action/copy_action_cubit.h"
+#include "features/transfers/cubit/file_drop/file_drag_drop_cubit.h"
+#include "features/transfers/cubit/file_exists/file_exists_cubit.h"
+#include "features/transfers/widget/drag_and_drop/file_drag_and_drop.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
 #include "utils/clock.h"
@@ -64,8 +73,16 @@ protected:
         window->resize(1300, 700);
     }
 
+    // With a runner, the listings take drags, through `drag` when set.
+    ItemActionRunner* runner = nullptr;
+    FileDragDropCubit* drag = nullptr;
+
     FileManagerAreaServices area() {
-        return {libraries, tabs, listings, settings, clock, nullptr, {}, {}, nullptr};
+        FileManagerAreaServices out{libraries, tabs, listings, settings, clock,
+                                    nullptr,   {},   {},       nullptr};
+        out.actions = runner;
+        out.drag = drag;
+        return out;
     }
 
     static TenantInfo work() {
@@ -286,4 +303,41 @@ TEST_F(FileManagerPageTest, TheAreaFollowsTheSelectedConnection) {
     EXPECT_FALSE(first);
     // A connection without stored tabs starts with one new tab.
     EXPECT_EQ(tabs.getTabsManagerCubit("t2").state().tabViews.size(), 1u);
+}
+
+// A search hit is dragged by the program, not by a listing: dropped on a listing it is known
+// there only when the page shares the program's drag state; one of another source is refused.
+TEST_F(FileManagerPageTest, AListingTakesADraggedSearchHitThroughTheSharedDragState) {
+    ActionsQueueCubit queue{clock};
+    FileExistsCubit fileExists{nullptr};
+    CopyActionCubit clipboard{CopyActionServices{queue, fileExists, clock, nullptr, {}}};
+    ItemActionRunner actions{ItemActionRunnerServices{&clipboard, {}, {}}};
+    FileDragDropCubit shared;
+    runner = &actions;
+    drag = &shared;
+    auto* page = open("driveId=lib9&siteId=s1");
+    ASSERT_TRUE(waitUntil([&] { return !page->loading(); }));
+    ASSERT_TRUE(page->area() && page->area()->tabsView());
+    QAbstractItemView* items = nullptr;
+    for (auto* view : page->area()->tabsView()->contentOf(0)->findChildren<QAbstractItemView*>())
+        if (view->acceptDrops() || view->viewport()->acceptDrops()) items = view;
+    ASSERT_TRUE(items);
+
+    BackEndExternalDocumentResult hit;
+    hit.documentGuid = "hit1";
+    hit.documentName = "Invoice.pdf";
+    FileDragDropCubit elsewhere;
+    for (FileDragDropCubit* source : {&shared, &elsewhere}) {
+        QMimeData data;
+        setOwnDrag(data, {source->setDragItem(repositories.made.at(0), nullptr, std::nullopt, hit),
+                          "file_hit1"});
+        const QPoint at = items->viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(items->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(items->viewport(), &move);
+        EXPECT_EQ(move.isAccepted(), source == &shared);
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(items->viewport(), &leave);
+    }
 }
