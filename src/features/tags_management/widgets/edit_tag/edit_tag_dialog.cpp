@@ -239,12 +239,13 @@ void SelectItem::build() {
         row->addLayout(texts, 1);
         color_->setEnabled(false);
         // Each shown option's colour is told apart from the one being edited.
-        color_->setAccessibleName(corvanta::tr("common.color") + QStringLiteral(" of ") +
-                                  option_.text);
+        color_->setAccessibleName(corvanta::tr("common.color") + u' ' + corvanta::tr("common.of") +
+                                  u' ' + option_.text);
         row->addWidget(color_);
         edit_ = new CVButton(CVButtonVariant::text, this);
         edit_->setChildGlyph(icons::edit);
-        edit_->setAccessibleName(QStringLiteral("Edit ") + option_.text);
+        edit_->setAccessibleName(
+            corvanta::tr("file_manager.tags_management.edit_option", {option_.text}));
         edit_->setEnabled(enabled_);
         connect(edit_, &CVButton::clicked, this, [this] {
             editing_ = true;
