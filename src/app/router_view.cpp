@@ -25,7 +25,7 @@ class PageFadeCover : public QWidget {
 public:
     explicit PageFadeCover(QWidget* page) : QWidget(page) {
         setObjectName(QStringLiteral("pageFade"));
-        setAccessibleName(QStringLiteral("Transition"));
+        setAccessibleName(corvanta::tr("common.transition"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setGeometry(page->rect());
         page->installEventFilter(this);

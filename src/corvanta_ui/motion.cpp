@@ -7,6 +7,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include "utils/localization.h"
+
 namespace corvanta::motion {
 namespace {
 
@@ -19,7 +21,7 @@ std::optional<bool>& forcedMotion() {
 QLabel* pictureOver(QWidget* widget, const char* name) {
     auto* cover = new QLabel(widget);
     cover->setObjectName(QLatin1String(name));
-    cover->setAccessibleName(QStringLiteral("Transition"));
+    cover->setAccessibleName(corvanta::tr("common.transition"));
     cover->setAttribute(Qt::WA_TransparentForMouseEvents);
     cover->setPixmap(widget->grab());
     cover->setGeometry(widget->rect());
