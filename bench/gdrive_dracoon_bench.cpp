@@ -3,7 +3,8 @@
 // inside `getDirectory`) against the same GETs by a bare QNetworkAccessManager loop, and an
 // upload (Drive in chunks of a resumable session, growing from 256 KiB to 16 MiB; DRACOON in
 // one pre-signed PUT) against `curl -T` of the same file to the same storage origin. Each prints
-// its ratio to that floor, measured in the same run; the uploads also their peak memory growth.
+// its ratio to that floor, measured in the same run; the uploads also their peak memory growth,
+// and the Drive upload its ratio to one PUT of the file by a bare QNetworkAccessManager.
 #include <benchmark/benchmark.h>
 
 #include <QUrlQuery>
@@ -167,27 +168,45 @@ void DracoonListing(benchmark::State& state) {
     times.reportRatio(state, "ratio_to_bare_loop", bareDracoonSeconds(first, 3));
 }
 
+// A new resumable session of the Drive peer for a file of `size` bytes: its address and the
+// header that sends the whole file in one request.
+std::pair<QString, QString> driveSessionFor(DriveFixture& f, qint64 size) {
+    HttpRequest open;
+    open.method = "POST";
+    open.url = QUrl(f.peer.base() + QStringLiteral("/upload/drive/v3/files?uploadType=resumable"));
+    open.setHeader("Content-Type", "application/json");
+    open.body = R"({"name":"floor.bin"})";
+    const HttpResponse session = test::runTask(f.client->send(open));
+    return {QString::fromUtf8(headerOf(session, "location")),
+            QStringLiteral("bytes 0-%1/%2").arg(size - 1).arg(size)};
+}
+
+// Besides curl, the same single request from a bare QNetworkAccessManager: what Qt's HTTP stack
+// costs for the bytes, which the repository's chunks can at best reach.
 void DriveUpload(benchmark::State& state) {
     auto& f = sharedFixture<DriveFixture>();
     f.peer.setSwitches({{"digestOnly", true}});
     FileManagerDirectory root;
     root.id = QString::fromLatin1(test::GDrivePeer::kRootId);
     root.isRoot = true;
+    std::unique_ptr<QNetworkAccessManager> network(MyHttpOverrides::createHttpClient());
+    const UploadFloor bare{"ratio_to_bare_put", [&](const QString& path, qint64 size) {
+                               const auto [address, range] = driveSessionFor(f, size);
+                               QNetworkRequest put(QUrl::fromEncoded(address.toUtf8()));
+                               put.setRawHeader("Content-Range", range.toLatin1());
+                               const int status = putFile(*network, put, path);
+                               if (status != 200 && status != 201)
+                                   state.SkipWithError("the bare upload failed");
+                           }};
     timeUploads(
         state, [&](const QString& path) { return uploadInto(*f.repository, root, path); },
         [&](const QString& path, qint64 size) {
-            HttpRequest open;
-            open.method = "POST";
-            open.url =
-                QUrl(f.peer.base() + QStringLiteral("/upload/drive/v3/files?uploadType=resumable"));
-            open.setHeader("Content-Type", "application/json");
-            open.body = R"({"name":"curl.bin"})";
-            const HttpResponse session = test::runTask(f.client->send(open));
+            const auto [address, range] = driveSessionFor(f, size);
             runCurl(f.peer.caFile(),
-                    {QStringLiteral("-H"),
-                     QStringLiteral("Content-Range: bytes 0-%1/%2").arg(size - 1).arg(size),
-                     QStringLiteral("-T"), path, QString::fromUtf8(headerOf(session, "location"))});
-        });
+                    {QStringLiteral("-H"), QStringLiteral("Content-Range: ") + range,
+                     QStringLiteral("-T"), path, address});
+        },
+        {bare});
 }
 
 void DracoonUpload(benchmark::State& state) {

@@ -3,13 +3,17 @@
 // What the connector benchmarks measure their repositories against: the same requests sent by a
 // bare QNetworkAccessManager, and curl putting or posting a file to the same peer.
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "bench_memory.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
@@ -135,10 +139,36 @@ inline std::optional<FileManagerFile> uploadInto(IFileManagerRepository& reposit
                                                     true));
 }
 
+// Sends the file at `path` as the body of one PUT of `request` on `network`, read as it goes
+// (as the program streams its uploads), and answers the answer's status (0: none).
+inline int putFile(QNetworkAccessManager& network, QNetworkRequest request, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    request.setHeader(QNetworkRequest::ContentLengthHeader, file.size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    QNetworkReply* reply = network.put(request, &file);
+    // An event loop that wakes as the reply moves, as the program's does (a loop that polls
+    // with pauses would hold each piece of the body for a pause).
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished()) loop.exec();
+    reply->readAll();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    delete reply;
+    return status;
+}
+
+// A floor besides curl's: the same file sent another way, named by its counter.
+struct UploadFloor {
+    const char* counter;
+    std::function<void(const QString& path, qint64 size)> send;
+};
+
 // Times `upload` of a file of `state.range(0)` MiB and its peak memory growth, and prints the
-// ratio to `floor`, the same file sent by curl.
+// ratio to `floor`, the same file sent by curl, and to each of `others`.
 template <class Upload, class Floor>
-void timeUploads(benchmark::State& state, Upload&& upload, Floor&& floor) {
+void timeUploads(benchmark::State& state, Upload&& upload, Floor&& floor,
+                 const std::vector<UploadFloor>& others = {}) {
     const qint64 size = state.range(0) * 1024 * 1024;
     QTemporaryDir dir;
     const QString path = writeFileOf(dir.filePath(QStringLiteral("upload.bin")), size);
@@ -154,6 +184,9 @@ void timeUploads(benchmark::State& state, Upload&& upload, Floor&& floor) {
     }
     const int runs = size > 256 * 1024 * 1024 ? 1 : 3;
     times.reportRatio(state, "ratio_to_curl", medianSeconds(runs, [&] { floor(path, size); }));
+    for (const UploadFloor& other : others)
+        times.reportRatio(state, other.counter,
+                          medianSeconds(runs, [&] { other.send(path, size); }));
     state.counters["peak_growth_MiB"] = peak.mebibytes();
     state.SetBytesProcessed(int64_t(state.iterations()) * size);
 }
