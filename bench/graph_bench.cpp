@@ -26,6 +26,7 @@
 #include "utils/my_http_overrides.h"
 
 using namespace corvanta;
+using corvanta::bench::awaitReply;
 using corvanta::bench::IterationTimes;
 using corvanta::bench::medianSeconds;
 using corvanta::bench::PeakGrowth;
@@ -80,7 +81,7 @@ double bareListingSeconds(const QUrl& first, int runs) {
             QNetworkRequest request(url);
             request.setRawHeader("Authorization", "Bearer " + kToken);
             QNetworkReply* reply = network->get(request);
-            test::waitUntil([reply] { return reply->isFinished(); }, 60000);
+            awaitReply(reply);
             const QByteArray body = reply->readAll();
             reply->deleteLater();
             ++pages;

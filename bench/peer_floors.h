@@ -62,12 +62,20 @@ struct PeerFixture {
     }
 };
 
+// Runs an event loop until `reply` finishes. The loop wakes as the reply moves, as the
+// program's does; a loop that polls with pauses would add a pause to every request of a floor.
+inline void awaitReply(QNetworkReply* reply) {
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished()) loop.exec();
+}
+
 // Sends one request on `network` (a GET without `body`, else a POST of it) and answers the
 // whole body.
 inline QByteArray fetchBody(QNetworkAccessManager& network, const QNetworkRequest& request,
                             const QByteArray* body = nullptr) {
     QNetworkReply* reply = body ? network.post(request, *body) : network.get(request);
-    test::waitUntil([reply] { return reply->isFinished(); }, 60000);
+    awaitReply(reply);
     const QByteArray answer = reply->readAll();
     reply->deleteLater();
     return answer;
@@ -147,11 +155,7 @@ inline int putFile(QNetworkAccessManager& network, QNetworkRequest request, cons
     request.setHeader(QNetworkRequest::ContentLengthHeader, file.size());
     request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
     QNetworkReply* reply = network.put(request, &file);
-    // An event loop that wakes as the reply moves, as the program's does (a loop that polls
-    // with pauses would hold each piece of the body for a pause).
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished()) loop.exec();
+    awaitReply(reply);
     reply->readAll();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     delete reply;
