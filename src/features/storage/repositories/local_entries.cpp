@@ -468,7 +468,8 @@ std::optional<EntryStatus> copyAsNewEntry(const QString& source, const LibraryFo
     // Both as the checks by path take them: absolute, a separator at the end not counting.
     const QString sourcePath = withoutTrailingSeparators(source);
     const QString folderPath = withoutTrailingSeparators(folder);
-    if (!fsPath(sourcePath).is_absolute() || !fsPath(folderPath).is_absolute()) return std::nullopt;
+    // Absolute on this system: a leading separator, read without building a path per file.
+    if (!sourcePath.startsWith(u'/') || !folderPath.startsWith(u'/')) return std::nullopt;
     // Not blocking on a pipe's name: only a plain file is copied this way.
     constexpr int kReading = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
     ClosingFd in;
