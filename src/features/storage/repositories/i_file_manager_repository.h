@@ -102,6 +102,10 @@ public:
     // A stored file keeps exactly the bytes sent, so its size confirms a transfer. False for a
     // service that may write into what it stores.
     virtual bool storesBytesUnchanged() const { return true; }
+    // Lets the repository keep what it opens for the items of one folder (a local folder's
+    // open handle, checked once) for the calls that follow, until the answer is dropped: a
+    // paste holds it over the files of one folder. None where a kind keeps nothing.
+    virtual std::shared_ptr<void> holdFolders() { return nullptr; }
 
     // Listing and navigation.
     virtual QCoro::Task<FileManagerDirectory> getRoot(std::optional<QString> filter = {});

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -26,7 +27,6 @@
 
 #include <cstdint>
 
-#include <cerrno>
 #include <cstring>
 #endif
 
@@ -316,6 +316,16 @@ std::error_code errnoCode() {
     return std::error_code(errno, std::generic_category());
 }
 
+// An absolute path split at its last separator into its folder and a plain name; false for
+// anything else. Only '/' separates here: a backslash belongs to the name.
+bool splitAtLastSlash(const QString& path, QString& folder, QString& name) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0 || !path.startsWith(u'/')) return false;
+    name = path.mid(slash + 1);
+    folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
+    return isPlainName(name);
+}
+
 // Copies the rest of `in` into `out` (`size` bytes as the source's status had it): the kernel
 // copies or shares the bytes where the file systems allow it, read and write do the rest and
 // whatever lies past `size`.
@@ -452,24 +462,45 @@ bool copyEntryInto(const QString& from, const QString& to, bool sameIsDone) {
 
 std::optional<EntryStatus> copyAsNewEntry(const QString& source, const LibraryFolder* sourceLibrary,
                                           const QString& folder, const LibraryFolder& folderLibrary,
-                                          const QString& name) {
+                                          const QString& name, OpenFolders* openFolders) {
 #ifdef Q_OS_LINUX
     if (!isPlainName(name)) return std::nullopt;
     // Both as the checks by path take them: absolute, a separator at the end not counting.
     const QString sourcePath = withoutTrailingSeparators(source);
     const QString folderPath = withoutTrailingSeparators(folder);
-    if (!fsPath(sourcePath).is_absolute() || !fsPath(folderPath).is_absolute()) return std::nullopt;
+    // Absolute on this system: a leading separator, read without building a path per file.
+    if (!sourcePath.startsWith(u'/') || !folderPath.startsWith(u'/')) return std::nullopt;
     // Not blocking on a pipe's name: only a plain file is copied this way.
-    ClosingFd in{
-        ::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    constexpr int kReading = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    ClosingFd in;
+    if (openFolders) {
+        // The folder was checked when opened; the name is not followed, so the file is an
+        // entry of that folder. A link there goes the way by path, which checks where it ends.
+        QString sourceFolderPath, sourceName;
+        const int sourceFolder = splitAtLastSlash(sourcePath, sourceFolderPath, sourceName)
+                                     ? openFolders->folder(sourceFolderPath, sourceLibrary)
+                                     : -1;
+        if (sourceFolder >= 0)
+            in.fd = ::openat(sourceFolder, QFile::encodeName(sourceName).constData(),
+                             kReading | O_NOFOLLOW);
+    }
+    const bool checked = in.fd >= 0;
+    if (!checked) in.fd = ::open(QFile::encodeName(sourcePath).constData(), kReading);
     struct stat sourceStatus;
     if (in.fd < 0 || ::fstat(in.fd, &sourceStatus) != 0 || !S_ISREG(sourceStatus.st_mode))
         return std::nullopt;
-    if (sourceLibrary && !sourceLibrary->holdsOpenEntry(in.fd)) return std::nullopt;
-    ClosingFd into{
-        ::open(QFile::encodeName(folderPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
-    if (into.fd < 0 || !folderLibrary.holdsOpenEntry(into.fd)) return std::nullopt;
-    ClosingFd unnamed{::openat(into.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR)};
+    if (!checked && sourceLibrary && !sourceLibrary->holdsOpenEntry(in.fd)) return std::nullopt;
+    ClosingFd opened;
+    int into = -1;
+    if (openFolders) {
+        into = openFolders->folder(folderPath, &folderLibrary);
+    } else {
+        opened.fd =
+            ::open(QFile::encodeName(folderPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (opened.fd >= 0 && folderLibrary.holdsOpenEntry(opened.fd)) into = opened.fd;
+    }
+    if (into < 0) return std::nullopt;
+    ClosingFd unnamed{::openat(into, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR)};
     if (unnamed.fd < 0) return std::nullopt;
     const QString target = join(folder, name);
     if (!copyFileBytes(in.fd, unnamed.fd, sourceStatus.st_size) ||
@@ -478,7 +509,7 @@ std::optional<EntryStatus> copyAsNewEntry(const QString& source, const LibraryFo
     char link[32];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", unnamed.fd);
     const QByteArray entryName = QFile::encodeName(name);
-    if (::linkat(AT_FDCWD, link, into.fd, entryName.constData(), AT_SYMLINK_FOLLOW) != 0) {
+    if (::linkat(AT_FDCWD, link, into, entryName.constData(), AT_SYMLINK_FOLLOW) != 0) {
         // A taken name goes the way that replaces it; anything else is this copy's failure.
         if (errno == EEXIST) return std::nullopt;
         fail(QStringLiteral("Cannot copy to"), target, errnoCode());
@@ -487,7 +518,7 @@ std::optional<EntryStatus> copyAsNewEntry(const QString& source, const LibraryFo
     const bool known = ::fstat(unnamed.fd, &stored) == 0;
     if (::close(std::exchange(unnamed.fd, -1)) != 0 || !known) {
         const std::error_code ec = errnoCode();
-        ::unlinkat(into.fd, entryName.constData(), 0);
+        ::unlinkat(into, entryName.constData(), 0);
         fail(QStringLiteral("Cannot copy to"), target, ec);
     }
     return fromStat(stored);
@@ -497,7 +528,78 @@ std::optional<EntryStatus> copyAsNewEntry(const QString& source, const LibraryFo
     Q_UNUSED(folder);
     Q_UNUSED(folderLibrary);
     Q_UNUSED(name);
+    Q_UNUSED(openFolders);
     return std::nullopt;
+#endif
+}
+
+OpenFolders::~OpenFolders() {
+#ifdef Q_OS_UNIX
+    for (const Open& o : open_) ::close(o.fd);
+#endif
+}
+
+int OpenFolders::folder(const QString& path, const LibraryFolder* library) {
+#ifdef Q_OS_LINUX
+    const QString root = library ? library->root() : QString();
+    for (const Open& o : open_)
+        if (o.path == path && o.root == root) return o.fd;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (library && !library->holdsOpenEntry(fd)) {
+        ::close(fd);
+        return -1;
+    }
+    // A paste holds the folders of one level at a time: a few suffice, the oldest goes first.
+    constexpr std::size_t kKept = 8;
+    if (open_.size() == kKept) {
+        ::close(open_.front().fd);
+        open_.erase(open_.begin());
+    }
+    open_.push_back({path, root, fd});
+    return fd;
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(library);
+    return -1;
+#endif
+}
+
+int OpenFolders::statusIn(const QString& path, const LibraryFolder& library, bool followLink,
+                          void* status) {
+#ifdef Q_OS_LINUX
+    QString parent, name;
+    if (!splitAtLastSlash(path, parent, name)) return EINVAL;
+    const int fd = folder(parent, &library);
+    if (fd < 0) return EINVAL;
+    if (::fstatat(fd, QFile::encodeName(name).constData(), static_cast<struct stat*>(status),
+                  followLink ? 0 : AT_SYMLINK_NOFOLLOW) == 0)
+        return 0;
+    return errno;
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(library);
+    Q_UNUSED(followLink);
+    Q_UNUSED(status);
+    return EINVAL;
+#endif
+}
+
+bool OpenFolders::namesNothing(const QString& path, const LibraryFolder& library) {
+#ifdef Q_OS_UNIX
+    struct stat info;
+    return statusIn(path, library, true, &info) == ENOENT;
+#else
+    return false;
+#endif
+}
+
+bool OpenFolders::holdsFile(const QString& path, const LibraryFolder& library) {
+#ifdef Q_OS_UNIX
+    struct stat info;
+    return statusIn(path, library, false, &info) == 0 && S_ISREG(info.st_mode);
+#else
+    return false;
 #endif
 }
 

@@ -109,6 +109,7 @@ public:
     // separator included). The library folder itself is refused, and so is an id whose last
     // part is "." or "..", which names a folder by another name than its own.
     QString entry(const QString& id) const;
+    const QString& root() const { return root_; }
     // The file or folder with every link followed, for reading a file or writing into a
     // folder; the library folder itself is accepted.
     QString resolved(const QString& id) const;
@@ -123,6 +124,42 @@ private:
     QString root_;
 };
 
+// Folders opened once as bare references and reused for the files in them, as a paste of many
+// files of one folder does: each is checked, where a library is given, to lie inside it when it
+// is opened, and the files are then reached by their plain names from the open folder, so that
+// neither the folder's path is walked nor its check repeated per file. Kept only while a
+// caller holds it (a paste, over the files of one folder); closes what it opened.
+class OpenFolders {
+public:
+    OpenFolders() = default;
+    ~OpenFolders();
+    OpenFolders(const OpenFolders&) = delete;
+    OpenFolders& operator=(const OpenFolders&) = delete;
+
+    // The open folder `path` (links followed), checked against `library` when one is given;
+    // -1 where it cannot be opened or does not lie in the library. The descriptor stays this
+    // object's.
+    int folder(const QString& path, const LibraryFolder* library);
+    // Whether `path` names nothing: its folder is open here and holds no entry of its name
+    // (links followed, as `status` takes it). False where that is not known for sure.
+    bool namesNothing(const QString& path, const LibraryFolder& library);
+    // Whether `path` names a plain file, not a link, in a folder of `library` open here.
+    bool holdsFile(const QString& path, const LibraryFolder& library);
+
+private:
+    // Reads the status of `path`, an entry of a folder of `library` open here, into `status`
+    // (a struct stat); answers 0 or the error (EINVAL where the folder is not open here).
+    int statusIn(const QString& path, const LibraryFolder& library, bool followLink, void* status);
+
+    struct Open {
+        QString path;
+        // The library folder it was checked against; empty for none.
+        QString root;
+        int fd = -1;
+    };
+    std::vector<Open> open_;
+};
+
 // Copies the file `source` into the folder `folder` as `name`, a new entry, in one pass over
 // open descriptors: the source is opened once (links followed) and read through that
 // descriptor, the folder opened once and written through its descriptor, and each is checked,
@@ -131,8 +168,10 @@ private:
 // Answers the stored file's status; none where this way does not apply (the name is taken,
 // the source is no plain file, the system lacks unnamed files, a check fails): the caller then
 // goes the way of `resolved`, `copyReplacing` and the status, which tell the error apart.
+// With `openFolders` the source's folder and `folder` are taken from there: the source is
+// then opened by its plain name without following a link, a link going the way by path.
 std::optional<EntryStatus> copyAsNewEntry(const QString& source, const LibraryFolder* sourceLibrary,
                                           const QString& folder, const LibraryFolder& folderLibrary,
-                                          const QString& name);
+                                          const QString& name, OpenFolders* openFolders = nullptr);
 
 }  // namespace corvanta::local

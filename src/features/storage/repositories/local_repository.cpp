@@ -84,6 +84,15 @@ LocalRepository::LocalRepository(DocumentLibraryInfo info, TenantInfo connection
     : IFileManagerRepository(std::move(info), std::move(services)),
       connection_(std::move(connection)) {}
 
+std::shared_ptr<void> LocalRepository::holdFolders() {
+    std::shared_ptr<local::OpenFolders> held = held_.lock();
+    if (!held) {
+        held = std::make_shared<local::OpenFolders>();
+        held_ = held;
+    }
+    return held;
+}
+
 QString LocalRepository::tenantId() const {
     return connection_.tenantId;
 }
@@ -180,7 +189,10 @@ QCoro::Task<std::optional<FileManagerDirectory>> LocalRepository::getEmptyDirect
 
 QCoro::Task<std::optional<FileManagerFile>> LocalRepository::getFile(QString fileId) {
     // The status first: a name that is free (the common answer of a check before a copy) needs
-    // no resolving.
+    // no resolving; in a folder held open, not even a walk of its path.
+    if (local::OpenFolders* open = openFolders();
+        open && open->namesNothing(fileId, libraryFolder(*this)))
+        co_return std::nullopt;
     const auto s = local::status(fileId);
     if (!s || s->isDirectory || !insideLibrary(*this, fileId)) co_return std::nullopt;
     co_return local::fileRecord(fileId, *s);
@@ -240,8 +252,12 @@ QCoro::Task<std::optional<FileManagerFile>> LocalRepository::copyFile(
     const local::LibraryFolder library = libraryFolder(into ? *into : *this);
     const QString name = local::baseName(file.id);
     const QString id = local::join(targetFolderId, name);
-    // A new name, the common case of a paste: one pass over open descriptors.
-    if (const auto stored = local::copyAsNewEntry(file.id, &from, targetFolderId, library, name))
+    // A new name, the common case of a paste: one pass over open descriptors, the folders'
+    // own taken from those held open for the paste.
+    local::OpenFolders* open = openFolders();
+    if (!open && into) open = into->openFolders();
+    if (const auto stored =
+            local::copyAsNewEntry(file.id, &from, targetFolderId, library, name, open))
         co_return local::fileRecord(id, *stored);
     const QString source = from.resolved(file.id);
     const QString folder = library.resolved(targetFolderId);
@@ -312,8 +328,8 @@ QCoro::Task<std::optional<FileManagerFile>> LocalRepository::uploadLocalFile(
         const local::LibraryFolder library = libraryFolder(*this);
         const QString id = local::join(directory->id, target);
         // A new name, the common case: one pass over open descriptors.
-        if (const auto stored =
-                local::copyAsNewEntry(localPath, nullptr, directory->id, library, target)) {
+        if (const auto stored = local::copyAsNewEntry(localPath, nullptr, directory->id, library,
+                                                      target, openFolders())) {
             progress(100, std::nullopt);
             co_return local::fileRecord(id, *stored);
         }
@@ -340,6 +356,10 @@ QCoro::Task<std::optional<FileManagerFile>> LocalRepository::autoUploadLocalFile
 }
 
 std::optional<QString> LocalRepository::localPathOf(const FileManagerFile& file) const {
+    // A plain file of a library folder held open is the library's without resolving its path.
+    if (local::OpenFolders* open = openFolders();
+        open && open->holdsFile(file.id, libraryFolder(*this)))
+        return file.id;
     if (!insideLibrary(*this, file.id)) return std::nullopt;
     return file.id;
 }

@@ -5,9 +5,13 @@
 #include "features/storage/repositories/i_file_manager_repository.h"
 
 namespace corvanta {
+namespace local {
+class OpenFolders;
+}
 
 // The repository of a folder of this machine (connection key "local"). Item ids are absolute
-// paths; every call goes straight to the file system and nothing is cached.
+// paths; every call goes straight to the file system and nothing is cached, except the open
+// folders a caller asks it to hold (`holdFolders`) while it holds them.
 class LocalRepository : public IFileManagerRepository {
 public:
     // Whether the entry at the path is hidden (true for an unreadable one too).
@@ -27,6 +31,7 @@ public:
     QString tenantId() const override;
     QString driveId() const override;
     bool searchPathIncludesItem() const override { return true; }
+    std::shared_ptr<void> holdFolders() override;
 
     QCoro::Task<FileManagerDirectory> getRoot(std::optional<QString> filter = {}) override;
     QCoro::Task<FileManagerDirectory> getDirectory(
@@ -92,7 +97,11 @@ protected:
     static void keepMatching(FileManagerDirectory& folder, const std::optional<QString>& filter);
 
 private:
+    // The folders held open for a caller; null while none holds them.
+    local::OpenFolders* openFolders() const { return held_.lock().get(); }
+
     TenantInfo connection_;
+    std::weak_ptr<local::OpenFolders> held_;
 };
 
 // Whether `repository` stores an upload by copying the local file at once, as the folder of a

@@ -692,3 +692,76 @@ TEST_F(LocalRepositoryTest, ALibraryNamedThroughALinkKeepsItsBounds) {
     EXPECT_THROW(runTask(through.copyFile(nullptr, *notes, tmp.path(), "")), ActionException);
     EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/notes.txt"));
 }
+
+#ifdef Q_OS_UNIX
+namespace {
+
+int openDescriptors() {
+    return int(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+}
+
+}  // namespace
+
+// While a paste holds the folders open, files are reached by their names from the open
+// folders: every answer and every bound stays that of the way by path, and the folders close
+// when the hold ends.
+TEST_F(LocalRepositoryTest, FoldersHeldOpenKeepTheAnswersAndTheBounds) {
+    const QString outside = tmp.path() + "/Außen";
+    writeFile(outside + "/fremd.txt", "foreign");
+    QFile::link(outside + "/fremd.txt", root + "/fremd-link.txt");
+    QFile::link(outside, root + "/zum Außen");
+    // A backslash belongs to the name: "a\b" is one entry of the library folder.
+    writeFile(root + "/a/b", "the wrong file");
+    writeFile(root + "/a\\b", "the right file");
+    const int descriptorsBefore = openDescriptors();
+    auto hold = repo->holdFolders();
+    ASSERT_TRUE(hold);
+
+    const FileManagerFile notes = *runTask(repo->getFile(root + "/notes.txt"));
+    FileManagerFile link = notes;
+    link.id = root + "/fremd-link.txt";
+    link.name = "fremd-link.txt";
+    EXPECT_FALSE(runTask(repo->getFile(root + "/Reports/frei.txt")));
+    EXPECT_FALSE(runTask(repo->getFile(root + "/fremd-link.txt")));
+    EXPECT_FALSE(runTask(repo->checkIfFileWithNameExists(root + "/zum Außen", "fremd.txt")));
+    EXPECT_TRUE(runTask(repo->checkIfFileWithNameExists(root, "notes.txt")));
+    EXPECT_EQ(repo->localPathOf(notes), notes.id);
+    EXPECT_EQ(repo->localPathOf(link), std::nullopt);
+
+    const auto before = treeOf(tmp.path());
+    LocalRepository& r = *repo;
+    EXPECT_THROW(runTask(r.copyFile(&r, link, root + "/Reports", "")), ActionException);
+    EXPECT_THROW(runTask(r.copyFile(&r, notes, root + "/zum Außen", "")), ActionException);
+    EXPECT_THROW(runTask(r.copyFile(&r, notes, outside, "")), ActionException);
+    std::optional<ActionException> reported;
+    FileManagerDirectory linked = folder("Reports");
+    linked.id = root + "/zum Außen";
+    EXPECT_FALSE(runTask(r.uploadLocalFile(
+        "up.txt", notes.id, linked, {}, [&](double, bool, const auto& e) { reported = e; }, nullptr,
+        {}, nullptr, std::nullopt, false)));
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(treeOf(tmp.path()), before);
+
+    FileManagerFile backslash = notes;
+    backslash.id = root + "/a\\b";
+    backslash.name = "a\\b";
+    const auto copied = runTask(r.copyFile(&r, backslash, root + "/Reports", ""));
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(readFile(copied->id), "the right file");
+
+    // The held folder swapped for a link that leads outside: nothing lands there.
+    ASSERT_TRUE(runTask(r.copyFile(&r, notes, root + "/Reports", "")));
+    ASSERT_TRUE(QDir(root).rename("Reports", "Reports alt"));
+    ASSERT_TRUE(QFile::link(outside, root + "/Reports"));
+    const auto outsideBefore = treeOf(outside);
+    const FileManagerFile report = *runTask(r.getFile(root + "/report.pdf"));
+    try {
+        runTask(r.copyFile(&r, report, root + "/Reports", ""));
+    } catch (const ActionException&) {
+    }
+    EXPECT_EQ(treeOf(outside), outsideBefore);
+
+    hold.reset();
+    EXPECT_EQ(openDescriptors(), descriptorsBefore);
+}
+#endif

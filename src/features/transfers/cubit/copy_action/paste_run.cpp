@@ -217,6 +217,10 @@ QCoro::Task<void> PasteRun::breathe() {
 QCoro::Task<bool> PasteRun::copyFilesOnTenant(std::vector<FileManagerFile> files,
                                               FileManagerDirectory targetFolder,
                                               QString targetLibraryId) {
+    // The folders of these files stay open on both sides while they go, instead of being
+    // found again per file.
+    const std::shared_ptr<void> sourceFolders = source_->holdFolders();
+    const std::shared_ptr<void> targetFolders = target_->holdFolders();
     bool confirmed = true;
     for (auto& file : files) {
         co_await breathe();
@@ -368,6 +372,10 @@ QCoro::Task<void> PasteRun::across() {
 
 QCoro::Task<bool> PasteRun::transferFiles(std::vector<FileManagerFile> files,
                                           FileManagerDirectory targetFolder) {
+    // The folders of these files stay open on both sides while they go, instead of being
+    // found again per file.
+    const std::shared_ptr<void> sourceFolders = source_->holdFolders();
+    const std::shared_ptr<void> targetFolders = target_->holdFolders();
     bool confirmed = true;
     for (auto& file : files) {
         co_await breathe();
