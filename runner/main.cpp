@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
                              protocolHandler.dispatch(received);
                              window->bringToFront();
                          });
-        instance.listen();
+        instance.listenAfterFirstFrame(window.get());
     }
 
     const int result = app.exec();

@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QEvent>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QTimer>
+#include <QWindow>
 #include <cstring>
 #include <thread>
 
@@ -116,6 +119,36 @@ bool SingleInstance::listen() {
     return server_.listen(socketPath());
 }
 
+void SingleInstance::listenAfterFirstFrame(QWidget* window, std::chrono::milliseconds latest) {
+    window_ = window;
+    if (window) window->installEventFilter(this);
+    QTimer::singleShot(latest, this, [this] { listenOnce(); });
+}
+
+bool SingleInstance::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::Show) {
+        // The native window exists once the widget is shown; its first exposure draws the frame.
+        window_->removeEventFilter(this);
+        if (QWindow* native = window_->windowHandle()) native->installEventFilter(this);
+    } else if (event->type() == QEvent::Expose && watched->isWindowType() &&
+               static_cast<QWindow*>(watched)->isExposed()) {
+        watched->removeEventFilter(this);
+        // Queued: the exposure paints the frame before control comes back to the loop.
+        QMetaObject::invokeMethod(this, &SingleInstance::listenOnce, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void SingleInstance::listenOnce() {
+    if (listenAsked_) return;
+    listenAsked_ = true;
+    if (window_) {
+        window_->removeEventFilter(this);
+        if (QWindow* native = window_->windowHandle()) native->removeEventFilter(this);
+    }
+    listen();
+}
+
 void SingleInstance::onConnection() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
         QPointer<QLocalSocket> guard(socket);
@@ -124,7 +157,8 @@ void SingleInstance::onConnection() {
             if (!guard) return;
             QByteArray buffer = guard->peek(guard->bytesAvailable());
             if (buffer.size() < 4) return;
-            const uint32_t size = handOverBodySize(reinterpret_cast<const uint8_t*>(buffer.constData()));
+            const uint32_t size =
+                handOverBodySize(reinterpret_cast<const uint8_t*>(buffer.constData()));
             if (size > kMaxHandOverBody) {
                 guard->abort();
                 return;

@@ -2,7 +2,9 @@
 
 #include <QLocalServer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -28,6 +30,12 @@ public:
     Role claim(const std::vector<std::string>& arguments,
                std::chrono::milliseconds patience = std::chrono::seconds(5));
     bool listen();
+    // Listens once `window` has drawn its first frame, or after `latest` when it never shows:
+    // the lock is held from claim() on, so a start in between waits for the listener instead of
+    // taking over, and the first frame does not wait for the socket.
+    void listenAfterFirstFrame(QWidget* window,
+                               std::chrono::milliseconds latest = std::chrono::seconds(1));
+    bool isListening() const { return server_.isListening(); }
 
     QString lockPath() const;
     QString socketPath() const;
@@ -35,14 +43,20 @@ public:
 Q_SIGNALS:
     void commandLineReceived(const std::vector<std::string>& arguments);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     bool tryLock();
     bool handOver(const std::vector<std::string>& arguments, int timeoutMs);
     void onConnection();
+    void listenOnce();
 
     QString folder_;
     int lockFd_ = -1;
     QLocalServer server_;
+    QPointer<QWidget> window_;
+    bool listenAsked_ = false;
 };
 
 }  // namespace corvanta::runner

@@ -5,6 +5,8 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
 
 #include "support/test_support.h"
 
@@ -94,4 +96,46 @@ TEST(SingleInstance, MalformedHandOverIsDroppedAndTheListenerGoesOn) {
     later.waitForFinished();
     EXPECT_EQ(later.exitCode(), 1);
     EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"corvanta://sp/?a/?b/?c/?d"}}));
+}
+
+// The listener comes after the window's first frame: a start in between is held until then and
+// hands over instead of taking over; a window that never shows gets the listener all the same.
+TEST(SingleInstance, ListensAfterTheFirstFrameAndAStartInBetweenHandsOverThen) {
+    QTemporaryDir dir;
+    corvanta::runner::SingleInstance instance(dir.path());
+    ASSERT_EQ(instance.claim({}, std::chrono::milliseconds(100)),
+              corvanta::runner::SingleInstance::Role::Primary);
+    std::vector<std::vector<std::string>> received;
+    QObject::connect(&instance, &corvanta::runner::SingleInstance::commandLineReceived,
+                     [&](const std::vector<std::string>& a) { received.push_back(a); });
+    QWidget window;
+    window.resize(200, 100);
+    instance.listenAfterFirstFrame(&window, std::chrono::seconds(30));
+
+    QProcess later;
+    later.setProcessEnvironment(environmentFor(dir.path()));
+    later.start(buildPath("tests/single_instance_probe"), {"corvanta://later"});
+    ASSERT_TRUE(later.waitForStarted());
+    // Not shown yet: nobody listens, and the later start keeps waiting for the lock's holder.
+    QTest::qWait(300);
+    EXPECT_FALSE(instance.isListening());
+    EXPECT_EQ(later.state(), QProcess::Running);
+
+    window.show();
+    ASSERT_TRUE(corvanta::test::waitUntil([&] { return instance.isListening(); }, 5000));
+    ASSERT_TRUE(corvanta::test::waitUntil([&] { return !received.empty(); }, 10000));
+    ASSERT_TRUE(later.waitForFinished(10000));
+    EXPECT_EQ(later.exitCode(), 1) << "handed over, not started as a second instance";
+    EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"corvanta://later"}}));
+
+    QTemporaryDir hiddenDir;
+    corvanta::runner::SingleInstance hiddenInstance(hiddenDir.path());
+    ASSERT_EQ(hiddenInstance.claim({}, std::chrono::milliseconds(100)),
+              corvanta::runner::SingleInstance::Role::Primary);
+    QWidget hidden;
+    hiddenInstance.listenAfterFirstFrame(&hidden, std::chrono::milliseconds(200));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(hiddenInstance.isListening());
+    EXPECT_TRUE(corvanta::test::waitUntil([&] { return hiddenInstance.isListening(); }, 5000))
+        << "a window that never shows still gets its listener";
 }

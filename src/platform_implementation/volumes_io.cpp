@@ -27,12 +27,18 @@ Volumes& Volumes::instance() {
 }
 
 VolumesDefault::VolumesDefault() {
+    // One enumeration, grouped by device in the order the devices first appear: every
+    // enumeration reads the mount table and asks each file system for its state.
     QStringList devices;
     for (const QStorageInfo& storage : storageVolumes()) {
         const QString device = QString::fromUtf8(storage.device());
-        if (devices.contains(device)) continue;
+        const qsizetype at = devices.indexOf(device);
+        if (at >= 0) {
+            volumes_[std::size_t(at)].mountPaths.push_back(storage.rootPath());
+            continue;
+        }
         devices.push_back(device);
-        volumes_.push_back(Volume{getVolumePaths(device)});
+        volumes_.push_back(Volume{{storage.rootPath()}});
     }
 }
 

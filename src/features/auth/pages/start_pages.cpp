@@ -280,20 +280,19 @@ AuthOverlay::AuthOverlay(QWidget* child, AuthOverlayServices services, QWidget* 
     : QWidget(parent), child_(child), services_(std::move(services)) {
     setObjectName(QStringLiteral("authOverlay"));
     child_->setParent(this);
-    layer_ = new NetworkErrorLayer(this);
-    layer_->hide();
+    // The notice is made when it is first needed: most starts never show it.
     if (services_.auth) connect(services_.auth, &CubitBase::changed, this, [this] { onChange(); });
     onChange();
 }
 
 bool AuthOverlay::covering() const {
-    return layer_->isVisibleTo(this);
+    return layer_ && layer_->isVisibleTo(this);
 }
 
 void AuthOverlay::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (child_) child_->setGeometry(rect());
-    layer_->setGeometry(rect());
+    if (layer_) layer_->setGeometry(rect());
 }
 
 void AuthOverlay::onChange() {
@@ -302,7 +301,8 @@ void AuthOverlay::onChange() {
     lastError_ = error;
     // Pointer and keys go nowhere below the notice.
     if (child_) child_->setEnabled(!error);
-    layer_->setVisible(error);
+    if (error && !layer_) layer_ = new NetworkErrorLayer(this);
+    if (layer_) layer_->setVisible(error);
     if (error) {
         layer_->setGeometry(rect());
         layer_->raise();

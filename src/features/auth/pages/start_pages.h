@@ -124,6 +124,7 @@ public:
     AuthOverlay(QWidget* child, AuthOverlayServices services, QWidget* parent = nullptr);
     bool covering() const;
     bool retrying() const { return running_; }
+    // The notice; made with the first network error, none before.
     QWidget* layer() const { return layer_; }
 
 protected:
