@@ -15,7 +15,9 @@
 #include "utils/logger.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <system_error>
 
 namespace corvanta {
 namespace {
@@ -54,8 +56,22 @@ bool exec(sqlite3* db, const char* sql) {
 // Thrown by writeTree on a text that is not UTF-8.
 struct NotUtf8Text {};
 
+// Plain ASCII, checked eight bytes at a time: nearly every name and id of a state is, and
+// needs no further check.
+bool plainAscii(std::string_view text) {
+    std::uint64_t bits = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        bits |= word;
+    }
+    for (; i < text.size(); ++i) bits |= static_cast<unsigned char>(text[i]);
+    return (bits & 0x8080808080808080ULL) == 0;
+}
+
 std::string_view utf8OrThrow(const std::string& text) {
-    if (!QByteArrayView(text).isValidUtf8()) throw NotUtf8Text{};
+    if (!plainAscii(text) && !QByteArrayView(text).isValidUtf8()) throw NotUtf8Text{};
     return text;
 }
 
@@ -536,6 +552,27 @@ std::shared_ptr<const std::string> CorvantaHydratedStorage::textOf(const std::st
     return std::make_shared<const std::string>(std::move(text));
 }
 
+std::jthread CorvantaHydratedStorage::releaseReplaced(const std::string& key) {
+    const auto it = memory_.find(key);
+    // Only a value whose text its file holds: a write that fails half-way leaves that file as
+    // it is, and reads take the value from there again. One not on the disk yet stays.
+    if (it == memory_.end() || it->second.size < kFileValueSize || !inFile_.contains(key) ||
+        unsaved_.contains(key))
+        return {};
+    Value& old = it->second;
+    // What a holder shares is not freed by the store anyway.
+    if (old.tree.use_count() != 1 && old.text.use_count() != 1) return {};
+    try {
+        return std::jthread([tree = std::move(old.tree), text = std::move(old.text)]() mutable {
+            tree.reset();
+            text.reset();
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: released here, as the write would.
+        return {};
+    }
+}
+
 std::size_t CorvantaHydratedStorage::storedSize(const std::string& key) const {
     auto it = memory_.find(key);
     return it == memory_.end() ? 0 : it->second.size;
@@ -578,6 +615,7 @@ bool CorvantaHydratedStorage::store(const std::string& key, Value value) {
     changed_ = true;
     changedThrottle();
     std::lock_guard guard(storeLock());
+    const std::jthread releasing = releaseReplaced(key);
     value.size = value.text->size();
     const bool stored = storeRow(key, *value.text);
     keep(key, std::move(value), stored);
@@ -624,6 +662,7 @@ bool CorvantaHydratedStorage::storeProduced(const std::string& key,
     changed_ = true;
     changedThrottle();
     std::lock_guard guard(storeLock());
+    const std::jthread releasing = releaseReplaced(key);
     const bool stored = storeWritten(key, produce, value);
     if (!stored && !value.text) {
         // Refused half-way: the text is made again and kept for the retry.

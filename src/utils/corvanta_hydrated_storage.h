@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -158,6 +159,11 @@ private:
     void dropValueFile(const std::string& key);
     // Files of the values folder that no row names: left by a crash half-way through a write.
     void removeStrayValueFiles();
+    // Lets go of the large value a write of `key` replaces on a thread of its own, joined when
+    // the answer goes, while the new value is written: freeing a tree of many thousand nodes
+    // takes as long as writing its text. Reads meanwhile take the value from its file. Not
+    // started (an empty thread) for a small value, one not on the disk, or one a holder shares.
+    std::jthread releaseReplaced(const std::string& key);
     // The length of the key's stored text, the likely length of its next one; 0 without one.
     std::size_t storedSize(const std::string& key) const;
     void markUnsaved(const std::string& key);
