@@ -303,6 +303,16 @@ std::function<void(JsonTextWriter&)> listWriter(const json& list) {
     };
 }
 
+// A store of its own in `folder` on `clock` that waits only briefly for another connection's
+// write lock, so that a refused change is seen quickly.
+std::shared_ptr<CorvantaHydratedStorage> storeNotWaitingLong(const QTemporaryDir& folder,
+                                                             FakeClock& clock) {
+    CorvantaHydratedStorage::forgetSingleStore();
+    auto store = CorvantaHydratedStorage::build(folder.path(), {}, &clock);
+    store->setBusyTimeout(std::chrono::milliseconds(20));
+    return store;
+}
+
 QStringList valueFiles(const QTemporaryDir& folder) {
     return QDir(folder.filePath(CorvantaHydratedStorage::kValuesFolderName))
         .entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -337,9 +347,7 @@ TEST_F(StoreTest, ChangeRefusedByTheDatabaseIsReportedKeptAndWrittenLater) {
         SCOPED_TRACE(c.name);
         FakeClock clock;
         QTemporaryDir folder;
-        CorvantaHydratedStorage::forgetSingleStore();
-        auto store = CorvantaHydratedStorage::build(folder.path(), {}, &clock);
-        store->setBusyTimeout(std::chrono::milliseconds(20));
+        auto store = storeNotWaitingLong(folder, clock);
         ASSERT_TRUE(store->write("a", json{{"n", 1}}));
         ASSERT_TRUE(store->write("b", json(2)));
         const auto onDisk = [&](const std::string& key) -> std::optional<json> {
@@ -509,9 +517,7 @@ TEST_F(StoreTest, AWriteReplacingALargeValueLeavesTheNewOneOrOnAFailureTheOldOne
         SCOPED_TRACE(c.name);
         FakeClock clock;
         QTemporaryDir folder;
-        CorvantaHydratedStorage::forgetSingleStore();
-        auto store = CorvantaHydratedStorage::build(folder.path(), {}, &clock);
-        store->setBusyTimeout(std::chrono::milliseconds(20));
+        auto store = storeNotWaitingLong(folder, clock);
         ASSERT_TRUE(store->write("k", listOf(30000, 0)));
         SecondConnection other(folder.path());
         if (c.old == Old::refused) other.lock();
