@@ -136,6 +136,7 @@ private:
 
     CorvantaHydratedStorage(QString folder, Clock* clock);
     bool open();
+    void finalizeStatements();
     void load();
     void migrateLegacyFile(const QString& folder, bool requireOwnFile);
     bool store(const std::string& key, Value value);
@@ -177,6 +178,13 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* delete_ = nullptr;
+    // The steps of a write to a value file, prepared once rather than parsed again on every
+    // write (parsing allocates a large state, which also makes the allocator gather up the
+    // nodes of a value being let go beside the write, on the writing thread).
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
+    sqlite3_stmt* rollback_ = nullptr;
+    sqlite3_stmt* fileOf_ = nullptr;
     // The values folder, open for syncing its entries; -1 without one.
     int valuesFolder_ = -1;
     // Keys whose row names a file, with the file's slot ('a' or 'b').
