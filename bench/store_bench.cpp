@@ -1,9 +1,12 @@
-// The persisted-state store against its floor: writing and reading back the state of a
-// 10,000-item listing (about 1.4 MB of JSON), and writing the same bytes to a plain file with
-// fsync. storeWriteRead prints its ratio to that floor, measured in the same run.
+// The persisted-state store against its floors: writing and reading back the state of a
+// 10,000-item listing (about 1.4 MB of JSON), against writing the same bytes to a plain file
+// with fsync, and against the least a store of handed trees does (the library's text of the
+// tree written with fsync, the tree it replaces dropped). storeWriteRead prints its ratios to
+// both, measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
+#include <thread>
 
 #include "floor_ratio.h"
 #include "utils/corvanta_hydrated_storage.h"
@@ -26,7 +29,36 @@ json listingState() {
     return json{{"files", files}, {"folders", json::array()}, {"path", "/Documents"}};
 }
 
+// The program runs threads of its own (Qt's) before it stores anything, and the allocator then
+// takes its multi-threaded paths; so does this benchmark, whatever the store does itself.
+void runAsAProgramWithThreads() {
+    static const bool started = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)started;
+}
+
+// A handed tree stored the plain way: the library's text of it written to a file with fsync,
+// the tree kept for reads and the one it replaces dropped. Seconds, the median of `runs`.
+double dumpWriteAndSyncSeconds(const json& value, int runs = 7) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("floor").toStdString();
+    std::vector<double> times;
+    auto held = std::make_unique<json>(value);
+    for (int i = 0; i < runs; ++i) {
+        auto fresh = std::make_unique<json>(value);
+        const auto start = std::chrono::steady_clock::now();
+        writeAndSync(path, fresh->dump());
+        held = std::move(fresh);
+        times.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return median(std::move(times));
+}
+
 std::shared_ptr<CorvantaHydratedStorage> openStore(const QTemporaryDir& dir) {
+    runAsAProgramWithThreads();
     CorvantaHydratedStorage::forgetSingleStore();
     return CorvantaHydratedStorage::build(dir.path());
 }
@@ -50,6 +82,7 @@ void storeWriteRead(benchmark::State& state) {
         times.stop(state);
     }
     times.reportRatio(state, "x_write_fsync", writeAndSyncSeconds(text));
+    times.reportRatio(state, "x_dump_write_fsync", dumpWriteAndSyncSeconds(value));
     state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
     state.counters["state_bytes"] = double(text.size());
 }

@@ -15,7 +15,9 @@
 #include "utils/logger.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <system_error>
 
 namespace corvanta {
 namespace {
@@ -54,8 +56,22 @@ bool exec(sqlite3* db, const char* sql) {
 // Thrown by writeTree on a text that is not UTF-8.
 struct NotUtf8Text {};
 
+// Plain ASCII, checked eight bytes at a time: nearly every name and id of a state is, and
+// needs no further check.
+bool plainAscii(std::string_view text) {
+    std::uint64_t bits = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        bits |= word;
+    }
+    for (; i < text.size(); ++i) bits |= static_cast<unsigned char>(text[i]);
+    return (bits & 0x8080808080808080ULL) == 0;
+}
+
 std::string_view utf8OrThrow(const std::string& text) {
-    if (!QByteArrayView(text).isValidUtf8()) throw NotUtf8Text{};
+    if (!plainAscii(text) && !QByteArrayView(text).isValidUtf8()) throw NotUtf8Text{};
     return text;
 }
 
@@ -180,10 +196,16 @@ CorvantaHydratedStorage::~CorvantaHydratedStorage() {
     // A last try, so that a change refused a moment ago is not lost at the end of the process.
     if (db_ && !unsaved_.empty() && !retryUnsaved())
         logger().e(QStringLiteral("Persisted state: %1 changes not stored").arg(unsaved_.size()));
-    sqlite3_finalize(upsert_);
-    sqlite3_finalize(delete_);
+    finalizeStatements();
     if (db_) sqlite3_close(db_);
     if (valuesFolder_ >= 0) ::close(valuesFolder_);
+}
+
+void CorvantaHydratedStorage::finalizeStatements() {
+    for (sqlite3_stmt** statement : {&upsert_, &delete_, &begin_, &commit_, &rollback_, &fileOf_}) {
+        sqlite3_finalize(*statement);
+        *statement = nullptr;
+    }
 }
 
 bool CorvantaHydratedStorage::open() {
@@ -218,10 +240,13 @@ bool CorvantaHydratedStorage::open() {
         sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO box(key, value, file) VALUES(?1, ?2, ?3)",
                            -1, &upsert_, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(db, "DELETE FROM box WHERE key = ?1", -1, &delete_, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin_, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "COMMIT", -1, &commit_, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "ROLLBACK", -1, &rollback_, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "SELECT file FROM box WHERE key = ?1", -1, &fileOf_, nullptr) !=
             SQLITE_OK) {
-        sqlite3_finalize(upsert_);
-        sqlite3_finalize(delete_);
-        upsert_ = delete_ = nullptr;
+        finalizeStatements();
         sqlite3_close(db);
         return false;
     }
@@ -331,21 +356,27 @@ bool upsertRow(sqlite3* db, sqlite3_stmt* upsert, const std::string& key, std::s
     return stored;
 }
 
-// The file the key's row names; empty without one.
-std::string namedFile(sqlite3* db, const std::string& key) {
-    sqlite3_stmt* select = nullptr;
-    std::string file;
-    if (sqlite3_prepare_v2(db, "SELECT file FROM box WHERE key = ?1", -1, &select, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_bind_text(select, 1, key.data(), int(key.size()), SQLITE_STATIC);
-        if (sqlite3_step(select) == SQLITE_ROW && sqlite3_column_text(select, 0)) {
-            file.assign(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)),
-                        size_t(sqlite3_column_bytes(select, 0)));
-        }
+// Runs a prepared statement that answers no rows; false, logged, when it fails.
+bool runStatement(sqlite3* db, sqlite3_stmt* statement) {
+    const bool done = sqlite3_step(statement) == SQLITE_DONE;
+    if (!done) {
+        logger().e(
+            QStringLiteral("Persisted state: %1").arg(QString::fromUtf8(sqlite3_sql(statement))),
+            QString::fromUtf8(sqlite3_errmsg(db)));
     }
-    sqlite3_finalize(select);
-    return file;
+    sqlite3_reset(statement);
+    return done;
 }
+
+// The statements of a write to a value file, prepared once by the store.
+struct FileWriteStatements {
+    sqlite3_stmt* upsert;
+    sqlite3_stmt* begin;
+    sqlite3_stmt* commit;
+    sqlite3_stmt* rollback;
+    // The file a key's row names.
+    sqlite3_stmt* fileOf;
+};
 
 // A new text of a key kept in files, written to the file the row does not name in pieces and
 // synced before the row names it, all under the database's write lock so that changes of
@@ -354,11 +385,12 @@ std::string namedFile(sqlite3* db, const std::string& key) {
 // The file is overwritten rather than made anew: the disk is spared allocating its blocks.
 class ValueFileWrite {
 public:
-    ValueFileWrite(sqlite3* db, int folder, const std::string& key)
-        : db_(db), folder_(folder), key_(key) {}
+    ValueFileWrite(sqlite3* db, const FileWriteStatements& statements, int folder,
+                   const std::string& key)
+        : db_(db), statements_(statements), folder_(folder), key_(key) {}
     ~ValueFileWrite() {
         if (fd_ >= 0) ::close(fd_);
-        if (begun_ && !sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
+        if (begun_ && !sqlite3_get_autocommit(db_)) runStatement(db_, statements_.rollback);
     }
     ValueFileWrite(const ValueFileWrite&) = delete;
     ValueFileWrite& operator=(const ValueFileWrite&) = delete;
@@ -376,7 +408,7 @@ public:
     }
     // Cuts the file to the text, syncs it (and a new file's name) and changes the row to name
     // it; true when committed.
-    bool commit(sqlite3_stmt* upsert) {
+    bool commit() {
         if (!begun_ || !ok_) return false;
         struct stat info {};
         ok_ = ::fstat(fd_, &info) == 0 && (info.st_size == size_ || ::ftruncate(fd_, size_) == 0) &&
@@ -385,7 +417,8 @@ public:
         fd_ = -1;
         ok_ = ok_ && (!made_ || ::fsync(folder_) == 0);
         if (!ok_) logFileError("write", key_);
-        return ok_ && upsertRow(db_, upsert, key_, "", &file_) && exec(db_, "COMMIT");
+        return ok_ && upsertRow(db_, statements_.upsert, key_, "", &file_) &&
+               runStatement(db_, statements_.commit);
     }
     char slot() const { return slot_; }
     std::size_t size() const { return std::size_t(size_); }
@@ -393,11 +426,11 @@ public:
 private:
     bool begin() {
         begun_ = true;
-        ok_ = exec(db_, "BEGIN IMMEDIATE");
+        ok_ = runStatement(db_, statements_.begin);
         if (!ok_) return false;
         // The row is asked rather than the store's memory: another connection may have written
         // the key since.
-        slot_ = namedFile(db_, key_) == valueFileName(key_, 'a') ? 'b' : 'a';
+        slot_ = namedFile() == valueFileName(key_, 'a') ? 'b' : 'a';
         file_ = valueFileName(key_, slot_);
         fd_ = ::openat(folder_, file_.c_str(), O_WRONLY | O_CLOEXEC);
         made_ = fd_ < 0 && errno == ENOENT;
@@ -408,7 +441,22 @@ private:
         return ok_;
     }
 
+    // The file the key's row names; empty without one.
+    std::string namedFile() {
+        sqlite3_stmt* select = statements_.fileOf;
+        std::string file;
+        sqlite3_bind_text(select, 1, key_.data(), int(key_.size()), SQLITE_STATIC);
+        if (sqlite3_step(select) == SQLITE_ROW && sqlite3_column_text(select, 0)) {
+            file.assign(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)),
+                        size_t(sqlite3_column_bytes(select, 0)));
+        }
+        sqlite3_reset(select);
+        sqlite3_clear_bindings(select);
+        return file;
+    }
+
     sqlite3* db_;
+    FileWriteStatements statements_;
     int folder_;
     const std::string& key_;
     std::string file_;
@@ -429,8 +477,8 @@ bool CorvantaHydratedStorage::storeInRow(const std::string& key, const std::stri
 }
 
 bool CorvantaHydratedStorage::storeInFile(const std::string& key, const std::string& text) {
-    ValueFileWrite file(db_, valuesFolder_, key);
-    if (!file.put(text) || !file.commit(upsert_)) return false;
+    ValueFileWrite file(db_, {upsert_, begin_, commit_, rollback_, fileOf_}, valuesFolder_, key);
+    if (!file.put(text) || !file.commit()) return false;
     inFile_[key] = file.slot();
     return true;
 }
@@ -536,6 +584,27 @@ std::shared_ptr<const std::string> CorvantaHydratedStorage::textOf(const std::st
     return std::make_shared<const std::string>(std::move(text));
 }
 
+std::jthread CorvantaHydratedStorage::releaseReplaced(const std::string& key) {
+    const auto it = memory_.find(key);
+    // Only a value whose text its file holds: a write that fails half-way leaves that file as
+    // it is, and reads take the value from there again. One not on the disk yet stays.
+    if (it == memory_.end() || it->second.size < kFileValueSize || !inFile_.contains(key) ||
+        unsaved_.contains(key))
+        return {};
+    Value& old = it->second;
+    // What a holder shares is not freed by the store anyway.
+    if (old.tree.use_count() != 1 && old.text.use_count() != 1) return {};
+    try {
+        return std::jthread([tree = std::move(old.tree), text = std::move(old.text)]() mutable {
+            tree.reset();
+            text.reset();
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: released here, as the write would.
+        return {};
+    }
+}
+
 std::size_t CorvantaHydratedStorage::storedSize(const std::string& key) const {
     auto it = memory_.find(key);
     return it == memory_.end() ? 0 : it->second.size;
@@ -578,6 +647,7 @@ bool CorvantaHydratedStorage::store(const std::string& key, Value value) {
     changed_ = true;
     changedThrottle();
     std::lock_guard guard(storeLock());
+    const std::jthread releasing = releaseReplaced(key);
     value.size = value.text->size();
     const bool stored = storeRow(key, *value.text);
     keep(key, std::move(value), stored);
@@ -603,7 +673,7 @@ bool CorvantaHydratedStorage::storeWritten(const std::string& key,
         value.text = std::make_shared<const std::string>(w.take());
         return storeRow(key, *value.text);
     }
-    ValueFileWrite file(db_, valuesFolder_, key);
+    ValueFileWrite file(db_, {upsert_, begin_, commit_, rollback_, fileOf_}, valuesFolder_, key);
     JsonTextWriter w(
         kWritePieceSize, [&file](std::string_view piece) { return file.put(piece); }, expected);
     produce(w);
@@ -612,7 +682,7 @@ bool CorvantaHydratedStorage::storeWritten(const std::string& key,
         value.text = std::make_shared<const std::string>(w.take());
         return storeRow(key, *value.text);
     }
-    const bool stored = w.flush() && file.commit(upsert_);
+    const bool stored = w.flush() && file.commit();
     value.size = file.size();
     if (stored) inFile_[key] = file.slot();
     return stored;
@@ -624,6 +694,7 @@ bool CorvantaHydratedStorage::storeProduced(const std::string& key,
     changed_ = true;
     changedThrottle();
     std::lock_guard guard(storeLock());
+    const std::jthread releasing = releaseReplaced(key);
     const bool stored = storeWritten(key, produce, value);
     if (!stored && !value.text) {
         // Refused half-way: the text is made again and kept for the retry.

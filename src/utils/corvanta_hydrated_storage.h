@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -135,6 +136,7 @@ private:
 
     CorvantaHydratedStorage(QString folder, Clock* clock);
     bool open();
+    void finalizeStatements();
     void load();
     void migrateLegacyFile(const QString& folder, bool requireOwnFile);
     bool store(const std::string& key, Value value);
@@ -158,6 +160,11 @@ private:
     void dropValueFile(const std::string& key);
     // Files of the values folder that no row names: left by a crash half-way through a write.
     void removeStrayValueFiles();
+    // Lets go of the large value a write of `key` replaces on a thread of its own, joined when
+    // the answer goes, while the new value is written: freeing a tree of many thousand nodes
+    // takes as long as writing its text. Reads meanwhile take the value from its file. Not
+    // started (an empty thread) for a small value, one not on the disk, or one a holder shares.
+    std::jthread releaseReplaced(const std::string& key);
     // The length of the key's stored text, the likely length of its next one; 0 without one.
     std::size_t storedSize(const std::string& key) const;
     void markUnsaved(const std::string& key);
@@ -171,6 +178,13 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* delete_ = nullptr;
+    // The steps of a write to a value file, prepared once rather than parsed again on every
+    // write (parsing allocates a large state, which also makes the allocator gather up the
+    // nodes of a value being let go beside the write, on the writing thread).
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
+    sqlite3_stmt* rollback_ = nullptr;
+    sqlite3_stmt* fileOf_ = nullptr;
     // The values folder, open for syncing its entries; -1 without one.
     int valuesFolder_ = -1;
     // Keys whose row names a file, with the file's slot ('a' or 'b').

@@ -303,6 +303,16 @@ std::function<void(JsonTextWriter&)> listWriter(const json& list) {
     };
 }
 
+// A store of its own in `folder` on `clock` that waits only briefly for another connection's
+// write lock, so that a refused change is seen quickly.
+std::shared_ptr<CorvantaHydratedStorage> storeNotWaitingLong(const QTemporaryDir& folder,
+                                                             FakeClock& clock) {
+    CorvantaHydratedStorage::forgetSingleStore();
+    auto store = CorvantaHydratedStorage::build(folder.path(), {}, &clock);
+    store->setBusyTimeout(std::chrono::milliseconds(20));
+    return store;
+}
+
 QStringList valueFiles(const QTemporaryDir& folder) {
     return QDir(folder.filePath(CorvantaHydratedStorage::kValuesFolderName))
         .entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -337,9 +347,7 @@ TEST_F(StoreTest, ChangeRefusedByTheDatabaseIsReportedKeptAndWrittenLater) {
         SCOPED_TRACE(c.name);
         FakeClock clock;
         QTemporaryDir folder;
-        CorvantaHydratedStorage::forgetSingleStore();
-        auto store = CorvantaHydratedStorage::build(folder.path(), {}, &clock);
-        store->setBusyTimeout(std::chrono::milliseconds(20));
+        auto store = storeNotWaitingLong(folder, clock);
         ASSERT_TRUE(store->write("a", json{{"n", 1}}));
         ASSERT_TRUE(store->write("b", json(2)));
         const auto onDisk = [&](const std::string& key) -> std::optional<json> {
@@ -461,6 +469,90 @@ TEST_F(StoreTest, ATreeWithATextThatIsNotUtf8IsRefusedAndTheOldValueStays) {
         EXPECT_EQ(open()->read("k"), listOf(items, 1)) << "after reopening";
         // The database is usable: no write was left open.
         EXPECT_TRUE(open()->write("k", json(3)));
+    }
+}
+
+// The large value a write replaces is let go while the new one is written: whatever the write
+// ends in, the key reads the new value or, when the write went wrong half-way, the old one;
+// and what a holder still holds of the old value stays as it was.
+TEST_F(StoreTest, AWriteReplacingALargeValueLeavesTheNewOneOrOnAFailureTheOldOne) {
+    const json oldValue = listOf(30000, 1), newValue = listOf(30000, 2);
+    // How the old value was written: as a tree (kept by the store), as its text, or as a tree
+    // the database refused, so that it is in memory only.
+    enum class Old { tree, text, refused };
+    struct Case {
+        const char* name;
+        Old old;
+        bool holderKeepsOld;
+        std::function<bool(CorvantaHydratedStorage&)> replace;
+        // True: the write throws; false: the database refuses it.
+        std::optional<bool> fails;
+    };
+    const auto throwsHalfWay = [&](JsonTextWriter& w) {
+        w.beginArray();
+        for (const json& item : newValue) w.value(item);
+        // Found wrong after pieces of the text reached the file.
+        throw std::runtime_error("holder failed");
+    };
+    const Case cases[] = {
+        {"tree by a tree", Old::tree, false, [&](auto& s) { return s.write("k", json(newValue)); },
+         std::nullopt},
+        {"tree by a text", Old::tree, false,
+         [&](auto& s) { return s.writeText("k", newValue.dump()); }, std::nullopt},
+        {"text by a writer", Old::text, false,
+         [&](auto& s) { return s.writeWith("k", listWriter(newValue)); }, std::nullopt},
+        {"held tree by a tree", Old::tree, true,
+         [&](auto& s) { return s.write("k", json(newValue)); }, std::nullopt},
+        {"tree by a writer that throws", Old::tree, false,
+         [&](auto& s) { return s.writeWith("k", throwsHalfWay); }, true},
+        {"text by a writer that throws", Old::text, false,
+         [&](auto& s) { return s.writeWith("k", throwsHalfWay); }, true},
+        {"tree by a tree the database refuses", Old::tree, false,
+         [&](auto& s) { return s.write("k", json(newValue)); }, false},
+        // Not on the disk: the file holds the value before it.
+        {"refused tree by a writer that throws", Old::refused, false,
+         [&](auto& s) { return s.writeWith("k", throwsHalfWay); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        QTemporaryDir folder;
+        auto store = storeNotWaitingLong(folder, clock);
+        ASSERT_TRUE(store->write("k", listOf(30000, 0)));
+        SecondConnection other(folder.path());
+        if (c.old == Old::refused) other.lock();
+        EXPECT_EQ(c.old == Old::text ? store->writeText("k", oldValue.dump())
+                                     : store->write("k", json(oldValue)),
+                  c.old != Old::refused);
+        other.unlock();
+        std::shared_ptr<const json> heldTree;
+        std::shared_ptr<const std::string> heldText;
+        if (c.holderKeepsOld) heldTree = store->readShared("k"), heldText = store->readText("k");
+
+        if (c.fails == false) other.lock();
+        if (c.fails == true) {
+            EXPECT_THROW(c.replace(*store), std::runtime_error);
+        } else {
+            EXPECT_EQ(c.replace(*store), !c.fails.has_value());
+        }
+        other.unlock();
+        const json expected = c.fails == true ? oldValue : newValue;
+        EXPECT_EQ(store->read("k"), expected);
+        const auto text = store->readText("k");
+        ASSERT_TRUE(text);
+        EXPECT_EQ(json::parse(*text), expected);
+        if (c.holderKeepsOld) {
+            EXPECT_EQ(*heldTree, oldValue);
+            EXPECT_EQ(json::parse(*heldText), oldValue);
+        }
+        // A refused write is written again later.
+        clock.advance(CorvantaHydratedStorage::kRetryPeriod);
+        EXPECT_FALSE(store->hasUnsaved());
+        store.reset();
+        CorvantaHydratedStorage::forgetSingleStore();
+        EXPECT_EQ(CorvantaHydratedStorage::build(folder.path())->read("k"), expected)
+            << "after reopening";
+        CorvantaHydratedStorage::forgetSingleStore();
     }
 }
 

@@ -20,20 +20,33 @@ inline bool needsEscape(unsigned c) {
 // The index of the first character at or after `from` that needs an escape; `text.size()` when
 // none does. Eight characters are checked at once: escapes are rare, and a large state is
 // mostly plain names and ids.
-std::size_t nextEscape(std::string_view text, std::size_t from) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kEveryByteOne = 0x0101010101010101ULL;
+
+// Whether one of the eight bytes of `v` may need an escape. A byte below 0x20, a zero byte of
+// `quote` or of `backslash` sets its high bit; a byte above one that does may be set too,
+// which only sends the eight to the exact check.
+inline bool mayNeedEscape(std::uint64_t v) {
     constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    const std::uint64_t quote = v ^ (kEveryByteOne * '"');
+    const std::uint64_t backslash = v ^ (kEveryByteOne * '\\');
+    const std::uint64_t found = ((v - kEveryByteOne * 0x20) & ~v) |
+                                ((quote - kEveryByteOne) & ~quote) |
+                                ((backslash - kEveryByteOne) & ~backslash);
+    return (found & kHigh) != 0;
+}
+
+std::size_t nextEscape(std::string_view text, std::size_t from) {
     std::size_t i = from;
     for (; i + 8 <= text.size(); i += 8) {
         std::uint64_t v;
         std::memcpy(&v, text.data() + i, 8);
-        const std::uint64_t quote = v ^ (kOnes * '"');
-        const std::uint64_t backslash = v ^ (kOnes * '\\');
-        // A byte below 0x20, a zero byte of `quote` or of `backslash` sets its high bit; a byte
-        // above one that does may be set too, which only sends the eight to the exact check.
-        const std::uint64_t found = ((v - kOnes * 0x20) & ~v) | ((quote - kOnes) & ~quote) |
-                                    ((backslash - kOnes) & ~backslash);
-        if (found & kHigh) break;
+        if (mayNeedEscape(v)) break;
+    }
+    if (i < text.size() && i + 8 > text.size()) {
+        // The last few bytes as one word, filled up with a letter: most names end here.
+        std::uint64_t v = kEveryByteOne * 'a';
+        std::memcpy(&v, text.data() + i, text.size() - i);
+        if (!mayNeedEscape(v)) return text.size();
     }
     for (; i < text.size(); ++i)
         if (needsEscape(static_cast<unsigned char>(text[i]))) return i;
