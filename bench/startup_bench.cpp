@@ -3,7 +3,9 @@
 // alternated, so that load on the machine hits both alike. Prints the medians and their ratio.
 // The bare window draws no text and so never loads a font before it shows; the program's first
 // page shows a line of text. A second floor, the bare window with such a line, is reported beside
-// it (text_window_ms, text_ratio).
+// it (text_window_ms, text_ratio), and a third: that window in a process loading every outside
+// library the program loads before its first window (linked_window_ms, linked_ratio), which
+// leaves the program's own work.
 // With a display, CORVANTA_BENCH_PLATFORM=xcb measures under X (e.g. inside xvfb-run).
 #include <benchmark/benchmark.h>
 
@@ -91,12 +93,14 @@ void StartupToFirstWindow(benchmark::State& state) {
         return;
     }
     const QStringList withText{QStringLiteral("--text")};
-    std::vector<double> programWall, floorWall, programCpu, floorCpu, textWall;
+    const QString linkedFloor = QStringLiteral(CORVANTA_LINKED_WINDOW);
+    std::vector<double> programWall, floorWall, programCpu, floorCpu, textWall, linkedWall;
     for (auto _ : state) {
         const Start bare = startToFirstWindow(floor, env);
         const Start full = startToFirstWindow(program, env);
         const Start text = startToFirstWindow(floor, env, withText);
-        if (bare.wallMs < 0 || full.wallMs < 0 || text.wallMs < 0) {
+        const Start linked = startToFirstWindow(linkedFloor, env, withText);
+        if (bare.wallMs < 0 || full.wallMs < 0 || text.wallMs < 0 || linked.wallMs < 0) {
             state.SkipWithError("a program did not show its window");
             return;
         }
@@ -104,6 +108,7 @@ void StartupToFirstWindow(benchmark::State& state) {
         programWall.push_back(full.wallMs);
         floorCpu.push_back(bare.cpuMs);
         textWall.push_back(text.wallMs);
+        linkedWall.push_back(linked.wallMs);
         programCpu.push_back(full.cpuMs);
         state.SetIterationTime(full.wallMs / 1000);
     }
@@ -117,6 +122,8 @@ void StartupToFirstWindow(benchmark::State& state) {
     state.counters["cpu_ratio"] = median(programCpu) / median(floorCpu);
     state.counters["text_window_ms"] = median(textWall);
     state.counters["text_ratio"] = median(programWall) / median(textWall);
+    state.counters["linked_window_ms"] = median(linkedWall);
+    state.counters["linked_ratio"] = median(programWall) / median(linkedWall);
 }
 BENCHMARK(StartupToFirstWindow)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
