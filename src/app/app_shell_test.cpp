@@ -295,6 +295,17 @@ protected:
         registry.registerSingleton(std::make_unique<PreferencesStore>(dir.filePath("prefs.ini")));
         registry.registerSingleton(makeRouter());
     }
+    // The application root in an 800 by 600 window, on the welcome page.
+    App* showWelcome(QWidget& window) {
+        window.resize(800, 600);
+        auto* layout = new QVBoxLayout(&window);
+        auto* restart = new AppRestart(registry, &window);
+        layout->addWidget(restart);
+        window.show();
+        App* app = restart->app();
+        app->router().replaceAll("/auth-page/welcome-page");
+        return app;
+    }
 };
 
 TEST_F(AppRootTest, StartsAtTheSplashAndRestartBuildsEverythingAnew) {
@@ -352,13 +363,7 @@ TEST_F(AppRootTest, ClosingTheWindowStoresItsSizeAndLocaleChangeKeepsTheRoute) {
 TEST_F(AppRootTest, ANewThemeBlendsInAndGoingBackFadesThePageIn) {
     motion::setEnabled(true);
     QWidget window;
-    window.resize(800, 600);
-    auto* layout = new QVBoxLayout(&window);
-    auto* restart = new AppRestart(registry, &window);
-    layout->addWidget(restart);
-    window.show();
-    App* app = restart->app();
-    app->router().replaceAll("/auth-page/welcome-page");
+    App* app = showWelcome(window);
     QCoreApplication::processEvents();
     app->theme().changeTheme(ThemeMode::dark);
     EXPECT_NE(app->findChild<QLabel*>("crossFade"), nullptr) << "the old look fades out";
@@ -396,13 +401,7 @@ TEST_F(AppRootTest, ANewThemeBlendsInAndGoingBackFadesThePageIn) {
 TEST_F(AppRootTest, APageFadeRepaintsThePageAtMostThirtyTimesASecond) {
     motion::setEnabled(true);
     QWidget window;
-    window.resize(800, 600);
-    auto* layout = new QVBoxLayout(&window);
-    auto* restart = new AppRestart(registry, &window);
-    layout->addWidget(restart);
-    window.show();
-    App* app = restart->app();
-    app->router().replaceAll("/auth-page/welcome-page");
+    App* app = showWelcome(window);
     QPointer<QWidget> cover = app->routerView()->currentPage()->findChild<QWidget*>(
         "pageFade", Qt::FindDirectChildrenOnly);
     ASSERT_TRUE(cover);
