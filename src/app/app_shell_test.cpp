@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <qcoro/qcorotimer.h>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -294,6 +295,17 @@ protected:
         registry.registerSingleton(std::make_unique<PreferencesStore>(dir.filePath("prefs.ini")));
         registry.registerSingleton(makeRouter());
     }
+    // The application root in an 800 by 600 window, on the welcome page.
+    App* showWelcome(QWidget& window) {
+        window.resize(800, 600);
+        auto* layout = new QVBoxLayout(&window);
+        auto* restart = new AppRestart(registry, &window);
+        layout->addWidget(restart);
+        window.show();
+        App* app = restart->app();
+        app->router().replaceAll("/auth-page/welcome-page");
+        return app;
+    }
 };
 
 TEST_F(AppRootTest, StartsAtTheSplashAndRestartBuildsEverythingAnew) {
@@ -351,13 +363,7 @@ TEST_F(AppRootTest, ClosingTheWindowStoresItsSizeAndLocaleChangeKeepsTheRoute) {
 TEST_F(AppRootTest, ANewThemeBlendsInAndGoingBackFadesThePageIn) {
     motion::setEnabled(true);
     QWidget window;
-    window.resize(800, 600);
-    auto* layout = new QVBoxLayout(&window);
-    auto* restart = new AppRestart(registry, &window);
-    layout->addWidget(restart);
-    window.show();
-    App* app = restart->app();
-    app->router().replaceAll("/auth-page/welcome-page");
+    App* app = showWelcome(window);
     QCoreApplication::processEvents();
     app->theme().changeTheme(ThemeMode::dark);
     EXPECT_NE(app->findChild<QLabel*>("crossFade"), nullptr) << "the old look fades out";
@@ -389,6 +395,31 @@ TEST_F(AppRootTest, ANewThemeBlendsInAndGoingBackFadesThePageIn) {
     QCoreApplication::processEvents();
     EXPECT_EQ(fadeCover()->geometry(), welcome->rect());
     EXPECT_TRUE(test::waitUntil([&] { return !fadeCover(); }));
+    motion::setEnabled(std::nullopt);
+}
+
+TEST_F(AppRootTest, APageFadeRepaintsThePageAtMostThirtyTimesASecond) {
+    motion::setEnabled(true);
+    QWidget window;
+    App* app = showWelcome(window);
+    QPointer<QWidget> cover = app->routerView()->currentPage()->findChild<QWidget*>(
+        "pageFade", Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(cover);
+    // Every paint of the cover repaints the whole page beneath it.
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } count;
+    cover->installEventFilter(&count);
+    QElapsedTimer fading;
+    fading.start();
+    ASSERT_TRUE(test::waitUntil([&] { return !cover; }));
+    EXPECT_GE(count.paints, 2) << "the page is seen to fade in";
+    // The animation steps about every 16 ms; the page is repainted for one step in two.
+    EXPECT_LE(count.paints, fading.elapsed() / 33 + 3);
     motion::setEnabled(std::nullopt);
 }
 

@@ -1,6 +1,7 @@
 #include "app/router_view.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPaintEvent>
@@ -37,6 +38,11 @@ public:
         // Fully covering in an opaque colour, nothing of the page needs painting beneath.
         setAttribute(Qt::WA_OpaquePaintEvent,
                      cover_ >= 1.0 && palette().color(QPalette::Window).alpha() == 255);
+        // Each step repaints the whole page beneath the cover: steps that come sooner than
+        // 30 frames a second after the last painted one wait for the next step, so the page's
+        // answers and input are not kept waiting behind repaints. The last step always paints.
+        if (cover_ > 0.0 && lastPaint_.isValid() && lastPaint_.elapsed() < kFrameMs) return;
+        lastPaint_.start();
         update();
     }
 
@@ -67,7 +73,9 @@ protected:
     }
 
 private:
+    static constexpr qint64 kFrameMs = 33;
     double cover_ = 1.0;
+    QElapsedTimer lastPaint_;
 };
 
 // Pages fade in when they come, and again when going back shows them.

@@ -399,6 +399,29 @@ TEST(Branding, PartnerMarkerBesideTheProgram) {
     EXPECT_FALSE(brandingImage(QStringLiteral("quessa_logo")).isNull());
 }
 
+TEST(LayoutUtils, AWidgetOutsideAnyWindowTakesTheShownWindowsWidth) {
+    struct Case {
+        int shownWidth;
+        bool mobile;
+    };
+    for (const Case c : {Case{1200, false}, Case{700, true}}) {
+        SCOPED_TRACE(c.shownWidth);
+        QWidget window;
+        window.resize(c.shownWidth, 600);
+        window.show();
+        // Parentless and never sized: Qt's default size says nothing about where it will go.
+        QWidget page;
+        QWidget inPage(&page);
+        EXPECT_EQ(checkIsMobile(&inPage), c.mobile);
+        // A window sized on purpose keeps its own width.
+        QWidget sized;
+        sized.resize(1000, 600);
+        EXPECT_FALSE(checkIsMobile(&sized));
+        sized.resize(500, 600);
+        EXPECT_TRUE(checkIsMobile(&sized));
+    }
+}
+
 TEST(LayoutUtils, BreakpointsPlatformWavesAndSizes) {
     EXPECT_TRUE(checkIsMobileWidth(768));
     EXPECT_FALSE(breakpointIsMobile(768));

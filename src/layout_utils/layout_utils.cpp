@@ -1,6 +1,7 @@
 #include "layout_utils/layout_utils.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
@@ -28,8 +29,24 @@ bool breakpointIsMobile(double w) {
     return !std::isnan(w) && w < 768;
 }
 
+namespace {
+
+// The shown top-level window of the program (not a menu, tool tip or dialog), if any.
+const QWidget* shownMainWindow() {
+    for (const QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->windowType() == Qt::Window) return top;
+    return nullptr;
+}
+
+}  // namespace
+
 bool checkIsMobile(const QWidget* context) {
-    if (context) return checkIsMobileWidth(context->window()->width());
+    const QWidget* top = context ? context->window() : nullptr;
+    // A window that was never shown nor sized holds Qt's default size, not the one it will have.
+    if (top && (top->isVisible() || top->testAttribute(Qt::WA_Resized)))
+        return checkIsMobileWidth(top->width());
+    if (const QWidget* shown = shownMainWindow()) return checkIsMobileWidth(shown->width());
+    if (top) return checkIsMobileWidth(top->width());
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? checkIsMobileWidth(screen->geometry().width()) : false;
 }

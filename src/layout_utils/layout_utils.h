@@ -24,7 +24,9 @@ class ClockAnimation;
 // is not a number is wide); the breakpoint listener counts 768 as wide.
 bool checkIsMobileWidth(double logicalWidth);
 bool breakpointIsMobile(double logicalWidth);
-// With a widget: the width of its window; without: the primary screen's logical width.
+// With a widget: the width of its window. A widget still being built outside any window (a
+// page before it is put into the program's window) has no width of its own yet: it takes the
+// width of the program's shown window. Without either: the primary screen's logical width.
 bool checkIsMobile(const QWidget* context = nullptr);
 
 // Calls `onChange` once after the window of `watched` is first laid out and then at every

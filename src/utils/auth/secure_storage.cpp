@@ -178,6 +178,13 @@ QCoro::Task<void> SecureStorage::loadIndex() {
     index_ = names;
 }
 
+QCoro::Task<void> SecureStorage::readNamesAhead() {
+    try {
+        co_await loadIndex();
+    } catch (const SecureStorageError&) {
+    }
+}
+
 QCoro::Task<void> SecureStorage::remember(const QString& name, bool present) {
     co_await loadIndex();
     if (index_->contains(name) == present) co_return;

@@ -31,6 +31,9 @@ public:
     QCoro::Task<void> remove(QString name);
     // Deletes every entry this program has written.
     QCoro::Task<void> deleteAll();
+    // Reads the list of written names, which the first write needs, ahead of it. A failure is
+    // left to that write.
+    QCoro::Task<void> readNamesAhead();
 
     static QString countEntryName(const QString& name);
     static QString pieceEntryName(const QString& name, int piece);

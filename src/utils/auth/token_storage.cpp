@@ -40,6 +40,10 @@ QCoro::Task<std::optional<QString>> TokenStorage::getRefreshToken(QString key) {
     co_return value;
 }
 
+QCoro::Task<void> TokenStorage::prepareSaves() {
+    co_await storage_->readNamesAhead();
+}
+
 QCoro::Task<std::optional<QString>> TokenStorage::getPassword(QString key) {
     co_return co_await storage_->read(key + QLatin1String(kPasswordSuffix) + ext());
 }

@@ -24,6 +24,8 @@ public:
 
     QCoro::Task<std::optional<QString>> getToken(QString key);
     QCoro::Task<std::optional<QString>> getRefreshToken(QString key);
+    // Makes the first save quicker by reading what it needs of the store beforehand.
+    QCoro::Task<void> prepareSaves();
     QCoro::Task<std::optional<QString>> getPassword(QString key);
     QCoro::Task<std::optional<QString>> getUsername(QString key);
     // The client secret a connection's server registered for this program (DRACOON); kept here

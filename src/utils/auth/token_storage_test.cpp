@@ -149,6 +149,23 @@ TEST(TokenStorageTest, EntryNamesModesCachesAndClearing) {
     EXPECT_FALSE(runTask(tokens.getToken(key)));
 }
 
+TEST(TokenStorageTest, SavesPreparedAheadStillKeepTheNamesOfEarlierRunsForClearing) {
+    const QString service = freshService();
+    const QString key = QStringLiteral("auth_t1");
+    runTask(TokenStorage({}, std::make_unique<SecureStorage>(service))
+                .saveToken(key, QStringLiteral("old")));
+    // A later start prepares its saves while it waits, then stores the renewed tokens.
+    TokenStorage tokens({}, std::make_unique<SecureStorage>(service));
+    runTask(tokens.prepareSaves());
+    runTask(tokens.saveRefreshToken(key, QStringLiteral("refresh")));
+    runTask(tokens.saveExpiryDateTime(QDateTime::currentDateTimeUtc(), key));
+    // Clearing goes by the list of names: the earlier run's entry goes with the new ones.
+    runTask(tokens.clearAll());
+    SecureStorage raw(service);
+    for (const QString& name : {key, key + "_acess_token", key + "_expiry"})
+        EXPECT_FALSE(runTask(raw.read(name))) << name.toStdString();
+}
+
 TEST(TokenStorageTest, LongTokenRoundTripsAndIsReplacedByShortOne) {
     const QString service = freshService();
     TokenStorage tokens({}, std::make_unique<SecureStorage>(service));

@@ -27,11 +27,12 @@ QCoro::Task<void> clockDelay(Clock* clock, std::chrono::milliseconds interval) {
     co_await delayOn(*clock, interval);
 }
 
-// Reads a refresh token into the token store's memory. A failure is left to the check that
-// reads it again.
+// Reads a refresh token into the token store's memory, then what the saves of the renewed
+// tokens need. A failure is left to the check that reads it again.
 QCoro::Task<void> readRefreshTokenAhead(TokenStorage& tokens, QString key) {
     try {
         co_await tokens.getRefreshToken(std::move(key));
+        co_await tokens.prepareSaves();
     } catch (...) {
     }
 }
@@ -122,7 +123,8 @@ QCoro::Task<void> AuthCubit::checkAuthOnlyPrimary() {
     QPointer<AuthCubit> self(this);
     // The check after the wait starts with the primary's refresh token: the keyring (a first
     // session on the bus and two look-ups) answers during the wait, and the check finds the
-    // token in memory.
+    // token in memory. The list of stored names, which the first save of the renewed tokens
+    // reads, comes during the wait too.
     if (const auto primary = registry().getPrimaryTenant();
         primary && !ConnectionTokens::isBasic(*primary))
         readRefreshTokenAhead(tokenStorage(), connectionKey(primary->tenantId));

@@ -120,8 +120,9 @@ ResponsiveScaffold::ResponsiveScaffold(const HomePageServices& services, const H
                                        HomePageHolders& holders, QWidget* parent)
     : QWidget(parent), services_(services), context_(context), holders_(holders) {
     setObjectName(QStringLiteral("responsiveScaffold"));
-    const QWidget* top = parent ? parent->window() : nullptr;
-    isMobile_ = top && top->width() > 0 ? checkIsMobileWidth(top->width()) : checkIsMobile();
+    // The page is built before it is put into the window: the layout it starts with is the one
+    // of the window it goes into, so it is not built a second time once it is there.
+    isMobile_ = checkIsMobile(parent);
     CVAutoTabsScaffold::Options options;
     for (const char* route : kHomeTabRoutes) options.routes << QString::fromLatin1(route);
     options.homeIndex = 0;

@@ -683,6 +683,9 @@ TEST_F(HomePageTest, CrossingTheBreakpointKeepsTabPagesAndTabChangesKeepThePage)
     ASSERT_TRUE(page);
     ASSERT_TRUE(test::waitUntil(
         [&] { return page->scaffold()->width() == 1280 && !page->scaffold()->isMobile(); }));
+    // Built before it is put into the view, the page starts with the view's wide layout and is
+    // not laid out a second time once it is there.
+    EXPECT_EQ(page->scaffold()->relayouts(), 0);
     QWidget* files = page->scaffold()->tabs()->page(0);
     ASSERT_TRUE(files);
     const int relayoutsBefore = page->scaffold()->relayouts();

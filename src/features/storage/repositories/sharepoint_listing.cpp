@@ -172,6 +172,12 @@ QCoro::Task<FileManagerDirectory> SharePointRepository::listInto(FileManagerDire
                                                                  QUrl url,
                                                                  std::optional<QString> filter) {
     const json answer = co_await getObject(std::move(url));
+    co_return fillListing(std::move(folder), answer, filter);
+}
+
+FileManagerDirectory SharePointRepository::fillListing(FileManagerDirectory folder,
+                                                       const json& answer,
+                                                       const std::optional<QString>& filter) {
     QSet<QString> known;
     graph::ListingPage page = graph::listingPage(answer, &known);
     if (filter && !filter->isEmpty())
@@ -181,15 +187,31 @@ QCoro::Task<FileManagerDirectory> SharePointRepository::listInto(FileManagerDire
     folder.repositoryNextLink = page.nextLink;
     if (page.nextLink)
         knownIds_.start(folder.id, *page.nextLink, folder.totalElemts(), std::move(known));
-    co_return folder;
+    return folder;
 }
 
 QCoro::Task<FileManagerDirectory> SharePointRepository::getRoot(std::optional<QString> filter) {
     QByteArray query = "?select=" + kFullSelect;
     if (filter && !filter->isEmpty())
         query += "&$filter=" + component("startswith(name, ") + literal(*filter) + component(")");
-    const QUrl childrenUrl = api(drivePrefix() + "root/children" + query);
-    const json root = co_await getObject(api(drivePrefix() + "root?select=id,size"));
+    // The children do not depend on the root's answer: both requests go out together.
+    QCoro::Task<json> children = getObject(api(drivePrefix() + "root/children" + query));
+    json root;
+    std::exception_ptr failure;
+    try {
+        root = co_await getObject(api(drivePrefix() + "root?select=id,size"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The children's request ends before the error goes on, so that nothing outlives the
+        // listing that asked for it.
+        try {
+            co_await children;
+        } catch (...) {
+        }
+        std::rethrow_exception(failure);
+    }
     FileManagerDirectory folder;
     folder.name = info().lib.name;
     folder.id = fields::read<SharepointListingItem>(kSharepointListingIdFields, root).id;
@@ -198,7 +220,8 @@ QCoro::Task<FileManagerDirectory> SharePointRepository::getRoot(std::optional<QS
     folder.creatad = folder.lastModified;
     folder.size = jsonValue<qint64>(root, "size", 0);
     // The root pages like any folder.
-    co_return co_await listInto(std::move(folder), childrenUrl, std::nullopt);
+    const json answer = co_await children;
+    co_return fillListing(std::move(folder), answer, std::nullopt);
 }
 
 QCoro::Task<FileManagerDirectory> SharePointRepository::getDirectory(

@@ -152,6 +152,9 @@ private:
                                HttpHeaders headers = {});
     QCoro::Task<FileManagerDirectory> listInto(FileManagerDirectory folder, QUrl url,
                                                std::optional<QString> filter);
+    // The folder with the items of one listing answer (files narrowed to `filter`).
+    FileManagerDirectory fillListing(FileManagerDirectory folder, const json& answer,
+                                     const std::optional<QString>& filter);
     // The first child of that name (the drive's root when no parent is given), or none.
     QCoro::Task<std::optional<json>> firstNamed(std::optional<QString> parentId, QString name);
     QCoro::Task<json> moveItem(QString itemId, QString targetParentId);

@@ -243,10 +243,15 @@ TEST_F(GraphRepositoryTest, EachConnectionKindAddressesItsDriveInTheRightForm) {
         const std::string full =
             "id,createdDateTime,lastModifiedDateTime,name,size,folder,parentReference,createdBy,"
             "lastModifiedBy,webUrl";
-        EXPECT_THAT(apiRequests(),
-                    testing::ElementsAre("GET /v1.0/" + d + "root?select=id,size",
-                                         "GET /v1.0/" + d + "root/children?select=" + full,
-                                         "POST /v1.0/" + p + "items/root/children",
+        // The root and its children are asked for together, so they may arrive in either order.
+        std::vector<std::string> sent = apiRequests();
+        ASSERT_GE(sent.size(), 2u);
+        EXPECT_THAT(
+            std::vector<std::string>(sent.begin(), sent.begin() + 2),
+            testing::UnorderedElementsAre("GET /v1.0/" + d + "root?select=id,size",
+                                          "GET /v1.0/" + d + "root/children?select=" + full));
+        EXPECT_THAT(std::vector<std::string>(sent.begin() + 2, sent.end()),
+                    testing::ElementsAre("POST /v1.0/" + p + "items/root/children",
                                          "GET /v1.0/" + d + "items/" + id +
                                              "?select=" + full.substr(0, full.size() - 7),
                                          "POST /v1.0/" + d + "items/" + id + "/createLink",
@@ -570,12 +575,47 @@ TEST_F(GraphRepositoryTest, AnExpiredTokenMidListingIsRefreshedOnceAndNothingIsS
 }
 
 TEST_F(GraphRepositoryTest, ABusyServiceIsWaitedOutOnTheClock) {
-    peer.setSwitches({{"throttle", {{"count", 2}, {"retryAfter", 3}}}});
-    auto repo = repository();
-    const QDateTime start = clock.now();
-    const FileManagerDirectory root = runTaskDriving(clock, repo->getRoot());
-    EXPECT_EQ(root.id, peer.rootId(kGraphDrive));
-    EXPECT_EQ(start.secsTo(clock.now()), 6);
+    peer.seed(kGraphDrive, json::array({{{"name", "a.txt"}}}));
+    struct Case {
+        const char* name;
+        bool root;
+        int refusals;
+        qint64 seconds;
+    };
+    // A folder's one request, refused twice, waits twice. The root's two requests go out
+    // together: the one refused waits while the other is already answered.
+    for (const Case c : {Case{"a folder", false, 2, 6}, Case{"the root", true, 1, 3}}) {
+        SCOPED_TRACE(c.name);
+        peer.setSwitches({{"throttle", {{"count", c.refusals}, {"retryAfter", 3}}}});
+        auto repo = repository();
+        const QDateTime start = clock.now();
+        const FileManagerDirectory listed = c.root
+                                                ? runTaskDriving(clock, repo->getRoot())
+                                                : runTaskDriving(clock, repo->getDirectory(top()));
+        EXPECT_EQ(listed.id, peer.rootId(kGraphDrive));
+        EXPECT_EQ(listed.files.size(), 1u);
+        EXPECT_EQ(start.secsTo(clock.now()), c.seconds);
+    }
+}
+
+TEST_F(GraphRepositoryTest, ARefusedRootListingIsAnErrorAndLeavesNoRequestBehind) {
+    peer.seed(kGraphDrive, json::array({{{"name", "a.txt"}}}));
+    // The first refusal meets the root's request or its children's, whichever arrives first;
+    // the second both.
+    for (int refused : {1, 2}) {
+        SCOPED_TRACE(refused);
+        peer.setSwitches({{"throttle", {{"count", refused}, {"status", 403}}}});
+        const std::size_t before = peer.log().size();
+        auto repo = repository();
+        EXPECT_NE(runTask(graphErrorOf(repo->getRoot())), QStringLiteral("done"));
+        // Both requests were answered before the error came back: the repository may go at
+        // once without an answer arriving for it later.
+        repo.reset();
+        EXPECT_EQ(apiRequests(before).size(), 2u);
+        waitUntil([] { return false; }, 50);
+    }
+    peer.setSwitches(json::object());
+    EXPECT_EQ(runTask(repository()->getRoot()).files.size(), 1u);
 }
 
 TEST_F(GraphRepositoryTest, TheCopyMonitorEndsOnCompletionFailureOrItsTimeLimit) {
