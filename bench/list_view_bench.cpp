@@ -3,14 +3,18 @@
 // scrollbar jumps. A frame is the model change plus a render of the viewport into an image. The
 // floor, in the same run, is a bare QListView over a QStringListModel of the same names with the
 // same appends and scrolls. Prints the median and worst frames of both and their ratios; the tile
-// view runs the same appends and scrolls against the same floor.
+// view runs the same appends and scrolls against the same floor. The bare list's appends skip
+// what the tab's holder must do with each page, so a second append floor does that too (skips
+// ids already listed, keeps the rows sorted by name) and both figures are printed.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QListView>
 #include <QScrollBar>
+#include <QSet>
 #include <QStringListModel>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <random>
@@ -86,11 +90,14 @@ void scroll(QAbstractScrollArea* area, QImage& image, Frames& pages, Frames& jum
 
 struct Run {
     Frames append, pages, jumps;
+    // The floor's appends doing the holder's work too: ids already listed are skipped and the
+    // rows kept in the order of their lower-cased names.
+    Frames sortedAppend;
     Frames holderOnly;  // the same appends without a view: the holder's own share
     std::size_t rows = 0;
 };
 
-Run runFloor(const std::vector<QString>& names) {
+Run runFloor(const std::vector<QString>& names, const std::vector<QString>& ids) {
     Run run;
     QStringListModel model;
     QListView view;
@@ -109,6 +116,34 @@ Run runFloor(const std::vector<QString>& names) {
     }
     run.rows = std::size_t(model.rowCount());
     scroll(&view, image, run.pages, run.jumps);
+
+    QStringListModel sortedModel;
+    QListView sortedView;
+    sortedView.setUniformItemSizes(true);
+    sortedView.setModel(&sortedModel);
+    sortedView.resize(1000, 700);
+    sortedView.show();
+    QSet<QString> listed;
+    std::vector<std::pair<QString, QString>> rows;  // lower-cased name, name
+    for (int from = 0; from < kItems; from += kPage) {
+        frame(run.sortedAppend, sortedView.viewport(), image, [&] {
+            const std::size_t before = rows.size();
+            for (int i = from; i < from + kPage; ++i) {
+                const QString& name = names[std::size_t(i)];
+                if (!listed.contains(ids[std::size_t(i)])) {
+                    listed.insert(ids[std::size_t(i)]);
+                    rows.emplace_back(name.toLower(), name);
+                }
+            }
+            const auto mid = rows.begin() + std::ptrdiff_t(before);
+            std::sort(mid, rows.end());
+            std::inplace_merge(rows.begin(), mid, rows.end());
+            QStringList shown;
+            shown.reserve(qsizetype(rows.size()));
+            for (const auto& row : rows) shown.push_back(row.second);
+            sortedModel.setStringList(shown);
+        });
+    }
     return run;
 }
 
@@ -206,17 +241,27 @@ void report(benchmark::State& state, const std::string& prefix, const Run& ours,
         if (frames.second->worst() > 0)
             state.counters[n + "_x_floor_worst"] = frames.first->worst() / frames.second->worst();
     }
+    if (floor.sortedAppend.median() > 0) {
+        state.counters[prefix + "append_sorted_floor_med_ms"] = floor.sortedAppend.median();
+        state.counters[prefix + "append_x_sorted_floor_med"] =
+            ours.append.median() / floor.sortedAppend.median();
+    }
     state.counters[prefix + "rows"] = double(ours.rows);
     if (!ours.holderOnly.ms.empty())
         state.counters[prefix + "append_holder_only_med_ms"] = ours.holderOnly.median();
 }
 
 void BM_ListView100k(benchmark::State& state) {
-    std::vector<QString> names;
+    std::vector<QString> names, ids;
     names.reserve(kItems);
-    for (int i = 0; i < kItems; ++i) names.push_back(benchFile(i).name);
+    ids.reserve(kItems);
+    for (int i = 0; i < kItems; ++i) {
+        const FileManagerFile file = benchFile(i);
+        names.push_back(file.name);
+        ids.push_back(file.id);
+    }
     for (auto _ : state) {
-        const Run floor = runFloor(names);
+        const Run floor = runFloor(names, ids);
         const Run list = runListView();
         const Run tiles = runTileView();
         report(state, "", list, floor);

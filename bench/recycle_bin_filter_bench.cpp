@@ -1,17 +1,21 @@
 // Filtering a recycle bin and a searchable list of 10,000 entries for one debounced keystroke,
 // against their floor: a plain loop of QString::contains over the same names. The filters alone,
 // and a keystroke as the user sees it: the filter, the model's reset and the shown view's update.
-// Run them and compare their times.
+// Run them and compare their times. The plain loop does not reset a model nor update a view, so
+// each keystroke also prints its ratio to a plain keystroke that does (x_plain_keystroke).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QStringListModel>
 #include <QTableView>
+#include <type_traits>
 
 #include "features/file_manager/cubit/item_actions.h"
 #include "features/file_manager/widget/search/search_dropdowns.h"
 #include "features/file_manager/widgets/recycle_bin_dialog.h"
+#include "floor_ratio.h"
 #include "utils/search_matching.h"
 
 using namespace corvanta;
@@ -74,6 +78,35 @@ void BM_PlainContainsFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainContainsFloor)->Unit(benchmark::kMicrosecond);
 
+// A keystroke with plain parts, as the floor of the two keystrokes below: the names filtered by a
+// loop of QString::contains, a string-list model reset with the hits, and the same kind of view,
+// shown at the same size, updated. The bin's other cells are empty in this bin but for its icons
+// and buttons, so one column of names stands for its rows.
+template <class View>
+double plainKeystrokeSeconds(QSize size) {
+    QStringList names;
+    for (const auto& f : bin().files) names << f.name;
+    QStringListModel model;
+    View view;
+    // Rows of one height, as the program's lists have: a list view otherwise measures each row.
+    if constexpr (std::is_same_v<View, QListView>) view.setUniformItemSizes(true);
+    view.setModel(&model);
+    view.resize(size);
+    view.show();
+    model.setStringList(names);
+    QCoreApplication::processEvents();
+    bool flip = false;
+    return bench::medianSeconds(41, [&] {
+        const QString text = flip ? QStringLiteral("rep") : QStringLiteral("re");
+        flip = !flip;
+        QStringList hits;
+        for (const QString& name : names)
+            if (name.contains(text, Qt::CaseInsensitive)) hits << name;
+        model.setStringList(hits);
+        QCoreApplication::processEvents();
+    });
+}
+
 // A keystroke in the searchable list: its field filters at once and the shown list follows.
 void BM_SearchListKeystroke(benchmark::State& state) {
     QStringList names;
@@ -83,14 +116,18 @@ void BM_SearchListKeystroke(benchmark::State& state) {
     list.show();
     QCoreApplication::processEvents();
     bool flip = false;
+    bench::IterationTimes times;
     for (auto _ : state) {
+        times.start();
         list.searchField()->setText(flip ? QStringLiteral("rep") : QStringLiteral("re"));
         flip = !flip;
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(list.model().rowCount());
+        times.stop(state);
     }
+    times.reportRatio(state, "x_plain_keystroke", plainKeystrokeSeconds<QListView>({400, 600}));
 }
-BENCHMARK(BM_SearchListKeystroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SearchListKeystroke)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 // What the bin's debounced filter runs: the filter, the model's new rows, the shown table.
 void BM_RecycleBinKeystroke(benchmark::State& state) {
@@ -102,13 +139,17 @@ void BM_RecycleBinKeystroke(benchmark::State& state) {
     model.setBin(bin());
     QCoreApplication::processEvents();
     bool flip = false;
+    bench::IterationTimes times;
     for (auto _ : state) {
+        times.start();
         model.setBin(filterRecycleBin(bin(), flip ? QStringLiteral("rep") : QStringLiteral("re")));
         flip = !flip;
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(model.rowCount());
+        times.stop(state);
     }
+    times.reportRatio(state, "x_plain_keystroke", plainKeystrokeSeconds<QTableView>({800, 420}));
 }
-BENCHMARK(BM_RecycleBinKeystroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecycleBinKeystroke)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 }  // namespace
