@@ -490,15 +490,9 @@ std::optional<EntryStatus> copyAsNewEntry(const QString& source, const LibraryFo
     if (in.fd < 0 || ::fstat(in.fd, &sourceStatus) != 0 || !S_ISREG(sourceStatus.st_mode))
         return std::nullopt;
     if (!checked && sourceLibrary && !sourceLibrary->holdsOpenEntry(in.fd)) return std::nullopt;
-    ClosingFd opened;
-    int into = -1;
-    if (openFolders) {
-        into = openFolders->folder(folderPath, &folderLibrary);
-    } else {
-        opened.fd =
-            ::open(QFile::encodeName(folderPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (opened.fd >= 0 && folderLibrary.holdsOpenEntry(opened.fd)) into = opened.fd;
-    }
+    // Without folders held open, the target folder is opened and checked for this copy alone.
+    OpenFolders ownFolders;
+    const int into = (openFolders ? *openFolders : ownFolders).folder(folderPath, &folderLibrary);
     if (into < 0) return std::nullopt;
     ClosingFd unnamed{::openat(into, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR)};
     if (unnamed.fd < 0) return std::nullopt;
