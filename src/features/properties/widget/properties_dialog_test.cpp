@@ -26,6 +26,7 @@
 #include "features/file_manager/widget/avatars/avatars.h"
 #include "features/file_manager/widget/path_bread_crumb/path_bread_crumb_navigation.h"
 #include "features/properties/cubit/properties_view/properties_test_support.h"
+#include "features/properties/widget/properties_dialog_test_support.h"
 #include "features/properties/widget/properties_parts.h"
 #include "features/transfers/widget/drag_and_drop/file_drag_and_drop.h"
 #include "support/fake_clock.h"
@@ -112,19 +113,11 @@ protected:
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         dialog->resize(width, 760);
         dialogs.emplace_back(dialog);
-        body(dialog)->cubit();
-        EXPECT_TRUE(test::waitUntil([&] { return !body(dialog)->cubit().state().loading; }));
+        test::propertiesBody(dialog)->cubit();
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return !test::propertiesBody(dialog)->cubit().state().loading; }));
         QTest::qWait(30);
         return dialog;
-    }
-    static PropertiesDialog* body(QWidget* dialog) {
-        return dialog->findChild<PropertiesDialog*>(QStringLiteral("propertiesDialog"));
-    }
-    template <class T = QWidget>
-    static T* named(QWidget* dialog, const QString& name) {
-        for (QWidget* w : dialog->findChildren<QWidget*>(name))
-            if (w->isVisibleTo(dialog)) return static_cast<T*>(w);
-        return nullptr;
     }
 
     test::FakeClock clock;
@@ -168,14 +161,14 @@ TEST_F(PropertiesScreenTest, EachKindOfItemShowsItsParts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CorvantaDialog* dialog = open(c.args(), 1200, c.local);
-        EXPECT_EQ(named(dialog, "propertiesToolbar") != nullptr, c.toolbar);
-        EXPECT_EQ(named(dialog, "customFieldsList") != nullptr, c.form);
-        EXPECT_EQ(named(dialog, "segment2") != nullptr, c.filesSegment);
-        EXPECT_EQ(named(dialog, "segment1"), nullptr);  // no chat while it is not built
-        EXPECT_EQ(named(dialog, "create") != nullptr, c.create);
-        EXPECT_EQ(named(dialog, "save") != nullptr, !c.create);
+        EXPECT_EQ(test::shownChild(dialog, "propertiesToolbar") != nullptr, c.toolbar);
+        EXPECT_EQ(test::shownChild(dialog, "customFieldsList") != nullptr, c.form);
+        EXPECT_EQ(test::shownChild(dialog, "segment2") != nullptr, c.filesSegment);
+        EXPECT_EQ(test::shownChild(dialog, "segment1"), nullptr);  // no chat while it is not built
+        EXPECT_EQ(test::shownChild(dialog, "create") != nullptr, c.create);
+        EXPECT_EQ(test::shownChild(dialog, "save") != nullptr, !c.create);
         // The subscription shows nothing until its state is known.
-        EXPECT_EQ(named(dialog, "subscribe"), nullptr);
+        EXPECT_EQ(test::shownChild(dialog, "subscribe"), nullptr);
         savePropertiesScreen(*dialog, QString::fromLatin1(c.name).replace(' ', '_'));
     }
 }
@@ -203,7 +196,7 @@ TEST_F(PropertiesScreenTest, HeaderPathBarTypeActionsAndPeople) {
         auto args = c.task ? newTaskArgs() : fileArgs();
         if (!c.task && !c.local) args.backEndFile->externalPath = QStringLiteral("/2024/March");
         CorvantaDialog* dialog = open(args, c.width, c.local);
-        PropertiesDialogHeader* header = body(dialog)->header();
+        PropertiesDialogHeader* header = test::propertiesBody(dialog)->header();
         if (!c.task) {
             ASSERT_NE(header->pathBar(), nullptr) << "a bar, not a plain label";
             EXPECT_FALSE(header->pathText()->isVisible());
@@ -248,7 +241,7 @@ TEST_F(PropertiesScreenTest, NewItemLibraryChoiceSetsTheTarget) {
         };
     };
     CorvantaDialog* dialog = open(newTaskArgs(), 1200);
-    PropertiesDialog* props = body(dialog);
+    PropertiesDialog* props = test::propertiesBody(dialog);
     ASSERT_TRUE(test::waitUntil([&] { return props->libraryItems().size() == 2; }));
     const auto before = props->cubit().state().repo;
     test::runTask(props->chooseTarget(broken));
@@ -261,17 +254,17 @@ TEST_F(PropertiesScreenTest, NewItemLibraryChoiceSetsTheTarget) {
 // field's value, or the field's name in quotes.
 TEST_F(PropertiesScreenTest, NewTaskCreateWaitsForRequiredFieldsAndAChange) {
     CorvantaDialog* dialog = open(newTaskArgs(), 1200);
-    auto* create = named<CVButton>(dialog, "create");
+    auto* create = test::shownChild<CVButton>(dialog, "create");
     ASSERT_TRUE(create);
     EXPECT_FALSE(create->isEnabled());
     auto* title = dialog->findChild<QLabel*>(QStringLiteral("propertiesTitle"));
     EXPECT_EQ(title->text(), "\"Customer\"");
     EXPECT_TRUE(title->font().italic());
-    body(dialog)->cubit().setValue("cf_11", QStringLiteral("Nordwind"));
+    test::propertiesBody(dialog)->cubit().setValue("cf_11", QStringLiteral("Nordwind"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(create->isEnabled());
     EXPECT_EQ(title->text(), "Nordwind");
-    body(dialog)->cubit().setValue("cf_11", QString());
+    test::propertiesBody(dialog)->cubit().setValue("cf_11", QString());
     QCoreApplication::processEvents();
     EXPECT_FALSE(create->isEnabled());
     savePropertiesScreen(*dialog, "new_task_title_placeholder");
@@ -286,11 +279,11 @@ TEST_F(PropertiesScreenTest, HeaderCountsThePlaceInTheList) {
     ASSERT_TRUE(position);
     EXPECT_TRUE(position->text().startsWith("5 "));
     EXPECT_TRUE(position->text().endsWith(" 5"));
-    EXPECT_FALSE(named(dialog, "nextItem")->isEnabled());
-    EXPECT_TRUE(named(dialog, "previousItem")->isEnabled());
-    body(dialog)->cubit().setValue("cf_11", QStringLiteral("ACME"));
+    EXPECT_FALSE(test::shownChild(dialog, "nextItem")->isEnabled());
+    EXPECT_TRUE(test::shownChild(dialog, "previousItem")->isEnabled());
+    test::propertiesBody(dialog)->cubit().setValue("cf_11", QStringLiteral("ACME"));
     QCoreApplication::processEvents();
-    auto* saveNext = named<CVButton>(dialog, "saveNext");
+    auto* saveNext = test::shownChild<CVButton>(dialog, "saveNext");
     ASSERT_TRUE(saveNext);
     EXPECT_EQ(saveNext->text(), corvanta::tr("common.save_and_close"));
     savePropertiesScreen(*dialog, "header_last_of_five");
@@ -304,11 +297,11 @@ TEST_F(PropertiesScreenTest, SaveButtonsFoldUnder400Pixels) {
     auto a = fileArgs();
     a.currentIndex = 1;
     CorvantaDialog* dialog = open(a, 600, false, fiveFiles());
-    body(dialog)->cubit().setValue("cf_11", QStringLiteral("ACME"));
+    test::propertiesBody(dialog)->cubit().setValue("cf_11", QStringLiteral("ACME"));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(named(dialog, "save"));
-    EXPECT_TRUE(named(dialog, "saveNext"));
-    EXPECT_EQ(named<CVButton>(dialog, "saveNext")->text(),
+    EXPECT_TRUE(test::shownChild(dialog, "save"));
+    EXPECT_TRUE(test::shownChild(dialog, "saveNext"));
+    EXPECT_EQ(test::shownChild<CVButton>(dialog, "saveNext")->text(),
               corvanta::tr("common.save_and_continue"));
     savePropertiesScreen(*dialog, "narrow_with_save_buttons");
 }
@@ -323,21 +316,22 @@ TEST_F(PropertiesScreenTest, NarrowLayoutKeepsTypedValues) {
     edit->setFocus();
     QTest::keyClicks(edit, "Nordwind");
     QCoreApplication::processEvents();
-    EXPECT_EQ(body(dialog)->cubit().state().values.value("cf_11").toString(), "Nordwind");
+    EXPECT_EQ(test::propertiesBody(dialog)->cubit().state().values.value("cf_11").toString(),
+              "Nordwind");
     dialog->resize(700, 760);
-    ASSERT_TRUE(test::waitUntil([&] { return body(dialog)->tabs() != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return test::propertiesBody(dialog)->tabs() != nullptr; }));
     QTest::qWait(30);
-    auto* tabs = body(dialog)->tabs();
+    auto* tabs = test::propertiesBody(dialog)->tabs();
     QStringList labels;
     for (int i = 0; i < tabs->count(); ++i) labels << tabs->tabText(i);
     EXPECT_EQ(labels, (QStringList{corvanta::tr("common.preview"), corvanta::tr("common.tags")}));
     tabs->setCurrentIndex(1);
     Q_EMIT tabs->tabBarClicked(1);
     QCoreApplication::processEvents();
-    auto* again = named(dialog, "cf_11");
+    auto* again = test::shownChild(dialog, "cf_11");
     ASSERT_TRUE(again);
     EXPECT_EQ(again->findChild<QLineEdit*>()->text(), "Nordwind");
-    EXPECT_TRUE(body(dialog)->cubit().state().hasChanges);
+    EXPECT_TRUE(test::propertiesBody(dialog)->cubit().state().hasChanges);
     savePropertiesScreen(*dialog, "narrow_tags_after_switch");
 }
 
@@ -345,10 +339,11 @@ TEST_F(PropertiesScreenTest, NarrowLayoutKeepsTypedValues) {
 TEST_F(PropertiesScreenTest, CloseWithUnsavedValuesAsksFirst) {
     CorvantaDialog* dialog = open(fileArgs(), 1200);
     dialog->show();
-    body(dialog)->cubit().setValue("cf_11", QStringLiteral("Nordwind"));
+    test::propertiesBody(dialog)->cubit().setValue("cf_11", QStringLiteral("Nordwind"));
     bool closed = false;
-    QObject::connect(body(dialog), &PropertiesDialog::closeDialog, [&] { closed = true; });
-    body(dialog)->requestClose();
+    QObject::connect(test::propertiesBody(dialog), &PropertiesDialog::closeDialog,
+                     [&] { closed = true; });
+    test::propertiesBody(dialog)->requestClose();
     CorvantaDialog* question = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -361,12 +356,13 @@ TEST_F(PropertiesScreenTest, CloseWithUnsavedValuesAsksFirst) {
         if (w->objectName() == QLatin1String("cancel")) QTest::mouseClick(w, Qt::LeftButton);
     QTest::qWait(50);
     EXPECT_FALSE(closed);
-    EXPECT_EQ(body(dialog)->cubit().state().values.value("cf_11").toString(), "Nordwind");
+    EXPECT_EQ(test::propertiesBody(dialog)->cubit().state().values.value("cf_11").toString(),
+              "Nordwind");
     // Without changes the dialog closes at once.
     PropertiesViewCubit::Update unchanged;
     unchanged.hasChanges = false;
-    body(dialog)->cubit().updateState(unchanged);
-    body(dialog)->requestClose();
+    test::propertiesBody(dialog)->cubit().updateState(unchanged);
+    test::propertiesBody(dialog)->requestClose();
     EXPECT_TRUE(test::waitUntil([&] { return closed; }));
 }
 
@@ -424,9 +420,9 @@ TEST(PropertiesMarkup, DeltaRoundTripAndPlainText) {
 // file of its own in a fresh folder under its bare name.
 TEST_F(PropertiesScreenTest, DropsAddFilesAndRefuseOwnItems) {
     CorvantaDialog* dialog = open(newTaskArgs(), 1200);
-    auto* region = named<PropertiesFileDropRegion>(dialog, "fileDropRegion");
+    auto* region = test::shownChild<PropertiesFileDropRegion>(dialog, "fileDropRegion");
     ASSERT_TRUE(region);
-    auto& cubit = body(dialog)->cubit();
+    auto& cubit = test::propertiesBody(dialog)->cubit();
     QMimeData own;
     own.setData(QLatin1String(kOwnDragMimeType), "x");
     own.setUrls({QUrl::fromLocalFile("/tmp/own.pdf")});
@@ -467,10 +463,10 @@ TEST_F(PropertiesScreenTest, DescriptionThatIsNoDeltaShowsAsTextUnchanged) {
         record["markup"] = stored.toStdString();
         args.backEndFile = BackEndExternalDocumentResult::fromBackEnd(record);
         CorvantaDialog* dialog = open(args, 1200);
-        auto* editor = named<QTextEdit>(dialog, "markupEditor");
+        auto* editor = test::shownChild<QTextEdit>(dialog, "markupEditor");
         ASSERT_TRUE(editor);
         EXPECT_EQ(editor->toPlainText(), stored);
-        const auto& s = body(dialog)->cubit().state();
+        const auto& s = test::propertiesBody(dialog)->cubit().state();
         EXPECT_EQ(s.externalFile->markup, stored);
         EXPECT_FALSE(s.hasChanges);
     }

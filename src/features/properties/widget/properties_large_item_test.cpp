@@ -14,6 +14,7 @@
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/dropdown_form_field.h"
 #include "features/properties/cubit/properties_view/properties_test_support.h"
+#include "features/properties/widget/properties_dialog_test_support.h"
 #include "features/properties/widget/properties_parts.h"
 #include "support/backend_client_peer_test.h"
 #include "support/test_support.h"
@@ -86,15 +87,6 @@ protected:
             test::propertiesRecord("task-big", "L1", "Quarterly audit", true));
         return a;
     }
-    static PropertiesDialog* body(QWidget* dialog) {
-        return dialog->findChild<PropertiesDialog*>(QStringLiteral("propertiesDialog"));
-    }
-    template <class T = QWidget>
-    static T* shown(QWidget* dialog, const QString& name) {
-        for (T* w : dialog->findChildren<T*>(name))
-            if (w->isVisibleTo(dialog)) return w;
-        return nullptr;
-    }
     // Opened and drawn once its values and attachments are in; the time that took in ms.
     qint64 openLoaded(CorvantaDialog*& dialog, int attachments) {
         QElapsedTimer timer;
@@ -104,11 +96,11 @@ protected:
         dialog->resize(1200, 800);
         const bool loaded = test::waitUntil(
             [&] {
-                const auto& s = body(dialog)->cubit().state();
+                const auto& s = test::propertiesBody(dialog)->cubit().state();
                 return !s.loading && !s.valuesLoading && s.referenceValues && s.externalFile &&
                        s.externalFile->mappedDocuments &&
                        int(s.externalFile->mappedDocuments->size()) == attachments &&
-                       shown(dialog, "customFieldsList");
+                       test::shownChild(dialog, "customFieldsList");
             },
             20000);
         EXPECT_TRUE(loaded);
@@ -146,11 +138,11 @@ TEST_F(PropertiesLargeItemTest, ThousandChoicesAndFiveHundredAttachmentsStayUsab
         CorvantaDialog* dialog = nullptr;
         const qint64 showMs = openLoaded(dialog, c.attachments);
         std::unique_ptr<CorvantaDialog> owner(dialog);
-        PropertiesDialog* props = body(dialog);
+        PropertiesDialog* props = test::propertiesBody(dialog);
         ASSERT_TRUE(props);
 
         // The choice far down the pop-up.
-        auto* status = shown(dialog, "cf_12");
+        auto* status = test::shownChild(dialog, "cf_12");
         ASSERT_TRUE(status);
         auto* select = status->findChild<CVDropdownButtonFormField*>();
         ASSERT_TRUE(select);
@@ -177,7 +169,7 @@ TEST_F(PropertiesLargeItemTest, ThousandChoicesAndFiveHundredAttachmentsStayUsab
         EXPECT_EQ(props->cubit().state().values.value("cf_12").toString(), farText);
 
         // Saved to the backend.
-        auto* save = shown<CVButton>(dialog, "save");
+        auto* save = test::shownChild<CVButton>(dialog, "save");
         ASSERT_TRUE(save);
         ASSERT_TRUE(test::waitUntil([&] { return save->isEnabled(); }));
         QTest::mouseClick(save, Qt::LeftButton);
@@ -195,11 +187,11 @@ TEST_F(PropertiesLargeItemTest, ThousandChoicesAndFiveHundredAttachmentsStayUsab
         EXPECT_EQ(sent, json({{{"key", "12"}, {"value", farText.toStdString()}}}));
 
         // The last attachment, in the files segment.
-        auto* files = shown<CVButton>(dialog, "segment2");
+        auto* files = test::shownChild<CVButton>(dialog, "segment2");
         ASSERT_TRUE(files);
         timer.restart();
         QTest::mouseClick(files, Qt::LeftButton);
-        auto* list = shown<AttachedFilesList>(dialog, "attachedFiles");
+        auto* list = test::shownChild<AttachedFilesList>(dialog, "attachedFiles");
         ASSERT_TRUE(list);
         QCoreApplication::processEvents();
         const qint64 filesMs = timer.elapsed();
