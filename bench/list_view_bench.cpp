@@ -97,14 +97,23 @@ struct Run {
     std::size_t rows = 0;
 };
 
-Run runFloor(const std::vector<QString>& names, const std::vector<QString>& ids) {
-    Run run;
+// The floor's bare list: a list view of one row height over a string-list model, shown.
+struct BareList {
+    BareList() {
+        view.setUniformItemSizes(true);
+        view.setModel(&model);
+        view.resize(1000, 700);
+        view.show();
+    }
     QStringListModel model;
     QListView view;
-    view.setUniformItemSizes(true);
-    view.setModel(&model);
-    view.resize(1000, 700);
-    view.show();
+};
+
+Run runFloor(const std::vector<QString>& names, const std::vector<QString>& ids) {
+    Run run;
+    BareList bare;
+    QStringListModel& model = bare.model;
+    QListView& view = bare.view;
     QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     for (int from = 0; from < kItems; from += kPage) {
         frame(run.append, view.viewport(), image, [&] {
@@ -117,16 +126,11 @@ Run runFloor(const std::vector<QString>& names, const std::vector<QString>& ids)
     run.rows = std::size_t(model.rowCount());
     scroll(&view, image, run.pages, run.jumps);
 
-    QStringListModel sortedModel;
-    QListView sortedView;
-    sortedView.setUniformItemSizes(true);
-    sortedView.setModel(&sortedModel);
-    sortedView.resize(1000, 700);
-    sortedView.show();
+    BareList sorted;
     QSet<QString> listed;
     std::vector<std::pair<QString, QString>> rows;  // lower-cased name, name
     for (int from = 0; from < kItems; from += kPage) {
-        frame(run.sortedAppend, sortedView.viewport(), image, [&] {
+        frame(run.sortedAppend, sorted.view.viewport(), image, [&] {
             const std::size_t before = rows.size();
             for (int i = from; i < from + kPage; ++i) {
                 const QString& name = names[std::size_t(i)];
@@ -141,7 +145,7 @@ Run runFloor(const std::vector<QString>& names, const std::vector<QString>& ids)
             QStringList shown;
             shown.reserve(qsizetype(rows.size()));
             for (const auto& row : rows) shown.push_back(row.second);
-            sortedModel.setStringList(shown);
+            sorted.model.setStringList(shown);
         });
     }
     return run;
