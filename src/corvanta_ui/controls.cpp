@@ -531,6 +531,16 @@ QPixmap ListTileDriveIcon::bundledIcon(const QString& iconPath) {
     return image;
 }
 
+void ListTileDriveIcon::showBefore(CVButton& button, const QString& iconPath) {
+    const QPixmap icon = bundledIcon(iconPath);
+    button.setLeadingPainter(
+        [icon](QPainter& p, const QRectF& box, const QColor&) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawPixmap(box, icon, QRectF(icon.rect()));
+        },
+        QSize(20, 20));
+}
+
 void ListTileDriveIcon::paintEvent(QPaintEvent*) {
     const CVThemeData& theme = cvThemeOf(this);
     QPainter p(this);

@@ -213,6 +213,9 @@ public:
                       QWidget* parent = nullptr);
     // The bundled image for an icon path; nothing is read from disk or network.
     static QPixmap bundledIcon(const QString& iconPath);
+    // Puts a connection's service icon (of its icon path, 20 pixels) before a button's label,
+    // as lists of connections show each one.
+    static void showBefore(CVButton& button, const QString& iconPath);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
