@@ -55,23 +55,30 @@ public:
 
 }  // namespace
 
+RecycleBinModel::RecycleBinModel(QObject* parent)
+    : QAbstractTableModel(parent), source_(new FileManagerDataSource(this)) {}
+
 void RecycleBinModel::setBin(const FileManagerDirectory& bin) {
     beginResetModel();
-    entries_.clear();
-    entries_.reserve(bin.directories.size() + bin.files.size());
-    auto add = [&](const auto& item, bool folder, std::optional<QString> parentId) {
-        Entry e;
-        e.folder = folder;
-        e.id = item.id;
-        e.name = item.name;
-        e.parentId = std::move(parentId);
-        e.deletedBy = item.recycledBy.value_or(QString());
-        if (item.recyclingDate) e.deletedAt = item.recyclingDate->toQDateTime();
-        entries_.push_back(std::move(e));
-    };
-    for (const auto& d : bin.directories) add(d, true, d.parentId);
-    for (const auto& f : bin.files) add(f, false, f.parentId);
+    // The bin as a listing in its own order, hidden items included.
+    FileManagerState listing = FileManagerState::initial({std::nullopt});
+    listing.directory = bin;
+    listing.loading = false;
+    source_->apply(listing, true);
     endResetModel();
+}
+
+RecycleBinModel::Entry RecycleBinModel::entry(int row) const {
+    const ListingRow& shown = source_->rowAt(row);
+    const FileManagerItem& item = *shown.item;
+    Entry e;
+    e.folder = shown.folder;
+    e.id = item.id;
+    e.name = item.name;
+    e.parentId = shown.folder ? shown.directory().parentId : shown.file().parentId;
+    e.deletedBy = FileManagerDataSource::cellText(shown, FileManagerDataSource::deletedByColumn);
+    if (item.recyclingDate) e.deletedAt = item.recyclingDate->toQDateTime();
+    return e;
 }
 
 void RecycleBinModel::setBusy(const QString& id, bool busy) {
@@ -79,15 +86,15 @@ void RecycleBinModel::setBusy(const QString& id, bool busy) {
         busy_.insert(id);
     else
         busy_.remove(id);
-    for (std::size_t row = 0; row < entries_.size(); ++row)
-        if (entries_[row].id == id) {
-            const QModelIndex at = index(int(row), actions);
+    for (int row = 0; row < rowCount(); ++row)
+        if (source_->rowAt(row).item->id == id) {
+            const QModelIndex at = index(row, actions);
             Q_EMIT dataChanged(at, at);
         }
 }
 
 int RecycleBinModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(entries_.size());
+    return parent.isValid() ? 0 : source_->rowCount();
 }
 
 int RecycleBinModel::columnCount(const QModelIndex& parent) const {
@@ -96,29 +103,29 @@ int RecycleBinModel::columnCount(const QModelIndex& parent) const {
 
 QVariant RecycleBinModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const Entry& e = entries_[std::size_t(index.row())];
+    const ListingRow& row = source_->rowAt(index.row());
+    using DS = FileManagerDataSource;
     switch (index.column()) {
         case type:
             if (role == Qt::DecorationRole)
-                return cv::materialQIcon(e.folder ? icons::folder : icons::insertDriveFile, 24,
+                return cv::materialQIcon(row.folder ? icons::folder : icons::insertDriveFile, 24,
                                          QColor(0x60, 0x60, 0x60));
-            if (role == Qt::AccessibleTextRole) return e.name;
+            if (role == Qt::AccessibleTextRole) return row.item->name;
             break;
         case name:
-            if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return e.name;
+            if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+                return source_->data(source_->index(index.row(), DS::nameColumn), Qt::DisplayRole);
             break;
         case deletedBy:
-            if (role == Qt::DisplayRole) return e.deletedBy;
+            if (role == Qt::DisplayRole) return DS::cellText(row, DS::deletedByColumn);
             break;
         case deletedAt:
-            if (role == Qt::DisplayRole)
-                return e.deletedAt.isValid()
-                           ? e.deletedAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"))
-                           : QString();
-            if (role == Qt::UserRole + 1) return e.deletedAt;
+            if (role == Qt::DisplayRole) return DS::cellText(row, DS::deletedDateColumn);
+            if (role == Qt::UserRole + 1 && row.item->recyclingDate)
+                return row.item->recyclingDate->toQDateTime();
             break;
         case actions:
-            if (role == Qt::UserRole) return busy_.contains(e.id);
+            if (role == Qt::UserRole) return busy_.contains(row.item->id);
             if (role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
                 return corvanta::tr("common.restore");
             break;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "features/file_manager/widget/list_view/file_manager_data_source.h"
 #include "features/file_manager/widgets/item_dialogs.h"
 
 class QLabel;
@@ -19,7 +20,10 @@ namespace corvanta {
 
 class Timer;
 
-// The rows of the recycle bin: type, name, deleted by, deleted at and the restore action.
+// The rows of the recycle bin: type, name, deleted by, deleted at and the restore action. The
+// rows and their texts are the file manager's data source's (`source()`) over the bin's
+// listing, without its drag and drop and name actions; the restore action is the column this
+// model adds.
 class RecycleBinModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -31,10 +35,11 @@ public:
         QString deletedBy;
         QDateTime deletedAt;
     };
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit RecycleBinModel(QObject* parent = nullptr);
 
     void setBin(const FileManagerDirectory& bin);
-    const Entry& entry(int row) const { return entries_[std::size_t(row)]; }
+    Entry entry(int row) const;
+    const FileManagerDataSource& source() const { return *source_; }
     void setBusy(const QString& id, bool busy);
     bool isBusy(const QString& id) const { return busy_.contains(id); }
 
@@ -44,7 +49,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    std::vector<Entry> entries_;
+    FileManagerDataSource* source_;
     QSet<QString> busy_;
 };
 

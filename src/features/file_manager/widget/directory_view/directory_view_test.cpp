@@ -122,6 +122,30 @@ TEST(DirectoryRules, TileColumnsAndPlaceholders) {
             << c.items << " " << c.columns;
 }
 
+// A narrow pane keeps the end of the path: the crumbs before the shown folder shorten from the
+// first one on, and the shown folder is shortened only when it alone does not fit.
+TEST(DirectoryRules, CrumbsShortenFromTheStartOfThePath) {
+    struct Case {
+        const char* what;
+        int available;
+        std::vector<int> widths;
+    };
+    // Labels of 100, 60 and 80 pixels, each with 20 that do not shrink: 300 in all.
+    const std::vector<CrumbSize> crumbs{{100, 20}, {60, 20}, {80, 20}};
+    const Case cases[] = {
+        {"everything fits", 300, {100, 60, 80}},
+        {"the first crumb gives way", 250, {50, 60, 80}},
+        {"a crumb left too short goes", 200, {0, 60, 80}},
+        {"then the next one", 160, {0, 40, 80}},
+        {"only the shown folder", 100, {0, 0, 80}},
+        {"the shown folder itself", 60, {0, 0, 40}},
+        {"never below the minimum", 10, {0, 0, 30}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(crumbTextWidths(crumbs, c.available, 30), c.widths) << c.what;
+    EXPECT_TRUE(crumbTextWidths({}, 100, 30).empty());
+}
+
 class DirectoryViewTest : public testing::Test {
 protected:
     FakeClock clock;
@@ -233,6 +257,9 @@ TEST_F(DirectoryViewTest, FooterBreadcrumbAndBothPresentations) {
     cubit->setSorting(SortColumnDetails{"size", SortDirection::descending});
     save("tiles");
     // Select mode: a click toggles instead of opening; done clears the selection.
+    // The header lays itself out anew for the sort column's name before it is pressed.
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(tiles->header()->sortSelect()->isVisible());
     QTest::mouseClick(tiles->header()->modeButton(), Qt::LeftButton);
     ASSERT_TRUE(cubit->state().selectMode);
     const QRect first =

@@ -1,5 +1,6 @@
 #include "features/file_manager/widget/list_view/directory_list_view.h"
 
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -295,7 +296,8 @@ DirectoryListView::DirectoryListView(FileManagerCubit& cubit, AppSettingsCubit& 
       table_(new ListingTable(this)),
       delegate_(new ListingDelegate(*source_, thumbnails, cubit.repositoryPtr(), this)),
       loadingRows_(new LoadingRows(5, this)),
-      moreFooter_(new QWidget(this)) {
+      moreFooter_(new QWidget(this)),
+      selectAll_(new QCheckBox(table_->horizontalHeader()->viewport())) {
     setAccessibleName(corvanta::tr("file_manager_screens.listing"));
     delegate_->setTheme(&cvThemeOf(this));
     table_->setAccessibleName(corvanta::tr("file_manager_screens.listing"));
@@ -356,6 +358,18 @@ DirectoryListView::DirectoryListView(FileManagerCubit& cubit, AppSettingsCubit& 
     layout->addWidget(moreFooter_);
     loadingRows_->hide();
 
+    // Ticking the header's box selects every row, clearing it empties the selection; the rows'
+    // selection reaches the holder as any other does.
+    selectAll_->setAccessibleName(corvanta::tr("common.select_all"));
+    selectAll_->setToolTip(corvanta::tr("common.select_all"));
+    connect(selectAll_, &QCheckBox::clicked, this, [this](bool on) {
+        if (on)
+            table_->selectAll();
+        else
+            table_->clearSelection();
+    });
+    connect(header, &QHeaderView::sectionResized, this, [this] { placeSelectAll(); });
+    connect(header, &QHeaderView::geometriesChanged, this, [this] { placeSelectAll(); });
     connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
         if (syncing_) return;
         const QString key = DS::columnKey(column);
@@ -458,6 +472,21 @@ void DirectoryListView::applyState() {
     }
     moreFooter_->setVisible(state.loadingMore);
     if (!state.loadingMore) loadingMore_ = false;
+    // Every row selected, and at least one: an empty folder never counts as all selected.
+    const std::size_t selected =
+        (state.selectedFiles ? state.selectedFiles->size() : 0) +
+        (state.selectedDirectories ? state.selectedDirectories->size() : 0);
+    selectAll_->setChecked(source_->rowCount() > 0 && int(selected) == source_->rowCount());
+}
+
+void DirectoryListView::placeSelectAll() {
+    auto* header = table_->horizontalHeader();
+    const int x = header->sectionViewportPosition(DS::selectColumn);
+    const int w = header->sectionSize(DS::selectColumn);
+    const QSize box = selectAll_->sizeHint();
+    selectAll_->setGeometry(x + (w - box.width()) / 2, (header->height() - box.height()) / 2,
+                            box.width(), box.height());
+    selectAll_->raise();
 }
 
 void DirectoryListView::applyWidths() {

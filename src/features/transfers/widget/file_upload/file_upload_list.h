@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "features/file_manager/widget/list_view/listing_painter.h"
 #include "features/transfers/cubit/actions_queue/transfer_list.h"
 
 class QLabel;
@@ -53,6 +54,12 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+    // Where a row's title is drawn, and the title fitted there.
+    static QRect titleRect(const QRect& row, bool paste, const QFont& font);
+    static listing_paint::FittedText fittedTitle(const QString& title, const QFont& font,
+                                                 int width);
     // The height of an entry's row.
     static int entryHeight(const TransferRow& row, const QFont& font);
     // The controls' places in a row's rectangle, top to bottom.
