@@ -521,6 +521,19 @@ ListTileDriveIcon::ListTileDriveIcon(bool isTenantItem, const QString& iconPath,
     setFixedSize(size, size);
 }
 
+RetryRow makeRetryRow(QWidget* parent) {
+    RetryRow row{new QHBoxLayout, new QLabel(parent), nullptr};
+    row.message->setTextFormat(Qt::PlainText);
+    row.message->setWordWrap(true);
+    row.message->hide();
+    row.layout->addWidget(row.message, 1);
+    row.retry = new CVButton(CVButtonVariant::outlined, corvanta::tr("common.retry"), parent);
+    row.retry->setAccessibleName(row.retry->text());
+    row.retry->hide();
+    row.layout->addWidget(row.retry);
+    return row;
+}
+
 QPixmap ListTileDriveIcon::bundledIcon(const QString& iconPath) {
     // Only bundled images: a path is looked up among the program's resources, never on disk.
     QString name = iconPath;

@@ -297,7 +297,7 @@ DirectoryListView::DirectoryListView(FileManagerCubit& cubit, AppSettingsCubit& 
       delegate_(new ListingDelegate(*source_, thumbnails, cubit.repositoryPtr(), this)),
       loadingRows_(new LoadingRows(5, this)),
       moreFooter_(new QWidget(this)),
-      selectAll_(new QCheckBox(table_->horizontalHeader()->viewport())) {
+      selectAll_(new QCheckBox(this)) {
     setAccessibleName(corvanta::tr("file_manager_screens.listing"));
     delegate_->setTheme(&cvThemeOf(this));
     table_->setAccessibleName(corvanta::tr("file_manager_screens.listing"));
@@ -370,6 +370,8 @@ DirectoryListView::DirectoryListView(FileManagerCubit& cubit, AppSettingsCubit& 
     });
     connect(header, &QHeaderView::sectionResized, this, [this] { placeSelectAll(); });
     connect(header, &QHeaderView::geometriesChanged, this, [this] { placeSelectAll(); });
+    connect(table_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { placeSelectAll(); });
     connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
         if (syncing_) return;
         const QString key = DS::columnKey(column);
@@ -484,8 +486,11 @@ void DirectoryListView::placeSelectAll() {
     const int x = header->sectionViewportPosition(DS::selectColumn);
     const int w = header->sectionSize(DS::selectColumn);
     const QSize box = selectAll_->sizeHint();
-    selectAll_->setGeometry(x + (w - box.width()) / 2, (header->height() - box.height()) / 2,
-                            box.width(), box.height());
+    // Over the header, not inside the table: the table's accessible cells stay its own.
+    const QPoint at = header->viewport()->mapTo(
+        this, QPoint(x + (w - box.width()) / 2, (header->height() - box.height()) / 2));
+    selectAll_->setGeometry(QRect(at, box));
+    selectAll_->setVisible(x + w > 0);
     selectAll_->raise();
 }
 
@@ -517,7 +522,10 @@ void DirectoryListView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     applyWidths();
     // Again once the table's viewport has its new width.
-    QTimer::singleShot(0, this, [this] { applyWidths(); });
+    QTimer::singleShot(0, this, [this] {
+        applyWidths();
+        placeSelectAll();
+    });
     if (loadingRows_->isVisible())
         loadingRows_->setGeometry(0, kHeaderHeight, width(), loadingRows_->sizeHint().height());
 }

@@ -16,7 +16,6 @@
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
 #include "features/app_settings/app_settings_state.h"
-#include "features/app_settings/widgets/settings_controls.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/thumbnails_cache.h"
 #include "features/file_manager/utils/file_size_format.h"
@@ -179,11 +178,12 @@ FileManagerTabSortSelect::FileManagerTabSortSelect(FileManagerCubit& tab, QWidge
         entries.push_back({column.key, corvanta::tr(column.label), std::nullopt});
     column_ = new CVDropdownButton(std::move(entries), QVariant(), CVButtonVariant::text, this);
     column_->setAccessibleName(corvanta::tr("common.sort"));
-    direction_ = new SortDirectionSelect(SortDirection::ascending, this);
-    direction_->setFlat(true);
+    // The direction as an arrow only, named by its text: the header of a narrow pane is small.
+    direction_ = new CVButton(CVButtonVariant::text, this);
+    direction_->setGlyphSize(18);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    row->setSpacing(0);
     row->addWidget(column_);
     row->addWidget(direction_);
     cv::bindField(tab, this, &FileManagerState::sortColumnDetails,
@@ -191,20 +191,25 @@ FileManagerTabSortSelect::FileManagerTabSortSelect(FileManagerCubit& tab, QWidge
                       setVisible(sort.has_value());
                       if (!sort) return;
                       column_->setValue(sort->name);
-                      if (direction_->direction() != sort->sortDirection)
-                          direction_->setDirection(sort->sortDirection);
+                      const bool up = sort->sortDirection == SortDirection::ascending;
+                      direction_->setChildGlyph(up ? icons::arrowUpward : icons::arrowDownward);
+                      const QString name = corvanta::tr(up ? "common.asc" : "common.desc");
+                      direction_->setAccessibleName(name);
+                      direction_->setToolTip(name);
                   });
     connect(column_, &CVDropdownButton::valueChosen, this, [&tab](const QVariant& value) {
         const auto& current = tab.state().sortColumnDetails;
         if (!current) return;
         tab.setSorting(SortColumnDetails{value.toString(), current->sortDirection});
     });
-    connect(direction_, &SortDirectionSelect::directionChosen, this,
-            [&tab](SortDirection direction) {
-                const auto& current = tab.state().sortColumnDetails;
-                if (!current) return;
-                tab.setSorting(SortColumnDetails{current->name, direction});
-            });
+    connect(direction_, &QAbstractButton::clicked, this, [&tab] {
+        const auto& current = tab.state().sortColumnDetails;
+        if (!current) return;
+        tab.setSorting(
+            SortColumnDetails{current->name, current->sortDirection == SortDirection::ascending
+                                                 ? SortDirection::descending
+                                                 : SortDirection::ascending});
+    });
 }
 
 TileViewHeader::TileViewHeader(FileManagerCubit& cubit, QWidget* parent)

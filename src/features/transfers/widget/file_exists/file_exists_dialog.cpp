@@ -31,7 +31,7 @@ struct OptionRow {
 const OptionRow kOptions[] = {
     {FileExistsOption::overwrite, "file_manager.file_exists_options.replace", 0xe873},
     {FileExistsOption::keepAsCopy, "file_manager.file_exists_options.copy", icons::contentCopy},
-    {FileExistsOption::cancel, "file_manager.file_exists_options.cancel", 0xe8f5},
+    {FileExistsOption::cancel, "file_manager.file_exists_options.cancel", 0xe0e9},
 };
 
 FileExistsDialog::Body buildBody(const FileExistsPromptText& text) {

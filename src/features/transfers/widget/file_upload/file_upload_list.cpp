@@ -279,7 +279,7 @@ void TransferRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         p->setFont(iconFont(40));
         p->drawText(glyphBox, Qt::AlignCenter, QString(QChar(kPaste)));
     } else {
-        CustomFileIcon::paint(*p, glyphBox, row.title, glyphSize, text, pal, option.font);
+        p->drawPixmap(glyphBox.topLeft(), fileIcon(row.title, glyphSize, option));
     }
     const QRect titleBox = titleRect(r, paste, option.font);
     const int textLeft = titleBox.left();
@@ -287,8 +287,9 @@ void TransferRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QFont bold = boldOf(option.font);
     const QFontMetrics bm(bold);
     // Shrunk down to 12 pixels to fit, then cut with a fade (the tooltip names it whole).
-    listing_paint::drawFitted(*p, titleBox, fittedTitle(row.title, option.font, textWidth), text,
-                              Qt::AlignLeft | Qt::AlignVCenter);
+    const auto& title = titles_.get(action.guid(), 0, row.title, 0, textWidth, option.font,
+                                    [&] { return fittedTitle(row.title, option.font, textWidth); });
+    listing_paint::drawFitted(*p, titleBox, title, text, Qt::AlignLeft | Qt::AlignVCenter);
     const QFont small = smallOf(option.font);
     p->setFont(small);
     p->setPen(primary);
@@ -319,6 +320,27 @@ void TransferRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->setPen(pal.color(QPalette::Mid));
     p->drawLine(r.bottomLeft(), r.bottomRight());
     p->restore();
+}
+
+const QPixmap& TransferRowDelegate::fileIcon(const QString& name, int size,
+                                             const QStyleOptionViewItem& option) const {
+    const QColor color = option.palette.color(QPalette::WindowText);
+    const qreal ratio = option.widget ? option.widget->devicePixelRatioF() : 1.0;
+    const QString key = fileIconLabel(name) + QLatin1Char('/') + QString::number(size) +
+                        QLatin1Char('/') + QString::number(color.rgba()) + QLatin1Char('/') +
+                        QString::number(ratio);
+    auto it = icons_.find(key);
+    if (it == icons_.end()) {
+        QPixmap icon(QSize(size, size) * ratio);
+        icon.setDevicePixelRatio(ratio);
+        icon.fill(Qt::transparent);
+        QPainter painter(&icon);
+        CustomFileIcon::paint(painter, QRectF(0, 0, size, size), name, size, color, option.palette,
+                              option.font);
+        painter.end();
+        it = icons_.insert(key, icon);
+    }
+    return *it;
 }
 
 QRect TransferRowDelegate::titleRect(const QRect& row, bool paste, const QFont& font) {

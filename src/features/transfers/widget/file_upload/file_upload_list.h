@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QHash>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <functional>
@@ -69,6 +71,14 @@ public:
 Q_SIGNALS:
     void controlPressed(int row, TransferRowDelegate::Control control);
     void rowPressed(int row);
+
+private:
+    // The file-type icon of a name, drawn once per badge, size, colour and pixel ratio.
+    const QPixmap& fileIcon(const QString& name, int size,
+                            const QStyleOptionViewItem& option) const;
+    // Painting shapes a row's title once per title and width.
+    mutable listing_paint::CellTextCache titles_;
+    mutable QHash<QString, QPixmap> icons_;
 };
 
 // The error of a row: its title in bold in the error colour, its message below in small text
