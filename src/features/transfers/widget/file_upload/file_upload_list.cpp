@@ -351,7 +351,15 @@ QRect TransferRowDelegate::titleRect(const QRect& row, bool paste, const QFont& 
 
 listing_paint::FittedText TransferRowDelegate::fittedTitle(const QString& title, const QFont& font,
                                                            int width) {
-    return listing_paint::fitText(title, boldOf(font), width, 12);
+    // Measured only: a row's title is drawn once per frame, laying it out ahead costs more.
+    listing_paint::FittedText out{title, boldOf(font), 0, {}};
+    int size = out.font.pixelSize() > 0 ? out.font.pixelSize() : QFontInfo(out.font).pixelSize();
+    out.width = QFontMetrics(out.font).horizontalAdvance(title);
+    while (out.width > width && size > 12) {
+        out.font.setPixelSize(--size);
+        out.width = QFontMetrics(out.font).horizontalAdvance(title);
+    }
+    return out;
 }
 
 bool TransferRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
