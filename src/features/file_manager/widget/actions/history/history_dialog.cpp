@@ -19,7 +19,7 @@
 #include "features/file_manager/utils/file_size_format.h"
 #include "features/file_manager/widget/avatars/avatars.h"
 #include "features/file_manager/widget/file_dialog_picker.h"
-#include "features/file_manager/widget/share/share_widgets.h"
+#include "features/sharing/widget/share_widgets.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
 #include "utils/localization.h"
 

@@ -1,4 +1,4 @@
-#include "features/file_manager/widget/share/share_dialog_info.h"
+#include "features/sharing/widget/share_dialog_info.h"
 
 #include <qcoro/qcorotimer.h>
 #include <QApplication>
@@ -16,8 +16,8 @@
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
-#include "features/file_manager/widget/share/share_dialog.h"
-#include "features/file_manager/widget/share/share_widgets.h"
+#include "features/sharing/widget/share_dialog.h"
+#include "features/sharing/widget/share_widgets.h"
 #include "utils/in_app_notification_utils.h"
 #include "utils/localization.h"
 

@@ -1,4 +1,4 @@
-#include "features/file_manager/widget/share/share_dialog.h"
+#include "features/sharing/widget/share_dialog.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -24,7 +24,7 @@
 #include "corvanta_ui/toggle_buttons.h"
 #include "features/file_manager/cubit/listing_error.h"
 #include "features/file_manager/widget/avatars/avatars.h"
-#include "features/file_manager/widget/share/share_widgets.h"
+#include "features/sharing/widget/share_widgets.h"
 #include "features/storage/repositories/dorvik_repository.h"
 #include "platform_implementation/widgets/icon_reader.h"
 #include "utils/in_app_notification_utils.h"

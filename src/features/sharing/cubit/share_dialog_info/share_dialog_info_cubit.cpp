@@ -1,4 +1,4 @@
-#include "features/file_manager/cubit/share_dialog_info/share_dialog_info_cubit.h"
+#include "features/sharing/cubit/share_dialog_info/share_dialog_info_cubit.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "features/file_manager/widget/share/share_widgets.h"
+#include "features/sharing/widget/share_widgets.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/file_manager/cubit/share_dialog/share_dialog_cubit.h"
+#include "features/sharing/cubit/share_dialog/share_dialog_cubit.h"
 #include "utils/request_slot.h"
 
 class QLabel;

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "features/file_manager/cubit/share_dialog_info/share_dialog_info_cubit.h"
+#include "features/sharing/cubit/share_dialog_info/share_dialog_info_cubit.h"
 
 class QLabel;
 class QTabWidget;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
-#include "features/file_manager/cubit/share_dialog/share_dialog_cubit.h"
-#include "features/file_manager/cubit/share_dialog_info/share_dialog_info_cubit.h"
+#include "features/sharing/cubit/share_dialog/share_dialog_cubit.h"
+#include "features/sharing/cubit/share_dialog_info/share_dialog_info_cubit.h"
 #include "models/action_exception.h"
 #include "support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "features/file_manager/cubit/share_dialog/share_dialog_cubit.h"
+#include "features/sharing/cubit/share_dialog/share_dialog_cubit.h"
 
 #include <QPointer>
 
