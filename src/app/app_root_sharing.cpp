@@ -4,7 +4,7 @@
 
 #include "app/app_root.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
-#include "features/file_manager/widget/actions/history/history_dialog.h"
+#include "features/history/widget/history_dialog.h"
 #include "features/sharing/widget/share_dialog.h"
 #include "features/sharing/widget/share_dialog_info.h"
 #include "features/file_manager/widget/toolbar/item_action_runner.h"

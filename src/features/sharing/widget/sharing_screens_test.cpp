@@ -20,7 +20,7 @@
 #include "corvanta_ui/toggle_buttons.h"
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "features/file_manager/utils/file_picker.h"
-#include "features/file_manager/widget/actions/history/history_dialog.h"
+#include "features/history/widget/history_dialog.h"
 #include "features/sharing/widget/share_dialog.h"
 #include "features/sharing/widget/share_dialog_info.h"
 #include "features/storage/repositories/sharepoint_repository.h"

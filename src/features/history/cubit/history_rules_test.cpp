@@ -2,7 +2,7 @@
 // and the end of a link's last day.
 #include <gtest/gtest.h>
 
-#include "features/file_manager/cubit/history/history_rules.h"
+#include "features/history/cubit/history_rules.h"
 #include "features/storage/repositories/link_expiry.h"
 
 using namespace corvanta;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/file_manager/cubit/history/history_rules.h"
+#include "features/history/cubit/history_rules.h"
 #include "features/storage/models/file_manager_file.h"
 #include "utils/backend/backend_client.h"
 

@@ -1,4 +1,4 @@
-#include "features/file_manager/cubit/history/history_rules.h"
+#include "features/history/cubit/history_rules.h"
 
 #include <QRegularExpression>
 #include <algorithm>

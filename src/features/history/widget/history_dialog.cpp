@@ -1,4 +1,4 @@
-#include "features/file_manager/widget/actions/history/history_dialog.h"
+#include "features/history/widget/history_dialog.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
