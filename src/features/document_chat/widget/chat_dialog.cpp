@@ -1,4 +1,4 @@
-#include "features/file_manager/widget/chat/chat_dialog.h"
+#include "features/document_chat/widget/chat_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "features/file_manager/widget/chat/input_custom.h"
+#include "features/document_chat/widget/input_custom.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "corvanta_ui/dialog.h"
-#include "features/file_manager/widget/chat/chat_dialog.h"
+#include "features/document_chat/widget/chat_dialog.h"
 #include "features/smart_chat/widget/cv_chat.h"
 #include "peers/backend/backend_peer.h"
 #include "support/backend_client_peer_test.h"

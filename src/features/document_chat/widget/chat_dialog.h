@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/file_manager/widget/chat/input_custom.h"
+#include "features/document_chat/widget/input_custom.h"
 #include "utils/backend/models/back_end_message.h"
 
 class QLabel;
