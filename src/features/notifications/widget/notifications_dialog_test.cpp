@@ -1,4 +1,4 @@
-#include "features/file_manager/widget/notifications/notifications_dialog.h"
+#include "features/notifications/widget/notifications_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "corvanta_ui/button.h"
-#include "features/file_manager/cubit/notifications/notifications_cubit.h"
+#include "features/notifications/cubit/notifications_cubit.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "utils/localization.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "features/file_manager/cubit/notifications/notification_list.h"
+#include "features/notifications/cubit/notification_list.h"
 
 class QLabel;
 class QScrollArea;

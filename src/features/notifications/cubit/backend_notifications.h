@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "features/file_manager/cubit/item_actions.h"
-#include "features/file_manager/cubit/notifications/notification_list.h"
-#include "features/file_manager/cubit/notifications/notifications_cubit.h"
+#include "features/notifications/cubit/notification_list.h"
+#include "features/notifications/cubit/notifications_cubit.h"
 
 namespace corvanta {
 

@@ -1,4 +1,4 @@
-#include "features/file_manager/cubit/notifications/notification_list.h"
+#include "features/notifications/cubit/notification_list.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "features/file_manager/cubit/notifications/backend_notifications.h"
+#include "features/notifications/cubit/backend_notifications.h"
 
 #include <gtest/gtest.h>
 

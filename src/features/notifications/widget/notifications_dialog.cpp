@@ -1,4 +1,4 @@
-#include "features/file_manager/widget/notifications/notifications_dialog.h"
+#include "features/notifications/widget/notifications_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +13,7 @@
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/icon_cache.h"
-#include "features/file_manager/cubit/notifications/notifications_cubit.h"
+#include "features/notifications/cubit/notifications_cubit.h"
 #include "features/file_manager/widget/avatars/avatars.h"
 #include "layout_utils/layout_utils.h"
 #include "utils/localization.h"

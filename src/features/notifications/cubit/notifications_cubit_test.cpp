@@ -1,4 +1,4 @@
-#include "features/file_manager/cubit/notifications/notifications_cubit.h"
+#include "features/notifications/cubit/notifications_cubit.h"
 
 #include <gtest/gtest.h>
 
