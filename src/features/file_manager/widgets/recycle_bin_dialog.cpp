@@ -6,9 +6,11 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/dialog.h"
@@ -60,25 +62,60 @@ RecycleBinModel::RecycleBinModel(QObject* parent)
 
 void RecycleBinModel::setBin(const FileManagerDirectory& bin) {
     beginResetModel();
-    // The bin as a listing in its own order, hidden items included.
+    // The bin as a listing of the file manager's data source, in its own order, hidden items
+    // included; its rows give the entries.
     FileManagerState listing = FileManagerState::initial({std::nullopt});
     listing.directory = bin;
     listing.loading = false;
     source_->apply(listing, true);
+    entries_.clear();
+    entries_.reserve(std::size_t(source_->rowCount()));
+    for (int row = 0; row < source_->rowCount(); ++row) {
+        const ListingRow& shown = source_->rowAt(row);
+        const FileManagerItem& item = *shown.item;
+        Entry e;
+        e.folder = shown.folder;
+        e.id = item.id;
+        e.name = item.name;
+        e.parentId = shown.folder ? shown.directory().parentId : shown.file().parentId;
+        e.deletedBy =
+            FileManagerDataSource::cellText(shown, FileManagerDataSource::deletedByColumn);
+        if (item.recyclingDate) e.deletedAt = item.recyclingDate->toQDateTime();
+        entries_.push_back(std::move(e));
+    }
+    applySort();
     endResetModel();
 }
 
-RecycleBinModel::Entry RecycleBinModel::entry(int row) const {
-    const ListingRow& shown = source_->rowAt(row);
-    const FileManagerItem& item = *shown.item;
-    Entry e;
-    e.folder = shown.folder;
-    e.id = item.id;
-    e.name = item.name;
-    e.parentId = shown.folder ? shown.directory().parentId : shown.file().parentId;
-    e.deletedBy = FileManagerDataSource::cellText(shown, FileManagerDataSource::deletedByColumn);
-    if (item.recyclingDate) e.deletedAt = item.recyclingDate->toQDateTime();
-    return e;
+bool RecycleBinModel::sortable(int column) {
+    return column == name || column == deletedBy || column == deletedAt;
+}
+
+void RecycleBinModel::sort(int column, Qt::SortOrder order) {
+    if (!sortable(column)) return;
+    sortedBy_ = std::pair{column, order};
+    Q_EMIT layoutAboutToBeChanged();
+    applySort();
+    Q_EMIT layoutChanged();
+}
+
+void RecycleBinModel::applySort() {
+    if (!sortedBy_) return;
+    const auto [column, order] = *sortedBy_;
+    const auto before = [column](const Entry& a, const Entry& b) {
+        switch (column) {
+            case deletedAt:
+                return a.deletedAt < b.deletedAt;
+            case deletedBy:
+                return a.deletedBy.compare(b.deletedBy, Qt::CaseInsensitive) < 0;
+            default:
+                return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+        }
+    };
+    std::stable_sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) {
+        if (a.folder != b.folder) return a.folder;
+        return order == Qt::AscendingOrder ? before(a, b) : before(b, a);
+    });
 }
 
 void RecycleBinModel::setBusy(const QString& id, bool busy) {
@@ -86,15 +123,15 @@ void RecycleBinModel::setBusy(const QString& id, bool busy) {
         busy_.insert(id);
     else
         busy_.remove(id);
-    for (int row = 0; row < rowCount(); ++row)
-        if (source_->rowAt(row).item->id == id) {
-            const QModelIndex at = index(row, actions);
+    for (std::size_t row = 0; row < entries_.size(); ++row)
+        if (entries_[row].id == id) {
+            const QModelIndex at = index(int(row), actions);
             Q_EMIT dataChanged(at, at);
         }
 }
 
 int RecycleBinModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : source_->rowCount();
+    return parent.isValid() ? 0 : int(entries_.size());
 }
 
 int RecycleBinModel::columnCount(const QModelIndex& parent) const {
@@ -103,29 +140,29 @@ int RecycleBinModel::columnCount(const QModelIndex& parent) const {
 
 QVariant RecycleBinModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const ListingRow& row = source_->rowAt(index.row());
-    using DS = FileManagerDataSource;
+    const Entry& e = entries_[std::size_t(index.row())];
     switch (index.column()) {
         case type:
             if (role == Qt::DecorationRole)
-                return cv::materialQIcon(row.folder ? icons::folder : icons::insertDriveFile, 24,
+                return cv::materialQIcon(e.folder ? icons::folder : icons::insertDriveFile, 24,
                                          QColor(0x60, 0x60, 0x60));
-            if (role == Qt::AccessibleTextRole) return row.item->name;
+            if (role == Qt::AccessibleTextRole) return e.name;
             break;
         case name:
-            if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-                return source_->data(source_->index(index.row(), DS::nameColumn), Qt::DisplayRole);
+            if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return e.name;
             break;
         case deletedBy:
-            if (role == Qt::DisplayRole) return DS::cellText(row, DS::deletedByColumn);
+            if (role == Qt::DisplayRole) return e.deletedBy;
             break;
         case deletedAt:
-            if (role == Qt::DisplayRole) return DS::cellText(row, DS::deletedDateColumn);
-            if (role == Qt::UserRole + 1 && row.item->recyclingDate)
-                return row.item->recyclingDate->toQDateTime();
+            if (role == Qt::DisplayRole)
+                return e.deletedAt.isValid()
+                           ? e.deletedAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"))
+                           : QString();
+            if (role == Qt::UserRole + 1) return e.deletedAt;
             break;
         case actions:
-            if (role == Qt::UserRole) return busy_.contains(row.item->id);
+            if (role == Qt::UserRole) return busy_.contains(e.id);
             if (role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
                 return corvanta::tr("common.restore");
             break;
@@ -204,6 +241,21 @@ RecycleBinDialog::RecycleBinDialog(ItemDialogServices services,
     header->resizeSection(RecycleBinModel::deletedAt, 150);
     header->resizeSection(RecycleBinModel::actions, 60);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A press on a sortable header orders the bin by it (a second press the other way); the
+    // other headers keep the order and its mark.
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(header, &QHeaderView::sortIndicatorChanged, this,
+            [this, header](int section, Qt::SortOrder order) {
+                if (!RecycleBinModel::sortable(section)) {
+                    const QSignalBlocker quiet(header);
+                    header->setSortIndicator(sortedBy_.first, sortedBy_.second);
+                    return;
+                }
+                sortedBy_ = {section, order};
+                model_->sort(section, order);
+            });
     QColor headerTint = cvThemeOf(this).primaryColor();
     headerTint.setAlphaF(0.2);
     table_->setStyleSheet(

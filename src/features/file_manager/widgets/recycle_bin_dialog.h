@@ -21,7 +21,7 @@ namespace corvanta {
 class Timer;
 
 // The rows of the recycle bin: type, name, deleted by, deleted at and the restore action. The
-// rows and their texts are the file manager's data source's (`source()`) over the bin's
+// rows and their texts come from the file manager's data source (`source()`) over the bin's
 // listing, without its drag and drop and name actions; the restore action is the column this
 // model adds.
 class RecycleBinModel : public QAbstractTableModel {
@@ -38,8 +38,7 @@ public:
     explicit RecycleBinModel(QObject* parent = nullptr);
 
     void setBin(const FileManagerDirectory& bin);
-    Entry entry(int row) const;
-    const FileManagerDataSource& source() const { return *source_; }
+    const Entry& entry(int row) const { return entries_[std::size_t(row)]; }
     void setBusy(const QString& id, bool busy);
     bool isBusy(const QString& id) const { return busy_.contains(id); }
 
@@ -47,10 +46,18 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // A header press on the name, deleted-by or deleted-at column orders the rows by it, folders
+    // first; the order stays for a new bin or filter. Other columns do not sort.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    static bool sortable(int column);
+    const FileManagerDataSource& source() const { return *source_; }
 
 private:
+    void applySort();
     FileManagerDataSource* source_;
+    std::vector<Entry> entries_;
     QSet<QString> busy_;
+    std::optional<std::pair<int, Qt::SortOrder>> sortedBy_;
 };
 
 // The deleted items of the tab's library, filtered by name, each with a restore action.
@@ -89,6 +96,8 @@ private:
     QTableView* table_;
     RecycleBinModel* model_;
     QLabel* error_;
+    // The header that orders the rows, and how (-1: none).
+    std::pair<int, Qt::SortOrder> sortedBy_{-1, Qt::AscendingOrder};
 };
 
 CorvantaDialog* makeRecycleBinDialog(QWidget* parent, ItemDialogServices services,
