@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QHash>
 #include <algorithm>
 
 #include "features/storage/repositories/i_file_manager_repository.h"
@@ -691,13 +692,26 @@ QCoro::Task<std::optional<bool>> SmartUploadCubit::upload() {
     }
     const BackEndDocumentTypeResult& type = *s.selectedDocumentType;
     auto sharedType = std::make_shared<const BackEndDocumentTypeResult>(type);
-    // Every file and target is checked before anything is queued: all or none.
+    // Every file, target and repository is checked before anything is queued: all or none.
     struct Handoff {
         UploadRequest request;
-        QString folder;
+        // The folder levels as the service names them.
+        QStringList levels;
     };
     std::vector<Handoff> handoffs;
     UploadPlan plan;
+    // One repository per chosen library for the whole batch, so that its files meet in one
+    // folder chain and one set of held names.
+    QHash<QString, std::shared_ptr<IFileManagerRepository>> chosen;
+    const auto repositoryOfLibrary = [this, &chosen](const LibrarySelectionItem& item)
+        -> QCoro::Task<std::shared_ptr<IFileManagerRepository>> {
+        const QString key = item.tenantId + u'\n' + item.id1 + u'\n' + item.id2;
+        if (auto known = chosen.value(key)) co_return known;
+        std::shared_ptr<IFileManagerRepository> made;
+        if (services_.tempRepository) made = co_await services_.tempRepository(item);
+        if (made) chosen.insert(key, made);
+        co_return made;
+    };
     const std::vector<SmartUploadTarget> targets = s.targetsOfAllFiles();
     for (int i = 0; i < s.filePath.size(); ++i) {
         const QString& path = s.filePath[i];
@@ -708,8 +722,6 @@ QCoro::Task<std::optional<bool>> SmartUploadCubit::upload() {
             co_return false;
         }
         Handoff h;
-        h.folder = targets[size_t(i)].folder;
-        addToPlan(plan, h.folder, {targets[size_t(i)].name, path, i});
         UploadRequest& r = h.request;
         for (auto it = s.fbValues[i].begin(); it != s.fbValues[i].end(); ++it) {
             if (!it.key().startsWith(QLatin1String("cf_"))) continue;
@@ -722,34 +734,55 @@ QCoro::Task<std::optional<bool>> SmartUploadCubit::upload() {
         r.fromSmartUpload = true;
         r.localPath = path;
         r.selectedLibrary = s.selectedLibrary;
+        // The library of the file: the type's, the one chosen for the file in its
+        // library-selection field, or the one chosen for the batch.
+        std::optional<LibrarySelectionItem> library;
         if (!type.isTenantGlobal) {
             r.repository = services_.repositoryOf ? services_.repositoryOf(type) : nullptr;
         } else if (s.librarySelectionItems) {
-            std::optional<LibrarySelectionItem> item;
             for (const auto& o : type.customFields)
                 if (isKind(o.customField, AutoFormFieldType::librarySelection) &&
                     o.customField.customFieldId) {
                     const auto id1 = s.storedValue(i, *o.customField.customFieldId);
                     for (const auto& x : *s.librarySelectionItems)
-                        if (id1 && x.id1 == *id1) item = x;
+                        if (id1 && x.id1 == *id1) library = x;
                     break;
                 }
-            if (item && services_.tempRepository) {
-                try {
-                    r.repository = co_await services_.tempRepository(*item);
-                } catch (const std::exception& e) {
-                    if (self) fail(QString::fromUtf8(e.what()));
-                    co_return false;
-                }
-                if (!self) co_return std::nullopt;
-                r.selectedLibrary = item;
-            }
+        } else {
+            library = s.selectedLibrary;
         }
-        if (!r.repository && !r.selectedLibrary) {
-            fail(QStringLiteral("%1 has no target library: choose one first")
+        if (library) {
+            try {
+                r.repository = co_await repositoryOfLibrary(*library);
+            } catch (const std::exception& e) {
+                if (self) fail(QString::fromUtf8(e.what()));
+                co_return false;
+            }
+            if (!self) co_return std::nullopt;
+            r.selectedLibrary = library;
+        }
+        if (!r.repository) {
+            fail(QStringLiteral("%1 has no target library: choose one first, or connect the "
+                                "type's library")
                      .arg(lastSegment(path)));
             co_return false;
         }
+        // Planned with the names the service will store: names that its cleaning makes equal
+        // are numbered here, not stored over each other.
+        const IFileManagerRepository& repository = *r.repository;
+        for (const QString& level : targets[size_t(i)].folder.split(u'/', Qt::SkipEmptyParts)) {
+            const QString stored = repository.storedFolderName(level);
+            if (!stored.isEmpty()) h.levels << stored;
+        }
+        const QString name = repository.storedFileName(targets[size_t(i)].name);
+        if (name.isEmpty()) {
+            fail(QStringLiteral("%1 has no usable name: \"%2\"")
+                     .arg(lastSegment(path), targets[size_t(i)].name));
+            co_return false;
+        }
+        const QString folderKey = repository.tenantId() + u'\n' + repository.driveId() +
+                                  u'\n' + h.levels.join(u'/');
+        addToPlan(plan, folderKey, {name, path, i});
         r.changedPredictions = s.changedPredictionGuids;
         r.waitUntilFinished = false;
         handoffs.push_back(std::move(h));
@@ -759,9 +792,11 @@ QCoro::Task<std::optional<bool>> SmartUploadCubit::upload() {
         for (const auto& m : list) handoffs[m.index].request.filename = m.fileName;
     const QString batch =
         services_.registerBatch ? services_.registerBatch(s.filePath.size() > 1) : QString();
-    for (auto& h : handoffs) {
+    std::vector<int> queuedFiles;
+    for (size_t k = 0; k < handoffs.size(); ++k) {
+        Handoff& h = handoffs[k];
         UploadRequest& r = h.request;
-        r.smartPathComponents = h.folder.split(u'/', Qt::SkipEmptyParts);
+        r.smartPathComponents = h.levels;
         if (!batch.isEmpty()) r.uploadBatchId = batch;
         if (taskId_ && taskBoardId_) {
             auto repository = r.repository;
@@ -771,15 +806,35 @@ QCoro::Task<std::optional<bool>> SmartUploadCubit::upload() {
             };
         }
         if (!services_.uploadFile) continue;
+        const QString localPath = r.localPath;
         try {
             co_await services_.uploadFile(std::move(r));
         } catch (const std::exception& e) {
-            // Checked above; a refusal now still ends the upload cleanly.
-            if (self)
-                fail(QStringLiteral("%1: %2").arg(lastSegment(h.request.localPath),
-                                                  QString::fromUtf8(e.what())));
+            if (!self) co_return false;
+            // Said exactly: which files are queued (and leave the batch, so that a second
+            // press does not send them twice) and which are not.
+            QStringList queuedNames;
+            QStringList left;
+            for (int index : queuedFiles) queuedNames << lastSegment(s.filePath[index]);
+            for (size_t j = k; j < handoffs.size(); ++j) left << lastSegment(s.filePath[int(j)]);
+            QString message = QStringLiteral("%1: %2").arg(lastSegment(localPath),
+                                                           QString::fromUtf8(e.what()));
+            if (!queuedNames.isEmpty())
+                message += QStringLiteral(". Queued: %1. Not queued: %2")
+                               .arg(queuedNames.join(QStringLiteral(", ")),
+                                    left.join(QStringLiteral(", ")));
+            change([&](SmartUploadState& st) {
+                for (auto it = queuedFiles.rbegin(); it != queuedFiles.rend(); ++it) {
+                    st.filePath.removeAt(*it);
+                    st.fbValues.erase(st.fbValues.begin() + *it);
+                }
+                st.selectedIndex =
+                    std::clamp(st.selectedIndex, 0, std::max(0, int(st.filePath.size()) - 1));
+            });
+            fail(message);
             co_return false;
         }
+        queuedFiles.push_back(int(k));
         if (!self) co_return true;
     }
     change([](SmartUploadState& st) { st.uploadInProgress = false; });

@@ -45,6 +45,9 @@ public:
     ~SmartUploadCubit() override;
 
     bool skipConnectionSelect() const { return skipConnectionSelect_; }
+    // The task the uploaded files are attached to, and its board.
+    const std::optional<QString>& taskId() const { return taskId_; }
+    std::optional<int> taskBoardId() const { return taskBoardId_; }
     bool isClosed() const { return closed_; }
     void close();
     // Completes once the start-up steps ran (tests wait for it).

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "features/smart_upload/cubit/smart_upload_cubit.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "utils/auth/client/http_client_steps.h"
@@ -131,13 +132,28 @@ protected:
         s.registerBatch = [this](bool) { return QStringLiteral("batch-%1").arg(++batches); };
         s.uploadFile = [this](UploadRequest r) -> QCoro::Task<void> {
             return [](SmartUploadHolderTest* t, UploadRequest req) -> QCoro::Task<void> {
-                if (t->refuseUploads) throw std::runtime_error("refused");
+                if (t->refuseUploads || (t->refuseAfter && int(t->queued.size()) >= *t->refuseAfter))
+                    throw std::runtime_error("refused");
                 t->queued.push_back(std::move(req));
                 co_return;
             }(this, std::move(r));
         };
-        s.repositoryOf = [](const BackEndDocumentTypeResult&) {
-            return std::shared_ptr<IFileManagerRepository>();
+        s.repositoryOf = [this](const BackEndDocumentTypeResult& type) {
+            return type.documentLibraryGuid ? library : nullptr;
+        };
+        s.librarySelectionItems = [this](QString) {
+            return [](std::vector<LibrarySelectionItem> items)
+                       -> QCoro::Task<std::vector<LibrarySelectionItem>> { co_return items; }(
+                libraryItems);
+        };
+        s.tempRepository = [this](LibrarySelectionItem item)
+            -> QCoro::Task<std::shared_ptr<IFileManagerRepository>> {
+            ++madeRepositories;
+            return [](QString id) -> QCoro::Task<std::shared_ptr<IFileManagerRepository>> {
+                DocumentLibraryInfo info;
+                info.lib.id = id;
+                co_return std::make_shared<IFileManagerRepository>(info);
+            }(item.id1);
         };
         return s;
     }
@@ -168,6 +184,14 @@ protected:
     int aiMaxInFlight = 0;
     int batches = 0;
     bool refuseUploads = false;
+    std::optional<int> refuseAfter;
+    int madeRepositories = 0;
+    std::vector<LibrarySelectionItem> libraryItems;
+    std::shared_ptr<IFileManagerRepository> library = [] {
+        DocumentLibraryInfo info;
+        info.lib.id = QStringLiteral("lib-1");
+        return std::make_shared<IFileManagerRepository>(info);
+    }();
     std::vector<UploadRequest> queued;
 };
 
@@ -284,19 +308,13 @@ TEST_F(SmartUploadHolderTest, AiValuesGoOutFourAtATime) {
 
 // Upload results: none while one runs or with invalid input, false with a gap (nothing queued)
 // or a file that went missing (named, nothing queued, flag cleared), true with all queued under
-// unique names.
+// unique names. The type's library not being connected queues nothing either.
 TEST_F(SmartUploadHolderTest, UploadQueuesAllOrNothing) {
-    types.front().documentLibraryGuid.reset();
-    types.front().isTenantGlobal = false;
     const QString a = file("a.pdf");
     const QString b = file("b.pdf");
     auto h = holder({a, b});
     SmartUploadUpdate u;
     u.selectedDocumentType = types.front();
-    LibrarySelectionItem lib;
-    lib.id1 = "lib-1";
-    lib.title = "Invoices";
-    u.selectedLibrary = lib;
     h->updateState(u);
     EXPECT_EQ(runTask(h->upload()), std::optional<bool>(false));  // file 1 misses Customer
     EXPECT_TRUE(queued.empty());
@@ -314,8 +332,15 @@ TEST_F(SmartUploadHolderTest, UploadQueuesAllOrNothing) {
     EXPECT_TRUE(queued.empty());
     EXPECT_TRUE(h->state().uploadError->contains("b.pdf"));
     EXPECT_FALSE(h->state().uploadInProgress);
-
     file("b.pdf");
+
+    auto unconnected = library;
+    library.reset();
+    EXPECT_EQ(runTask(h->upload()), std::optional<bool>(false));
+    EXPECT_TRUE(queued.empty());
+    EXPECT_TRUE(h->state().uploadError->contains("no target library"));
+    library = unconnected;
+
     EXPECT_EQ(runTask(h->upload()), std::optional<bool>(true));
     ASSERT_EQ(queued.size(), 2u);
     EXPECT_EQ(queued[0].filename, QStringLiteral("ACME-001.pdf"));
@@ -323,6 +348,7 @@ TEST_F(SmartUploadHolderTest, UploadQueuesAllOrNothing) {
     EXPECT_EQ(queued[0].smartPathComponents, QStringList({"In", "ACME"}));
     EXPECT_EQ(queued[0].customFieldValues.value(5), QStringLiteral("ACME"));
     EXPECT_EQ(queued[0].uploadBatchId, queued[1].uploadBatchId);
+    EXPECT_EQ(queued[0].repository, library);
     EXPECT_FALSE(queued[0].waitUntilFinished);
 
     queued.clear();
@@ -330,6 +356,79 @@ TEST_F(SmartUploadHolderTest, UploadQueuesAllOrNothing) {
     EXPECT_EQ(runTask(h->upload()), std::optional<bool>(false));
     EXPECT_FALSE(h->state().uploadInProgress);
     EXPECT_TRUE(h->state().uploadError.has_value());
+    EXPECT_EQ(h->state().filePath, QStringList({a, b}));
+}
+
+// A hand-off refused part-way says exactly which files were queued and which not, and the
+// queued ones leave the batch, so that a second press sends only the rest.
+TEST_F(SmartUploadHolderTest, AHandOffRefusedPartWaySaysWhichWereQueued) {
+    const QString a = file("a.pdf");
+    const QString b = file("b.pdf");
+    const QString c = file("c.pdf");
+    auto h = holder({a, b, c});
+    SmartUploadUpdate u;
+    u.selectedDocumentType = types.front();
+    h->updateState(u);
+    form.current = {{"cf_5", "ACME"}};
+    form.save();
+    h->overWriteValue(5, QStringLiteral("ACME"), true);
+    refuseAfter = 1;
+    EXPECT_EQ(runTask(h->upload()), std::optional<bool>(false));
+    ASSERT_EQ(queued.size(), 1u);
+    const QString error = h->state().uploadError.value_or(QString());
+    EXPECT_TRUE(error.contains("Queued: a.pdf")) << error.toStdString();
+    EXPECT_TRUE(error.contains("Not queued: b.pdf, c.pdf")) << error.toStdString();
+    EXPECT_EQ(h->state().filePath, QStringList({b, c}));
+    EXPECT_EQ(h->state().fbValues.size(), 2u);
+    EXPECT_FALSE(h->state().uploadInProgress);
+    refuseAfter.reset();
+    EXPECT_EQ(runTask(h->upload()), std::optional<bool>(true));
+    ASSERT_EQ(queued.size(), 3u);
+    EXPECT_EQ(queued[1].localPath, b);
+    EXPECT_EQ(queued[2].localPath, c);
+}
+
+// A type for a whole connection files each file into the library chosen for it; one
+// repository is made per chosen library for the batch, and names are numbered per library.
+TEST_F(SmartUploadHolderTest, AConnectionWideTypeFilesEachFileIntoItsChosenLibrary) {
+    BackEndDocumentTypeResult global = types.front();
+    global.documentLibraryGuid.reset();
+    global.isTenantGlobal = true;
+    BackEndCustomFieldOrder target;
+    target.customField.customFieldId = 9;
+    target.customField.customFieldName = QStringLiteral("Library");
+    target.customField.typeNumber = 9;
+    global.customFields.push_back(target);
+    global.pathTemplate = QStringLiteral("In");
+    LibrarySelectionItem one;
+    one.id1 = QStringLiteral("lib-1");
+    one.title = QStringLiteral("Invoices");
+    LibrarySelectionItem two = one;
+    two.id1 = QStringLiteral("lib-2");
+    two.title = QStringLiteral("Archive");
+    libraryItems = {one, two};
+    auto h = holder({file("a.pdf"), file("b.pdf"), file("c.pdf")}, holderConnection("T1"));
+    SmartUploadUpdate u;
+    u.selectedDocumentType = global;
+    h->updateState(u);
+    settle();
+    ASSERT_TRUE(h->state().librarySelectionItems.has_value());
+    h->overWriteValue(5, QStringLiteral("ACME"), true);
+    h->overWriteValueAtIndex(0, 9, QStringLiteral("lib-1"));
+    h->overWriteValueAtIndex(1, 9, QStringLiteral("lib-2"));
+    h->overWriteValueAtIndex(2, 9, QStringLiteral("lib-1"));
+    form.current = h->state().fbValues[0];
+    form.save();
+    EXPECT_EQ(runTask(h->upload()), std::optional<bool>(true))
+        << h->state().uploadError.value_or(QString()).toStdString();
+    ASSERT_EQ(queued.size(), 3u);
+    EXPECT_EQ(madeRepositories, 2);
+    EXPECT_EQ(queued[0].repository, queued[2].repository);
+    EXPECT_NE(queued[0].repository, queued[1].repository);
+    EXPECT_EQ(queued[1].selectedLibrary->id1, QStringLiteral("lib-2"));
+    EXPECT_EQ(queued[0].filename, QStringLiteral("ACME-001.pdf"));
+    EXPECT_EQ(queued[1].filename, QStringLiteral("ACME.pdf"));
+    EXPECT_EQ(queued[2].filename, QStringLiteral("ACME-002.pdf"));
 }
 
 // A closed holder is not changed by answers that arrive later.
