@@ -9,6 +9,7 @@
 #include "utils/auth/client/http_client_steps.h"
 #include "utils/backend/backend_client.h"
 #include "utils/backend/models/custom_field_type.h"
+#include "utils/clock.h"
 
 namespace corvanta {
 namespace {
@@ -21,6 +22,48 @@ const BackEndCustomFieldOrder* fieldOf(const BackEndDocumentTypeResult& type, in
     for (const auto& o : type.customFields)
         if (o.customField.customFieldId == id) return &o;
     return nullptr;
+}
+
+// The values a type's fields start with, as in the properties dialog: a field's default
+// ("Open"), "[today]" for a date as now, a select's default only when it is one of its options.
+QVariantMap defaultValuesOf(const BackEndDocumentTypeResult& type, const QDateTime& now) {
+    QVariantMap out;
+    for (const BackEndCustomFieldOrder& o : type.customFields) {
+        if (!o.customField.customFieldId || !o.defaultValue || o.defaultValue->isEmpty()) continue;
+        const QString text = *o.defaultValue;
+        const int kind = o.customField.typeNumber;
+        const bool date = kind == int(AutoFormFieldType::date) ||
+                          kind == int(AutoFormFieldType::dateTime) ||
+                          kind == int(AutoFormFieldType::time);
+        QVariant value;
+        if (text.compare(QLatin1String("[today]"), Qt::CaseInsensitive) == 0) {
+            if (!date) continue;
+            value = now;
+        } else if (date) {
+            const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
+            if (!parsed.isValid()) continue;
+            value = parsed;
+        } else if (kind == int(AutoFormFieldType::boolean)) {
+            value = text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        } else if (kind == int(AutoFormFieldType::select)) {
+            const auto& items = o.customField.dropdownItems;
+            if (!items || std::none_of(items->begin(), items->end(),
+                                       [&](const auto& item) { return item.text == text; }))
+                continue;
+            value = text;
+        } else {
+            value = text;
+        }
+        out.insert(cfKey(*o.customField.customFieldId), value);
+    }
+    return out;
+}
+
+// `values` with each default whose field has no value.
+QVariantMap withDefaults(QVariantMap values, const QVariantMap& defaults) {
+    for (auto it = defaults.begin(); it != defaults.end(); ++it)
+        if (isMissingFormValue(values.value(it.key()))) values.insert(it.key(), it.value());
+    return values;
 }
 
 QVariantMap withoutEmpty(QVariantMap values) {
@@ -274,6 +317,7 @@ void SmartUploadCubit::setSelectedTemplate(std::optional<BackEndDocumentTypeResu
 
 void SmartUploadCubit::updateState(SmartUploadUpdate u) {
     const bool typeGiven = u.selectedDocumentType.has_value();
+    const QDateTime now = services_.clock ? services_.clock->now() : QDateTime::currentDateTime();
     change([&](SmartUploadState& s) {
         if (u.changedPredictionGuids) s.changedPredictionGuids = *u.changedPredictionGuids;
         if (u.customFilename) s.customFilename = *u.customFilename;
@@ -286,6 +330,10 @@ void SmartUploadCubit::updateState(SmartUploadUpdate u) {
         if (u.selectedDocumentType) {
             s.selectedDocumentType = *u.selectedDocumentType;
             s.docTypePredictionLoading = false;
+            // Every file starts with the type's defaults where it holds no value.
+            const QVariantMap defaults = defaultValuesOf(*u.selectedDocumentType, now);
+            if (!defaults.isEmpty())
+                for (auto& values : s.fbValues) values = withDefaults(values, defaults);
         }
         if (u.selectedLibrary) s.selectedLibrary = *u.selectedLibrary;
         if (u.trigerBuild) s.updater += 1;
@@ -562,9 +610,12 @@ QCoro::Task<void> SmartUploadCubit::setPredictedValues(std::vector<CustomFieldPr
     updateState(std::move(u));
     if (!co_await pause(kPredictedValuesPauseMs) || request != valuesRequest_) co_return;
     if (auto* f = form()) f->save();
+    // The fetched values go to the one file that was predicted, over the type's defaults.
+    formValues = withDefaults(
+        formValues,
+        defaultValuesOf(type, services_.clock ? services_.clock->now() : QDateTime::currentDateTime()));
     change([&](SmartUploadState& s) {
         s.docTypePredictionLoading = false;
-        // The fetched values go to the one file that was predicted.
         if (!s.fbValues.empty()) s.fbValues[0] = formValues;
     });
     SmartUploadUpdate build;

@@ -443,3 +443,71 @@ TEST_F(SmartUploadHolderTest, AClosedHolderIsNotTouched) {
     settle();
     EXPECT_EQ(h->state(), before);
 }
+
+// A type's defaults apply as in the properties dialog: "Open" to every file that holds no
+// status, "[today]" to a date; a select's default that is no option, and "[today]" of a text,
+// are left out; a typed value stays, and the values of a chosen prediction go over them.
+TEST_F(SmartUploadHolderTest, ATypesDefaultsFillEachFilesEmptyFields) {
+    BackEndDocumentTypeResult type = types.front();
+    type.customFields[0].defaultValue = QStringLiteral("[today]");  // a text: none
+    BackEndCustomFieldOrder status;
+    status.customField.customFieldId = 7;
+    status.customField.customFieldName = QStringLiteral("Status");
+    status.customField.typeNumber = 7;
+    status.customField.dropdownItems =
+        std::vector<BackEndCustomFieldSelectionItem>{{}, {}};
+    (*status.customField.dropdownItems)[0].text = QStringLiteral("Open");
+    (*status.customField.dropdownItems)[1].text = QStringLiteral("Approved");
+    status.defaultValue = QStringLiteral("Open");
+    BackEndCustomFieldOrder stage = status;
+    stage.customField.customFieldId = 8;
+    stage.defaultValue = QStringLiteral("Gone");
+    type.customFields[1].defaultValue = QStringLiteral("[today]");  // the date field 6
+    type.customFields.push_back(status);
+    type.customFields.push_back(stage);
+    auto h = holder({file("a.pdf"), file("b.pdf")});
+    h->overWriteValueAtIndex(1, 7, QStringLiteral("Approved"));
+    SmartUploadUpdate u;
+    u.selectedDocumentType = type;
+    h->updateState(u);
+    const auto& values = h->state().fbValues;
+    EXPECT_EQ(values[0].value("cf_7"), QVariant("Open"));
+    EXPECT_EQ(values[1].value("cf_7"), QVariant("Approved"));
+    EXPECT_EQ(values[0].value("cf_6").toDateTime(), clock.now());
+    EXPECT_FALSE(values[0].contains("cf_5"));
+    EXPECT_FALSE(values[0].contains("cf_8"));
+
+    CustomFieldPrediction predicted{5, QStringLiteral("ACME Ltd"), true, {}, false, {}};
+    runTaskDriving(clock, h->setPredictedValues({predicted}, type));
+    EXPECT_EQ(h->state().fbValues[0].value("cf_5"), QVariant("ACME Ltd"));
+    EXPECT_EQ(h->state().fbValues[0].value("cf_7"), QVariant("Open"));
+}
+
+// The lists offer the chosen connection's types, and once a target library is chosen only its
+// types and those of the whole connection: a contract type of "Contracts" is not offered for a
+// file going to "Invoices".
+TEST(SmartUploadOfferedTypes, OnlyTypesThatApplyToTheChosenLibraryAreOffered) {
+    const auto type = [](const char* name, const char* tenant, std::optional<QString> library,
+                         bool global) {
+        BackEndDocumentTypeResult t;
+        t.name = QString::fromUtf8(name);
+        t.tenantId = QString::fromUtf8(tenant);
+        t.documentLibraryGuid = std::move(library);
+        t.isTenantGlobal = global;
+        return t;
+    };
+    SmartUploadState s = SmartUploadState::initial(
+        {type("Invoice", "T1", "invoices", false), type("Contract", "T1", "contracts", false),
+         type("Receipt", "t1", std::nullopt, true), type("Other tenant", "T2", "x", false)},
+        {"a.pdf"}, std::nullopt, true);
+    const auto names = [&s] {
+        QStringList out;
+        for (int i : s.offeredDocumentTypes()) out << s.documentTypes[size_t(i)].name;
+        return out;
+    };
+    EXPECT_EQ(names(), QStringList({"Invoice", "Contract", "Receipt", "Other tenant"}));
+    s.selectedConnection = holderConnection("T1");
+    EXPECT_EQ(names(), QStringList({"Invoice", "Contract", "Receipt"}));
+    s.preSelectedLibraryId = QStringLiteral("invoices");
+    EXPECT_EQ(names(), QStringList({"Invoice", "Receipt"}));
+}

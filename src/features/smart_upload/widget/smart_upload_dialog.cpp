@@ -18,6 +18,7 @@
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/form.h"
 #include "corvanta_ui/material_icons.h"
+#include "features/document_library/widget/library_dropdowns.h"
 #include "features/document_types_management/widgets/document_type_action_row.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
@@ -420,8 +421,9 @@ SmartUploadDetails::SmartUploadDetails(SmartUploadDialog& dialog, QWidget* paren
     typeBox_ = new QComboBox(details_);
     typeBox_->setObjectName(QStringLiteral("smartUploadTypeBox"));
     typeBox_->setAccessibleName(corvanta::tr("file_manager.smart_upload.doc_type"));
-    connect(typeBox_, &QComboBox::activated, this, [this](int i) {
+    connect(typeBox_, &QComboBox::activated, this, [this](int row) {
         const auto& types = dialog_.cubit().state().documentTypes;
+        const int i = typeBox_->itemData(row).toInt();
         if (i < 0 || i >= int(types.size())) return;
         SmartUploadUpdate u;
         u.selectedDocumentType = types[i];
@@ -534,18 +536,20 @@ void SmartUploadDetails::rebuildFields() {
     const auto& type = *s.selectedDocumentType;
     QStringList typeNames;
     int current = -1;
-    for (int i = 0; i < int(s.documentTypes.size()); ++i) {
+    const std::vector<int> offered = s.offeredDocumentTypes();
+    for (int i : offered) {
+        if (s.documentTypes[i].documentTypeId == type.documentTypeId) current = int(typeNames.size());
         typeNames << s.documentTypes[i].name;
-        if (s.documentTypes[i].documentTypeId == type.documentTypeId) current = i;
     }
     QStringList shownNames;
     for (int i = 0; i < typeBox_->count(); ++i) shownNames << typeBox_->itemText(i);
     if (shownNames != typeNames) {
         typeBox_->clear();
-        typeBox_->addItems(typeNames);
+        for (size_t k = 0; k < offered.size(); ++k)
+            typeBox_->addItem(typeNames[qsizetype(k)], offered[k]);
     }
     if (current < 0) {
-        typeBox_->addItem(type.name);
+        typeBox_->addItem(type.name, -1);
         current = typeBox_->count() - 1;
     }
     typeBox_->setCurrentIndex(current);
@@ -625,7 +629,7 @@ void SmartUploadDetails::rebuildSteps() {
                       .arg(s.prediction.size())
                       .arg(s.drivePredictionLoading)
                       .arg(s.docTypePredictionLoading)
-                      .arg(s.documentTypes.size())
+                      .arg(s.documentTypes.size() * 1000 + s.offeredDocumentTypes().size())
                       .arg(s.selectedTemplate ? s.selectedTemplate->name : QString())
                       .arg(manualSelection_);
     key += s.predictionError.value_or(QString()) + QString::number(s.templateSuggestions.size()) +
@@ -682,10 +686,17 @@ void SmartUploadDetails::rebuildSteps() {
         typeList_ = new QListWidget(host);
         typeList_->setObjectName(QStringLiteral("smartUploadTypeList"));
         typeList_->setAccessibleName(corvanta::tr("file_manager.smart_upload.doc_type"));
-        for (int i = 0; i < int(s.documentTypes.size()); ++i) {
+        const std::vector<int> offered = s.offeredDocumentTypes();
+        for (int i : offered) {
             auto* item = new QListWidgetItem(s.documentTypes[i].name, typeList_);
             item->setData(Qt::UserRole, i);
             item->setHidden(!s.documentTypes[i].name.contains(filterText, Qt::CaseInsensitive));
+        }
+        if (offered.empty()) {
+            auto* none = plainLabel(
+                corvanta::tr("file_manager.document_types_management.no_document_types"), host);
+            none->setObjectName(QStringLiteral("smartUploadNoDocumentTypes"));
+            stepsLayout_->addWidget(none);
         }
         connect(filter_, &QLineEdit::textChanged, typeList_, [list = typeList_](const QString& t) {
             for (int i = 0; i < list->count(); ++i)
@@ -734,10 +745,38 @@ void SmartUploadDetails::rebuildSteps() {
         stepsLayout_->addLayout(row);
     };
 
+    if (!s.selectedTemplate) templateShown_.clear();
     if (s.selectedTemplate) {
+        // A template picked anew starts with the chosen target library.
+        if (templateShown_ != s.selectedTemplate->name) {
+            templateShown_ = s.selectedTemplate->name;
+            templateLibrary_ = s.preSelectedLibraryId;
+        }
         heading(s.selectedTemplate->name);
         stepsLayout_->addWidget(
             plainLabel(s.selectedTemplate->description.value_or(QString()), host));
+        // The library of the new type, among the chosen connection's libraries.
+        if (const auto& types = dialog_.services().documentTypes) {
+            DocumentLibraryDropdown::Options o;
+            o.type = DocumentLibraryDropdownType::documentLibraryOnly;
+            if (s.selectedConnection) o.tenantId = s.selectedConnection->tenantId;
+            o.selectedLibraryId = templateLibrary_;
+            o.required = true;
+            o.enabled = !templateSaving_;
+            QPointer<SmartUploadDetails> self(this);
+            o.onChanged = [self](TenantLibraryInfo chosen) {
+                if (!self) return;
+                self->templateLibrary_ =
+                    chosen.docLibId && !chosen.docLibId->isEmpty() ? chosen.docLibId : std::nullopt;
+                if (self->createButton_)
+                    self->createButton_->setEnabled(!self->templateSaving_ &&
+                                                    self->templateLibrary_.has_value());
+            };
+            auto* library = new DocumentLibraryDropdown(types->pickers, std::move(o), host);
+            library->setObjectName(QStringLiteral("smartUploadTemplateLibrary"));
+            library->setAccessibleName(corvanta::tr("file_manager.smart_upload.library"));
+            stepsLayout_->addWidget(library);
+        }
         if (templateError_) {
             auto* e = plainLabel(*templateError_, host);
             e->setObjectName(QStringLiteral("smartUploadTemplateError"));
@@ -747,7 +786,8 @@ void SmartUploadDetails::rebuildSteps() {
         auto* create =
             textButton(corvanta::tr("common.create"), QStringLiteral("smartUploadCreateType"), host,
                        CVButtonVariant::solid);
-        create->setEnabled(!templateSaving_);
+        create->setEnabled(!templateSaving_ && templateLibrary_.has_value());
+        createButton_ = create;
         const auto templ = *s.selectedTemplate;
         connect(create, &QAbstractButton::clicked, this,
                 [this, templ] { createFromTemplate(templ); });
@@ -863,6 +903,11 @@ void SmartUploadDetails::rebuildSteps() {
 
 QCoro::Task<void> SmartUploadDetails::createFromTemplate(BackEndDocumentTypeResult templ) {
     if (!dialog_.services().createDocumentType || templateSaving_) co_return;
+    if (!templateLibrary_) {
+        templateError_ = corvanta::tr("file_manager.smart_upload.choose_library");
+        refresh();
+        co_return;
+    }
     QPointer<SmartUploadDetails> self(this);
     templateSaving_ = true;
     templateError_.reset();
@@ -871,7 +916,7 @@ QCoro::Task<void> SmartUploadDetails::createFromTemplate(BackEndDocumentTypeResu
     type.documentTypeId.reset();
     type.isTemplate = false;
     const auto& s = dialog_.cubit().state();
-    type.documentLibraryGuid = s.preSelectedLibraryId;
+    type.documentLibraryGuid = templateLibrary_;
     if (s.selectedConnection) type.tenantId = s.selectedConnection->tenantId;
     std::optional<BackEndDocumentTypeResult> created;
     std::optional<QString> error;

@@ -189,6 +189,10 @@ private:
     bool manualSelection_ = false;
     std::optional<QString> templateError_;
     bool templateSaving_ = false;
+    // The library the new type from a template is made for; no type is made without one.
+    std::optional<QString> templateLibrary_;
+    QString templateShown_;
+    QPointer<CVButton> createButton_;
     QString stepsShown_;
     QString fieldsShown_;
     std::map<int, QWidget*> fields_;
