@@ -113,6 +113,18 @@ SmartUploadDialogServices smartUploadDialogServices(ServiceRegistry& registry) {
         d.createDocumentType = [backend](BackEndDocumentTypeResult type) {
             return backend->editDocumentType(std::move(type));
         };
+        d.suggestions = [backend](int field, int type, QString text,
+                                  std::optional<QString> tenant, std::optional<QString> library)
+            -> QCoro::Task<std::vector<BackEndTagSuggestion>> {
+            return [](BackendClient* b, int f, int t, QString typed, std::optional<QString> tn,
+                      std::optional<QString> l) -> QCoro::Task<std::vector<BackEndTagSuggestion>> {
+                try {
+                    co_return co_await b->getCustomFieldTagSuggestionsV2(f, t, typed, tn, l);
+                } catch (const std::exception&) {
+                    co_return std::vector<BackEndTagSuggestion>{};
+                }
+            }(backend, field, type, std::move(text), std::move(tenant), std::move(library));
+        };
     }
     if (auto* connectors = registry.find<GeneralConnecorApi>())
         s.librarySelectionItems = [connectors](QString tenantId) {

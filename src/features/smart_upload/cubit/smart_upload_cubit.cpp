@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 
 #include "features/storage/repositories/i_file_manager_repository.h"
@@ -298,6 +299,24 @@ QCoro::Task<void> SmartUploadCubit::runTemplatePrediction() {
     auto templates = co_await services_.templates();
     if (!self) co_return;
     change([&](SmartUploadState& s) { s.templateSuggestions = std::move(templates); });
+}
+
+std::vector<BackEndDrivePrediction> SmartUploadCubit::driveCandidates() const {
+    const auto& s = state();
+    QSet<QString> connected;
+    bool whole = false;
+    if (services_.libraries)
+        for (const auto& [library, tenant] : services_.libraries()) {
+            connected.insert(library);
+            if (s.selectedConnection &&
+                tenant.compare(s.selectedConnection->tenantId, Qt::CaseInsensitive) == 0 &&
+                library.contains(QLatin1String("_ALL_")))
+                whole = true;
+        }
+    std::vector<BackEndDrivePrediction> out;
+    for (const auto& p : s.drivePredictions)
+        if (whole || connected.contains(p.driveId)) out.push_back(p);
+    return out;
 }
 
 void SmartUploadCubit::clearSelectedDrive() {

@@ -62,6 +62,10 @@ public:
     QCoro::Task<void> runGlobalDocumentTypePrediction();
     QCoro::Task<void> runTemplatePrediction();
     void clearSelectedDrive();
+    // The library predictions the library step offers, in the answer's order: those naming a
+    // connected library, all of them when the chosen connection is connected as a whole (one
+    // of its libraries' ids holds "_ALL_").
+    std::vector<BackEndDrivePrediction> driveCandidates() const;
     void setSelectedTemplate(std::optional<BackEndDocumentTypeResult> templ);
 
     // ---- per-file values ----

@@ -511,3 +511,16 @@ TEST(SmartUploadOfferedTypes, OnlyTypesThatApplyToTheChosenLibraryAreOffered) {
     s.preSelectedLibraryId = QStringLiteral("invoices");
     EXPECT_EQ(names(), QStringList({"Invoice", "Receipt"}));
 }
+
+// The library step offers the predicted libraries that are connected here; a connection
+// connected as a whole ("_ALL_") takes every prediction.
+TEST_F(SmartUploadHolderTest, TheLibraryStepOffersConnectedLibrariesOnly) {
+    driveAnswers["T1"].items = {{"lib-1", "Invoices", 0.5, 1}, {"elsewhere", "Other", 0.9, 2}};
+    auto h = holder({file("a.pdf")});
+    runTask(h->selectConnection(holderConnection("T1")));
+    settle();
+    ASSERT_EQ(h->state().drivePredictions.size(), 2u);
+    const auto candidates = h->driveCandidates();
+    ASSERT_EQ(candidates.size(), 1u);
+    EXPECT_EQ(candidates[0].driveId, QStringLiteral("lib-1"));
+}

@@ -16,10 +16,13 @@
 #include "corvanta_ui/auto_form_builder.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/dialog.h"
+#include "corvanta_ui/document_type_select.h"
 #include "corvanta_ui/form.h"
 #include "corvanta_ui/material_icons.h"
 #include "features/document_library/widget/library_dropdowns.h"
 #include "features/document_types_management/widgets/document_type_action_row.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
+#include "platform_implementation/widgets/icon_reader.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
 
@@ -418,18 +421,7 @@ SmartUploadDetails::SmartUploadDetails(SmartUploadDialog& dialog, QWidget* paren
     details_ = new QWidget(stack_);
     auto* column = new QVBoxLayout(details_);
     auto* top = new QHBoxLayout;
-    typeBox_ = new QComboBox(details_);
-    typeBox_->setObjectName(QStringLiteral("smartUploadTypeBox"));
-    typeBox_->setAccessibleName(corvanta::tr("file_manager.smart_upload.doc_type"));
-    connect(typeBox_, &QComboBox::activated, this, [this](int row) {
-        const auto& types = dialog_.cubit().state().documentTypes;
-        const int i = typeBox_->itemData(row).toInt();
-        if (i < 0 || i >= int(types.size())) return;
-        SmartUploadUpdate u;
-        u.selectedDocumentType = types[i];
-        dialog_.cubit().updateState(std::move(u));
-    });
-    top->addWidget(typeBox_, 1);
+    typeRow_ = top;
     aiButton_ = new CVButton(CVButtonVariant::soft, this);
     aiButton_->setChildGlyph(kAutoAwesomeGlyph);
     aiButton_->setObjectName(QStringLiteral("smartUploadAiValues"));
@@ -457,9 +449,15 @@ SmartUploadDetails::SmartUploadDetails(SmartUploadDialog& dialog, QWidget* paren
     connect(subfolder_, &QAbstractButton::clicked, this, [this] { pickSubfolder(); });
     pathRow->addWidget(subfolder_);
     column->addLayout(pathRow);
-    name_ = plainLabel(QString(), details_);
+    // The read-only name with its file-type icon; the typed name with the fixed extension.
+    nameRow_ = new QWidget(details_);
+    auto* nameLine = new QHBoxLayout(nameRow_);
+    nameLine->setContentsMargins(0, 0, 0, 0);
+    nameLine->setSpacing(10);
+    name_ = plainLabel(QString(), nameRow_);
     name_->setObjectName(QStringLiteral("smartUploadFileName"));
-    column->addWidget(name_);
+    nameLine->addWidget(name_, 1);
+    column->addWidget(nameRow_);
     customName_ = new QLineEdit(details_);
     customName_->setObjectName(QStringLiteral("smartUploadCustomName"));
     customName_->setAccessibleName(corvanta::tr("common.name"));
@@ -470,7 +468,12 @@ SmartUploadDetails::SmartUploadDetails(SmartUploadDialog& dialog, QWidget* paren
         dialog_.cubit().refreshSavedFbKeys();
         dialog_.header()->refresh();
     });
-    column->addWidget(customName_);
+    customSuffix_ = plainLabel(QString(), details_);
+    customSuffix_->setObjectName(QStringLiteral("smartUploadCustomSuffix"));
+    auto* customLine = new QHBoxLayout;
+    customLine->addWidget(customName_, 1);
+    customLine->addWidget(customSuffix_);
+    column->addLayout(customLine);
     customNameBox_ =
         new QCheckBox(corvanta::tr("file_manager.smart_upload.custom_filename"), details_);
     customNameBox_->setObjectName(QStringLiteral("smartUploadCustomNameBox"));
@@ -512,8 +515,19 @@ void SmartUploadDetails::refreshNames() {
     subfolder_->setToolTip(
         target.complete ? QString() : corvanta::tr("file_manager.smart_upload.path_required_tags"));
     name_->setText(s.filename());
-    name_->setVisible(!s.customFilename);
+    nameRow_->setVisible(!s.customFilename);
+    if (!nameIcon_ || nameIconFor_ != s.suffix()) {
+        nameIconFor_ = s.suffix();
+        delete nameIcon_.data();
+        IconOptions icon;
+        icon.size = 24;
+        nameIcon_ = IconReaderDefault().loadIcon(s.filename(), icon, nameRow_);
+        nameIcon_->setObjectName(QStringLiteral("smartUploadFileIcon"));
+        static_cast<QHBoxLayout*>(nameRow_->layout())->insertWidget(0, nameIcon_);
+    }
     customName_->setVisible(s.customFilename);
+    customSuffix_->setText(s.suffix());
+    customSuffix_->setVisible(s.customFilename);
     nameField_->rules.clear();
     if (s.customFilename) nameField_->rules.push_back(requiredRule(QString()));
     if (s.customFilename && !customName_->hasFocus()) {
@@ -534,25 +548,52 @@ void SmartUploadDetails::refreshNames() {
 void SmartUploadDetails::rebuildFields() {
     const auto& s = dialog_.cubit().state();
     const auto& type = *s.selectedDocumentType;
-    QStringList typeNames;
-    int current = -1;
-    const std::vector<int> offered = s.offeredDocumentTypes();
-    for (int i : offered) {
-        if (s.documentTypes[i].documentTypeId == type.documentTypeId) current = int(typeNames.size());
-        typeNames << s.documentTypes[i].name;
+    // The type choice offers the types that apply, the chosen one among them.
+    std::vector<BackEndDocumentTypeResult> options;
+    bool listed = false;
+    QString typesKey = QString::number(type.documentTypeId.value_or(-1)) + u'/' + type.name;
+    for (int i : s.offeredDocumentTypes()) {
+        options.push_back(s.documentTypes[size_t(i)]);
+        listed = listed || options.back().documentTypeId == type.documentTypeId;
+        typesKey += u'|' + QString::number(options.back().documentTypeId.value_or(-1)) +
+                    options.back().name;
     }
-    QStringList shownNames;
-    for (int i = 0; i < typeBox_->count(); ++i) shownNames << typeBox_->itemText(i);
-    if (shownNames != typeNames) {
-        typeBox_->clear();
-        for (size_t k = 0; k < offered.size(); ++k)
-            typeBox_->addItem(typeNames[qsizetype(k)], offered[k]);
+    if (!listed) options.insert(options.begin(), type);
+    if (!typeSelect_ || typesKey != typeSelectShown_) {
+        typeSelectShown_ = typesKey;
+        delete typeSelect_.data();
+        DocumentTypeSelect::Settings settings;
+        settings.selected = type;
+        settings.options = std::move(options);
+        settings.required = true;
+        settings.label = corvanta::tr("file_manager.smart_upload.doc_type");
+        QPointer<SmartUploadDialog> owner(&dialog_);
+        settings.onChanged = [owner](const std::optional<BackEndDocumentTypeResult>& chosen) {
+            if (!owner || !chosen) return;
+            SmartUploadUpdate u;
+            u.selectedDocumentType = *chosen;
+            // After the choice's own handling: the change rebuilds this very control.
+            QMetaObject::invokeMethod(
+                owner.data(),
+                [owner, u] {
+                    if (owner) owner->cubit().updateState(u);
+                },
+                Qt::QueuedConnection);
+        };
+        DocumentTypeSource source;
+        const auto connections = dialog_.services().holder.cloudConnections;
+        source.tenantOf = [connections](const BackEndDocumentTypeResult& t)
+            -> std::optional<TenantInfo> {
+            if (connections)
+                for (const auto& c : connections())
+                    if (c.tenantId.compare(t.tenantId, Qt::CaseInsensitive) == 0) return c;
+            return std::nullopt;
+        };
+        typeSelect_ = new DocumentTypeSelect(std::move(settings), std::move(source), details_);
+        typeSelect_->setObjectName(QStringLiteral("smartUploadTypeSelect"));
+        typeSelect_->setAccessibleName(corvanta::tr("file_manager.smart_upload.doc_type"));
+        typeRow_->insertWidget(0, typeSelect_, 1);
     }
-    if (current < 0) {
-        typeBox_->addItem(type.name, -1);
-        current = typeBox_->count() - 1;
-    }
-    typeBox_->setCurrentIndex(current);
     const QString key =
         QString::number(type.documentTypeId.value_or(-1)) + u'/' + type.name + u'/' +
         QString::number(s.selectedIndex) + u'/' +
@@ -566,9 +607,49 @@ void SmartUploadDetails::rebuildFields() {
     const QVariantMap values = s.selectedIndex >= 0 && s.selectedIndex < int(s.fbValues.size())
                                    ? s.fbValues[s.selectedIndex]
                                    : QVariantMap{};
-    for (const auto& o : type.customFields) {
+    // The fields by the type's tag groups, each group under its name, as the properties
+    // dialog shows them; a field of an unknown group goes to the first.
+    std::vector<BackEndTagsGroup> groups = type.tagGroups;
+    if (std::none_of(groups.begin(), groups.end(), [](const auto& g) { return g.order == 0; }))
+        groups.insert(groups.begin(), BackEndTagsGroup{std::nullopt, std::nullopt, 0});
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const auto& a, const auto& b) { return a.order < b.order; });
+    std::vector<std::pair<const BackEndTagsGroup*, const BackEndCustomFieldOrder*>> placed;
+    for (const BackEndTagsGroup& group : groups)
+        for (const auto& o : type.customFields) {
+            const bool inGroup = o.groupGuid ? o.groupGuid == group.guid : !group.guid.has_value();
+            const bool known = std::any_of(groups.begin(), groups.end(), [&](const auto& g) {
+                return g.guid && o.groupGuid == g.guid;
+            });
+            if (inGroup || (!known && !group.guid && group.order == 0 && o.groupGuid))
+                placed.emplace_back(&group, &o);
+        }
+    // People of the type's library (or the library chosen for the batch) are offered.
+    const auto& holderServices = dialog_.services().holder;
+    std::shared_ptr<IFileManagerRepository> people =
+        holderServices.repositoryOf ? holderServices.repositoryOf(type) : nullptr;
+    const std::optional<QString> library =
+        type.documentLibraryGuid ? type.documentLibraryGuid
+        : s.selectedLibrary      ? std::optional(s.selectedLibrary->id1)
+                                 : s.preSelectedLibraryId;
+    const BackEndTagsGroup* shownGroup = nullptr;
+    for (const auto& [group, order] : placed) {
+        const auto& o = *order;
         const auto& f = o.customField;
         if (!f.customFieldId) continue;
+        if (group != shownGroup) {
+            shownGroup = group;
+            if (group->name && !group->name->isEmpty()) {
+                auto* title = new QLabel(*group->name, fieldsHost_);
+                title->setTextFormat(Qt::PlainText);
+                title->setObjectName(QStringLiteral("smartUploadGroup"));
+                QFont font = title->font();
+                font.setPixelSize(18);
+                font.setWeight(QFont::Medium);
+                title->setFont(font);
+                fieldsLayout_->addWidget(title);
+            }
+        }
         AutoFormBuilderSettings settings;
         settings.type = f.typeNumber >= 0 && f.typeNumber < kAutoFormFieldTypeCount
                             ? AutoFormFieldType(f.typeNumber)
@@ -583,7 +664,45 @@ void SmartUploadDetails::rebuildFields() {
         settings.initialValue = initial;
         if (f.dropdownItems) settings.dropdownItems = *f.dropdownItems;
         if (s.librarySelectionItems) settings.libraryItems = *s.librarySelectionItems;
-        settings.dateFormat = o.dateFormat.value_or(QString());
+        settings.dateFormat =
+            BackEndCustomFieldOrder::getDateFormat(o.dateFormat, false).value_or(QString());
+        settings.info = f.info.value_or(QString());
+        if (people)
+            settings.searchUsers = [people](QString text) -> QCoro::Task<std::vector<FileUser>> {
+                return [](std::shared_ptr<IFileManagerRepository> r,
+                          QString t) -> QCoro::Task<std::vector<FileUser>> {
+                    if (t.isEmpty()) co_return std::vector<FileUser>{};
+                    std::vector<FileUser> found;
+                    try {
+                        found = co_await r->searchUsers(t);
+                    } catch (const std::exception&) {
+                        co_return std::vector<FileUser>{};
+                    }
+                    for (auto& p : found) p.driveId = r->driveId();
+                    co_return found;
+                }(people, text);
+            };
+        const bool suggests =
+            o.saveHistory || settings.type == AutoFormFieldType::librarySelection;
+        if (suggests && type.documentTypeId && dialog_.services().suggestions) {
+            const auto ask = dialog_.services().suggestions;
+            const int field = *f.customFieldId;
+            const int typeId = *type.documentTypeId;
+            const std::optional<QString> tenant =
+                type.tenantId.isEmpty() ? std::nullopt : std::optional(type.tenantId);
+            settings.suggestionsCallback = [ask, field, typeId, tenant, library](QString text) {
+                return ask(field, typeId, std::move(text), tenant, library);
+            };
+            const QString key = cfKey(field);
+            settings.onSuggestionSelected = [dialog, key](const BackEndTagSuggestion& chosen) {
+                if (!dialog) return;
+                QVariantMap values{{key, chosen.value}};
+                if (chosen.mappedCustomField && chosen.mappedValue)
+                    values.insert(cfKey(*chosen.mappedCustomField), *chosen.mappedValue);
+                dialog->form()->patchValue(values);
+                dialog->scheduleFormSave();
+            };
+        }
         settings.customField = f;
         settings.onChanged = [dialog](const QVariant& v) {
             if (dialog) dialog->cubit().customFieldValueChanged(v);
@@ -826,14 +945,14 @@ void SmartUploadDetails::rebuildSteps() {
     const bool driveStep =
         !s.preSelectedLibraryId && !s.skipDirvePrediction() && s.predictionSupported();
     if (driveStep) {
-        heading(corvanta::tr("file_manager.smart_upload.step_1"));
+        heading(corvanta::tr("file_manager.smart_upload.step_2"));
         if (s.drivePredictionLoading) {
             auto* l = plainLabel(corvanta::tr("file_manager.smart_upload.ai_processing"), host);
             l->setObjectName(QStringLiteral("smartUploadDriveLoading"));
             stepsLayout_->addWidget(l);
         }
         addError();
-        auto drives = s.drivePredictions;
+        auto drives = dialog_.cubit().driveCandidates();
         std::stable_sort(drives.begin(), drives.end(),
                          [](const auto& a, const auto& b) { return a.score > b.score; });
         for (const auto& d : drives) {
@@ -867,11 +986,14 @@ void SmartUploadDetails::rebuildSteps() {
                 std::find_if(s.documentTypes.begin(), s.documentTypes.end(),
                              [&](const auto& t) { return t.documentTypeId == p.documentTypeId; });
             if (it == s.documentTypes.end()) continue;
+            // A chip shows the first key value: its library's name, or the value itself.
             QString keyValue;
             for (const auto& v : p.customFieldPredictions)
-                if (v.isKeyValue) keyValue = v.value;
+                if (v.isKeyValue && keyValue.isEmpty())
+                    keyValue = v.libraryName && !v.libraryName->isEmpty() ? *v.libraryName : v.value;
+            if (keyValue.isEmpty()) continue;
             auto* b = textButton(
-                it->name + (keyValue.isEmpty() ? QString() : QStringLiteral(" · ") + keyValue),
+                it->name + QStringLiteral(" · ") + keyValue,
                 QStringLiteral("smartUploadPrediction"), host, CVButtonVariant::soft);
             b->setAccessibleName(it->name);
             b->setLeadingGlyph(kAutoAwesomeGlyph);
