@@ -97,6 +97,26 @@ protected:
                 co_return a;
             }(typeAnswer);
         };
+        s.predictGlobalDocumentTypes = [this](QString, QString tenant)
+            -> QCoro::Task<Predicted<BackEndDocTypePrediction>> {
+            globalCalls << tenant;
+            return [](Predicted<BackEndDocTypePrediction> a)
+                       -> QCoro::Task<Predicted<BackEndDocTypePrediction>> { co_return a; }(
+                globalAnswer);
+        };
+        s.templates = [this]() -> QCoro::Task<std::vector<BackEndDocumentTypeResult>> {
+            ++templateCalls;
+            return [](std::vector<BackEndDocumentTypeResult> t)
+                       -> QCoro::Task<std::vector<BackEndDocumentTypeResult>> { co_return t; }(
+                templates);
+        };
+        s.documentTypesByDocLib = [this](QStringList drives, QStringList tenants) {
+            docLibCalls << drives.join(u',') + u'|' + tenants.join(u',');
+            return
+                [](std::vector<BackEndDocumentTypeResult> t)
+                    -> QCoro::Task<std::vector<BackEndDocumentTypeResult>> { co_return t; }(
+                    libraryTypes);
+        };
         s.documentTypesByTenant = [this](QString) {
             return
                 [](std::vector<BackEndDocumentTypeResult> t)
@@ -177,6 +197,12 @@ protected:
     QMap<QString, int> driveDelays;
     QMap<QString, Predicted<BackEndDrivePrediction>> driveAnswers;
     Predicted<BackEndDocTypePrediction> typeAnswer;
+    Predicted<BackEndDocTypePrediction> globalAnswer;
+    QStringList globalCalls;
+    std::vector<BackEndDocumentTypeResult> templates;
+    int templateCalls = 0;
+    std::vector<BackEndDocumentTypeResult> libraryTypes;
+    QStringList docLibCalls;
     QStringList driveCalls;
     QStringList typeCalls;
     EmailMeta email;
@@ -523,4 +549,171 @@ TEST_F(SmartUploadHolderTest, TheLibraryStepOffersConnectedLibrariesOnly) {
     const auto candidates = h->driveCandidates();
     ASSERT_EQ(candidates.size(), 1u);
     EXPECT_EQ(candidates[0].driveId, QStringLiteral("lib-1"));
+}
+
+// The individual storage ("dorvik") skips the library step while the list holds no type of its
+// own connection that is not connection-wide; any other connection only after an empty library
+// answer.
+TEST(SmartUploadLibraryStep, TheIndividualStorageSkipsItWithoutTypesOfItsOwn) {
+    const auto type = [](const char* tenant, bool global) {
+        BackEndDocumentTypeResult t;
+        t.tenantId = QString::fromUtf8(tenant);
+        t.isTenantGlobal = global;
+        return t;
+    };
+    const struct {
+        const char* name;
+        const char* key;
+        std::vector<BackEndDocumentTypeResult> types;
+        std::optional<bool> noLibraries;
+        bool skipped;
+    } cases[] = {
+        {"dorvik, connection-wide types only", "dorvik", {type("D1", true)}, {}, true},
+        {"dorvik, a type of another connection", "dorvik", {type("T1", false)}, {}, true},
+        {"dorvik, a library type of its own", "dorvik", {type("D1", false)}, {}, false},
+        {"dorvik, own type but no library found", "dorvik", {type("D1", false)}, true, true},
+        {"graph, no answer yet", "SP", {}, {}, false},
+        {"graph, an empty answer", "SP", {}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmartUploadState s =
+            SmartUploadState::initial(c.types, {"a.pdf"}, holderConnection("D1", c.key), true);
+        s.noLibrariesfound = c.noLibraries;
+        EXPECT_EQ(s.skipDirvePrediction(), c.skipped);
+    }
+}
+
+// The individual storage without a library type of its own asks the connection-wide prediction
+// at once; its answers are marked global, and choosing one fetches the values the global way.
+TEST_F(SmartUploadHolderTest, TheIndividualStorageAsksTheConnectionWidePrediction) {
+    types = {holderType(10)};
+    types[0].tenantId = QStringLiteral("D1");
+    types[0].isTenantGlobal = true;
+    BackEndDocTypePrediction receipt;
+    receipt.documentTypeId = 10;
+    receipt.mappingId = QStringLiteral("m-1");
+    globalAnswer.items = {receipt};
+    bool askedGlobal = false;
+    auto s = services();
+    s.predictTags = [&askedGlobal](QString, qint64, QString, bool global)
+        -> QCoro::Task<Predicted<CustomFieldPrediction>> {
+        askedGlobal = global;
+        return []() -> QCoro::Task<Predicted<CustomFieldPrediction>> { co_return {}; }();
+    };
+    auto g = std::make_unique<SmartUploadCubit>(s, types, QStringList{file("b.pdf")},
+                                                holderConnection("D1", "dorvik"), true);
+    g->state().fbKey->form = &form;
+    settle();
+    EXPECT_TRUE(driveCalls.isEmpty()) << "no library prediction";
+    EXPECT_EQ(globalCalls, QStringList{"D1"});
+    ASSERT_EQ(g->state().prediction.size(), 1u);
+    EXPECT_EQ(g->state().prediction[0].isGlobal, true);
+    EXPECT_FALSE(g->state().docTypePredictionLoading);
+    runTaskDriving(clock, g->selectPredicted(g->state().prediction[0], types[0]));
+    EXPECT_TRUE(askedGlobal);
+    // A batch gets no prediction.
+    globalCalls.clear();
+    auto batch = std::make_unique<SmartUploadCubit>(s, types, QStringList{file("c.pdf"), file("d.pdf")},
+                                                    holderConnection("D1", "dorvik"), true);
+    settle();
+    EXPECT_TRUE(globalCalls.isEmpty());
+}
+
+// Reloaded for the chosen connection: list types are left out, and every type and field carries
+// the connection, so connection-wide types of another tenant belong to it. Templates load once
+// for a single readable file, never for a batch.
+TEST_F(SmartUploadHolderTest, ReloadedTypesBelongToTheConnectionAndListTypesStayOut) {
+    BackEndDocumentTypeResult list = holderType(11);
+    list.isListType = true;
+    BackEndDocumentTypeResult foreign = holderType(12);
+    foreign.tenantId = QStringLiteral("elsewhere");
+    foreign.isTenantGlobal = true;
+    libraryTypes = {list, foreign};
+    BackEndDocumentTypeResult templ = holderType(90);
+    templ.name = QStringLiteral("Offer template");
+    templates = {templ};
+    auto h = holder({file("a.pdf")});
+    settle();
+    EXPECT_EQ(templateCalls, 1);
+    ASSERT_EQ(h->state().templateSuggestions.size(), 1u);
+    runTask(h->selectConnection(holderConnection("T1")));
+    runTask(h->reloadDocTypsForConnectionSlection());
+    EXPECT_EQ(docLibCalls.back(), QStringLiteral("lib-1|T1"));
+    ASSERT_EQ(h->state().documentTypes.size(), 1u);
+    const auto& kept = h->state().documentTypes[0];
+    EXPECT_EQ(kept.documentTypeId, 12);
+    EXPECT_EQ(kept.tenantId, QStringLiteral("T1"));
+    for (const auto& o : kept.customFields) EXPECT_EQ(o.customField.tenantId, QStringLiteral("T1"));
+    // The start-up load leaves list types out too.
+    types.clear();
+    libraryTypes = {list, holderType(13)};
+    auto fresh = holder({file("b.pdf"), file("c.pdf")});
+    settle();
+    ASSERT_EQ(fresh->state().documentTypes.size(), 1u);
+    EXPECT_EQ(fresh->state().documentTypes[0].documentTypeId, 13);
+    EXPECT_EQ(templateCalls, 1) << "a batch gets no template suggestions";
+}
+
+// Which fetched values stay beside the fields (`predictions`) and which reach the form, by the
+// field's kind; "null" and empty values reach no form, and a chosen library stands for the
+// library field.
+TEST_F(SmartUploadHolderTest, FetchedValuesStayInPredictionsByKind) {
+    BackEndDocumentTypeResult type;
+    type.name = QStringLiteral("Kinds");
+    type.documentTypeId = 20;
+    const auto field = [&type](int id, int kind) {
+        BackEndCustomFieldOrder o;
+        o.customField.customFieldId = id;
+        o.customField.customFieldName = QStringLiteral("F%1").arg(id);
+        o.customField.typeNumber = kind;
+        type.customFields.push_back(o);
+    };
+    for (int kind = 0; kind <= 10; ++kind) field(100 + kind, kind);
+    type.customFields[7].customField.dropdownItems = std::vector<BackEndCustomFieldSelectionItem>(2);
+    (*type.customFields[7].customField.dropdownItems)[0].text = QStringLiteral("invoice");
+    (*type.customFields[7].customField.dropdownItems)[1].text = QStringLiteral("offer");
+    field(200, 7);  // a select whose value is no option
+    type.customFields.back().customField.dropdownItems = type.customFields[7].customField.dropdownItems;
+    std::vector<CustomFieldPrediction> answer;
+    const auto value = [&answer](int id, const char* text) {
+        answer.push_back({id, QString::fromUtf8(text), false, {}, false, {}});
+    };
+    const struct {
+        int id;
+        const char* value;
+        bool staysInPredictions;
+        bool reachesForm;
+    } cases[] = {
+        {100, "ACME", true, true},         {101, "true", false, true},
+        {102, "7", true, true},            {103, "12.5", true, true},
+        {104, "2024-03-05", true, true},   {105, "2024-03-05T10:00", true, true},
+        {106, "10:00", true, true},        {107, "Invoice", true, true},
+        {200, "bill", false, true},        {108, "a,b", false, true},
+        {109, "predicted-lib", true, true}, {110, "ben@x.test", false, true},
+        {999, "not a field", true, false}, {100, "null", true, false},
+    };
+    for (const auto& c : cases) value(c.id, c.value);
+    auto h = holder({file("a.pdf")});
+    runTaskDriving(clock, h->setPredictedValues(answer, type));
+    const auto predictions = h->state().predictions.value_or(QMap<int, QString>{});
+    const QVariantMap stored = h->state().fbValues[0];
+    for (const auto& c : cases) {
+        if (QLatin1String(c.value) == QLatin1String("null")) continue;  // a later entry, below
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(predictions.contains(c.id), c.staysInPredictions);
+        EXPECT_EQ(stored.contains(cfKey(c.id)), c.reachesForm);
+    }
+    // The later "null" for field 100 replaced its prediction but reached no form value.
+    EXPECT_EQ(predictions.value(100), QStringLiteral("null"));
+    EXPECT_EQ(stored.value(cfKey(100)), QVariant("ACME"));
+
+    // With a library chosen in the library step, it stands for the library field, named or not.
+    auto chosen = holder({file("b.pdf")});
+    driveAnswers["T1"].items = {{"lib-1", "Invoices", 0.9, 5}};
+    runTask(chosen->selectConnection(holderConnection("T1")));
+    settle();
+    runTaskDriving(clock, chosen->runDocumentTypePrediction(chosen->state().drivePredictions[0]));
+    runTaskDriving(clock, chosen->setPredictedValues({}, type));
+    EXPECT_EQ(chosen->state().predictions->value(109), QStringLiteral("lib-1"));
 }

@@ -296,7 +296,8 @@ std::vector<int> SmartUploadState::offeredDocumentTypes() const {
     for (int i = 0; i < int(documentTypes.size()); ++i) {
         const BackEndDocumentTypeResult& t = documentTypes[size_t(i)];
         if (selectedConnection &&
-            t.tenantId.compare(selectedConnection->tenantId, Qt::CaseInsensitive) != 0)
+            t.tenantId.value_or(QString()).compare(selectedConnection->tenantId,
+                                                   Qt::CaseInsensitive) != 0)
             continue;
         if (preSelectedLibraryId && !t.isTenantGlobal &&
             t.documentLibraryGuid.value_or(QString()) != *preSelectedLibraryId)

@@ -545,6 +545,20 @@ void SmartUploadDetails::refreshNames() {
     aiButton_->setEnabled(!s.genAiPredictionLoading);
 }
 
+namespace {
+
+// The predicted values the fields start with; the fields are built anew when they change, not
+// for every store of typed values (which would take the field being typed in away).
+QString predictionsKey(const std::optional<QMap<int, QString>>& predictions) {
+    if (!predictions) return QStringLiteral("/-");
+    QString key = QStringLiteral("/");
+    for (auto it = predictions->begin(); it != predictions->end(); ++it)
+        key += QString::number(it.key()) + u'=' + it.value() + u'\x1f';
+    return key;
+}
+
+}  // namespace
+
 void SmartUploadDetails::rebuildFields() {
     const auto& s = dialog_.cubit().state();
     const auto& type = *s.selectedDocumentType;
@@ -586,7 +600,9 @@ void SmartUploadDetails::rebuildFields() {
             -> std::optional<TenantInfo> {
             if (connections)
                 for (const auto& c : connections())
-                    if (c.tenantId.compare(t.tenantId, Qt::CaseInsensitive) == 0) return c;
+                    if (c.tenantId.compare(t.tenantId.value_or(QString()), Qt::CaseInsensitive) ==
+                        0)
+                        return c;
             return std::nullopt;
         };
         typeSelect_ = new DocumentTypeSelect(std::move(settings), std::move(source), details_);
@@ -597,8 +613,8 @@ void SmartUploadDetails::rebuildFields() {
     const QString key =
         QString::number(type.documentTypeId.value_or(-1)) + u'/' + type.name + u'/' +
         QString::number(s.selectedIndex) + u'/' +
-        QString::number(s.librarySelectionItems ? s.librarySelectionItems->size() : -1) + u'/' +
-        QString::number(s.updater > 0 ? 1 : 0);
+        QString::number(s.librarySelectionItems ? s.librarySelectionItems->size() : -1) +
+        predictionsKey(s.predictions);
     if (key == fieldsShown_) return;
     fieldsShown_ = key;
     clearLayout(fieldsLayout_);
@@ -688,8 +704,7 @@ void SmartUploadDetails::rebuildFields() {
             const auto ask = dialog_.services().suggestions;
             const int field = *f.customFieldId;
             const int typeId = *type.documentTypeId;
-            const std::optional<QString> tenant =
-                type.tenantId.isEmpty() ? std::nullopt : std::optional(type.tenantId);
+            const std::optional<QString> tenant = type.tenantId;
             settings.suggestionsCallback = [ask, field, typeId, tenant, library](QString text) {
                 return ask(field, typeId, std::move(text), tenant, library);
             };
@@ -707,8 +722,21 @@ void SmartUploadDetails::rebuildFields() {
         settings.onChanged = [dialog](const QVariant& v) {
             if (dialog) dialog->cubit().customFieldValueChanged(v);
         };
+        // The field's name above it: the kit's fields name themselves only while empty.
+        auto* caption = new QLabel(f.customFieldName + (o.required ? QStringLiteral(" *") : QString()),
+                                   fieldsHost_);
+        caption->setTextFormat(Qt::PlainText);
+        caption->setObjectName(QStringLiteral("smartUploadFieldName"));
+        QFont small = caption->font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        caption->setFont(small);
+        QPalette hint = caption->palette();
+        hint.setColor(QPalette::WindowText, hint.color(QPalette::PlaceholderText));
+        caption->setPalette(hint);
+        fieldsLayout_->addWidget(caption);
         auto* field = new AutoFormBuilderField(dialog_.form(), std::move(settings), fieldsHost_,
                                                dialog_.services().holder.clock);
+        caption->setBuddy(field);
         field->setObjectName(cfKey(*f.customFieldId));
         field->setAccessibleName(f.customFieldName);
         if (s.isMultiFileUpload()) {

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "features/document_types_management/widgets/document_types_services.h"
+#include "corvanta_ui/document_type_select.h"
 #include "features/smart_upload/cubit/smart_upload_cubit.h"
 #include "utils/backend/models/back_end_tag_suggestion.h"
 #include "widgets/file_viewer/file_viewer.h"
@@ -30,7 +31,6 @@ class CVButton;
 class CVForm;
 class CVFormField;
 class DocumentTypeActionsRow;
-class DocumentTypeSelect;
 class SmartUploadDetails;
 class SmartUploadHeader;
 class SmartUploadPreview;

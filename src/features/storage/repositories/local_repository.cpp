@@ -352,7 +352,9 @@ QCoro::Task<std::optional<FileManagerFile>> LocalRepository::uploadLocalFile(
 }
 
 QString LocalRepository::storedFileName(const QString& name) const {
-    return safeBaseName(removeInvisibleCharsExceptSpace(name)).value_or(QString());
+    // Refused characters go first, so that the blanks around them fold into one.
+    const auto safe = safeBaseName(name);
+    return safe ? removeInvisibleCharsExceptSpace(*safe) : QString();
 }
 
 QString LocalRepository::storedFolderName(const QString& name) const {

@@ -34,21 +34,25 @@ TenantInfo storedNamesConnection(const QString& key) {
 
 struct StoredNameCase {
     const char* given;
-    const char* stored;
+    // The folder's name, and the file's for the given name with ".pdf" (a dot or blank left
+    // before the extension stays: it is no longer the name's end).
+    const char* folder;
+    const char* file;
 };
 
 void expectStoredNames(const IFileManagerRepository& repository,
                        std::initializer_list<StoredNameCase> cases, const char* service) {
     for (const auto& c : cases) {
         const QString given = QString::fromUtf8(c.given);
-        const QString stored = QString::fromUtf8(c.stored);
-        EXPECT_EQ(repository.storedFolderName(given), stored)
+        const QString folder = QString::fromUtf8(c.folder);
+        const QString file = QString::fromUtf8(c.file);
+        EXPECT_EQ(repository.storedFolderName(given), folder)
             << service << " folder of \"" << c.given << "\"";
-        EXPECT_EQ(repository.storedFileName(given + QStringLiteral(".pdf")),
-                  stored.isEmpty() ? QStringLiteral(".pdf") : stored + QStringLiteral(".pdf"))
+        EXPECT_EQ(repository.storedFileName(given + QStringLiteral(".pdf")), file)
             << service << " file of \"" << c.given << "\"";
         // Cleaning twice changes nothing: the planned name is the stored one.
-        EXPECT_EQ(repository.storedFolderName(stored), stored) << service << " " << c.given;
+        EXPECT_EQ(repository.storedFolderName(folder), folder) << service << " " << c.given;
+        EXPECT_EQ(repository.storedFileName(file), file) << service << " " << c.given;
     }
 }
 
@@ -60,16 +64,16 @@ TEST(StoredNames, GraphReplacesItsRefusedCharactersByBlanks) {
     SharePointRepository graph(storedNamesLibrary(QStringLiteral("lib-1")), QStringLiteral("SP"),
                                {});
     expectStoredNames(graph,
-                      {{"ACME / Ltd", "ACME Ltd"},
-                       {"ACME: Ltd", "ACME Ltd"},
-                       {"Q?*\"<>|&", "Q"},
-                       {"a\\b", "a b"},
-                       {"No. #7", "No. -7"},
-                       {"line\nbreak", "linebreak"},
-                       {"tab\x01here", "tabhere"},
-                       {"trailing. ", "trailing"},
-                       {"CON", "CON_"},
-                       {"Ümlaut Straße", "Ümlaut Straße"}},
+                      {{"ACME / Ltd", "ACME Ltd", "ACME Ltd.pdf"},
+                       {"ACME: Ltd", "ACME Ltd", "ACME Ltd.pdf"},
+                       {"Q?*\"<>|&", "Q", "Q .pdf"},
+                       {"a\\b", "a b", "a b.pdf"},
+                       {"No. #7", "No. -7", "No. -7.pdf"},
+                       {"line\nbreak", "linebreak", "linebreak.pdf"},
+                       {"tab\x01here", "tabhere", "tabhere.pdf"},
+                       {"trailing. ", "trailing", "trailing. .pdf"},
+                       {"CON", "CON_", "CON_.pdf"},
+                       {"Ümlaut Straße", "Ümlaut Straße", "Ümlaut Straße.pdf"}},
                       "graph");
 }
 
@@ -79,15 +83,15 @@ TEST(StoredNames, TheLocalDiskDropsWhatAFileSystemRefuses) {
     QTemporaryDir dir;
     LocalRepository local(storedNamesLibrary(dir.path()), storedNamesConnection("local"));
     expectStoredNames(local,
-                      {{"ACME / Ltd", "ACME Ltd"},
-                       {"12:30", "1230"},
-                       {"Why?*", "Why"},
-                       {"a\\b|c", "abc"},
-                       {"tab\x01here", "tabhere"},
-                       {"No. #7", "No. -7"},
-                       {"dots...", "dots"},
-                       {"nul", "nul_"},
-                       {"???", ""}},
+                      {{"ACME / Ltd", "ACME Ltd", "ACME Ltd.pdf"},
+                       {"12:30", "1230", "1230.pdf"},
+                       {"Why?*", "Why", "Why.pdf"},
+                       {"a\\b|c", "abc", "abc.pdf"},
+                       {"tab\x01here", "tabhere", "tabhere.pdf"},
+                       {"No. #7", "No. -7", "No. -7.pdf"},
+                       {"dots...", "dots", "dots....pdf"},
+                       {"nul", "nul_", "nul_.pdf"},
+                       {"???", "", ".pdf"}},
                       "local");
 }
 
@@ -96,12 +100,12 @@ TEST(StoredNames, TheIndividualStorageFilesSeparatorsAsDashes) {
     DorvikRepository dorvik(storedNamesLibrary(QStringLiteral("lib-1")),
                             storedNamesConnection("dorvik"), {});
     expectStoredNames(dorvik,
-                      {{"ACME / Ltd", "ACME - Ltd"},
-                       {"a\\b", "a-b"},
-                       {"12:30", "12:30"},
-                       {"No. #7", "No. -7"},
-                       {"tab\x01here", "tabhere"},
-                       {"two  blanks", "two blanks"}},
+                      {{"ACME / Ltd", "ACME - Ltd", "ACME - Ltd.pdf"},
+                       {"a\\b", "a-b", "a-b.pdf"},
+                       {"12:30", "12:30", "12:30.pdf"},
+                       {"No. #7", "No. -7", "No. -7.pdf"},
+                       {"tab\x01here", "tabhere", "tabhere.pdf"},
+                       {"two  blanks", "two blanks", "two blanks.pdf"}},
                       "dorvik");
 }
 
@@ -114,10 +118,10 @@ TEST(StoredNames, DriveAndDracoonTakeTheGeneralCleaning) {
     for (const IFileManagerRepository* r :
          std::initializer_list<const IFileManagerRepository*>{&drive, &dracoon})
         expectStoredNames(*r,
-                          {{"12:30", "12:30"},
-                           {"No. #7", "No. -7"},
-                           {"line\nbreak", "linebreak"},
-                           {"two  blanks", "two blanks"},
-                           {"end.", "end"}},
+                          {{"12:30", "12:30", "12:30.pdf"},
+                           {"No. #7", "No. -7", "No. -7.pdf"},
+                           {"line\nbreak", "linebreak", "linebreak.pdf"},
+                           {"two  blanks", "two blanks", "two blanks.pdf"},
+                           {"end.", "end", "end..pdf"}},
                           "drive or dracoon");
 }
