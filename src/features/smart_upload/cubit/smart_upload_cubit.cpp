@@ -349,8 +349,12 @@ void SmartUploadCubit::updateState(SmartUploadUpdate u) {
         if (u.selectedDocumentType) {
             s.selectedDocumentType = *u.selectedDocumentType;
             s.docTypePredictionLoading = false;
-            // Every file starts with the type's defaults where it holds no value.
-            const QVariantMap defaults = defaultValuesOf(*u.selectedDocumentType, now);
+            // Every file starts with the type's defaults where it holds no value and nothing
+            // was predicted for the field (the form shows a predicted value instead).
+            QVariantMap defaults = defaultValuesOf(*u.selectedDocumentType, now);
+            if (s.predictions)
+                for (auto it = s.predictions->begin(); it != s.predictions->end(); ++it)
+                    defaults.remove(cfKey(it.key()));
             if (!defaults.isEmpty())
                 for (auto& values : s.fbValues) values = withDefaults(values, defaults);
         }
@@ -397,9 +401,8 @@ QCoro::Task<void> SmartUploadCubit::storeLater() {
     const quint64 request = ++storeRequest_;
     if (!co_await pause(kStoreDelayMs)) co_return;
     if (request != storeRequest_) co_return;
-    SmartUploadUpdate u;
-    u.trigerBuild = true;
-    updateState(std::move(u));
+    // Stored without building the form anew: here that would make its fields again and take
+    // away the one being typed in. The names and the path follow the new record.
     refreshSavedFbKeys();
 }
 

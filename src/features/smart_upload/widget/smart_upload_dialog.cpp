@@ -1,6 +1,7 @@
 #include "features/smart_upload/widget/smart_upload_dialog.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -547,8 +548,8 @@ void SmartUploadDetails::refreshNames() {
 
 namespace {
 
-// The predicted values the fields start with; the fields are built anew when they change, not
-// for every store of typed values (which would take the field being typed in away).
+// The predicted values the fields start with; the fields are built anew when they change, and
+// when the holder asks for it (values that came from elsewhere: another file, a prediction).
 QString predictionsKey(const std::optional<QMap<int, QString>>& predictions) {
     if (!predictions) return QStringLiteral("/-");
     QString key = QStringLiteral("/");
@@ -613,8 +614,8 @@ void SmartUploadDetails::rebuildFields() {
     const QString key =
         QString::number(type.documentTypeId.value_or(-1)) + u'/' + type.name + u'/' +
         QString::number(s.selectedIndex) + u'/' +
-        QString::number(s.librarySelectionItems ? s.librarySelectionItems->size() : -1) +
-        predictionsKey(s.predictions);
+        QString::number(s.librarySelectionItems ? s.librarySelectionItems->size() : -1) + u'/' +
+        QString::number(s.updater) + predictionsKey(s.predictions);
     if (key == fieldsShown_) return;
     fieldsShown_ = key;
     clearLayout(fieldsLayout_);
@@ -623,6 +624,7 @@ void SmartUploadDetails::rebuildFields() {
     const QVariantMap values = s.selectedIndex >= 0 && s.selectedIndex < int(s.fbValues.size())
                                    ? s.fbValues[s.selectedIndex]
                                    : QVariantMap{};
+    const QVariantMap typedValues = dialog_.form()->instantValue();
     // The fields by the type's tag groups, each group under its name, as the properties
     // dialog shows them; a field of an unknown group goes to the first.
     std::vector<BackEndTagsGroup> groups = type.tagGroups;
@@ -674,7 +676,13 @@ void SmartUploadDetails::rebuildFields() {
         settings.label = f.customFieldName + (o.required ? QStringLiteral(" *") : QString());
         settings.required = o.required;
         settings.autovalidateMode = AutovalidateMode::onUserInteraction;
+        // The file's stored value; else what the form holds (typed since the last store);
+        // else the predicted value.
         QVariant initial = values.value(settings.name);
+        if (isMissingFormValue(initial)) {
+            const QVariant typed = typedValues.value(settings.name);
+            if (!isMissingFormValue(typed)) initial = typed;
+        }
         if (!initial.isValid() && s.predictions && s.predictions->contains(*f.customFieldId))
             initial = s.predictions->value(*f.customFieldId);
         settings.initialValue = initial;
@@ -728,7 +736,10 @@ void SmartUploadDetails::rebuildFields() {
         caption->setTextFormat(Qt::PlainText);
         caption->setObjectName(QStringLiteral("smartUploadFieldName"));
         QFont small = caption->font();
-        small.setPointSizeF(small.pointSizeF() * 0.85);
+        if (small.pointSizeF() > 0)
+            small.setPointSizeF(small.pointSizeF() * 0.85);
+        else if (small.pixelSize() > 0)
+            small.setPixelSize(std::max(10, small.pixelSize() * 85 / 100));
         caption->setFont(small);
         QPalette hint = caption->palette();
         hint.setColor(QPalette::WindowText, hint.color(QPalette::PlaceholderText));
