@@ -504,8 +504,10 @@ TEST_F(SmartUploadHolderTest, ATypesDefaultsFillEachFilesEmptyFields) {
     EXPECT_FALSE(values[0].contains("cf_8"));
 
     CustomFieldPrediction predicted{5, QStringLiteral("ACME Ltd"), true, {}, false, {}};
-    runTaskDriving(clock, h->setPredictedValues({predicted}, type));
+    CustomFieldPrediction due{6, QStringLiteral("2024-06-30"), false, {}, false, {}};
+    runTaskDriving(clock, h->setPredictedValues({predicted, due}, type));
     EXPECT_EQ(h->state().fbValues[0].value("cf_5"), QVariant("ACME Ltd"));
+    EXPECT_EQ(h->state().fbValues[0].value("cf_6"), QVariant("2024-06-30")) << "not today";
     EXPECT_EQ(h->state().fbValues[0].value("cf_7"), QVariant("Open"));
 }
 

@@ -16,6 +16,7 @@
 
 #include "corvanta_ui/auto_form_builder.h"
 #include "corvanta_ui/button.h"
+#include "corvanta_ui/controls.h"
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/document_type_select.h"
 #include "corvanta_ui/form.h"
@@ -845,9 +846,20 @@ void SmartUploadDetails::rebuildSteps() {
         typeList_->setObjectName(QStringLiteral("smartUploadTypeList"));
         typeList_->setAccessibleName(corvanta::tr("file_manager.smart_upload.doc_type"));
         const std::vector<int> offered = s.offeredDocumentTypes();
+        const auto connections = dialog_.services().holder.cloudConnections
+                                     ? dialog_.services().holder.cloudConnections()
+                                     : std::vector<TenantInfo>{};
         for (int i : offered) {
             auto* item = new QListWidgetItem(s.documentTypes[i].name, typeList_);
             item->setData(Qt::UserRole, i);
+            // The type's connection: its provider's icon, and its name on hover.
+            const QString tenant = s.documentTypes[i].tenantId.value_or(QString());
+            for (const auto& c : connections)
+                if (c.tenantId.compare(tenant, Qt::CaseInsensitive) == 0) {
+                    item->setIcon(QIcon(ListTileDriveIcon::bundledIcon(c.iconPath())));
+                    item->setToolTip(c.shownName());
+                    break;
+                }
             item->setHidden(!s.documentTypes[i].name.contains(filterText, Qt::CaseInsensitive));
         }
         if (offered.empty()) {
