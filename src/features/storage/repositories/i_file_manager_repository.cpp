@@ -439,9 +439,10 @@ QCoro::Task<std::pair<bool, std::optional<QString>>> IFileManagerRepository::han
 
 QCoro::Task<std::optional<FileManagerDirectory>>
 IFileManagerRepository::getParentDirectoryForSmartUploadByPathComponents(
-    std::optional<QStringList> names, DirectoryCreatedNotice onDirectoryCreated) {
+    std::optional<QStringList> names, DirectoryCreatedNotice onDirectoryCreated,
+    std::optional<FileManagerDirectory> top) {
     AsyncLock::Guard guard = co_await lock_.lock();
-    std::optional<FileManagerDirectory> current;
+    std::optional<FileManagerDirectory> current = std::move(top);
     bool created = false;
     for (const QString& raw : names.value_or(QStringList())) {
         const QString name = storedFolderName(raw);

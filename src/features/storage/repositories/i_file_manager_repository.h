@@ -233,11 +233,13 @@ public:
     // none at once instead of waiting when the name is held.
     QCoro::Task<std::shared_ptr<void>> holdUploadName(QString folderId, QString name);
     std::shared_ptr<void> tryHoldUploadName(const QString& folderId, const QString& name);
-    // Finds or creates the folder chain under the repository's lock; the last folder, or
-    // nothing for an empty chain.
+    // Finds or creates the folder chain under the repository's lock, from `top` (none: the
+    // service's top level); the last folder, or nothing for an empty chain. Each level is
+    // named by `storedFolderName`.
     QCoro::Task<std::optional<FileManagerDirectory>>
-    getParentDirectoryForSmartUploadByPathComponents(std::optional<QStringList> names,
-                                                     DirectoryCreatedNotice onDirectoryCreated);
+    getParentDirectoryForSmartUploadByPathComponents(
+        std::optional<QStringList> names, DirectoryCreatedNotice onDirectoryCreated,
+        std::optional<FileManagerDirectory> top = std::nullopt);
     // Watches an opened local copy and uploads it again whenever its content changes.
     void addFileToWatch(const CorvantaLocalFile& localFile, const FileManagerFile& item);
     RepositoryFileWatch& fileWatch() { return *watch_; }

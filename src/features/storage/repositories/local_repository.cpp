@@ -367,10 +367,13 @@ QCoro::Task<std::optional<FileManagerFile>> LocalRepository::autoUploadLocalFile
         // A smart upload: under the name it was planned with, into the folders of its smart
         // path (the library's top folder for none).
         request.filename = storedFileName(request.filename);
-        if (!request.directory &&
-            (!request.smartPathComponents || request.smartPathComponents->isEmpty())) {
+        if (!request.directory) {
             try {
-                request.directory = co_await getRoot();
+                // New folders of the path are made from the library's top folder down.
+                const FileManagerDirectory top = co_await getRoot();
+                const auto folder = co_await getParentDirectoryForSmartUploadByPathComponents(
+                    request.smartPathComponents, request.onDirectoryCreated, top);
+                request.directory = folder.value_or(top);
             } catch (const std::exception& e) {
                 if (request.onProgress)
                     request.onProgress(0, true, ActionException::unknow(QString::fromUtf8(e.what())));

@@ -3,6 +3,8 @@
 // the characters that matter (Windows' reserved ones, controls, "#", blanks, trailing dots).
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -12,6 +14,8 @@
 #include "features/storage/repositories/google_drive_repository.h"
 #include "features/storage/repositories/local_repository.h"
 #include "features/storage/repositories/sharepoint_repository.h"
+#include "support/test_support.h"
+#include "utils/backend/models/back_end_document_type.h"
 
 using namespace corvanta;
 
@@ -124,4 +128,36 @@ TEST(StoredNames, DriveAndDracoonTakeTheGeneralCleaning) {
                            {"two  blanks", "two blanks", "two blanks.pdf"},
                            {"end.", "end", "end..pdf"}},
                           "drive or dracoon");
+}
+
+// A smart upload to the local disk makes its folders and names its file by the same step the
+// planner uses: a time and a question in field values leave valid names behind.
+TEST(StoredNames, ASmartUploadToTheLocalDiskMakesFoldersAndTheFileByItsCleaning) {
+    QTemporaryDir library;
+    QTemporaryDir source;
+    const QString local = source.filePath("scan.pdf");
+    {
+        QFile f(local);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("scan");
+    }
+    LocalRepository repo(storedNamesLibrary(library.path()), storedNamesConnection("local"));
+    AutoUploadRequest request;
+    request.documentType = std::make_shared<BackEndDocumentTypeResult>();
+    request.filename = QStringLiteral("Why? 12:30.pdf");
+    request.localPath = local;
+    request.smartPathComponents = QStringList{QStringLiteral("ACME / Ltd"), QStringLiteral("Q3: *")};
+    QString failure;
+    request.onProgress = [&failure](double, bool, const std::optional<ActionException>& e) {
+        if (e) failure = e->title() + QStringLiteral(": ") + e->message();
+    };
+    const auto stored = corvanta::test::runTask(repo.autoUploadLocalFile(request));
+    ASSERT_TRUE(stored) << failure.toStdString();
+    EXPECT_EQ(stored->name, QStringLiteral("Why 1230.pdf"));
+    EXPECT_TRUE(QFileInfo::exists(library.filePath("ACME Ltd/Q3/Why 1230.pdf")));
+    // Without a path the file goes to the library's top folder.
+    request.smartPathComponents = QStringList{};
+    request.filename = QStringLiteral("top.pdf");
+    ASSERT_TRUE(corvanta::test::runTask(repo.autoUploadLocalFile(request)));
+    EXPECT_TRUE(QFileInfo::exists(library.filePath("top.pdf")));
 }
