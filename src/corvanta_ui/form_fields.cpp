@@ -338,12 +338,12 @@ CVFormNumberField::CVFormNumberField(CVForm* form, const QString& name, const QS
     edit_ = new QLineEdit(this);
     edit_->setPlaceholderText(label);
     edit_->setAccessibleName(label.isEmpty() ? name : label);
-    auto show = [this](const QVariant& v) {
-        bool ok = false;
-        const double number = v.toString().toDouble(&ok);
-        edit_->setText(ok ? format_.formatDouble(number) : QString());
+    // Stored texts are read with the field's own marks ("1.234,50", "12,5" in the German form).
+    const auto shownFor = [this](const QString& text) {
+        const std::optional<double> number = format_.stringToDouble(text);
+        return number ? format_.formatDouble(*number) : QString();
     };
-    show(field_->value());
+    edit_->setText(shownFor(field_->value().toString()));
     fieldColumn(this)->addWidget(edit_);
     connect(edit_, &QLineEdit::textEdited, field_, [this](const QString& typed) {
         const QString formatted = format_.formatEdit(QString(), typed);
@@ -351,7 +351,17 @@ CVFormNumberField::CVFormNumberField(CVForm* form, const QString& name, const QS
         const std::optional<double> number = format_.stringToDouble(formatted);
         field_->didChange(number ? numberTextForm(*number) : QString());
     });
-    connect(field_, &CVFormField::valueSet, edit_, show);
+    // A patched value shows in the field's format and is kept as plain decimal text; a value
+    // already shown as it stands is left as it is.
+    connect(field_, &CVFormField::valueSet, edit_, [this, shownFor](const QVariant& v) {
+        const QString text = v.isNull() ? QString() : v.toString();
+        const bool readable = format_.stringToDouble(text).has_value();
+        const QString shown = shownFor(text);
+        if (shown == edit_->text() && (readable || text.isEmpty())) return;
+        edit_->setText(shown);
+        const std::optional<double> number = format_.stringToDouble(shown);
+        field_->setValue(number ? numberTextForm(*number) : QString());
+    });
 }
 
 }  // namespace corvanta

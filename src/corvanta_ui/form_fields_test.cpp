@@ -202,6 +202,44 @@ TEST(FormFields, NumberKeystrokesKeepPlainDecimalText) {
     EXPECT_EQ(number.edit()->text(), QStringLiteral("1.234,50"));
 }
 
+// A stored number is read with the field's own marks: it shows formatted, the form keeps the
+// stored text until an edit, and the same text patched into an empty field shows the same and
+// becomes plain decimal text.
+TEST(FormFields, NumberFieldReadsStoredTextWithItsOwnMarks) {
+    const NumberFieldFormat german{};
+    const NumberFieldFormat english{NumberDisplayFormat::commaThousandsDotDecimals, 2, 2};
+    struct Case {
+        QString stored;
+        NumberFieldFormat format;
+        QString shown;
+        QString patched;  // the form's value after patching `stored` into an empty field
+    };
+    const Case cases[] = {
+        {QStringLiteral("1234.5"), german, QStringLiteral("1.234,50"), QStringLiteral("1234.5")},
+        {QStringLiteral("1.234,50"), german, QStringLiteral("1.234,50"), QStringLiteral("1234.5")},
+        {QStringLiteral("12,5"), german, QStringLiteral("12,50"), QStringLiteral("12.5")},
+        {QStringLiteral("-0,25"), german, QStringLiteral("-00,25"), QStringLiteral("-0.25")},
+        {QStringLiteral("5"), german, QStringLiteral("05,00"), QStringLiteral("5.0")},
+        {QStringLiteral("1,234.50"), english, QStringLiteral("1,234.50"), QStringLiteral("1234.5")},
+        {QStringLiteral("12.5"), english, QStringLiteral("12.50"), QStringLiteral("12.5")},
+        {QStringLiteral("12,x"), german, QString(), QString()},
+        {QString(), german, QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        CVForm form;
+        CVFormNumberField stored(&form, QStringLiteral("n"), {}, c.format, c.stored);
+        EXPECT_EQ(stored.edit()->text(), c.shown);
+        EXPECT_EQ(form.instantValue().value(QStringLiteral("n")), QVariant(c.stored));
+
+        CVForm patchedForm;
+        CVFormNumberField empty(&patchedForm, QStringLiteral("n"), {}, c.format, QString());
+        patchedForm.patchValue({{QStringLiteral("n"), c.stored}});
+        EXPECT_EQ(empty.edit()->text(), c.shown);
+        EXPECT_EQ(patchedForm.instantValue().value(QStringLiteral("n")).toString(), c.patched);
+    }
+}
+
 // The people field: Enter makes a chip of a valid address only, a chip's remove button takes
 // its address out, and the panel above the field offers the people found for the text typed,
 // asked once the typing rests, without those already chosen.
