@@ -18,6 +18,7 @@
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
+#include "corvanta_ui/toggle_buttons.h"
 #include "layout_utils/layout_utils.h"
 #include "utils/localization.h"
 #include "widgets/theme_mode_select.h"
@@ -123,7 +124,8 @@ QMenu* UserMenu::buildMenu() {
     if (services_.theme) {
         auto* select = new CVThemeModeSelect(*services_.theme);
         select->setObjectName(QStringLiteral("userMenuThemeMode"));
-        select->setMaximumWidth(kMenuRowWidth);
+        // Scaled down as a whole to the menu's width, so that no label is cut.
+        select->toggles()->scaleToWidth(kMenuRowWidth);
         auto* entry = new QWidgetAction(menu);
         entry->setDefaultWidget(select);
         menu->addAction(entry);
