@@ -113,9 +113,7 @@ SignInPage::SignInPage(bool showBackButton, QWidget* connections, std::function<
     CVScaffold::Parts parts;
     parts.body = new CVBackButton(content, showBackButton, std::move(onBack));
     parts.backgroundColor = QColor(Qt::transparent);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new CVScaffold(parts, nullptr, this));
+    CVScaffold::fill(this, parts);
 }
 
 // ---- AuthPage ----
@@ -144,10 +142,7 @@ AuthPage::AuthPage(QWidget* nested, AuthAreaServices services, Clock* clock, QWi
     titleBar_ = new DesktopWindowAppBar(std::nullopt, area_);
     CVScaffold::Parts parts;
     parts.body = area_;
-    scaffold_ = new CVScaffold(parts, nullptr, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scaffold_);
+    scaffold_ = CVScaffold::fill(this, parts);
     placeWaves();
     placeTitleBar();
     if (services_.quickSetup) {
@@ -217,9 +212,7 @@ RefreshPage::RefreshPage(QUrl baseAddress, std::function<QCoro::Task<bool>(QStri
     : QWidget(parent), refresh_(std::move(refresh)), postMessage_(std::move(postMessage)) {
     setObjectName(QStringLiteral("refreshPage"));
     setAccessibleName(QStringLiteral("Refresh"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new CVScaffold({}, nullptr, this));
+    CVScaffold::fill(this, {});
     run(std::move(baseAddress));
 }
 

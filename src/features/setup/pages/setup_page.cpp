@@ -29,9 +29,7 @@ SetupPage::SetupPage(SetupCubit& cubit, SetupViewServices services, QWidget* par
     CVScaffold::Parts parts;
     parts.body = content;
     parts.backgroundColor = QColor(Qt::transparent);
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(new CVScaffold(parts, nullptr, this));
+    CVScaffold::fill(this, parts);
     connect(wizard_, &SetupWizzard::signInBusyChanged, this, &SetupPage::setSignInBusy);
 
     back_ = new CVButton(CVButtonVariant::text, this);

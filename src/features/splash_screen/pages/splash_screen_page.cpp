@@ -25,10 +25,7 @@ SplashScreenPage::SplashScreenPage(SplashServices& services, AppRouter& router, 
     layout->addStretch(1);
     CVScaffold::Parts parts;
     parts.body = column_;
-    scaffold_ = new CVScaffold(parts, effects, this);
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(scaffold_);
+    scaffold_ = CVScaffold::fill(this, parts, effects);
 
     controller_ = new SplashController(
         services, router, clock,
