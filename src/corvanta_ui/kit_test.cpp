@@ -218,6 +218,32 @@ TEST(CVToolbar, FitAndMoreMenu) {
     EXPECT_EQ(bar.findChildren<QMenu*>().size(), 0);
 }
 
+// An entry that grows after it was laid out (a larger font, a longer text) is measured again:
+// what no longer fits moves into the More menu, and its button is not drawn cut.
+TEST(CVToolbar, AnEntryThatChangesSizeIsMeasuredAgain) {
+    std::vector<CVToolbarItem> items(3);
+    for (int i = 0; i < 3; ++i) items[i].label = QStringLiteral("Entry %1").arg(i + 1);
+    QWidget window;
+    auto* bar = new CVToolbar(&window);
+    bar->setItems(items);
+    int natural = 0;
+    for (CVButton* b : bar->entryButtons()) natural += b->sizeHint().width();
+    bar->resize(natural + 4, 40);
+    window.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(bar->fit(), (ToolbarFit{3, 0}));
+
+    CVButton* first = bar->entryButtons().front();
+    QFont larger = first->font();
+    larger.setPixelSize(larger.pixelSize() > 0 ? larger.pixelSize() * 2 : 28);
+    first->setFont(larger);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first->width(), first->sizeHint().width());
+    EXPECT_LT(bar->fit().visible, 3);
+    EXPECT_TRUE(bar->moreButton()->isVisible());
+}
+
 TEST(CVToggleButtons, CornersAndPressesLeaveTheSelectionToTheCaller) {
     const CornerRadii r = CornerRadii::all(10);
     EXPECT_EQ(toggleSegmentCorners(1, 0, false, r), r);
