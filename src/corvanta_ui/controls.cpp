@@ -17,6 +17,7 @@
 #include "corvanta_ui/decisions.h"
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
+#include "corvanta_ui/paint_utils.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
 
@@ -120,6 +121,51 @@ void CVDropdownButton::showLabel() {
 
 // CVBottomNavigationBar
 
+namespace {
+
+constexpr int kBarLabelMinPixelSize = 12;
+
+// A bottom-bar label on one line: its font shrinks as far as 12 pixels to fit; when it still
+// does not fit, its end fades out and its button shows the whole label as tooltip.
+class BarLabel : public QWidget {
+public:
+    BarLabel(QString text, CVButton* button)
+        : QWidget(button), text_(std::move(text)), button_(button) {
+        setAccessibleName(text_);
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics m(button_->font());
+        return {m.horizontalAdvance(text_) + 1, m.height()};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        font_ = button_->font();
+        int size = font_.pixelSize() > 0 ? font_.pixelSize() : QFontInfo(font_).pixelSize();
+        while (QFontMetrics(font_).horizontalAdvance(text_) > width() &&
+               size > kBarLabelMinPixelSize)
+            font_.setPixelSize(--size);
+        faded_ = QFontMetrics(font_).horizontalAdvance(text_) > width();
+        button_->setToolTip(faded_ ? text_ : QString());
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setFont(font_);
+        const QColor color = button_->look().foreground;
+        p.setPen(faded_ ? cv::fadingPen(rect(), color) : QPen(color));
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
+    }
+
+private:
+    QString text_;
+    CVButton* button_;
+    QFont font_;
+    bool faded_ = false;
+};
+
+}  // namespace
+
 CVBottomNavigationBar::CVBottomNavigationBar(std::vector<Item> items, int currentIndex,
                                              QWidget* parent)
     : QWidget(parent), items_(std::move(items)), current_(currentIndex) {
@@ -133,15 +179,17 @@ CVBottomNavigationBar::CVBottomNavigationBar(std::vector<Item> items, int curren
         const Item& item = items_[i];
         auto* b = new CVButton(CVButtonVariant::text, this);
         b->setButtonStyle(style);
+        b->setTrailingGlyph(item.trailingIcon);
         if (item.label.isEmpty()) {
             b->setChildGlyph(item.icon);
         } else {
+            // A labelled item may shrink, sharing the free width; the others keep theirs.
             b->setLeadingGlyph(item.icon);
-            b->setText(item.label);
-            b->setToolTip(item.label);
+            b->setChildWidget(new BarLabel(item.label, b));
+            b->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+            b->setMinimumWidth(b->sizeHint().width() - b->childWidget()->sizeHint().width());
         }
         b->setAccessibleName(item.label.isEmpty() ? item.accessibleName : item.label);
-        b->setTrailingGlyph(item.trailingIcon);
         if (i > 0) row->addSpacing(5);
         row->addWidget(b);
         buttons_.push_back(b);

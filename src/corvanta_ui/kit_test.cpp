@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_branding/logos.h"
@@ -529,6 +530,44 @@ TEST(SmallControls, PaginationAndBottomBarReportPresses) {
     bar.button(1)->click();
     EXPECT_EQ(own, 2);
     EXPECT_EQ(taps, (QList<int>{1}));
+}
+
+// A labelled bottom-bar item shares the free width: its label shrinks to fit down to 12 pixels,
+// then fades at its end with the whole label as the button's tooltip; icon items keep their size.
+TEST(SmallControls, BottomBarLabelsShrinkThenFade) {
+    const QString label = QStringLiteral("Anna Berger - Microsoft SharePoint Online");
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* bar = new CVBottomNavigationBar({{label, 0xe2c7, 0xe5c5, {}, {}},
+                                           {QString(), 0xe8b6, {}, {}, QStringLiteral("Search")},
+                                           {QString(), 0xe145, {}, {}, QStringLiteral("Add")}},
+                                          0);
+    column->addWidget(bar);
+    CVButton* labelled = bar->button(0);
+    QWidget* text = labelled->childWidget();
+    ASSERT_TRUE(text);
+    const int natural = text->sizeHint().width();
+    window.resize(900, 80);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text->width(), natural);
+    EXPECT_TRUE(labelled->toolTip().isEmpty());
+
+    // Room for about nine tenths of it: a smaller font fits, nothing fades.
+    text->resize(natural * 9 / 10, text->height());
+    EXPECT_TRUE(labelled->toolTip().isEmpty());
+    // Half of it: even at 12 pixels it does not fit; it fades and the tooltip names it.
+    text->resize(natural / 2, text->height());
+    EXPECT_EQ(labelled->toolTip(), label);
+
+    window.resize(260, 80);
+    QCoreApplication::processEvents();
+    EXPECT_LT(labelled->width(), labelled->sizeHint().width());
+    EXPECT_LE(labelled->geometry().right(), bar->button(1)->geometry().left());
+    EXPECT_EQ(bar->button(1)->width(), bar->button(1)->sizeHint().width());
+    EXPECT_EQ(labelled->toolTip(), label);
+    window.grab().save(test::screensDir(QStringLiteral("kit")) +
+                       QStringLiteral("/bottom_bar_narrow.png"));
 }
 
 }  // namespace
