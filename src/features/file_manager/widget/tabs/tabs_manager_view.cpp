@@ -26,6 +26,7 @@
 #include "features/file_manager/cubit/toolbar_state.h"
 #include "features/file_manager/widget/list_view/listing_painter.h"
 #include "features/transfers/widget/drag_and_drop/file_drag_and_drop.h"
+#include "layout_utils/layout_utils.h"
 #include "utils/localization.h"
 
 namespace corvanta {
@@ -484,11 +485,6 @@ void TabsManagerView::rebuild() {
         stripRow->setFixedHeight(kStripHeight);
         auto* stripLayout = new QHBoxLayout(stripRow);
         stripLayout->setContentsMargins(0, 0, 0, 0);
-        pane->scroll = new QScrollArea(stripRow);
-        pane->scroll->setAccessibleName(corvanta::tr("file_manager_screens.tabs"));
-        pane->scroll->setFrameShape(QFrame::NoFrame);
-        pane->scroll->setWidgetResizable(true);
-        pane->scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         pane->stripBox = new QWidget;
         pane->stripBox->setAcceptDrops(true);
         pane->stripBox->installEventFilter(this);
@@ -496,7 +492,8 @@ void TabsManagerView::rebuild() {
         pane->strip->setContentsMargins(0, 0, 0, 0);
         pane->strip->setSpacing(kTabGap);
         pane->strip->addStretch(1);
-        pane->scroll->setWidget(pane->stripBox);
+        pane->scroll = new AdaptivHorizontalScroll(pane->stripBox, stripRow);
+        pane->scroll->setAccessibleName(corvanta::tr("file_manager_screens.tabs"));
         pane->add = new CVButton(CVButtonVariant::text, stripRow);
         pane->add->setChildGlyph(icons::add);
         pane->add->setToolTip(corvanta::tr("file_manager.toolbar.create_tab"));
