@@ -18,6 +18,7 @@
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
 #include "corvanta_ui/paint_utils.h"
+#include "layout_utils/layout_utils.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
 
@@ -599,8 +600,19 @@ void ListTileDriveIcon::paintEvent(QPaintEvent*) {
 
 // DocLibListTile
 
-DocLibListTile::DocLibListTile(Options o, QWidget* parent) : QWidget(parent) {
-    auto* row = new QHBoxLayout(this);
+DocLibListTile::DocLibListTile(Options o, QWidget* parent)
+    : QWidget(parent), rounded_(o.rounded), color_(o.color) {
+    // The row's content; under a shimmer while it stands for a row still loading.
+    auto* content = new QWidget(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    if (o.loading) {
+        shimmer_ = new ShimmerCardWrapper(content, true, this);
+        outer->addWidget(shimmer_);
+    } else {
+        outer->addWidget(content);
+    }
+    auto* row = new QHBoxLayout(content);
     row->setContentsMargins(8, 8, 8, 8);
     row->addWidget(
         new ListTileDriveIcon(o.isTenantItem, o.iconPath, o.iconSize, o.iconPadding, this), 0,
@@ -638,6 +650,7 @@ DocLibListTile::DocLibListTile(Options o, QWidget* parent) : QWidget(parent) {
         check->setPixmap(cv::materialIcon(icons::checkCircle, 24, cvThemeOf(this).primaryColor()));
         row->addWidget(check, 0, Qt::AlignVCenter);
     }
+    if (o.trailing) row->addWidget(o.trailing, 0, Qt::AlignVCenter);
     if (o.removable) {
         auto* remove = new CVButton(CVButtonVariant::text, this);
         remove->setChildGlyph(icons::close);
@@ -652,6 +665,19 @@ DocLibListTile::DocLibListTile(Options o, QWidget* parent) : QWidget(parent) {
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
     }
+}
+
+QColor DocLibListTile::background() const {
+    return color_.isValid() ? color_ : cvThemeOf(this).colorScheme.surface;
+}
+
+void DocLibListTile::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    const double radius = rounded_ ? 10 : 0;
+    card.addRoundedRect(QRectF(rect()), radius, radius);
+    p.fillPath(card, background());
 }
 
 void DocLibListTile::mouseReleaseEvent(QMouseEvent* event) {

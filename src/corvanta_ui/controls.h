@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QLineEdit>
 #include <QWidget>
 #include <functional>
@@ -18,6 +19,7 @@ class QMenu;
 namespace corvanta {
 
 class Clock;
+class ShimmerCardWrapper;
 
 // A compact row of page buttons; a press reports the page index.
 class Pagination : public QWidget {
@@ -244,19 +246,32 @@ public:
         bool tappable = false;
         int iconSize = 42;
         int iconPadding = 8;
+        // Shows the row under a shimmer, as a placeholder while its list loads.
+        bool loading = false;
+        // Shown centred at the right end; the tile takes it over.
+        QWidget* trailing = nullptr;
+        // The row's background; invalid: the colour scheme's surface colour.
+        QColor color;
     };
     explicit DocLibListTile(Options options, QWidget* parent = nullptr);
+    QColor background() const;
+    // The shimmer over the row; null unless the row was made loading.
+    ShimmerCardWrapper* shimmer() const { return shimmer_; }
 
 Q_SIGNALS:
     void tapped();
     void removeRequested();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool tappable_ = false;
+    bool rounded_ = false;
+    QColor color_;
+    ShimmerCardWrapper* shimmer_ = nullptr;
 };
 
 }  // namespace corvanta

@@ -517,6 +517,44 @@ TEST(SmallControls, ProviderIconsComeFromBundledImagesOnly) {
     EXPECT_EQ(mailOnly.toolTip(), QStringLiteral("mara@x.de"));
 }
 
+// A library row: its background (the surface colour unless given), a trailing control at its
+// right end after the check mark, and a shimmer over it while it stands for a loading row.
+TEST(SmallControls, LibraryTileColourTrailingAndLoading) {
+    QWidget window;
+    setCvTheme(&window, &cvThemeLight());
+    auto* rows = new QVBoxLayout(&window);
+    DocLibListTile::Options plain;
+    plain.title = QStringLiteral("Invoices");
+    auto* surface = new DocLibListTile(plain);
+    DocLibListTile::Options marked = plain;
+    marked.color = QColor(Qt::yellow);
+    marked.selected = true;
+    marked.trailing = new QLabel(QStringLiteral("trailing"));
+    auto* coloured = new DocLibListTile(marked);
+    DocLibListTile::Options loading = plain;
+    loading.loading = true;
+    auto* placeholder = new DocLibListTile(loading);
+    for (QWidget* w : {static_cast<QWidget*>(surface), static_cast<QWidget*>(coloured),
+                       static_cast<QWidget*>(placeholder)})
+        rows->addWidget(w);
+    window.resize(400, 300);
+    window.show();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(surface->background(), cvThemeLight().colorScheme.surface);
+    EXPECT_EQ(surface->grab().toImage().pixelColor(surface->width() - 3, 3),
+              cvThemeLight().colorScheme.surface);
+    EXPECT_EQ(coloured->background(), QColor(Qt::yellow));
+    EXPECT_EQ(coloured->grab().toImage().pixelColor(coloured->width() - 3, 3), QColor(Qt::yellow));
+    EXPECT_TRUE(marked.trailing->isVisible());
+    EXPECT_TRUE(coloured->isAncestorOf(marked.trailing));
+    EXPECT_GT(marked.trailing->mapTo(coloured, QPoint()).x(), coloured->width() / 2);
+    EXPECT_FALSE(surface->shimmer());
+    ASSERT_TRUE(placeholder->shimmer());
+    EXPECT_TRUE(placeholder->shimmer()->loading());
+    EXPECT_GE(placeholder->height(), surface->height());
+}
+
 TEST(SmallControls, PaginationAndBottomBarReportPresses) {
     Pagination pages(0, 0);  // no pages: two disabled arrows, no crash
     for (CVButton* b : pages.pageButtons()) EXPECT_FALSE(b->isEnabled());

@@ -354,6 +354,14 @@ void ShimmerCardWrapper::setLoading(bool loading) {
         sweep_->stop();
 }
 
+QSize ShimmerCardWrapper::sizeHint() const {
+    return child_->sizeHint();
+}
+
+QSize ShimmerCardWrapper::minimumSizeHint() const {
+    return child_->minimumSizeHint();
+}
+
 bool ShimmerCardWrapper::eventFilter(QObject* watched, QEvent* event) {
     if (watched == this && event->type() == QEvent::Resize) {
         child_->setGeometry(rect());

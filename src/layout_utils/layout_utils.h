@@ -177,6 +177,9 @@ public:
                        Clock* clock = nullptr);
     void setLoading(bool loading);
     bool loading() const { return loading_; }
+    // The size of the card it wraps.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
