@@ -600,6 +600,39 @@ void ListTileDriveIcon::paintEvent(QPaintEvent*) {
 
 // DocLibListTile
 
+// Search fields
+
+namespace {
+constexpr int kSearchFieldRadius = 10;
+}  // namespace
+
+void applySearchFieldLook(QLineEdit* field) {
+    field->setPlaceholderText(corvanta::tr("common.search"));
+    field->setAccessibleName(corvanta::tr("common.search"));
+    field->addAction(
+        QIcon(cv::materialIcon(icons::search, 20, cvThemeOf(field).colorScheme.onSurface)),
+        QLineEdit::LeadingPosition);
+    field->setClearButtonEnabled(false);
+    QFont f = field->font();
+    f.setPixelSize(16);
+    field->setFont(f);
+    field->setTextMargins(0, 0, 8, 0);
+    const CVThemeData& theme = cvThemeOf(field);
+    // The same faint tint of the text colour as the dropdown fields, over whatever lies below:
+    // a lighter shade of the text colour is black itself on a light theme.
+    const QColor text = theme.colorScheme.onSurface;
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: rgba(%1, %2, %3, 15); border: "
+                                        "none; border-radius: %4px; padding: 6px; color: %5; }")
+                             .arg(text.red())
+                             .arg(text.green())
+                             .arg(text.blue())
+                             .arg(kSearchFieldRadius)
+                             .arg(text.name()));
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::PlaceholderText, theme.hint);
+    field->setPalette(palette);
+}
+
 DocLibListTile::DocLibListTile(Options o, QWidget* parent)
     : QWidget(parent), rounded_(o.rounded), color_(o.color) {
     // The row's content; under a shimmer while it stands for a row still loading.

@@ -226,6 +226,10 @@ private:
     int padding_;
 };
 
+// The look every search field shares: hint "Search", a search icon, filled, no underline,
+// rounded corners.
+void applySearchFieldLook(QLineEdit* field);
+
 // The row of library, connection, document-type, tag and board lists.
 class DocLibListTile : public QWidget {
     Q_OBJECT
