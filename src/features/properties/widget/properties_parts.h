@@ -12,6 +12,7 @@
 
 class QHBoxLayout;
 class QMimeData;
+class QScrollArea;
 class QTextDocument;
 class QVBoxLayout;
 class QTextEdit;
@@ -239,7 +240,7 @@ public:
 
 private:
     PropertiesDialog& dialog_;
-    class QScrollArea* scroll_;
+    QScrollArea* scroll_;
     QWidget* list_;
     std::optional<std::vector<BackEndExternalDocumentResult>> shown_;
 };
