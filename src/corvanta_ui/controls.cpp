@@ -21,6 +21,7 @@
 #include "layout_utils/layout_utils.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
+#include "utils/user_photos.h"
 
 namespace corvanta {
 
@@ -536,6 +537,12 @@ SharePointAvatar::SharePointAvatar(const QString& displayName, const QString& em
 void SharePointAvatar::setPhoto(const QPixmap& photo) {
     photo_ = photo;
     update();
+}
+
+void SharePointAvatar::followPhoto(UserPhotos* photos, const QString& key, const QString& libraryId,
+                                   const std::optional<QString>& tenantId) {
+    followUserPhoto(photos, this, key, libraryId, tenantId,
+                    [this](const QImage& photo) { setPhoto(QPixmap::fromImage(photo)); });
 }
 
 QSize SharePointAvatar::sizeHint() const {

@@ -20,6 +20,7 @@ namespace corvanta {
 
 class Clock;
 class ShimmerCardWrapper;
+class UserPhotos;
 
 // A compact row of page buttons; a press reports the page index.
 class Pagination : public QWidget {
@@ -196,6 +197,11 @@ public:
                      QWidget* parent = nullptr);
     QString initials() const { return initials_; }
     void setPhoto(const QPixmap& photo);
+    bool hasPhoto() const { return !photo_.isNull(); }
+    // Shows the user's photo from `photos` once it is there; the initials until then, and for
+    // good when the service has none.
+    void followPhoto(UserPhotos* photos, const QString& key, const QString& libraryId,
+                     const std::optional<QString>& tenantId = std::nullopt);
     QSize sizeHint() const override;
 
 protected:

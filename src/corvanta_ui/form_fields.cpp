@@ -114,7 +114,7 @@ constexpr int kPeoplePanelHeight = 200;
 
 // One row of the people panel: the avatar of a person of a library, the name, and the address
 // when it says more than the name.
-QWidget* personRow(const FileUser& person, QWidget* parent) {
+QWidget* personRow(const FileUser& person, UserPhotos* photos, QWidget* parent) {
     auto* row = new QWidget(parent);
     row->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QHBoxLayout(row);
@@ -123,6 +123,7 @@ QWidget* personRow(const FileUser& person, QWidget* parent) {
     if (person.driveId) {
         auto* avatar =
             new SharePointAvatar(person.displayName, person.email.value_or(QString()), 7, row);
+        avatar->followPhoto(photos, person.id, *person.driveId);
         layout->addSpacing(8);
         layout->addWidget(avatar);
         layout->addSpacing(8);
@@ -273,7 +274,7 @@ void CVFormEmailField::showPanel() {
         item->setSizeHint(QSize(0, kPersonRowHeight));
         item->setToolTip(person.email.value_or(person.id));
         item->setData(Qt::AccessibleTextRole, person.displayName);
-        panel_->setItemWidget(item, personRow(person, panel_));
+        panel_->setItemWidget(item, personRow(person, photos_, panel_));
     }
     // Above the field, as wide as it.
     const int height = std::min(kPeoplePanelHeight, int(found_.size()) * kPersonRowHeight) +

@@ -12,6 +12,7 @@
 #include "corvanta_ui/form_fields.h"
 #include "corvanta_ui/token_controllers.h"
 #include "support/fake_clock.h"
+#include "support/fake_user_photos.h"
 #include "support/test_support.h"
 #include "utils/localization.h"
 
@@ -267,6 +268,8 @@ TEST(FormFields, PeopleFieldEnterChipsAndPeopleFound) {
     };
     auto* field = new CVFormEmailField(&form, QStringLiteral("p"), QStringLiteral("People"),
                                        QString(), nullptr, search, &clock);
+    test::FakeUserPhotos photos;
+    field->setPhotos(&photos);
     column->addWidget(field);
     auto* other = new QLineEdit;
     column->addWidget(other);
@@ -301,6 +304,16 @@ TEST(FormFields, PeopleFieldEnterChipsAndPeopleFound) {
     EXPECT_EQ(panel->item(0)->data(Qt::AccessibleTextRole), QStringLiteral("Bob Stone"));
     EXPECT_EQ(panel->height(), 100 + 2 * panel->frameWidth());
     EXPECT_LE(panel->geometry().bottom(), edit->mapTo(&window, QPoint(0, 0)).y());
+    // A person of a library shows the photo the service has for them in that library, the
+    // initials until it arrives.
+    auto* bob = panel->itemWidget(panel->item(0))->findChild<SharePointAvatar*>();
+    ASSERT_TRUE(bob);
+    ASSERT_FALSE(photos.asked.empty());
+    EXPECT_EQ(photos.asked.back().key, QStringLiteral("u2"));
+    EXPECT_EQ(photos.asked.back().libraryId, QStringLiteral("drive-1"));
+    EXPECT_FALSE(bob->hasPhoto());
+    photos.deliver(QStringLiteral("u2"));
+    EXPECT_TRUE(bob->hasPhoto());
     window.grab().save(test::screensDir(QStringLiteral("fields")) +
                        QStringLiteral("/people_found.png"));
     QTest::mouseClick(panel->viewport(), Qt::LeftButton, {},

@@ -106,6 +106,9 @@ UserMenu::UserMenu(UserMenuServices services, double spacing, QWidget* parent)
     const QString name = primary_ ? primary_->displayName : QString();
     auto* avatar = new SharePointAvatar(name, primary_ ? primary_->login : QString(), 15);
     avatar->setObjectName(QStringLiteral("userMenuAvatar"));
+    // The person's photo where the service has one, by principal name in the connection.
+    if (primary_)
+        avatar->followPhoto(services_.photos, primary_->login, QString(), primary_->tenantId);
     button_->setChildWidget(avatar);
     button_->setToolTip(name.isEmpty() ? corvanta::tr("kit_controls.no_connection") : name);
     button_->setAccessibleName(corvanta::tr("kit_controls.open_menu"));

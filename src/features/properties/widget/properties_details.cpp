@@ -12,6 +12,7 @@
 #include "corvanta_ui/auto_form_builder.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/form.h"
+#include "features/file_manager/utils/avatar_photo_cache.h"
 #include "features/file_manager/utils/file_size_format.h"
 #include "features/file_manager/widget/avatars/avatars.h"
 #include "features/properties/widget/properties_parts.h"
@@ -311,6 +312,7 @@ CustomFieldsList::CustomFieldsList(PropertiesDialog& dialog, QWidget* parent)
                         cubit->applySuggestion(key, sg.value, sg.mappedCustomField, sg.mappedValue);
                     };
                 }
+                settings.photos = dialog_.services().photos;
                 if (auto repo = s.repo) {
                     settings.searchUsers =
                         [repo](QString text) -> QCoro::Task<std::vector<FileUser>> {
