@@ -11,6 +11,7 @@
 #include "corvanta_ui/user_menu.h"
 #include "support/fake_user_photos.h"
 #include "support/test_support.h"
+#include "support/user_menu_fixtures.h"
 #include "utils/localization.h"
 
 namespace corvanta {
@@ -35,13 +36,7 @@ TEST(UserMenuPhoto, AvatarShowsThePhotoWhereTheServiceHasOne) {
         test::FakeUserPhotos photos;
         UserMenuServices services;
         services.photos = &photos;
-        services.primaryTenant = [] {
-            TenantInfo t;
-            t.tenantId = QStringLiteral("t1");
-            t.displayName = QStringLiteral("Ada Lovelace");
-            t.login = QStringLiteral("ada@example.test");
-            return std::optional(t);
-        };
+        services.primaryTenant = test::adaAsPrimary;
         UserMenu menu(services);
         auto* avatar = menu.findChild<SharePointAvatar*>(QStringLiteral("userMenuAvatar"));
         ASSERT_TRUE(avatar);
@@ -68,13 +63,7 @@ TEST(UserMenuLayout, NarrowAndWideSettingsAndLanguages) {
         window.resize(c.width, 600);
         QStringList locales;
         UserMenuServices services;
-        services.primaryTenant = [] {
-            TenantInfo t;
-            t.tenantId = QStringLiteral("t1");
-            t.displayName = QStringLiteral("Ada Lovelace");
-            t.login = QStringLiteral("ada@example.test");
-            return std::optional(t);
-        };
+        services.primaryTenant = test::adaAsPrimary;
         services.changeLocale = [&](const QString& code) { locales << code; };
         services.currentLocale = [] { return QStringLiteral("de"); };
         services.tags = [](QWidget*) {};

@@ -16,6 +16,7 @@
 #include "features/theme/theme_cubit.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
+#include "support/user_menu_fixtures.h"
 #include "utils/preferences_store.h"
 #include "widgets/theme_mode_select.h"
 
@@ -49,12 +50,7 @@ TEST_P(UserMenuLook, ThemeLabelsWholeSettingsRowHighlightedCornersCut) {
     host.resize(1200, 800);
     UserMenuServices services;
     services.theme = &cubit;
-    services.primaryTenant = [] {
-        TenantInfo t;
-        t.displayName = QStringLiteral("Ada Lovelace");
-        t.login = QStringLiteral("ada@example.test");
-        return std::optional(t);
-    };
+    services.primaryTenant = test::adaAsPrimary;
     services.tags = [](QWidget*) {};
     auto* userMenu = new UserMenu(services, 4, &host);
     userMenu->move(1100, 10);
