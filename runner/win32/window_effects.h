@@ -1,7 +1,8 @@
 #pragma once
 
-#include <uxtheme.h>
 #include <windows.h>
+// After <windows.h>, which it needs.
+#include <uxtheme.h>
 
 #include <cstdint>
 #include <functional>
