@@ -11,6 +11,7 @@
 #include "protocol_handler_host.h"
 #include "single_instance.h"
 #include "url_scheme.h"
+#include "window_effects.h"
 
 using namespace corvanta;
 
@@ -53,6 +54,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             protocolHandler.dispatch(received);
             runner::bringToFront(runner::systemWindowCalls(mainWindow));
         });
+
+    // The acrylic backdrop the pages ask for, through the desktop window manager.
+    runner::DwmWindowEffects effects(mainWindow);
+    runner::registerWindowEffects(
+        engine::windowsRegistrarFromRef(engine->getRegistrarForPlugin("WindowEffects")), effects);
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -422,3 +422,34 @@ TEST_F(ProgramTest, FileIconsAndHiddenFilesThroughTheProgram) {
         return b == 0;
     })) << "the icon has pixels";
 }
+
+// The application asks for the acrylic backdrop through the program: the window manager's answer
+// comes back as true or false, and either way the window stays a normal, shown window that
+// closes with 0.
+TEST_F(ProgramTest, TheApplicationsAcrylicRequestsAreAnsweredAndTheWindowStaysUsable) {
+    const std::vector<std::string> calls = {
+        "window_effects\tsetAcrylic\ti\t" + std::to_string(int32_t(0xCC222222u)),
+        "window_effects\tsetAcrylic\ti\t" + std::to_string(int32_t(0x99F0F0F0u)),
+        "window_effects\tdisable\tn\t",
+    };
+    std::string script;
+    for (const auto& call : calls) script += (script.empty() ? "" : "\n") + call;
+    const Log log(folder.file(L"effects.log"));
+    Process start(program(), {},
+                  {{L"CORVANTA_TEST_LOG", log.path()}, {L"CORVANTA_TEST_CALLS", widen(script)}});
+    ASSERT_TRUE(log.waitFor("done"));
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const auto reply = log.reply(int(i));
+        ASSERT_TRUE(reply) << calls[i];
+        const auto response = StandardMethodCodec::decodeEnvelope(reply->data(), reply->size());
+        ASSERT_EQ(response.kind, MethodResponse::Kind::Success) << calls[i];
+        EXPECT_TRUE(response.value.getIf<bool>()) << "applied or refused: " << calls[i];
+    }
+    EXPECT_EQ(log.reply(2), StandardMethodCodec::encodeSuccessEnvelope(EncodableValue(true)))
+        << "disabling always succeeds";
+    HWND window = mainWindowOf(start.id());
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(GetWindowLongW(window, GWL_EXSTYLE) & (WS_EX_LAYERED | WS_EX_TRANSPARENT), 0);
+    EXPECT_EQ(closeProgram(start), 0u);
+}

@@ -26,6 +26,7 @@
 #include "corvanta_ui/auto_form_builder.h"
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/motion.h"
+#include "corvanta_ui/popup_corners.h"
 #include "features/app_settings/app_settings_cubit.h"
 #include "features/auth/config/auth_configs.h"
 #include "features/auth/cubit/auth_cubit.h"
@@ -130,6 +131,7 @@ App::App(ServiceRegistry& registry, QWidget* parent)
     connect(&Localization::instance(), &Localization::localeChanged, this,
             [this] { routerView_->rebuild(); });
     qApp->installEventFilter(this);
+    qApp->installEventFilter(new PopupCorners(this));
     // A start link to the smart-upload page opens it; otherwise the splash page.
     auto* start = registry_.find<StartLocation>();
     if (!start || !router_->replaceAll(start->take())) router_->replaceAll(QStringLiteral("/"));

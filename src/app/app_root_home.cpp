@@ -16,11 +16,9 @@
 #include "features/document_types_management/widgets/document_types_services.h"
 #include "features/document_types_management/widgets/document_types_settings_dialog.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
-#include "features/notifications/cubit/backend_notifications.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "features/file_manager/cubit/toolbar_state.h"
 #include "features/file_manager/utils/avatar_photo_cache.h"
-#include "features/notifications/widget/notifications_dialog.h"
 #include "features/file_manager/widget/toolbar/item_action_runner.h"
 #include "features/file_manager/widget/workspace/workspace_settings_menu.h"
 #include "features/home/cubit/drawer_resize_cubit.h"
@@ -31,6 +29,8 @@
 #include "features/home/utils/home_launchers.h"
 #include "features/home/utils/home_start.h"
 #include "features/home/widget/home_page.h"
+#include "features/notifications/cubit/backend_notifications.h"
+#include "features/notifications/widget/notifications_dialog.h"
 #include "features/permissions/permission_cubit.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
 #include "features/tags_management/widgets/all_tags_dialog.h"
@@ -185,6 +185,7 @@ std::function<QWidget*(QWidget* parent)> App::userMenuBuilder() {
     return [this, &libraries, signOut, showSignIn](QWidget* parent) {
         UserMenuServices menu;
         menu.theme = theme_.get();
+        menu.photos = registry_.find<AvatarPhotoCache>();
         menu.primaryTenant = [&libraries] { return libraries.state().getPrimaryTenant(); };
         menu.changeLocale = [this](const QString& locale) {
             Localization::instance().changeLocale(locale, registry_.find<PreferencesStore>());

@@ -93,6 +93,11 @@ TaskBoardScreenServices* App::taskBoardServices() {
                 return c.customName && !c.customName->isEmpty() ? *c.customName : c.displayName;
         return QString();
     };
+    s->connectionIcon = [libraries](const QString& tenantId) {
+        for (const auto& c : libraries->state().connectionList())
+            if (c.tenantId.compare(tenantId, Qt::CaseInsensitive) == 0) return c.iconPath();
+        return QString();
+    };
     s->pickers = documentTypesServices().pickers;
     BackendClient* backend = s->backend;
     s->documentTypes = libraryDocumentTypeSource(*libraries, backend);

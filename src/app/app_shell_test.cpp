@@ -14,8 +14,10 @@
 #include "app/app_router.h"
 #include "app/router_view.h"
 #include "app/window_events.h"
+#include "corvanta_branding/logos.h"
 #include "corvanta_ui/auto_form_builder.h"
 #include "corvanta_ui/button.h"
+#include "corvanta_ui/dialog.h"
 #include "corvanta_ui/motion.h"
 #include "corvanta_ui/scaffold.h"
 #include "corvanta_ui/user_menu.h"
@@ -228,6 +230,35 @@ TEST_F(SplashTest, FailedLoadCarriesOnAndAGonePageNavigatesNowhere) {
     services.released = true;
     EXPECT_TRUE(test::waitUntil([&] { return services.permissionChecks == 2; }));
     EXPECT_EQ(top(), "SplashScreenRoute");
+}
+
+// The page: the logo on the page frame, and only two seconds in the loading indicator, made
+// then and shimmering while it shows.
+TEST_F(SplashTest, PageShowsTheLogoThenTheLoadingIndicatorOnItsFrame) {
+    controller.reset();
+    router->replaceAll("/");
+    QWidget window;
+    window.resize(900, 600);
+    auto* page = new SplashScreenPage(services, *router, clock, &window);
+    page->resize(window.size());
+    window.show();
+    ASSERT_TRUE(page->scaffold());
+    EXPECT_TRUE(page->scaffold()->isAncestorOf(page->logo()));
+    EXPECT_TRUE(page->logo()->isVisible());
+    EXPECT_EQ(page->logo()->height(), 150);
+    EXPECT_FALSE(page->loading()) << "nothing of the indicator is made for a quick start";
+    const QString folder = test::screensDir(QStringLiteral("splash"));
+    window.grab().save(folder + QStringLiteral("/logo.png"));
+    clock.advance(2s);
+    ASSERT_TRUE(page->loading());
+    EXPECT_TRUE(page->scaffold()->isAncestorOf(page->loading()));
+    EXPECT_TRUE(page->loading()->isVisible());
+    EXPECT_TRUE(page->loading()->shimmering());
+    EXPECT_FALSE(page->logo()->isVisible());
+    EXPECT_EQ(page->loading()->height(), 100);
+    window.grab().save(folder + QStringLiteral("/loading.png"));
+    page->loading()->hide();
+    EXPECT_FALSE(page->loading()->shimmering());
 }
 
 TEST(WindowEvents, OpaqueBackgroundFollowsTheWindowState) {

@@ -54,11 +54,15 @@ QString AppTheme::styleSheet(bool opaqueBackground) const {
                "QPushButton, QToolButton { border-radius: 10px; padding: 6px 12px; }"
                "QDialog { background: %2; border-radius: 10px; }"
                "QMenu { background: %3; border-radius: 10px; }"
+               // The row under the pointer, and an entry whose sub-menu is open, on the
+               // highlight in the text colour (not the inactive selection's white on grey).
+               "QMenu::item:selected { background: %7; color: %5; }"
                "QFrame[card=\"true\"] { background: %4; border-radius: 10px; }"
                "QCheckBox::indicator { border-radius: 5px; width: 16px; height: 16px;"
                " border: 2px solid %5; }"
                "QCheckBox::indicator:checked { background: %6; border-color: %6; }")
-        .arg(rgba(page), rgba(dialog), rgba(popupMenu), rgba(card), rgba(text), rgba(primary));
+        .arg(rgba(page), rgba(dialog), rgba(popupMenu), rgba(card), rgba(text), rgba(primary),
+             rgba(highlight));
 }
 
 const AppTheme& lightTheme() {

@@ -518,6 +518,7 @@ void AutoFormBuilderField::build(CVForm* form, Clock* clock) {
             auto* field =
                 new CVFormEmailField(form, s.name, label, stored, this, s.searchUsers, clock);
             field->setReadOnly(s.readOnly);
+            field->setPhotos(s.photos);
             field_ = field->field();
             input_ = field;
             break;

@@ -25,6 +25,7 @@ class CVButton;
 class CVFormTagsField;
 class Clock;
 class CvAutocomplete;
+class UserPhotos;
 
 // The kind of a custom field's type number; none when the number names no kind.
 std::optional<AutoFormFieldType> autoFormFieldTypeOf(int number);
@@ -49,6 +50,8 @@ struct AutoFormBuilderSettings {
     std::function<void(const BackEndTagSuggestion&)> onSuggestionSelected;
     // People matching the text at the caret (the people kind); none: no people are offered.
     std::function<QCoro::Task<std::vector<FileUser>>(QString)> searchUsers;
+    // The photos of the people offered; none: their initials.
+    UserPhotos* photos = nullptr;
     std::vector<BackEndCustomFieldSelectionItem> dropdownItems;
     QString info;
     bool hideInfo = false;

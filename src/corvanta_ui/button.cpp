@@ -314,8 +314,11 @@ void CVButton::resizeEvent(QResizeEvent*) {
     double x = box.left() + std::max(0.0, (box.width() - content.width()) / 2);
     if (leadingGlyph_) x += glyphSize_ + kGap;
     if (leadingPainter_) x += leadingPainterSize_.width() + kGap;
+    // A button narrower than its content narrows the child, keeping room for the trailing part.
+    const double trailing = trailingGlyph_ ? glyphSize_ + kGap : 0;
+    const double room = std::max(0.0, box.right() - trailing - x);
     childWidget_->setGeometry(QRectF(x, box.center().y() - hint.height() / 2.0,
-                                     std::min<double>(hint.width(), box.width()), hint.height())
+                                     std::min<double>(hint.width(), room), hint.height())
                                   .toRect());
 }
 
@@ -346,7 +349,8 @@ void CVButton::paintEvent(QPaintEvent*) {
         case MainAxisAlignment::spaceBetween:
             break;
         case MainAxisAlignment::center:
-            x += (box.width() - content.width()) / 2;
+            // A button narrower than its content starts it at the left and cuts its end.
+            x += std::max(0.0, (box.width() - content.width()) / 2);
             break;
         case MainAxisAlignment::end:
             x += box.width() - content.width();
@@ -373,7 +377,7 @@ void CVButton::paintEvent(QPaintEvent*) {
     else if (leadingPainter_)
         leadingPainter_(p, place(leadingPainterSize_), l.foreground);
     if (childWidget_) {
-        place(childWidget_->sizeHint());
+        place(QSizeF(childWidget_->width(), childWidget_->height()));
     } else if (childPainter_) {
         childPainter_(p, place(childPainterSize_), l.foreground);
     } else if (childGlyph_) {

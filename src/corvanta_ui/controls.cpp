@@ -17,8 +17,11 @@
 #include "corvanta_ui/decisions.h"
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
+#include "corvanta_ui/paint_utils.h"
+#include "layout_utils/layout_utils.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
+#include "utils/user_photos.h"
 
 namespace corvanta {
 
@@ -120,6 +123,51 @@ void CVDropdownButton::showLabel() {
 
 // CVBottomNavigationBar
 
+namespace {
+
+constexpr int kBarLabelMinPixelSize = 12;
+
+// A bottom-bar label on one line: its font shrinks as far as 12 pixels to fit; when it still
+// does not fit, its end fades out and its button shows the whole label as tooltip.
+class BarLabel : public QWidget {
+public:
+    BarLabel(QString text, CVButton* button)
+        : QWidget(button), text_(std::move(text)), button_(button) {
+        setAccessibleName(text_);
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics m(button_->font());
+        return {m.horizontalAdvance(text_) + 1, m.height()};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        font_ = button_->font();
+        int size = font_.pixelSize() > 0 ? font_.pixelSize() : QFontInfo(font_).pixelSize();
+        while (QFontMetrics(font_).horizontalAdvance(text_) > width() &&
+               size > kBarLabelMinPixelSize)
+            font_.setPixelSize(--size);
+        faded_ = QFontMetrics(font_).horizontalAdvance(text_) > width();
+        button_->setToolTip(faded_ ? text_ : QString());
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setFont(font_);
+        const QColor color = button_->look().foreground;
+        p.setPen(faded_ ? cv::fadingPen(rect(), color) : QPen(color));
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
+    }
+
+private:
+    QString text_;
+    CVButton* button_;
+    QFont font_;
+    bool faded_ = false;
+};
+
+}  // namespace
+
 CVBottomNavigationBar::CVBottomNavigationBar(std::vector<Item> items, int currentIndex,
                                              QWidget* parent)
     : QWidget(parent), items_(std::move(items)), current_(currentIndex) {
@@ -133,15 +181,17 @@ CVBottomNavigationBar::CVBottomNavigationBar(std::vector<Item> items, int curren
         const Item& item = items_[i];
         auto* b = new CVButton(CVButtonVariant::text, this);
         b->setButtonStyle(style);
+        b->setTrailingGlyph(item.trailingIcon);
         if (item.label.isEmpty()) {
             b->setChildGlyph(item.icon);
         } else {
+            // A labelled item may shrink, sharing the free width; the others keep theirs.
             b->setLeadingGlyph(item.icon);
-            b->setText(item.label);
-            b->setToolTip(item.label);
+            b->setChildWidget(new BarLabel(item.label, b));
+            b->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+            b->setMinimumWidth(b->sizeHint().width() - b->childWidget()->sizeHint().width());
         }
         b->setAccessibleName(item.label.isEmpty() ? item.accessibleName : item.label);
-        b->setTrailingGlyph(item.trailingIcon);
         if (i > 0) row->addSpacing(5);
         row->addWidget(b);
         buttons_.push_back(b);
@@ -489,6 +539,12 @@ void SharePointAvatar::setPhoto(const QPixmap& photo) {
     update();
 }
 
+void SharePointAvatar::followPhoto(UserPhotos* photos, const QString& key, const QString& libraryId,
+                                   const std::optional<QString>& tenantId) {
+    followUserPhoto(photos, this, key, libraryId, tenantId,
+                    [this](const QImage& photo) { setPhoto(QPixmap::fromImage(photo)); });
+}
+
 QSize SharePointAvatar::sizeHint() const {
     const int side = int(std::ceil(radius_ * 2));
     return {side, side};
@@ -574,8 +630,52 @@ void ListTileDriveIcon::paintEvent(QPaintEvent*) {
 
 // DocLibListTile
 
-DocLibListTile::DocLibListTile(Options o, QWidget* parent) : QWidget(parent) {
-    auto* row = new QHBoxLayout(this);
+// Search fields
+
+namespace {
+constexpr int kSearchFieldRadius = 10;
+}  // namespace
+
+void applySearchFieldLook(QLineEdit* field) {
+    field->setPlaceholderText(corvanta::tr("common.search"));
+    field->setAccessibleName(corvanta::tr("common.search"));
+    field->addAction(
+        QIcon(cv::materialIcon(icons::search, 20, cvThemeOf(field).colorScheme.onSurface)),
+        QLineEdit::LeadingPosition);
+    field->setClearButtonEnabled(false);
+    QFont f = field->font();
+    f.setPixelSize(16);
+    field->setFont(f);
+    field->setTextMargins(0, 0, 8, 0);
+    const CVThemeData& theme = cvThemeOf(field);
+    // The same faint tint of the text colour as the dropdown fields, over whatever lies below:
+    // a lighter shade of the text colour is black itself on a light theme.
+    const QColor text = theme.colorScheme.onSurface;
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: rgba(%1, %2, %3, 15); border: "
+                                        "none; border-radius: %4px; padding: 6px; color: %5; }")
+                             .arg(text.red())
+                             .arg(text.green())
+                             .arg(text.blue())
+                             .arg(kSearchFieldRadius)
+                             .arg(text.name()));
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::PlaceholderText, theme.hint);
+    field->setPalette(palette);
+}
+
+DocLibListTile::DocLibListTile(Options o, QWidget* parent)
+    : QWidget(parent), rounded_(o.rounded), color_(o.color) {
+    // The row's content; under a shimmer while it stands for a row still loading.
+    auto* content = new QWidget(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    if (o.loading) {
+        shimmer_ = new ShimmerCardWrapper(content, true, this);
+        outer->addWidget(shimmer_);
+    } else {
+        outer->addWidget(content);
+    }
+    auto* row = new QHBoxLayout(content);
     row->setContentsMargins(8, 8, 8, 8);
     row->addWidget(
         new ListTileDriveIcon(o.isTenantItem, o.iconPath, o.iconSize, o.iconPadding, this), 0,
@@ -613,6 +713,7 @@ DocLibListTile::DocLibListTile(Options o, QWidget* parent) : QWidget(parent) {
         check->setPixmap(cv::materialIcon(icons::checkCircle, 24, cvThemeOf(this).primaryColor()));
         row->addWidget(check, 0, Qt::AlignVCenter);
     }
+    if (o.trailing) row->addWidget(o.trailing, 0, Qt::AlignVCenter);
     if (o.removable) {
         auto* remove = new CVButton(CVButtonVariant::text, this);
         remove->setChildGlyph(icons::close);
@@ -627,6 +728,19 @@ DocLibListTile::DocLibListTile(Options o, QWidget* parent) : QWidget(parent) {
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
     }
+}
+
+QColor DocLibListTile::background() const {
+    return color_.isValid() ? color_ : cvThemeOf(this).colorScheme.surface;
+}
+
+void DocLibListTile::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    const double radius = rounded_ ? 10 : 0;
+    card.addRoundedRect(QRectF(rect()), radius, radius);
+    p.fillPath(card, background());
 }
 
 void DocLibListTile::mouseReleaseEvent(QMouseEvent* event) {

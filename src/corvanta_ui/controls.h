@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QLineEdit>
 #include <QWidget>
 #include <functional>
@@ -21,6 +22,8 @@ class QMenu;
 namespace corvanta {
 
 class Clock;
+class ShimmerCardWrapper;
+class UserPhotos;
 
 // A compact row of page buttons; a press reports the page index.
 class Pagination : public QWidget {
@@ -197,6 +200,11 @@ public:
                      QWidget* parent = nullptr);
     QString initials() const { return initials_; }
     void setPhoto(const QPixmap& photo);
+    bool hasPhoto() const { return !photo_.isNull(); }
+    // Shows the user's photo from `photos` once it is there; the initials until then, and for
+    // good when the service has none.
+    void followPhoto(UserPhotos* photos, const QString& key, const QString& libraryId,
+                     const std::optional<QString>& tenantId = std::nullopt);
     QSize sizeHint() const override;
 
 protected:
@@ -239,6 +247,10 @@ private:
     int padding_;
 };
 
+// The look every search field shares: hint "Search", a search icon, filled, no underline,
+// rounded corners.
+void applySearchFieldLook(QLineEdit* field);
+
 // The row of library, connection, document-type, tag and board lists.
 class DocLibListTile : public QWidget {
     Q_OBJECT
@@ -259,19 +271,32 @@ public:
         bool tappable = false;
         int iconSize = 42;
         int iconPadding = 8;
+        // Shows the row under a shimmer, as a placeholder while its list loads.
+        bool loading = false;
+        // Shown centred at the right end; the tile takes it over.
+        QWidget* trailing = nullptr;
+        // The row's background; invalid: the colour scheme's surface colour.
+        QColor color;
     };
     explicit DocLibListTile(Options options, QWidget* parent = nullptr);
+    QColor background() const;
+    // The shimmer over the row; null unless the row was made loading.
+    ShimmerCardWrapper* shimmer() const { return shimmer_; }
 
 Q_SIGNALS:
     void tapped();
     void removeRequested();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool tappable_ = false;
+    bool rounded_ = false;
+    QColor color_;
+    ShimmerCardWrapper* shimmer_ = nullptr;
 };
 
 }  // namespace corvanta

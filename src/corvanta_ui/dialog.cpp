@@ -292,16 +292,29 @@ QCoro::Task<void> showAlertDialog(QWidget* context, QString message, QString tit
 
 CorvantaLoading::CorvantaLoading(int height, QWidget* parent) : QWidget(parent), height_(height) {
     setAccessibleName(corvanta::tr("common.loading"));
-    auto* shimmer = new QVariantAnimation(this);
-    shimmer->setStartValue(0.0);
-    shimmer->setEndValue(1.0);
-    shimmer->setDuration(1500);
-    shimmer->setLoopCount(-1);
-    connect(shimmer, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    shimmer_ = new QVariantAnimation(this);
+    shimmer_->setStartValue(0.0);
+    shimmer_->setEndValue(1.0);
+    shimmer_->setDuration(1500);
+    shimmer_->setLoopCount(-1);
+    connect(shimmer_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         phase_ = v.toDouble();
         update();
     });
-    shimmer->start();
+}
+
+bool CorvantaLoading::shimmering() const {
+    return shimmer_->state() == QAbstractAnimation::Running;
+}
+
+void CorvantaLoading::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    shimmer_->start();
+}
+
+void CorvantaLoading::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    shimmer_->stop();
 }
 
 QSize CorvantaLoading::sizeHint() const {

@@ -10,6 +10,8 @@
 
 #include "corvanta_ui/button.h"
 
+class QVariantAnimation;
+
 namespace corvanta {
 
 // One button of a CorvantaDialog; without `onPressed` it is shown disabled.
@@ -88,18 +90,23 @@ QCoro::Task<int> dialogFinished(QDialog* dialog);
 QCoro::Task<void> showAlertDialog(QWidget* context, QString message, QString title,
                                   std::optional<int> width = std::nullopt);
 
-// The loading placeholder: the cloud logo under a sweeping shimmer, `height` pixels high.
+// The loading placeholder: the cloud logo under a sweeping shimmer, `height` pixels high. The
+// shimmer runs only while the placeholder is shown.
 class CorvantaLoading : public QWidget {
 public:
     explicit CorvantaLoading(int height = 100, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    bool shimmering() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     int height_;
     double phase_ = 0;
+    QVariantAnimation* shimmer_;
 };
 
 }  // namespace corvanta

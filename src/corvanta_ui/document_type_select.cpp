@@ -1,6 +1,7 @@
 #include "corvanta_ui/document_type_select.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,14 +13,18 @@
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
+#include "corvanta_ui/motion.h"
 #include "utils/localization.h"
+#include "utils/search_matching.h"
 
 namespace corvanta {
 
 namespace {
 
-constexpr int kTileHeight = 58;
 constexpr double kMenuHeightShare = 0.75;
+constexpr auto kMenuFade = std::chrono::milliseconds(300);
+// The search field shows only in a list of more than this many types.
+constexpr std::size_t kSearchFromItems = 6;
 
 }  // namespace
 
@@ -29,7 +34,7 @@ QString documentTypeKey(const BackEndDocumentTypeResult& type) {
 }
 
 bool documentTypeMatches(const BackEndDocumentTypeResult& type, const QString& search) {
-    return search.trimmed().isEmpty() || type.name.contains(search.trimmed(), Qt::CaseInsensitive);
+    return searchMatches(search, type.name);
 }
 
 DocumentTypeChoiceBase::DocumentTypeChoiceBase(QString label, bool required, QString note,
@@ -58,23 +63,26 @@ DocumentTypeChoiceBase::DocumentTypeChoiceBase(QString label, bool required, QSt
     }
     connect(button_, &CVButton::clicked, this, [this] { isOpen() ? close() : open(); });
 
-    popup_ = new QFrame(this);
+    // The open list: a pop-up on the surface colour that a click outside or Escape closes.
+    popup_ = new QFrame(this, Qt::Popup);
     popup_->setObjectName(QStringLiteral("documentTypeMenu"));
-    popup_->setFrameShape(QFrame::StyledPanel);
+    popup_->setAccessibleName(label);
     popup_->setAutoFillBackground(true);
+    QPalette surface = popup_->palette();
+    surface.setColor(QPalette::Window, cvThemeOf(this).colorScheme.surface);
+    popup_->setPalette(surface);
+    popup_->installEventFilter(this);
     auto* inner = new QVBoxLayout(popup_);
     inner->setContentsMargins(8, 8, 8, 8);
     search_ = new QLineEdit(popup_);
     search_->setObjectName(QStringLiteral("documentTypeSearch"));
-    search_->setPlaceholderText(corvanta::tr("common.search"));
-    search_->setAccessibleName(corvanta::tr("common.search"));
-    search_->addAction(cv::materialQIcon(icons::search, 18, cvThemeOf(this).onSurface()),
-                       QLineEdit::LeadingPosition);
+    applySearchFieldLook(search_);
     inner->addWidget(search_);
     list_ = new QListWidget(popup_);
     list_->setObjectName(QStringLiteral("documentTypeList"));
     list_->setAccessibleName(label);
-    list_->setIconSize(QSize(26, 26));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     inner->addWidget(list_);
     popup_->hide();
     connect(search_, &QLineEdit::textChanged, this, [this] { refill(); });
@@ -88,12 +96,24 @@ DocumentTypeChoiceBase::DocumentTypeChoiceBase(QString label, bool required, QSt
             // Marks follow the choice in place; the clicked row stays alive.
             for (int row = 0; row < list_->count(); ++row) {
                 QListWidgetItem* shown = list_->item(row);
-                const int at = shown->data(Qt::UserRole).toInt();
-                shown->setCheckState(isChosen(items_.at(size_t(at))) ? Qt::Checked : Qt::Unchecked);
+                const auto& type = items_.at(size_t(shown->data(Qt::UserRole).toInt()));
+                const Qt::CheckState state = isChosen(type) ? Qt::Checked : Qt::Unchecked;
+                if (shown->checkState() == state) continue;
+                shown->setCheckState(state);
+                list_->setItemWidget(shown, tileFor(type));
             }
         }
         refreshClosed();
     });
+}
+
+bool DocumentTypeChoiceBase::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == popup_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        close();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool DocumentTypeChoiceBase::isOpen() const {
@@ -102,17 +122,27 @@ bool DocumentTypeChoiceBase::isOpen() const {
 
 void DocumentTypeChoiceBase::open() {
     if (!isEnabled()) return;
-    QWidget* window = this->window();
-    popup_->setParent(window);
-    const QPoint at = button_->mapTo(window, QPoint(0, button_->height()));
-    const int room = int(window->height() * kMenuHeightShare);
-    popup_->setGeometry(at.x(), at.y(), std::max(width(), 260),
-                        std::clamp(window->height() - at.y(), 120, std::max(room, 120)));
+    const QWidget* window = this->window();
+    const QPoint below = button_->mapToGlobal(QPoint(0, button_->height()));
+    const QRect area = window->geometry();
+    // At most three quarters of the window's height, and never past its bottom.
+    const int most = std::max(120, int(window->height() * kMenuHeightShare));
+    const int room = std::max(120, area.bottom() - below.y());
     search_->clear();
+    search_->setVisible(items_.size() >= kSearchFromItems);
     refill();
+    popup_->setGeometry(below.x(), below.y(), std::max(width(), 260), std::min(most, room));
+    popup_->setWindowOpacity(motion::enabled() ? 0.0 : 1.0);
     popup_->show();
     popup_->raise();
-    search_->setFocus();
+    motion::animateValue(popup_, 0.0, 1.0, kMenuFade, QEasingCurve::OutCubic,
+                         [popup = QPointer<QFrame>(popup_)](const QVariant& v) {
+                             if (popup) popup->setWindowOpacity(v.toDouble());
+                         });
+    if (search_->isVisible())
+        search_->setFocus();
+    else
+        list_->setFocus();
 }
 
 void DocumentTypeChoiceBase::close() {
@@ -134,27 +164,48 @@ QString DocumentTypeChoiceBase::connectionLine(const BackEndDocumentTypeResult& 
     return tenant->displayName;
 }
 
+QWidget* DocumentTypeChoiceBase::tileFor(const BackEndDocumentTypeResult& type) const {
+    const std::optional<TenantInfo> tenant =
+        source_.tenantOf ? source_.tenantOf(type) : std::nullopt;
+    DocLibListTile::Options o;
+    o.title = type.name;
+    o.info = connectionLine(type, preferCustomName_);
+    o.iconPath = tenant ? tenant->iconPath() : QString();
+    o.iconSize = 42;
+    o.iconPadding = 8;
+    o.hideDescription = true;
+    o.rounded = false;
+    // The multiple choice marks what is chosen; the single one shows its choice in the field.
+    o.selected = multiple_ && isChosen(type);
+    o.color = QColor(Qt::transparent);
+    auto* tile = new DocLibListTile(o);
+    tile->setObjectName(documentTypeKey(type));
+    // The list takes the clicks: a row replaced while it is clicked is never the one deleted.
+    tile->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return tile;
+}
+
 void DocumentTypeChoiceBase::refill() {
     list_->clear();
     const QString search = search_->text();
     for (size_t i = 0; i < items_.size(); ++i) {
         const BackEndDocumentTypeResult& type = items_[i];
         if (!documentTypeMatches(type, search)) continue;
-        const std::optional<TenantInfo> tenant =
-            source_.tenantOf ? source_.tenantOf(type) : std::nullopt;
         const QString line = connectionLine(type, preferCustomName_);
-        // Names come from the backend: list items show them as plain text.
+        // The row's text stays for screen readers; its tile draws it. Names come from the
+        // backend: the tile shows them as plain text.
         auto* item =
             new QListWidgetItem(line.isEmpty() ? type.name : type.name + u'\n' + line, list_);
+        item->setData(Qt::ForegroundRole, QBrush(Qt::transparent));
         item->setData(Qt::UserRole, int(i));
         item->setData(Qt::UserRole + 1, documentTypeKey(type));
-        item->setSizeHint(QSize(0, kTileHeight));
-        item->setIcon(
-            QIcon(ListTileDriveIcon::bundledIcon(tenant ? tenant->iconPath() : QString())));
         if (multiple_)
             item->setCheckState(isChosen(type) ? Qt::Checked : Qt::Unchecked);
         else if (isChosen(type))
             item->setSelected(true);
+        QWidget* tile = tileFor(type);
+        item->setSizeHint(QSize(0, tile->sizeHint().height()));
+        list_->setItemWidget(item, tile);
     }
 }
 

@@ -34,7 +34,8 @@ struct DocumentTypeSource {
 
 // The key of a document type in the lists: its library, or its connection when it has none.
 QString documentTypeKey(const BackEndDocumentTypeResult& type);
-// Whether the type's name holds the search text, ignoring case.
+// Whether the type's name holds any word of the search text, ignoring case (the rule of every
+// searchable picker).
 bool documentTypeMatches(const BackEndDocumentTypeResult& type, const QString& search);
 
 // A closed field showing the choice and a search list that opens below it.
@@ -58,6 +59,9 @@ protected:
     virtual QString shownText() const = 0;
     // The third line of an item: the connection's custom name when `preferCustomName`.
     QString connectionLine(const BackEndDocumentTypeResult& type, bool preferCustomName) const;
+    // The row of a type: its library tile (name, connection, the connection kind's icon).
+    QWidget* tileFor(const BackEndDocumentTypeResult& type) const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void refill();
     void refreshClosed();
     bool preferCustomName_ = true;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <qcoro/qcorosignal.h>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -8,6 +9,7 @@
 #include <QTimer>
 
 #include "corvanta_ui/button.h"
+#include "corvanta_ui/controls.h"
 #include "corvanta_ui/document_type_select.h"
 #include "support/test_support.h"
 
@@ -57,8 +59,12 @@ TEST(DocumentTypeKey, LibraryElseConnection) {
     EXPECT_EQ(documentTypeKey(docType("a", QStringLiteral("drive-1"), "t1")),
               QStringLiteral("drive-1"));
     EXPECT_EQ(documentTypeKey(docType("a", std::nullopt, "t1")), QStringLiteral("t1"));
-    EXPECT_TRUE(documentTypeMatches(docType("Invoice", std::nullopt, "t1"), QStringLiteral("VOI")));
-    EXPECT_FALSE(documentTypeMatches(docType("Invoice", std::nullopt, "t1"), QStringLiteral("x")));
+    // Any word of the query, in any case, as every searchable picker matches.
+    const auto invoice = docType("Invoice", std::nullopt, "t1");
+    EXPECT_TRUE(documentTypeMatches(invoice, QStringLiteral("VOI")));
+    EXPECT_TRUE(documentTypeMatches(invoice, QStringLiteral(" x voi ")));
+    EXPECT_TRUE(documentTypeMatches(invoice, QString()));
+    EXPECT_FALSE(documentTypeMatches(invoice, QStringLiteral("x")));
 }
 
 TEST(DocumentTypeSelect, LoadsOnceWithLibrariesOrUsesGivenOptions) {
@@ -77,6 +83,9 @@ TEST(DocumentTypeSelect, LoadsOnceWithLibrariesOrUsesGivenOptions) {
         fake.libraries = c.libraries;
         fake.answer = {docType("Invoice", QStringLiteral("d1"), "t1"),
                        docType("Contract", std::nullopt, "t1")};
+        // More than five types: the list offers its search field.
+        for (const char* name : {"Memo", "Receipt", "Offer", "Report"})
+            fake.answer.push_back(docType(name, QStringLiteral("d2"), "t2"));
         DocumentTypeSelect::Settings settings;
         if (c.optionsGiven) settings.options = {docType("Memo", std::nullopt, "t1")};
         std::vector<std::optional<BackEndDocumentTypeResult>> changes;
@@ -93,7 +102,7 @@ TEST(DocumentTypeSelect, LoadsOnceWithLibrariesOrUsesGivenOptions) {
             EXPECT_TRUE(fake.asked.first().second);  // active types only
             fake.gate.start(0);
             ASSERT_TRUE(test::waitUntil([&] { return !select->loading(); }));
-            EXPECT_EQ(select->items().size(), 2u);
+            EXPECT_EQ(select->items().size(), 6u);
         } else {
             EXPECT_TRUE(fake.asked.isEmpty());
             EXPECT_EQ(select->items().size(), 1u);
@@ -102,9 +111,25 @@ TEST(DocumentTypeSelect, LoadsOnceWithLibrariesOrUsesGivenOptions) {
         ASSERT_TRUE(select->isOpen());
         QListWidget* list = select->list();
         ASSERT_GT(list->count(), 0);
-        // The connection's custom name is shown as plain text.
+        EXPECT_EQ(select->searchField()->isVisible(), c.asksBackend) << "more than five types";
+        // Each row is a library tile keyed by the type's library, else its connection, with
+        // the name and the connection's custom name as plain text.
         EXPECT_TRUE(list->item(0)->text().endsWith(QStringLiteral("Our <b>team</b>")));
+        auto* tile = qobject_cast<DocLibListTile*>(list->itemWidget(list->item(0)));
+        ASSERT_TRUE(tile);
+        EXPECT_EQ(tile->objectName(), c.asksBackend ? QStringLiteral("d1") : QStringLiteral("t1"));
+        EXPECT_EQ(tile->background(), QColor(Qt::transparent));
+        QStringList shown;
+        for (auto* label : tile->findChildren<QLabel*>()) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            shown << label->text();
+        }
+        EXPECT_TRUE(shown.contains(QStringLiteral("Our <b>team</b>")));
         if (c.asksBackend) {
+            select->findChild<QWidget*>(QStringLiteral("documentTypeMenu"))
+                ->grab()
+                .save(test::screensDir(QStringLiteral("kit")) +
+                      QStringLiteral("/document_type_select_open.png"));
             QTest::keyClicks(select->searchField(), QStringLiteral("CONTR"));
             ASSERT_EQ(list->count(), 1);
             EXPECT_EQ(list->item(0)->data(Qt::UserRole + 1).toString(), QStringLiteral("t1"));

@@ -114,7 +114,7 @@ constexpr int kPeoplePanelHeight = 200;
 
 // One row of the people panel: the avatar of a person of a library, the name, and the address
 // when it says more than the name.
-QWidget* personRow(const FileUser& person, QWidget* parent) {
+QWidget* personRow(const FileUser& person, UserPhotos* photos, QWidget* parent) {
     auto* row = new QWidget(parent);
     row->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QHBoxLayout(row);
@@ -123,6 +123,7 @@ QWidget* personRow(const FileUser& person, QWidget* parent) {
     if (person.driveId) {
         auto* avatar =
             new SharePointAvatar(person.displayName, person.email.value_or(QString()), 7, row);
+        avatar->followPhoto(photos, person.id, *person.driveId);
         layout->addSpacing(8);
         layout->addWidget(avatar);
         layout->addSpacing(8);
@@ -273,7 +274,7 @@ void CVFormEmailField::showPanel() {
         item->setSizeHint(QSize(0, kPersonRowHeight));
         item->setToolTip(person.email.value_or(person.id));
         item->setData(Qt::AccessibleTextRole, person.displayName);
-        panel_->setItemWidget(item, personRow(person, panel_));
+        panel_->setItemWidget(item, personRow(person, photos_, panel_));
     }
     // Above the field, as wide as it.
     const int height = std::min(kPeoplePanelHeight, int(found_.size()) * kPersonRowHeight) +
@@ -338,12 +339,12 @@ CVFormNumberField::CVFormNumberField(CVForm* form, const QString& name, const QS
     edit_ = new QLineEdit(this);
     edit_->setPlaceholderText(label);
     edit_->setAccessibleName(label.isEmpty() ? name : label);
-    auto show = [this](const QVariant& v) {
-        bool ok = false;
-        const double number = v.toString().toDouble(&ok);
-        edit_->setText(ok ? format_.formatDouble(number) : QString());
+    // Stored texts are read with the field's own marks ("1.234,50", "12,5" in the German form).
+    const auto shownFor = [this](const QString& text) {
+        const std::optional<double> number = format_.stringToDouble(text);
+        return number ? format_.formatDouble(*number) : QString();
     };
-    show(field_->value());
+    edit_->setText(shownFor(field_->value().toString()));
     fieldColumn(this)->addWidget(edit_);
     connect(edit_, &QLineEdit::textEdited, field_, [this](const QString& typed) {
         const QString formatted = format_.formatEdit(QString(), typed);
@@ -351,7 +352,17 @@ CVFormNumberField::CVFormNumberField(CVForm* form, const QString& name, const QS
         const std::optional<double> number = format_.stringToDouble(formatted);
         field_->didChange(number ? numberTextForm(*number) : QString());
     });
-    connect(field_, &CVFormField::valueSet, edit_, show);
+    // A patched value shows in the field's format and is kept as plain decimal text; a value
+    // already shown as it stands is left as it is.
+    connect(field_, &CVFormField::valueSet, edit_, [this, shownFor](const QVariant& v) {
+        const QString text = v.isNull() ? QString() : v.toString();
+        const bool readable = format_.stringToDouble(text).has_value();
+        const QString shown = shownFor(text);
+        if (shown == edit_->text() && (readable || text.isEmpty())) return;
+        edit_->setText(shown);
+        const std::optional<double> number = format_.stringToDouble(shown);
+        field_->setValue(number ? numberTextForm(*number) : QString());
+    });
 }
 
 }  // namespace corvanta

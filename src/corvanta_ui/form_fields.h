@@ -26,6 +26,7 @@ class EmailEditingController;
 class TagsEditingController;
 class TokenController;
 class TokenTextField;
+class UserPhotos;
 
 // A form field of tokens drawn as chips over its controller.
 class CVFormTokenField : public QWidget {
@@ -66,6 +67,8 @@ public:
                      SearchUsers searchUsers = {}, Clock* clock = nullptr);
     ~CVFormEmailField() override;
     void setReadOnly(bool readOnly) override;
+    // The people rows show the photos the service has; none: initials only.
+    void setPhotos(UserPhotos* photos) { photos_ = photos; }
     // The panel of people found; null or hidden while none is offered.
     QListWidget* peoplePanel() const { return panel_; }
     const std::vector<FileUser>& peopleFound() const { return found_; }
@@ -83,6 +86,7 @@ private:
     void showPanel();
 
     SearchUsers searchUsers_;
+    UserPhotos* photos_ = nullptr;
     std::unique_ptr<Clock> ownClock_;
     std::unique_ptr<Timer> typing_;
     std::vector<FileUser> found_;

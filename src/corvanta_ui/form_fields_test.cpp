@@ -12,6 +12,7 @@
 #include "corvanta_ui/form_fields.h"
 #include "corvanta_ui/token_controllers.h"
 #include "support/fake_clock.h"
+#include "support/fake_user_photos.h"
 #include "support/test_support.h"
 #include "utils/localization.h"
 
@@ -202,6 +203,44 @@ TEST(FormFields, NumberKeystrokesKeepPlainDecimalText) {
     EXPECT_EQ(number.edit()->text(), QStringLiteral("1.234,50"));
 }
 
+// A stored number is read with the field's own marks: it shows formatted, the form keeps the
+// stored text until an edit, and the same text patched into an empty field shows the same and
+// becomes plain decimal text.
+TEST(FormFields, NumberFieldReadsStoredTextWithItsOwnMarks) {
+    const NumberFieldFormat german{};
+    const NumberFieldFormat english{NumberDisplayFormat::commaThousandsDotDecimals, 2, 2};
+    struct Case {
+        QString stored;
+        NumberFieldFormat format;
+        QString shown;
+        QString patched;  // the form's value after patching `stored` into an empty field
+    };
+    const Case cases[] = {
+        {QStringLiteral("1234.5"), german, QStringLiteral("1.234,50"), QStringLiteral("1234.5")},
+        {QStringLiteral("1.234,50"), german, QStringLiteral("1.234,50"), QStringLiteral("1234.5")},
+        {QStringLiteral("12,5"), german, QStringLiteral("12,50"), QStringLiteral("12.5")},
+        {QStringLiteral("-0,25"), german, QStringLiteral("-00,25"), QStringLiteral("-0.25")},
+        {QStringLiteral("5"), german, QStringLiteral("05,00"), QStringLiteral("5.0")},
+        {QStringLiteral("1,234.50"), english, QStringLiteral("1,234.50"), QStringLiteral("1234.5")},
+        {QStringLiteral("12.5"), english, QStringLiteral("12.50"), QStringLiteral("12.5")},
+        {QStringLiteral("12,x"), german, QString(), QString()},
+        {QString(), german, QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        CVForm form;
+        CVFormNumberField stored(&form, QStringLiteral("n"), {}, c.format, c.stored);
+        EXPECT_EQ(stored.edit()->text(), c.shown);
+        EXPECT_EQ(form.instantValue().value(QStringLiteral("n")), QVariant(c.stored));
+
+        CVForm patchedForm;
+        CVFormNumberField empty(&patchedForm, QStringLiteral("n"), {}, c.format, QString());
+        patchedForm.patchValue({{QStringLiteral("n"), c.stored}});
+        EXPECT_EQ(empty.edit()->text(), c.shown);
+        EXPECT_EQ(patchedForm.instantValue().value(QStringLiteral("n")).toString(), c.patched);
+    }
+}
+
 // The people field: Enter makes a chip of a valid address only, a chip's remove button takes
 // its address out, and the panel above the field offers the people found for the text typed,
 // asked once the typing rests, without those already chosen.
@@ -229,6 +268,8 @@ TEST(FormFields, PeopleFieldEnterChipsAndPeopleFound) {
     };
     auto* field = new CVFormEmailField(&form, QStringLiteral("p"), QStringLiteral("People"),
                                        QString(), nullptr, search, &clock);
+    test::FakeUserPhotos photos;
+    field->setPhotos(&photos);
     column->addWidget(field);
     auto* other = new QLineEdit;
     column->addWidget(other);
@@ -263,6 +304,16 @@ TEST(FormFields, PeopleFieldEnterChipsAndPeopleFound) {
     EXPECT_EQ(panel->item(0)->data(Qt::AccessibleTextRole), QStringLiteral("Bob Stone"));
     EXPECT_EQ(panel->height(), 100 + 2 * panel->frameWidth());
     EXPECT_LE(panel->geometry().bottom(), edit->mapTo(&window, QPoint(0, 0)).y());
+    // A person of a library shows the photo the service has for them in that library, the
+    // initials until it arrives.
+    auto* bob = panel->itemWidget(panel->item(0))->findChild<SharePointAvatar*>();
+    ASSERT_TRUE(bob);
+    ASSERT_FALSE(photos.asked.empty());
+    EXPECT_EQ(photos.asked.back().key, QStringLiteral("u2"));
+    EXPECT_EQ(photos.asked.back().libraryId, QStringLiteral("drive-1"));
+    EXPECT_FALSE(bob->hasPhoto());
+    photos.deliver(QStringLiteral("u2"));
+    EXPECT_TRUE(bob->hasPhoto());
     window.grab().save(test::screensDir(QStringLiteral("fields")) +
                        QStringLiteral("/people_found.png"));
     QTest::mouseClick(panel->viewport(), Qt::LeftButton, {},

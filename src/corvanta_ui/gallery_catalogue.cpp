@@ -174,6 +174,23 @@ std::vector<GalleryEntry> galleryEntries() {
                            tile->setMinimumWidth(360);
                            return tile;
                        }});
+    entries.push_back({"library_tile_loading_and_trailing", [](QWidget* p) {
+                           auto* column = new QWidget(p);
+                           auto* rows = new QVBoxLayout(column);
+                           DocLibListTile::Options loading;
+                           loading.title = QStringLiteral("Loading");
+                           loading.loading = true;
+                           rows->addWidget(new DocLibListTile(loading));
+                           DocLibListTile::Options o;
+                           o.title = QStringLiteral("Receipts to check");
+                           o.info = QStringLiteral("Demo Organisation");
+                           o.rounded = true;
+                           o.color = QColor(0xFFE3F2FD);
+                           o.trailing = new QLabel(QStringLiteral("3"));
+                           rows->addWidget(new DocLibListTile(o));
+                           column->setMinimumWidth(360);
+                           return column;
+                       }});
     entries.push_back({"logos", [](QWidget* p) {
                            auto* logo = new CorvantaLogo();
                            logo->setFixedSize(240, 60);

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_branding/logos.h"
@@ -216,6 +217,32 @@ TEST(CVToolbar, FitAndMoreMenu) {
     Q_EMIT replacing->clicked();
     QCoreApplication::processEvents();
     EXPECT_EQ(bar.findChildren<QMenu*>().size(), 0);
+}
+
+// An entry that grows after it was laid out (a larger font, a longer text) is measured again:
+// what no longer fits moves into the More menu, and its button is not drawn cut.
+TEST(CVToolbar, AnEntryThatChangesSizeIsMeasuredAgain) {
+    std::vector<CVToolbarItem> items(3);
+    for (int i = 0; i < 3; ++i) items[i].label = QStringLiteral("Entry %1").arg(i + 1);
+    QWidget window;
+    auto* bar = new CVToolbar(&window);
+    bar->setItems(items);
+    int natural = 0;
+    for (CVButton* b : bar->entryButtons()) natural += b->sizeHint().width();
+    bar->resize(natural + 4, 40);
+    window.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(bar->fit(), (ToolbarFit{3, 0}));
+
+    CVButton* first = bar->entryButtons().front();
+    QFont larger = first->font();
+    larger.setPixelSize(larger.pixelSize() > 0 ? larger.pixelSize() * 2 : 28);
+    first->setFont(larger);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first->width(), first->sizeHint().width());
+    EXPECT_LT(bar->fit().visible, 3);
+    EXPECT_TRUE(bar->moreButton()->isVisible());
 }
 
 TEST(CVToggleButtons, CornersAndPressesLeaveTheSelectionToTheCaller) {
@@ -490,6 +517,44 @@ TEST(SmallControls, ProviderIconsComeFromBundledImagesOnly) {
     EXPECT_EQ(mailOnly.toolTip(), QStringLiteral("mara@x.de"));
 }
 
+// A library row: its background (the surface colour unless given), a trailing control at its
+// right end after the check mark, and a shimmer over it while it stands for a loading row.
+TEST(SmallControls, LibraryTileColourTrailingAndLoading) {
+    QWidget window;
+    setCvTheme(&window, &cvThemeLight());
+    auto* rows = new QVBoxLayout(&window);
+    DocLibListTile::Options plain;
+    plain.title = QStringLiteral("Invoices");
+    auto* surface = new DocLibListTile(plain);
+    DocLibListTile::Options marked = plain;
+    marked.color = QColor(Qt::yellow);
+    marked.selected = true;
+    marked.trailing = new QLabel(QStringLiteral("trailing"));
+    auto* coloured = new DocLibListTile(marked);
+    DocLibListTile::Options loading = plain;
+    loading.loading = true;
+    auto* placeholder = new DocLibListTile(loading);
+    for (QWidget* w : {static_cast<QWidget*>(surface), static_cast<QWidget*>(coloured),
+                       static_cast<QWidget*>(placeholder)})
+        rows->addWidget(w);
+    window.resize(400, 300);
+    window.show();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(surface->background(), cvThemeLight().colorScheme.surface);
+    EXPECT_EQ(surface->grab().toImage().pixelColor(surface->width() - 3, 3),
+              cvThemeLight().colorScheme.surface);
+    EXPECT_EQ(coloured->background(), QColor(Qt::yellow));
+    EXPECT_EQ(coloured->grab().toImage().pixelColor(coloured->width() - 3, 3), QColor(Qt::yellow));
+    EXPECT_TRUE(marked.trailing->isVisible());
+    EXPECT_TRUE(coloured->isAncestorOf(marked.trailing));
+    EXPECT_GT(marked.trailing->mapTo(coloured, QPoint()).x(), coloured->width() / 2);
+    EXPECT_FALSE(surface->shimmer());
+    ASSERT_TRUE(placeholder->shimmer());
+    EXPECT_TRUE(placeholder->shimmer()->loading());
+    EXPECT_GE(placeholder->height(), surface->height());
+}
+
 TEST(SmallControls, PaginationAndBottomBarReportPresses) {
     Pagination pages(0, 0);  // no pages: two disabled arrows, no crash
     for (CVButton* b : pages.pageButtons()) EXPECT_FALSE(b->isEnabled());
@@ -503,6 +568,44 @@ TEST(SmallControls, PaginationAndBottomBarReportPresses) {
     bar.button(1)->click();
     EXPECT_EQ(own, 2);
     EXPECT_EQ(taps, (QList<int>{1}));
+}
+
+// A labelled bottom-bar item shares the free width: its label shrinks to fit down to 12 pixels,
+// then fades at its end with the whole label as the button's tooltip; icon items keep their size.
+TEST(SmallControls, BottomBarLabelsShrinkThenFade) {
+    const QString label = QStringLiteral("Anna Berger - Microsoft SharePoint Online");
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* bar = new CVBottomNavigationBar({{label, 0xe2c7, 0xe5c5, {}, {}},
+                                           {QString(), 0xe8b6, {}, {}, QStringLiteral("Search")},
+                                           {QString(), 0xe145, {}, {}, QStringLiteral("Add")}},
+                                          0);
+    column->addWidget(bar);
+    CVButton* labelled = bar->button(0);
+    QWidget* text = labelled->childWidget();
+    ASSERT_TRUE(text);
+    const int natural = text->sizeHint().width();
+    window.resize(900, 80);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text->width(), natural);
+    EXPECT_TRUE(labelled->toolTip().isEmpty());
+
+    // Room for about nine tenths of it: a smaller font fits, nothing fades.
+    text->resize(natural * 9 / 10, text->height());
+    EXPECT_TRUE(labelled->toolTip().isEmpty());
+    // Half of it: even at 12 pixels it does not fit; it fades and the tooltip names it.
+    text->resize(natural / 2, text->height());
+    EXPECT_EQ(labelled->toolTip(), label);
+
+    window.resize(260, 80);
+    QCoreApplication::processEvents();
+    EXPECT_LT(labelled->width(), labelled->sizeHint().width());
+    EXPECT_LE(labelled->geometry().right(), bar->button(1)->geometry().left());
+    EXPECT_EQ(bar->button(1)->width(), bar->button(1)->sizeHint().width());
+    EXPECT_EQ(labelled->toolTip(), label);
+    window.grab().save(test::screensDir(QStringLiteral("kit")) +
+                       QStringLiteral("/bottom_bar_narrow.png"));
 }
 
 }  // namespace

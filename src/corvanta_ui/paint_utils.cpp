@@ -1,5 +1,6 @@
 #include "corvanta_ui/paint_utils.h"
 
+#include <QLinearGradient>
 #include <algorithm>
 
 namespace corvanta::cv {
@@ -21,6 +22,16 @@ QPainterPath roundedPath(const QRectF& r, const CornerRadii& radii) {
     if (tl > 0) p.arcTo(r.left(), r.top(), 2 * tl, 2 * tl, 180, -90);
     p.closeSubpath();
     return p;
+}
+
+QPen fadingPen(const QRect& rect, const QColor& color) {
+    QColor clear = color;
+    clear.setAlpha(0);
+    QLinearGradient pen(rect.left(), 0, rect.right(), 0);
+    pen.setColorAt(0, color);
+    pen.setColorAt(std::max(0.0, 1.0 - double(kFadeWidth) / std::max(1, rect.width())), color);
+    pen.setColorAt(1, clear);
+    return QPen(QBrush(pen), 1);
 }
 
 }  // namespace corvanta::cv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPainterPath>
+#include <QPen>
 #include <QRectF>
 
 #include "corvanta_ui/button_style.h"
@@ -9,5 +10,10 @@ namespace corvanta::cv {
 
 // A rectangle with its own radius at each corner (radii clamped to half the sides).
 QPainterPath roundedPath(const QRectF& rect, const CornerRadii& radii);
+
+// How far the end of a text that is cut fades out.
+inline constexpr int kFadeWidth = 24;
+// A pen for one line of text in `rect` whose last pixels fade out, for text wider than `rect`.
+QPen fadingPen(const QRect& rect, const QColor& color);
 
 }  // namespace corvanta::cv

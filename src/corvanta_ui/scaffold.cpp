@@ -62,6 +62,14 @@ CVScaffold::CVScaffold(Parts parts, WindowEffectSink* effects, QWidget* parent)
     tintBackdrop();
 }
 
+CVScaffold* CVScaffold::fill(QWidget* page, Parts parts, WindowEffectSink* effects) {
+    auto* scaffold = new CVScaffold(parts, effects, page);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scaffold);
+    return scaffold;
+}
+
 QWidget* CVScaffold::permanentDrawerWidget() const {
     return parts_.permanentDrawer ? parts_.drawer : nullptr;
 }

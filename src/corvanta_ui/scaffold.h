@@ -25,6 +25,8 @@ public:
         bool permanentDrawer = false;
     };
     CVScaffold(Parts parts, WindowEffectSink* effects, QWidget* parent = nullptr);
+    // A page frame that fills `page`, laid out as its only content.
+    static CVScaffold* fill(QWidget* page, Parts parts, WindowEffectSink* effects = nullptr);
 
     QWidget* body() const { return body_; }
     // The drawer laid out beside the body; null unless the drawer is permanent.

@@ -47,12 +47,6 @@ CVToggleButtons::CVToggleButtons(std::vector<CVToggleButtonItem> items,
         auto* button = new CVButton(CVButtonVariant::text, items_[i].text, this);
         button->setCheckable(true);
         button->setLeadingGlyph(items_[i].icon);
-        CVButtonStyle bs;
-        bs.padding = s.itemPadding;
-        bs.borderRadius = CornerRadii{};
-        bs.minHeight = 0;
-        button->setButtonStyle(bs);
-        button->setFont(cvFont(CVTextStyle::mediumBody));
         group_->addButton(button, int(i));
         row->addWidget(button);
         connect(button, &CVButton::clicked, this, [this, i] {
@@ -61,7 +55,41 @@ CVToggleButtons::CVToggleButtons(std::vector<CVToggleButtonItem> items,
         });
     }
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    applyScale();
     applySelection();
+}
+
+void CVToggleButtons::scaleToWidth(int maxWidth) {
+    scale_ = 1.0;
+    applyScale();
+    const int natural = sizeHint().width();
+    if (natural <= maxWidth || natural <= 0) return;
+    scale_ = double(maxWidth) / natural;
+    applyScale();
+    // Whole pixels of text and icons round up: shrink on until the row fits.
+    while (sizeHint().width() > maxWidth && scale_ > 0.3) {
+        scale_ -= 0.02;
+        applyScale();
+    }
+}
+
+void CVToggleButtons::applyScale() {
+    const CVToggleButtonsStyle s = style();
+    const auto scaled = [this](const QMarginsF& m) { return m * scale_; };
+    layout()->setContentsMargins(scaled(s.padding).toMargins());
+    QFont font = cvFont(CVTextStyle::mediumBody);
+    font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * scale_))));
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        CVButton* button = segment(int(i));
+        CVButtonStyle bs;
+        bs.padding = scaled(s.itemPadding);
+        bs.borderRadius = CornerRadii{};
+        bs.minHeight = 0;
+        button->setButtonStyle(bs);
+        button->setFont(font);
+        button->setGlyphSize(std::max(1, int(std::lround(20 * scale_))));
+    }
+    updateGeometry();
 }
 
 CVToggleButtonsStyle CVToggleButtons::style() const {

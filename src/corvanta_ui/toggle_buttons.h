@@ -37,6 +37,10 @@ public:
     QButtonGroup* buttons() const { return group_; }
     CVButton* segment(int index) const;
     CVToggleButtonsStyle style() const;
+    // Draws the row smaller as a whole (text, icons and padding) so that it is at most
+    // `maxWidth` wide; a row that fits keeps its size. Labels are then shown whole, not cut.
+    void scaleToWidth(int maxWidth);
+    double scale() const { return scale_; }
 
 Q_SIGNALS:
     void pressed(int index);
@@ -47,7 +51,9 @@ protected:
 
 private:
     void applySelection();
+    void applyScale();
     std::vector<CVToggleButtonItem> items_;
+    double scale_ = 1.0;
     std::vector<bool> selected_;
     QButtonGroup* group_;
 };

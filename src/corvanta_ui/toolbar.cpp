@@ -1,11 +1,13 @@
 #include "corvanta_ui/toolbar.h"
 
+#include <QEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <cmath>
 
 #include "corvanta_branding/cv_theme.h"
+#include "corvanta_ui/child_size_listener.h"
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
 #include "utils/localization.h"
@@ -106,6 +108,7 @@ void CVToolbar::rebuild() {
     retire(more_);
     retire(moreDivider_);
     buttons_.clear();
+    sizeListeners_.clear();
     dividers_.clear();
     const QColor onSurface = cvThemeOf(this).onSurface();
     for (std::size_t i = 0; i < items_.size(); ++i) {
@@ -125,6 +128,8 @@ void CVToolbar::rebuild() {
             if (!items_[i].subItems.empty()) openMenuFor(button, subMenuRows(items_[i]));
         });
         buttons_.push_back(button);
+        sizeListeners_.push_back(
+            new ChildSizeChangedListener(button, [this](QSize) { scheduleRecalculation(); }));
         dividers_.push_back(divider(this));
     }
     more_ = new CVButton(CVButtonVariant::text, this);
@@ -159,10 +164,16 @@ void CVToolbar::layoutRow() {
         buttons_[i]->setVisible(shown);
         const bool dividerShown = shown && showDividers_ && int(i) + 1 < fit_.visible;
         dividers_[i]->setVisible(dividerShown);
+        // Every entry is laid out at its own size, the hidden ones too, so that a change of
+        // it is seen.
+        const QSize size = buttons_[i]->sizeHint();
+        if (shown)
+            buttons_[i]->setGeometry(x, (h - size.height()) / 2, size.width(), size.height());
+        else
+            buttons_[i]->resize(size);
+        sizeListeners_[i]->childLaidOut(size);
         if (!shown) continue;
-        const int w = buttons_[i]->sizeHint().width();
-        buttons_[i]->setGeometry(x, (h - buttons_[i]->sizeHint().height()) / 2, w,
-                                 buttons_[i]->sizeHint().height());
+        const int w = size.width();
         x += w;
         if (dividerShown) {
             dividers_[i]->setGeometry(x, 4, 1, h - 8);
@@ -188,6 +199,23 @@ QSize CVToolbar::sizeHint() const {
         height = std::max(height, b->sizeHint().height());
     }
     return {width, height};
+}
+
+bool CVToolbar::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) layoutRow();
+    return QWidget::event(event);
+}
+
+void CVToolbar::scheduleRecalculation() {
+    if (recalculationScheduled_) return;
+    recalculationScheduled_ = true;
+    QPointer<CVToolbar> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self) return;
+        self->recalculationScheduled_ = false;
+        // Nothing while no width is known yet.
+        if (self->lastMaxWidth_) self->calculate(*self->lastMaxWidth_, true);
+    });
 }
 
 void CVToolbar::resizeEvent(QResizeEvent*) {

@@ -11,6 +11,8 @@ class QMenu;
 
 namespace corvanta {
 
+class ChildSizeChangedListener;
+
 // One entry of a CVToolbar; an entry with sub-entries opens a menu of them when pressed.
 struct CVToolbarItem {
     std::function<void()> onPressed;
@@ -63,17 +65,24 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // An entry asking for another size (a new font or text) lays the row out again.
+    bool event(QEvent* event) override;
 
 private:
     void rebuild();
     void calculate(double maxWidth, bool force);
     void layoutRow();
+    // After the current layout, never inside it: which entries fit, at the last width.
+    void scheduleRecalculation();
     void openMenuFor(CVButton* button, const std::vector<ToolbarMenuRow>& rows);
 
     std::vector<CVToolbarItem> items_;
     std::optional<CVButtonStyle> style_;
     bool showDividers_ = false;
     std::vector<CVButton*> buttons_;
+    // One per entry button: tells when the button's laid-out size changed.
+    std::vector<ChildSizeChangedListener*> sizeListeners_;
+    bool recalculationScheduled_ = false;
     // Counts the rebuilds: a button of an earlier build no longer reaches the entries.
     quint64 builds_ = 0;
     std::vector<QWidget*> dividers_;

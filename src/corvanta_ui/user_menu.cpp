@@ -18,6 +18,7 @@
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
+#include "corvanta_ui/toggle_buttons.h"
 #include "layout_utils/layout_utils.h"
 #include "utils/localization.h"
 #include "widgets/theme_mode_select.h"
@@ -105,6 +106,9 @@ UserMenu::UserMenu(UserMenuServices services, double spacing, QWidget* parent)
     const QString name = primary_ ? primary_->displayName : QString();
     auto* avatar = new SharePointAvatar(name, primary_ ? primary_->login : QString(), 15);
     avatar->setObjectName(QStringLiteral("userMenuAvatar"));
+    // The person's photo where the service has one, by principal name in the connection.
+    if (primary_)
+        avatar->followPhoto(services_.photos, primary_->login, QString(), primary_->tenantId);
     button_->setChildWidget(avatar);
     button_->setToolTip(name.isEmpty() ? corvanta::tr("kit_controls.no_connection") : name);
     button_->setAccessibleName(corvanta::tr("kit_controls.open_menu"));
@@ -123,7 +127,8 @@ QMenu* UserMenu::buildMenu() {
     if (services_.theme) {
         auto* select = new CVThemeModeSelect(*services_.theme);
         select->setObjectName(QStringLiteral("userMenuThemeMode"));
-        select->setMaximumWidth(kMenuRowWidth);
+        // Scaled down as a whole to the menu's width, so that no label is cut.
+        select->toggles()->scaleToWidth(kMenuRowWidth);
         auto* entry = new QWidgetAction(menu);
         entry->setDefaultWidget(select);
         menu->addAction(entry);

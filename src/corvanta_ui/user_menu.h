@@ -13,6 +13,7 @@ namespace corvanta {
 
 class CVButton;
 class ThemeCubit;
+class UserPhotos;
 
 // A language flag from the bundled images, 24 by 24.
 class FlagIcon : public QWidget {
@@ -60,6 +61,8 @@ struct UserMenuServices {
     std::function<void(QWidget* context)> moreSettings;
     std::function<void(QWidget* context)> adminConsent;
     std::function<void(QWidget* context)> about;  // none: the standard about dialog
+    // The users' photos; none: the avatar shows initials.
+    UserPhotos* photos = nullptr;
 };
 
 // The account button: the primary connection's avatar, opening the theme, language, settings

@@ -9,7 +9,9 @@
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/user_menu.h"
+#include "support/fake_user_photos.h"
 #include "support/test_support.h"
+#include "support/user_menu_fixtures.h"
 #include "utils/localization.h"
 
 namespace corvanta {
@@ -26,6 +28,30 @@ QMenu* subMenu(QMenu* menu, const QString& name) {
     return menu->findChild<QMenu*>(name);
 }
 
+// The account button shows the primary connection's photo, asked by principal name in that
+// connection, once it arrives; without one (or without photos) it keeps the initials.
+TEST(UserMenuPhoto, AvatarShowsThePhotoWhereTheServiceHasOne) {
+    for (const bool hasPhoto : {true, false}) {
+        SCOPED_TRACE(hasPhoto);
+        test::FakeUserPhotos photos;
+        UserMenuServices services;
+        services.photos = &photos;
+        services.primaryTenant = test::adaAsPrimary;
+        UserMenu menu(services);
+        auto* avatar = menu.findChild<SharePointAvatar*>(QStringLiteral("userMenuAvatar"));
+        ASSERT_TRUE(avatar);
+        ASSERT_EQ(photos.asked.size(), 1u);
+        EXPECT_EQ(photos.asked[0].key, QStringLiteral("ada@example.test"));
+        EXPECT_EQ(photos.asked[0].tenantId, QStringLiteral("t1"));
+        EXPECT_FALSE(avatar->hasPhoto());
+        EXPECT_EQ(avatar->initials(), QStringLiteral("AL"));
+        if (hasPhoto) photos.deliver(QStringLiteral("ada@example.test"));
+        photos.deliver(QStringLiteral("someone.else@example.test"));
+        EXPECT_EQ(avatar->hasPhoto(), hasPhoto);
+        EXPECT_EQ(menu.button()->toolTip(), QStringLiteral("Ada Lovelace"));
+    }
+}
+
 TEST(UserMenuLayout, NarrowAndWideSettingsAndLanguages) {
     struct Case {
         int width;
@@ -37,13 +63,7 @@ TEST(UserMenuLayout, NarrowAndWideSettingsAndLanguages) {
         window.resize(c.width, 600);
         QStringList locales;
         UserMenuServices services;
-        services.primaryTenant = [] {
-            TenantInfo t;
-            t.tenantId = QStringLiteral("t1");
-            t.displayName = QStringLiteral("Ada Lovelace");
-            t.login = QStringLiteral("ada@example.test");
-            return std::optional(t);
-        };
+        services.primaryTenant = test::adaAsPrimary;
         services.changeLocale = [&](const QString& code) { locales << code; };
         services.currentLocale = [] { return QStringLiteral("de"); };
         services.tags = [](QWidget*) {};

@@ -124,9 +124,46 @@ OS currentOs() {
 #endif
 }
 
-void makeAdaptivHorizontalScroll(QScrollArea* area) {
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+AdaptivHorizontalScroll::AdaptivHorizontalScroll(QWidget* child, QWidget* parent)
+    : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    horizontalScrollBar()->setStyleSheet(
+        QStringLiteral(
+            "QScrollBar:horizontal { height: %1px; background: transparent; margin: 0; border: 0; }"
+            "QScrollBar::handle:horizontal { background: palette(mid); border-radius: %2px;"
+            " min-width: 24px; }"
+            "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+            "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; "
+            "}")
+            .arg(kBarHeight)
+            .arg(kBarHeight / 2));
+    setWidget(child);
+    viewport()->setAutoFillBackground(false);
+    child->setAutoFillBackground(false);
+}
+
+QSize AdaptivHorizontalScroll::sizeHint() const {
+    const QSize inner = widget() ? widget()->sizeHint() : QSize();
+    return {inner.width(), inner.height() + kBarHeight};
+}
+
+QSize AdaptivHorizontalScroll::minimumSizeHint() const {
+    const QSize inner = widget() ? widget()->minimumSizeHint() : QSize();
+    return {0, inner.height() + kBarHeight};
+}
+
+void AdaptivHorizontalScroll::wheelEvent(QWheelEvent* event) {
+    // A vertical wheel scrolls the row sideways, 20 pixels a step.
+    if (event->angleDelta().x() == 0 && event->angleDelta().y() != 0) {
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() -
+                                        event->angleDelta().y() / 120 * 20);
+        event->accept();
+        return;
+    }
+    QScrollArea::wheelEvent(event);
 }
 
 int corvantaScrollTarget(int offset, int direction, int minimum, int maximum) {
@@ -336,6 +373,14 @@ void ShimmerCardWrapper::setLoading(bool loading) {
         sweep_->start(0, 1, true);
     else
         sweep_->stop();
+}
+
+QSize ShimmerCardWrapper::sizeHint() const {
+    return child_->sizeHint();
+}
+
+QSize ShimmerCardWrapper::minimumSizeHint() const {
+    return child_->minimumSizeHint();
 }
 
 bool ShimmerCardWrapper::eventFilter(QObject* watched, QEvent* event) {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScrollArea>
 #include <QString>
 #include <QWidget>
 #include <chrono>
@@ -13,7 +14,6 @@
 #include "utils/platform_os.h"
 
 class QAbstractScrollArea;
-class QScrollArea;
 
 namespace corvanta {
 
@@ -68,8 +68,20 @@ struct PlatformUtil {
     static Qt::TextElideMode textOverflow() { return Qt::ElideRight; }
 };
 
-// A horizontally scrolling area whose scroll bar is always shown.
-void makeAdaptivHorizontalScroll(QScrollArea* area);
+// A row that scrolls sideways when it is wider than its place: a thin scroll bar shows its
+// thumb whenever there is something to scroll (not only while scrolling), a vertical wheel
+// scrolls sideways, and the area asks for the row's height plus the bar's, so that the bar
+// appearing takes nothing from the row.
+class AdaptivHorizontalScroll : public QScrollArea {
+public:
+    static constexpr int kBarHeight = 6;
+    explicit AdaptivHorizontalScroll(QWidget* child, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+};
 
 // Follows each scroll step of the user by one more step of 20 pixels the same way, clamped to
 // the scroll range.
@@ -173,6 +185,9 @@ public:
                        Clock* clock = nullptr);
     void setLoading(bool loading);
     bool loading() const { return loading_; }
+    // The size of the card it wraps.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

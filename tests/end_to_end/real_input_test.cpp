@@ -291,6 +291,10 @@ TEST_F(RealInputTest, BellAndUserMenuOpenOnAWideWindow) {
     // "More settings" is an entry of the menu's "Settings".
     ASSERT_TRUE(chooseFromMenu(QStringLiteral("Settings"))) << screenText();
     input().key(QStringLiteral("Right"));
+    // The menu and its sub-menu as drawn on the screen: rounded corners, the theme selector's
+    // whole labels, "Settings" on the highlight while its sub-menu is open.
+    ASSERT_TRUE(program_->answers(2s));
+    snapshot(QStringLiteral("account-menu"));
     ASSERT_TRUE(chooseFromMenu(QStringLiteral("More settings"))) << screenText();
     EXPECT_TRUE(shown(QStringLiteral("label"), QStringLiteral("More settings"))) << screenText();
     snapshot(QStringLiteral("more-settings"));

@@ -14,6 +14,7 @@
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/material_icons.h"
 #include "corvanta_ui/motion.h"
+#include "corvanta_ui/scaffold.h"
 #include "features/auth/cubit/quick_setup_cubit.h"
 #include "features/home/widget/home_page.h"
 #include "layout_utils/layout_utils.h"
@@ -108,9 +109,11 @@ SignInPage::SignInPage(bool showBackButton, QWidget* connections, std::function<
         column->addWidget(connections, 1);
     else
         column->addStretch(1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new CVBackButton(content, showBackButton, std::move(onBack)));
+    // A transparent page frame: the sign-in area's frame and waves show through.
+    CVScaffold::Parts parts;
+    parts.body = new CVBackButton(content, showBackButton, std::move(onBack));
+    parts.backgroundColor = QColor(Qt::transparent);
+    CVScaffold::fill(this, parts);
 }
 
 // ---- AuthPage ----
@@ -125,15 +128,22 @@ AuthPage::AuthPage(QWidget* nested, AuthAreaServices services, Clock* clock, QWi
     };
     const Wave waves[] = {
         {220, 0.4, 0}, {160, 0.35, std::numbers::pi}, {260, 0.5, std::numbers::pi / 2}};
+    // On the page frame: the waves, the nested page above them, the title bar on top.
+    area_ = new QWidget;
+    area_->installEventFilter(this);
     for (const Wave& w : waves) {
-        auto* wave = new AnimatedWave(w.height, w.speed, w.offset, this, clock);
+        auto* wave = new AnimatedWave(w.height, w.speed, w.offset, area_, clock);
         wave->setAttribute(Qt::WA_TransparentForMouseEvents);
         waves_.emplace_back(wave, static_cast<int>(w.height));
     }
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (nested) layout->addWidget(nested);
-    titleBar_ = new DesktopWindowAppBar(std::nullopt, this);
+    auto* nestedLayout = new QVBoxLayout(area_);
+    nestedLayout->setContentsMargins(0, 0, 0, 0);
+    if (nested) nestedLayout->addWidget(nested);
+    titleBar_ = new DesktopWindowAppBar(std::nullopt, area_);
+    CVScaffold::Parts parts;
+    parts.body = area_;
+    scaffold_ = CVScaffold::fill(this, parts);
+    placeWaves();
     placeTitleBar();
     if (services_.quickSetup) {
         connect(services_.quickSetup, &QuickSetupCubit::hostReceived, this,
@@ -148,18 +158,24 @@ AuthPage::AuthPage(QWidget* nested, AuthAreaServices services, Clock* clock, QWi
     }
 }
 
-void AuthPage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+bool AuthPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == area_ && event->type() == QEvent::Resize) {
+        placeWaves();
+        placeTitleBar();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AuthPage::placeWaves() {
     // Along the bottom edge, below the nested page.
     for (const auto& [wave, height] : waves_) {
-        wave->setGeometry(0, this->height() - height, width(), height);
+        wave->setGeometry(0, area_->height() - height, area_->width(), height);
         wave->lower();
     }
-    placeTitleBar();
 }
 
 void AuthPage::placeTitleBar() {
-    titleBar_->setGeometry(0, 0, width(), DesktopWindowAppBar::kHeight);
+    titleBar_->setGeometry(0, 0, area_->width(), DesktopWindowAppBar::kHeight);
     titleBar_->raise();
     // Only its buttons take the pointer: the nested page's controls below its free width (the
     // back button) stay reachable, and a press there still moves the window.
@@ -196,6 +212,7 @@ RefreshPage::RefreshPage(QUrl baseAddress, std::function<QCoro::Task<bool>(QStri
     : QWidget(parent), refresh_(std::move(refresh)), postMessage_(std::move(postMessage)) {
     setObjectName(QStringLiteral("refreshPage"));
     setAccessibleName(QStringLiteral("Refresh"));
+    CVScaffold::fill(this, {});
     run(std::move(baseAddress));
 }
 

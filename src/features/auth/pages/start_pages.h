@@ -16,6 +16,7 @@ class QLabel;
 namespace corvanta {
 
 class CVButton;
+class CVScaffold;
 class Clock;
 class CubitBase;
 class QuickSetupCubit;
@@ -77,13 +78,17 @@ public:
     bool dialogOpen() const { return dialogOpen_; }
     // The program's title bar over the top edge: the window buttons.
     QWidget* titleBar() const { return titleBar_; }
+    CVScaffold* scaffold() const { return scaffold_; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QCoro::Task<void> onHost(QString host);
+    void placeWaves();
     void placeTitleBar();
+    CVScaffold* scaffold_ = nullptr;
+    QWidget* area_ = nullptr;
     std::vector<std::pair<QWidget*, int>> waves_;
     QWidget* titleBar_ = nullptr;
 

@@ -12,6 +12,7 @@
 
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/motion.h"
+#include "corvanta_ui/scaffold.h"
 #include "features/auth/cubit/auth_state.h"
 #include "features/auth/cubit/quick_setup_cubit.h"
 #include "support/fake_clock.h"
@@ -112,6 +113,11 @@ TEST(AuthPageTest, TheTitleBarOffersTheWindowButtonsAndLeavesThePageBelowReachab
         SCOPED_TRACE(size.width());
         page.resize(size);
         page.show();
+        // The sign-in area and its sign-in page stand on page frames.
+        ASSERT_TRUE(page.scaffold());
+        EXPECT_TRUE(page.scaffold()->isAncestorOf(signIn));
+        EXPECT_TRUE(signIn->findChild<CVScaffold*>());
+        if (size.width() == 900) saveScreen(page, "sign_in_area");
         QWidget* bar = page.titleBar();
         ASSERT_TRUE(bar);
         EXPECT_EQ(bar->geometry(), QRect(0, 0, size.width(), 31));

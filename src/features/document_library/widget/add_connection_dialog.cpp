@@ -131,8 +131,27 @@ ConnectionKindTile::ConnectionKindTile(const ConnectionEntry& entry, QWidget* pa
     row->addLayout(texts, 1);
 }
 
+void ConnectionKindTile::setReacting(bool reacting) {
+    reacting_ = reacting;
+    setCursor(reacting ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(reacting ? Qt::StrongFocus : Qt::NoFocus);
+    update();
+}
+
+bool ConnectionKindTile::hitButton(const QPoint& pos) const {
+    return reacting_ && QAbstractButton::hitButton(pos);
+}
+
+void ConnectionKindTile::keyPressEvent(QKeyEvent* event) {
+    if (!reacting_) {
+        event->ignore();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void ConnectionKindTile::paintEvent(QPaintEvent*) {
-    if (!underMouse() || !isEnabled()) return;
+    if (!underMouse() || !isEnabled() || !reacting_) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QColor tint = cvThemeOf(this).primaryColor();
@@ -251,7 +270,7 @@ void AddConnectionDialog::rebuild() {
         const bool isSelected = selectedKey_ && *selectedKey_ == entry.key;
         const bool visible = listVisible_ ? matches : isSelected;
         tileSections_[i]->setExpand(visible);
-        tiles_[i]->setEnabled(!selectedKey_);
+        tiles_[i]->setReacting(!selectedKey_);
     }
     if (auto* host = qobject_cast<CvHostStep*>(step_)) host->setBusy(isBusy);
     if (auto* budibase = dynamic_cast<CvBudibaseStep*>(step_)) budibase->setBusy(isBusy);

@@ -46,12 +46,19 @@ class ConnectionKindTile : public QAbstractButton {
 public:
     ConnectionKindTile(const ConnectionEntry& entry, QWidget* parent = nullptr);
     const ConnectionEntry& entry() const { return entry_; }
+    // Whether a press chooses the kind. A tile that does not react keeps its look (the chosen
+    // kind stays shown above its step), unlike a disabled one.
+    void setReacting(bool reacting);
+    bool reacting() const { return reacting_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     ConnectionEntry entry_;
+    bool reacting_ = true;
 };
 
 // The list of connection kinds with a search, the chosen kind's setup step and its sign-in.

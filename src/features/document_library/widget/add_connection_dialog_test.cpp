@@ -128,7 +128,11 @@ TEST_F(AddConnectionDialogTest, AChosenKindShowsItsStepAndBackReturnsToTheList) 
     EXPECT_TRUE(dialog->backButton()->isVisible());
     ASSERT_TRUE(dialog->signInButton());
     EXPECT_EQ(dialog->signInButton()->text(), QStringLiteral("Sign in with Zoho Account"));
-    // Further taps while a kind is chosen do nothing.
+    // The chosen kind stays drawn as it was, not greyed as if disabled; a mouse press on it,
+    // like further taps while a kind is chosen, does nothing.
+    EXPECT_TRUE(tileOf(*dialog, "zoho")->isEnabled());
+    EXPECT_FALSE(tileOf(*dialog, "zoho")->reacting());
+    QTest::mouseClick(tileOf(*dialog, "zoho"), Qt::LeftButton);
     tileOf(*dialog, "zoho")->click();
     dialog->choose(*std::find_if(businessConnections().begin(), businessConnections().end(),
                                  [](const auto& e) { return e.key == QLatin1String("SP"); }));

@@ -338,7 +338,11 @@ AddDocumentLibrary::AddDocumentLibrary(LibraryViewServices services, TenantInfo 
     column->addWidget(connectAll_);
     divider_ = makeLibraryDivider(this);
     column->addWidget(divider_);
-    placeholder_ = new CorvantaLoading(48, this);
+    // A row that shimmers while the sites or libraries are not loaded yet.
+    DocLibListTile::Options loadingRow;
+    loadingRow.title = corvanta::tr("common.loading");
+    loadingRow.loading = true;
+    placeholder_ = new DocLibListTile(loadingRow, this);
     placeholder_->setAccessibleName(corvanta::tr("common.loading"));
     column->addWidget(placeholder_);
     empty_ = libraryLabel(corvanta::tr("document_library.permission_or_empty"), this);

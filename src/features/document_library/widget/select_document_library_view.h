@@ -22,7 +22,7 @@ namespace corvanta {
 
 class CVButton;
 class Clock;
-class CorvantaLoading;
+class DocLibListTile;
 class DocumentLibrariesCubit;
 class IGeneralConnectorApi;
 class SearchCorvantaList;
@@ -131,7 +131,7 @@ public:
     QLabel* emptyText() const { return empty_; }
     CVButton* backButton() const { return back_; }
     CVButton* connectAllButton() const { return connectAll_; }
-    CorvantaLoading* placeholder() const { return placeholder_; }
+    DocLibListTile* placeholder() const { return placeholder_; }
 
     // A tap on the shown site or library at a position of the shown list.
     void tapSite(int index);
@@ -165,7 +165,7 @@ private:
     QLineEdit* search_;
     CVButton* connectAll_;
     QWidget* divider_;
-    CorvantaLoading* placeholder_;
+    DocLibListTile* placeholder_;
     QLabel* empty_;
     QListView* list_;
     SearchListModel* model_;

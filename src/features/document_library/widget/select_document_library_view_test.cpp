@@ -9,10 +9,13 @@
 #include <QTest>
 
 #include "corvanta_ui/button.h"
+#include "corvanta_ui/controls.h"
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/motion.h"
 #include "features/document_library/cubit/registry_test_doubles.h"
 #include "features/file_manager/widget/search/search_dropdowns.h"
+#include "layout_utils/layout_utils.h"
+#include "support/test_support.h"
 #include "utils/localization.h"
 
 using namespace corvanta;
@@ -255,7 +258,12 @@ TEST_F(LibraryScreensTest, NoSitesAreAskedForAgainASecondLaterThenTheEmptyTextSh
     // The empty answer arms the second ask on the clock.
     ASSERT_TRUE(waitUntil([&] { return clock.runningOneShots() > armed; }));
     EXPECT_FALSE(picker.shownSites().has_value());
+    // While the sites are not there, a placeholder row shimmers.
     EXPECT_TRUE(picker.placeholder()->isVisible());
+    ASSERT_TRUE(picker.placeholder()->shimmer());
+    EXPECT_TRUE(picker.placeholder()->shimmer()->loading());
+    picker.grab().save(test::screensDir(QStringLiteral("document_library")) +
+                       QStringLiteral("/sites_loading_shimmer.png"));
 
     // The second answer lists one site after all.
     api->sites[QStringLiteral("T1")] = {namedSite(QStringLiteral("S1"), QStringLiteral("Finance"))};

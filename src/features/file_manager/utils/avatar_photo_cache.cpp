@@ -5,7 +5,7 @@
 namespace corvanta {
 
 AvatarPhotoCache::AvatarPhotoCache(UserPhotoSource* source, QObject* parent)
-    : QObject(parent), source_(source) {}
+    : UserPhotos(parent), source_(source) {}
 
 AvatarPhotoCache::~AvatarPhotoCache() {
     *alive_ = false;

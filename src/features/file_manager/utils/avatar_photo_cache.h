@@ -8,6 +8,8 @@
 #include <QString>
 #include <optional>
 
+#include "utils/user_photos.h"
+
 namespace corvanta {
 
 // Where users' photos come from: the bytes for a photo key (a user's id or principal name) in
@@ -22,22 +24,16 @@ public:
 // Decoded user photos by key, asked for once per key, so that avatars and list delegates draw
 // them without widgets of their own. A failed or empty answer leaves the key without a photo
 // (the initials stay); it is not asked again during the run.
-class AvatarPhotoCache : public QObject {
+class AvatarPhotoCache : public UserPhotos {
     Q_OBJECT
 public:
     explicit AvatarPhotoCache(UserPhotoSource* source, QObject* parent = nullptr);
     ~AvatarPhotoCache() override;
 
-    // The photo once it has arrived; starts the request the first time a key is named.
     const QImage* photo(const QString& key, const QString& libraryId,
-                        const std::optional<QString>& tenantId = std::nullopt);
-    // The photo without asking for it.
-    const QImage* cached(const QString& key) const;
+                        const std::optional<QString>& tenantId = std::nullopt) override;
+    const QImage* cached(const QString& key) const override;
     bool isPending(const QString& key) const;
-
-Q_SIGNALS:
-    // A photo arrived and was decoded.
-    void photoReady(const QString& key);
 
 private:
     QCoro::Task<void> load(QString key, QString libraryId, std::optional<QString> tenantId);

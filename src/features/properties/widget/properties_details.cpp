@@ -15,6 +15,7 @@
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/form.h"
 #include "corvanta_ui/formats.h"
+#include "features/file_manager/utils/avatar_photo_cache.h"
 #include "features/file_manager/utils/file_size_format.h"
 #include "features/file_manager/widget/avatars/avatars.h"
 #include "features/properties/widget/properties_parts.h"
@@ -464,6 +465,7 @@ void CustomFieldsList::build() {
                         cubit->applySuggestion(key, sg.value, sg.mappedCustomField, sg.mappedValue);
                     };
                 }
+                settings.photos = dialog_.services().photos;
                 if (auto repo = s.repo) {
                     settings.searchUsers =
                         [repo](QString text) -> QCoro::Task<std::vector<FileUser>> {

@@ -9,6 +9,7 @@
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/dialog.h"
+#include "corvanta_ui/scaffold.h"
 #include "corvanta_ui/template_text_field.h"
 #include "features/document_types_management/widgets/path_selection_dialog.h"
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
@@ -151,6 +152,11 @@ TEST(SetupWizzardScreens, StepsAndBackArrow) {
     window.show();
     settle();
     EXPECT_EQ(page->wizard()->shownStep(), 0);
+    // The wizard stands on a page frame; the back arrow lies over it.
+    auto* frame = page->findChild<CVScaffold*>();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->isAncestorOf(page->wizard()));
+    EXPECT_FALSE(frame->isAncestorOf(page->backButton()));
     EXPECT_TRUE(named<QLabel>(window, "connection form"));
     EXPECT_TRUE(page->backButton()->isVisible());
     page->setSignInBusy(true);

@@ -1,42 +1,31 @@
 #include "features/splash_screen/pages/splash_screen_page.h"
 
-#include <QGraphicsOpacityEffect>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPropertyAnimation>
 #include <QVBoxLayout>
 
+#include "corvanta_branding/logos.h"
+#include "corvanta_ui/dialog.h"
+#include "corvanta_ui/motion.h"
+#include "corvanta_ui/scaffold.h"
 #include "features/splash_screen/splash_controller.h"
-#include "utils/localization.h"
 
 namespace corvanta {
 
 SplashScreenPage::SplashScreenPage(SplashServices& services, AppRouter& router, Clock& clock,
-                                   QWidget* parent)
+                                   QWidget* parent, WindowEffectSink* effects)
     : QWidget(parent) {
     setObjectName(QStringLiteral("SplashScreenRoute"));
-    auto* layout = new QVBoxLayout(this);
+    column_ = new QWidget;
+    auto* layout = new QVBoxLayout(column_);
     layout->addStretch(1);
-    // The product word stands in for the logo image, 150 pixels high.
-    auto* logo = new QLabel(corvanta::tr("app_title"), this);
-    logo->setObjectName(QStringLiteral("splashLogo"));
-    logo->setAlignment(Qt::AlignCenter);
-    logo->setFixedHeight(150);
-    QFont font = logo->font();
-    font.setPixelSize(96);
-    font.setBold(true);
-    logo->setFont(font);
-    logo_ = logo;
-    auto* loading = new QProgressBar(this);
-    loading->setObjectName(QStringLiteral("splashLoading"));
-    loading->setRange(0, 0);  // busy
-    loading->setTextVisible(false);
-    loading->setFixedSize(100, 8);
-    loading_ = loading;
-    loading_->hide();
+    logo_ = new CorvantaLogo;
+    logo_->setObjectName(QStringLiteral("splashLogo"));
+    logo_->setFixedHeight(150);
+    logo_->setMinimumWidth(300);
     layout->addWidget(logo_, 0, Qt::AlignCenter);
-    layout->addWidget(loading_, 0, Qt::AlignCenter);
     layout->addStretch(1);
+    CVScaffold::Parts parts;
+    parts.body = column_;
+    scaffold_ = CVScaffold::fill(this, parts, effects);
 
     controller_ = new SplashController(
         services, router, clock,
@@ -51,17 +40,17 @@ SplashScreenPage::SplashScreenPage(SplashServices& services, AppRouter& router, 
 }
 
 void SplashScreenPage::crossFade(bool showLoading) {
-    QWidget* out = showLoading ? logo_ : loading_;
-    QWidget* in = showLoading ? loading_ : logo_;
-    out->hide();
-    in->show();
-    auto* effect = new QGraphicsOpacityEffect(in);
-    in->setGraphicsEffect(effect);
-    auto* fade = new QPropertyAnimation(effect, "opacity", in);
-    fade->setDuration(300);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    if (showLoading && !loading_) {
+        loading_ = new CorvantaLoading(100);
+        loading_->setObjectName(QStringLiteral("splashLoading"));
+        loading_->hide();
+        auto* layout = static_cast<QVBoxLayout*>(column_->layout());
+        layout->insertWidget(layout->indexOf(logo_) + 1, loading_, 0, Qt::AlignCenter);
+    }
+    // The logo's picture fades out over the indicator (or back).
+    motion::crossFade(column_, motion::kPageFade);
+    logo_->setVisible(!showLoading);
+    if (loading_) loading_->setVisible(showLoading);
 }
 
 }  // namespace corvanta

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/material_icons.h"
@@ -80,20 +81,58 @@ namespace {
 constexpr int kRecordRowHeight = 62;
 constexpr int kRecordIcon = 36;
 
-const QPixmap& recordIcon(const QString& path, bool globe) {
+// A row as its library row (DocLibListTile) draws it, made once per content and width: the
+// list stays one view over its model, without a widget per row.
+QPixmap recordTile(const QModelIndex& index, const QSize& size, std::optional<char16_t> action,
+                   const QWidget* view) {
     static QHash<QString, QPixmap> cache;
-    const QString key = globe ? QStringLiteral("<globe>") : path;
-    auto it = cache.find(key);
-    if (it == cache.end()) {
-        QPixmap pixmap(kRecordIcon, kRecordIcon);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        ListTileDriveIcon icon(globe, path, kRecordIcon, 4);
-        icon.resize(kRecordIcon, kRecordIcon);
-        icon.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-        it = cache.insert(key, pixmap);
+    const bool disabled = index.data(RecordRowsModel::disabledRole).toBool();
+    const bool tinted = index.data(RecordRowsModel::tintedRole).toBool();
+    const bool globe = index.data(RecordRowsModel::globeRole).toBool();
+    const CVThemeData& theme = cvThemeOf(view);
+    const qreal ratio = view ? view->devicePixelRatioF() : 1.0;
+    const QStringList parts = {index.data().toString(),
+                               index.data(RecordRowsModel::subtitleRole).toString(),
+                               index.data(RecordRowsModel::thirdRole).toString(),
+                               index.data(RecordRowsModel::iconRole).toString(),
+                               QString::number(int(globe) | int(disabled) << 1 | int(tinted) << 2),
+                               QString::number(action.value_or(0)),
+                               QString::number(size.width()),
+                               QString::number(size.height()),
+                               QString::number(ratio),
+                               QString::number(theme.isDark())};
+    const QString key = parts.join(QChar(0x1F));
+    if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+    if (cache.size() > 512) cache.clear();
+
+    DocLibListTile::Options o;
+    o.title = parts[0];
+    o.subtitle = parts[1];
+    o.info = parts[2];
+    o.iconPath = parts[3];
+    o.isTenantItem = globe;
+    o.iconSize = kRecordIcon;
+    o.iconPadding = 4;
+    o.color = disabled ? theme.disabled
+              : tinted ? QColor(179, 38, 30, 40)
+                       : QColor(Qt::transparent);
+    if (action) {
+        auto* glyph = new QLabel(QString(QChar(*action)));
+        QFont glyphs(QStringLiteral("Material Icons"));
+        glyphs.setPixelSize(22);
+        glyph->setFont(glyphs);
+        glyph->setAlignment(Qt::AlignCenter);
+        glyph->setFixedWidth(36);
+        o.trailing = glyph;
     }
-    return *it;
+    DocLibListTile tile(o);
+    setCvTheme(&tile, &theme);
+    tile.resize(size);
+    QPixmap pixmap(size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    tile.render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
+    return *cache.insert(key, pixmap);
 }
 
 }  // namespace
@@ -102,46 +141,9 @@ void RecordRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                               const QModelIndex& index) const {
     painter->save();
     const QRect r = option.rect;
-    const QPalette& palette = option.palette;
-    if (index.data(RecordRowsModel::disabledRole).toBool())
-        painter->fillRect(r, palette.color(QPalette::Disabled, QPalette::Button));
-    else if (index.data(RecordRowsModel::tintedRole).toBool())
-        painter->fillRect(r, QColor(179, 38, 30, 40));
     if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver))
-        painter->fillRect(r, palette.color(QPalette::Highlight).lighter(170));
-    int right = r.right() - 8;
-    if (action) {
-        QFont glyphs(QStringLiteral("Material Icons"));
-        glyphs.setPixelSize(22);
-        painter->setFont(glyphs);
-        painter->setPen(palette.color(QPalette::Text));
-        const QRect button(r.right() - 40, r.top(), 36, r.height());
-        painter->drawText(button, Qt::AlignCenter, QString(QChar(*action)));
-        right = button.left() - 4;
-    }
-    const QPixmap& icon = recordIcon(index.data(RecordRowsModel::iconRole).toString(),
-                                     index.data(RecordRowsModel::globeRole).toBool());
-    painter->drawPixmap(r.left() + 8, r.top() + (r.height() - kRecordIcon) / 2, icon);
-    const int x = r.left() + 8 + kRecordIcon + 12;
-    const int width = right - x;
-    QFont bold = option.font;
-    bold.setBold(true);
-    const QFontMetrics boldMetrics(bold);
-    const QFontMetrics metrics(option.font);
-    painter->setFont(bold);
-    painter->setPen(palette.color(QPalette::Text));
-    int y = r.top() + 6 + boldMetrics.ascent();
-    painter->drawText(x, y, boldMetrics.elidedText(index.data().toString(), Qt::ElideRight, width));
-    painter->setFont(option.font);
-    y += metrics.height();
-    painter->drawText(x, y,
-                      metrics.elidedText(index.data(RecordRowsModel::subtitleRole).toString(),
-                                         Qt::ElideRight, width));
-    painter->setPen(palette.color(QPalette::PlaceholderText));
-    y += metrics.height();
-    painter->drawText(x, y,
-                      metrics.elidedText(index.data(RecordRowsModel::thirdRole).toString(),
-                                         Qt::ElideRight, width));
+        painter->fillRect(r, option.palette.color(QPalette::Highlight).lighter(170));
+    painter->drawPixmap(r.topLeft(), recordTile(index, r.size(), action, option.widget));
     painter->restore();
 }
 

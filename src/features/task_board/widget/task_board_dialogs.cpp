@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "corvanta_branding/cv_theme.h"
+#include "corvanta_ui/controls.h"
 #include "corvanta_ui/dialog.h"
 #include "features/file_manager/widget/search/search_dropdowns.h"
 #include "features/tags_management/widgets/tags_oder_select.h"
@@ -442,15 +443,21 @@ QCoro::Task<void> showTaskBoardListDialog(QWidget* context, const TaskBoardScree
         const auto boards = shownBoards();
         list->clear();
         for (const auto& b : boards) {
-            QString text = b.name;
-            if (b.description && !b.description->isEmpty()) text += u'\n' + *b.description;
-            if (b.libraryInfo && s->connectionLabel) {
-                const QString label = s->connectionLabel(b.libraryInfo->tenantId);
-                if (!label.isEmpty()) text += u'\n' + label;
+            // A library row: the name, the description, the connection and its kind's icon.
+            DocLibListTile::Options row;
+            if (b.libraryInfo) {
+                row.title = b.name;
+                row.subtitle = b.description.value_or(QString());
+                if (s->connectionLabel) row.info = s->connectionLabel(b.libraryInfo->tenantId);
+                if (s->connectionIcon) row.iconPath = s->connectionIcon(b.libraryInfo->tenantId);
             }
-            auto* item = new QListWidgetItem(text, list);
+            auto* tile = new DocLibListTile(row);
+            tile->setAttribute(Qt::WA_TransparentForMouseEvents);
+            auto* item = new QListWidgetItem(list);
             item->setData(Qt::UserRole, b.id ? *b.id : -1);
             item->setData(Qt::AccessibleTextRole, b.name);
+            item->setSizeHint(QSize(0, tile->sizeHint().height()));
+            list->setItemWidget(item, tile);
         }
         const bool showList =
             (!st.loading || !boards.empty()) && (!boards.empty() || !search->text().isEmpty());

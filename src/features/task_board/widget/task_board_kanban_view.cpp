@@ -11,6 +11,7 @@
 #include "features/task_board/widget/task_board_dialogs.h"
 #include "features/task_board/widget/task_board_widgets.h"
 #include "features/task_board/widget/task_card_list.h"
+#include "layout_utils/layout_utils.h"
 #include "utils/localization.h"
 
 namespace corvanta {

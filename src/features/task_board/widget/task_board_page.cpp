@@ -14,6 +14,7 @@
 #include "features/task_board/widget/task_board_kanban_view.h"
 #include "features/task_board/widget/task_board_list_view.h"
 #include "features/task_board/widget/task_board_widgets.h"
+#include "layout_utils/layout_utils.h"
 #include "utils/localization.h"
 
 namespace corvanta {

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "corvanta_branding/cv_theme.h"
+#include "corvanta_ui/controls.h"
 #include "corvanta_ui/dialog.h"
 #include "features/task_board/cubit/task_board_cubit.h"
 #include "features/task_board/widget/task_board_dialogs.h"
@@ -414,6 +415,11 @@ TEST_F(TaskBoardScreens, SortPanelEditorAndListDialogs) {
     auto* boards = dialog->findChild<QListWidget*>(QStringLiteral("taskBoardList"));
     ASSERT_TRUE(boards);
     EXPECT_EQ(boards->count(), 1);
+    // Each board is a library row titled with its name.
+    auto* row = qobject_cast<DocLibListTile*>(boards->itemWidget(boards->item(0)));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->accessibleName(), boards->item(0)->data(Qt::AccessibleTextRole).toString());
+    EXPECT_FALSE(row->accessibleName().isEmpty());
     save(*dialog, "list_dialog_manage");
     dialog->reject();
     settle();

@@ -40,6 +40,8 @@ struct TaskBoardScreenServices {
     std::function<QStringList()> adminDriveIds;
     // A connection's label: its custom name, else its display name; empty when unknown.
     std::function<QString(const QString& tenantId)> connectionLabel;
+    // The image of a connection's kind; empty when unknown.
+    std::function<QString(const QString& tenantId)> connectionIcon;
     // The editor's library and document-type pickers.
     LibraryPickerServices pickers;
     DocumentTypeSource documentTypes;

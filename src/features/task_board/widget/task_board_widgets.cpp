@@ -28,35 +28,6 @@ void paintTaskGlyph(QPainter& p, const QRectF& box, char16_t glyph, const QColor
     p.restore();
 }
 
-// ---- AdaptivHorizontalScroll
-
-AdaptivHorizontalScroll::AdaptivHorizontalScroll(QWidget* child, QWidget* parent)
-    : QScrollArea(parent) {
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setWidget(child);
-    viewport()->setAutoFillBackground(false);
-    child->setAutoFillBackground(false);
-}
-
-QSize AdaptivHorizontalScroll::sizeHint() const {
-    const QSize inner = widget() ? widget()->sizeHint() : QSize();
-    return {inner.width(), inner.height() + horizontalScrollBar()->sizeHint().height()};
-}
-
-void AdaptivHorizontalScroll::wheelEvent(QWheelEvent* event) {
-    // A vertical wheel scrolls the row sideways, 20 px a step.
-    if (event->angleDelta().x() == 0 && event->angleDelta().y() != 0) {
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() -
-                                        event->angleDelta().y() / 120 * 20);
-        event->accept();
-        return;
-    }
-    QScrollArea::wheelEvent(event);
-}
-
 // ---- TaskBoardLoadin
 
 TaskBoardLoadin::TaskBoardLoadin(QWidget* parent) : QWidget(parent) {

@@ -38,16 +38,6 @@ inline constexpr char16_t close = 0xe5cd;
 // A glyph of the icon font in a box.
 void paintTaskGlyph(QPainter& p, const QRectF& box, char16_t glyph, const QColor& color);
 
-// A horizontal scroll area around a row that would otherwise be clipped.
-class AdaptivHorizontalScroll : public QScrollArea {
-public:
-    explicit AdaptivHorizontalScroll(QWidget* child, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void wheelEvent(QWheelEvent* event) override;
-};
-
 // The board placeholder: a kanban icon, shimmering while boards load.
 class TaskBoardLoadin : public QWidget {
 public:

@@ -143,19 +143,11 @@ SharePointAvatarUpn::SharePointAvatarUpn(Input input, AvatarPhotoCache* photos, 
     setToolTip(input_.name);
     setAccessibleName(input_.name.isEmpty() ? input_.principalName : input_.name);
     setMinimumSize(sizeHint());
-    if (photos && !input_.principalName.isEmpty()) {
-        const QString key = input_.principalName;
-        if (const QImage* photo =
-                photos->photo(key, input_.libraryId.value_or(QString()), input_.connectionId))
-            photo_ = *photo;
-        connect(photos, &AvatarPhotoCache::photoReady, this, [this, photos, key](const QString& k) {
-            if (k != key) return;
-            if (const QImage* photo = photos->cached(key)) {
-                photo_ = *photo;
-                update();
-            }
-        });
-    }
+    followUserPhoto(photos, this, input_.principalName, input_.libraryId.value_or(QString()),
+                    input_.connectionId, [this](const QImage& photo) {
+                        photo_ = photo;
+                        update();
+                    });
 }
 
 QSize SharePointAvatarUpn::sizeHint() const {

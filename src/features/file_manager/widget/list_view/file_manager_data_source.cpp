@@ -2,6 +2,7 @@
 
 #include "features/file_manager/models/file_manager_grid_fields.h"
 #include "features/file_manager/utils/file_size_format.h"
+#include "features/file_manager/widget/avatars/avatars.h"
 #include "utils/localization.h"
 
 namespace corvanta {
@@ -187,6 +188,12 @@ QVariant FileManagerDataSource::data(const QModelIndex& index, int role) const {
         if (index.column() == nameColumn) return item.name;
         if (index.column() == typeColumn && !item.canWrite)
             return corvanta::tr("file_manager.read_only");
+        // The people columns show a badge of initials or a photo: the tooltip names the person.
+        if (index.column() == createdByColumn || index.column() == modifiedByColumn) {
+            const auto& user =
+                index.column() == createdByColumn ? item.createdBy : item.lastModifiedBy;
+            if (user) return avatarTextOf(*user).tooltip;
+        }
         return {};
     }
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};

@@ -180,6 +180,18 @@ TEST(FileManagerDataSource, RowsFollowTheSortedOrderWithoutHiddenItems) {
         EXPECT_EQ(names.contains("Hidden dir"), c.showHidden);
         EXPECT_TRUE(names.mid(0, folders).contains("zeta"));
     }
+
+    // The people columns' badges name their person in a tooltip; a row without one has none.
+    FileManagerDataSource source;
+    source.apply(stateOf(d), false);
+    const auto tooltip = [&](const QString& name, int column) {
+        const int row = int(rowNames(source).indexOf(name));
+        return source.data(source.index(row, column), Qt::ToolTipRole);
+    };
+    EXPECT_EQ(tooltip("Banana", FileManagerDataSource::createdByColumn), QVariant("Bea"));
+    EXPECT_EQ(tooltip("cherry", FileManagerDataSource::createdByColumn), QVariant("Al"));
+    EXPECT_FALSE(tooltip("apple", FileManagerDataSource::createdByColumn).isValid());
+    EXPECT_FALSE(tooltip("apple", FileManagerDataSource::modifiedByColumn).isValid());
 }
 
 // What a name shows on its one line.

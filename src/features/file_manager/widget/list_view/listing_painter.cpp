@@ -7,30 +7,19 @@
 
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
+#include "corvanta_ui/paint_utils.h"
 #include "features/file_manager/widget/avatars/avatars.h"
 #include "models/file_user.h"
 
 namespace corvanta::listing_paint {
 namespace {
 
-constexpr int kFadeWidth = 24;
 constexpr int kTagsFieldType = 8;
 
 QString jsonText(const ordered_json& value) {
     if (value.is_string()) return QString::fromStdString(value.get<std::string>());
     if (value.is_number_integer()) return QString::number(value.get<long long>());
     return {};
-}
-
-// Too long a text is drawn from its start, its last pixels fading out.
-QPen fadingPen(const QRect& rect, const QColor& color) {
-    QColor clear = color;
-    clear.setAlpha(0);
-    QLinearGradient pen(rect.left(), 0, rect.right(), 0);
-    pen.setColorAt(0, color);
-    pen.setColorAt(std::max(0.0, 1.0 - double(kFadeWidth) / std::max(1, rect.width())), color);
-    pen.setColorAt(1, clear);
-    return QPen(QBrush(pen), 1);
 }
 
 QColor tagColor(const FileTag& tag, const QColor& fallback) {
@@ -93,7 +82,7 @@ void drawFadedText(QPainter& p, const QRect& rect, const QString& text, const QF
         p.setPen(color);
         p.drawText(rect, int(align | Qt::TextSingleLine), text);
     } else {
-        p.setPen(fadingPen(rect, color));
+        p.setPen(cv::fadingPen(rect, color));
         p.drawText(rect, int((align & Qt::AlignVertical_Mask) | Qt::AlignLeft | Qt::TextSingleLine),
                    text);
     }
@@ -134,7 +123,7 @@ void drawFitted(QPainter& p, const QRect& rect, const FittedText& text, const QC
     if (fits) {
         p.setPen(color);
     } else {
-        p.setPen(fadingPen(rect, color));
+        p.setPen(cv::fadingPen(rect, color));
     }
     p.drawStaticText(QPoint(x, y), text.laidOut);
     p.restore();

@@ -38,33 +38,6 @@ QListView* makePickerList(QWidget* parent, SearchListModel* model) {
 
 }  // namespace
 
-void applySearchFieldLook(QLineEdit* field) {
-    field->setPlaceholderText(corvanta::tr("common.search"));
-    field->setAccessibleName(corvanta::tr("common.search"));
-    field->addAction(
-        QIcon(cv::materialIcon(icons::search, 20, cvThemeOf(field).colorScheme.onSurface)),
-        QLineEdit::LeadingPosition);
-    field->setClearButtonEnabled(false);
-    QFont f = field->font();
-    f.setPixelSize(16);
-    field->setFont(f);
-    field->setTextMargins(0, 0, 8, 0);
-    const CVThemeData& theme = cvThemeOf(field);
-    // The same faint tint of the text colour as the dropdown fields, over whatever lies below:
-    // a lighter shade of the text colour is black itself on a light theme.
-    const QColor text = theme.colorScheme.onSurface;
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: rgba(%1, %2, %3, 15); border: "
-                                        "none; border-radius: %4px; padding: 6px; color: %5; }")
-                             .arg(text.red())
-                             .arg(text.green())
-                             .arg(text.blue())
-                             .arg(kFieldRadius)
-                             .arg(text.name()));
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::PlaceholderText, theme.hint);
-    field->setPalette(palette);
-}
-
 // SearchCorvantaList
 
 SearchCorvantaList::SearchCorvantaList(QStringList items, QWidget* parent)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "corvanta_ui/controls.h"  // applySearchFieldLook
 #include "utils/search_matching.h"
 
 class QAbstractItemDelegate;
@@ -29,9 +30,6 @@ QStringList searchTexts(const std::vector<T>& items, F itemToString) {
     for (const T& item : items) out << itemToString(item);
     return out;
 }
-
-// The look every search field shares: hint "Search", a search icon, filled, rounded.
-void applySearchFieldLook(QLineEdit* field);
 
 // An always-open list with a search field above it; each change of the text filters at once.
 class SearchCorvantaList : public QWidget {

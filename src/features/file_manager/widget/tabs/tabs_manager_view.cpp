@@ -518,11 +518,6 @@ void TabsManagerView::rebuild() {
         stripRow->setFixedHeight(kStripHeight);
         auto* stripLayout = new QHBoxLayout(stripRow);
         stripLayout->setContentsMargins(0, 0, 0, 0);
-        pane->scroll = new QScrollArea(stripRow);
-        pane->scroll->setAccessibleName(corvanta::tr("file_manager_screens.tabs"));
-        pane->scroll->setFrameShape(QFrame::NoFrame);
-        pane->scroll->setWidgetResizable(true);
-        pane->scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         pane->stripBox = new QWidget;
         pane->stripBox->setAcceptDrops(true);
         pane->stripBox->installEventFilter(this);
@@ -530,7 +525,8 @@ void TabsManagerView::rebuild() {
         pane->strip->setContentsMargins(0, 0, 0, 0);
         pane->strip->setSpacing(kTabGap);
         pane->strip->addStretch(1);
-        pane->scroll->setWidget(pane->stripBox);
+        pane->scroll = new AdaptivHorizontalScroll(pane->stripBox, stripRow);
+        pane->scroll->setAccessibleName(corvanta::tr("file_manager_screens.tabs"));
         pane->add = new CVButton(CVButtonVariant::text, stripRow);
         pane->add->setChildGlyph(icons::add);
         pane->add->setToolTip(corvanta::tr("file_manager.toolbar.create_tab"));

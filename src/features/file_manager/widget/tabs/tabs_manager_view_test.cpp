@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/button.h"
@@ -14,6 +16,7 @@
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "features/file_manager/cubit/toolbar_state.h"
 #include "features/file_manager/widget/screen_test_support.h"
+#include "layout_utils/layout_utils.h"
 #include "support/fake_clock.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
@@ -245,4 +248,34 @@ TEST_F(TabsViewTest, TabsReorderByDropWithinTheirStrip) {
         EXPECT_EQ(ids(0), cs.expected) << cs.what;
     }
     EXPECT_EQ(ids(1), QStringList{otherPane});
+}
+
+// More tabs than a pane's width holds: the strip scrolls sideways under a thin bar that takes no
+// height from the tabs, and a vertical wheel scrolls it to the end and back.
+TEST_F(TabsViewTest, AStripOfManyTabsScrollsUnderAThinBar) {
+    tabs->openNewTabView();
+    for (int i = 0; i < 7; ++i) tabs->openNewTab(0);
+    auto* view = show(800);
+    ASSERT_EQ(view->tabsOf(0).size(), 8);
+    auto* strip = view->findChild<AdaptivHorizontalScroll*>();
+    ASSERT_TRUE(strip);
+    QScrollBar* bar = strip->horizontalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_LE(bar->height(), AdaptivHorizontalScroll::kBarHeight);
+    const int tabHeight = view->tabsOf(0).front()->height();
+    EXPECT_LE(tabHeight + bar->height(), TabsManagerView::kStripHeight);
+    const auto wheel = [&](int delta) {
+        QWheelEvent event(QPointF(10, 10), strip->viewport()->mapToGlobal(QPointF(10, 10)), {},
+                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(strip->viewport(), &event);
+    };
+    for (int i = 0; i < 100 && bar->value() < bar->maximum(); ++i) wheel(-120);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    FileManagerTabWidget* last = view->tabsOf(0).back();
+    const QRect lastInView(last->mapTo(strip->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(strip->viewport()->rect().contains(lastInView));
+    save("tab_strip_scrolled");
+    wheel(120);
+    EXPECT_LT(bar->value(), bar->maximum());
 }
