@@ -52,6 +52,11 @@ TaskBoardScreenServices* App::taskBoardServices() {
                 return c.customName && !c.customName->isEmpty() ? *c.customName : c.displayName;
         return QString();
     };
+    s->connectionIcon = [libraries](const QString& tenantId) {
+        for (const auto& c : libraries->state().connectionList())
+            if (c.tenantId.compare(tenantId, Qt::CaseInsensitive) == 0) return c.iconPath();
+        return QString();
+    };
     s->pickers = documentTypesServices().pickers;
     BackendClient* backend = s->backend;
     s->documentTypes = libraryDocumentTypeSource(*libraries, backend);
@@ -106,6 +111,7 @@ TaskBoardScreenServices* App::taskBoardServices() {
         bar.pageLoading = [boards] { return boards && boards->state().loading; };
         return new Toolbar(std::move(bar), file_manager::ToolbarMode::taskBoard, parent);
     };
+    s->transfersView = transfersPanel();
     s->librariesHolder = libraries;
     s->libraryIds = s->documentTypes.libraryIds;
     auto* auth = registry_.find<AuthCubit>();

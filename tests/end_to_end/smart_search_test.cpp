@@ -21,7 +21,7 @@ namespace {
 
 // The number of the grid's footer ("12 items found"), or -1 while none is shown.
 int foundCount(const AtSpiClient& client, const DemoProgram& program) {
-    static const QRegularExpression count(QStringLiteral("^([0-9.,]+) items found$"));
+    static const QRegularExpression count(QStringLiteral("^([0-9.,]+) items? found$"));
     for (const auto& element : client.shown(program.app()))
         if (element.role == QLatin1String("label"))
             if (const auto m = count.match(element.name); m.hasMatch())
@@ -232,6 +232,11 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     // "Global search" from the drawer; a typed query lists its hits with a count.
     ASSERT_TRUE(searchFor(QStringLiteral("Nordwind"))) << screenText();
     const int nordwind = foundCount(client_, *program_);
+    // The wide window's toolbar of the search page: the bell, the transfers and a refresh.
+    EXPECT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Notifications"), 5s))
+        << screenText();
+    EXPECT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Refresh"), 0s))
+        << screenText();
     keep(QStringLiteral("3-typed-query"));
 
     // The extended search narrows the hits to open invoices, by due date: the type, a condition
@@ -244,6 +249,12 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
         ASSERT_TRUE(clickToolbar(QStringLiteral("Show filter"))) << screenText();
     }
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Extended search")))
+        << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Document type")))
+        << screenText();
+    // The extended search ends by its buttons only.
+    ASSERT_TRUE(staysAfterEscape(QStringLiteral("push button"), QStringLiteral("Document type")))
+        << "Escape closed the extended search\n"
         << screenText();
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Document type")))
         << screenText();
@@ -280,6 +291,10 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     ASSERT_TRUE(viewName) << screenText();
     ASSERT_TRUE(clickAt(*viewName));
     input().type(kSaved);
+    // Escape leaves the dialog and what was typed.
+    ASSERT_TRUE(staysAfterEscape(QStringLiteral("text"), QStringLiteral("View name")))
+        << "Escape closed the view's dialog\n"
+        << screenText();
     std::optional<QPoint> create;
     ASSERT_TRUE(waitFor([&] {
         return (create = dialogButton(QStringLiteral("Create"))).has_value();
@@ -287,6 +302,39 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     input().click(*create);
     const QString savedSelect = QStringLiteral("Search views: ") + kSaved;
     ASSERT_TRUE(click(QStringLiteral("push button"), savedSelect, 30s)) << screenText();
+    // The seeded favourite's summary is wider than its row: its scroll bar moves the chips and
+    // picks nothing.
+    const QString seeded = QStringLiteral("Open invoices");
+    std::optional<Element> bar;
+    std::optional<QRect> chipBefore;
+    ASSERT_TRUE(waitFor([&] {
+        const auto row = shown(QStringLiteral("push button"), seeded, 0ms);
+        if (!row) return false;
+        for (const Element& e : client_.shown(program_->app())) {
+            if (!row->rect.contains(e.rect.center())) continue;
+            if (e.role == QLatin1String("scroll bar") && e.rect.width() > e.rect.height()) bar = e;
+            if (e.role == QLatin1String("push button") && e.name == QLatin1String("Invoice"))
+                chipBefore = e.rect;
+        }
+        return bar && chipBefore;
+    })) << screenText();
+    keep(QStringLiteral("6a-views-wide-summary"));
+    input().click(QPoint(bar->rect.right() - 4, bar->rect.center().y()));
+    input().click(QPoint(bar->rect.right() - 4, bar->rect.center().y()));
+    EXPECT_TRUE(waitFor([&] {
+        const auto row = shown(QStringLiteral("push button"), seeded, 0ms);
+        if (!row) return false;
+        for (const Element& e : client_.shown(program_->app()))
+            if (e.role == QLatin1String("push button") && e.name == QLatin1String("Invoice") &&
+                row->rect.contains(QPoint(row->rect.left() + 10, e.rect.center().y())) &&
+                e.rect.left() < chipBefore->left())
+                return true;
+        return false;
+    })) << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Private views"), 2s))
+        << "a press on the summary's scroll bar closed the dialog\n"
+        << screenText();
+    keep(QStringLiteral("6b-views-summary-scrolled"));
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Private views")))
         << screenText();
     const auto star = buttonBeside(kSaved, QStringLiteral("Add to favorites"));
@@ -296,6 +344,26 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
         return buttonBeside(kSaved, QStringLiteral("Remove from favorites")).has_value();
     })) << screenText();
     keep(QStringLiteral("6-saved-and-starred"));
+
+    // The seeded view's settings end by their buttons only; deleted, and Escape pressed at once,
+    // the view leaves the list and the drawer's favourites.
+    const auto edit = buttonBeside(seeded, QStringLiteral("Edit search view"));
+    ASSERT_TRUE(edit) << screenText();
+    input().click(*edit);
+    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("View settings"))) << screenText();
+    ASSERT_TRUE(staysAfterEscape(QStringLiteral("dialog"), QStringLiteral("View settings")))
+        << screenText();
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Delete search view"))) << screenText();
+    input().key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return !shown(QStringLiteral("dialog"), QStringLiteral("View settings"), 0ms) &&
+                   !shown(QStringLiteral("push button"), seeded, 0ms) &&
+                   !shown(QStringLiteral("list item"), seeded, 0ms);
+        },
+        30s))
+        << screenText();
+    keep(QStringLiteral("6c-seeded-view-deleted"));
 
     // A saved view with an action: the post reaches the accounting service...
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Public views")))

@@ -40,6 +40,8 @@ struct TaskBoardScreenServices {
     std::function<QStringList()> adminDriveIds;
     // A connection's label: its custom name, else its display name; empty when unknown.
     std::function<QString(const QString& tenantId)> connectionLabel;
+    // The icon of a connection's kind; empty when unknown.
+    std::function<QString(const QString& tenantId)> connectionIcon;
     // The editor's library and document-type pickers.
     LibraryPickerServices pickers;
     DocumentTypeSource documentTypes;
@@ -53,6 +55,8 @@ struct TaskBoardScreenServices {
         openProperties;
     // The file-manager toolbar in its task-board mode, shown on wide windows; none: left out.
     std::function<QWidget*(QWidget* parent)> appToolbar;
+    // The transfer actions panel beside the board on wide windows; none: left out.
+    std::function<QWidget*(QWidget* parent)> transfersView;
     std::function<void(const Toast&)> toast;
     // The connected libraries: when their ids change and `reloadAllowed` says so (every cloud
     // connection signed in, not the sharing mode), the page loads the boards again.

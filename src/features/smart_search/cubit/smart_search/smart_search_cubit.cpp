@@ -124,6 +124,17 @@ void SmartSearchCubit::setSearch(const QString& text, bool loadTagSuggestions,
         toggleTagSelection(*selectedTag, true);
 }
 
+void SmartSearchCubit::searchByChip(const BackEndQuickResult& chip,
+                                    std::optional<QString> tagText) {
+    // A keystroke still waiting would search its text after the chip.
+    debounce_->stop();
+    SmartSearchState next = state();
+    next.activeSearchView = defaultView();
+    next.activeSearchViewHasChanges = false;
+    emit(std::move(next));
+    setSearch(QString(), true, chip, std::move(tagText));
+}
+
 void SmartSearchCubit::startQuery(bool showTagsLoading) {
     setSearch(state().search.value_or(QString()), true, std::nullopt, std::nullopt,
               showTagsLoading);

@@ -328,6 +328,7 @@ QCoro::Task<void> showDocumentTypeFilterDialog(QWidget* context,
     title->setFont(cvFont(CVTextStyle::mediumTitle));
     auto* dialog = new CorvantaDialog(title, body, {}, {}, context ? context->window() : nullptr);
     dialog->setObjectName(QStringLiteral("extendedSearchDialog"));
+    dialog->setDismissible(false);
     dialog->setAccessibleName(corvanta::tr("common.extended_search"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
