@@ -358,11 +358,19 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     EXPECT_TRUE(waitFor(
         [&] {
             return !shown(QStringLiteral("dialog"), QStringLiteral("View settings"), 0ms) &&
-                   !shown(QStringLiteral("push button"), seeded, 0ms) &&
                    !shown(QStringLiteral("list item"), seeded, 0ms);
         },
         30s))
         << screenText();
+    // The Escape may have closed the views once the settings had gone: they open again, and
+    // the private views no longer list it.
+    if (!shown(QStringLiteral("push button"), QStringLiteral("Private views"), 1s)) {
+        ASSERT_TRUE(click(QStringLiteral("push button"), savedSelect)) << screenText();
+    }
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Private views")))
+        << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("push button"), kSaved)) << screenText();
+    EXPECT_FALSE(shown(QStringLiteral("push button"), seeded, 0ms)) << screenText();
     keep(QStringLiteral("6c-seeded-view-deleted"));
 
     // A saved view with an action: the post reaches the accounting service...

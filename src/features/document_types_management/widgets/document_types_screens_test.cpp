@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 
 #include "corvanta_ui/button.h"
+#include "corvanta_ui/color_picker.h"
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/template_text_field.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
@@ -300,7 +301,22 @@ TEST(TagEditorScreens, SelectOptionsAddMoveAndRemove) {
     EXPECT_FALSE(list->addButton()->isEnabled()) << "one option edited at a time";
     EXPECT_FALSE(list->item(0)->dragHandle()->isEnabled());
     QTest::keyClicks(added->textEdit(), "Waiting");
-    added->setColor(QColor::fromRgba(0xFFF54242));
+    // The colour from the colour dialog, as a user picks it: its red quick choice, then Save.
+    added->colorButton()->click();
+    ColorPickerContent* picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                if (auto* c = w->findChild<ColorPickerContent*>()) picker = c;
+        return picker != nullptr;
+    }));
+    picker->quickChoices()[3]->click();
+    auto* pickerDialog = qobject_cast<CorvantaDialog*>(picker->window());
+    ASSERT_TRUE(pickerDialog);
+    qobject_cast<CVButton*>(actionOf(pickerDialog, "colorSave"))->click();
+    settleScreens();
+    ASSERT_EQ(list->item(2), added) << "the row that asked for the colour is still shown";
+    EXPECT_EQ(added->workingCopy().color, QString("FFF54242"));
     added->doneButton()->click();
     settleScreens();
     EXPECT_EQ(stored(), (QStringList{"Open@0#FF2E7D32", "Done@1#FF1565C0", "Waiting@2#FFF54242"}));

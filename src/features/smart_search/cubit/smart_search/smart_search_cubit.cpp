@@ -787,7 +787,14 @@ void SmartSearchCubit::deleteSearchView(const SearchView& view) {
     SmartSearchState next = state();
     next.searchViews.removeIf([&](const SearchView& v) { return v.id == view.id; });
     if (next.activeSearchView.id == view.id) next.activeSearchView.editable = false;
+    // The favourites let go of the deleted view also while the list is incomplete: it is
+    // handed on as no longer marked.
+    QList<SearchView> mirrored = next.searchViews;
+    SearchView gone = view;
+    gone.isFavorite = false;
+    mirrored.push_back(std::move(gone));
     emit(std::move(next));
+    mirrorFavorites(mirrored);
 }
 
 }  // namespace corvanta

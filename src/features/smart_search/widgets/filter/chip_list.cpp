@@ -136,13 +136,14 @@ void ChipDelegate::paintChip(QPainter& p, const ChipEntry& entry, QPoint at, boo
     QColor fill = colour;
     // A chosen chip is filled more strongly: the primary colour is lighter than the on-surface
     // colour, and at the same strength it would read as the paler, unchosen one.
-    const double strength = entry.placeholder ? 0.08 : entry.selected ? 0.22 : 0.12;
+    const double strength = entry.placeholder ? 0.08 : entry.selected ? 0.3 : 0.12;
     fill.setAlphaF(std::min(1.0, strength + (hovered ? 0.08 : 0.0)));
     painter->setPen(Qt::NoPen);
     painter->setBrush(fill);
     painter->drawRoundedRect(box, 8, 8);
     int x = box.left() + kPadding;
-    painter->setPen(colour);
+    // The chosen chip's text darker than its colour, so that it reads as strongly as the others.
+    painter->setPen(entry.selected && !entry.error ? colour.darker(135) : colour);
     for (std::size_t i = 0; i < entry.parts.size(); ++i) {
         const ChipPart& part = entry.parts[i];
         if (i > 0) x += kPartGap;
