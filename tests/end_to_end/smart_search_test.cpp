@@ -238,6 +238,20 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     EXPECT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Refresh"), 0s))
         << screenText();
     keep(QStringLiteral("3-typed-query"));
+    // The views open; a click beside them closes them and changes nothing.
+    const auto drawerSearch = shown(QStringLiteral("push button"), QStringLiteral("Global search"));
+    ASSERT_TRUE(drawerSearch) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Search views")))
+        << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Private views")))
+        << screenText();
+    input().click(QPoint(drawerSearch->rect.center().x(), drawerSearch->rect.bottom() + 150));
+    EXPECT_TRUE(waitFor(
+        [&] { return !shown(QStringLiteral("push button"), QStringLiteral("Private views"), 0ms); },
+        5s))
+        << "a click outside left the views open\n"
+        << screenText();
+    EXPECT_EQ(foundCount(client_, *program_), nordwind);
 
     // The extended search narrows the hits to open invoices, by due date: the type, a condition
     // row on Status and the sort key chosen from their pop-ups.

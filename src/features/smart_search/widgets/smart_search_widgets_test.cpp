@@ -24,6 +24,7 @@
 #include "features/file_manager/widget/search/search_dropdowns.h"
 #include "features/smart_search/cubit/smart_search/smart_search_test_fakes.h"
 #include "features/smart_search/pages/smart_search_page.h"
+#include "features/smart_search/widgets/filter/chip_list.h"
 #include "features/smart_search/widgets/filter/document_type_filter_dialog.h"
 #include "features/smart_search/widgets/filter/filter_display.h"
 #include "features/smart_search/widgets/filter/filter_items.h"
@@ -515,6 +516,47 @@ TEST_F(SmartSearchWidgetsTest, AWideSummaryKeepsTheViewsButtonsInSight) {
     QTest::mouseClick(onChip, Qt::LeftButton, {}, chipAt);
     spin();
     EXPECT_EQ(chosen, 1);
+}
+
+// A sort chip dragged along its row is drawn under the pointer while it moves, and dropped
+// past the last chip it reports the gap at the end.
+TEST_F(SmartSearchWidgetsTest, ADraggedSortChipFollowsThePointerAndDropsIntoItsGap) {
+    ChipListView row;
+    row.setReorderable(true);
+    row.setSpacing(0);
+    std::vector<ChipEntry> chips;
+    for (const char* key : {"Due date", "Amount", "Customer"}) {
+        ChipEntry e;
+        e.key = QString::fromLatin1(key);
+        e.parts = {ChipPart{e.key, false, std::nullopt}};
+        e.selected = true;
+        chips.push_back(e);
+    }
+    row.setEntries(chips);
+    row.resize(700, row.sizeHint().height());
+    row.show();
+    spin();
+    std::vector<std::pair<int, int>> moved;
+    QObject::connect(&row, &ChipListView::chipMoved,
+                     [&](int from, int gap) { moved.emplace_back(from, gap); });
+    QWidget* viewport = row.viewport();
+    const QRect first = row.visualRect(row.chips().index(0));
+    const QRect last = row.visualRect(row.chips().index(2));
+    const QPoint start = first.center();
+    const QPoint end(last.right() + 60, first.center().y());
+    const QImage before = viewport->grab().toImage();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(viewport, start + (end - start) * step / 10);
+    spin();
+    EXPECT_TRUE(row.dragging());
+    const QImage during = viewport->grab().toImage();
+    EXPECT_NE(during.pixelColor(end), before.pixelColor(end))
+        << "the dragged chip is drawn where the pointer is";
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, end);
+    spin();
+    EXPECT_FALSE(row.dragging());
+    EXPECT_EQ(moved, (std::vector<std::pair<int, int>>{{0, 3}}));
 }
 
 // The summary of a saved view marks a library the user does not have.

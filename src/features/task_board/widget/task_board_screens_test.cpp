@@ -190,6 +190,23 @@ TEST_F(TaskBoardScreens, PageShowsKanbanListAndEmptyState) {
         << "descending by title";
     save(window, "list");
 
+    // A document of the board's type without a title value shows its file name, in the list and
+    // on its card, instead of the title field's name.
+    TaskBoardState withDocument = screenState();
+    withDocument.items[3].documentName = QStringLiteral("Invoice 2022-0001.pdf");
+    withDocument.viewMode = TaskBoardViewMode::list;
+    cubit.emit(withDocument);
+    settle();
+    QStringList listed;
+    for (int r = 0; r < page->list()->model()->rowCount(); ++r)
+        listed << page->list()->model()->index(r, 0).data().toString();
+    EXPECT_TRUE(listed.contains("Invoice 2022-0001.pdf")) << listed.join(", ").toStdString();
+    EXPECT_FALSE(listed.contains("\"Customer\""));
+    cubit.setViewMode(TaskBoardViewMode::kanban);
+    settle();
+    EXPECT_EQ(cardTitles(kanban->columnList(3)),
+              (QStringList{"Invoice 2022-0001.pdf", "<b>Not bold</b>"}));
+
     TaskBoardState empty;
     cubit.emit(empty);
     settle();

@@ -88,6 +88,9 @@ DocumentTypeFilterDialog::DocumentTypeFilterDialog(const SmartSearchScreenServic
     setObjectName(QStringLiteral("documentTypeFilterDialog"));
     // Wide enough for a condition row to show its chosen value beside the field and operator.
     setMinimumWidth(820);
+    // Tall enough for its parts on the program's smallest window; on a lower one the body
+    // scrolls.
+    setMinimumHeight(520);
     form_ = smart_search::DocumentTypeFilterForm::open(services_.search.state().activeSearchView);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -483,8 +483,9 @@ void SearchGrid::apply() {
     // Footer: count and pages.
     footer_->setVisible(result.slotCount > 0);
     // The table's text holds the count ("{} items found", "1 item found").
-    count_->setText(corvanta::tr(QStringLiteral("common.elements_found.") +
-                                     QLatin1String(result.totalItems == 1 ? "one" : "other"),
+    count_->setText(corvanta::tr(result.totalItems == 1
+                                     ? QStringLiteral("common.elements_found.one")
+                                     : QStringLiteral("common.elements_found.other"),
                                  QStringList{smart_search::footerCountText(result.totalItems)}));
     count_->setAccessibleName(count_->text());
     pagination_->setPages(result.curPage, result.pageCount());
