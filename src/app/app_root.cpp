@@ -39,7 +39,7 @@
 #include "features/file_manager/cubit/file_manager_favorites.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/item_actions.h"
-#include "features/file_manager/cubit/notifications/backend_notifications.h"
+#include "features/notifications/cubit/backend_notifications.h"
 #include "features/file_manager/cubit/tabs_manager_cubit.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "features/file_manager/cubit/thumbnails_cache.h"

@@ -15,7 +15,7 @@
 #include "features/file_manager/utils/avatar_photo_cache.h"
 #include "features/file_manager/utils/file_manager_extensions.h"
 #include "features/file_manager/utils/path_crumbs.h"
-#include "features/file_manager/widget/chat/chat_dialog.h"
+#include "features/document_chat/widget/chat_dialog.h"
 #include "features/file_manager/widget/file_dialog_picker.h"
 #include "features/file_manager/widgets/item_dialogs.h"
 #include "features/smart_search/cubit/smart_search/smart_search_cubit.h"

@@ -4,9 +4,9 @@
 
 #include "app/app_root.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
-#include "features/file_manager/widget/actions/history/history_dialog.h"
-#include "features/file_manager/widget/share/share_dialog.h"
-#include "features/file_manager/widget/share/share_dialog_info.h"
+#include "features/history/widget/history_dialog.h"
+#include "features/sharing/widget/share_dialog.h"
+#include "features/sharing/widget/share_dialog_info.h"
 #include "features/file_manager/widget/toolbar/item_action_runner.h"
 #include "features/transfers/cubit/download/download_file_cubit.h"
 #include "utils/backend/backend_client.h"

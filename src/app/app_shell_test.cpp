@@ -22,7 +22,7 @@
 #include "corvanta_ui_auto_tabs_scaffold/auto_tabs_scaffold.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/widget/library_dropdowns.h"
-#include "features/file_manager/widget/notifications/notifications_dialog.h"
+#include "features/notifications/widget/notifications_dialog.h"
 #include "features/file_manager/widget/search/search_dropdowns.h"
 #include "features/file_manager/widget/toolbar/toolbar.h"
 #include "features/home/widget/home_page.h"

@@ -13,7 +13,7 @@
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/tabs_manager_cubit.h"
 #include "features/file_manager/cubit/toolbar_state.h"
-#include "features/file_manager/widget/notifications/notifications_dialog.h"
+#include "features/notifications/widget/notifications_dialog.h"
 #include "features/file_manager/widget/toolbar/item_action_runner.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
 #include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
