@@ -251,6 +251,7 @@ SmartSearchActions::SmartSearchActions(const SmartSearchScreenServices& services
     toggle->setFocusPolicy(Qt::NoFocus);
     // The switch only shows the state: the whole button toggles.
     toggle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    toggle->setAccessibleName(corvanta::tr("search.my_activities").simplified());
     contentRow->addWidget(text);
     contentRow->addWidget(toggle);
     content->setAttribute(Qt::WA_TransparentForMouseEvents);

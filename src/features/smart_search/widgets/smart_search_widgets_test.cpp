@@ -211,8 +211,8 @@ TEST_F(SmartSearchWidgetsTest, HeaderPressesSortAndNarrowGridsScroll) {
     }
 }
 
-// Presses on rows open hits: documents with their index, folders as folders; right clicks open
-// the menu of documents only; a failed page shows its error with a retry.
+// Presses on rows open hits: documents with their index, folders as folders; right clicks and
+// long presses open the menu of documents only; a failed page shows its error with a retry.
 TEST_F(SmartSearchWidgetsTest, RowsOpenTheirHitsAndFailuresOfferARetry) {
     SearchGrid grid(*services);
     grid.resize(1300, 800);
@@ -227,6 +227,15 @@ TEST_F(SmartSearchWidgetsTest, RowsOpenTheirHitsAndFailuresOfferARetry) {
     QTest::mouseClick(grid.table()->viewport(), Qt::RightButton, {}, inRow);
     spin();
     EXPECT_EQ(menus, std::vector<int>{62});
+    // A press held without moving opens the menu too, and its release opens nothing.
+    const QPoint inOtherRow = grid.rowRect(3).center();
+    QTest::mousePress(grid.table()->viewport(), Qt::LeftButton, {}, inOtherRow);
+    clock.advance(SearchGrid::kLongPress);
+    spin();
+    EXPECT_EQ(menus, (std::vector<int>{62, 63}));
+    QTest::mouseRelease(grid.table()->viewport(), Qt::LeftButton, {}, inOtherRow);
+    spin();
+    EXPECT_EQ(opened.size(), 1u);
 
     backend.holdSearches = true;
     search.refresh();
@@ -557,6 +566,52 @@ TEST_F(SmartSearchWidgetsTest, ADraggedSortChipFollowsThePointerAndDropsIntoItsG
     spin();
     EXPECT_FALSE(row.dragging());
     EXPECT_EQ(moved, (std::vector<std::pair<int, int>>{{0, 3}}));
+}
+
+// Each tab of the views keeps its own scroll position while the dialog is open; a tab left
+// empty while the views load shows the ring, not its text.
+TEST_F(SmartSearchWidgetsTest, EachViewsTabKeepsItsScrollPositionAndAnEmptyOneLoadsWithARing) {
+    std::vector<SearchView> many;
+    for (int i = 0; i < 30; ++i) {
+        SearchView view;
+        view.id = 100 + i;
+        view.name = QStringLiteral("Private view %1").arg(i);
+        view.isFavorite = i % 2 == 0;
+        many.push_back(view);
+    }
+    backend.views.views = many;
+    runTask(search.loadSearchViews());
+    SearchViewSelectDialog dialog(*services);
+    dialog.resize(560, 460);
+    dialog.show();
+    spin();
+    QScrollBar* bar = dialog.listArea()->verticalScrollBar();
+    dialog.setCurrentTab(2);
+    spin();
+    ASSERT_GT(bar->maximum(), 200);
+    bar->setValue(200);
+    dialog.setCurrentTab(0);
+    spin();
+    bar->setValue(40);
+    dialog.setCurrentTab(2);
+    spin();
+    EXPECT_EQ(bar->value(), 200);
+    dialog.setCurrentTab(0);
+    spin();
+    EXPECT_EQ(bar->value(), 40);
+    // The public tab has no views: while they load it shows the ring.
+    dialog.setCurrentTab(1);
+    SmartSearchState loading = search.state();
+    loading.searchViewsLoading = true;
+    search.emit(loading);
+    spin();
+    EXPECT_TRUE(dialog.loadingRing()->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.emptyLabel()->isVisibleTo(&dialog));
+    loading.searchViewsLoading = false;
+    search.emit(loading);
+    spin();
+    EXPECT_FALSE(dialog.loadingRing()->isVisibleTo(&dialog));
+    EXPECT_TRUE(dialog.emptyLabel()->isVisibleTo(&dialog));
 }
 
 // The summary of a saved view marks a library the user does not have.
