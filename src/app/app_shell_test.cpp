@@ -22,11 +22,11 @@
 #include "corvanta_ui_auto_tabs_scaffold/auto_tabs_scaffold.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/widget/library_dropdowns.h"
-#include "features/notifications/widget/notifications_dialog.h"
 #include "features/file_manager/widget/search/search_dropdowns.h"
 #include "features/file_manager/widget/toolbar/toolbar.h"
 #include "features/home/widget/home_page.h"
 #include "features/home/widget/navigation_drawer.h"
+#include "features/notifications/widget/notifications_dialog.h"
 #include "features/splash_screen/pages/splash_screen_page.h"
 #include "features/splash_screen/splash_controller.h"
 #include "features/theme/theme_cubit.h"
@@ -532,7 +532,7 @@ TEST(AppHomePage, TheProgramHandsThePageItsServicesAndKeepsItAcrossALocaleChange
 
 // On a wide window the file manager's toolbar carries what the app bar carries on narrow ones:
 // the bell with its count, the user menu with every settings entry, and beside the tabs the
-// transfers panel.
+// transfers panel; the search page has the bell and a refresh in its toolbar too.
 TEST(AppHomePage, AWideWindowsToolbarHasTheBellTheUserMenuAndTheTransfersPanel) {
     Localization::instance().load("en");
     test::FakeClock clock;
@@ -583,6 +583,23 @@ TEST(AppHomePage, AWideWindowsToolbarHasTheBellTheUserMenuAndTheTransfersPanel) 
     EXPECT_TRUE(more->isEnabled());
 
     EXPECT_TRUE(app->findChild<ActionsViewListenerView*>()) << "no transfers panel";
+
+    // The search page's toolbar in its search form: the bell with the page's count, the
+    // transfers toggle and a refresh of the search.
+    ASSERT_TRUE(app->router().navigateToHomeChild(QStringLiteral("SmartSearchTabRoute")));
+    Toolbar* searchBar = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        searchBar = app->findChild<Toolbar*>(QStringLiteral("smartSearchToolbar"));
+        return searchBar && searchBar->isVisibleTo(app);
+    }));
+    QStringList named;
+    for (ToolbarButton* b : searchBar->viewButtons()) named << b->accessibleName();
+    EXPECT_TRUE(named.contains("Notifications")) << named.join(", ").toStdString();
+    EXPECT_TRUE(named.contains("Refresh")) << named.join(", ").toStdString();
+    bool searchBellCounted = false;
+    for (NotificationsIcon* icon : searchBar->findChildren<NotificationsIcon*>())
+        searchBellCounted = searchBellCounted || icon != nullptr;
+    EXPECT_TRUE(searchBellCounted) << "the search page's bell shows no count";
 }
 
 }  // namespace

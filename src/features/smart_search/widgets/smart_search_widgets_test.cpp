@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QApplication>
+#include <QBuffer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,9 @@
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/dialog.h"
 #include "features/app_settings/app_settings_cubit.h"
+#include "features/file_manager/cubit/file_manager_singleton.h"
+#include "features/file_manager/cubit/file_manager_test_fakes.h"
+#include "features/file_manager/cubit/thumbnails_cache.h"
 #include "features/file_manager/widget/search/filter/filter_editors.h"
 #include "features/file_manager/widget/search/search_dropdowns.h"
 #include "features/smart_search/cubit/smart_search/smart_search_test_fakes.h"
@@ -249,6 +253,57 @@ TEST_F(SmartSearchWidgetsTest, RowsOpenTheirHitsAndFailuresOfferARetry) {
     spin();
     EXPECT_FALSE(grid.errorOverlay()->isVisibleTo(&grid));
     EXPECT_EQ(grid.model().rowCount(), 10);
+}
+
+// A hit's preview cell shows the file manager's picture of the file, asked of the hit's library
+// once the row is on screen; the headers of the number and preview columns carry their icons.
+TEST_F(SmartSearchWidgetsTest, PreviewCellsShowTheListingsPictures) {
+    struct PreviewRepo : FakeRepository {
+        PreviewRepo() : FakeRepository(QStringLiteral("lib-1"), QStringLiteral("T1")) {}
+        QCoro::Task<std::optional<PreviewImage>> loadPreviewImage(QString fileId) override {
+            asked << fileId;
+            QImage image(64, 64, QImage::Format_ARGB32);
+            image.fill(QColor("#3a7bd5"));
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            co_return PreviewImage{{}, {}, png};
+        }
+        QStringList asked;
+    };
+    auto repository = std::make_shared<PreviewRepo>();
+    FakeServices listingServices;
+    FileManagerSingleton listings(ListingEnvironment{listingServices, clock, nullptr});
+    listings.setRepository(repository);
+    ThumbnailsCache thumbnails;
+    services->listings = &listings;
+    services->thumbnails = &thumbnails;
+    SearchGrid grid(*services);
+    grid.resize(1300, 600);
+    grid.show();
+    BackEndSearchResultV2 page = pageOf(0, 3);
+    for (auto& hit : page.files)
+        hit.documentName = hit.documentName.value_or(QString()) + QStringLiteral(".png");
+    int preview = -1;
+    for (std::size_t c = 0; c < grid.model().columns().size(); ++c)
+        if (grid.model().columns()[c].cell == smart_search::GridCell::preview) preview = int(c);
+    ASSERT_GE(preview, 0);
+    showInGrid(grid, std::move(page));
+    ASSERT_TRUE(waitUntil([&] { return thumbnails.get("d0", *repository).has_value(); }));
+    spin();
+    const QRect cell = grid.table()->visualRect(grid.model().index(0, preview));
+    const QImage drawn = grid.table()->viewport()->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(cell.center()), QColor("#3a7bd5"));
+    EXPECT_TRUE(repository->asked.contains("d0"));
+    // The number and preview columns' headers show their icons.
+    auto* header = grid.table()->horizontalHeader();
+    const QImage top = header->grab().toImage();
+    for (int c : {0, preview}) {
+        const int x = header->sectionViewportPosition(c) + header->sectionSize(c) / 2;
+        EXPECT_NE(top.pixelColor(x, header->height() / 2), top.pixelColor(x + 20, 2)) << c;
+    }
+    save(grid, "search_grid_thumbnails");
 }
 
 // Names and field titles from the backend show as written in tooltips, markup and all.

@@ -15,6 +15,7 @@
 #include "corvanta_ui/bind.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/controls.h"
+#include "corvanta_ui/icon_cache.h"
 #include "features/app_settings/app_settings_cubit.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/thumbnails_cache.h"
@@ -102,12 +103,13 @@ void SearchGridHeader::paintSection(QPainter* painter, const QRect& rect, int se
     const CVThemeData& theme = cvThemeOf(this);
     painter->save();
     if (column.cell == GridCell::number || column.cell == GridCell::preview) {
-        painter->setFont(search_glyphs::glyphFont(18));
-        painter->setPen(theme.text);
-        painter->drawText(rect, Qt::AlignCenter,
-                          search_glyphs::glyphText(column.cell == GridCell::number
-                                                       ? search_glyphs::numbers
-                                                       : search_glyphs::insertDriveFile));
+        const int side = std::min(18, rect.height());
+        const QPixmap icon =
+            cv::materialIcon(column.cell == GridCell::number ? search_glyphs::numbers
+                                                             : search_glyphs::insertDriveFile,
+                             side, theme.text, devicePixelRatioF());
+        painter->drawPixmap(
+            QRect(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side), icon);
     }
     if (dividers_ && column.divider) {
         painter->setPen(QPen(withOpacity(theme.hint, 0.5), 1));
