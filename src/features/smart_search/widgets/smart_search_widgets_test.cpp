@@ -262,13 +262,7 @@ TEST_F(SmartSearchWidgetsTest, PreviewCellsShowTheListingsPictures) {
         PreviewRepo() : FakeRepository(QStringLiteral("lib-1"), QStringLiteral("T1")) {}
         QCoro::Task<std::optional<PreviewImage>> loadPreviewImage(QString fileId) override {
             asked << fileId;
-            QImage image(64, 64, QImage::Format_ARGB32);
-            image.fill(QColor("#3a7bd5"));
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
-            co_return PreviewImage{{}, {}, png};
+            co_return PreviewImage{{}, {}, pngOf(QSize(64, 64), QColor("#3a7bd5"))};
         }
         QStringList asked;
     };
