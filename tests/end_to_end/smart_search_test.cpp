@@ -473,8 +473,16 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     program_->kill();
     program_ = newProgram();
     ASSERT_TRUE(program_->start(60s));
-    ASSERT_TRUE(click(QStringLiteral("list item"), kSaved, 120s)) << screenText();
-    EXPECT_TRUE(shown(QStringLiteral("push button"), savedSelect, 30s)) << screenText();
+    // A press while the start still chooses its connection is overtaken by that choice: the
+    // favourite is pressed again then.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        ASSERT_TRUE(click(QStringLiteral("list item"), kSaved, 120s)) << screenText();
+        opened =
+            shown(QStringLiteral("push button"), savedSelect, 20s).has_value() &&
+            !waitFor([&] { return !shown(QStringLiteral("push button"), savedSelect, 0ms); }, 3s);
+    }
+    EXPECT_TRUE(opened) << screenText();
     // A view keeps its narrowing, not the typed text: every open invoice.
     const int allOpen = int(seededInvoices({}, QStringLiteral("Open")).size());
     EXPECT_TRUE(waitFor([&] { return foundCount(client_, *program_) == allOpen; }, 60s))
