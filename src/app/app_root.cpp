@@ -130,7 +130,9 @@ App::App(ServiceRegistry& registry, QWidget* parent)
     connect(&Localization::instance(), &Localization::localeChanged, this,
             [this] { routerView_->rebuild(); });
     qApp->installEventFilter(this);
-    router_->replaceAll(QStringLiteral("/"));
+    // A start link to the smart-upload page opens it; otherwise the splash page.
+    auto* start = registry_.find<StartLocation>();
+    if (!start || !router_->replaceAll(start->take())) router_->replaceAll(QStringLiteral("/"));
 }
 
 App::~App() {

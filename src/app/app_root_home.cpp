@@ -423,12 +423,10 @@ void App::registerHomePage() {
                 if (*page) showCheckAccountDialog(*page, siteName);
             };
             if (backend)
-                links.openProperties = [this, page](const DeepLinkStart& link, bool) {
-                    PropertiesArgs args;
-                    args.docLibId = link.driveId;
-                    args.tenantId = link.tenantId;
-                    args.fileId = link.documentId;
-                    if (*page) openDocumentProperties(registry_, *page, std::move(args));
+                links.openProperties = [this, page](const DeepLinkStart& link, bool backend) {
+                    if (*page)
+                        openDocumentProperties(registry_, *page,
+                                               linkPropertiesArgs(link, backend));
                 };
             links.openSmartUpload = [this, page](QStringList paths) {
                 if (*page) openSmartUploadFromLink(registry_, *page, std::move(paths));

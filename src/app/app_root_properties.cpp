@@ -1,10 +1,12 @@
 // The properties dialog's services from the registry, and the one entry every caller uses.
 #include "app/document_properties.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
 
 #include "app/app_root.h"
+#include "app/app_root_smart_upload.h"
 #include "app/app_router.h"
 #include "app/injection.h"
 #include "features/document_chat/widget/chat_dialog.h"
@@ -22,6 +24,7 @@
 #include "features/sharing/widget/share_dialog.h"
 #include "features/sharing/widget/share_dialog_info.h"
 #include "features/smart_search/cubit/smart_search/smart_search_cubit.h"
+#include "features/task_board/cubit/task_board_cubit.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
 #include "features/transfers/cubit/copy_action/copy_action_cubit.h"
 #include "features/transfers/cubit/download/download_file_cubit.h"
@@ -161,6 +164,25 @@ PropertiesDialogServices propertiesDialogServices(ServiceRegistry& registry) {
                                     std::shared_ptr<IFileManagerRepository> repo) {
             transfers->runSmartUpload(file.id, std::move(repo), context);
         };
+    // A task's attachments go through smart upload when its board names smart-upload types,
+    // and a stored attachment is added to the task's card.
+    {
+        ServiceRegistry* r = &registry;
+        s.holder.smartUpload = [r](QStringList paths, PropertiesTaskBoard board, QString itemId) {
+            TaskSmartUpload task;
+            task.documentTypes = board.smartUploadDocumentTypes;
+            task.tenantId = board.tenantId;
+            task.boardId = board.id;
+            task.taskId = itemId;
+            QCoro::connect(smartUploadForTask(*r, std::move(paths), std::move(task)),
+                           QCoreApplication::instance(), [] {});
+        };
+        s.holder.addFileToItem = [r](QString itemId, int boardId,
+                                     BackEndExternalDocumentResult record) {
+            if (auto* boards = r->find<TaskBoardCubit>())
+                boards->addFileToItem(itemId, boardId, record);
+        };
+    }
     if (notifications)
         s.toast = [notifications](QWidget*, const QString& text) {
             notifications->showFlushbarError(text);

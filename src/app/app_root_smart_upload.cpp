@@ -4,6 +4,7 @@
 
 #include "features/task_board/cubit/task_board_cubit.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -113,6 +114,19 @@ SmartUploadDialogServices smartUploadDialogServices(ServiceRegistry& registry) {
         d.createDocumentType = [backend](BackEndDocumentTypeResult type) {
             return backend->editDocumentType(std::move(type));
         };
+        d.suggestions =
+            [backend](
+                int field, int type, QString text, std::optional<QString> tenant,
+                std::optional<QString> library) -> QCoro::Task<std::vector<BackEndTagSuggestion>> {
+            return [](BackendClient* b, int f, int t, QString typed, std::optional<QString> tn,
+                      std::optional<QString> l) -> QCoro::Task<std::vector<BackEndTagSuggestion>> {
+                try {
+                    co_return co_await b->getCustomFieldTagSuggestionsV2(f, t, typed, tn, l);
+                } catch (const std::exception&) {
+                    co_return std::vector<BackEndTagSuggestion>{};
+                }
+            }(backend, field, type, std::move(text), std::move(tenant), std::move(library));
+        };
     }
     if (auto* connectors = registry.find<GeneralConnecorApi>())
         s.librarySelectionItems = [connectors](QString tenantId) {
@@ -138,10 +152,14 @@ SmartUploadDialogServices smartUploadDialogServices(ServiceRegistry& registry) {
             return listings->getTempRepository(std::move(item));
         };
     }
-    if (auto* hook = registry.find<SmartUploadTaskBoardHook>())
-        s.addFileToItem = [hook](QString taskId, int boardId, BackEndExternalDocumentResult doc) {
-            if (hook->addFileToItem) hook->addFileToItem(taskId, boardId, std::move(doc));
-        };
+    // An uploaded attachment reaches its task's card: through the hook the task boards fill, or
+    // the board holder itself.
+    s.addFileToItem = [r](QString taskId, int boardId, BackEndExternalDocumentResult doc) {
+        if (auto* hook = r->find<SmartUploadTaskBoardHook>(); hook && hook->addFileToItem)
+            hook->addFileToItem(taskId, boardId, std::move(doc));
+        else if (auto* boards = r->find<TaskBoardCubit>())
+            boards->addFileToItem(taskId, boardId, doc);
+    };
     d.viewer = defaultFileViewerServices(registry.get<Clock>(), backend, registry.find<LogUtils>());
     d.viewer.showError = [r](QWidget*, const QString& message) { showErrorToast(r, message); };
     d.pickFolder = [](QWidget* context, std::shared_ptr<IFileManagerRepository> repository,
@@ -166,6 +184,7 @@ void registerSmartUploadEntries(ServiceRegistry& registry, std::function<QWidget
                 if (holder) holder->addFileToItem(taskId, boardId, document);
             };
     }
+    registry.get<SmartUploadTaskBoardHook>().window = window;
     ServiceRegistry* r = &registry;
     if (auto* launchers = registry.find<HomeLaunchers>())
         launchers->set(QString::fromLatin1(HomeLaunchers::smartUpload),
@@ -180,6 +199,24 @@ void registerSmartUploadEntries(ServiceRegistry& registry, std::function<QWidget
                                                std::move(options));
             }(r, QPointer<QWidget>(window()), std::move(paths));
         };
+}
+
+QCoro::Task<void> smartUploadForTask(ServiceRegistry& registry, QStringList paths,
+                                     TaskSmartUpload task) {
+    auto* hook = registry.find<SmartUploadTaskBoardHook>();
+    QPointer<QWidget> context(hook && hook->window ? hook->window() : nullptr);
+    if (!context) context = QApplication::activeWindow();
+    SmartUploadOptions options;
+    options.documentTypes = std::move(task.documentTypes);
+    options.showContinueWhitoutSmartUpload = false;
+    options.taskBoardId = task.boardId;
+    options.taskId = task.taskId;
+    if (auto* libraries = registry.find<DocumentLibrariesCubit>(); libraries && task.tenantId)
+        for (const auto& c : libraries->state().connectionList())
+            if (c.tenantId.compare(*task.tenantId, Qt::CaseInsensitive) == 0)
+                options.selectedConnection = c;
+    co_await showSmartUploadDialog(context, smartUploadDialogServices(registry), std::move(paths),
+                                   std::move(options));
 }
 
 QCoro::Task<void> openSmartUploadFromLink(ServiceRegistry& registry, QWidget* context,

@@ -21,7 +21,24 @@ struct SmartUploadDialogServices;
 // Start-up registers it empty; the task boards fill it in.
 struct SmartUploadTaskBoardHook {
     AddFileToItem addFileToItem;
+    // The window smart upload for a task opens over (the properties dialog that asks for it
+    // may close meanwhile).
+    std::function<QWidget*()> window;
 };
+
+// What smart upload for a task starts with: the board's smart-upload types and connection, the
+// board and the task the uploaded files are attached to.
+struct TaskSmartUpload {
+    std::vector<BackEndDocumentTypeResult> documentTypes;
+    std::optional<QString> tenantId;
+    int boardId = 0;
+    QString taskId;
+};
+
+// Smart upload of files attached to a task (from its properties dialog): without the plain
+// upload, each uploaded file attached to the task and added to its card.
+QCoro::Task<void> smartUploadForTask(ServiceRegistry& registry, QStringList paths,
+                                     TaskSmartUpload task);
 
 // The file-manager tabs that files continued as plain uploads go to: the selected one (drops) and
 // the last selected one (the picker). Start-up registers it empty; the home page fills it in.

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "app/app_root_smart_upload.h"
+#include "app/document_properties.h"
 #include "features/smart_upload/widget/smart_upload_dialog.h"
 #include "support/test_support.h"
 #include "utils/clock.h"
@@ -111,6 +112,55 @@ TEST(SmartUploadDrop, WithoutATabFilesOpenSmartUploadWithoutThePlainChoice) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->cubit().state().filePath, QStringList{path}) << "the folder is skipped";
     EXPECT_EQ(dialog->withoutButton(), nullptr);
+    dialog->reject();
+    EXPECT_TRUE(test::waitUntil([] { return !smartUploadShown(); }));
+}
+
+// A task's attachments go through smart upload: the properties dialog's holder gets the app's
+// smart upload, which opens over the window for the task's board (its smart-upload types, no
+// plain upload, the task and board to attach to), and an attached upload reaches the card.
+TEST(SmartUploadForATask, ATasksAttachmentsOpenSmartUploadForTheTaskAndReachItsCard) {
+    SystemClock clock;
+    ServiceRegistry registry;
+    registry.registerExternal<Clock>(clock);
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    registerSmartUploadEntries(registry, [&window] { return &window; });
+    QStringList added;
+    registry.get<SmartUploadTaskBoardHook>().addFileToItem =
+        [&added](QString task, int board, BackEndExternalDocumentResult document) {
+            added << QStringLiteral("%1/%2/%3").arg(task).arg(board).arg(document.documentGuid);
+        };
+    const PropertiesDialogServices properties = propertiesDialogServices(registry);
+    ASSERT_TRUE(properties.holder.smartUpload);
+    QTemporaryDir dir;
+    const QString path = smallPdf(dir, "Receipt 3.pdf");
+    BackEndDocumentTypeResult receipt;
+    receipt.documentTypeId = 4;
+    receipt.name = QStringLiteral("Receipt");
+    PropertiesTaskBoard board;
+    board.id = 7;
+    board.smartUploadDocumentTypes = {receipt};
+    properties.holder.smartUpload({path}, board, QStringLiteral("task-1"));
+    ASSERT_TRUE(test::waitUntil([] { return smartUploadShown(); }));
+    SmartUploadDialog* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<SmartUploadDialog*>(w); d && d->isVisible()) dialog = d;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parentWidget(), &window);
+    EXPECT_EQ(dialog->cubit().state().filePath, QStringList{path});
+    ASSERT_EQ(dialog->cubit().state().documentTypes.size(), 1u);
+    EXPECT_EQ(dialog->cubit().state().documentTypes[0].name, QStringLiteral("Receipt"));
+    EXPECT_EQ(dialog->cubit().taskId(), QStringLiteral("task-1"));
+    EXPECT_EQ(dialog->cubit().taskBoardId(), 7);
+    EXPECT_EQ(dialog->withoutButton(), nullptr);
+    // The holder's attachment of an uploaded file goes to the card.
+    ASSERT_TRUE(dialog->services().holder.addFileToItem);
+    BackEndExternalDocumentResult record;
+    record.documentGuid = QStringLiteral("doc-9");
+    dialog->services().holder.addFileToItem(QStringLiteral("task-1"), 7, record);
+    EXPECT_EQ(added, QStringList{"task-1/7/doc-9"});
     dialog->reject();
     EXPECT_TRUE(test::waitUntil([] { return !smartUploadShown(); }));
 }

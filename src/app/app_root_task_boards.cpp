@@ -48,6 +48,9 @@ PropertiesArgs taskBoardPropertiesArgs(const TaskPropertiesRequest& request) {
     taskBoard.id = board.id.value_or(0);
     taskBoard.documentType = board.documentType;
     taskBoard.titleField = board.titleCustomField;
+    // Files attached to its items go through smart upload with these types.
+    taskBoard.smartUploadDocumentTypes = board.smartUploadDocumentTypes;
+    if (board.libraryInfo) taskBoard.tenantId = board.libraryInfo->tenantId;
     args.taskBoard = std::move(taskBoard);
     args.docType = board.documentType;
     if (board.libraryInfo) {

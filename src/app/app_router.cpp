@@ -40,6 +40,25 @@ std::vector<RouteDefinition> buildTable() {
     };
 }
 
+}  // namespace
+
+std::optional<QString> startLocationOfLink(const QString& link) {
+    const QUrl url(link.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().compare(QLatin1String("corvanta"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    // "corvanta://smart-upload?…" names the page as the host, "corvanta:///smart-upload?…" as
+    // the path.
+    QString page = url.host() + url.path();
+    while (page.startsWith(u'/')) page.remove(0, 1);
+    while (page.endsWith(u'/')) page.chop(1);
+    if (page.compare(QLatin1String("smart-upload"), Qt::CaseInsensitive) != 0) return std::nullopt;
+    QString location = QStringLiteral("/smart-upload");
+    if (url.hasQuery()) location += u'?' + url.query(QUrl::FullyEncoded);
+    return location;
+}
+
+namespace {
+
 QStringList segmentsOf(const QString& path) {
     return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }

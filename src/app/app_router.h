@@ -95,6 +95,23 @@ struct StackEntry {
     bool contains(const QString& routeName) const;
 };
 
+// Where the program opens instead of "/": start-up registers it when the program was started
+// with a link to the smart-upload page; the first app root takes it.
+struct StartLocation {
+    std::optional<QString> path;
+    // The location once; "/" afterwards and without one.
+    QString take() {
+        QString out = path.value_or(QStringLiteral("/"));
+        path.reset();
+        return out;
+    }
+};
+
+// The location of a start link to the smart-upload page: "corvanta://smart-upload?upn=…&
+// siteId=…&driveId=…&themeMode=…" (the page also as the link's path, any letter case) gives
+// "/smart-upload" with that query; any other text none.
+std::optional<QString> startLocationOfLink(const QString& link);
+
 // Builds the page of a route; `child` is the page of the matched child route, or null.
 using PageBuilder =
     std::function<QWidget*(const RouteMatch& match, const StackEntry& entry, QWidget* child)>;

@@ -52,10 +52,16 @@ class RegistryConnections : public BackendConnections {
 public:
     explicit RegistryConnections(ConnectionRegistryRef registry) : registry_(std::move(registry)) {}
     std::vector<BackendConnection> connections() const override {
-        std::vector<BackendConnection> out;
         const auto* state = registryState();
-        if (!state) return out;
-        for (const TenantInfo& t : state->connectionList()) {
+        return state ? converted(state->connectionList()) : std::vector<BackendConnection>{};
+    }
+    std::vector<BackendConnection> shownConnections() const override {
+        const auto* state = registryState();
+        return state ? converted(state->connectionsFiltered()) : std::vector<BackendConnection>{};
+    }
+    static std::vector<BackendConnection> converted(const std::vector<TenantInfo>& list) {
+        std::vector<BackendConnection> out;
+        for (const TenantInfo& t : list) {
             BackendConnection c;
             c.tenantId = t.tenantId;
             c.key = t.keyText();

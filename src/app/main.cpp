@@ -196,6 +196,12 @@ QCoro::Task<void> main(std::vector<QString> arguments, StartupOptions options) {
         &registry.registerSingleton<FileExistsPrompt>(std::make_unique<FileExistsDialogPrompt>());
     process.workspaceAdoption = std::make_unique<ScreenWorkspaceAdoption>(view, registry);
     registerServices(registry, std::move(process));
+    // A start link to the smart-upload page opens the program there.
+    for (const QString& argument : arguments)
+        if (auto location = startLocationOfLink(argument)) {
+            registry.registerSingleton(std::make_unique<StartLocation>(StartLocation{location}));
+            break;
+        }
     // The desktop program always runs in normal mode; a workspace reset keeps the mode it finds.
     registry.get<DocumentLibrariesCubit>().setAppMode(AppMode::normal);
 

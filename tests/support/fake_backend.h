@@ -31,6 +31,10 @@ public:
         : list(std::move(connections)) {}
 
     std::vector<BackendConnection> connections() const override { return list; }
+    // `shown` when set, else every connection.
+    std::vector<BackendConnection> shownConnections() const override {
+        return shown ? *shown : list;
+    }
     bool sharingMode() const override { return sharing; }
     // Drive id to connection id; a drive not listed has none.
     std::optional<QString> tenantForDrive(const QString& driveId) const override {
@@ -47,6 +51,7 @@ public:
     }
 
     std::vector<BackendConnection> list;
+    std::optional<std::vector<BackendConnection>> shown;
     // Drive id to connection id.
     std::vector<std::pair<QString, QString>> drives;
     // The cloud libraries the search sees.

@@ -85,7 +85,7 @@ std::optional<QString> BackendClient::predictionFileProblem(const QString& path)
 
 QStringList BackendClient::allTenantIds() const {
     QStringList ids;
-    for (const BackendConnection& c : connections().connections()) ids.append(c.tenantId);
+    for (const BackendConnection& c : connections().shownConnections()) ids.append(c.tenantId);
     return ids;
 }
 

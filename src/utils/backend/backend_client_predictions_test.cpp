@@ -153,3 +153,15 @@ TEST_F(BackendPredictionsTest, TrainingNamesTheUploadedFile) {
     EXPECT_EQ(trainings[0]["changedPredictionGuids"], json({"g1"}));
     EXPECT_TRUE(trainings[0]["correctPredictionGuids"].is_null());
 }
+
+// Without a connection the library prediction searches the connections shown on this device
+// only: another computer's local disk is not asked about.
+TEST_F(BackendPredictionsTest, ALibraryPredictionWithoutConnectionSearchesTheShownConnections) {
+    connections.list = {backendConnection("T1", "SP", "a@x.test", true),
+                        backendConnection("other-pc", "local", "a@x.test", false),
+                        backendConnection("T2", "gdrive", "a@x.test", false)};
+    connections.shown = {connections.list[0], connections.list[2]};
+    BackendClient client(connections, tokens, clock);
+    runTask(client.predictDrives(invoice(), std::nullopt));
+    EXPECT_EQ(sent("predictDrive").back()["tenantIds"], json({"T1", "T2"}));
+}

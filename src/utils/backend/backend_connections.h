@@ -33,6 +33,9 @@ public:
     virtual ~BackendConnections() = default;
     // Every connection in the registry's order.
     virtual std::vector<BackendConnection> connections() const = 0;
+    // The connections shown on this device (the registry's `connectionsFiltered`: another
+    // computer's local connection and iCloud left out); every connection by default.
+    virtual std::vector<BackendConnection> shownConnections() const { return connections(); }
     // The registry's app mode is sharing.
     virtual bool sharingMode() const = 0;
     // The connection id that owns the library with this drive id; none when it is not connected.

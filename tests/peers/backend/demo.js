@@ -137,7 +137,8 @@ function createDemo({ dataDir, issuer }) {
       const board = { id: n + 1, name: seed.name, description: seed.description || null,
         documentTypeId: type.documentTypeId, statusCustomFieldId: id(seed.status), titleCustomFieldId: id(seed.title),
         hiddenIds: '', visibleCustomFields: seed.visible.map((name, order) => ({ customFieldId: id(name), order })),
-        mappedDocumentTypeIds: [] };
+        // Files attached to its tasks go through smart upload with these types.
+        mappedDocumentTypeIds: (seed.smartUpload || []).map((name) => typeNamed.get(name).documentTypeId) };
       taskBoards.push(board);
       for (const [i, values] of seed.tasks.entries()) {
         const guid = `demo-task-${n + 1}-${i + 1}`;

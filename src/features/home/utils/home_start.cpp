@@ -160,6 +160,15 @@ QCoro::Task<void> runHomeDeepLinkAction(HomeLinkHooks hooks, SmartUploadWatcherS
     hooks.openProperties(link, backend);
 }
 
+PropertiesArgs linkPropertiesArgs(const DeepLinkStart& link, bool backendDocument) {
+    PropertiesArgs args;
+    args.docLibId = link.driveId;
+    args.tenantId = link.tenantId;
+    args.fileId = link.documentId;
+    args.openChat = !backendDocument;
+    return args;
+}
+
 HomeLinkHooks homeLinkLookups(LinkRepositoryLookup repository, BackendClient* backend) {
     HomeLinkHooks links;
     links.hasRepository = [repository](const QString& driveId, const QString& tenantId) {

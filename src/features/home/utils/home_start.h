@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "features/home/utils/home_start_checks.h"
+#include "features/properties/cubit/properties_view/properties_view_cubit.h"
 #include "platform_implementation/smart_upload_watcher_cubit.h"
 
 namespace corvanta {
@@ -109,6 +110,10 @@ struct HomeLinkHooks {
 };
 
 QCoro::Task<void> runHomeDeepLinkAction(HomeLinkHooks hooks, SmartUploadWatcherState state);
+
+// What the properties dialog of a found link's document opens with: a file of the library on
+// its chat, a backend document (its id holds "Corvanta_") without.
+PropertiesArgs linkPropertiesArgs(const DeepLinkStart& link, bool backendDocument);
 
 // A library's repository; null when none is registered for it.
 using LinkRepositoryLookup = std::function<std::shared_ptr<IFileManagerRepository>(

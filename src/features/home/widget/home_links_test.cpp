@@ -201,3 +201,15 @@ TEST_F(HandedOverLinks, OpenFileLinksAreLookedUpAndHostileIdsReachNoService) {
 
 }  // namespace
 }  // namespace corvanta
+
+// A link's file of the library opens its properties on the chat; a backend document without.
+TEST(LinkProperties, AFileOfTheLibraryOpensOnItsChatABackendDocumentWithout) {
+    const DeepLinkStart link{QStringLiteral("Finance"), QStringLiteral("T1"),
+                             QStringLiteral("item-7"), QStringLiteral("lib-1")};
+    const PropertiesArgs file = linkPropertiesArgs(link, false);
+    EXPECT_TRUE(file.openChat);
+    EXPECT_EQ(file.docLibId, QStringLiteral("lib-1"));
+    EXPECT_EQ(file.tenantId, QStringLiteral("T1"));
+    EXPECT_EQ(file.fileId, QStringLiteral("item-7"));
+    EXPECT_FALSE(linkPropertiesArgs(link, true).openChat);
+}

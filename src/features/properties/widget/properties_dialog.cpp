@@ -501,8 +501,8 @@ std::vector<GalleryEntry> propertiesGalleryEntries(Clock& clock) {
         PropertiesArgs a;
         a.docLibId = QStringLiteral("L1");
         a.docType = galleryType();
-        a.taskBoard =
-            PropertiesTaskBoard{1, galleryType(), galleryType().customFields[0].customField, {}};
+        a.taskBoard = PropertiesTaskBoard{
+            1, galleryType(), galleryType().customFields[0].customField, {}, {}};
         a.isMobile = narrow;
         a.initialValues = {{QStringLiteral("cf_1"), QStringLiteral("Nordwind Werft")}};
         return a;

@@ -105,7 +105,7 @@ protected:
         a.docLibId = "L1";
         a.tenantId = "T1";
         auto field = type().customFields[0].customField;
-        a.taskBoard = PropertiesTaskBoard{7, type(), field, {}};
+        a.taskBoard = PropertiesTaskBoard{7, type(), field, {}, {}};
         a.docType = type();
         return a;
     }

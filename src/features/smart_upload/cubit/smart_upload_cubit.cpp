@@ -2,12 +2,15 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <algorithm>
 
 #include "features/storage/repositories/i_file_manager_repository.h"
 #include "utils/auth/client/http_client_steps.h"
 #include "utils/backend/backend_client.h"
 #include "utils/backend/models/custom_field_type.h"
+#include "utils/clock.h"
 
 namespace corvanta {
 namespace {
@@ -20,6 +23,48 @@ const BackEndCustomFieldOrder* fieldOf(const BackEndDocumentTypeResult& type, in
     for (const auto& o : type.customFields)
         if (o.customField.customFieldId == id) return &o;
     return nullptr;
+}
+
+// The values a type's fields start with, as in the properties dialog: a field's default
+// ("Open"), "[today]" for a date as now, a select's default only when it is one of its options.
+QVariantMap defaultValuesOf(const BackEndDocumentTypeResult& type, const QDateTime& now) {
+    QVariantMap out;
+    for (const BackEndCustomFieldOrder& o : type.customFields) {
+        if (!o.customField.customFieldId || !o.defaultValue || o.defaultValue->isEmpty()) continue;
+        const QString text = *o.defaultValue;
+        const int kind = o.customField.typeNumber;
+        const bool date = kind == int(AutoFormFieldType::date) ||
+                          kind == int(AutoFormFieldType::dateTime) ||
+                          kind == int(AutoFormFieldType::time);
+        QVariant value;
+        if (text.compare(QLatin1String("[today]"), Qt::CaseInsensitive) == 0) {
+            if (!date) continue;
+            value = now;
+        } else if (date) {
+            const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
+            if (!parsed.isValid()) continue;
+            value = parsed;
+        } else if (kind == int(AutoFormFieldType::boolean)) {
+            value = text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        } else if (kind == int(AutoFormFieldType::select)) {
+            const auto& items = o.customField.dropdownItems;
+            if (!items || std::none_of(items->begin(), items->end(),
+                                       [&](const auto& item) { return item.text == text; }))
+                continue;
+            value = text;
+        } else {
+            value = text;
+        }
+        out.insert(cfKey(*o.customField.customFieldId), value);
+    }
+    return out;
+}
+
+// `values` with each default whose field has no value.
+QVariantMap withDefaults(QVariantMap values, const QVariantMap& defaults) {
+    for (auto it = defaults.begin(); it != defaults.end(); ++it)
+        if (isMissingFormValue(values.value(it.key()))) values.insert(it.key(), it.value());
+    return values;
 }
 
 QVariantMap withoutEmpty(QVariantMap values) {
@@ -256,6 +301,24 @@ QCoro::Task<void> SmartUploadCubit::runTemplatePrediction() {
     change([&](SmartUploadState& s) { s.templateSuggestions = std::move(templates); });
 }
 
+std::vector<BackEndDrivePrediction> SmartUploadCubit::driveCandidates() const {
+    const auto& s = state();
+    QSet<QString> connected;
+    bool whole = false;
+    if (services_.libraries)
+        for (const auto& [library, tenant] : services_.libraries()) {
+            connected.insert(library);
+            if (s.selectedConnection &&
+                tenant.compare(s.selectedConnection->tenantId, Qt::CaseInsensitive) == 0 &&
+                library.contains(QLatin1String("_ALL_")))
+                whole = true;
+        }
+    std::vector<BackEndDrivePrediction> out;
+    for (const auto& p : s.drivePredictions)
+        if (whole || connected.contains(p.driveId)) out.push_back(p);
+    return out;
+}
+
 void SmartUploadCubit::clearSelectedDrive() {
     ++docTypeRequest_;
     change([](SmartUploadState& s) {
@@ -273,6 +336,7 @@ void SmartUploadCubit::setSelectedTemplate(std::optional<BackEndDocumentTypeResu
 
 void SmartUploadCubit::updateState(SmartUploadUpdate u) {
     const bool typeGiven = u.selectedDocumentType.has_value();
+    const QDateTime now = services_.clock ? services_.clock->now() : QDateTime::currentDateTime();
     change([&](SmartUploadState& s) {
         if (u.changedPredictionGuids) s.changedPredictionGuids = *u.changedPredictionGuids;
         if (u.customFilename) s.customFilename = *u.customFilename;
@@ -285,6 +349,14 @@ void SmartUploadCubit::updateState(SmartUploadUpdate u) {
         if (u.selectedDocumentType) {
             s.selectedDocumentType = *u.selectedDocumentType;
             s.docTypePredictionLoading = false;
+            // Every file starts with the type's defaults where it holds no value and nothing
+            // was predicted for the field (the form shows a predicted value instead).
+            QVariantMap defaults = defaultValuesOf(*u.selectedDocumentType, now);
+            if (s.predictions)
+                for (auto it = s.predictions->begin(); it != s.predictions->end(); ++it)
+                    defaults.remove(cfKey(it.key()));
+            if (!defaults.isEmpty())
+                for (auto& values : s.fbValues) values = withDefaults(values, defaults);
         }
         if (u.selectedLibrary) s.selectedLibrary = *u.selectedLibrary;
         if (u.trigerBuild) s.updater += 1;
@@ -329,9 +401,8 @@ QCoro::Task<void> SmartUploadCubit::storeLater() {
     const quint64 request = ++storeRequest_;
     if (!co_await pause(kStoreDelayMs)) co_return;
     if (request != storeRequest_) co_return;
-    SmartUploadUpdate u;
-    u.trigerBuild = true;
-    updateState(std::move(u));
+    // Stored without building the form anew: here that would make its fields again and take
+    // away the one being typed in. The names and the path follow the new record.
     refreshSavedFbKeys();
 }
 
@@ -561,9 +632,12 @@ QCoro::Task<void> SmartUploadCubit::setPredictedValues(std::vector<CustomFieldPr
     updateState(std::move(u));
     if (!co_await pause(kPredictedValuesPauseMs) || request != valuesRequest_) co_return;
     if (auto* f = form()) f->save();
+    // The fetched values go to the one file that was predicted, over the type's defaults.
+    formValues = withDefaults(
+        formValues,
+        defaultValuesOf(type, services_.clock ? services_.clock->now() : QDateTime::currentDateTime()));
     change([&](SmartUploadState& s) {
         s.docTypePredictionLoading = false;
-        // The fetched values go to the one file that was predicted.
         if (!s.fbValues.empty()) s.fbValues[0] = formValues;
     });
     SmartUploadUpdate build;
@@ -691,13 +765,26 @@ QCoro::Task<std::optional<bool>> SmartUploadCubit::upload() {
     }
     const BackEndDocumentTypeResult& type = *s.selectedDocumentType;
     auto sharedType = std::make_shared<const BackEndDocumentTypeResult>(type);
-    // Every file and target is checked before anything is queued: all or none.
+    // Every file, target and repository is checked before anything is queued: all or none.
     struct Handoff {
         UploadRequest request;
-        QString folder;
+        // The folder levels as the service names them.
+        QStringList levels;
     };
     std::vector<Handoff> handoffs;
     UploadPlan plan;
+    // One repository per chosen library for the whole batch, so that its files meet in one
+    // folder chain and one set of held names.
+    QHash<QString, std::shared_ptr<IFileManagerRepository>> chosen;
+    const auto repositoryOfLibrary = [this, &chosen](const LibrarySelectionItem& item)
+        -> QCoro::Task<std::shared_ptr<IFileManagerRepository>> {
+        const QString key = item.tenantId + u'\n' + item.id1 + u'\n' + item.id2;
+        if (auto known = chosen.value(key)) co_return known;
+        std::shared_ptr<IFileManagerRepository> made;
+        if (services_.tempRepository) made = co_await services_.tempRepository(item);
+        if (made) chosen.insert(key, made);
+        co_return made;
+    };
     const std::vector<SmartUploadTarget> targets = s.targetsOfAllFiles();
     for (int i = 0; i < s.filePath.size(); ++i) {
         const QString& path = s.filePath[i];
@@ -708,8 +795,6 @@ QCoro::Task<std::optional<bool>> SmartUploadCubit::upload() {
             co_return false;
         }
         Handoff h;
-        h.folder = targets[size_t(i)].folder;
-        addToPlan(plan, h.folder, {targets[size_t(i)].name, path, i});
         UploadRequest& r = h.request;
         for (auto it = s.fbValues[i].begin(); it != s.fbValues[i].end(); ++it) {
             if (!it.key().startsWith(QLatin1String("cf_"))) continue;
@@ -722,34 +807,55 @@ QCoro::Task<std::optional<bool>> SmartUploadCubit::upload() {
         r.fromSmartUpload = true;
         r.localPath = path;
         r.selectedLibrary = s.selectedLibrary;
+        // The library of the file: the type's, the one chosen for the file in its
+        // library-selection field, or the one chosen for the batch.
+        std::optional<LibrarySelectionItem> library;
         if (!type.isTenantGlobal) {
             r.repository = services_.repositoryOf ? services_.repositoryOf(type) : nullptr;
         } else if (s.librarySelectionItems) {
-            std::optional<LibrarySelectionItem> item;
             for (const auto& o : type.customFields)
                 if (isKind(o.customField, AutoFormFieldType::librarySelection) &&
                     o.customField.customFieldId) {
                     const auto id1 = s.storedValue(i, *o.customField.customFieldId);
                     for (const auto& x : *s.librarySelectionItems)
-                        if (id1 && x.id1 == *id1) item = x;
+                        if (id1 && x.id1 == *id1) library = x;
                     break;
                 }
-            if (item && services_.tempRepository) {
-                try {
-                    r.repository = co_await services_.tempRepository(*item);
-                } catch (const std::exception& e) {
-                    if (self) fail(QString::fromUtf8(e.what()));
-                    co_return false;
-                }
-                if (!self) co_return std::nullopt;
-                r.selectedLibrary = item;
-            }
+        } else {
+            library = s.selectedLibrary;
         }
-        if (!r.repository && !r.selectedLibrary) {
-            fail(QStringLiteral("%1 has no target library: choose one first")
+        if (library) {
+            try {
+                r.repository = co_await repositoryOfLibrary(*library);
+            } catch (const std::exception& e) {
+                if (self) fail(QString::fromUtf8(e.what()));
+                co_return false;
+            }
+            if (!self) co_return std::nullopt;
+            r.selectedLibrary = library;
+        }
+        if (!r.repository) {
+            fail(QStringLiteral("%1 has no target library: choose one first, or connect the "
+                                "type's library")
                      .arg(lastSegment(path)));
             co_return false;
         }
+        // Planned with the names the service will store: names that its cleaning makes equal
+        // are numbered here, not stored over each other.
+        const IFileManagerRepository& repository = *r.repository;
+        for (const QString& level : targets[size_t(i)].folder.split(u'/', Qt::SkipEmptyParts)) {
+            const QString stored = repository.storedFolderName(level);
+            if (!stored.isEmpty()) h.levels << stored;
+        }
+        const QString name = repository.storedFileName(targets[size_t(i)].name);
+        if (name.isEmpty()) {
+            fail(QStringLiteral("%1 has no usable name: \"%2\"")
+                     .arg(lastSegment(path), targets[size_t(i)].name));
+            co_return false;
+        }
+        const QString folderKey = repository.tenantId() + u'\n' + repository.driveId() +
+                                  u'\n' + h.levels.join(u'/');
+        addToPlan(plan, folderKey, {name, path, i});
         r.changedPredictions = s.changedPredictionGuids;
         r.waitUntilFinished = false;
         handoffs.push_back(std::move(h));
@@ -759,9 +865,11 @@ QCoro::Task<std::optional<bool>> SmartUploadCubit::upload() {
         for (const auto& m : list) handoffs[m.index].request.filename = m.fileName;
     const QString batch =
         services_.registerBatch ? services_.registerBatch(s.filePath.size() > 1) : QString();
-    for (auto& h : handoffs) {
+    std::vector<int> queuedFiles;
+    for (size_t k = 0; k < handoffs.size(); ++k) {
+        Handoff& h = handoffs[k];
         UploadRequest& r = h.request;
-        r.smartPathComponents = h.folder.split(u'/', Qt::SkipEmptyParts);
+        r.smartPathComponents = h.levels;
         if (!batch.isEmpty()) r.uploadBatchId = batch;
         if (taskId_ && taskBoardId_) {
             auto repository = r.repository;
@@ -771,15 +879,35 @@ QCoro::Task<std::optional<bool>> SmartUploadCubit::upload() {
             };
         }
         if (!services_.uploadFile) continue;
+        const QString localPath = r.localPath;
         try {
             co_await services_.uploadFile(std::move(r));
         } catch (const std::exception& e) {
-            // Checked above; a refusal now still ends the upload cleanly.
-            if (self)
-                fail(QStringLiteral("%1: %2").arg(lastSegment(h.request.localPath),
-                                                  QString::fromUtf8(e.what())));
+            if (!self) co_return false;
+            // Said exactly: which files are queued (and leave the batch, so that a second
+            // press does not send them twice) and which are not.
+            QStringList queuedNames;
+            QStringList left;
+            for (int index : queuedFiles) queuedNames << lastSegment(s.filePath[index]);
+            for (size_t j = k; j < handoffs.size(); ++j) left << lastSegment(s.filePath[int(j)]);
+            QString message = QStringLiteral("%1: %2").arg(lastSegment(localPath),
+                                                           QString::fromUtf8(e.what()));
+            if (!queuedNames.isEmpty())
+                message += QStringLiteral(". Queued: %1. Not queued: %2")
+                               .arg(queuedNames.join(QStringLiteral(", ")),
+                                    left.join(QStringLiteral(", ")));
+            change([&](SmartUploadState& st) {
+                for (auto it = queuedFiles.rbegin(); it != queuedFiles.rend(); ++it) {
+                    st.filePath.removeAt(*it);
+                    st.fbValues.erase(st.fbValues.begin() + *it);
+                }
+                st.selectedIndex =
+                    std::clamp(st.selectedIndex, 0, std::max(0, int(st.filePath.size()) - 1));
+            });
+            fail(message);
             co_return false;
         }
+        queuedFiles.push_back(int(k));
         if (!self) co_return true;
     }
     change([](SmartUploadState& st) { st.uploadInProgress = false; });

@@ -45,6 +45,9 @@ public:
     ~SmartUploadCubit() override;
 
     bool skipConnectionSelect() const { return skipConnectionSelect_; }
+    // The task the uploaded files are attached to, and its board.
+    const std::optional<QString>& taskId() const { return taskId_; }
+    std::optional<int> taskBoardId() const { return taskBoardId_; }
     bool isClosed() const { return closed_; }
     void close();
     // Completes once the start-up steps ran (tests wait for it).
@@ -59,6 +62,10 @@ public:
     QCoro::Task<void> runGlobalDocumentTypePrediction();
     QCoro::Task<void> runTemplatePrediction();
     void clearSelectedDrive();
+    // The library predictions the library step offers, in the answer's order: those naming a
+    // connected library, all of them when the chosen connection is connected as a whole (one
+    // of its libraries' ids holds "_ALL_").
+    std::vector<BackEndDrivePrediction> driveCandidates() const;
     void setSelectedTemplate(std::optional<BackEndDocumentTypeResult> templ);
 
     // ---- per-file values ----

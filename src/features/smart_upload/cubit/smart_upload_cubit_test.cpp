@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "features/smart_upload/cubit/smart_upload_cubit.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "utils/auth/client/http_client_steps.h"
@@ -96,6 +97,26 @@ protected:
                 co_return a;
             }(typeAnswer);
         };
+        s.predictGlobalDocumentTypes = [this](QString, QString tenant)
+            -> QCoro::Task<Predicted<BackEndDocTypePrediction>> {
+            globalCalls << tenant;
+            return [](Predicted<BackEndDocTypePrediction> a)
+                       -> QCoro::Task<Predicted<BackEndDocTypePrediction>> { co_return a; }(
+                globalAnswer);
+        };
+        s.templates = [this]() -> QCoro::Task<std::vector<BackEndDocumentTypeResult>> {
+            ++templateCalls;
+            return [](std::vector<BackEndDocumentTypeResult> t)
+                       -> QCoro::Task<std::vector<BackEndDocumentTypeResult>> { co_return t; }(
+                templates);
+        };
+        s.documentTypesByDocLib = [this](QStringList drives, QStringList tenants) {
+            docLibCalls << drives.join(u',') + u'|' + tenants.join(u',');
+            return
+                [](std::vector<BackEndDocumentTypeResult> t)
+                    -> QCoro::Task<std::vector<BackEndDocumentTypeResult>> { co_return t; }(
+                    libraryTypes);
+        };
         s.documentTypesByTenant = [this](QString) {
             return
                 [](std::vector<BackEndDocumentTypeResult> t)
@@ -131,13 +152,28 @@ protected:
         s.registerBatch = [this](bool) { return QStringLiteral("batch-%1").arg(++batches); };
         s.uploadFile = [this](UploadRequest r) -> QCoro::Task<void> {
             return [](SmartUploadHolderTest* t, UploadRequest req) -> QCoro::Task<void> {
-                if (t->refuseUploads) throw std::runtime_error("refused");
+                if (t->refuseUploads || (t->refuseAfter && int(t->queued.size()) >= *t->refuseAfter))
+                    throw std::runtime_error("refused");
                 t->queued.push_back(std::move(req));
                 co_return;
             }(this, std::move(r));
         };
-        s.repositoryOf = [](const BackEndDocumentTypeResult&) {
-            return std::shared_ptr<IFileManagerRepository>();
+        s.repositoryOf = [this](const BackEndDocumentTypeResult& type) {
+            return type.documentLibraryGuid ? library : nullptr;
+        };
+        s.librarySelectionItems = [this](QString) {
+            return [](std::vector<LibrarySelectionItem> items)
+                       -> QCoro::Task<std::vector<LibrarySelectionItem>> { co_return items; }(
+                libraryItems);
+        };
+        s.tempRepository = [this](LibrarySelectionItem item)
+            -> QCoro::Task<std::shared_ptr<IFileManagerRepository>> {
+            ++madeRepositories;
+            return [](QString id) -> QCoro::Task<std::shared_ptr<IFileManagerRepository>> {
+                DocumentLibraryInfo info;
+                info.lib.id = id;
+                co_return std::make_shared<IFileManagerRepository>(info);
+            }(item.id1);
         };
         return s;
     }
@@ -161,6 +197,12 @@ protected:
     QMap<QString, int> driveDelays;
     QMap<QString, Predicted<BackEndDrivePrediction>> driveAnswers;
     Predicted<BackEndDocTypePrediction> typeAnswer;
+    Predicted<BackEndDocTypePrediction> globalAnswer;
+    QStringList globalCalls;
+    std::vector<BackEndDocumentTypeResult> templates;
+    int templateCalls = 0;
+    std::vector<BackEndDocumentTypeResult> libraryTypes;
+    QStringList docLibCalls;
     QStringList driveCalls;
     QStringList typeCalls;
     EmailMeta email;
@@ -168,6 +210,14 @@ protected:
     int aiMaxInFlight = 0;
     int batches = 0;
     bool refuseUploads = false;
+    std::optional<int> refuseAfter;
+    int madeRepositories = 0;
+    std::vector<LibrarySelectionItem> libraryItems;
+    std::shared_ptr<IFileManagerRepository> library = [] {
+        DocumentLibraryInfo info;
+        info.lib.id = QStringLiteral("lib-1");
+        return std::make_shared<IFileManagerRepository>(info);
+    }();
     std::vector<UploadRequest> queued;
 };
 
@@ -284,19 +334,13 @@ TEST_F(SmartUploadHolderTest, AiValuesGoOutFourAtATime) {
 
 // Upload results: none while one runs or with invalid input, false with a gap (nothing queued)
 // or a file that went missing (named, nothing queued, flag cleared), true with all queued under
-// unique names.
+// unique names. The type's library not being connected queues nothing either.
 TEST_F(SmartUploadHolderTest, UploadQueuesAllOrNothing) {
-    types.front().documentLibraryGuid.reset();
-    types.front().isTenantGlobal = false;
     const QString a = file("a.pdf");
     const QString b = file("b.pdf");
     auto h = holder({a, b});
     SmartUploadUpdate u;
     u.selectedDocumentType = types.front();
-    LibrarySelectionItem lib;
-    lib.id1 = "lib-1";
-    lib.title = "Invoices";
-    u.selectedLibrary = lib;
     h->updateState(u);
     EXPECT_EQ(runTask(h->upload()), std::optional<bool>(false));  // file 1 misses Customer
     EXPECT_TRUE(queued.empty());
@@ -314,8 +358,15 @@ TEST_F(SmartUploadHolderTest, UploadQueuesAllOrNothing) {
     EXPECT_TRUE(queued.empty());
     EXPECT_TRUE(h->state().uploadError->contains("b.pdf"));
     EXPECT_FALSE(h->state().uploadInProgress);
-
     file("b.pdf");
+
+    auto unconnected = library;
+    library.reset();
+    EXPECT_EQ(runTask(h->upload()), std::optional<bool>(false));
+    EXPECT_TRUE(queued.empty());
+    EXPECT_TRUE(h->state().uploadError->contains("no target library"));
+    library = unconnected;
+
     EXPECT_EQ(runTask(h->upload()), std::optional<bool>(true));
     ASSERT_EQ(queued.size(), 2u);
     EXPECT_EQ(queued[0].filename, QStringLiteral("ACME-001.pdf"));
@@ -323,6 +374,7 @@ TEST_F(SmartUploadHolderTest, UploadQueuesAllOrNothing) {
     EXPECT_EQ(queued[0].smartPathComponents, QStringList({"In", "ACME"}));
     EXPECT_EQ(queued[0].customFieldValues.value(5), QStringLiteral("ACME"));
     EXPECT_EQ(queued[0].uploadBatchId, queued[1].uploadBatchId);
+    EXPECT_EQ(queued[0].repository, library);
     EXPECT_FALSE(queued[0].waitUntilFinished);
 
     queued.clear();
@@ -330,6 +382,79 @@ TEST_F(SmartUploadHolderTest, UploadQueuesAllOrNothing) {
     EXPECT_EQ(runTask(h->upload()), std::optional<bool>(false));
     EXPECT_FALSE(h->state().uploadInProgress);
     EXPECT_TRUE(h->state().uploadError.has_value());
+    EXPECT_EQ(h->state().filePath, QStringList({a, b}));
+}
+
+// A hand-off refused part-way says exactly which files were queued and which not, and the
+// queued ones leave the batch, so that a second press sends only the rest.
+TEST_F(SmartUploadHolderTest, AHandOffRefusedPartWaySaysWhichWereQueued) {
+    const QString a = file("a.pdf");
+    const QString b = file("b.pdf");
+    const QString c = file("c.pdf");
+    auto h = holder({a, b, c});
+    SmartUploadUpdate u;
+    u.selectedDocumentType = types.front();
+    h->updateState(u);
+    form.current = {{"cf_5", "ACME"}};
+    form.save();
+    h->overWriteValue(5, QStringLiteral("ACME"), true);
+    refuseAfter = 1;
+    EXPECT_EQ(runTask(h->upload()), std::optional<bool>(false));
+    ASSERT_EQ(queued.size(), 1u);
+    const QString error = h->state().uploadError.value_or(QString());
+    EXPECT_TRUE(error.contains("Queued: a.pdf")) << error.toStdString();
+    EXPECT_TRUE(error.contains("Not queued: b.pdf, c.pdf")) << error.toStdString();
+    EXPECT_EQ(h->state().filePath, QStringList({b, c}));
+    EXPECT_EQ(h->state().fbValues.size(), 2u);
+    EXPECT_FALSE(h->state().uploadInProgress);
+    refuseAfter.reset();
+    EXPECT_EQ(runTask(h->upload()), std::optional<bool>(true));
+    ASSERT_EQ(queued.size(), 3u);
+    EXPECT_EQ(queued[1].localPath, b);
+    EXPECT_EQ(queued[2].localPath, c);
+}
+
+// A type for a whole connection files each file into the library chosen for it; one
+// repository is made per chosen library for the batch, and names are numbered per library.
+TEST_F(SmartUploadHolderTest, AConnectionWideTypeFilesEachFileIntoItsChosenLibrary) {
+    BackEndDocumentTypeResult global = types.front();
+    global.documentLibraryGuid.reset();
+    global.isTenantGlobal = true;
+    BackEndCustomFieldOrder target;
+    target.customField.customFieldId = 9;
+    target.customField.customFieldName = QStringLiteral("Library");
+    target.customField.typeNumber = 9;
+    global.customFields.push_back(target);
+    global.pathTemplate = QStringLiteral("In");
+    LibrarySelectionItem one;
+    one.id1 = QStringLiteral("lib-1");
+    one.title = QStringLiteral("Invoices");
+    LibrarySelectionItem two = one;
+    two.id1 = QStringLiteral("lib-2");
+    two.title = QStringLiteral("Archive");
+    libraryItems = {one, two};
+    auto h = holder({file("a.pdf"), file("b.pdf"), file("c.pdf")}, holderConnection("T1"));
+    SmartUploadUpdate u;
+    u.selectedDocumentType = global;
+    h->updateState(u);
+    settle();
+    ASSERT_TRUE(h->state().librarySelectionItems.has_value());
+    h->overWriteValue(5, QStringLiteral("ACME"), true);
+    h->overWriteValueAtIndex(0, 9, QStringLiteral("lib-1"));
+    h->overWriteValueAtIndex(1, 9, QStringLiteral("lib-2"));
+    h->overWriteValueAtIndex(2, 9, QStringLiteral("lib-1"));
+    form.current = h->state().fbValues[0];
+    form.save();
+    EXPECT_EQ(runTask(h->upload()), std::optional<bool>(true))
+        << h->state().uploadError.value_or(QString()).toStdString();
+    ASSERT_EQ(queued.size(), 3u);
+    EXPECT_EQ(madeRepositories, 2);
+    EXPECT_EQ(queued[0].repository, queued[2].repository);
+    EXPECT_NE(queued[0].repository, queued[1].repository);
+    EXPECT_EQ(queued[1].selectedLibrary->id1, QStringLiteral("lib-2"));
+    EXPECT_EQ(queued[0].filename, QStringLiteral("ACME-001.pdf"));
+    EXPECT_EQ(queued[1].filename, QStringLiteral("ACME.pdf"));
+    EXPECT_EQ(queued[2].filename, QStringLiteral("ACME-002.pdf"));
 }
 
 // A closed holder is not changed by answers that arrive later.
@@ -343,4 +468,254 @@ TEST_F(SmartUploadHolderTest, AClosedHolderIsNotTouched) {
     clock.advance(std::chrono::milliseconds(2000));
     settle();
     EXPECT_EQ(h->state(), before);
+}
+
+// A type's defaults apply as in the properties dialog: "Open" to every file that holds no
+// status, "[today]" to a date; a select's default that is no option, and "[today]" of a text,
+// are left out; a typed value stays, and the values of a chosen prediction go over them.
+TEST_F(SmartUploadHolderTest, ATypesDefaultsFillEachFilesEmptyFields) {
+    BackEndDocumentTypeResult type = types.front();
+    type.customFields[0].defaultValue = QStringLiteral("[today]");  // a text: none
+    BackEndCustomFieldOrder status;
+    status.customField.customFieldId = 7;
+    status.customField.customFieldName = QStringLiteral("Status");
+    status.customField.typeNumber = 7;
+    status.customField.dropdownItems =
+        std::vector<BackEndCustomFieldSelectionItem>{{}, {}};
+    (*status.customField.dropdownItems)[0].text = QStringLiteral("Open");
+    (*status.customField.dropdownItems)[1].text = QStringLiteral("Approved");
+    status.defaultValue = QStringLiteral("Open");
+    BackEndCustomFieldOrder stage = status;
+    stage.customField.customFieldId = 8;
+    stage.defaultValue = QStringLiteral("Gone");
+    type.customFields[1].defaultValue = QStringLiteral("[today]");  // the date field 6
+    type.customFields.push_back(status);
+    type.customFields.push_back(stage);
+    auto h = holder({file("a.pdf"), file("b.pdf")});
+    h->overWriteValueAtIndex(1, 7, QStringLiteral("Approved"));
+    SmartUploadUpdate u;
+    u.selectedDocumentType = type;
+    h->updateState(u);
+    const auto& values = h->state().fbValues;
+    EXPECT_EQ(values[0].value("cf_7"), QVariant("Open"));
+    EXPECT_EQ(values[1].value("cf_7"), QVariant("Approved"));
+    EXPECT_EQ(values[0].value("cf_6").toDateTime(), clock.now());
+    EXPECT_FALSE(values[0].contains("cf_5"));
+    EXPECT_FALSE(values[0].contains("cf_8"));
+
+    CustomFieldPrediction predicted{5, QStringLiteral("ACME Ltd"), true, {}, false, {}};
+    CustomFieldPrediction due{6, QStringLiteral("2024-06-30"), false, {}, false, {}};
+    runTaskDriving(clock, h->setPredictedValues({predicted, due}, type));
+    EXPECT_EQ(h->state().fbValues[0].value("cf_5"), QVariant("ACME Ltd"));
+    EXPECT_EQ(h->state().fbValues[0].value("cf_6"), QVariant("2024-06-30")) << "not today";
+    EXPECT_EQ(h->state().fbValues[0].value("cf_7"), QVariant("Open"));
+}
+
+// The lists offer the chosen connection's types, and once a target library is chosen only its
+// types and those of the whole connection: a contract type of "Contracts" is not offered for a
+// file going to "Invoices".
+TEST(SmartUploadOfferedTypes, OnlyTypesThatApplyToTheChosenLibraryAreOffered) {
+    const auto type = [](const char* name, const char* tenant, std::optional<QString> library,
+                         bool global) {
+        BackEndDocumentTypeResult t;
+        t.name = QString::fromUtf8(name);
+        t.tenantId = QString::fromUtf8(tenant);
+        t.documentLibraryGuid = std::move(library);
+        t.isTenantGlobal = global;
+        return t;
+    };
+    SmartUploadState s = SmartUploadState::initial(
+        {type("Invoice", "T1", "invoices", false), type("Contract", "T1", "contracts", false),
+         type("Receipt", "t1", std::nullopt, true), type("Other tenant", "T2", "x", false)},
+        {"a.pdf"}, std::nullopt, true);
+    const auto names = [&s] {
+        QStringList out;
+        for (int i : s.offeredDocumentTypes()) out << s.documentTypes[size_t(i)].name;
+        return out;
+    };
+    EXPECT_EQ(names(), QStringList({"Invoice", "Contract", "Receipt", "Other tenant"}));
+    s.selectedConnection = holderConnection("T1");
+    EXPECT_EQ(names(), QStringList({"Invoice", "Contract", "Receipt"}));
+    s.preSelectedLibraryId = QStringLiteral("invoices");
+    EXPECT_EQ(names(), QStringList({"Invoice", "Receipt"}));
+}
+
+// The library step offers the predicted libraries that are connected here; a connection
+// connected as a whole ("_ALL_") takes every prediction.
+TEST_F(SmartUploadHolderTest, TheLibraryStepOffersConnectedLibrariesOnly) {
+    driveAnswers["T1"].items = {{"lib-1", "Invoices", 0.5, 1}, {"elsewhere", "Other", 0.9, 2}};
+    auto h = holder({file("a.pdf")});
+    runTask(h->selectConnection(holderConnection("T1")));
+    settle();
+    ASSERT_EQ(h->state().drivePredictions.size(), 2u);
+    const auto candidates = h->driveCandidates();
+    ASSERT_EQ(candidates.size(), 1u);
+    EXPECT_EQ(candidates[0].driveId, QStringLiteral("lib-1"));
+}
+
+// The individual storage ("dorvik") skips the library step while the list holds no type of its
+// own connection that is not connection-wide; any other connection only after an empty library
+// answer.
+TEST(SmartUploadLibraryStep, TheIndividualStorageSkipsItWithoutTypesOfItsOwn) {
+    const auto type = [](const char* tenant, bool global) {
+        BackEndDocumentTypeResult t;
+        t.tenantId = QString::fromUtf8(tenant);
+        t.isTenantGlobal = global;
+        return t;
+    };
+    const struct {
+        const char* name;
+        const char* key;
+        std::vector<BackEndDocumentTypeResult> types;
+        std::optional<bool> noLibraries;
+        bool skipped;
+    } cases[] = {
+        {"dorvik, connection-wide types only", "dorvik", {type("D1", true)}, {}, true},
+        {"dorvik, a type of another connection", "dorvik", {type("T1", false)}, {}, true},
+        {"dorvik, a library type of its own", "dorvik", {type("D1", false)}, {}, false},
+        {"dorvik, own type but no library found", "dorvik", {type("D1", false)}, true, true},
+        {"graph, no answer yet", "SP", {}, {}, false},
+        {"graph, an empty answer", "SP", {}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmartUploadState s =
+            SmartUploadState::initial(c.types, {"a.pdf"}, holderConnection("D1", c.key), true);
+        s.noLibrariesfound = c.noLibraries;
+        EXPECT_EQ(s.skipDirvePrediction(), c.skipped);
+    }
+}
+
+// The individual storage without a library type of its own asks the connection-wide prediction
+// at once; its answers are marked global, and choosing one fetches the values the global way.
+TEST_F(SmartUploadHolderTest, TheIndividualStorageAsksTheConnectionWidePrediction) {
+    types = {holderType(10)};
+    types[0].tenantId = QStringLiteral("D1");
+    types[0].isTenantGlobal = true;
+    BackEndDocTypePrediction receipt;
+    receipt.documentTypeId = 10;
+    receipt.mappingId = QStringLiteral("m-1");
+    globalAnswer.items = {receipt};
+    bool askedGlobal = false;
+    auto s = services();
+    s.predictTags = [&askedGlobal](QString, qint64, QString, bool global)
+        -> QCoro::Task<Predicted<CustomFieldPrediction>> {
+        askedGlobal = global;
+        return []() -> QCoro::Task<Predicted<CustomFieldPrediction>> { co_return {}; }();
+    };
+    auto g = std::make_unique<SmartUploadCubit>(s, types, QStringList{file("b.pdf")},
+                                                holderConnection("D1", "dorvik"), true);
+    g->state().fbKey->form = &form;
+    settle();
+    EXPECT_TRUE(driveCalls.isEmpty()) << "no library prediction";
+    EXPECT_EQ(globalCalls, QStringList{"D1"});
+    ASSERT_EQ(g->state().prediction.size(), 1u);
+    EXPECT_EQ(g->state().prediction[0].isGlobal, true);
+    EXPECT_FALSE(g->state().docTypePredictionLoading);
+    runTaskDriving(clock, g->selectPredicted(g->state().prediction[0], types[0]));
+    EXPECT_TRUE(askedGlobal);
+    // A batch gets no prediction.
+    globalCalls.clear();
+    auto batch = std::make_unique<SmartUploadCubit>(s, types, QStringList{file("c.pdf"), file("d.pdf")},
+                                                    holderConnection("D1", "dorvik"), true);
+    settle();
+    EXPECT_TRUE(globalCalls.isEmpty());
+}
+
+// Reloaded for the chosen connection: list types are left out, and every type and field carries
+// the connection, so connection-wide types of another tenant belong to it. Templates load once
+// for a single readable file, never for a batch.
+TEST_F(SmartUploadHolderTest, ReloadedTypesBelongToTheConnectionAndListTypesStayOut) {
+    BackEndDocumentTypeResult list = holderType(11);
+    list.isListType = true;
+    BackEndDocumentTypeResult foreign = holderType(12);
+    foreign.tenantId = QStringLiteral("elsewhere");
+    foreign.isTenantGlobal = true;
+    libraryTypes = {list, foreign};
+    BackEndDocumentTypeResult templ = holderType(90);
+    templ.name = QStringLiteral("Offer template");
+    templates = {templ};
+    auto h = holder({file("a.pdf")});
+    settle();
+    EXPECT_EQ(templateCalls, 1);
+    ASSERT_EQ(h->state().templateSuggestions.size(), 1u);
+    runTask(h->selectConnection(holderConnection("T1")));
+    runTask(h->reloadDocTypsForConnectionSlection());
+    EXPECT_EQ(docLibCalls.back(), QStringLiteral("lib-1|T1"));
+    ASSERT_EQ(h->state().documentTypes.size(), 1u);
+    const auto& kept = h->state().documentTypes[0];
+    EXPECT_EQ(kept.documentTypeId, 12);
+    EXPECT_EQ(kept.tenantId, QStringLiteral("T1"));
+    for (const auto& o : kept.customFields) EXPECT_EQ(o.customField.tenantId, QStringLiteral("T1"));
+    // The start-up load leaves list types out too.
+    types.clear();
+    libraryTypes = {list, holderType(13)};
+    auto fresh = holder({file("b.pdf"), file("c.pdf")});
+    settle();
+    ASSERT_EQ(fresh->state().documentTypes.size(), 1u);
+    EXPECT_EQ(fresh->state().documentTypes[0].documentTypeId, 13);
+    EXPECT_EQ(templateCalls, 1) << "a batch gets no template suggestions";
+}
+
+// Which fetched values stay beside the fields (`predictions`) and which reach the form, by the
+// field's kind; "null" and empty values reach no form, and a chosen library stands for the
+// library field.
+TEST_F(SmartUploadHolderTest, FetchedValuesStayInPredictionsByKind) {
+    BackEndDocumentTypeResult type;
+    type.name = QStringLiteral("Kinds");
+    type.documentTypeId = 20;
+    const auto field = [&type](int id, int kind) {
+        BackEndCustomFieldOrder o;
+        o.customField.customFieldId = id;
+        o.customField.customFieldName = QStringLiteral("F%1").arg(id);
+        o.customField.typeNumber = kind;
+        type.customFields.push_back(o);
+    };
+    for (int kind = 0; kind <= 10; ++kind) field(100 + kind, kind);
+    type.customFields[7].customField.dropdownItems = std::vector<BackEndCustomFieldSelectionItem>(2);
+    (*type.customFields[7].customField.dropdownItems)[0].text = QStringLiteral("invoice");
+    (*type.customFields[7].customField.dropdownItems)[1].text = QStringLiteral("offer");
+    field(200, 7);  // a select whose value is no option
+    type.customFields.back().customField.dropdownItems = type.customFields[7].customField.dropdownItems;
+    std::vector<CustomFieldPrediction> answer;
+    const auto value = [&answer](int id, const char* text) {
+        answer.push_back({id, QString::fromUtf8(text), false, {}, false, {}});
+    };
+    const struct {
+        int id;
+        const char* value;
+        bool staysInPredictions;
+        bool reachesForm;
+    } cases[] = {
+        {100, "ACME", true, true},         {101, "true", false, true},
+        {102, "7", true, true},            {103, "12.5", true, true},
+        {104, "2024-03-05", true, true},   {105, "2024-03-05T10:00", true, true},
+        {106, "10:00", true, true},        {107, "Invoice", true, true},
+        {200, "bill", false, true},        {108, "a,b", false, true},
+        {109, "predicted-lib", true, true}, {110, "ben@x.test", false, true},
+        {999, "not a field", true, false}, {100, "null", true, false},
+    };
+    for (const auto& c : cases) value(c.id, c.value);
+    auto h = holder({file("a.pdf")});
+    runTaskDriving(clock, h->setPredictedValues(answer, type));
+    const auto predictions = h->state().predictions.value_or(QMap<int, QString>{});
+    const QVariantMap stored = h->state().fbValues[0];
+    for (const auto& c : cases) {
+        if (QLatin1String(c.value) == QLatin1String("null")) continue;  // a later entry, below
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(predictions.contains(c.id), c.staysInPredictions);
+        EXPECT_EQ(stored.contains(cfKey(c.id)), c.reachesForm);
+    }
+    // The later "null" for field 100 replaced its prediction but reached no form value.
+    EXPECT_EQ(predictions.value(100), QStringLiteral("null"));
+    EXPECT_EQ(stored.value(cfKey(100)), QVariant("ACME"));
+
+    // With a library chosen in the library step, it stands for the library field, named or not.
+    auto chosen = holder({file("b.pdf")});
+    driveAnswers["T1"].items = {{"lib-1", "Invoices", 0.9, 5}};
+    runTask(chosen->selectConnection(holderConnection("T1")));
+    settle();
+    runTaskDriving(clock, chosen->runDocumentTypePrediction(chosen->state().drivePredictions[0]));
+    runTaskDriving(clock, chosen->setPredictedValues({}, type));
+    EXPECT_EQ(chosen->state().predictions->value(109), QStringLiteral("lib-1"));
 }

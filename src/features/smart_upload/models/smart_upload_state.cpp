@@ -291,6 +291,22 @@ std::vector<SmartUploadTarget> SmartUploadState::targetsOfAllFiles() const {
     return out;
 }
 
+std::vector<int> SmartUploadState::offeredDocumentTypes() const {
+    std::vector<int> out;
+    for (int i = 0; i < int(documentTypes.size()); ++i) {
+        const BackEndDocumentTypeResult& t = documentTypes[size_t(i)];
+        if (selectedConnection &&
+            t.tenantId.value_or(QString()).compare(selectedConnection->tenantId,
+                                                   Qt::CaseInsensitive) != 0)
+            continue;
+        if (preSelectedLibraryId && !t.isTenantGlobal &&
+            t.documentLibraryGuid.value_or(QString()) != *preSelectedLibraryId)
+            continue;
+        out.push_back(i);
+    }
+    return out;
+}
+
 FilledTemplate SmartUploadState::uploadPath() const {
     return replaceTemplateWihtCustomField(
         selectedDocumentType ? selectedDocumentType->pathTemplate : QString(), true);

@@ -85,6 +85,10 @@ struct SmartUploadState {
                                     bool showContinueWhitoutSmartUpload, bool isMobile = false);
 
     bool isMultiFileUpload() const { return filePath.size() > 1; }
+    // Positions in `documentTypes` of the types the lists offer: with a connection chosen only
+    // its types, with a target library chosen only the types of that library or of the whole
+    // connection.
+    std::vector<int> offeredDocumentTypes() const;
     bool predictionSupported() const;
     bool skipDirvePrediction() const;
     QString currentFilePath() const;

@@ -12,15 +12,20 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "corvanta_ui/auto_form_builder.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/dialog.h"
+#include "corvanta_ui/document_type_select.h"
 #include "corvanta_ui/form.h"
 #include "corvanta_ui/material_icons.h"
+#include "features/document_library/widget/library_dropdowns.h"
 #include "features/document_types_management/widgets/document_type_action_row.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
 #include "models/connection_names.h"
+#include "platform_implementation/widgets/icon_reader.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
 
@@ -419,17 +424,7 @@ SmartUploadDetails::SmartUploadDetails(SmartUploadDialog& dialog, QWidget* paren
     details_ = new QWidget(stack_);
     auto* column = new QVBoxLayout(details_);
     auto* top = new QHBoxLayout;
-    typeBox_ = new QComboBox(details_);
-    typeBox_->setObjectName(QStringLiteral("smartUploadTypeBox"));
-    typeBox_->setAccessibleName(corvanta::tr("file_manager.smart_upload.doc_type"));
-    connect(typeBox_, &QComboBox::activated, this, [this](int i) {
-        const auto& types = dialog_.cubit().state().documentTypes;
-        if (i < 0 || i >= int(types.size())) return;
-        SmartUploadUpdate u;
-        u.selectedDocumentType = types[i];
-        dialog_.cubit().updateState(std::move(u));
-    });
-    top->addWidget(typeBox_, 1);
+    typeRow_ = top;
     aiButton_ = new CVButton(CVButtonVariant::soft, this);
     aiButton_->setChildGlyph(kAutoAwesomeGlyph);
     aiButton_->setObjectName(QStringLiteral("smartUploadAiValues"));
@@ -457,9 +452,15 @@ SmartUploadDetails::SmartUploadDetails(SmartUploadDialog& dialog, QWidget* paren
     connect(subfolder_, &QAbstractButton::clicked, this, [this] { pickSubfolder(); });
     pathRow->addWidget(subfolder_);
     column->addLayout(pathRow);
-    name_ = plainLabel(QString(), details_);
+    // The read-only name with its file-type icon; the typed name with the fixed extension.
+    nameRow_ = new QWidget(details_);
+    auto* nameLine = new QHBoxLayout(nameRow_);
+    nameLine->setContentsMargins(0, 0, 0, 0);
+    nameLine->setSpacing(10);
+    name_ = plainLabel(QString(), nameRow_);
     name_->setObjectName(QStringLiteral("smartUploadFileName"));
-    column->addWidget(name_);
+    nameLine->addWidget(name_, 1);
+    column->addWidget(nameRow_);
     customName_ = new QLineEdit(details_);
     customName_->setObjectName(QStringLiteral("smartUploadCustomName"));
     customName_->setAccessibleName(corvanta::tr("common.name"));
@@ -470,7 +471,12 @@ SmartUploadDetails::SmartUploadDetails(SmartUploadDialog& dialog, QWidget* paren
         dialog_.cubit().refreshSavedFbKeys();
         dialog_.header()->refresh();
     });
-    column->addWidget(customName_);
+    customSuffix_ = plainLabel(QString(), details_);
+    customSuffix_->setObjectName(QStringLiteral("smartUploadCustomSuffix"));
+    auto* customLine = new QHBoxLayout;
+    customLine->addWidget(customName_, 1);
+    customLine->addWidget(customSuffix_);
+    column->addLayout(customLine);
     customNameBox_ =
         new QCheckBox(corvanta::tr("file_manager.smart_upload.custom_filename"), details_);
     customNameBox_->setObjectName(QStringLiteral("smartUploadCustomNameBox"));
@@ -512,8 +518,19 @@ void SmartUploadDetails::refreshNames() {
     subfolder_->setToolTip(
         target.complete ? QString() : corvanta::tr("file_manager.smart_upload.path_required_tags"));
     name_->setText(s.filename());
-    name_->setVisible(!s.customFilename);
+    nameRow_->setVisible(!s.customFilename);
+    if (!nameIcon_ || nameIconFor_ != s.suffix()) {
+        nameIconFor_ = s.suffix();
+        delete nameIcon_.data();
+        IconOptions icon;
+        icon.size = 24;
+        nameIcon_ = IconReaderDefault().loadIcon(s.filename(), icon, nameRow_);
+        nameIcon_->setObjectName(QStringLiteral("smartUploadFileIcon"));
+        static_cast<QHBoxLayout*>(nameRow_->layout())->insertWidget(0, nameIcon_);
+    }
     customName_->setVisible(s.customFilename);
+    customSuffix_->setText(s.suffix());
+    customSuffix_->setVisible(s.customFilename);
     nameField_->rules.clear();
     if (s.customFilename) nameField_->rules.push_back(requiredRule(QString()));
     if (s.customFilename && !customName_->hasFocus()) {
@@ -531,31 +548,76 @@ void SmartUploadDetails::refreshNames() {
     aiButton_->setEnabled(!s.genAiPredictionLoading);
 }
 
+namespace {
+
+// The predicted values the fields start with; the fields are built anew when they change, and
+// when the holder asks for it (values that came from elsewhere: another file, a prediction).
+QString predictionsKey(const std::optional<QMap<int, QString>>& predictions) {
+    if (!predictions) return QStringLiteral("/-");
+    QString key = QStringLiteral("/");
+    for (auto it = predictions->begin(); it != predictions->end(); ++it)
+        key += QString::number(it.key()) + u'=' + it.value() + u'\x1f';
+    return key;
+}
+
+}  // namespace
+
 void SmartUploadDetails::rebuildFields() {
     const auto& s = dialog_.cubit().state();
     const auto& type = *s.selectedDocumentType;
-    QStringList typeNames;
-    int current = -1;
-    for (int i = 0; i < int(s.documentTypes.size()); ++i) {
-        typeNames << s.documentTypes[i].name;
-        if (s.documentTypes[i].documentTypeId == type.documentTypeId) current = i;
+    // The type choice offers the types that apply, the chosen one among them.
+    std::vector<BackEndDocumentTypeResult> options;
+    bool listed = false;
+    QString typesKey = QString::number(type.documentTypeId.value_or(-1)) + u'/' + type.name;
+    for (int i : s.offeredDocumentTypes()) {
+        options.push_back(s.documentTypes[size_t(i)]);
+        listed = listed || options.back().documentTypeId == type.documentTypeId;
+        typesKey += u'|' + QString::number(options.back().documentTypeId.value_or(-1)) +
+                    options.back().name;
     }
-    QStringList shownNames;
-    for (int i = 0; i < typeBox_->count(); ++i) shownNames << typeBox_->itemText(i);
-    if (shownNames != typeNames) {
-        typeBox_->clear();
-        typeBox_->addItems(typeNames);
+    if (!listed) options.insert(options.begin(), type);
+    if (!typeSelect_ || typesKey != typeSelectShown_) {
+        typeSelectShown_ = typesKey;
+        delete typeSelect_.data();
+        DocumentTypeSelect::Settings settings;
+        settings.selected = type;
+        settings.options = std::move(options);
+        settings.required = true;
+        settings.label = corvanta::tr("file_manager.smart_upload.doc_type");
+        QPointer<SmartUploadDialog> owner(&dialog_);
+        settings.onChanged = [owner](const std::optional<BackEndDocumentTypeResult>& chosen) {
+            if (!owner || !chosen) return;
+            SmartUploadUpdate u;
+            u.selectedDocumentType = *chosen;
+            // After the choice's own handling: the change rebuilds this very control.
+            QMetaObject::invokeMethod(
+                owner.data(),
+                [owner, u] {
+                    if (owner) owner->cubit().updateState(u);
+                },
+                Qt::QueuedConnection);
+        };
+        DocumentTypeSource source;
+        const auto connections = dialog_.services().holder.cloudConnections;
+        source.tenantOf =
+            [connections](const BackEndDocumentTypeResult& t) -> std::optional<TenantInfo> {
+            if (connections)
+                for (const auto& c : connections())
+                    if (c.tenantId.compare(t.tenantId.value_or(QString()), Qt::CaseInsensitive) ==
+                        0)
+                        return c;
+            return std::nullopt;
+        };
+        typeSelect_ = new DocumentTypeSelect(std::move(settings), std::move(source), details_);
+        typeSelect_->setObjectName(QStringLiteral("smartUploadTypeSelect"));
+        typeSelect_->setAccessibleName(corvanta::tr("file_manager.smart_upload.doc_type"));
+        typeRow_->insertWidget(0, typeSelect_, 1);
     }
-    if (current < 0) {
-        typeBox_->addItem(type.name);
-        current = typeBox_->count() - 1;
-    }
-    typeBox_->setCurrentIndex(current);
     const QString key =
         QString::number(type.documentTypeId.value_or(-1)) + u'/' + type.name + u'/' +
         QString::number(s.selectedIndex) + u'/' +
         QString::number(s.librarySelectionItems ? s.librarySelectionItems->size() : -1) + u'/' +
-        QString::number(s.updater > 0 ? 1 : 0);
+        QString::number(s.updater) + predictionsKey(s.predictions);
     if (key == fieldsShown_) return;
     fieldsShown_ = key;
     clearLayout(fieldsLayout_);
@@ -564,9 +626,50 @@ void SmartUploadDetails::rebuildFields() {
     const QVariantMap values = s.selectedIndex >= 0 && s.selectedIndex < int(s.fbValues.size())
                                    ? s.fbValues[s.selectedIndex]
                                    : QVariantMap{};
-    for (const auto& o : type.customFields) {
+    const QVariantMap typedValues = dialog_.form()->instantValue();
+    // The fields by the type's tag groups, each group under its name, as the properties
+    // dialog shows them; a field of an unknown group goes to the first.
+    std::vector<BackEndTagsGroup> groups = type.tagGroups;
+    if (std::none_of(groups.begin(), groups.end(), [](const auto& g) { return g.order == 0; }))
+        groups.insert(groups.begin(), BackEndTagsGroup{std::nullopt, std::nullopt, 0});
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const auto& a, const auto& b) { return a.order < b.order; });
+    std::vector<std::pair<const BackEndTagsGroup*, const BackEndCustomFieldOrder*>> placed;
+    for (const BackEndTagsGroup& group : groups)
+        for (const auto& o : type.customFields) {
+            const bool inGroup = o.groupGuid ? o.groupGuid == group.guid : !group.guid.has_value();
+            const bool known = std::any_of(groups.begin(), groups.end(), [&](const auto& g) {
+                return g.guid && o.groupGuid == g.guid;
+            });
+            if (inGroup || (!known && !group.guid && group.order == 0 && o.groupGuid))
+                placed.emplace_back(&group, &o);
+        }
+    // People of the type's library (or the library chosen for the batch) are offered.
+    const auto& holderServices = dialog_.services().holder;
+    std::shared_ptr<IFileManagerRepository> people =
+        holderServices.repositoryOf ? holderServices.repositoryOf(type) : nullptr;
+    const std::optional<QString> library = type.documentLibraryGuid ? type.documentLibraryGuid
+                                           : s.selectedLibrary
+                                               ? std::optional(s.selectedLibrary->id1)
+                                               : s.preSelectedLibraryId;
+    const BackEndTagsGroup* shownGroup = nullptr;
+    for (const auto& [group, order] : placed) {
+        const auto& o = *order;
         const auto& f = o.customField;
         if (!f.customFieldId) continue;
+        if (group != shownGroup) {
+            shownGroup = group;
+            if (group->name && !group->name->isEmpty()) {
+                auto* title = new QLabel(*group->name, fieldsHost_);
+                title->setTextFormat(Qt::PlainText);
+                title->setObjectName(QStringLiteral("smartUploadGroup"));
+                QFont font = title->font();
+                font.setPixelSize(18);
+                font.setWeight(QFont::Medium);
+                title->setFont(font);
+                fieldsLayout_->addWidget(title);
+            }
+        }
         AutoFormBuilderSettings settings;
         settings.type = f.typeNumber >= 0 && f.typeNumber < kAutoFormFieldTypeCount
                             ? AutoFormFieldType(f.typeNumber)
@@ -575,19 +678,77 @@ void SmartUploadDetails::rebuildFields() {
         settings.label = f.customFieldName + (o.required ? QStringLiteral(" *") : QString());
         settings.required = o.required;
         settings.autovalidateMode = AutovalidateMode::onUserInteraction;
+        // The file's stored value; else what the form holds (typed since the last store);
+        // else the predicted value.
         QVariant initial = values.value(settings.name);
+        if (isMissingFormValue(initial)) {
+            const QVariant typed = typedValues.value(settings.name);
+            if (!isMissingFormValue(typed)) initial = typed;
+        }
         if (!initial.isValid() && s.predictions && s.predictions->contains(*f.customFieldId))
             initial = s.predictions->value(*f.customFieldId);
         settings.initialValue = initial;
         if (f.dropdownItems) settings.dropdownItems = *f.dropdownItems;
         if (s.librarySelectionItems) settings.libraryItems = *s.librarySelectionItems;
-        settings.dateFormat = o.dateFormat.value_or(QString());
+        settings.dateFormat =
+            BackEndCustomFieldOrder::getDateFormat(o.dateFormat, false).value_or(QString());
+        settings.info = f.info.value_or(QString());
+        if (people)
+            settings.searchUsers = [people](QString text) -> QCoro::Task<std::vector<FileUser>> {
+                return [](std::shared_ptr<IFileManagerRepository> r,
+                          QString t) -> QCoro::Task<std::vector<FileUser>> {
+                    if (t.isEmpty()) co_return std::vector<FileUser>{};
+                    std::vector<FileUser> found;
+                    try {
+                        found = co_await r->searchUsers(t);
+                    } catch (const std::exception&) {
+                        co_return std::vector<FileUser>{};
+                    }
+                    for (auto& p : found) p.driveId = r->driveId();
+                    co_return found;
+                }(people, text);
+            };
+        const bool suggests = o.saveHistory || settings.type == AutoFormFieldType::librarySelection;
+        if (suggests && type.documentTypeId && dialog_.services().suggestions) {
+            const auto ask = dialog_.services().suggestions;
+            const int field = *f.customFieldId;
+            const int typeId = *type.documentTypeId;
+            const std::optional<QString> tenant = type.tenantId;
+            settings.suggestionsCallback = [ask, field, typeId, tenant, library](QString text) {
+                return ask(field, typeId, std::move(text), tenant, library);
+            };
+            const QString key = cfKey(field);
+            settings.onSuggestionSelected = [dialog, key](const BackEndTagSuggestion& chosen) {
+                if (!dialog) return;
+                QVariantMap values{{key, chosen.value}};
+                if (chosen.mappedCustomField && chosen.mappedValue)
+                    values.insert(cfKey(*chosen.mappedCustomField), *chosen.mappedValue);
+                dialog->form()->patchValue(values);
+                dialog->scheduleFormSave();
+            };
+        }
         settings.customField = f;
         settings.onChanged = [dialog](const QVariant& v) {
             if (dialog) dialog->cubit().customFieldValueChanged(v);
         };
+        // The field's name above it: the kit's fields name themselves only while empty.
+        auto* caption = new QLabel(
+            f.customFieldName + (o.required ? QStringLiteral(" *") : QString()), fieldsHost_);
+        caption->setTextFormat(Qt::PlainText);
+        caption->setObjectName(QStringLiteral("smartUploadFieldName"));
+        QFont small = caption->font();
+        if (small.pointSizeF() > 0)
+            small.setPointSizeF(small.pointSizeF() * 0.85);
+        else if (small.pixelSize() > 0)
+            small.setPixelSize(std::max(10, small.pixelSize() * 85 / 100));
+        caption->setFont(small);
+        QPalette hint = caption->palette();
+        hint.setColor(QPalette::WindowText, hint.color(QPalette::PlaceholderText));
+        caption->setPalette(hint);
+        fieldsLayout_->addWidget(caption);
         auto* field = new AutoFormBuilderField(dialog_.form(), std::move(settings), fieldsHost_,
                                                dialog_.services().holder.clock);
+        caption->setBuddy(field);
         field->setObjectName(cfKey(*f.customFieldId));
         field->setAccessibleName(f.customFieldName);
         if (s.isMultiFileUpload()) {
@@ -627,7 +788,7 @@ void SmartUploadDetails::rebuildSteps() {
                       .arg(s.prediction.size())
                       .arg(s.drivePredictionLoading)
                       .arg(s.docTypePredictionLoading)
-                      .arg(s.documentTypes.size())
+                      .arg(s.documentTypes.size() * 1000 + s.offeredDocumentTypes().size())
                       .arg(s.selectedTemplate ? s.selectedTemplate->name : QString())
                       .arg(manualSelection_);
     key += s.predictionError.value_or(QString()) + QString::number(s.templateSuggestions.size()) +
@@ -684,10 +845,28 @@ void SmartUploadDetails::rebuildSteps() {
         typeList_ = new QListWidget(host);
         typeList_->setObjectName(QStringLiteral("smartUploadTypeList"));
         typeList_->setAccessibleName(corvanta::tr("file_manager.smart_upload.doc_type"));
-        for (int i = 0; i < int(s.documentTypes.size()); ++i) {
+        const std::vector<int> offered = s.offeredDocumentTypes();
+        const auto connections = dialog_.services().holder.cloudConnections
+                                     ? dialog_.services().holder.cloudConnections()
+                                     : std::vector<TenantInfo>{};
+        for (int i : offered) {
             auto* item = new QListWidgetItem(s.documentTypes[i].name, typeList_);
             item->setData(Qt::UserRole, i);
+            // The type's connection: its provider's icon, and its name on hover.
+            const QString tenant = s.documentTypes[i].tenantId.value_or(QString());
+            for (const auto& c : connections)
+                if (c.tenantId.compare(tenant, Qt::CaseInsensitive) == 0) {
+                    item->setIcon(QIcon(ListTileDriveIcon::bundledIcon(c.iconPath())));
+                    item->setToolTip(c.shownName());
+                    break;
+                }
             item->setHidden(!s.documentTypes[i].name.contains(filterText, Qt::CaseInsensitive));
+        }
+        if (offered.empty()) {
+            auto* none = plainLabel(
+                corvanta::tr("file_manager.document_types_management.no_document_types"), host);
+            none->setObjectName(QStringLiteral("smartUploadNoDocumentTypes"));
+            stepsLayout_->addWidget(none);
         }
         connect(filter_, &QLineEdit::textChanged, typeList_, [list = typeList_](const QString& t) {
             for (int i = 0; i < list->count(); ++i)
@@ -736,10 +915,38 @@ void SmartUploadDetails::rebuildSteps() {
         stepsLayout_->addLayout(row);
     };
 
+    if (!s.selectedTemplate) templateShown_.clear();
     if (s.selectedTemplate) {
+        // A template picked anew starts with the chosen target library.
+        if (templateShown_ != s.selectedTemplate->name) {
+            templateShown_ = s.selectedTemplate->name;
+            templateLibrary_ = s.preSelectedLibraryId;
+        }
         heading(s.selectedTemplate->name);
         stepsLayout_->addWidget(
             plainLabel(s.selectedTemplate->description.value_or(QString()), host));
+        // The library of the new type, among the chosen connection's libraries.
+        if (const auto& types = dialog_.services().documentTypes) {
+            DocumentLibraryDropdown::Options o;
+            o.type = DocumentLibraryDropdownType::documentLibraryOnly;
+            if (s.selectedConnection) o.tenantId = s.selectedConnection->tenantId;
+            o.selectedLibraryId = templateLibrary_;
+            o.required = true;
+            o.enabled = !templateSaving_;
+            QPointer<SmartUploadDetails> self(this);
+            o.onChanged = [self](TenantLibraryInfo chosen) {
+                if (!self) return;
+                self->templateLibrary_ =
+                    chosen.docLibId && !chosen.docLibId->isEmpty() ? chosen.docLibId : std::nullopt;
+                if (self->createButton_)
+                    self->createButton_->setEnabled(!self->templateSaving_ &&
+                                                    self->templateLibrary_.has_value());
+            };
+            auto* library = new DocumentLibraryDropdown(types->pickers, std::move(o), host);
+            library->setObjectName(QStringLiteral("smartUploadTemplateLibrary"));
+            library->setAccessibleName(corvanta::tr("file_manager.smart_upload.library"));
+            stepsLayout_->addWidget(library);
+        }
         if (templateError_) {
             auto* e = plainLabel(*templateError_, host);
             e->setObjectName(QStringLiteral("smartUploadTemplateError"));
@@ -749,7 +956,8 @@ void SmartUploadDetails::rebuildSteps() {
         auto* create =
             textButton(corvanta::tr("common.create"), QStringLiteral("smartUploadCreateType"), host,
                        CVButtonVariant::solid);
-        create->setEnabled(!templateSaving_);
+        create->setEnabled(!templateSaving_ && templateLibrary_.has_value());
+        createButton_ = create;
         const auto templ = *s.selectedTemplate;
         connect(create, &QAbstractButton::clicked, this,
                 [this, templ] { createFromTemplate(templ); });
@@ -790,14 +998,14 @@ void SmartUploadDetails::rebuildSteps() {
     const bool driveStep =
         !s.preSelectedLibraryId && !s.skipDirvePrediction() && s.predictionSupported();
     if (driveStep) {
-        heading(corvanta::tr("file_manager.smart_upload.step_1"));
+        heading(corvanta::tr("file_manager.smart_upload.step_2"));
         if (s.drivePredictionLoading) {
             auto* l = plainLabel(corvanta::tr("file_manager.smart_upload.ai_processing"), host);
             l->setObjectName(QStringLiteral("smartUploadDriveLoading"));
             stepsLayout_->addWidget(l);
         }
         addError();
-        auto drives = s.drivePredictions;
+        auto drives = dialog_.cubit().driveCandidates();
         std::stable_sort(drives.begin(), drives.end(),
                          [](const auto& a, const auto& b) { return a.score > b.score; });
         for (const auto& d : drives) {
@@ -831,12 +1039,16 @@ void SmartUploadDetails::rebuildSteps() {
                 std::find_if(s.documentTypes.begin(), s.documentTypes.end(),
                              [&](const auto& t) { return t.documentTypeId == p.documentTypeId; });
             if (it == s.documentTypes.end()) continue;
+            // A chip shows the first key value: its library's name, or the value itself.
             QString keyValue;
             for (const auto& v : p.customFieldPredictions)
-                if (v.isKeyValue) keyValue = v.value;
-            auto* b = textButton(
-                it->name + (keyValue.isEmpty() ? QString() : QStringLiteral(" · ") + keyValue),
-                QStringLiteral("smartUploadPrediction"), host, CVButtonVariant::soft);
+                if (v.isKeyValue && keyValue.isEmpty())
+                    keyValue =
+                        v.libraryName && !v.libraryName->isEmpty() ? *v.libraryName : v.value;
+            if (keyValue.isEmpty()) continue;
+            auto* b =
+                textButton(it->name + QStringLiteral(" · ") + keyValue,
+                           QStringLiteral("smartUploadPrediction"), host, CVButtonVariant::soft);
             b->setAccessibleName(it->name);
             b->setLeadingGlyph(kAutoAwesomeGlyph);
             const auto type = *it;
@@ -867,6 +1079,11 @@ void SmartUploadDetails::rebuildSteps() {
 
 QCoro::Task<void> SmartUploadDetails::createFromTemplate(BackEndDocumentTypeResult templ) {
     if (!dialog_.services().createDocumentType || templateSaving_) co_return;
+    if (!templateLibrary_) {
+        templateError_ = corvanta::tr("file_manager.smart_upload.choose_library");
+        refresh();
+        co_return;
+    }
     QPointer<SmartUploadDetails> self(this);
     templateSaving_ = true;
     templateError_.reset();
@@ -875,7 +1092,7 @@ QCoro::Task<void> SmartUploadDetails::createFromTemplate(BackEndDocumentTypeResu
     type.documentTypeId.reset();
     type.isTemplate = false;
     const auto& s = dialog_.cubit().state();
-    type.documentLibraryGuid = s.preSelectedLibraryId;
+    type.documentLibraryGuid = templateLibrary_;
     if (s.selectedConnection) type.tenantId = s.selectedConnection->tenantId;
     std::optional<BackEndDocumentTypeResult> created;
     std::optional<QString> error;

@@ -10,7 +10,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "features/document_types_management/widgets/document_types_services.h"
+#include "corvanta_ui/document_type_select.h"
 #include "features/smart_upload/cubit/smart_upload_cubit.h"
+#include "utils/backend/models/back_end_tag_suggestion.h"
 #include "widgets/file_viewer/file_viewer.h"
 
 class QBoxLayout;
@@ -46,6 +48,12 @@ struct SmartUploadDialogServices {
         createDocumentType;
     // An error toast.
     std::function<void(QWidget* context, const QString& message)> showError;
+    // Earlier values of a field (typed in it before, and a linked field's value), for the
+    // field of the type in the connection and library; the empty list on failure.
+    std::function<QCoro::Task<std::vector<BackEndTagSuggestion>>(
+        int customFieldId, int documentTypeId, QString text, std::optional<QString> tenantId,
+        std::optional<QString> libraryId)>
+        suggestions;
     // Whether the picker's caller continues with a plain upload when the user chooses it.
     bool plainUploadAvailable = false;
     // The create, edit, copy and export actions of the header; none: no actions.
@@ -162,6 +170,7 @@ public:
     void refreshNames();
     QWidget* fieldWidget(int customFieldId) const;
     QLineEdit* typeFilter() const { return filter_; }
+    DocumentTypeSelect* typeSelect() const { return typeSelect_; }
     QListWidget* typeList() const { return typeList_; }
 
 private:
@@ -174,13 +183,20 @@ private:
     QWidget* steps_;
     QVBoxLayout* stepsLayout_;
     QWidget* details_;
-    QComboBox* typeBox_;
+    // The kit's document-type choice (7.111), made anew when the offered types change.
+    QPointer<DocumentTypeSelect> typeSelect_;
+    QHBoxLayout* typeRow_ = nullptr;
+    QString typeSelectShown_;
     CVButton* aiButton_;
     QWidget* fieldsHost_;
     QVBoxLayout* fieldsLayout_;
     QLabel* path_;
     CVButton* subfolder_;
     QLabel* name_;
+    QWidget* nameRow_ = nullptr;
+    QPointer<QWidget> nameIcon_;
+    QString nameIconFor_;
+    QLabel* customSuffix_ = nullptr;
     QLineEdit* customName_;
     QCheckBox* customNameBox_;
     CVFormField* nameField_ = nullptr;
@@ -189,6 +205,10 @@ private:
     bool manualSelection_ = false;
     std::optional<QString> templateError_;
     bool templateSaving_ = false;
+    // The library the new type from a template is made for; no type is made without one.
+    std::optional<QString> templateLibrary_;
+    QString templateShown_;
+    QPointer<CVButton> createButton_;
     QString stepsShown_;
     QString fieldsShown_;
     std::map<int, QWidget*> fields_;

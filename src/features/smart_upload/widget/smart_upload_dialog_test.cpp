@@ -16,6 +16,9 @@
 
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/form.h"
+#include "corvanta_ui/controls.h"
+#include "corvanta_ui/form_fields.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
 #include "features/document_types_management/widgets/document_type_action_row.h"
 #include "features/smart_upload/widget/smart_upload_dialog.h"
 #include "features/smart_upload/widget/smart_upload_drop_region.h"
@@ -28,6 +31,9 @@ using namespace corvanta::test;
 namespace {
 
 void saveScreen(QWidget& w, const QString& name) {
+    QCoreApplication::processEvents();
+    // Replaced steps go before the picture is taken.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     EXPECT_TRUE(w.grab().save(screensDir("smart_upload") + QLatin1Char('/') + name + ".png"));
 }
@@ -215,4 +221,100 @@ TEST_F(SmartUploadScreensTest, NarrowLayout) {
     EXPECT_FALSE(d->cubit().state().isMobile);
     EXPECT_NE(d->header()->typeActions(), nullptr);
     EXPECT_EQ(d->form()->instantValue().value("cf_5").toString(), "ACME");
+}
+
+namespace {
+
+// A library whose people search finds the colleague Ben Keller.
+class PeopleLibrary : public IFileManagerRepository {
+public:
+    PeopleLibrary() : IFileManagerRepository(library()) {}
+    QStringList asked;
+    QCoro::Task<std::vector<FileUser>> searchUsers(QString query,
+                                                   std::optional<FileManagerFile>) override {
+        asked << query;
+        FileUser ben;
+        ben.email = QStringLiteral("ben.keller@corvanta.test");
+        ben.id = QStringLiteral("u-ben");
+        ben.displayName = QStringLiteral("Ben Keller");
+        co_return std::vector<FileUser>{ben};
+    }
+
+private:
+    static DocumentLibraryInfo library() {
+        DocumentLibraryInfo info;
+        info.lib.id = QStringLiteral("lib-1");
+        info.lib.name = QStringLiteral("Invoices");
+        return info;
+    }
+};
+
+}  // namespace
+
+// The details form as the properties dialog's grid shows it: a group under its name, a people
+// field offering a colleague of the type's library; and the template step's library dropdown,
+// without which no type is made.
+TEST_F(SmartUploadScreensTest, PeopleFieldGroupsAndTheTemplatesLibrary) {
+    auto people = std::make_shared<PeopleLibrary>();
+    BackEndDocumentTypeResult type = screenType();
+    type.tagGroups = {BackEndTagsGroup{QStringLiteral("Approval"), QStringLiteral("g-1"), 1}};
+    BackEndCustomFieldOrder approver;
+    approver.customField.customFieldId = 7;
+    approver.customField.customFieldName = QStringLiteral("Approver");
+    approver.customField.typeNumber = 10;
+    approver.groupGuid = QStringLiteral("g-1");
+    type.customFields.push_back(approver);
+    auto s = services();
+    s.holder.repositoryOf = [people](const BackEndDocumentTypeResult&) {
+        return std::static_pointer_cast<IFileManagerRepository>(people);
+    };
+    auto cubit = std::make_unique<SmartUploadCubit>(s.holder, std::vector{type},
+                                                    QStringList{file("Invoice 7.pdf")},
+                                                    std::nullopt, true);
+    auto d = std::make_unique<SmartUploadDialog>(std::move(cubit), s);
+    d->resize(1100, 800);
+    d->show();
+    QApplication::setActiveWindow(d.get());
+    SmartUploadUpdate u;
+    u.selectedDocumentType = type;
+    d->cubit().updateState(u);
+    QCoreApplication::processEvents();
+    QStringList groups;
+    for (auto* l : d->findChildren<QLabel*>("smartUploadGroup")) groups << l->text();
+    EXPECT_EQ(groups, QStringList{"Approval"});
+    ASSERT_NE(d->details()->typeSelect(), nullptr) << "the kit's type choice";
+    // The people field (a plain class for Qt's casts: found by its C++ type).
+    CVFormEmailField* field = nullptr;
+    for (QWidget* w : d->findChildren<QWidget*>())
+        if (auto* people = dynamic_cast<CVFormEmailField*>(w)) field = people;
+    ASSERT_NE(field, nullptr);
+    field->edit()->setFocus();
+    QTest::keyClicks(field->edit(), QStringLiteral("ben"));
+    clock.advance(std::chrono::milliseconds(500));
+    ASSERT_TRUE(waitUntil([&] { return field->peoplePanel() && field->peoplePanel()->isVisible(); }));
+    EXPECT_EQ(people->asked.last(), QStringLiteral("ben"));
+    EXPECT_EQ(field->peoplePanel()->item(0)->data(Qt::AccessibleTextRole),
+              QStringLiteral("Ben Keller"));
+    saveScreen(*d, "08_people_field");
+
+    // A template: its library is chosen before "Create" is offered.
+    TenantInfo connection;
+    connection.tenantId = QStringLiteral("T1");
+    connection.key = QStringLiteral("SP");
+    auto templ = std::make_unique<SmartUploadCubit>(services().holder, std::vector{screenType()},
+                                                    QStringList{file("Offer.pdf")}, connection,
+                                                    true);
+    auto t = std::make_unique<SmartUploadDialog>(std::move(templ), services());
+    t->resize(1100, 700);
+    t->show();
+    BackEndDocumentTypeResult offer = screenType();
+    offer.name = QStringLiteral("Offer");
+    offer.description = QStringLiteral("Offers to customers");
+    t->cubit().setSelectedTemplate(offer);
+    QCoreApplication::processEvents();
+    EXPECT_NE(t->findChild<QWidget*>("smartUploadTemplateLibrary"), nullptr);
+    auto* create = t->findChild<CVButton*>("smartUploadCreateType");
+    ASSERT_NE(create, nullptr);
+    EXPECT_FALSE(create->isEnabled()) << "no type without a library";
+    saveScreen(*t, "09_template_library");
 }

@@ -113,6 +113,9 @@ public:
     QCoro::Task<void> deleteItem(QString itemId, bool isFolder) override;
     QCoro::Task<std::optional<FileManagerDirectory>> checkIfFolderWithNameExists(
         std::optional<QString> parentId, QString name) override;
+    // The service files "/" and "\\" as "-".
+    QString storedFileName(const QString& name) const override;
+    QString storedFolderName(const QString& name) const override;
     QCoro::Task<std::optional<FileManagerFile>> checkIfFileWithNameExists(
         std::optional<QString> parentId, QString name) override;
     QCoro::Task<std::optional<QString>> getNewFilenameForExistingFile(QString parentId,

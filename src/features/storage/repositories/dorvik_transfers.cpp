@@ -73,8 +73,9 @@ QByteArray quotedName(const QString& name) {
     return bytes;
 }
 
+// The service files a name's separators as "-".
 QString cleanUploadName(QString name) {
-    return name.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return name.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-'));
 }
 
 json guidBody(const QString& guid) {
@@ -91,6 +92,14 @@ struct TemporaryCopy {
 
 }  // namespace
 
+QString DorvikRepository::storedFileName(const QString& name) const {
+    return removeInvisibleCharsExceptSpace(cleanUploadName(name));
+}
+
+QString DorvikRepository::storedFolderName(const QString& name) const {
+    return storedFileName(name);
+}
+
 // Dorvik uploads: the whole file in one multipart request, to a new file or as a revision of
 // the file of that name; the answer is the stored file.
 class DorvikUploadService : public UploadService {
@@ -99,11 +108,10 @@ public:
         : repository_(repository), parentId_(std::move(parentId)) {}
 
     QCoro::Task<bool> prepare(UploadJob& job) override {
-        job.name = cleanUploadName(job.name);
-        if (job.smart) job.name = removeInvisibleCharsExceptSpace(job.name);
+        job.name = job.smart ? repository_.storedFileName(job.name) : cleanUploadName(job.name);
         if (!job.skipExists) {
             const auto conflict = co_await repository_.handleFileExists(
-                job.directory, job.name, job.uploadBatchId, job.onProgress);
+                job.directory, job.name, job.uploadBatchId, job.onProgress, &job.nameHold);
             if (conflict.first) co_return false;
             if (conflict.second) job.name = *conflict.second;
         }

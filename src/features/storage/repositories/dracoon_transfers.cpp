@@ -103,12 +103,12 @@ public:
     explicit DracoonUploadService(DracoonRepository& repository) : repository_(repository) {}
 
     QCoro::Task<bool> prepare(UploadJob& job) override {
-        job.name = removeInvisibleCharsExceptSpace(job.name);
+        job.name = repository_.storedFileName(job.name);
         if (job.name.isEmpty()) throw std::invalid_argument("The file name is empty");
         if (!job.directory) throw std::invalid_argument("The upload has no target folder");
         if (!job.skipExists) {
             const auto [skip, newName] = co_await repository_.handleFileExists(
-                job.directory, job.name, job.uploadBatchId, job.onProgress);
+                job.directory, job.name, job.uploadBatchId, job.onProgress, &job.nameHold);
             if (skip) co_return false;
             if (newName) job.name = *newName;
         }

@@ -109,7 +109,7 @@ public:
         : repository_(repository) {}
 
     QCoro::Task<bool> prepare(UploadJob& job) override {
-        job.name = removeInvisibleCharsExceptSpace(job.name);
+        job.name = repository_.storedFileName(job.name);
         // Without a folder the file goes to the root, whose same-name file is asked about too.
         if (job.directory) {
             target_ = *job.directory;
@@ -120,7 +120,7 @@ public:
         }
         if (!job.skipExists) {
             const auto [skip, newName] = co_await repository_.handleFileExists(
-                target_, job.name, job.uploadBatchId, job.onProgress);
+                target_, job.name, job.uploadBatchId, job.onProgress, &job.nameHold);
             if (skip) co_return false;
             if (newName) job.name = *newName;
         }

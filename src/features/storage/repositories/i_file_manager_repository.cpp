@@ -1,5 +1,6 @@
 #include "features/storage/repositories/i_file_manager_repository.h"
 
+#include <QHash>
 #include <QSet>
 
 #include "features/storage/repositories/repository_errors.h"
@@ -26,6 +27,54 @@ QCoro::Task<void> unsupportedVoid(const char* operation) {
 void report(const UploadProgress& onProgress, const ActionException& error) {
     if (onProgress) onProgress(0, true, error);
 }
+
+// The names held by running uploads, by library, folder and name (case folded), for the whole
+// process: repositories of one library may be several objects (a chosen library's repository
+// is made per upload).
+struct HeldName {
+    AsyncLock lock;
+    // Holds and waiters; the entry goes with the last.
+    int users = 0;
+};
+
+QHash<QString, std::shared_ptr<HeldName>>& heldNames() {
+    static QHash<QString, std::shared_ptr<HeldName>> held;
+    return held;
+}
+
+class NameHold {
+public:
+    explicit NameHold(QString key) : key_(std::move(key)) {
+        entry_ = heldNames().value(key_);
+        if (!entry_) {
+            entry_ = std::make_shared<HeldName>();
+            heldNames().insert(key_, entry_);
+        }
+        ++entry_->users;
+    }
+    ~NameHold() {
+        guard_ = AsyncLock::Guard();
+        if (--entry_->users == 0 && heldNames().value(key_) == entry_) heldNames().remove(key_);
+    }
+    NameHold(const NameHold&) = delete;
+    NameHold& operator=(const NameHold&) = delete;
+    bool held() const { return entry_->lock.isLocked(); }
+    QCoro::Task<void> take() { guard_ = co_await entry_->lock.lock(); }
+
+private:
+    QString key_;
+    std::shared_ptr<HeldName> entry_;
+    AsyncLock::Guard guard_;
+};
+
+QString heldNameKey(const IFileManagerRepository& repository, const QString& folderId,
+                    const QString& name) {
+    return repository.tenantId() + u'\n' + repository.driveId() + u'\n' + folderId + u'\n' +
+           name.toCaseFolded();
+}
+
+// Attempts to find a free name for a copy while other uploads hold the names offered.
+constexpr int kCopyNameAttempts = 20;
 
 }  // namespace
 
@@ -66,6 +115,30 @@ QCoro::Task<void> IFileManagerRepository::openDownloadedCopy(
     const bool opened = co_await opener().open(local.path);
     if (!opened) logger().w(QStringLiteral("The copy was not opened: %1").arg(local.path));
     addFileToWatch(local, file);
+}
+
+QString IFileManagerRepository::storedFileName(const QString& name) const {
+    return removeInvisibleCharsExceptSpace(name);
+}
+
+QString IFileManagerRepository::storedFolderName(const QString& name) const {
+    return removeInvisibleCharsExceptSpace(name);
+}
+
+QCoro::Task<std::shared_ptr<void>> IFileManagerRepository::holdUploadName(QString folderId,
+                                                                          QString name) {
+    auto hold = std::make_shared<NameHold>(heldNameKey(*this, folderId, name));
+    co_await hold->take();
+    co_return hold;
+}
+
+std::shared_ptr<void> IFileManagerRepository::tryHoldUploadName(const QString& folderId,
+                                                                const QString& name) {
+    auto hold = std::make_shared<NameHold>(heldNameKey(*this, folderId, name));
+    if (hold->held()) return nullptr;
+    // Not held: taken at once, without waiting.
+    hold->take();
+    return hold;
 }
 
 QString IFileManagerRepository::tenantId() const {
@@ -318,12 +391,18 @@ QCoro::Task<CorvantaLocalFile> IFileManagerRepository::downloadFileTemp(
 
 QCoro::Task<std::pair<bool, std::optional<QString>>> IFileManagerRepository::handleFileExists(
     std::optional<FileManagerDirectory> folder, QString name, std::optional<QString> uploadBatchId,
-    UploadProgress onProgress) {
+    UploadProgress onProgress, std::shared_ptr<void>* hold) {
     using Result = std::pair<bool, std::optional<QString>>;
     if (!folder) co_return Result{false, std::nullopt};
+    // From the check to the end of the upload no other upload writes this name here.
+    std::shared_ptr<void> held;
+    if (hold) held = co_await holdUploadName(folder->id, name);
     try {
         const auto existing = co_await checkIfFileWithNameExists(folder->id, name);
-        if (!existing) co_return Result{false, std::nullopt};
+        if (!existing) {
+            if (hold) *hold = std::move(held);
+            co_return Result{false, std::nullopt};
+        }
         FileExistsOption option = FileExistsOption::cancel;
         if (const FileExistsAsker ask = services_.askFileExists)
             option = co_await ask(uploadBatchId, name, folder->name);
@@ -332,12 +411,23 @@ QCoro::Task<std::pair<bool, std::optional<QString>>> IFileManagerRepository::han
                 report(onProgress, ActionException::canceled());
                 co_return Result{true, std::nullopt};
             case FileExistsOption::keepAsCopy: {
-                auto free = co_await getNewFilenameForExistingFile(folder->id, name);
-                if (free) co_return Result{false, std::move(free)};
+                for (int attempt = 0; attempt < kCopyNameAttempts; ++attempt) {
+                    auto free = co_await getNewFilenameForExistingFile(folder->id, name);
+                    if (!free) break;
+                    if (!hold) co_return Result{false, std::move(free)};
+                    if (auto freeHold = tryHoldUploadName(folder->id, *free)) {
+                        *hold = std::move(freeHold);
+                        co_return Result{false, std::move(free)};
+                    }
+                    // Another upload stores that name now: once it has, the next free name
+                    // is asked for.
+                    const auto waited = co_await holdUploadName(folder->id, *free);
+                }
                 report(onProgress, ActionException::createCopyError(name));
                 co_return Result{true, std::nullopt};
             }
             case FileExistsOption::overwrite:
+                if (hold) *hold = std::move(held);
                 co_return Result{false, std::nullopt};
         }
     } catch (const std::exception& e) {
@@ -349,12 +439,13 @@ QCoro::Task<std::pair<bool, std::optional<QString>>> IFileManagerRepository::han
 
 QCoro::Task<std::optional<FileManagerDirectory>>
 IFileManagerRepository::getParentDirectoryForSmartUploadByPathComponents(
-    std::optional<QStringList> names, DirectoryCreatedNotice onDirectoryCreated) {
+    std::optional<QStringList> names, DirectoryCreatedNotice onDirectoryCreated,
+    std::optional<FileManagerDirectory> top) {
     AsyncLock::Guard guard = co_await lock_.lock();
-    std::optional<FileManagerDirectory> current;
+    std::optional<FileManagerDirectory> current = std::move(top);
     bool created = false;
     for (const QString& raw : names.value_or(QStringList())) {
-        const QString name = removeInvisibleCharsExceptSpace(raw);
+        const QString name = storedFolderName(raw);
         // "a//b" names the folder b inside a.
         if (name.isEmpty()) continue;
         std::optional<QString> parentId;

@@ -76,6 +76,14 @@ public:
     // The id of the library.
     virtual QString driveId() const;
 
+    // The names this service stores for a smart upload: the file name an upload named `name`
+    // is stored under, and the name a folder of its smart path gets. Smart upload plans its
+    // batch with them, so that names the service would make equal are told apart before
+    // anything is sent; the upload applies the same step. By default invisible characters and
+    // runs of blanks go and "#" becomes "-" (`removeInvisibleCharsExceptSpace`).
+    virtual QString storedFileName(const QString& name) const;
+    virtual QString storedFolderName(const QString& name) const;
+
     // Capabilities.
     virtual bool supportsRecycleBin() const { return false; }
     virtual bool supportsHistory() const { return false; }
@@ -212,15 +220,26 @@ public:
     QCoro::Task<CorvantaLocalFile> downloadFileTemp(
         FileManagerFile file, DownloadProgress onProgress,
         std::shared_ptr<CorvantaCancelToken> cancelToken, bool transferWork = false);
-    // The name-conflict step of uploads: (skip, new name).
+    // The name-conflict step of uploads: (skip, new name). With `hold`, the name the upload
+    // goes on with is held in the folder from the check on (see `holdUploadName`) and the hold
+    // is handed out there; the upload keeps it to its end.
     QCoro::Task<std::pair<bool, std::optional<QString>>> handleFileExists(
         std::optional<FileManagerDirectory> folder, QString name,
-        std::optional<QString> uploadBatchId, UploadProgress onProgress);
-    // Finds or creates the folder chain under the repository's lock; the last folder, or
-    // nothing for an empty chain.
+        std::optional<QString> uploadBatchId, UploadProgress onProgress,
+        std::shared_ptr<void>* hold = nullptr);
+    // Holds `name` (ignoring case) in `folderId` of this library for one upload, across every
+    // repository object of the library: another upload of that name waits here until the
+    // answered hold is dropped, and then finds the stored file. `tryHoldUploadName` answers
+    // none at once instead of waiting when the name is held.
+    QCoro::Task<std::shared_ptr<void>> holdUploadName(QString folderId, QString name);
+    std::shared_ptr<void> tryHoldUploadName(const QString& folderId, const QString& name);
+    // Finds or creates the folder chain under the repository's lock, from `top` (none: the
+    // service's top level); the last folder, or nothing for an empty chain. Each level is
+    // named by `storedFolderName`.
     QCoro::Task<std::optional<FileManagerDirectory>>
-    getParentDirectoryForSmartUploadByPathComponents(std::optional<QStringList> names,
-                                                     DirectoryCreatedNotice onDirectoryCreated);
+    getParentDirectoryForSmartUploadByPathComponents(
+        std::optional<QStringList> names, DirectoryCreatedNotice onDirectoryCreated,
+        std::optional<FileManagerDirectory> top = std::nullopt);
     // Watches an opened local copy and uploads it again whenever its content changes.
     void addFileToWatch(const CorvantaLocalFile& localFile, const FileManagerFile& item);
     RepositoryFileWatch& fileWatch() { return *watch_; }

@@ -9,6 +9,7 @@
 #include "features/storage/repositories/hidden_file_check.h"
 #include "features/storage/repositories/local_entries.h"
 #include "features/storage/repositories/repository_errors.h"
+#include "features/storage/repositories/upload_steps.h"
 #include "features/storage/utils/open_local_file.h"
 #include "utils/logger.h"
 #include "utils/name_cleaners.h"
@@ -319,9 +320,11 @@ QCoro::Task<std::optional<FileManagerFile>> LocalRepository::uploadLocalFile(
     try {
         if (!directory) throw FileSystemError(QStringLiteral("An upload needs a target folder"));
         QString target = safeName(name);
+        // Held from the check until the copy is written.
+        std::shared_ptr<void> hold;
         if (!skipExists) {
             const auto [skip, newName] =
-                co_await handleFileExists(directory, target, uploadBatchId, onProgress);
+                co_await handleFileExists(directory, target, uploadBatchId, onProgress, &hold);
             if (skip) co_return std::nullopt;
             if (newName) target = safeName(*newName);
         }
@@ -348,11 +351,37 @@ QCoro::Task<std::optional<FileManagerFile>> LocalRepository::uploadLocalFile(
     co_return std::nullopt;
 }
 
+QString LocalRepository::storedFileName(const QString& name) const {
+    // Refused characters go first, so that the blanks around them fold into one.
+    const auto safe = safeBaseName(name);
+    return safe ? removeInvisibleCharsExceptSpace(*safe) : QString();
+}
+
+QString LocalRepository::storedFolderName(const QString& name) const {
+    return storedFileName(name);
+}
+
 QCoro::Task<std::optional<FileManagerFile>> LocalRepository::autoUploadLocalFile(
     AutoUploadRequest request) {
-    return uploadLocalFile(request.filename, request.localPath, request.directory, request.tags,
-                           request.onProgress, request.cancelToken, request.customFieldValues,
-                           nullptr, request.uploadBatchId, false);
+    if (request.documentType) {
+        // A smart upload: under the name it was planned with, into the folders of its smart
+        // path (the library's top folder for none).
+        request.filename = storedFileName(request.filename);
+        if (!request.directory) {
+            try {
+                // New folders of the path are made from the library's top folder down.
+                const FileManagerDirectory top = co_await getRoot();
+                const auto folder = co_await getParentDirectoryForSmartUploadByPathComponents(
+                    request.smartPathComponents, request.onDirectoryCreated, top);
+                request.directory = folder.value_or(top);
+            } catch (const std::exception& e) {
+                if (request.onProgress)
+                    request.onProgress(0, true, ActionException::unknow(QString::fromUtf8(e.what())));
+                co_return std::nullopt;
+            }
+        }
+    }
+    co_return co_await uploadIntoRequestedFolder(*this, std::move(request));
 }
 
 std::optional<QString> LocalRepository::localPathOf(const FileManagerFile& file) const {

@@ -60,6 +60,10 @@ public:
     QCoro::Task<void> deleteEmptiedFolder(FileManagerDirectory folder) override;
     QCoro::Task<std::optional<FileManagerDirectory>> checkIfFolderWithNameExists(
         std::optional<QString> parentId, QString name) override;
+    // A name the file systems take, on every platform: < > : " / \\ | ? * and control
+    // characters go (`safeBaseName`); empty when nothing usable is left.
+    QString storedFileName(const QString& name) const override;
+    QString storedFolderName(const QString& name) const override;
     QCoro::Task<std::optional<FileManagerFile>> checkIfFileWithNameExists(
         std::optional<QString> parentId, QString name) override;
     QCoro::Task<std::optional<QString>> getNewFilenameForExistingFile(QString parentId,

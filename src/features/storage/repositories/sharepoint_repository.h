@@ -85,6 +85,9 @@ public:
     QCoro::Task<void> deleteItem(QString itemId, bool isFolder) override;
     QCoro::Task<std::optional<FileManagerDirectory>> checkIfFolderWithNameExists(
         std::optional<QString> parentId, QString name) override;
+    // Graph refuses " * : < > ? / \ | and & in names: each becomes a blank, runs of blanks one.
+    QString storedFileName(const QString& name) const override;
+    QString storedFolderName(const QString& name) const override;
     QCoro::Task<std::optional<FileManagerFile>> checkIfFileWithNameExists(
         std::optional<QString> parentId, QString name) override;
     QCoro::Task<std::optional<QString>> getNewFilenameForExistingFile(QString parentId,

@@ -97,11 +97,11 @@ public:
         if (job.smart) {
             // A document type without a path template files into the library's top folder.
             if (!job.directory) job.directory = repository_.topFolder();
-            job.name = removeInvisibleCharsExceptSpace(replaceSpecialChars(job.name));
+            job.name = repository_.storedFileName(job.name);
         }
         if (!job.skipExists || job.smart) {
             const auto [skip, newName] = co_await repository_.handleFileExists(
-                job.directory, job.name, job.uploadBatchId, job.onProgress);
+                job.directory, job.name, job.uploadBatchId, job.onProgress, &job.nameHold);
             if (skip) co_return false;
             if (newName) job.name = *newName;
         }
@@ -182,6 +182,14 @@ private:
     QUrl uploadUrl_;
     bool empty_ = false;
 };
+
+QString SharePointRepository::storedFileName(const QString& name) const {
+    return removeInvisibleCharsExceptSpace(replaceSpecialChars(name));
+}
+
+QString SharePointRepository::storedFolderName(const QString& name) const {
+    return storedFileName(name);
+}
 
 FileManagerDirectory SharePointRepository::topFolder() const {
     FileManagerDirectory top;

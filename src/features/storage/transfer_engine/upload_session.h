@@ -39,6 +39,9 @@ struct UploadJob {
     bool raiseFailure = false;
     // The last share reported; a failure is reported at it.
     double reported = 0;
+    // The hold of the name in its folder from the name-conflict check to the end of the upload
+    // (`IFileManagerRepository::handleFileExists`); none where nothing was checked.
+    std::shared_ptr<void> nameHold;
 
     // The job of a plain upload.
     static UploadJob plain(QString name, QString localPath,

@@ -169,7 +169,7 @@ TEST_F(PropertiesHolderTest, LoadAsksWhatTheItemNeeds) {
         a.docLibId = "L1";
         a.tenantId = "T1";
         a.taskBoard = PropertiesTaskBoard{
-            7, BackEndDocumentTypeResult::fromBackEnd(test::propertiesType()), {}, {}};
+            7, BackEndDocumentTypeResult::fromBackEnd(test::propertiesType()), {}, {}, {}};
         a.docType = a.taskBoard->documentType;
         return a;
     };
@@ -309,7 +309,7 @@ TEST_F(PropertiesHolderTest, SaveSendsChangesAndKeepsValuesWhenRefused) {
             args.docLibId = "L1";
             args.tenantId = "T1";
             args.taskBoard = PropertiesTaskBoard{
-                7, BackEndDocumentTypeResult::fromBackEnd(test::propertiesType()), {}, {}};
+                7, BackEndDocumentTypeResult::fromBackEnd(test::propertiesType()), {}, {}, {}};
             args.docType = args.taskBoard->documentType;
             args.initialValues = {{"cf_11", QStringLiteral("ACME")}};
         }
@@ -343,7 +343,7 @@ TEST_F(PropertiesHolderTest, DefaultsAndRequiredFieldsOfANewItem) {
     PropertiesArgs a;
     a.docLibId = "L1";
     a.tenantId = "T1";
-    a.taskBoard = PropertiesTaskBoard{7, std::nullopt, {}, {}};
+    a.taskBoard = PropertiesTaskBoard{7, std::nullopt, {}, {}, {}};
     auto type = BackEndDocumentTypeResult::fromBackEnd(test::propertiesType());
     a.docType = type;
     auto cubit = opened(a);
@@ -494,7 +494,7 @@ TEST_F(PropertiesHolderTest, AttachmentsAreNamedQueuedOnceAndMappedAfterClose) {
     PropertiesArgs a;
     a.docLibId = "L1";
     a.tenantId = "T1";
-    a.taskBoard = PropertiesTaskBoard{7, std::nullopt, {}, {}};
+    a.taskBoard = PropertiesTaskBoard{7, std::nullopt, {}, {}, {}};
     a.docType = BackEndDocumentTypeResult::fromBackEnd(test::propertiesType());
     auto cubit = opened(a);
     cubit->setValue("cf_11", QStringLiteral("../ACME/Süd\\Ost"));
@@ -667,7 +667,7 @@ TEST_F(PropertiesHolderTest, ClosingMidWayCrashesNothingAndASaveCompletes) {
             args = PropertiesArgs{};
             args.docLibId = "L1";
             args.tenantId = "T1";
-            args.taskBoard = PropertiesTaskBoard{7, std::nullopt, {}, {}};
+            args.taskBoard = PropertiesTaskBoard{7, std::nullopt, {}, {}, {}};
             args.docType = BackEndDocumentTypeResult::fromBackEnd(test::propertiesType());
         }
         auto cubit = std::make_unique<PropertiesViewCubit>(args, services(), nullptr);

@@ -24,6 +24,8 @@ struct PropertiesTaskBoard {
     std::optional<BackEndcustomFieldResult> titleField;
     // Document types whose files go through smart upload instead of a plain upload.
     std::vector<BackEndDocumentTypeResult> smartUploadDocumentTypes;
+    // The board's connection, which smart upload of its items' files starts with.
+    std::optional<QString> tenantId;
     bool operator==(const PropertiesTaskBoard&) const = default;
 };
 

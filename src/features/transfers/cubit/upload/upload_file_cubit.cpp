@@ -316,12 +316,15 @@ QCoro::Task<void> UploadFileCubit::upload(FileUpload upload, std::shared_ptr<Run
                 next.statusText = corvanta::tr("action_status.uploaded_after_cancel");
             }
             store(std::move(next));
+            // A file stored with a document type or tags shows them at once: the tab reloads
+            // its tags, which the upload has recorded with the backend by now.
+            const bool described = upload.documentType || !upload.tags.isEmpty();
             if (services_.openTabs)
                 for (const auto& tab : services_.openTabs()) {
                     const FileManagerDirectory* shown = tab ? tab->state().dir() : nullptr;
                     if (shown && !tab->isClosed() && sameLibrary(*tab, *upload.repository) &&
                         shown->id == stored->parentId)
-                        tab->addFile(*stored, false);
+                        tab->addFile(*stored, described);
                 }
         }
     }
