@@ -199,6 +199,10 @@ private:
     std::unique_ptr<ThemeCubit> theme_;
     // The search screens' services, made once.
     std::unique_ptr<SmartSearchScreenServices> searchServices_;
+    // The shown home page's toolbar holder and news counter, for the pages it builds without
+    // them (the search); null while no home page is shown.
+    QPointer<file_manager::ToolbarCubit> homeToolbar_;
+    QPointer<NotificationsCubit> homeNews_;
     // What the current drag carries, one for the listings and the search hits, so that a hit
     // dropped on a listing is known there; made when first asked for.
     FileDragDropCubit& drags();

@@ -329,6 +329,8 @@ void App::registerHomePage() {
             HomePageServices services(router, libraries, registry_.get<DrawerResizeCubit>(),
                                       registry_.get<HomeLaunchers>(), registry_.get<Clock>());
             services.tabPage = [this, &router](const QString& route, HomePageHolders& holders) {
+                homeToolbar_ = holders.toolbar.get();
+                homeNews_ = holders.notifications.get();
                 // The file manager tab shares the page's toolbar holder with the app bar.
                 return buildTabPage(
                     router, route, [this, &holders](const QString& name) -> QWidget* {

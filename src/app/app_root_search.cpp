@@ -18,8 +18,10 @@
 #include "features/extensions/extensions_controller.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
+#include "features/file_manager/cubit/thumbnails_cache.h"
 #include "features/file_manager/cubit/toolbar_actions.h"
 #include "features/file_manager/cubit/toolbar_state.h"
+#include "features/file_manager/utils/avatar_photo_cache.h"
 #include "features/file_manager/utils/file_manager_extensions.h"
 #include "features/file_manager/widget/file_dialog_picker.h"
 #include "features/file_manager/widget/toolbar/item_action_runner.h"
@@ -379,8 +381,9 @@ void App::searchByListingTag(const FileTag& tag, const QString& text) {
         return;
     }
     router_->navigateToHomeChild(QStringLiteral("SmartSearchTabRoute"));
+    if (homeToolbar_) homeToolbar_->clearSelectedFileManager();
     libraries->deselectSelectedWorkspace();
-    search->setSearch(QString(), true, chip, text);
+    search->searchByChip(chip, text);
 }
 
 const SmartSearchScreenServices* App::smartSearchServices() {
@@ -396,6 +399,8 @@ const SmartSearchScreenServices* App::smartSearchServices() {
     s.extensions = registry_.find<ExtensionsController>();
     s.toasts = registry_.find<ToastSink>();
     s.listings = registry_.find<FileManagerSingleton>();
+    s.thumbnails = thumbnails_.get();
+    s.photos = registry_.find<AvatarPhotoCache>();
     QPointer<App> self(this);
     s.openDocument = [self](SearchHitCall call) {
         return self ? self->openDocumentHit(std::move(call)) : nothing();
@@ -429,6 +434,32 @@ const SmartSearchScreenServices* App::smartSearchServices() {
         s.resizing = [resize] { return resize->state().userIsResizing; };
     }
     s.transfersView = transfersPanel();
+    // The wide window's toolbar in its search form: the bell, the transfers toggle and a refresh
+    // of the search.
+    s.toolbar = [self, search](QWidget* parent) -> QWidget* {
+        if (!self) return nullptr;
+        auto* holder = new file_manager::ToolbarCubit();
+        ToolbarServices bar{*holder, self->registry_.get<Clock>(), self->itemActions_.get(),
+                            self->itemActions_ ? self->itemActions_->clipboard() : nullptr};
+        bar.actionsView = self->registry_.find<ActionsViewCubit>();
+        bar.queue = self->registry_.find<ActionsQueueCubit>();
+        NotificationsCubit* news = self->homeNews_;
+        if (auto open = self->notificationsOpener()) {
+            QPointer<QWidget> over(parent);
+            QPointer<NotificationsCubit> counter(news);
+            bar.showNotifications = [open, over, counter] {
+                if (over) open(over, counter);
+            };
+        }
+        bar.news = news;
+        bar.refreshPage = [search] { search->refresh(); };
+        bar.pageHolder = search;
+        bar.pageLoading = [search] { return search->state().loading(); };
+        auto* toolbar = new Toolbar(std::move(bar), file_manager::ToolbarMode::smartSearch, parent);
+        toolbar->setObjectName(QStringLiteral("smartSearchToolbar"));
+        holder->setParent(toolbar);
+        return toolbar;
+    };
     return searchServices_.get();
 }
 
@@ -451,13 +482,14 @@ SmartSearchEntry App::smartSearchEntry() {
     auto& libraries = registry_.get<DocumentLibrariesCubit>();
     QPointer<App> self(this);
     return SmartSearchEntry{
-        search,
-        libraries,
-        registry_.get<Clock>(),
+        search, libraries, registry_.get<Clock>(),
         [self] {
             if (self) self->router_->navigateToHomeChild(QStringLiteral("SmartSearchTabRoute"));
         },
-        {},
+        // No folder tab counts as active while the search is shown.
+        [self] {
+            if (self && self->homeToolbar_) self->homeToolbar_->clearSelectedFileManager();
+        },
         [&libraries] { libraries.deselectSelectedWorkspace(); }};
 }
 

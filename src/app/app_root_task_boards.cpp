@@ -131,6 +131,7 @@ TaskBoardScreenServices* App::taskBoardServices() {
         bar.pageLoading = [boards] { return boards && boards->state().loading; };
         return new Toolbar(std::move(bar), file_manager::ToolbarMode::taskBoard, parent);
     };
+    s->transfersView = transfersPanel();
     s->librariesHolder = libraries;
     s->libraryIds = s->documentTypes.libraryIds;
     auto* auth = registry_.find<AuthCubit>();

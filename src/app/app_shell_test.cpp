@@ -597,7 +597,7 @@ TEST(AppHomePage, TheProgramHandsThePageItsServicesAndKeepsItAcrossALocaleChange
 
 // On a wide window the file manager's toolbar carries what the app bar carries on narrow ones:
 // the bell with its count, the user menu with every settings entry, and beside the tabs the
-// transfers panel.
+// transfers panel; the search page has the bell and a refresh in its toolbar too.
 TEST_F(WideHomePage, AWideWindowsToolbarHasTheBellTheUserMenuAndTheTransfersPanel) {
     Toolbar* toolbar = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
@@ -631,6 +631,23 @@ TEST_F(WideHomePage, AWideWindowsToolbarHasTheBellTheUserMenuAndTheTransfersPane
     EXPECT_TRUE(more->isEnabled());
 
     EXPECT_TRUE(app->findChild<ActionsViewListenerView*>()) << "no transfers panel";
+
+    // The search page's toolbar in its search form: the bell with the page's count, the
+    // transfers toggle and a refresh of the search.
+    ASSERT_TRUE(app->router().navigateToHomeChild(QStringLiteral("SmartSearchTabRoute")));
+    Toolbar* searchBar = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        searchBar = app->findChild<Toolbar*>(QStringLiteral("smartSearchToolbar"));
+        return searchBar && searchBar->isVisibleTo(app);
+    }));
+    QStringList named;
+    for (ToolbarButton* b : searchBar->viewButtons()) named << b->accessibleName();
+    EXPECT_TRUE(named.contains("Notifications")) << named.join(", ").toStdString();
+    EXPECT_TRUE(named.contains("Refresh")) << named.join(", ").toStdString();
+    bool searchBellCounted = false;
+    for (NotificationsIcon* icon : searchBar->findChildren<NotificationsIcon*>())
+        searchBellCounted = searchBellCounted || icon != nullptr;
+    EXPECT_TRUE(searchBellCounted) << "the search page's bell shows no count";
 }
 
 // The one breakpoint rule, from the window: every wide window shows both panes of a split

@@ -1,5 +1,6 @@
 #include "corvanta_ui/color_picker.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -165,6 +166,20 @@ ColorPickerContent::ColorPickerContent(const QColor& start, QWidget* parent)
         QStringLiteral("QLineEdit { background: %1; color: %2; border: none; "
                        "border-radius: 10px; padding: 8px 6px; }")
             .arg(withOpacity(theme.onSurface(), 0.08).name(QColor::HexArgb), theme.text.name()));
+    // The input's digits are shown beside the colour they make.
+    preview_ = input_->addAction(QIcon(), QLineEdit::TrailingPosition);
+    preview_->setObjectName(QStringLiteral("colorPreview"));
+    connect(this, &ColorPickerContent::colorChanged, this, [this](std::optional<QColor> c) {
+        QPixmap swatch(QSize(18, 18) * devicePixelRatioF());
+        swatch.setDevicePixelRatio(devicePixelRatioF());
+        swatch.fill(Qt::transparent);
+        QPainter p(&swatch);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(withOpacity(Qt::black, 0.5), 1));
+        p.setBrush(c ? QBrush(*c) : QBrush(Qt::NoBrush));
+        p.drawEllipse(QRectF(1, 1, 16, 16));
+        preview_->setIcon(QIcon(swatch));
+    });
     column->addWidget(input_);
 
     auto* choices = new QHBoxLayout;
@@ -209,6 +224,9 @@ ColorPickerContent::ColorPickerContent(const QColor& start, QWidget* parent)
 
     setInput(hexInputOf(start));
     showColor(start);
+    // The opening value is selected: typed digits replace it instead of following it ("0" and
+    // a typed "4CAF50" would make the nearly transparent "04CAF50").
+    input_->selectAll();
     input_->setFocus();
 }
 

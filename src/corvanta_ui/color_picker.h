@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 
@@ -70,6 +71,8 @@ public:
     explicit ColorPickerContent(const QColor& start, QWidget* parent = nullptr);
     std::optional<QColor> color() const;
     QLineEdit* input() const { return input_; }
+    // The swatch at the input's end: the colour the input reads as, drawn.
+    QAction* preview() const { return preview_; }
     QList<CVButton*> quickChoices() const { return quick_; }
     // Colours the palette picked, newest last.
     const std::vector<QColor>& history() const { return history_; }
@@ -86,6 +89,7 @@ private:
     HueSlider* hue_;
     QLabel* values_;
     QLineEdit* input_;
+    QAction* preview_;
     QList<CVButton*> quick_;
     std::vector<QColor> history_;
     QString lastInput_;

@@ -65,6 +65,9 @@ TEST(ColorPickerDialog, InputQuickChoicesAndAnswers) {
     const auto none = [](ColorPickerContent&) {};
     const std::vector<Case> cases = {
         {"transparent opens as 0", transparent, none, "colorSave", "0", true, transparent},
+        {"digits typed at once replace the opening value", transparent,
+         [](ColorPickerContent& c) { type(c, "4caf50"); }, "colorSave", "4CAF50", true,
+         QColor::fromRgba(0xFF4CAF50)},
         {"red quick choice saved", start,
          [](ColorPickerContent& c) { c.quickChoices()[3]->click(); }, "colorSave", "FFF54242", true,
          red},
@@ -125,6 +128,7 @@ TEST(ColorPickerDialog, InputQuickChoicesAndAnswers) {
     }
 }
 
+// The palette and the input follow each other, and the input's swatch shows its colour.
 TEST(ColorPickerDialog, PaletteAndInputFollowEachOther) {
     ColorPickerContent content(QColor::fromRgba(0xFFF54242));
     content.show();
@@ -139,6 +143,13 @@ TEST(ColorPickerDialog, PaletteAndInputFollowEachOther) {
     // The bottom row is black whatever the hue.
     QTest::mouseClick(palette, Qt::LeftButton, {}, QPoint(10, palette->height() - 1));
     EXPECT_EQ(content.input()->text(), QStringLiteral("FF000000"));
+    // The swatch at the input's end shows the colour its digits make.
+    const auto swatchCentre = [&] {
+        return content.preview()->icon().pixmap(18, 18).toImage().pixelColor(9, 9).rgba();
+    };
+    EXPECT_EQ(swatchCentre(), 0xFF000000u);
+    content.quickChoices()[3]->click();
+    EXPECT_EQ(swatchCentre(), 0xFFF54242u);
 }
 
 }  // namespace

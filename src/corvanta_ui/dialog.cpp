@@ -1,14 +1,20 @@
 #include "corvanta_ui/dialog.h"
 
-#include <QCoreApplication>
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <cstring>
 #include <memory>
 
 #include "corvanta_branding/cv_theme.h"
@@ -82,7 +88,71 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// Reports the window system's mouse presses to the active modal dialog: Qt drops presses on the
+// windows a modal dialog blocks before any Qt event filter sees them. X11 only (core and XInput 2
+// presses); elsewhere nothing reaches it and a click outside does nothing.
+class OutsidePressFilter : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || !message) return false;
+        const auto* bytes = static_cast<const unsigned char*>(message);
+        const int kind = bytes[0] & 0x7f;
+        constexpr int coreButtonPress = 4;
+        constexpr int genericEvent = 35;
+        constexpr quint16 xiButtonPress = 4;
+        bool press = kind == coreButtonPress;
+        if (kind == genericEvent) {
+            quint16 genericType = 0;
+            std::memcpy(&genericType, bytes + 8, sizeof genericType);
+            press = genericType == xiButtonPress;
+        }
+        if (press) CorvantaDialog::pressedOutside(QCursor::pos());
+        return false;
+    }
+
+    static void installOnce() {
+        static OutsidePressFilter filter;
+        static QPointer<QCoreApplication> installedOn;
+        if (!QCoreApplication::instance() || installedOn == QCoreApplication::instance()) return;
+        QCoreApplication::instance()->installNativeEventFilter(&filter);
+        installedOn = QCoreApplication::instance();
+    }
+};
+
 }  // namespace
+
+bool CorvantaDialog::pressedOutside(QPoint globalPos) {
+    auto* dialog = qobject_cast<CorvantaDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->dismissible_ || !dialog->isVisible()) return false;
+    // A press that closes a pop-up of the dialog (a menu, a list) only closes that pop-up.
+    if (QApplication::activePopupWidget()) return false;
+    if (dialog->frameGeometry().contains(globalPos)) return false;
+    // Only presses on the program's own windows count.
+    QWidget* under = QApplication::topLevelAt(globalPos);
+    if (!under || under == dialog) return false;
+    QPointer<CorvantaDialog> guard(dialog);
+    QTimer::singleShot(0, dialog, [guard] {
+        if (guard && guard->isVisible()) guard->reject();
+    });
+    return true;
+}
+
+void CorvantaDialog::keyPressEvent(QKeyEvent* event) {
+    if (!dismissible_ && event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CorvantaDialog::closeEvent(QCloseEvent* event) {
+    // The window system's close is a dismissal; the program's own `close` still ends it.
+    if (!dismissible_ && event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
 
 QCoro::Task<int> dialogFinished(QDialog* dialog) {
     co_return co_await DialogFinishAwaiter(dialog);
@@ -102,8 +172,9 @@ QWidget* dialogHost(QWidget* context) {
 CorvantaDialog::CorvantaDialog(QWidget* title, QWidget* content,
                                std::vector<CorvantaDialogAction> actions,
                                CorvantaDialogOptions options, QWidget* parent)
-    : QDialog(parent), background_(options.backgroundColor) {
+    : QDialog(parent), dismissible_(options.dismissible), background_(options.backgroundColor) {
     setObjectName(QStringLiteral("corvantaDialog"));
+    OutsidePressFilter::installOnce();
     const double spacing = options.spacing;
     auto* column = new QVBoxLayout(this);
     // The default constraint keeps a minimum width or height its maker set (wider management

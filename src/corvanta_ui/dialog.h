@@ -33,6 +33,10 @@ struct CorvantaDialogOptions {
     QMarginsF actionsPadding;
     bool showClose = false;
     std::optional<QColor> backgroundColor;
+    // Whether Escape, the window's own close and a click outside close the dialog with no
+    // result. A dialog that must end through its buttons (work in flight, choices that only its
+    // buttons hand on) is not dismissible.
+    bool dismissible = true;
 };
 
 // The one modal dialog frame: an optional header (title and close button), the body and a
@@ -49,13 +53,24 @@ public:
     // The button row (buttons and custom controls in action order).
     QList<QWidget*> actionWidgets() const { return actionWidgets_; }
     QWidget* header() const { return header_; }
+    bool dismissible() const { return dismissible_; }
+    void setDismissible(bool dismissible) { dismissible_ = dismissible; }
+
+    // A mouse press at `globalPos` on one of the program's windows while a dialog is the active
+    // modal one: a dismissible dialog closes with no result when the press lies outside it and
+    // no pop-up of its own is open. True when it closed. The window system's presses arrive here
+    // through a filter of the native events (the modal dialog's blocked parent never sees them).
+    static bool pressedOutside(QPoint globalPos);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    bool dismissible_ = true;
     QWidget* header_ = nullptr;
     QList<QWidget*> actionWidgets_;
     std::optional<QColor> background_;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -357,6 +358,64 @@ TEST(ConfirmDialog, MouseClickResumesTheWaitingCaller) {
     QTimer::singleShot(0, ok,
                        [ok] { QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center()); });
     EXPECT_TRUE(test::waitUntil([&] { return alerted; }, 3000));
+}
+
+// Escape and a press outside close a dismissible dialog with no result; a dialog that is not
+// dismissible stays for both, and its own buttons still end it.
+TEST(CorvantaDialogDismissal, OnlyADismissibleDialogClosesByEscapeTheWindowOrAPressOutside) {
+    QWidget window;
+    window.setGeometry(100, 100, 900, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    enum class Way { escape, pressOutside, pressInside };
+    struct Case {
+        const char* name;
+        bool dismissible;
+        Way way;
+        bool closes;
+    };
+    for (const Case& c :
+         {Case{"escape", true, Way::escape, true}, Case{"escape kept", false, Way::escape, false},
+          Case{"press outside", true, Way::pressOutside, true},
+          Case{"press outside kept", false, Way::pressOutside, false},
+          Case{"press inside", true, Way::pressInside, false}}) {
+        SCOPED_TRACE(c.name);
+        auto* field = new QLineEdit;
+        CorvantaDialogOptions options;
+        options.dismissible = c.dismissible;
+        CorvantaDialogAction ok;
+        ok.title = QStringLiteral("Ok");
+        ok.key = QStringLiteral("ok");
+        QPointer<CorvantaDialog> dialog =
+            new CorvantaDialog(new QLabel(QStringLiteral("Title")), field, {ok}, options, &window);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::WindowModal);
+        std::optional<int> code;
+        QObject::connect(dialog, &QDialog::finished, [&](int result) { code = result; });
+        dialog->open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        field->setFocus();
+        switch (c.way) {
+            case Way::escape:
+                QTest::keyClick(field, Qt::Key_Escape);
+                break;
+            case Way::pressOutside:
+                CorvantaDialog::pressedOutside(window.mapToGlobal(QPoint(5, 5)));
+                break;
+            case Way::pressInside:
+                CorvantaDialog::pressedOutside(dialog->mapToGlobal(dialog->rect().center()));
+                break;
+        }
+        QTest::qWait(20);
+        EXPECT_EQ(code.has_value(), c.closes);
+        if (code) {
+            EXPECT_EQ(*code, QDialog::Rejected);
+        }
+        if (dialog) {
+            dialog->done(CorvantaDialog::confirmed);
+            EXPECT_EQ(code, std::optional(int(CorvantaDialog::confirmed)));
+        }
+    }
 }
 
 // A dialog opened over a window of the program's smallest size, directly or from a narrow

@@ -176,6 +176,10 @@ TEST_F(RealInputDocumentTypesTest, DocumentTypeFromTheGalleryIsListedAfterAResta
     ASSERT_TRUE(click({}, QStringLiteral("Invoice template"))) << screenText();
     ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Create document type")))
         << screenText();
+    // The editor ends by its buttons only: Escape leaves it as it is.
+    ASSERT_TRUE(staysAfterEscape(QStringLiteral("dialog"), QStringLiteral("Create document type")))
+        << "Escape closed the editor\n"
+        << screenText();
 
     // The library: the picker's menu lists the owned libraries, "Invoices" first; the menu is a
     // popup that the accessibility tree does not show, so its row is clicked by its place.
@@ -202,6 +206,11 @@ TEST_F(RealInputDocumentTypesTest, DocumentTypeFromTheGalleryIsListedAfterAResta
     const auto keywords = rowPlace(QStringLiteral("Keywords"));
     ASSERT_TRUE(keywords) << screenText();
     input().click(QPoint(keywords->right() - 78, keywords->center().y()));
+    ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Remove tag"))) << screenText();
+    // So does a field's options dialog.
+    ASSERT_TRUE(staysAfterEscape(QStringLiteral("push button"), QStringLiteral("Remove tag")))
+        << "Escape closed the field's options\n"
+        << screenText();
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Remove tag"))) << screenText();
     ASSERT_TRUE(waitFor([&] {
         return !rowsOf(QStringLiteral("Document tags")).contains(QStringLiteral("Keywords"));

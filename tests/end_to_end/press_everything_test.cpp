@@ -295,6 +295,26 @@ TEST_F(PressEverythingTest, EveryControlOfTheWalkTakesARealClick) {
     const Screen selection{QStringLiteral("selection"), [&] { return reachSelection(); },
                            [&] { return selectionShown(); }};
     ASSERT_TRUE(pressAll(selection, done));
+    // The search page, entered from the drawer.
+    const auto searchShown = [&] {
+        return shown(QStringLiteral("text"), QStringLiteral("Global search"), 0s) &&
+               shown(QStringLiteral("table"), QStringLiteral("Search..."), 0s);
+    };
+    const Screen search{
+        QStringLiteral("search"),
+        [&] {
+            if (searchShown()) return true;
+            for (int step = 0; step < 3; ++step) {
+                input().key(QStringLiteral("Escape"));
+                if (click(QStringLiteral("push button"), QStringLiteral("Global search"), 5s) &&
+                    waitFor([&] { return searchShown(); }, 20s))
+                    return true;
+                reachHome();
+            }
+            return searchShown();
+        },
+        [&] { return searchShown(); }};
+    ASSERT_TRUE(pressAll(search, done));
 
     EXPECT_TRUE(program_->answers(2s));
     EXPECT_EQ(program_->close(30s), 0);

@@ -115,6 +115,14 @@ protected:
         return std::nullopt;
     }
 
+    // Presses Escape and tells whether the control named `name` is still shown: a dialog that
+    // ends by its buttons only stays.
+    bool staysAfterEscape(const QString& role, const QString& name) {
+        input().key(QStringLiteral("Escape"));
+        QThread::msleep(400);
+        return shown(role, name, 2s).has_value();
+    }
+
     // Presses an open dialog's push button once it shows; false when it never does.
     bool pressDialogButton(const QString& name, std::chrono::milliseconds deadline = 30s) {
         std::optional<QPoint> at;

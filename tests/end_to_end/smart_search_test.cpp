@@ -21,7 +21,7 @@ namespace {
 
 // The number of the grid's footer ("12 items found"), or -1 while none is shown.
 int foundCount(const AtSpiClient& client, const DemoProgram& program) {
-    static const QRegularExpression count(QStringLiteral("^([0-9.,]+) items found$"));
+    static const QRegularExpression count(QStringLiteral("^([0-9.,]+) items? found$"));
     for (const auto& element : client.shown(program.app()))
         if (element.role == QLatin1String("label"))
             if (const auto m = count.match(element.name); m.hasMatch())
@@ -232,7 +232,26 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     // "Global search" from the drawer; a typed query lists its hits with a count.
     ASSERT_TRUE(searchFor(QStringLiteral("Nordwind"))) << screenText();
     const int nordwind = foundCount(client_, *program_);
+    // The wide window's toolbar of the search page: the bell, the transfers and a refresh.
+    EXPECT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Notifications"), 5s))
+        << screenText();
+    EXPECT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Refresh"), 0s))
+        << screenText();
     keep(QStringLiteral("3-typed-query"));
+    // The views open; a click beside them closes them and changes nothing.
+    const auto drawerSearch = shown(QStringLiteral("push button"), QStringLiteral("Global search"));
+    ASSERT_TRUE(drawerSearch) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Search views")))
+        << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Private views")))
+        << screenText();
+    input().click(QPoint(drawerSearch->rect.center().x(), drawerSearch->rect.bottom() + 150));
+    EXPECT_TRUE(waitFor(
+        [&] { return !shown(QStringLiteral("push button"), QStringLiteral("Private views"), 0ms); },
+        5s))
+        << "a click outside left the views open\n"
+        << screenText();
+    EXPECT_EQ(foundCount(client_, *program_), nordwind);
 
     // The extended search narrows the hits to open invoices, by due date: the type, a condition
     // row on Status and the sort key chosen from their pop-ups.
@@ -244,6 +263,12 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
         ASSERT_TRUE(clickToolbar(QStringLiteral("Show filter"))) << screenText();
     }
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Extended search")))
+        << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Document type")))
+        << screenText();
+    // The extended search ends by its buttons only.
+    ASSERT_TRUE(staysAfterEscape(QStringLiteral("push button"), QStringLiteral("Document type")))
+        << "Escape closed the extended search\n"
         << screenText();
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Document type")))
         << screenText();
@@ -280,6 +305,10 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     ASSERT_TRUE(viewName) << screenText();
     ASSERT_TRUE(clickAt(*viewName));
     input().type(kSaved);
+    // Escape leaves the dialog and what was typed.
+    ASSERT_TRUE(staysAfterEscape(QStringLiteral("text"), QStringLiteral("View name")))
+        << "Escape closed the view's dialog\n"
+        << screenText();
     std::optional<QPoint> create;
     ASSERT_TRUE(waitFor([&] {
         return (create = dialogButton(QStringLiteral("Create"))).has_value();
@@ -287,6 +316,39 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     input().click(*create);
     const QString savedSelect = QStringLiteral("Search views: ") + kSaved;
     ASSERT_TRUE(click(QStringLiteral("push button"), savedSelect, 30s)) << screenText();
+    // The seeded favourite's summary is wider than its row: its scroll bar moves the chips and
+    // picks nothing.
+    const QString seeded = QStringLiteral("Open invoices");
+    std::optional<Element> bar;
+    std::optional<QRect> chipBefore;
+    ASSERT_TRUE(waitFor([&] {
+        const auto row = shown(QStringLiteral("push button"), seeded, 0ms);
+        if (!row) return false;
+        for (const Element& e : client_.shown(program_->app())) {
+            if (!row->rect.contains(e.rect.center())) continue;
+            if (e.role == QLatin1String("scroll bar") && e.rect.width() > e.rect.height()) bar = e;
+            if (e.role == QLatin1String("push button") && e.name == QLatin1String("Invoice"))
+                chipBefore = e.rect;
+        }
+        return bar && chipBefore;
+    })) << screenText();
+    keep(QStringLiteral("6a-views-wide-summary"));
+    input().click(QPoint(bar->rect.right() - 4, bar->rect.center().y()));
+    input().click(QPoint(bar->rect.right() - 4, bar->rect.center().y()));
+    EXPECT_TRUE(waitFor([&] {
+        const auto row = shown(QStringLiteral("push button"), seeded, 0ms);
+        if (!row) return false;
+        for (const Element& e : client_.shown(program_->app()))
+            if (e.role == QLatin1String("push button") && e.name == QLatin1String("Invoice") &&
+                row->rect.contains(QPoint(row->rect.left() + 10, e.rect.center().y())) &&
+                e.rect.left() < chipBefore->left())
+                return true;
+        return false;
+    })) << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Private views"), 2s))
+        << "a press on the summary's scroll bar closed the dialog\n"
+        << screenText();
+    keep(QStringLiteral("6b-views-summary-scrolled"));
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Private views")))
         << screenText();
     const auto star = buttonBeside(kSaved, QStringLiteral("Add to favorites"));
@@ -296,6 +358,34 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
         return buttonBeside(kSaved, QStringLiteral("Remove from favorites")).has_value();
     })) << screenText();
     keep(QStringLiteral("6-saved-and-starred"));
+
+    // The seeded view's settings end by their buttons only; deleted, and Escape pressed at once,
+    // the view leaves the list and the drawer's favourites.
+    const auto edit = buttonBeside(seeded, QStringLiteral("Edit search view"));
+    ASSERT_TRUE(edit) << screenText();
+    input().click(*edit);
+    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("View settings"))) << screenText();
+    ASSERT_TRUE(staysAfterEscape(QStringLiteral("dialog"), QStringLiteral("View settings")))
+        << screenText();
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Delete search view"))) << screenText();
+    input().key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return !shown(QStringLiteral("dialog"), QStringLiteral("View settings"), 0ms) &&
+                   !shown(QStringLiteral("list item"), seeded, 0ms);
+        },
+        30s))
+        << screenText();
+    // The Escape may have closed the views once the settings had gone: they open again, and
+    // the private views no longer list it.
+    if (!shown(QStringLiteral("push button"), QStringLiteral("Private views"), 1s)) {
+        ASSERT_TRUE(click(QStringLiteral("push button"), savedSelect)) << screenText();
+    }
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Private views")))
+        << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("push button"), kSaved)) << screenText();
+    EXPECT_FALSE(shown(QStringLiteral("push button"), seeded, 0ms)) << screenText();
+    keep(QStringLiteral("6c-seeded-view-deleted"));
 
     // A saved view with an action: the post reaches the accounting service...
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Public views")))
@@ -383,8 +473,16 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     program_->kill();
     program_ = newProgram();
     ASSERT_TRUE(program_->start(60s));
-    ASSERT_TRUE(click(QStringLiteral("list item"), kSaved, 120s)) << screenText();
-    EXPECT_TRUE(shown(QStringLiteral("push button"), savedSelect, 30s)) << screenText();
+    // A press while the start still chooses its connection is overtaken by that choice: the
+    // favourite is pressed again then.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        ASSERT_TRUE(click(QStringLiteral("list item"), kSaved, 120s)) << screenText();
+        opened =
+            shown(QStringLiteral("push button"), savedSelect, 20s).has_value() &&
+            !waitFor([&] { return !shown(QStringLiteral("push button"), savedSelect, 0ms); }, 3s);
+    }
+    EXPECT_TRUE(opened) << screenText();
     // A view keeps its narrowing, not the typed text: every open invoice.
     const int allOpen = int(seededInvoices({}, QStringLiteral("Open")).size());
     EXPECT_TRUE(waitFor([&] { return foundCount(client_, *program_) == allOpen; }, 60s))

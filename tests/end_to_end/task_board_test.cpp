@@ -312,6 +312,10 @@ TEST_F(RealInputTest, TaskBoardCreatedWithTheEditor) {
     ASSERT_TRUE(pick(QStringLiteral("Status tag"), QStringLiteral("Stage"))) << screenText();
     ASSERT_TRUE(pick(QStringLiteral("Title tag"), QStringLiteral("Receipt number")))
         << screenText();
+    // The editor ends by its buttons only: Escape leaves it with what was chosen.
+    ASSERT_TRUE(staysAfterEscape(QStringLiteral("text"), QStringLiteral("Name")))
+        << "Escape closed the board's editor\n"
+        << screenText();
     snapshot(QStringLiteral("task-board-new"));
     std::optional<QPoint> create;
     ASSERT_TRUE(waitFor([&] {

@@ -1,9 +1,11 @@
 #include "support/test_support.h"
 
 #include <QAbstractEventDispatcher>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QThread>
 #include <QTimer>
 
@@ -47,6 +49,16 @@ QString buildPath(const QString& relative) {
 
 QString sourcePath(const QString& relative) {
     return QDir(qEnvironmentVariable("CORVANTA_SOURCE_DIR")).filePath(relative);
+}
+
+QByteArray pngOf(QSize size, const QColor& colour) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
 }
 
 QByteArray readFile(const QString& path) {

@@ -2,8 +2,10 @@
 
 #include <qcoro/qcorotask.h>
 #include <QByteArray>
+#include <QColor>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSize>
 #include <QString>
 #include <QTemporaryDir>
 #include <exception>
@@ -95,6 +97,8 @@ QString buildPath(const QString& relative);
 QString sourcePath(const QString& relative);
 
 QByteArray readFile(const QString& path);
+// A picture of one colour as PNG bytes, as a service hands out a preview.
+QByteArray pngOf(QSize size, const QColor& colour);
 void writeFile(const QString& path, const QByteArray& content);
 
 // The folder under build/screens/ where screen tests save what they drew; made when missing.

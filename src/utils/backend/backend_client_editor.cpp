@@ -119,7 +119,15 @@ QCoro::Task<BackendClient::AllCustomFields> BackendClient::loadAllCustomFields(
     }
     AllCustomFields all;
     for (const auto& group : groups) {
-        auto client = getClient(group.first);
+        // One connection that cannot be asked leaves the others' fields.
+        std::shared_ptr<graphql::GraphQLClient> client;
+        try {
+            client = getClient(group.first);
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "Exception occured" << e.what();
+            all.failedTenants.append(group.first);
+            continue;
+        }
         json variables = {{"driveIds", textArray(group.second)},
                           {"edit", edit},
                           {"tenantId", tenantId ? json(tenantId->toStdString()) : json(nullptr)}};

@@ -267,9 +267,15 @@ function createDemo({ dataDir, issuer }) {
         orderOperationsJsonText: JSON.stringify(orders), selectedAdditionalTagsIds: [due.customFieldId] },
     });
     const byDue = [{ type: 4, keyName: String(due.customFieldId), desc: false, name: 'Due date' }];
+    // The seeded favourite sorts by three keys: its summary is wider than a row of the views.
+    const amount = fieldNamed.get('Amount');
+    const byDueAmountCustomer = [...byDue,
+      { type: 3, keyName: String(amount.customFieldId), desc: true, name: 'Amount' },
+      { type: 0, keyName: String(customer.customFieldId), desc: false, name: 'Customer' }];
     const user = org.accounts[0].username;
     const searchViews = [
-      view(1, user, 'Open invoices', true, [user], invoice, [row(status, 1, 'Open')], byDue),
+      view(1, user, 'Open invoices', true, [user], invoice, [row(status, 1, 'Open')],
+        byDueAmountCustomer),
       view(2, 'max.weber@demo.test', 'Nordwind contracts', false, [], contract, [row(customer, 3, 'Nordwind')], []),
       view(3, user, 'An FiBu übergeben', false, [], invoice, [row(status, 1, 'Approved')], byDue),
     ];

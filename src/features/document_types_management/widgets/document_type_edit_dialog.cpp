@@ -427,13 +427,16 @@ CorvantaDialog* makeDocumentTypeEditDialog(
                 if (dialog) sv.showError(corvanta::tr("common.save_failed"));
                 co_return;
             }
-            if (!dialog) co_return;
+            // The stored type is the caller's answer also when the dialog has gone meanwhile.
             *out = saved;
-            dialog->done(CorvantaDialog::confirmed);
+            if (dialog) dialog->done(CorvantaDialog::confirmed);
         }(*shown, cubit, services, result);
     };
     actions.push_back(std::move(save));
-    auto* dialog = new CorvantaDialog(title, content, std::move(actions), {}, dialogHost(context));
+    CorvantaDialogOptions frame;
+    frame.dismissible = false;
+    auto* dialog =
+        new CorvantaDialog(title, content, std::move(actions), frame, dialogHost(context));
     *shown = dialog;
     cubit->setParent(dialog);
     dialog->setAccessibleName(title->text());

@@ -11,11 +11,15 @@
 #include <QListView>
 #include <QListWidget>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "corvanta_ui/button.h"
+#include "corvanta_ui/color_picker.h"
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/template_text_field.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
@@ -34,6 +38,7 @@
 #include "features/tags_management/widgets/all_tags_dialog.h"
 #include "features/tags_management/widgets/all_tags_list.h"
 #include "features/tags_management/widgets/edit_tag/edit_tag_dialog.h"
+#include "features/tags_management/widgets/tags_oder_select.h"
 #include "support/backend_client_peer_test.h"
 #include "support/fake_backend.h"
 #include "support/fake_clock.h"
@@ -296,7 +301,22 @@ TEST(TagEditorScreens, SelectOptionsAddMoveAndRemove) {
     EXPECT_FALSE(list->addButton()->isEnabled()) << "one option edited at a time";
     EXPECT_FALSE(list->item(0)->dragHandle()->isEnabled());
     QTest::keyClicks(added->textEdit(), "Waiting");
-    added->setColor(QColor::fromRgba(0xFFF54242));
+    // The colour from the colour dialog, as a user picks it: its red quick choice, then Save.
+    added->colorButton()->click();
+    ColorPickerContent* picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                if (auto* c = w->findChild<ColorPickerContent*>()) picker = c;
+        return picker != nullptr;
+    }));
+    picker->quickChoices()[3]->click();
+    auto* pickerDialog = qobject_cast<CorvantaDialog*>(picker->window());
+    ASSERT_TRUE(pickerDialog);
+    qobject_cast<CVButton*>(actionOf(pickerDialog, "colorSave"))->click();
+    settleScreens();
+    ASSERT_EQ(list->item(2), added) << "the row that asked for the colour is still shown";
+    EXPECT_EQ(added->workingCopy().color, QString("FFF54242"));
     added->doneButton()->click();
     settleScreens();
     EXPECT_EQ(stored(), (QStringList{"Open@0#FF2E7D32", "Done@1#FF1565C0", "Waiting@2#FFF54242"}));
@@ -382,6 +402,11 @@ TEST(PathSelectionMends, NamesNavigationAndFailures) {
     repository->gates.hold("/A");
     auto up = view.navigateBack();
     EXPECT_EQ(view.currentPath(), "/A");
+    // While the folder lists, the ring stands in place of the list.
+    EXPECT_TRUE(view.progress()->isVisibleTo(&view));
+    EXPECT_FALSE(view.list()->isVisibleTo(&view));
+    view.resize(520, 380);
+    EXPECT_TRUE(view.grab().save(screen("path_selection_loading")));
     runTask(view.addLevel("New"));
     repository->gates.release("/A");
     QCoro::waitFor(std::move(up));
@@ -389,6 +414,11 @@ TEST(PathSelectionMends, NamesNavigationAndFailures) {
     runTask(view.navigateBack());
     EXPECT_EQ(view.currentPath(), "/A");
     EXPECT_EQ(view.shownNames(), (QStringList{"New", "B"}));
+    EXPECT_FALSE(view.progress()->isVisibleTo(&view));
+    // The new level and the folder that exists are told apart by their icons.
+    EXPECT_NE(view.list()->item(0)->icon().pixmap(22).toImage(),
+              view.list()->item(1)->icon().pixmap(22).toImage());
+    EXPECT_TRUE(view.grab().save(screen("path_selection_levels")));
 
     runTask(view.addLevel("Broken"));
     EXPECT_EQ(view.currentPath(), "/A/Broken");
@@ -415,6 +445,101 @@ TEST(PathSelectionMends, NamesNavigationAndFailures) {
     }));
     qobject_cast<CVButton*>(actionOf(dialog, "confirm"))->click();
     EXPECT_EQ(QCoro::waitFor(std::move(chosen)), std::optional<QString>("/A"));
+}
+
+// The tag order select: its chips scroll sideways instead of being cut off; its dialog gives
+// the ticked entries in the order shown, numbered from 0, an empty list when nothing is ticked,
+// and nothing on Cancel.
+TEST(TagsOrderSelectScreens, ChipsScrollAndTheDialogAppliesTicksInShownOrder) {
+    std::vector<BackEndCustomFieldOrder> offered;
+    for (int i = 0; i < 8; ++i) offered.push_back(screenField(20 + i, "", false));
+    for (int i = 0; i < 8; ++i)
+        offered[std::size_t(i)].customField.customFieldName =
+            QStringLiteral("Field with a long name %1").arg(i);
+    std::vector<BackEndCustomFieldOrder> chosen = {offered[2], offered[0], offered[5], offered[6],
+                                                   offered[7]};
+    for (std::size_t i = 0; i < chosen.size(); ++i) chosen[i].order = int(i);
+    std::vector<std::vector<BackEndCustomFieldOrder>> changes;
+    TagsOrderSelect field(offered, chosen, QStringLiteral("Visible tags"),
+                          [&](std::vector<BackEndCustomFieldOrder> v) { changes.push_back(v); });
+    field.resize(360, field.sizeHint().height());
+    field.show();
+    settleScreens();
+    EXPECT_EQ(field.chipWidgets().size(), 5);
+    QScrollBar* bar = field.chipsArea()->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the chips that do not fit are reached by scrolling";
+    QWheelEvent wheel(QPointF(100, 40), field.mapToGlobal(QPointF(100, 40)), {}, QPoint(0, -120),
+                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&field, &wheel);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_TRUE(field.grab().save(screen("tags_order_select_scrolled")));
+
+    // The field's own dialog, found as the user meets it.
+    const auto openDialog = [&]() -> std::pair<CorvantaDialog*, TagsOrderSelectDialog*> {
+        QTest::mouseClick(&field, Qt::LeftButton, {}, QPoint(20, 10));
+        CorvantaDialog* dialog = nullptr;
+        waitUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<CorvantaDialog*>(w); d && d->isVisible()) dialog = d;
+            return dialog != nullptr;
+        });
+        return {dialog, dialog ? dialog->findChild<TagsOrderSelectDialog*>() : nullptr};
+    };
+    const auto press = [](CorvantaDialog* dialog, const char* key) {
+        qobject_cast<CVButton*>(actionOf(dialog, key))->click();
+        settleScreens();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(TagsOrderSelectDialog&)> work;
+        const char* button;
+        std::optional<QList<int>> ids;  // the ids applied, in order; none: nothing handed on
+    };
+    const Case cases[] = {
+        {"cancel", [](TagsOrderSelectDialog& d) { d.toggle(0); }, "cancel", std::nullopt},
+        {"renumbered",
+         [](TagsOrderSelectDialog& d) {
+             d.toggle(1);   // the first field out
+             d.toggle(6);   // a field not chosen yet in
+             d.move(4, 0);  // the last chosen one first
+         },
+         "apply", QList<int>{27, 22, 25, 26, 23}},
+        {"nothing ticked",
+         [](TagsOrderSelectDialog& d) {
+             for (int row = 0; row < 8; ++row)
+                 if (d.list()->item(row)->checkState() == Qt::Checked) d.toggle(row);
+         },
+         "apply", QList<int>{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = changes.size();
+        const auto shownBefore = field.selected();
+        auto [dialog, view] = openDialog();
+        ASSERT_NE(view, nullptr);
+        c.work(*view);
+        if (QString(c.name) == "renumbered") {
+            EXPECT_TRUE(dialog->grab().save(screen("tags_order_dialog")));
+        }
+        press(dialog, c.button);
+        ASSERT_TRUE(waitUntil(
+            [&] { return !qobject_cast<CorvantaDialog*>(QApplication::activeModalWidget()); }));
+        settleScreens();
+        if (!c.ids) {
+            EXPECT_EQ(changes.size(), before);
+            EXPECT_EQ(field.selected(), shownBefore);
+            continue;
+        }
+        ASSERT_EQ(changes.size(), before + 1);
+        QList<int> ids;
+        for (std::size_t i = 0; i < changes.back().size(); ++i) {
+            ids << changes.back()[i].customField.customFieldId.value_or(-1);
+            EXPECT_EQ(changes.back()[i].order, int(i));
+        }
+        EXPECT_EQ(ids, *c.ids);
+        EXPECT_EQ(field.selected(), changes.back());
+        EXPECT_EQ(field.chipWidgets().size(), ids.size());
+    }
 }
 
 namespace {
@@ -599,6 +724,23 @@ CorvantaDialog* shownDialogNamed(const QString& name) {
             d && d->isVisible() && d->accessibleName() == name)
             return d;
     return nullptr;
+}
+
+// The options dialog of the field "Paid", opened by its chip's options button in the tag list of
+// an editor over `cubit` (shown in `window`); null when it does not open.
+CorvantaDialog* openPaidOptions(DocumentTypeEditCubit& cubit, QWidget& window) {
+    window.resize(600, 500);
+    auto* tags = new DocumentTypeEditTags(cubit, {}, &window);
+    tags->resize(600, 500);
+    window.show();
+    settleScreens();
+    CVButton* options = nullptr;
+    for (CVButton* b : tags->findChildren<CVButton*>())
+        if (b->accessibleName() == QLatin1String("Options of Paid")) options = b;
+    if (!options) return nullptr;
+    options->click();
+    settleScreens();
+    return shownDialogNamed(QStringLiteral("Paid"));
 }
 
 }  // namespace
@@ -812,6 +954,10 @@ TEST_F(DocumentTypeListsTest, TagsListFailuresAndThePickersNewTag) {
     ASSERT_TRUE(waitUntil([&] { return !list->loading(); }));
     EXPECT_TRUE(list->list()->error()->isVisibleTo(&window));
     EXPECT_TRUE(list->list()->retry()->isVisibleTo(&window));
+    // The note names the connection that refused.
+    EXPECT_TRUE(list->list()->error()->text().contains("Connection T1"))
+        << list->list()->error()->text().toStdString();
+    EXPECT_FALSE(list->list()->emptyLabel()->isVisibleTo(&window));
     EXPECT_TRUE(list->tags().empty());
     EXPECT_TRUE(window.grab().save(screen("tag_picker_failed")));
 
@@ -825,6 +971,14 @@ TEST_F(DocumentTypeListsTest, TagsListFailuresAndThePickersNewTag) {
     QTest::qWait(1200);
     EXPECT_EQ(list->tags().size(), 1u) << "the older, failed answer came later and was dropped";
     EXPECT_FALSE(list->list()->error()->isVisibleTo(&window));
+    // A search that keeps no tag says so.
+    EXPECT_FALSE(list->list()->emptyLabel()->isVisibleTo(&window));
+    QTest::keyClicks(list->list()->search(), QStringLiteral("zzz"));
+    EXPECT_TRUE(list->list()->emptyLabel()->isVisibleTo(&window));
+    EXPECT_EQ(list->list()->emptyLabel()->text(),
+              corvanta::tr("file_manager.tags_management.no_tags"));
+    list->list()->search()->clear();
+    EXPECT_FALSE(list->list()->emptyLabel()->isVisibleTo(&window));
 
     // Create in the picker: the new tag's library cannot be changed.
     services.pickers.registry = &libraries;
@@ -849,6 +1003,37 @@ TEST_F(DocumentTypeListsTest, TagsListFailuresAndThePickersNewTag) {
 
 // Remove in a field's options, for each kind of field: the dialog closes, the field leaves the
 // type with the options' edits dropped, and the tag list is drawn without it.
+// The options dialog ends by its buttons only: Escape keeps it open with the key column just
+// chosen (which has already been taken from the other fields), and Close hands it to the type.
+TEST(TagOptionsScreens, EscapeKeepsTheDialogAndCloseHandsTheKeyColumnOn) {
+    FakeClock clock;
+    auto type = storedInvoice();
+    type.isAiActive = true;
+    type.customFields[1].customField.typeNumber = 0;
+    type.customFields[1].isAiKeyColumn = true;
+    DocumentTypeEditCubit cubit(type, {}, clock);
+    QWidget window;
+    CorvantaDialog* dialog = openPaidOptions(cubit, window);
+    ASSERT_TRUE(dialog);
+    auto* view = dialog->findChild<TagOptionsDialog*>();
+    ASSERT_TRUE(view);
+    // "Paid" is the key column; switching it off and on again makes it the only one.
+    auto* key = view->row("file_manager.tags_management.ai_key_column");
+    ASSERT_TRUE(key);
+    key->click();
+    settleScreens();
+    key->click();
+    settleScreens();
+    QTest::keyClick(key, Qt::Key_Escape);
+    settleScreens();
+    ASSERT_EQ(shownDialogNamed(QStringLiteral("Paid")), dialog) << "Escape closed the dialog";
+    qobject_cast<CVButton*>(actionOf(dialog, "close"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settleScreens();
+    EXPECT_FALSE(shownDialogNamed(QStringLiteral("Paid")));
+    EXPECT_TRUE(cubit.state().documentType.customFields[1].isAiKeyColumn.value_or(false));
+}
+
 TEST(TagOptionsScreens, RemoveTakesTheFieldOutOfTheType) {
     for (int kind : {0, 1, 4, 7, 8, 10}) {
         FakeClock clock;
@@ -856,19 +1041,8 @@ TEST(TagOptionsScreens, RemoveTakesTheFieldOutOfTheType) {
         type.customFields[1].customField.typeNumber = kind;
         DocumentTypeEditCubit cubit(type, {}, clock);
         QWidget window;
-        window.resize(600, 500);
-        auto* tags = new DocumentTypeEditTags(cubit, {}, &window);
-        tags->resize(600, 500);
-        window.show();
-        settleScreens();
         // The chip's options button of the second field.
-        CVButton* options = nullptr;
-        for (CVButton* b : tags->findChildren<CVButton*>())
-            if (b->accessibleName() == QLatin1String("Options of Paid")) options = b;
-        ASSERT_TRUE(options) << kind;
-        options->click();
-        settleScreens();
-        CorvantaDialog* dialog = shownDialogNamed(QStringLiteral("Paid"));
+        CorvantaDialog* dialog = openPaidOptions(cubit, window);
         ASSERT_TRUE(dialog) << kind;
         auto* view = dialog->findChild<TagOptionsDialog*>();
         ASSERT_TRUE(view && view->removeButton()) << kind;

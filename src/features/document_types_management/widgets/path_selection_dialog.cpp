@@ -7,14 +7,17 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/dialog.h"
+#include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
 #include "features/document_types_management/utils/path_names.h"
 #include "features/document_types_management/widgets/dialog_parts.h"
 #include "features/file_manager/widgets/item_dialogs.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
 #include "utils/localization.h"
+#include "widgets/file_viewer/circular_progress.h"
 
 namespace corvanta {
 
@@ -40,6 +43,8 @@ PathSelectionDialog::PathSelectionDialog(std::shared_ptr<IFileManagerRepository>
     search_ = new QLineEdit(this);
     search_->setPlaceholderText(corvanta::tr("common.search"));
     search_->setAccessibleName(corvanta::tr("common.search"));
+    search_->addAction(cv::materialQIcon(icons::search, 18, cvThemeOf(this).hint),
+                       QLineEdit::LeadingPosition);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         filter_ = text.toLower();
         redraw();
@@ -53,6 +58,10 @@ PathSelectionDialog::PathSelectionDialog(std::shared_ptr<IFileManagerRepository>
     connect(list_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { openEntry(list_->row(item)); });
     column->addWidget(list_, 1);
+    progress_ = new CircularProgress(32, 3, this);
+    progress_->setAccessibleName(corvanta::tr("common.loading"));
+    progress_->hide();
+    column->addWidget(progress_, 1, Qt::AlignCenter);
     errorLabel_ = new QLabel(this);
     errorLabel_->setTextFormat(Qt::PlainText);
     errorLabel_->setWordWrap(true);
@@ -104,16 +113,24 @@ void PathSelectionDialog::redraw() {
                              ? QString()
                              : corvanta::tr("common.loading_failed") + QLatin1Char('\n') + error_);
     errorLabel_->setVisible(!error_.isEmpty() && !loading_);
+    // While a folder lists, the ring stands in place of the list.
+    list_->setVisible(!loading_);
+    progress_->setVisible(loading_);
     if (!loading_) {
+        // New levels (outlined folder) and the folders that exist (filled folder) are told
+        // apart by their icons.
+        const QColor tint = cvThemeOf(this).primaryColor();
+        const QIcon newLevel = cv::materialQIcon(icons::folderOpen, 22, tint);
+        const QIcon existing = cv::materialQIcon(icons::folder, 22, tint);
         for (const Directory& level : newLevels_.value(currentPath_)) {
             if (!level.name.toLower().contains(filter_)) continue;
-            auto* item = new QListWidgetItem(level.name, list_);
+            auto* item = new QListWidgetItem(newLevel, level.name, list_);
             item->setData(Qt::UserRole, QStringLiteral("new"));
             item->setToolTip(level.name);
         }
         for (const auto& folder : folders_) {
             if (!folder.name.toLower().contains(filter_)) continue;
-            auto* item = new QListWidgetItem(folder.name, list_);
+            auto* item = new QListWidgetItem(existing, folder.name, list_);
             item->setToolTip(folder.name);
         }
     }

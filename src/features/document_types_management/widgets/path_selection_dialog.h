@@ -29,6 +29,8 @@ public:
     QString currentPath() const { return currentPath_; }
     bool loading() const { return loading_; }
     QListWidget* list() const { return list_; }
+    // The ring shown in place of the list while a folder lists.
+    QWidget* progress() const { return progress_; }
     CVButton* backButton() const { return back_; }
     // The failure of the last listing, shown instead of an empty folder; empty after a success.
     QString error() const { return error_; }
@@ -62,6 +64,7 @@ private:
     QLabel* pathBox_ = nullptr;
     QLineEdit* search_ = nullptr;
     QListWidget* list_ = nullptr;
+    QWidget* progress_ = nullptr;
     QLabel* errorLabel_ = nullptr;
     QString error_;
     CVButton* back_ = nullptr;

@@ -249,7 +249,11 @@ CorvantaDialog* makeTagOptionsDialog(QWidget* context, DocumentTypeEditCubit& cu
         if (view && onChange) onChange(view->closed());
         if (*shown) (*shown)->done(CorvantaDialog::confirmed);
     };
-    auto* dialog = new CorvantaDialog(title, scroll, {close}, {}, dialogHost(context));
+    // Only Close hands the choices on (a key column chosen here has already been taken from the
+    // other fields), so nothing else closes it.
+    CorvantaDialogOptions frame;
+    frame.dismissible = false;
+    auto* dialog = new CorvantaDialog(title, scroll, {close}, frame, dialogHost(context));
     *shown = dialog;
     dialog->setAccessibleName(field.customField.customFieldName);
     dialog->setMinimumWidth(520);

@@ -100,6 +100,17 @@ SmartSearchInput::SmartSearchInput(SmartSearchCubit& search, int height, int tex
         clear_->setVisible(false);
         search_.search(QString());
     });
+    // Enter searches the shown text at once, also when it is the running query.
+    connect(field_, &QLineEdit::returnPressed, this, [this] { search_.setSearch(field_->text()); });
+    // What the box shows is what was searched: a query started elsewhere (a listing's chip, a
+    // view) shows its text, unless the user is typing a newer one.
+    cv::bind(search_, this, [this](const SmartSearchState& s) {
+        if (s.userIsTyping || !s.search) return;
+        const QString& shown = *s.search;
+        if (field_->text() == shown) return;
+        field_->setText(shown);
+        clear_->setVisible(!shown.isEmpty());
+    });
     field_->installEventFilter(this);
     inputs().insert(field_);
 }
@@ -240,6 +251,7 @@ SmartSearchActions::SmartSearchActions(const SmartSearchScreenServices& services
     toggle->setFocusPolicy(Qt::NoFocus);
     // The switch only shows the state: the whole button toggles.
     toggle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    toggle->setAccessibleName(corvanta::tr("search.my_activities").simplified());
     contentRow->addWidget(text);
     contentRow->addWidget(toggle);
     content->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -303,8 +315,18 @@ SmartSearch::SmartSearch(const SmartSearchScreenServices& services,
     cardLayout->addWidget(grid_);
     body->addWidget(card, 1);
     if (services_.transfersView) {
-        transfers_ = services_.transfersView(this);
-        if (transfers_) body->addWidget(transfers_);
+        // The panel shows and hides itself with the transfers toggle; its holder leaves narrow
+        // windows without it.
+        auto* holder = new QWidget(this);
+        auto* holderLayout = new QHBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
+        if (QWidget* panel = services_.transfersView(holder)) {
+            holderLayout->addWidget(panel);
+            body->addWidget(holder);
+            transfers_ = holder;
+        } else {
+            delete holder;
+        }
     }
     column->addLayout(body, 1);
     layoutTop();

@@ -19,6 +19,8 @@ class QWidget;
 namespace corvanta {
 
 class AppSettingsCubit;
+class AvatarPhotoCache;
+class ThumbnailsCache;
 class BackendClient;
 class Clock;
 class ExtensionsController;
@@ -47,6 +49,10 @@ struct SmartSearchScreenServices {
     ExtensionsController* extensions = nullptr;
     ToastSink* toasts = nullptr;
     FileManagerSingleton* listings = nullptr;
+    // The file manager's previews and users' photos, shared with the listings; null: type
+    // icons and initials.
+    ThumbnailsCache* thumbnails = nullptr;
+    AvatarPhotoCache* photos = nullptr;
 
     // A document hit: the item's properties (completes when they close).
     std::function<QCoro::Task<void>(SearchHitCall call)> openDocument = {};

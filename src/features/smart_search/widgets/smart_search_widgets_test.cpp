@@ -5,23 +5,30 @@
 #include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QApplication>
+#include <QBuffer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QWheelEvent>
 #include <deque>
 
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/dialog.h"
 #include "features/app_settings/app_settings_cubit.h"
+#include "features/file_manager/cubit/file_manager_singleton.h"
+#include "features/file_manager/cubit/file_manager_test_fakes.h"
+#include "features/file_manager/cubit/thumbnails_cache.h"
 #include "features/file_manager/widget/search/filter/filter_editors.h"
 #include "features/file_manager/widget/search/search_dropdowns.h"
 #include "features/smart_search/cubit/smart_search/smart_search_test_fakes.h"
 #include "features/smart_search/pages/smart_search_page.h"
+#include "features/smart_search/widgets/filter/chip_list.h"
 #include "features/smart_search/widgets/filter/document_type_filter_dialog.h"
 #include "features/smart_search/widgets/filter/filter_display.h"
 #include "features/smart_search/widgets/filter/filter_items.h"
@@ -137,7 +144,8 @@ TEST_F(SmartSearchWidgetsTest, TheGridShowsThePageWithItsCountAndPages) {
         QString count;
         bool pages;
     };
-    const Row rows[] = {{125, 2, 5, "121", "125", true},
+    const Row rows[] = {{1, 0, 1, "1", "1", false},
+                        {125, 2, 5, "121", "125", true},
                         {60, 0, 60, "1", "60", false},
                         {9960, 0, 60, "1", "> 10.000", true},
                         {10000, 1, 60, "61", "10000", true}};
@@ -151,14 +159,17 @@ TEST_F(SmartSearchWidgetsTest, TheGridShowsThePageWithItsCountAndPages) {
         searchFor(row.total, row.page);
         EXPECT_EQ(grid.model().rowCount(), row.rows);
         EXPECT_EQ(grid.model().index(0, 0).data().toString(), row.firstNumber);
-        EXPECT_EQ(grid.countLabel()->text(), corvanta::tr("common.elements_found", {row.count}));
+        const QString form = row.total == 1 ? QStringLiteral("one") : QStringLiteral("other");
+        EXPECT_EQ(grid.countLabel()->text(),
+                  corvanta::tr(QStringLiteral("common.elements_found.") + form, {row.count}));
         EXPECT_EQ(grid.pagination()->isVisibleTo(&grid), row.pages);
         EXPECT_FALSE(grid.loadingOverlay()->isVisibleTo(&grid));
     }
     save(grid, "search_grid");
 }
 
-// The header cycles the sort; the grid scrolls sideways at 991 pixels and less.
+// The header cycles the sort; the name column takes the free width beyond 991 pixels and then
+// draws its divider.
 TEST_F(SmartSearchWidgetsTest, HeaderPressesSortAndNarrowGridsScroll) {
     SearchGrid grid(*services);
     grid.resize(1300, 600);
@@ -185,19 +196,27 @@ TEST_F(SmartSearchWidgetsTest, HeaderPressesSortAndNarrowGridsScroll) {
     spin();
     EXPECT_EQ(sortKey(), "DocumentName asc");
 
-    for (const auto& [width, scrolls] : {std::pair{991, true}, std::pair{1100, false}}) {
-        grid.resize(width + grid.table()->frameWidth() * 2, 600);
+    // What a user sees at the edge of the rule: at 991 pixels the columns keep their widths and
+    // no line stands beside the name column; one pixel more goes to the name column, which
+    // draws its divider along its rows.
+    search.clearSorting();
+    spin();
+    for (const auto& [width, fits] : {std::pair{991, false}, std::pair{992, true}}) {
+        SCOPED_TRACE(width);
+        grid.resize(width, 600);
         spin();
-        grid.table()->viewport()->resize(width, 500);
-        QResizeEvent resize(grid.size(), grid.size());
-        QCoreApplication::sendEvent(&grid, &resize);
-        EXPECT_EQ(grid.scrolling(), grid.table()->viewport()->width() <= 991) << width;
-        (void)scrolls;
+        ASSERT_EQ(grid.table()->viewport()->width(), width);
+        EXPECT_EQ(header->sectionSize(2), fits ? 301 : 300);
+        EXPECT_EQ(grid.table()->horizontalScrollBar()->maximum(), 0);
+        const int edge = header->sectionViewportPosition(2) + header->sectionSize(2) - 1;
+        const QImage rows = grid.table()->viewport()->grab().toImage();
+        const int y = grid.rowRect(0).center().y();
+        EXPECT_EQ(rows.pixelColor(edge, y) != rows.pixelColor(edge - 3, y), fits);
     }
 }
 
-// Presses on rows open hits: documents with their index, folders as folders; right clicks open
-// the menu of documents only; a failed page shows its error with a retry.
+// Presses on rows open hits: documents with their index, folders as folders; right clicks and
+// long presses open the menu of documents only; a failed page shows its error with a retry.
 TEST_F(SmartSearchWidgetsTest, RowsOpenTheirHitsAndFailuresOfferARetry) {
     SearchGrid grid(*services);
     grid.resize(1300, 800);
@@ -212,6 +231,15 @@ TEST_F(SmartSearchWidgetsTest, RowsOpenTheirHitsAndFailuresOfferARetry) {
     QTest::mouseClick(grid.table()->viewport(), Qt::RightButton, {}, inRow);
     spin();
     EXPECT_EQ(menus, std::vector<int>{62});
+    // A press held without moving opens the menu too, and its release opens nothing.
+    const QPoint inOtherRow = grid.rowRect(3).center();
+    QTest::mousePress(grid.table()->viewport(), Qt::LeftButton, {}, inOtherRow);
+    clock.advance(SearchGrid::kLongPress);
+    spin();
+    EXPECT_EQ(menus, (std::vector<int>{62, 63}));
+    QTest::mouseRelease(grid.table()->viewport(), Qt::LeftButton, {}, inOtherRow);
+    spin();
+    EXPECT_EQ(opened.size(), 1u);
 
     backend.holdSearches = true;
     search.refresh();
@@ -225,6 +253,51 @@ TEST_F(SmartSearchWidgetsTest, RowsOpenTheirHitsAndFailuresOfferARetry) {
     spin();
     EXPECT_FALSE(grid.errorOverlay()->isVisibleTo(&grid));
     EXPECT_EQ(grid.model().rowCount(), 10);
+}
+
+// A hit's preview cell shows the file manager's picture of the file, asked of the hit's library
+// once the row is on screen; the headers of the number and preview columns carry their icons.
+TEST_F(SmartSearchWidgetsTest, PreviewCellsShowTheListingsPictures) {
+    struct PreviewRepo : FakeRepository {
+        PreviewRepo() : FakeRepository(QStringLiteral("lib-1"), QStringLiteral("T1")) {}
+        QCoro::Task<std::optional<PreviewImage>> loadPreviewImage(QString fileId) override {
+            asked << fileId;
+            co_return PreviewImage{{}, {}, pngOf(QSize(64, 64), QColor("#3a7bd5"))};
+        }
+        QStringList asked;
+    };
+    auto repository = std::make_shared<PreviewRepo>();
+    FakeServices listingServices;
+    FileManagerSingleton listings(ListingEnvironment{listingServices, clock, nullptr});
+    listings.setRepository(repository);
+    ThumbnailsCache thumbnails;
+    services->listings = &listings;
+    services->thumbnails = &thumbnails;
+    SearchGrid grid(*services);
+    grid.resize(1300, 600);
+    grid.show();
+    BackEndSearchResultV2 page = pageOf(0, 3);
+    for (auto& hit : page.files)
+        hit.documentName = hit.documentName.value_or(QString()) + QStringLiteral(".png");
+    int preview = -1;
+    for (std::size_t c = 0; c < grid.model().columns().size(); ++c)
+        if (grid.model().columns()[c].cell == smart_search::GridCell::preview) preview = int(c);
+    ASSERT_GE(preview, 0);
+    showInGrid(grid, std::move(page));
+    ASSERT_TRUE(waitUntil([&] { return thumbnails.get("d0", *repository).has_value(); }));
+    spin();
+    const QRect cell = grid.table()->visualRect(grid.model().index(0, preview));
+    const QImage drawn = grid.table()->viewport()->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(cell.center()), QColor("#3a7bd5"));
+    EXPECT_TRUE(repository->asked.contains("d0"));
+    // The number and preview columns' headers show their icons.
+    auto* header = grid.table()->horizontalHeader();
+    const QImage top = header->grab().toImage();
+    for (int c : {0, preview}) {
+        const int x = header->sectionViewportPosition(c) + header->sectionSize(c) / 2;
+        EXPECT_NE(top.pixelColor(x, header->height() / 2), top.pixelColor(x + 20, 2)) << c;
+    }
+    save(grid, "search_grid_thumbnails");
 }
 
 // Names and field titles from the backend show as written in tooltips, markup and all.
@@ -429,7 +502,8 @@ TEST_F(SmartSearchWidgetsTest, ConditionRowsOfferTheLoadedTypesFieldsAndEveryCon
 }
 
 // A saved view whose summary is wider than the views dialog keeps its edit and favourite buttons
-// in sight: the summary scrolls within its row.
+// in sight: the summary scrolls within its row, by its scroll bar only, shows its chips' tooltips
+// and leaves a press on a chip to the row, which picks the view.
 TEST_F(SmartSearchWidgetsTest, AWideSummaryKeepsTheViewsButtonsInSight) {
     SearchView wide;
     wide.id = 7;
@@ -442,6 +516,7 @@ TEST_F(SmartSearchWidgetsTest, AWideSummaryKeepsTheViewsButtonsInSight) {
         type.name = QStringLiteral("A document type with a rather long name %1").arg(i);
         wide.selectedDocumentTypes.push_back(type);
     }
+    wide.selectedDrives = {library("gone", "T1", "An old site")};
     backend.views.views = {wide};
     search.loadSearchViews();
     spin();
@@ -451,13 +526,141 @@ TEST_F(SmartSearchWidgetsTest, AWideSummaryKeepsTheViewsButtonsInSight) {
     dialog.setCurrentTab(2);
     spin();
     ASSERT_EQ(dialog.items().size(), 1);
-    const SearchViewItem* item = dialog.items()[0];
+    SearchViewItem* item = dialog.items()[0];
     for (const QWidget* button : {static_cast<const QWidget*>(item->editButton()),
                                   static_cast<const QWidget*>(item->favoriteButton())}) {
         const QRect at(button->mapTo(&dialog, QPoint(0, 0)), button->size());
         EXPECT_TRUE(dialog.rect().contains(at)) << at.x() << "," << at.y();
     }
     save(dialog, "views_dialog_wide_summary");
+
+    // The summary takes the mouse as a user's pointer meets it: what lies under a point gets the
+    // press, the wheel or the tooltip.
+    int chosen = 0;
+    QObject::connect(item, &SearchViewItem::chosen, [&] { ++chosen; });
+    QScrollBar* bar = item->summary()->row()->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const auto under = [&](QWidget* in, QPoint at) {
+        const QPoint p = in->mapTo(&dialog, at);
+        QWidget* w = dialog.childAt(p);
+        return std::pair(w, w ? w->mapFrom(&dialog, p) : QPoint());
+    };
+    // A horizontal wheel over the chips leaves the row where it is.
+    const auto [overChips, chipsAt] = under(item->summary()->row()->viewport(), QPoint(20, 10));
+    ASSERT_NE(overChips, nullptr);
+    QWheelEvent wheel(chipsAt, overChips->mapToGlobal(chipsAt), {}, QPoint(-120, 0), Qt::NoButton,
+                      {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(overChips, &wheel);
+    EXPECT_EQ(bar->value(), 0);
+    // The scroll bar scrolls and picks nothing.
+    const auto [onBar, barAt] = under(bar, QPoint(bar->width() - 30, bar->height() / 2));
+    ASSERT_EQ(onBar, bar);
+    QTest::mouseClick(onBar, Qt::LeftButton, {}, barAt);
+    spin();
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_EQ(chosen, 0);
+    // The missing library's chip (the first) carries its tooltip under the pointer.
+    bar->setValue(0);
+    spin();
+    const QList<FilterItem*> chips = item->summary()->findChildren<FilterItem*>();
+    const auto missing =
+        std::find_if(chips.begin(), chips.end(), [](FilterItem* chip) { return chip->error(); });
+    ASSERT_NE(missing, chips.end());
+    const auto [onChip, chipAt] = under(*missing, (*missing)->rect().center());
+    ASSERT_NE(onChip, nullptr);
+    EXPECT_TRUE(onChip == *missing || (*missing)->isAncestorOf(onChip));
+    EXPECT_EQ((*missing)->toolTip(), corvanta::tr("document_library.not_found"));
+    // A press on a chip picks the view.
+    QTest::mouseClick(onChip, Qt::LeftButton, {}, chipAt);
+    spin();
+    EXPECT_EQ(chosen, 1);
+}
+
+// A sort chip dragged along its row is drawn under the pointer while it moves, and dropped
+// past the last chip it reports the gap at the end.
+TEST_F(SmartSearchWidgetsTest, ADraggedSortChipFollowsThePointerAndDropsIntoItsGap) {
+    ChipListView row;
+    row.setReorderable(true);
+    row.setSpacing(0);
+    std::vector<ChipEntry> chips;
+    for (const char* key : {"Due date", "Amount", "Customer"}) {
+        ChipEntry e;
+        e.key = QString::fromLatin1(key);
+        e.parts = {ChipPart{e.key, false, std::nullopt}};
+        e.selected = true;
+        chips.push_back(e);
+    }
+    row.setEntries(chips);
+    row.resize(700, row.sizeHint().height());
+    row.show();
+    spin();
+    std::vector<std::pair<int, int>> moved;
+    QObject::connect(&row, &ChipListView::chipMoved,
+                     [&](int from, int gap) { moved.emplace_back(from, gap); });
+    QWidget* viewport = row.viewport();
+    const QRect first = row.visualRect(row.chips().index(0));
+    const QRect last = row.visualRect(row.chips().index(2));
+    const QPoint start = first.center();
+    const QPoint end(last.right() + 60, first.center().y());
+    const QImage before = viewport->grab().toImage();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(viewport, start + (end - start) * step / 10);
+    spin();
+    EXPECT_TRUE(row.dragging());
+    const QImage during = viewport->grab().toImage();
+    EXPECT_NE(during.pixelColor(end), before.pixelColor(end))
+        << "the dragged chip is drawn where the pointer is";
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, end);
+    spin();
+    EXPECT_FALSE(row.dragging());
+    EXPECT_EQ(moved, (std::vector<std::pair<int, int>>{{0, 3}}));
+}
+
+// Each tab of the views keeps its own scroll position while the dialog is open; a tab left
+// empty while the views load shows the ring, not its text.
+TEST_F(SmartSearchWidgetsTest, EachViewsTabKeepsItsScrollPositionAndAnEmptyOneLoadsWithARing) {
+    std::vector<SearchView> many;
+    for (int i = 0; i < 30; ++i) {
+        SearchView view;
+        view.id = 100 + i;
+        view.name = QStringLiteral("Private view %1").arg(i);
+        view.isFavorite = i % 2 == 0;
+        many.push_back(view);
+    }
+    backend.views.views = many;
+    runTask(search.loadSearchViews());
+    SearchViewSelectDialog dialog(*services);
+    dialog.resize(560, 460);
+    dialog.show();
+    spin();
+    QScrollBar* bar = dialog.listArea()->verticalScrollBar();
+    dialog.setCurrentTab(2);
+    spin();
+    ASSERT_GT(bar->maximum(), 200);
+    bar->setValue(200);
+    dialog.setCurrentTab(0);
+    spin();
+    bar->setValue(40);
+    dialog.setCurrentTab(2);
+    spin();
+    EXPECT_EQ(bar->value(), 200);
+    dialog.setCurrentTab(0);
+    spin();
+    EXPECT_EQ(bar->value(), 40);
+    // The public tab has no views: while they load it shows the ring.
+    dialog.setCurrentTab(1);
+    SmartSearchState loading = search.state();
+    loading.searchViewsLoading = true;
+    search.emit(loading);
+    spin();
+    EXPECT_TRUE(dialog.loadingRing()->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.emptyLabel()->isVisibleTo(&dialog));
+    loading.searchViewsLoading = false;
+    search.emit(loading);
+    spin();
+    EXPECT_FALSE(dialog.loadingRing()->isVisibleTo(&dialog));
+    EXPECT_TRUE(dialog.emptyLabel()->isVisibleTo(&dialog));
 }
 
 // The summary of a saved view marks a library the user does not have.
@@ -513,61 +716,65 @@ TEST_F(SmartSearchWidgetsTest, SavedViewButtonsAndTheEditDialog) {
     EXPECT_EQ(search.state().activeSearchView.name, "M");
 }
 
-// Deleting a view asks first, naming it: cancelled, nothing is sent; confirmed, the view is
-// sent and leaves the list; refused, it stays.
-TEST_F(SmartSearchWidgetsTest, DeletingAViewAsksNamingItAndKeepsItWhenRefused) {
+// Deleting a view does not ask back. Refused, the view stays and the dialog is usable again;
+// done, the view leaves the list (and so the favourites), also when its dialog has gone while
+// the backend worked.
+TEST_F(SmartSearchWidgetsTest, DeletingAViewKeepsItWhenRefusedAndDropsItEvenAfterTheDialogWent) {
     SearchView view;
     view.id = 5;
-    view.name = QStringLiteral("Open <b>invoices</b>");
+    view.name = QStringLiteral("Open invoices");
     view.editable = true;
-    backend.views = {{view}, true};
-    runTask(search.loadSearchViews());
+    view.isFavorite = true;
     std::vector<SearchView> sent;
     std::optional<QString> refusal;
+    auto gate = std::make_shared<QTimer>();
+    gate->setSingleShot(true);
     services->deleteView = [&](SearchView v) -> QCoro::Task<void> {
         sent.push_back(v);
+        co_await qCoro(gate.get(), &QTimer::timeout);
         if (refusal) throw std::runtime_error(refusal->toStdString());
-        co_return;
     };
     struct Row {
         const char* name;
-        const char* button;
         std::optional<QString> refusal;
-        std::size_t sent;
+        bool dialogGoes;  // the dialog is gone before the backend answers
         int listed;
     };
-    const Row rows[] = {{"cancelled", "dialogCancel", std::nullopt, 0, 1},
-                        {"refused", "dialogConfirm", QStringLiteral("forbidden"), 1, 1},
-                        {"confirmed", "dialogConfirm", std::nullopt, 2, 0}};
+    const Row rows[] = {{"refused", QStringLiteral("forbidden"), false, 1},
+                        {"deleted while shown", std::nullopt, false, 0},
+                        {"deleted after the dialog went", std::nullopt, true, 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        backend.views = {{view}, true};
+        runTask(search.loadSearchViews());
+        ASSERT_EQ(search.state().searchViews.size(), 1);
         refusal = row.refusal;
-        SearchViewEditDialog edit(*services, view);
-        edit.show();
-        auto task = edit.remove();
+        sent.clear();
+        auto edit = std::make_unique<SearchViewEditDialog>(*services, view);
+        bool closed = false;
+        QObject::connect(edit.get(), &SearchViewEditDialog::done, [&] { closed = true; });
+        edit->show();
+        auto task = edit->remove();
         spin();
-        auto* confirm = edit.findChild<CorvantaDialog*>();
-        ASSERT_NE(confirm, nullptr);
-        const auto* message = confirm->findChild<QLabel*>(QStringLiteral("dialogMessage"));
-        ASSERT_NE(message, nullptr);
-        EXPECT_TRUE(message->text().contains(view.name));
-        EXPECT_EQ(message->textFormat(), Qt::PlainText);
-        confirm->findChild<CVButton*>(QString::fromUtf8(row.button))->click();
+        EXPECT_EQ(edit->findChild<CorvantaDialog*>(), nullptr);  // no question
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent.back().id, 5);
+        EXPECT_TRUE(edit->busy());
+        if (row.dialogGoes) edit.reset();
+        gate->start(0);
         QCoro::waitFor(std::move(task));
         spin();
-        EXPECT_EQ(sent.size(), row.sent);
-        if (!sent.empty()) {
-            EXPECT_EQ(sent.back().id, 5);
-        }
         EXPECT_EQ(search.state().searchViews.size(), row.listed);
-        // Still open after a cancel or a refusal: the buttons work again.
-        if (row.listed == 1) {
-            EXPECT_FALSE(edit.busy());
+        if (edit) {
+            EXPECT_EQ(closed, row.listed == 0);
+            // Refused, the dialog is usable again; deleted, it closes as it is.
+            EXPECT_EQ(edit->busy(), row.listed == 0);
         }
     }
 }
 
-// The search screen's input searches as the user types, and clears.
+// The search screen's input searches as the user types, and clears; it always shows what was
+// searched, also when a query starts elsewhere; Enter searches again.
 TEST_F(SmartSearchWidgetsTest, TheScreenSearchesAsTheUserTypes) {
     QWidget window;
     window.resize(1400, 900);
@@ -588,6 +795,35 @@ TEST_F(SmartSearchWidgetsTest, TheScreenSearchesAsTheUserTypes) {
     clock.advance(std::chrono::milliseconds(SmartSearchCubit::kDebounceMs));
     spin();
     EXPECT_EQ(backend.queries.back().searchText, "");
+
+    // A listing's chip pressed after a typed query on a saved view: the box shows the search the
+    // chip runs (no text), on the empty view with the chip alone.
+    QTest::keyClicks(field, QStringLiteral("Nordwind"));
+    clock.advance(std::chrono::milliseconds(SmartSearchCubit::kDebounceMs));
+    spin();
+    SearchView saved;
+    saved.id = 3;
+    saved.name = QStringLiteral("Paid invoices");
+    saved.selectedDrives = {libraries.state().myLibraries[1]};
+    search.setActiveSearchView(saved, false);
+    spin();
+    BackEndQuickResult chip;
+    chip.tagType = TagType::customField;
+    chip.value = QStringLiteral("585.43");
+    chip.text = QStringLiteral("Amount: 585.43");
+    search.searchByChip(chip, std::nullopt);
+    spin();
+    EXPECT_EQ(field->text(), "");
+    EXPECT_FALSE(screen->actions()->input()->clearButton()->isVisibleTo(field));
+    EXPECT_EQ(backend.queries.back().searchText, "");
+    EXPECT_EQ(backend.queries.back().tags, QStringList{"585.43"});
+    EXPECT_TRUE(search.state().activeSearchView.name.isEmpty());
+    EXPECT_TRUE(search.state().activeSearchView.selectedDrives.empty());
+    // Enter searches what the box shows at once, also when it is the running query.
+    const std::size_t before = backend.queries.size();
+    QTest::keyClick(field, Qt::Key_Return);
+    spin();
+    EXPECT_EQ(backend.queries.size(), before + 1);
 }
 
 // The stand-alone page: a failed sign-in or look-up, or site and drive lists of different

@@ -170,6 +170,12 @@ RecordListView::RecordListView(const QString& accessibleName, QWidget* parent) :
     retry_ = errorRow.retry;
     connect(retry_, &CVButton::clicked, this, &RecordListView::retryRequested);
     column->addLayout(errorRow.layout);
+    empty_ = new QLabel(this);
+    empty_->setObjectName(QStringLiteral("recordListEmpty"));
+    empty_->setTextFormat(Qt::PlainText);
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->hide();
+    column->addWidget(empty_);
     model_ = new RecordRowsModel(this);
     proxy_ = new QSortFilterProxyModel(this);
     proxy_->setSourceModel(model_);
@@ -186,6 +192,10 @@ RecordListView::RecordListView(const QString& accessibleName, QWidget* parent) :
     column->addWidget(view_, 1);
     connect(search_, &QLineEdit::textChanged, this,
             [this](const QString& text) { proxy_->setFilterFixedString(text); });
+    connect(proxy_, &QAbstractItemModel::modelReset, this, &RecordListView::showEmpty);
+    connect(proxy_, &QAbstractItemModel::rowsInserted, this, &RecordListView::showEmpty);
+    connect(proxy_, &QAbstractItemModel::rowsRemoved, this, &RecordListView::showEmpty);
+    connect(proxy_, &QAbstractItemModel::layoutChanged, this, &RecordListView::showEmpty);
     connect(view_, &QListView::activated, this, [this](const QModelIndex& index) {
         if (onRowAction(view_->viewport()->mapFromGlobal(QCursor::pos()))) return;
         const QModelIndex source = proxy_->mapToSource(index);
@@ -244,12 +254,29 @@ std::vector<int> RecordListView::shownRows() const {
 
 void RecordListView::setLoading(bool loading) {
     progress_->setVisible(loading);
+    loading_ = loading;
+    showEmpty();
+}
+
+void RecordListView::setEmptyText(const QString& text) {
+    emptyText_ = text;
+    showEmpty();
+}
+
+void RecordListView::showEmpty() {
+    // Not beside an error: the error says why nothing is listed.
+    const bool shown =
+        !emptyText_.isEmpty() && !loading_ && proxy_->rowCount() == 0 && error_->text().isEmpty();
+    empty_->setText(emptyText_);
+    empty_->setAccessibleName(emptyText_);
+    empty_->setVisible(shown);
 }
 
 void RecordListView::setError(const QString& text) {
     error_->setText(text);
     error_->setVisible(!text.isEmpty());
     retry_->setVisible(!text.isEmpty());
+    showEmpty();
 }
 
 RecordRow tagRow(const BackEndcustomFieldResult& tag, const DocumentLibrariesState* registry,
@@ -295,6 +322,7 @@ AllTagsList::AllTagsList(const DocumentTypesServices& services, AllTagsOptions o
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     list_ = new RecordListView(corvanta::tr("file_manager.tags_management.title"), this);
+    list_->setEmptyText(corvanta::tr("file_manager.tags_management.no_tags"));
     column->addWidget(list_, 1);
     create_ = new CVButton(CVButtonVariant::solid,
                            corvanta::tr("file_manager.tags_management.create"), this);
@@ -325,8 +353,20 @@ QCoro::Task<void> AllTagsList::load() {
     }
     // A closed list, or a newer load, takes nothing of this answer.
     if (!self || generation != generation_) co_return;
-    if (error.isEmpty() && !answer.failedTenants.isEmpty())
-        error = corvanta::tr("common.loading_failed");
+    // A connection that refuses leaves the others' tags listed; the note names it.
+    if (error.isEmpty() && !answer.failedTenants.isEmpty()) {
+        QStringList names;
+        for (const QString& tenant : answer.failedTenants) {
+            QString name = tenant;
+            if (services_->libraries)
+                for (const TenantInfo& c : services_->libraries->state().connectionList())
+                    if (c.tenantId.compare(tenant, Qt::CaseInsensitive) == 0)
+                        name = c.customName.value_or(c.displayName);
+            names << name;
+        }
+        error = corvanta::tr("file_manager.tags_management.load_failed_for",
+                             {names.join(QStringLiteral(", "))});
+    }
     std::stable_sort(answer.fields.begin(), answer.fields.end(), [](const auto& a, const auto& b) {
         return a.customFieldName.toLower() < b.customFieldName.toLower();
     });

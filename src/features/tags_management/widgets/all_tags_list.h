@@ -91,6 +91,9 @@ public:
     bool onRowAction(const QPoint& viewportPos) const;
     // Shows the text and the retry button; an empty text hides both.
     void setError(const QString& text);
+    // The text shown in place of rows while none is listed and nothing loads; empty: none.
+    void setEmptyText(const QString& text);
+    QLabel* emptyLabel() const { return empty_; }
 
 Q_SIGNALS:
     // A row that is not disabled was chosen (source row).
@@ -105,12 +108,16 @@ private:
     QLineEdit* search_;
     QProgressBar* progress_;
     QLabel* error_;
+    QLabel* empty_;
     CVButton* retry_;
     QListView* view_;
     RecordRowsModel* model_;
     QSortFilterProxyModel* proxy_;
     RecordRowDelegate* delegate_;
     QString actionTooltip_;
+    QString emptyText_;
+    bool loading_ = false;
+    void showEmpty();
 };
 
 // The row of a tag: its name, its library ("site | library", or "Global" without one), its

@@ -1,11 +1,17 @@
 #include "features/tags_management/widgets/tags_oder_select.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "corvanta_ui/dialog.h"
@@ -16,6 +22,56 @@
 namespace corvanta {
 
 // ---- the choice ----
+
+namespace {
+
+// One entry of the choice: the tick box, the field's name as a chip and the drag handle.
+class TagOrderRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return {option.rect.width(), 40};
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const QRect r = option.rect;
+        const QPalette& pal = option.palette;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (option.state & QStyle::State_MouseOver)
+            painter->fillRect(r, pal.color(QPalette::Highlight).lighter(185));
+        QFont glyphs(QStringLiteral("Material Icons"));
+        glyphs.setPixelSize(22);
+        painter->setFont(glyphs);
+        const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        painter->setPen(on ? pal.color(QPalette::Highlight) : pal.color(QPalette::Text));
+        painter->drawText(QRect(r.left() + 8, r.top(), 28, r.height()), Qt::AlignCenter,
+                          QString(QChar(on ? icons::checkBox : icons::checkBoxOutline)));
+        painter->setPen(pal.color(QPalette::PlaceholderText));
+        painter->drawText(QRect(r.right() - 36, r.top(), 28, r.height()), Qt::AlignCenter,
+                          QString(QChar(icons::dragHandle)));
+        painter->setFont(option.font);
+        const QString name = index.data().toString();
+        const int room = r.width() - 44 - 44;
+        const QString shown = option.fontMetrics.elidedText(name, Qt::ElideRight, room - 20);
+        const QRect chip(r.left() + 44, r.center().y() - 12,
+                         option.fontMetrics.horizontalAdvance(shown) + 20, 24);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(pal.color(QPalette::Highlight).lighter(160));
+        painter->drawRoundedRect(chip, 12, 12);
+        painter->setPen(pal.color(QPalette::Text));
+        painter->drawText(chip, Qt::AlignCenter, shown);
+        painter->restore();
+    }
+    bool editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&,
+                     const QModelIndex&) override {
+        // A press anywhere on the entry ticks it (the list's click); the box is no control of
+        // its own.
+        return false;
+    }
+};
+
+}  // namespace
 
 TagsOrderSelectDialog::TagsOrderSelectDialog(const std::vector<BackEndCustomFieldOrder>& offered,
                                              const std::vector<BackEndCustomFieldOrder>& selected,
@@ -37,6 +93,8 @@ TagsOrderSelectDialog::TagsOrderSelectDialog(const std::vector<BackEndCustomFiel
     list_->setDragDropMode(QAbstractItemView::InternalMove);
     list_->setDefaultDropAction(Qt::MoveAction);
     list_->setMinimumWidth(600);
+    list_->setItemDelegate(new TagOrderRowDelegate(list_));
+    list_->setMouseTracking(true);
     column->addWidget(list_);
     connect(list_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { toggle(list_->row(item)); });
@@ -54,7 +112,7 @@ void TagsOrderSelectDialog::redraw() {
         const bool on = std::find(selected_.begin(), selected_.end(), o) != selected_.end();
         auto* item = new QListWidgetItem(o.customField.customFieldName, list_);
         item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-        item->setFlags(item->flags() | Qt::ItemIsDragEnabled);
+        item->setFlags((item->flags() | Qt::ItemIsDragEnabled) & ~Qt::ItemIsUserCheckable);
     }
 }
 
@@ -115,6 +173,13 @@ CorvantaDialog* makeTagsOrderSelectDialog(
 
 // ---- the field ----
 
+namespace {
+
+constexpr int kLabelHeight = 22;
+constexpr int kChipsHeight = 42;  // the chips and, below them, the thin scroll bar
+
+}  // namespace
+
 TagsOrderSelect::TagsOrderSelect(
     std::vector<BackEndCustomFieldOrder> offered, std::vector<BackEndCustomFieldOrder> selected,
     QString label, std::function<void(std::vector<BackEndCustomFieldOrder>)> onChanged,
@@ -128,11 +193,68 @@ TagsOrderSelect::TagsOrderSelect(
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(label_);
-    setMinimumHeight(56);
+    setMinimumHeight(kLabelHeight + kChipsHeight + 4);
+    chips_ = new QScrollArea(this);
+    chips_->setObjectName(QStringLiteral("tagsOrderChips"));
+    chips_->setFrameShape(QFrame::NoFrame);
+    chips_->setWidgetResizable(false);
+    chips_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chips_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    chips_->viewport()->setAutoFillBackground(false);
+    chips_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // A press on the chips is a press on the field; only the scroll bar takes the mouse.
+    chips_->viewport()->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* row = new QWidget;
+    row->setAutoFillBackground(false);
+    chipRow_ = new QHBoxLayout(row);
+    chipRow_->setContentsMargins(0, 0, 0, 0);
+    chipRow_->setSpacing(6);
+    chips_->setWidget(row);
+    fillChips();
 }
 
 QSize TagsOrderSelect::sizeHint() const {
-    return {320, 56};
+    return {320, kLabelHeight + kChipsHeight + 4};
+}
+
+QList<QWidget*> TagsOrderSelect::chipWidgets() const {
+    return chips_->widget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void TagsOrderSelect::fillChips() {
+    for (QWidget* chip : chipWidgets()) delete chip;
+    const QPalette& pal = palette();
+    const QColor fill = pal.color(QPalette::Highlight).lighter(160);
+    for (const auto& s : selected_) {
+        auto* chip = new QLabel(s.customField.customFieldName, chips_->widget());
+        chip->setTextFormat(Qt::PlainText);
+        chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: "
+                                           "11px; padding: 2px 8px; }")
+                                .arg(fill.name(), pal.color(QPalette::Text).name()));
+        chip->setFixedHeight(22);
+        chipRow_->addWidget(chip);
+    }
+    chips_->widget()->adjustSize();
+}
+
+void TagsOrderSelect::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    chips_->setGeometry(12, kLabelHeight, std::max(0, width() - 24), kChipsHeight);
+}
+
+void TagsOrderSelect::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) fillChips();
+    QWidget::changeEvent(event);
+}
+
+void TagsOrderSelect::wheelEvent(QWheelEvent* event) {
+    // The wheel moves the chips sideways while they do not fit.
+    QScrollBar* bar = chips_->horizontalScrollBar();
+    if (bar->maximum() == 0) return QWidget::wheelEvent(event);
+    const QPoint delta = event->angleDelta();
+    const int steps = (std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y()) / 120;
+    bar->setValue(bar->value() - steps * bar->singleStep() * 3);
+    event->accept();
 }
 
 QCoro::Task<void> TagsOrderSelect::open() {
@@ -149,6 +271,7 @@ QCoro::Task<void> TagsOrderSelect::open() {
     opening_ = false;
     if (!*result) co_return;
     selected_ = **result;
+    fillChips();
     update();
     if (onChanged_) onChanged_(selected_);
 }
@@ -166,20 +289,6 @@ void TagsOrderSelect::paintEvent(QPaintEvent*) {
     p.setPen(
         pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::PlaceholderText));
     p.drawText(QRect(12, 4, width() - 24, 18), Qt::AlignLeft | Qt::AlignVCenter, label_);
-    p.setFont(font());
-    int x = 12;
-    for (const auto& s : selected_) {
-        const QString name = s.customField.customFieldName;
-        const int w = fontMetrics().horizontalAdvance(name) + 16;
-        if (x + w > width() - 8) break;
-        const QRect chip(x, 26, w, 22);
-        p.setPen(Qt::NoPen);
-        p.setBrush(pal.color(QPalette::Highlight).lighter(160));
-        p.drawRoundedRect(chip, 11, 11);
-        p.setPen(pal.color(QPalette::Text));
-        p.drawText(chip, Qt::AlignCenter, name);
-        x += w + 6;
-    }
 }
 
 void TagsOrderSelect::mouseReleaseEvent(QMouseEvent* event) {

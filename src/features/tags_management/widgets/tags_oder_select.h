@@ -10,13 +10,16 @@
 #include "utils/backend/models/back_end_document_type.h"
 
 class QListWidget;
+class QScrollArea;
+class QHBoxLayout;
 
 namespace corvanta {
 
 class CorvantaDialog;
 
 // Which fields of a type are shown and in which order: a field drawn with the chosen names as
-// chips; a tap opens the choice.
+// chips in one row that scrolls sideways (its scroll bar or the wheel) when they do not fit; a
+// tap opens the choice.
 class TagsOrderSelect : public QWidget {
     Q_OBJECT
 public:
@@ -27,13 +30,22 @@ public:
     const std::vector<BackEndCustomFieldOrder>& selected() const { return selected_; }
     QCoro::Task<void> open();
     QSize sizeHint() const override;
+    // The row of chips and its scroll bar.
+    QScrollArea* chipsArea() const { return chips_; }
+    QList<QWidget*> chipWidgets() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void fillChips();
+    QScrollArea* chips_;
+    QHBoxLayout* chipRow_;
     std::vector<BackEndCustomFieldOrder> offered_;
     std::vector<BackEndCustomFieldOrder> selected_;
     QString label_;

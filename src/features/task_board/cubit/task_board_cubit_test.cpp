@@ -246,7 +246,7 @@ TEST_F(TaskBoardHolderTest, ImportsTasksFromCsv) {
          "The file is not UTF-8 text. Save it as UTF-8 CSV and try again. Nothing was imported."},
         {"three rows",
          "markup;Title;Status;Ref\r\none;A;Open;007\r\ntwo;B;Done;1e3\r\nthree;C;;x\r\n", 3,
-         "Tasks imported"},
+         "Tasks imported: 3"},
     };
     loadAll();
     for (const auto& c : cases) {

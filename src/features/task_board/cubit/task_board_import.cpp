@@ -193,7 +193,7 @@ QCoro::Task<void> TaskBoardCubit::importTasksFromFile(QString path) {
         toastError(corvanta::tr("task_board.import_result",
                                 {QString::number(created), QString::number(failed)}));
     else
-        toastInfo(QStringLiteral("Tasks imported"));
+        toastInfo(corvanta::tr("task_board.tasks_imported", {QString::number(created)}));
 }
 
 }  // namespace corvanta

@@ -89,6 +89,15 @@ QString taskTitle(const TaskBoard& board, const BackEndExternalDocumentResult& t
     return value ? *value : QString();
 }
 
+QString untitledTaskTitle(const TaskBoard& board, const BackEndExternalDocumentResult& task) {
+    // A document of the board's type is known by its file name; the field's name in quotes
+    // would read as a value.
+    if (task.documentName && !task.documentName->isEmpty()) return *task.documentName;
+    return board.titleCustomField
+               ? QStringLiteral("\"%1\"").arg(board.titleCustomField->customFieldName)
+               : QString();
+}
+
 QStringList taskChips(
     const TaskBoard& board, const BackEndExternalDocumentResult& task,
     const std::function<QString(const BackEndCustomFieldOrder&, const QString&)>& formatted) {

@@ -63,6 +63,9 @@ QString statusValueForColumn(const TaskBoard& board, const QString& columnId);
 
 // The title of a task: its title field's value; empty when it has none.
 QString taskTitle(const TaskBoard& board, const BackEndExternalDocumentResult& task);
+// What a card shows while the task has no title value: a document's own name, else the title
+// field's name in double quotes.
+QString untitledTaskTitle(const TaskBoard& board, const BackEndExternalDocumentResult& task);
 
 // The chips of a task: "name: text" of each visible field with a value, in the board's order.
 // `formatted` turns a field's stored value into its display text.

@@ -345,6 +345,7 @@ QCoro::Task<std::optional<TaskBoard>> showTaskBoardEditDialog(
                        QString(),
                        QStringLiteral("taskBoardSave")});
     CorvantaDialogOptions frame;
+    frame.dismissible = false;
     *dialog = new CorvantaDialog(title, form, std::move(actions), frame, window);
     CorvantaDialog* shown = *dialog;
     shown->setObjectName(QStringLiteral("taskBoardEditDialog"));

@@ -123,9 +123,7 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
-            return title.isEmpty() && board_.titleCustomField
-                       ? QStringLiteral("\"%1\"").arg(board_.titleCustomField->customFieldName)
-                       : title;
+            return title.isEmpty() ? untitledTaskTitle(board_, task) : title;
         case Qt::ToolTipRole:
             return title;
         case Qt::FontRole:

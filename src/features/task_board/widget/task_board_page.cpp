@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 
 #include "corvanta_ui/button.h"
+#include "features/document_library/widget/library_dropdowns.h"
+#include "features/document_library/widget/select_document_library_view.h"
 #include "features/file_manager/widget/search/search_dropdowns.h"
 #include "features/file_manager/widget/toolbar/toolbar.h"
 #include "features/task_board/cubit/task_board_cubit.h"
@@ -50,6 +52,20 @@ TaskBoardToolbar::TaskBoardToolbar(const TaskBoardScreenServices& services, QWid
     boardSelect_->setAccessibleName(corvanta::tr("task_board.board_select"));
     add_ = toolbarGlyphButton(task_glyphs::add, corvanta::tr("task_board.create"), nullptr);
     add_->setObjectName(QStringLiteral("taskBoardAdd"));
+    // Each board of the open list with its connection's icon and label.
+    boardSelect_->setItemDelegate(makeLibraryRowDelegate(
+        [this](int index) {
+            LibraryRow row;
+            const auto& boards = services_.cubit->state().boards;
+            if (index < 0 || index >= int(boards.size())) return row;
+            const TaskBoard& board = boards[std::size_t(index)];
+            row.title = board.name;
+            const QString tenant = board.libraryInfo ? board.libraryInfo->tenantId : QString();
+            if (services_.connectionLabel) row.subtitle = services_.connectionLabel(tenant);
+            if (services_.connectionIcon) row.iconPath = services_.connectionIcon(tenant);
+            return row;
+        },
+        boardSelect_));
     boardBox_ = new ToolbarActionsContainer({boardSelect_, add_}, inner);
     row_->addWidget(boardBox_);
     connect(boardSelect_, &CorvantaSearchDropdown::changed, this, [this](int index) {
@@ -67,20 +83,13 @@ TaskBoardToolbar::TaskBoardToolbar(const TaskBoardScreenServices& services, QWid
                        });
     });
 
-    // The library filter of a connection-wide board.
-    SearchMultiDropdownOptions filterOptions;
-    filterOptions.label = corvanta::tr("document_library.select");
-    filter_ = new CorvantaSearchMultiDropdown({}, {}, filterOptions, nullptr);
-    filter_->setFixedWidth(200);
-    filter_->setAccessibleName(corvanta::tr("task_board.library_filter"));
-    filterBox_ = new ToolbarActionsContainer({filter_}, inner);
+    // The library filter of a connection-wide board: the libraries of the board's connection
+    // and of the connections its document type adds.
+    auto* filterHolder = new QWidget;
+    filterSlot_ = new QHBoxLayout(filterHolder);
+    filterSlot_->setContentsMargins(0, 0, 0, 0);
+    filterBox_ = new ToolbarActionsContainer({filterHolder}, inner);
     row_->addWidget(filterBox_);
-    connect(filter_, &CorvantaSearchMultiDropdown::changed, this, [this](std::vector<int> chosen) {
-        std::vector<std::optional<LibrarySelectionItem>> entries;
-        for (int i : chosen)
-            if (i >= 0 && i < int(filterItems_.size())) entries.emplace_back(filterItems_[i]);
-        services_.cubit->selectLibraryFilter(std::move(entries));
-    });
 
     auto* busy = new QProgressBar(inner);
     busy->setRange(0, 0);
@@ -96,7 +105,11 @@ TaskBoardToolbar::TaskBoardToolbar(const TaskBoardScreenServices& services, QWid
     hidden_ = toolbarGlyphButton(task_glyphs::visibility,
                                  corvanta::tr("common.show_hidden_elements"), nullptr);
     hidden_->setObjectName(QStringLiteral("taskBoardHidden"));
-    import_ = toolbarGlyphButton(task_glyphs::importExport, corvanta::tr("Import CSV"), nullptr);
+    // Labelled: an icon alone does not say that it reads a file.
+    import_ = new CVButton(CVButtonVariant::text, corvanta::tr("Import CSV"), nullptr);
+    import_->setLeadingGlyph(task_glyphs::importExport);
+    import_->setToolTip(corvanta::tr("Import CSV"));
+    import_->setAccessibleName(corvanta::tr("Import CSV"));
     import_->setObjectName(QStringLiteral("taskBoardImport"));
     modeBox_ = new ToolbarActionsContainer({mode, hidden_, import_}, inner);
     row_->addWidget(modeBox_);
@@ -129,6 +142,9 @@ TaskBoardToolbar::TaskBoardToolbar(const TaskBoardScreenServices& services, QWid
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
     setFixedHeight(Toolbar::kHeight + 16);
+    // Wide or narrow is checked again whenever the window crosses the breakpoint.
+    applyWidth(checkIsMobile(this));
+    breakpoint_ = new BreakpointListener(this, [this](bool mobile) { applyWidth(mobile); });
     connect(&cubit, &CubitBase::changed, this, [this] { refresh(); });
     connect(&cubit, &TaskBoardCubit::importProgressChanged, this, [this] { refresh(); });
     refresh();
@@ -155,18 +171,13 @@ void TaskBoardToolbar::refresh() {
                       st.selectedBoard->libraryInfo->isTenantItem;
     boardSelect_->setFixedWidth(wide ? 225 : 300);
     filterBox_->setVisible(wide);
-    const auto items = st.librarySelectionItems.value_or(std::vector<LibrarySelectionItem>{});
-    if (items != filterItems_) {
-        filterItems_ = items;
-        QStringList titles;
-        for (const auto& i : items) titles << i.title;
-        filter_->setItems(titles);
+    if (wide) {
+        QStringList additional;
+        if (const auto& type = st.selectedBoard->documentType; type && type->additionalTenants)
+            for (const QString& id : type->additionalTenants->split(QLatin1Char(',')))
+                if (!id.trimmed().isEmpty()) additional << id.trimmed();
+        rebuildFilter(st.selectedBoard->libraryInfo->tenantId, additional);
     }
-    std::vector<int> chosen;
-    for (const auto& f : st.libraryFilter)
-        for (int i = 0; f && i < int(filterItems_.size()); ++i)
-            if (filterItems_[i] == *f) chosen.push_back(i);
-    if (chosen != filter_->selected()) filter_->setSelected(chosen);
     spinner_->setVisible(st.itemsLoading);
     // The indicator starts over for another board or filter.
     if (!indicator_ || indicatorBoard_ != st.selectedBoard ||
@@ -192,7 +203,37 @@ void TaskBoardToolbar::refresh() {
         importLabel_->setText(
             corvanta::tr("task_board.import_progress",
                          {QString::number(progress->done), QString::number(progress->total)}));
-    if (appToolbar_) appToolbar_->setVisible(window() && window()->width() > Toolbar::kMobileWidth);
+}
+
+void TaskBoardToolbar::rebuildFilter(const QString& tenantId, const QStringList& additional) {
+    const auto tenants = std::pair(tenantId, additional);
+    if (filter_ && filterTenants_ == tenants) return;
+    filterTenants_ = tenants;
+    if (filter_) filter_->deleteLater();
+    LibrarySelectionMultiDropdown::Options options;
+    options.tenantId = tenantId;
+    options.additionalTenantIds = additional;
+    options.decoration.hint = corvanta::tr("document_library.select");
+    QPointer<TaskBoardCubit> cubit(services_.cubit);
+    options.onItemsLoaded = [cubit](std::vector<LibrarySelectionItem> items) {
+        if (cubit) cubit->setAllLibraryFilterItems(items);
+    };
+    options.onChanged = [cubit](std::vector<LibrarySelectionItem> chosen) {
+        if (!cubit) return;
+        std::vector<std::optional<LibrarySelectionItem>> entries(chosen.begin(), chosen.end());
+        cubit->selectLibraryFilter(std::move(entries));
+    };
+    filter_ = new LibrarySelectionMultiDropdown(services_.pickers, std::move(options),
+                                                filterSlot_->parentWidget());
+    filter_->setObjectName(QStringLiteral("taskBoardLibraryFilter"));
+    filter_->setFixedWidth(200);
+    filter_->setAccessibleName(corvanta::tr("task_board.library_filter"));
+    filterSlot_->addWidget(filter_);
+}
+
+void TaskBoardToolbar::applyWidth(bool mobile) {
+    // The program's toolbar belongs to wide windows; the window's width decides.
+    if (appToolbar_) appToolbar_->setVisible(!mobile);
 }
 
 // ---- TaskBoardPage
@@ -214,7 +255,27 @@ TaskBoardPage::TaskBoardPage(const TaskBoardScreenServices& services, QWidget* p
     list_ = new TaskBoardListView(services_, views_);
     views_->addWidget(kanban_);
     views_->addWidget(list_);
-    column->addWidget(views_, 1);
+    // The board and, on wide windows, the transfer actions panel beside it.
+    auto* body = new QHBoxLayout;
+    body->setSpacing(10);
+    body->addWidget(views_, 1);
+    if (services_.transfersView) {
+        // The panel shows and hides itself with the transfers toggle; its holder leaves narrow
+        // windows without it.
+        auto* holder = new QWidget(this);
+        auto* holderLayout = new QHBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
+        transfers_ = services_.transfersView(holder);
+        if (transfers_) {
+            holderLayout->addWidget(transfers_);
+            body->addWidget(holder);
+            holder->setVisible(!checkIsMobile(this));
+            new BreakpointListener(this, [holder](bool mobile) { holder->setVisible(!mobile); });
+        } else {
+            delete holder;
+        }
+    }
+    column->addLayout(body, 1);
     connect(services_.cubit, &CubitBase::changed, this, [this] { refresh(); });
     if (services_.librariesHolder && services_.libraryIds) {
         libraries_ = services_.libraryIds();

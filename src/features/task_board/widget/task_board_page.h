@@ -12,8 +12,9 @@ class QStackedWidget;
 
 namespace corvanta {
 
+class BreakpointListener;
 class CorvantaSearchDropdown;
-class CorvantaSearchMultiDropdown;
+class LibrarySelectionMultiDropdown;
 class CVButton;
 class TaskBoardKanbanView;
 class TaskBoardListView;
@@ -31,16 +32,25 @@ public:
     CVButton* importButton() const { return import_; }
     TaskboardIndexingIndicator* indexingIndicator() const { return indicator_; }
     QWidget* libraryFilter() const { return filterBox_; }
+    // The library filter's choice of a connection-wide board; null for other boards.
+    LibrarySelectionMultiDropdown* libraryFilterDropdown() const { return filter_; }
+    QWidget* appToolbar() const { return appToolbar_; }
 
 private:
     void refresh();
+    void rebuildFilter(const QString& tenantId, const QStringList& additional);
+    void applyWidth(bool mobile);
     const TaskBoardScreenServices& services_;
     QHBoxLayout* row_;
     QWidget* boardBox_;
     CorvantaSearchDropdown* boardSelect_;
     CVButton* add_;
     QWidget* filterBox_;
-    CorvantaSearchMultiDropdown* filter_;
+    QHBoxLayout* filterSlot_;
+    QPointer<LibrarySelectionMultiDropdown> filter_;
+    // The connections the filter was built for: the board's and the type's further ones.
+    std::optional<std::pair<QString, QStringList>> filterTenants_;
+    BreakpointListener* breakpoint_ = nullptr;
     QWidget* spinner_;
     QPointer<TaskboardIndexingIndicator> indicator_;
     QWidget* modeBox_;
@@ -52,7 +62,6 @@ private:
     QStringList boardNames_;
     std::optional<TaskBoard> indicatorBoard_;
     std::vector<std::optional<LibrarySelectionItem>> indicatorFilter_;
-    std::vector<LibrarySelectionItem> filterItems_;
 };
 
 // The task board screen: the toolbar over the kanban or the list view.
@@ -73,6 +82,8 @@ private:
     QStackedWidget* views_;
     TaskBoardKanbanView* kanban_;
     TaskBoardListView* list_;
+    // The transfer actions panel beside the views on wide windows; null without transfers.
+    QWidget* transfers_ = nullptr;
     QStringList libraries_;
 };
 

@@ -17,6 +17,8 @@
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/dialog.h"
+#include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/document_library/widget/library_dropdowns.h"
 #include "features/task_board/cubit/task_board_cubit.h"
 #include "features/task_board/widget/task_board_dialogs.h"
 #include "features/task_board/widget/task_board_kanban_view.h"
@@ -28,6 +30,7 @@
 #include "support/fake_backend.h"
 #include "support/fake_clock.h"
 #include "support/task_board_fixtures.h"
+#include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
 #include "utils/backend/backend_client.h"
 #include "utils/clock.h"
@@ -187,6 +190,23 @@ TEST_F(TaskBoardScreens, PageShowsKanbanListAndEmptyState) {
     EXPECT_EQ(page->list()->model()->index(1, 0).data().toString(), "Nordwind GmbH")
         << "descending by title";
     save(window, "list");
+
+    // A document of the board's type without a title value shows its file name, in the list and
+    // on its card, instead of the title field's name.
+    TaskBoardState withDocument = screenState();
+    withDocument.items[3].documentName = QStringLiteral("Invoice 2022-0001.pdf");
+    withDocument.viewMode = TaskBoardViewMode::list;
+    cubit.emit(withDocument);
+    settle();
+    QStringList listed;
+    for (int r = 0; r < page->list()->model()->rowCount(); ++r)
+        listed << page->list()->model()->index(r, 0).data().toString();
+    EXPECT_TRUE(listed.contains("Invoice 2022-0001.pdf")) << listed.join(", ").toStdString();
+    EXPECT_FALSE(listed.contains("\"Customer\""));
+    cubit.setViewMode(TaskBoardViewMode::kanban);
+    settle();
+    EXPECT_EQ(cardTitles(kanban->columnList(3)),
+              (QStringList{"Invoice 2022-0001.pdf", "<b>Not bold</b>"}));
 
     TaskBoardState empty;
     cubit.emit(empty);
@@ -461,6 +481,84 @@ TEST_F(TaskBoardScreens, ImportErrorAndNarrowToolbar) {
     ASSERT_TRUE(scroll);
     EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0) << "the toolbar scrolls";
     save(window, "narrow");
+}
+
+// A board of a whole connection: the library filter offers the libraries of the board's
+// connection and of the connections its type adds, and a choice narrows the board. Beside the
+// board stands the transfers panel, and the program's toolbar shows on wide windows only,
+// checked again whenever the window's width crosses the breakpoint.
+TEST_F(TaskBoardScreens, FilterOfTheTypesConnectionsTransfersAndTheToolbarsWidth) {
+    test::TempHydratedStore temp;
+    DocumentLibrariesCubit libraries{*temp.store, clock, DocumentLibraryServices{}};
+    DocumentLibrariesState known;
+    known.connections = std::vector<TenantInfo>{};
+    for (const char* id : {"T1", "T2", "T3"}) {
+        TenantInfo c;
+        c.tenantId = QString::fromLatin1(id);
+        c.displayName = QStringLiteral("Connection ") + c.tenantId;
+        c.key = QStringLiteral("SP");
+        c.isPrimary = c.tenantId == QLatin1String("T1");
+        known.connections->push_back(c);
+    }
+    libraries.emit(known);
+    QStringList asked;
+    services.pickers.registry = &libraries;
+    services.pickers.selectionItems =
+        [&asked](QString tenant) -> QCoro::Task<std::vector<LibrarySelectionItem>> {
+        asked << tenant;
+        LibrarySelectionItem item;
+        item.tenantId = tenant;
+        item.id1 = QStringLiteral("lib-") + tenant;
+        item.title = QStringLiteral("Library of ") + tenant;
+        co_return std::vector<LibrarySelectionItem>{item};
+    };
+    services.appToolbar = [](QWidget* parent) {
+        auto* bar = new QWidget(parent);
+        bar->setObjectName(QStringLiteral("appToolbar"));
+        bar->setMinimumSize(40, 20);
+        return bar;
+    };
+    services.transfersView = [](QWidget* parent) {
+        auto* panel = new QWidget(parent);
+        panel->setObjectName(QStringLiteral("transfersPanel"));
+        panel->setFixedWidth(280);
+        return panel;
+    };
+    TaskBoardState state = screenState();
+    state.selectedBoard->libraryInfo = TenantLibraryInfo{true, "T1", std::nullopt};
+    state.selectedBoard->documentType->documentLibraryGuid.reset();
+    state.selectedBoard->documentType->additionalTenants = QStringLiteral("T2, T3");
+    state.boards = {*state.selectedBoard};
+    cubit.emit(state);
+    auto* page = new TaskBoardPage(services, &window);
+    page->resize(window.size());
+    window.show();
+    settle();
+    LibrarySelectionMultiDropdown* filter = page->toolbar()->libraryFilterDropdown();
+    ASSERT_NE(filter, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return filter->items().size() == 3; }));
+    EXPECT_EQ(asked, (QStringList{"T1", "T2", "T3"}));
+    filter->choose({1});
+    settle();
+    ASSERT_EQ(cubit.state().libraryFilter.size(), 1u);
+    EXPECT_EQ(cubit.state().libraryFilter[0]->id1, "lib-T2");
+    auto* panel = page->findChild<QWidget*>(QStringLiteral("transfersPanel"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisibleTo(&window));
+    QWidget* bar = page->toolbar()->appToolbar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisibleTo(&window));
+    save(window, "library_filter_wide");
+
+    // Narrow: no toolbar, no panel; wide again: both, without any change of the board.
+    for (const auto& [width, wide] : {std::pair{700, false}, std::pair{1280, true}}) {
+        SCOPED_TRACE(width);
+        window.resize(width, 720);
+        page->resize(window.size());
+        settle();
+        EXPECT_EQ(bar->isVisibleTo(&window), wide);
+        EXPECT_EQ(panel->isVisibleTo(&window), wide);
+    }
 }
 
 namespace {

@@ -55,6 +55,8 @@ struct TaskBoardScreenServices {
         openProperties;
     // The file-manager toolbar in its task-board mode, shown on wide windows; none: left out.
     std::function<QWidget*(QWidget* parent)> appToolbar;
+    // The transfer actions panel beside the board on wide windows; none: left out.
+    std::function<QWidget*(QWidget* parent)> transfersView;
     std::function<void(const Toast&)> toast;
     // The connected libraries: when their ids change and `reloadAllowed` says so (every cloud
     // connection signed in, not the sharing mode), the page loads the boards again.

@@ -61,7 +61,10 @@ TaskColumnModel::Row TaskColumnModel::makeRow(int item, const Chips& chips) {
     Row row;
     row.task = item;
     row.id = task.documentGuid;
-    if (state_->selectedBoard) row.title = taskTitle(*state_->selectedBoard, task);
+    if (state_->selectedBoard) {
+        row.title = taskTitle(*state_->selectedBoard, task);
+        row.untitled = untitledTaskTitle(*state_->selectedBoard, task);
+    }
     row.chips = chips ? chips(task) : QStringList();
     for (const auto& f : taskFiles(task))
         row.files << f.documentName.value_or(f.originalFilename.value_or(f.documentGuid));
@@ -106,8 +109,6 @@ void TaskColumnModel::setColumn(const TaskBoardLayout& layout, int column,
     placeholder_ = placeholder;
     rows_.clear();
     const TaskBoard* board = state.selectedBoard ? &*state.selectedBoard : nullptr;
-    titleFieldName_ =
-        board && board->titleCustomField ? board->titleCustomField->customFieldName : QString();
     bool anyVisible = false;
     for (const int item : this->column().tasks) {
         const bool hidden = isTaskHidden(board, state.items[std::size_t(item)]);
@@ -187,7 +188,7 @@ QVariant TaskColumnModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
             if (row.task < 0) return corvanta::tr("common.create_item");
-            return row.title.isEmpty() ? QStringLiteral("\"%1\"").arg(titleFieldName_) : row.title;
+            return row.title.isEmpty() ? row.untitled : row.title;
         case Qt::ToolTipRole:
             return row.task < 0 ? QVariant() : QVariant(row.title);
         case TaskIdRole:

@@ -98,6 +98,8 @@ private:
         int task = -1;  // index into the state's tasks; -1: placeholder
         QString id;
         QString title;
+        // Shown while the title is empty.
+        QString untitled;
         QStringList chips;
         QStringList files;
         bool hidden = false;
@@ -113,7 +115,6 @@ private:
     int column_ = 0;
     bool placeholder_ = false;
     std::vector<Row> rows_;
-    QString titleFieldName_;
     int revision_ = 0;
 };
 

@@ -490,15 +490,8 @@ TEST_F(ListViewTest, DrawsTagsThumbnailsAndBadInputAsPlainText) {
     struct PreviewRepo : FakeRepository {
         QCoro::Task<std::optional<PreviewImage>> loadPreviewImage(QString fileId) override {
             asked << fileId;
-            if (fileId == "t3") {
-                QImage image(64, 48, QImage::Format_ARGB32);
-                image.fill(QColor("#3a7bd5"));
-                QByteArray png;
-                QBuffer buffer(&png);
-                buffer.open(QIODevice::WriteOnly);
-                image.save(&buffer, "PNG");
-                co_return PreviewImage{{}, {}, png};
-            }
+            if (fileId == "t3")
+                co_return PreviewImage{{}, {}, test::pngOf(QSize(64, 48), QColor("#3a7bd5"))};
             if (fileId == "t4") co_return PreviewImage{{}, {}, QByteArray("not a picture")};
             co_return std::nullopt;
         }

@@ -13,6 +13,7 @@
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/accessible_press.h"
 #include "corvanta_ui/button.h"
+#include "corvanta_ui/dialog.h"
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
 #include "utils/clock.h"
@@ -234,10 +235,12 @@ void SearchDropdownField::paintEvent(QPaintEvent*) {
 
 namespace {
 
-// Places an opened menu below its field, at most 37.5 % of the window's height tall.
+// Places an opened menu below its field, at most 37.5 % of the program window's height tall (a
+// field in a small dialog measures by the window behind it, not by the dialog).
 void placeMenu(QWidget* field, SearchDropdownMenu* menu) {
     const QScreen* screen = field->screen();
-    const int windowHeight = field->window() ? field->window()->height() : 600;
+    const QWidget* window = dialogHost(field);
+    const int windowHeight = window ? window->height() : 600;
     const int maxHeight = std::max(120, int(windowHeight * 0.375));
     menu->setMinimumWidth(field->width());
     menu->resize(field->width(), maxHeight);

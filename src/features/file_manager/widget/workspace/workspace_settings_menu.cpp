@@ -297,6 +297,7 @@ CorvantaDialog* makeCheckAccountDialog(QWidget* context, const QString& name) {
     auto* dialog =
         new CorvantaDialog(title, content, {close}, {}, context ? context->window() : nullptr);
     *holder = dialog;
+    dialog->setDismissible(false);
     dialog->setAccessibleName(titleText->text());
     nameActionButtons(dialog);
     return dialog;

@@ -124,6 +124,17 @@ void SmartSearchCubit::setSearch(const QString& text, bool loadTagSuggestions,
         toggleTagSelection(*selectedTag, true);
 }
 
+void SmartSearchCubit::searchByChip(const BackEndQuickResult& chip,
+                                    std::optional<QString> tagText) {
+    // A keystroke still waiting would search its text after the chip.
+    debounce_->stop();
+    SmartSearchState next = state();
+    next.activeSearchView = defaultView();
+    next.activeSearchViewHasChanges = false;
+    emit(std::move(next));
+    setSearch(QString(), true, chip, std::move(tagText));
+}
+
 void SmartSearchCubit::startQuery(bool showTagsLoading) {
     setSearch(state().search.value_or(QString()), true, std::nullopt, std::nullopt,
               showTagsLoading);
@@ -776,7 +787,14 @@ void SmartSearchCubit::deleteSearchView(const SearchView& view) {
     SmartSearchState next = state();
     next.searchViews.removeIf([&](const SearchView& v) { return v.id == view.id; });
     if (next.activeSearchView.id == view.id) next.activeSearchView.editable = false;
+    // The favourites let go of the deleted view also while the list is incomplete: it is
+    // handed on as no longer marked.
+    QList<SearchView> mirrored = next.searchViews;
+    SearchView gone = view;
+    gone.isFavorite = false;
+    mirrored.push_back(std::move(gone));
     emit(std::move(next));
+    mirrorFavorites(mirrored);
 }
 
 }  // namespace corvanta

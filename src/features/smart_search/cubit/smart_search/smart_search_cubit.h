@@ -58,6 +58,9 @@ public:
     void setSearch(const QString& text, bool loadTagSuggestions = true,
                    std::optional<BackEndQuickResult> selectedTag = std::nullopt,
                    std::optional<QString> tagText = std::nullopt, bool showTagsLoading = true);
+    // A chip pressed outside the search (a listing's tag): the chip alone, on the empty view
+    // and without text, so that the search shows what the chip finds.
+    void searchByChip(const BackEndQuickResult& chip, std::optional<QString> tagText);
     QCoro::Task<void> loadPage(int page, bool silent = false);
     void changePage(int page);
     QCoro::Task<void> loadPageByTag(BackEndSearchType type);

@@ -432,10 +432,17 @@ TEST_F(SmartSearchCubitTest, SavedViewsAndTheirFavouritesFollowTheBackend) {
     EXPECT_EQ(backend.saved.size(), savedBefore);
 
     search.setActiveSearchView(search.state().searchViews[0]);
+    ASSERT_TRUE(search.state().searchViews[0].isFavorite);
     search.deleteSearchView(search.state().searchViews[0]);
     EXPECT_EQ(search.state().activeSearchView.id, 1);
     EXPECT_FALSE(search.state().activeSearchView.editable);
     EXPECT_EQ(search.state().searchViews.size(), 2);
+    // The favourites hear of the deletion: the view comes to them unmarked.
+    const auto& last = mirrored.back().first;
+    const auto deleted =
+        std::find_if(last.begin(), last.end(), [](const SearchView& v) { return v.id == 1; });
+    ASSERT_NE(deleted, last.end());
+    EXPECT_FALSE(deleted->isFavorite);
 }
 
 // A search-view action runs once at a time, over every hit, only for a view with a type that is

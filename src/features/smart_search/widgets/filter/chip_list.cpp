@@ -54,6 +54,15 @@ QString ChipEntry::text() const {
     return out.join(QLatin1Char(' '));
 }
 
+std::vector<ChipPart> arrowRowParts(const QStringList& names) {
+    std::vector<ChipPart> parts;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (i > 0) parts.push_back({QString(), false, search_glyphs::chevronRight});
+        parts.push_back({names[i], false, std::nullopt});
+    }
+    return parts;
+}
+
 void ChipListModel::setEntries(std::vector<ChipEntry> entries) {
     const bool sameKeys =
         entries.size() == entries_.size() &&
@@ -92,17 +101,17 @@ QVariant ChipListModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QSize ChipDelegate::chipSize(const ChipEntry& entry) {
+QSize ChipDelegate::chipSize(const ChipEntry& entry, std::optional<int> maxWidth) {
     if (entry.placeholder) return {80, kChipHeight};
     int width = 2 * kPadding;
     for (std::size_t i = 0; i < entry.parts.size(); ++i)
         width += partWidth(entry.parts[i]) + (i > 0 ? kPartGap : 0);
-    return {std::min(width, 420), kChipHeight};
+    return {maxWidth ? std::min(width, *maxWidth) : width, kChipHeight};
 }
 
 QSize ChipDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const auto* model = static_cast<const ChipListModel*>(index.model());
-    const QSize chip = chipSize(model->entries()[std::size_t(index.row())]);
+    const QSize chip = chipSize(model->entries()[std::size_t(index.row())], maxWidth);
     return chip + QSize(6, 4);
 }
 
@@ -110,21 +119,31 @@ void ChipDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const {
     const auto* model = static_cast<const ChipListModel*>(index.model());
     const ChipEntry& entry = model->entries()[std::size_t(index.row())];
-    const CVThemeData& theme = cvThemeOf(option.widget);
+    const bool hovered = !entry.inert && (option.state & QStyle::State_MouseOver);
+    paintChip(*painter, entry, option.rect.topLeft(), hovered, option.widget, maxWidth);
+}
+
+void ChipDelegate::paintChip(QPainter& p, const ChipEntry& entry, QPoint at, bool hovered,
+                             const QWidget* widget, std::optional<int> maxWidth) {
+    QPainter* painter = &p;
+    const CVThemeData& theme = cvThemeOf(widget);
     const QColor colour = entry.error      ? theme.colorScheme.error
                           : entry.selected ? theme.primaryColor()
                                            : theme.onSurface();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRect box(option.rect.topLeft() + QPoint(3, 2), chipSize(entry));
+    const QRect box(at + QPoint(3, 2), chipSize(entry, maxWidth));
     QColor fill = colour;
-    const bool hovered = !entry.inert && (option.state & QStyle::State_MouseOver);
-    fill.setAlphaF(entry.placeholder ? 0.08 : hovered ? 0.2 : 0.12);
+    // A chosen chip is filled more strongly: the primary colour is lighter than the on-surface
+    // colour, and at the same strength it would read as the paler, unchosen one.
+    const double strength = entry.placeholder ? 0.08 : entry.selected ? 0.3 : 0.12;
+    fill.setAlphaF(std::min(1.0, strength + (hovered ? 0.08 : 0.0)));
     painter->setPen(Qt::NoPen);
     painter->setBrush(fill);
     painter->drawRoundedRect(box, 8, 8);
     int x = box.left() + kPadding;
-    painter->setPen(colour);
+    // The chosen chip's text darker than its colour, so that it reads as strongly as the others.
+    painter->setPen(entry.selected && !entry.error ? colour.darker(135) : colour);
     for (std::size_t i = 0; i < entry.parts.size(); ++i) {
         const ChipPart& part = entry.parts[i];
         if (i > 0) x += kPartGap;
@@ -145,9 +164,12 @@ void ChipDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 }
 
 ChipListView::ChipListView(bool vertical, QWidget* parent)
-    : QListView(parent), model_(new ChipListModel(this)), vertical_(vertical) {
+    : QListView(parent),
+      model_(new ChipListModel(this)),
+      delegate_(new ChipDelegate(this)),
+      vertical_(vertical) {
     setModel(model_);
-    setItemDelegate(new ChipDelegate(this));
+    setItemDelegate(delegate_);
     setFlow(vertical ? QListView::TopToBottom : QListView::LeftToRight);
     setWrapping(false);
     setUniformItemSizes(false);
@@ -165,6 +187,30 @@ ChipListView::ChipListView(bool vertical, QWidget* parent)
     QPalette colours = palette();
     colours.setColor(QPalette::Base, colours.color(QPalette::Window));
     setPalette(colours);
+}
+
+void ChipListView::setElideLongChips(bool on) {
+    delegate_->maxWidth = on ? std::optional<int>(420) : std::nullopt;
+    scheduleDelayedItemsLayout();
+}
+
+void ChipListView::paintEvent(QPaintEvent* event) {
+    QListView::paintEvent(event);
+    if (!dragging_ || !pressed_ || *pressed_ >= model_->rowCount()) return;
+    // The dragged chip follows the pointer, drawn as it is (no shadow, no card behind it), and
+    // a line marks the gap it would drop into.
+    QPainter p(viewport());
+    const ChipEntry& entry = model_->entries()[std::size_t(*pressed_)];
+    const QSize size = ChipDelegate::chipSize(entry, delegate_->maxWidth);
+    const QRect from = visualRect(model_->index(*pressed_));
+    const QPoint grab = pressedAt_ - from.topLeft();
+    const int gap = gapAt(dragAt_.x());
+    const int n = model_->rowCount();
+    const int lineX =
+        gap < n ? visualRect(model_->index(gap)).left() : visualRect(model_->index(n - 1)).right();
+    p.fillRect(QRect(lineX, from.top() + 2, 2, size.height()), cvThemeOf(this).primaryColor());
+    ChipDelegate::paintChip(p, entry, QPoint(dragAt_.x() - grab.x(), from.top()), true, this,
+                            delegate_->maxWidth);
 }
 
 void ChipListView::setEntries(std::vector<ChipEntry> entries) {
@@ -207,6 +253,10 @@ void ChipListView::mouseMoveEvent(QMouseEvent* event) {
         (event->position().toPoint() - pressedAt_).manhattanLength() >=
             QApplication::startDragDistance())
         dragging_ = true;
+    if (dragging_) {
+        dragAt_ = event->position().toPoint();
+        viewport()->update();
+    }
     QListView::mouseMoveEvent(event);
 }
 
@@ -217,6 +267,7 @@ void ChipListView::mouseReleaseEvent(QMouseEvent* event) {
     if (!pressed || event->button() != Qt::LeftButton) return;
     if (dragging_) {
         dragging_ = false;
+        viewport()->update();
         const int gap = gapAt(event->position().toPoint().x());
         if (gap != *pressed && gap != *pressed + 1) {
             const int from = *pressed;

@@ -30,6 +30,10 @@ struct ChipEntry {
     QString text() const;
 };
 
+// The parts of a row of names with a small forward arrow between each two (a library's
+// connection, site and name).
+std::vector<ChipPart> arrowRowParts(const QStringList& names);
+
 // The chips of one row; a new list of the same keys changes only the rows that differ.
 class ChipListModel : public QAbstractListModel {
 public:
@@ -49,7 +53,12 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    static QSize chipSize(const ChipEntry& entry);
+    // A chip's size; wider content than `maxWidth` is cut with an ellipsis (none: never).
+    static QSize chipSize(const ChipEntry& entry, std::optional<int> maxWidth = 420);
+    // Draws one chip with its top left corner at `at`.
+    static void paintChip(QPainter& painter, const ChipEntry& entry, QPoint at, bool hovered,
+                          const QWidget* widget, std::optional<int> maxWidth = 420);
+    std::optional<int> maxWidth = 420;
 };
 
 // A row (or, vertical, a list) of chips drawn by a delegate, so that hundreds of them cost one
@@ -62,6 +71,9 @@ public:
     ChipListModel& chips() const { return *model_; }
     void setEntries(std::vector<ChipEntry> entries);
     void setReorderable(bool on) { reorderable_ = on; }
+    // Off: chips are as wide as their content, and a long one scrolls the list sideways.
+    void setElideLongChips(bool on);
+    bool dragging() const { return dragging_; }
     // The gap, 0 … count, before which a chip dropped at `x` (viewport) lands.
     int gapAt(int x) const;
     QSize sizeHint() const override;
@@ -77,11 +89,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
     ChipListModel* model_;
+    ChipDelegate* delegate_;
     bool vertical_;
     bool reorderable_ = false;
     std::optional<int> pressed_;
     QPoint pressedAt_;
+    // While a chip is dragged: where the pointer is, in the viewport.
+    QPoint dragAt_;
     bool dragging_ = false;
 };
 

@@ -88,10 +88,26 @@ DocumentTypeFilterDialog::DocumentTypeFilterDialog(const SmartSearchScreenServic
     setObjectName(QStringLiteral("documentTypeFilterDialog"));
     // Wide enough for a condition row to show its chosen value beside the field and operator.
     setMinimumWidth(820);
+    // Tall enough for its parts on the program's smallest window; on a lower one the body
+    // scrolls.
+    setMinimumHeight(520);
     form_ = smart_search::DocumentTypeFilterForm::open(services_.search.state().activeSearchView);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
+    // Everything but the buttons scrolls as one, so that no part runs past the dialog's edge on
+    // a small window; each part keeps the height it needs.
+    auto* bodyScroll = new QScrollArea(this);
+    bodyScroll->setObjectName(QStringLiteral("extendedSearchBody"));
+    bodyScroll->setFrameShape(QFrame::NoFrame);
+    bodyScroll->setWidgetResizable(true);
+    bodyScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget;
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 8, 0);
+    bodyColumn->setSpacing(12);
+    bodyScroll->setWidget(body);
+    column->addWidget(bodyScroll, 1);
 
     DocumentTypeSelect::Settings settings;
     settings.selected = form_.documentType;
@@ -102,15 +118,15 @@ DocumentTypeFilterDialog::DocumentTypeFilterDialog(const SmartSearchScreenServic
         if (self && type) self->chooseType(*type);
     };
     typeSelect_ =
-        new DocumentTypeSelect(std::move(settings), searchDocumentTypeSource(services_), this);
+        new DocumentTypeSelect(std::move(settings), searchDocumentTypeSource(services_), body);
     typeSelect_->setObjectName(QStringLiteral("documentTypeSelect"));
-    column->addWidget(typeSelect_);
+    bodyColumn->addWidget(typeSelect_);
 
     // The selects' fields carry their labels, on screen and to the accessibility tree.
     SearchMultiDropdownOptions sortOptions;
     sortOptions.label = corvanta::tr("common.sorted_by");
     sortOptions.clock = &services_.clock;
-    sortSelect_ = new CorvantaSearchMultiDropdown({}, {}, std::move(sortOptions), this);
+    sortSelect_ = new CorvantaSearchMultiDropdown({}, {}, std::move(sortOptions), body);
     sortSelect_->setObjectName(QStringLiteral("sortedBySelect"));
     sortSelect_->setAccessibleName(corvanta::tr("common.sorted_by"));
     connect(sortSelect_, &CorvantaSearchMultiDropdown::changed, this,
@@ -122,9 +138,9 @@ DocumentTypeFilterDialog::DocumentTypeFilterDialog(const SmartSearchScreenServic
                 form_.setSelectedOrderKeys(keys);
                 rebuild();
             });
-    column->addWidget(sortSelect_);
+    bodyColumn->addWidget(sortSelect_);
 
-    orderArea_ = new QWidget(this);
+    orderArea_ = new QWidget(body);
     auto* orderColumn = new QVBoxLayout(orderArea_);
     orderColumn->setContentsMargins(0, 0, 0, 0);
     orderColumn->addWidget(caption(corvanta::tr("common.prioritization"), orderArea_));
@@ -141,32 +157,30 @@ DocumentTypeFilterDialog::DocumentTypeFilterDialog(const SmartSearchScreenServic
                 rebuild();
             });
     orderColumn->addWidget(orderList_);
-    column->addWidget(orderArea_);
+    bodyColumn->addWidget(orderArea_);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    conditionsArea_ = new QWidget;
+    // The conditions under their own caption, apart from the sort keys above them.
+    conditionsCaption_ = caption(corvanta::tr("common.filtering"), body);
+    bodyColumn->addWidget(conditionsCaption_);
+    conditionsArea_ = new QWidget(body);
     conditionsLayout_ = new QVBoxLayout(conditionsArea_);
     conditionsLayout_->setContentsMargins(0, 0, 0, 0);
     conditionsLayout_->addStretch(1);
-    scroll->setWidget(conditionsArea_);
-    scroll->setMinimumHeight(120);
-    column->addWidget(scroll, 1);
+    bodyColumn->addWidget(conditionsArea_);
 
-    add_ = new CVButton(CVButtonVariant::outlined, corvanta::tr("common.add_filter"), this);
+    add_ = new CVButton(CVButtonVariant::outlined, corvanta::tr("common.add_filter"), body);
     add_->setObjectName(QStringLiteral("addFilter"));
     add_->setAccessibleName(corvanta::tr("common.add_filter"));
     connect(add_, &QAbstractButton::clicked, this, [this] {
         form_.addCondition();
         rebuild();
     });
-    column->addWidget(add_, 0, Qt::AlignLeft);
+    bodyColumn->addWidget(add_, 0, Qt::AlignLeft);
 
     SearchMultiDropdownOptions columnOptions;
     columnOptions.label = corvanta::tr("common.aditional_columns");
     columnOptions.clock = &services_.clock;
-    columnSelect_ = new CorvantaSearchMultiDropdown({}, {}, std::move(columnOptions), this);
+    columnSelect_ = new CorvantaSearchMultiDropdown({}, {}, std::move(columnOptions), body);
     columnSelect_->setObjectName(QStringLiteral("additionalColumnsSelect"));
     columnSelect_->setAccessibleName(corvanta::tr("common.aditional_columns"));
     connect(columnSelect_, &CorvantaSearchMultiDropdown::changed, this,
@@ -178,7 +192,8 @@ DocumentTypeFilterDialog::DocumentTypeFilterDialog(const SmartSearchScreenServic
                 form_.additionalColumns = std::move(chosen);
                 rebuild();
             });
-    column->addWidget(columnSelect_);
+    bodyColumn->addWidget(columnSelect_);
+    bodyColumn->addStretch(1);
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
@@ -252,6 +267,7 @@ void DocumentTypeFilterDialog::rebuild() {
     orderList_->setOrders(selected);
 
     // Condition rows: kept while their count stays, so that typing goes on.
+    conditionsCaption_->setVisible(!form_.filterOperations.empty());
     const auto fields = form_.fieldsByName();
     QList<FilterOperation*> rows =
         conditionsArea_->findChildren<FilterOperation*>(QString(), Qt::FindDirectChildrenOnly);
@@ -328,6 +344,7 @@ QCoro::Task<void> showDocumentTypeFilterDialog(QWidget* context,
     title->setFont(cvFont(CVTextStyle::mediumTitle));
     auto* dialog = new CorvantaDialog(title, body, {}, {}, context ? context->window() : nullptr);
     dialog->setObjectName(QStringLiteral("extendedSearchDialog"));
+    dialog->setDismissible(false);
     dialog->setAccessibleName(corvanta::tr("common.extended_search"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);

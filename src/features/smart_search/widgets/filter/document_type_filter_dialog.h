@@ -6,6 +6,7 @@
 #include "features/smart_search/utils/document_type_filter_form.h"
 #include "features/smart_search/widgets/smart_search_services.h"
 
+class QLabel;
 class QVBoxLayout;
 
 namespace corvanta {
@@ -57,6 +58,7 @@ private:
     QWidget* orderArea_ = nullptr;
     OrderOperationList* orderList_ = nullptr;
     QWidget* conditionsArea_ = nullptr;
+    QLabel* conditionsCaption_ = nullptr;
     QVBoxLayout* conditionsLayout_ = nullptr;
     CVButton* add_ = nullptr;
     CorvantaSearchMultiDropdown* columnSelect_ = nullptr;

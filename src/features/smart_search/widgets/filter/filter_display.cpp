@@ -265,11 +265,7 @@ void FilterDisplay::apply() {
             if (!chosen && !expanded) continue;
             ChipEntry e;
             e.key = library.lib.id;
-            const QStringList parts = smart_search::libraryLabelParts(libraries, library);
-            for (qsizetype i = 0; i < parts.size(); ++i) {
-                if (i > 0) e.parts.push_back({QString(), false, search_glyphs::chevronRight});
-                e.parts.push_back({parts[i], false, std::nullopt});
-            }
+            e.parts = arrowRowParts(smart_search::libraryLabelParts(libraries, library));
             e.selected = chosen;
             libraryChips.push_back(std::move(e));
             libraryList_.push_back(std::move(library));

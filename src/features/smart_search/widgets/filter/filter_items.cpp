@@ -2,7 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include "corvanta_branding/cv_theme.h"
 #include "features/smart_search/widgets/search_glyphs.h"
@@ -67,6 +69,21 @@ FilterItem::FilterItem(QWidget* content, bool selected, bool error, std::optiona
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (onChanged_) onChanged_(!selected_);
     });
+}
+
+void FilterItem::mousePressEvent(QMouseEvent* event) {
+    if (inert()) return event->ignore();
+    CVButton::mousePressEvent(event);
+}
+
+void FilterItem::mouseReleaseEvent(QMouseEvent* event) {
+    if (inert()) return event->ignore();
+    CVButton::mouseReleaseEvent(event);
+}
+
+void FilterItem::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (inert()) return event->ignore();
+    CVButton::mouseDoubleClickEvent(event);
 }
 
 FilterItem* tagFilterItem(const QString& text, bool selected, std::function<void(bool)> onChanged,
@@ -165,6 +182,11 @@ void ChipsRow::addChip(QWidget* chip) {
     updateGeometry();
 }
 
+void ChipsRow::wheelEvent(QWheelEvent* event) {
+    if (!wheelScrolls_) return event->ignore();
+    QScrollArea::wheelEvent(event);
+}
+
 QSize ChipsRow::sizeHint() const {
     int height = 36;
     for (QWidget* chip : chips_) height = std::max(height, chip->sizeHint().height() + 4);
@@ -184,8 +206,9 @@ SearchFilterSummaryDisplay::SearchFilterSummaryDisplay(const SearchView& view,
         return;
     }
     auto* chips = new ChipsRow(4, this);
-    // Only its scroll bar moves it; the wheel and drags do not.
-    chips->viewport()->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row_ = chips;
+    // Only its scroll bar moves it; the wheel scrolls the list the summary lies in.
+    chips->setWheelScrolls(false);
     for (const auto& item : items_) {
         auto* chip = new FilterItem(
             filterPlainLabel(item.text, nullptr), true, item.error,

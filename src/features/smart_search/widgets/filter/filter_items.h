@@ -22,6 +22,12 @@ public:
     bool error() const { return error_; }
     bool inert() const { return !onChanged_; }
 
+protected:
+    // An inert chip leaves presses to what it lies on (a saved view's row picks the view).
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
 private:
     bool selected_;
     bool error_;
@@ -49,21 +55,30 @@ public:
     void addChip(QWidget* chip);
     QList<QWidget*> chips() const { return chips_; }
     QSize sizeHint() const override;
+    // Off: the wheel passes to what the row lies in, and only the scroll bar moves it.
+    void setWheelScrolls(bool on) { wheelScrolls_ = on; }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     QWidget* content_;
     QList<QWidget*> chips_;
+    bool wheelScrolls_ = true;
 };
 
-// A saved view's choices in one line, read only.
+// A saved view's choices in one line, read only. Its chips show their tooltips and leave
+// presses to what the summary lies on; the row moves only by its scroll bar.
 class SearchFilterSummaryDisplay : public QWidget {
 public:
     SearchFilterSummaryDisplay(const SearchView& view, const DocumentLibrariesState& libraries,
                                QWidget* parent = nullptr);
     const std::vector<smart_search::SummaryItem>& items() const { return items_; }
+    ChipsRow* row() const { return row_; }
 
 private:
     std::vector<smart_search::SummaryItem> items_;
+    ChipsRow* row_ = nullptr;
 };
 
 }  // namespace corvanta

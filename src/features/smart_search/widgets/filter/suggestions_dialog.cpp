@@ -48,6 +48,8 @@ SuggestionsDialog::SuggestionsDialog(const SmartSearchScreenServices& services,
     list_->setObjectName(QStringLiteral("suggestionsList"));
     list_->setAccessibleName(title->text());
     list_->setMinimumSize(480, 360);
+    // A long entry is shown whole; the list scrolls sideways to it.
+    list_->setElideLongChips(false);
     column->addWidget(list_, 1);
     connect(search_, &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(list_, &ChipListView::chipPressed, this, [this](int row) {
@@ -72,7 +74,10 @@ void SuggestionsDialog::refresh() {
     for (const auto& entry : shown_) {
         ChipEntry chip;
         chip.key = QString::number(index++) + QLatin1Char(':') + entry.text;
-        chip.parts = {ChipPart{entry.text, false, std::nullopt}};
+        // A library shows its connection, site and name with an arrow between each two.
+        chip.parts = entry.library ? arrowRowParts(smart_search::libraryLabelParts(
+                                         services_.libraries.state(), *entry.library))
+                                   : std::vector<ChipPart>{ChipPart{entry.text, false, {}}};
         chip.selected = entry.chosen;
         chip.tooltip = entry.tooltip;
         chips.push_back(std::move(chip));

@@ -15,7 +15,11 @@
 #include "corvanta_ui/bind.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/controls.h"
+#include "corvanta_ui/icon_cache.h"
 #include "features/app_settings/app_settings_cubit.h"
+#include "features/file_manager/cubit/file_manager_singleton.h"
+#include "features/file_manager/cubit/thumbnails_cache.h"
+#include "features/file_manager/utils/avatar_photo_cache.h"
 #include "features/file_manager/widget/avatars/avatars.h"
 #include "features/file_manager/widget/list_view/listing_painter.h"
 #include "features/smart_search/cubit/smart_search/smart_search_cubit.h"
@@ -73,8 +77,46 @@ QStringList chipTexts(const BackEndQuickResult& chip) {
 
 // ---- delegate -----------------------------------------------------------------------------
 
-SearchGridDelegate::SearchGridDelegate(const SearchGridModel& model, QObject* parent)
-    : QStyledItemDelegate(parent), model_(model) {}
+SearchGridDelegate::SearchGridDelegate(const SearchGridModel& model,
+                                       const SmartSearchScreenServices& services, QObject* parent)
+    : QStyledItemDelegate(parent), model_(model), services_(services) {}
+
+namespace {
+
+std::shared_ptr<IFileManagerRepository> repositoryOfHit(const SmartSearchScreenServices& services,
+                                                        const BackEndExternalDocumentResult& hit) {
+    if (!services.listings) return nullptr;
+    const std::optional<QString> tenant =
+        hit.library ? std::optional<QString>(hit.library->tenantId) : std::nullopt;
+    return services.listings->getRepositoryForExternalFile(hit.documentLibraryGuid, tenant);
+}
+
+}  // namespace
+
+SearchGridHeader::SearchGridHeader(const SearchGridModel& model, QWidget* parent)
+    : QHeaderView(Qt::Horizontal, parent), model_(model) {}
+
+void SearchGridHeader::paintSection(QPainter* painter, const QRect& rect, int section) const {
+    QHeaderView::paintSection(painter, rect, section);
+    if (section < 0 || section >= int(model_.columns().size())) return;
+    const auto& column = model_.columns()[std::size_t(section)];
+    const CVThemeData& theme = cvThemeOf(this);
+    painter->save();
+    if (column.cell == GridCell::number || column.cell == GridCell::preview) {
+        const int side = std::min(18, rect.height());
+        const QPixmap icon =
+            cv::materialIcon(column.cell == GridCell::number ? search_glyphs::numbers
+                                                             : search_glyphs::insertDriveFile,
+                             side, theme.text, devicePixelRatioF());
+        painter->drawPixmap(
+            QRect(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side), icon);
+    }
+    if (dividers_ && column.divider) {
+        painter->setPen(QPen(withOpacity(theme.hint, 0.5), 1));
+        painter->drawLine(rect.topRight(), rect.bottomRight());
+    }
+    painter->restore();
+}
 
 QSize SearchGridDelegate::sizeHint(const QStyleOptionViewItem& option,
                                    const QModelIndex& index) const {
@@ -164,9 +206,16 @@ void SearchGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                 style.onSurface = theme.onSurface();
                 style.tagBadge = compact_ && !smart_search::hitChips(*hit).empty();
                 const QRect box(r.center().x() - 20, r.center().y() - 20, 40, 40);
+                // The file manager's preview of the file, asked only for rows on screen.
+                std::optional<Thumbnail> thumb;
+                if (services_.thumbnails)
+                    if (auto repository = repositoryOfHit(services_, *hit)) {
+                        thumb = services_.thumbnails->get(hit->documentGuid, *repository);
+                        if (!thumb) services_.thumbnails->request(hit->documentGuid, repository);
+                    }
                 listing_paint::drawPreview(*painter, fonts(), box, false,
-                                           hit->documentName.value_or(QString()), nullptr, true,
-                                           style);
+                                           hit->documentName.value_or(QString()),
+                                           thumb ? &thumb->picture : nullptr, true, style);
             }
             break;
         }
@@ -210,7 +259,14 @@ void SearchGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
             user.email = *hit->tagLastEditedByUserUPN;
             user.displayName = hit->tagLastEditedByUser.value_or(QString());
             const QRectF box(r.center().x() - 15, r.center().y() - 15, 30, 30);
-            paintAvatarCircle(*painter, box, listing_paint::initialsOf(&user), nullptr, theme);
+            // The person's photo where the service has one, asked on the hit's library.
+            const QImage* photo =
+                services_.photos ? services_.photos->photo(
+                                       *hit->tagLastEditedByUserUPN, hit->documentLibraryGuid,
+                                       hit->library ? std::optional<QString>(hit->library->tenantId)
+                                                    : std::nullopt)
+                                 : nullptr;
+            paintAvatarCircle(*painter, box, listing_paint::initialsOf(&user), photo, theme);
             break;
         }
         default: {
@@ -221,6 +277,10 @@ void SearchGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                                                              Qt::ElideRight, inner.width()));
             break;
         }
+    }
+    if (dividers_ && column.divider) {
+        painter->setPen(QPen(withOpacity(theme.hint, 0.5), 1));
+        painter->drawLine(r.topRight(), r.bottomRight());
     }
     painter->restore();
 }
@@ -290,8 +350,10 @@ SearchGrid::SearchGrid(const SmartSearchScreenServices& services, QWidget* paren
     table_->setObjectName(QStringLiteral("searchGridTable"));
     table_->setAccessibleName(corvanta::tr("common.search"));
     table_->setModel(model_);
-    delegate_ = new SearchGridDelegate(*model_, table_);
+    delegate_ = new SearchGridDelegate(*model_, services_, table_);
     table_->setItemDelegate(delegate_);
+    header_ = new SearchGridHeader(*model_, table_);
+    table_->setHorizontalHeader(header_);
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(kRowHeight);
@@ -385,6 +447,14 @@ SearchGrid::SearchGrid(const SmartSearchScreenServices& services, QWidget* paren
                       delegate_->setCompact(smart_search::compactTags(mode));
                       table_->viewport()->update();
                   });
+    // Pictures and photos that arrive draw their rows again.
+    if (services_.thumbnails)
+        connect(services_.thumbnails, &ThumbnailsCache::loaded, this,
+                [this] { table_->viewport()->update(); });
+    if (services_.photos)
+        connect(services_.photos, &AvatarPhotoCache::photoReady, this,
+                [this] { table_->viewport()->update(); });
+    longPress_ = services_.clock.createTimer();
     if (services_.resizeHolder && services_.resizing)
         connect(services_.resizeHolder, &CubitBase::changed, this, [this] {
             table_->setAttribute(Qt::WA_TransparentForMouseEvents, services_.resizing());
@@ -414,8 +484,10 @@ void SearchGrid::apply() {
     header->setSectionsClickable(!result.loading && result.slotCount > 0);
     // Footer: count and pages.
     footer_->setVisible(result.slotCount > 0);
-    // The table's text holds the count ("{} items found").
-    count_->setText(corvanta::tr("common.elements_found",
+    // The table's text holds the count ("{} items found", "1 item found").
+    count_->setText(corvanta::tr(result.totalItems == 1
+                                     ? QStringLiteral("common.elements_found.one")
+                                     : QStringLiteral("common.elements_found.other"),
                                  QStringList{smart_search::footerCountText(result.totalItems)}));
     count_->setAccessibleName(count_->text());
     pagination_->setPages(result.curPage, result.pageCount());
@@ -446,6 +518,12 @@ void SearchGrid::layoutColumns() {
     }
     table_->setHorizontalScrollBarPolicy(scrolling_ ? Qt::ScrollBarAsNeeded
                                                     : Qt::ScrollBarAlwaysOff);
+    // The divider lines belong to the fitting layout, while hits are shown.
+    const SearchModel& result = services_.search.state().searchResult;
+    const bool dividers = !scrolling_ && !result.loading && !result.curPageLoading();
+    delegate_->setDividers(dividers);
+    header_->setDividers(dividers);
+    header_->viewport()->update();
 }
 
 void SearchGrid::placeOverlays() {
@@ -542,6 +620,19 @@ bool SearchGrid::eventFilter(QObject* watched, QEvent* event) {
             const QModelIndex index = table_->indexAt(mouse->position().toPoint());
             pressedRow_ = index.isValid() ? std::optional<int>(index.row()) : std::nullopt;
             pressedAt_ = mouse->position().toPoint();
+            longPressed_ = false;
+            longPress_->stop();
+            if (pressedRow_ && mouse->button() == Qt::LeftButton) {
+                const int row = *pressedRow_;
+                const QPoint global = mouse->globalPosition().toPoint();
+                QPointer<SearchGrid> self(this);
+                longPress_->start(kLongPress, false, [self, row, global] {
+                    if (!self || self->pressedRow_ != row) return;
+                    self->longPressed_ = true;
+                    self->pressedRow_.reset();
+                    self->openRowMenu(row, global);
+                });
+            }
             return false;
         }
         case QEvent::MouseMove: {
@@ -550,6 +641,7 @@ bool SearchGrid::eventFilter(QObject* watched, QEvent* event) {
             if ((mouse->position().toPoint() - pressedAt_).manhattanLength() <
                 QApplication::startDragDistance())
                 return false;
+            longPress_->stop();
             const int row = *pressedRow_;
             pressedRow_.reset();
             const auto* hit = model_->hitAt(row);
@@ -563,6 +655,8 @@ bool SearchGrid::eventFilter(QObject* watched, QEvent* event) {
             const QModelIndex index = table_->indexAt(at);
             const bool same = pressedRow_ && index.isValid() && index.row() == *pressedRow_;
             pressedRow_.reset();
+            longPress_->stop();
+            if (std::exchange(longPressed_, false)) return true;
             if (!same) return false;
             const int row = index.row();
             if (mouse->button() == Qt::RightButton) {

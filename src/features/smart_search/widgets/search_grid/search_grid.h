@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHeaderView>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -19,13 +20,31 @@ class Pagination;
 class SpinningIcon;
 class Timer;
 
+// The grid's header: the titles, the icons of the number and preview columns, and the name
+// column's divider in the fitting layout.
+class SearchGridHeader : public QHeaderView {
+public:
+    SearchGridHeader(const SearchGridModel& model, QWidget* parent);
+    void setDividers(bool on) { dividers_ = on; }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int section) const override;
+
+private:
+    const SearchGridModel& model_;
+    bool dividers_ = false;
+};
+
 // Paints the grid's cells: numbers, previews, the name with its path and chips, dates, avatars
 // and custom-field values. Outside texts are drawn as plain text.
 class SearchGridDelegate : public QStyledItemDelegate {
 public:
-    SearchGridDelegate(const SearchGridModel& model, QObject* parent);
+    SearchGridDelegate(const SearchGridModel& model, const SmartSearchScreenServices& services,
+                       QObject* parent);
     void setCompact(bool compact) { compact_ = compact; }
     bool compact() const { return compact_; }
+    // The fitting layout draws the name column's divider.
+    void setDividers(bool on) { dividers_ = on; }
     void setHighlightedRow(std::optional<int> row) { highlighted_ = row; }
     // The chips of a name cell and where they are drawn, for presses.
     std::vector<std::pair<QRect, QString>> chipRects(
@@ -40,7 +59,9 @@ public:
 
 private:
     const SearchGridModel& model_;
+    const SmartSearchScreenServices& services_;
     bool compact_ = false;
+    bool dividers_ = false;
     std::optional<int> highlighted_;
 };
 
@@ -94,6 +115,8 @@ public:
     void pressHeader(int section);
     // A press on a chip of a name cell.
     void pressChip(const BackEndQuickResult& chip, const QString& item);
+    // A press held this long without moving opens the row's menu, as a right click does.
+    static constexpr std::chrono::milliseconds kLongPress{500};
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -121,8 +144,12 @@ private:
     CVButton* retry_;
     IndexingIndicator* indexing_ = nullptr;
     bool scrolling_ = false;
+    SearchGridHeader* header_;
     std::optional<int> pressedRow_;
     QPoint pressedAt_;
+    std::unique_ptr<Timer> longPress_;
+    // The held press has opened the menu: its release opens nothing.
+    bool longPressed_ = false;
 };
 
 }  // namespace corvanta

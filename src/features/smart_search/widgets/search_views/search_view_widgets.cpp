@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -22,6 +24,7 @@
 #include "features/smart_search/widgets/search_glyphs.h"
 #include "utils/localization.h"
 #include "utils/toast_sink.h"
+#include "widgets/file_viewer/circular_progress.h"
 
 namespace corvanta {
 
@@ -73,9 +76,13 @@ SearchViewItem::SearchViewItem(const SmartSearchScreenServices& services, Search
     bold.setBold(true);
     name->setFont(bold);
     column->addWidget(name);
-    column->addWidget(new SearchFilterSummaryDisplay(view_, services_.libraries.state(), content));
-    content->setAttribute(Qt::WA_TransparentForMouseEvents);
+    summary_ = new SearchFilterSummaryDisplay(view_, services_.libraries.state(), content);
+    column->addWidget(summary_);
     press_->setChildWidget(content);
+    // The summary takes the mouse: its scroll bar and its chips' tooltips work, and a press on
+    // a chip still picks the view (inert chips leave presses to the row).
+    content->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    name->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(press_, &QAbstractButton::clicked, this, [this] { Q_EMIT chosen(view_); });
     // The row takes the free width only: a wide summary scrolls within it rather than pushing
     // the buttons out of sight.
@@ -87,6 +94,13 @@ SearchViewItem::SearchViewItem(const SmartSearchScreenServices& services, Search
         connect(edit_, &QAbstractButton::clicked, this,
                 [this] { showSearchViewEditDialog(this, services_, view_); });
         row->addWidget(edit_);
+    } else {
+        // The edit button's room stays, so that every row's star stands in one column.
+        auto* probe = iconButton(search_glyphs::edit, QString(), QString(), nullptr);
+        auto* room = new QWidget(this);
+        room->setFixedSize(probe->sizeHint());
+        delete probe;
+        row->addWidget(room);
     }
     favorite_ = iconButton(
         view_.isFavorite ? search_glyphs::star : search_glyphs::starBorder,
@@ -151,19 +165,26 @@ SearchViewSelectDialog::SearchViewSelectDialog(const SmartSearchScreenServices& 
     progress_->setFixedHeight(3);
     column->addWidget(progress_);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
     list_ = new QWidget;
     auto* listColumn = new QVBoxLayout(list_);
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(0);
-    scroll->setWidget(list_);
-    column->addWidget(scroll, 1);
+    scroll_->setWidget(list_);
+    column->addWidget(scroll_, 1);
     empty_ = plain(QString(), this);
     empty_->setObjectName(QStringLiteral("searchViewEmpty"));
     empty_->setAlignment(Qt::AlignCenter);
     column->addWidget(empty_);
+    ring_ = new CircularProgress(28, 3, this);
+    ring_->setObjectName(QStringLiteral("searchViewLoading"));
+    ring_->setAccessibleName(corvanta::tr("common.loading"));
+    column->addWidget(ring_, 0, Qt::AlignCenter);
+    // Each tab comes back where it was left.
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { scrollOf_[current_] = value; });
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
@@ -189,6 +210,13 @@ void SearchViewSelectDialog::setCurrentTab(int tab) {
     rebuild();
 }
 
+void SearchViewSelectDialog::restoreScroll() {
+    // Once the new rows are laid out: the range is known then.
+    QTimer::singleShot(0, this, [this, tab = current_, value = scrollOf_[current_]] {
+        if (tab == current_) scroll_->verticalScrollBar()->setValue(value);
+    });
+}
+
 void SearchViewSelectDialog::rebuild() {
     const SmartSearchState& s = services_.search.state();
     const QString text = search_->text();
@@ -202,6 +230,10 @@ void SearchViewSelectDialog::rebuild() {
         item->deleteLater();
     }
     const auto& tab = tabs[std::size_t(current_)];
+    // The rows go and come: the tab's position is kept from the scroll bar's signal, which the
+    // shrinking list would otherwise reset.
+    const int kept = scrollOf_[current_];
+    QSignalBlocker quiet(scroll_->verticalScrollBar());
     auto* layout = static_cast<QVBoxLayout*>(list_->layout());
     // The old items go (later); the closing stretch is laid anew after the new ones.
     for (int i = layout->count() - 1; i >= 0; --i)
@@ -213,11 +245,15 @@ void SearchViewSelectDialog::rebuild() {
         layout->addWidget(item);
     }
     layout->addStretch(1);
+    scrollOf_[current_] = kept;
+    // An empty tab shows the ring while the views load, its text otherwise.
     const bool loading = s.searchViewsLoading;
-    empty_->setVisible(tab.views.empty());
-    empty_->setText(loading && tab.views.empty() ? corvanta::tr("common.loading") : tab.emptyText);
+    ring_->setVisible(tab.views.empty() && loading);
+    empty_->setVisible(tab.views.empty() && !loading);
+    empty_->setText(tab.emptyText);
     empty_->setAccessibleName(empty_->text());
     progress_->setVisible(s.loading() && !s.searchViews.isEmpty());
+    restoreScroll();
 }
 
 // ---- edit dialog --------------------------------------------------------------------------
@@ -346,12 +382,6 @@ QCoro::Task<void> SearchViewEditDialog::submit() {
 QCoro::Task<void> SearchViewEditDialog::remove() {
     if (busy_ || !view_ || !services_.deleteView) co_return;
     QPointer<SearchViewEditDialog> self(this);
-    // Deleting asks first, naming the view.
-    const QString question =
-        corvanta::tr("smart_search_screens.delete_question", QStringList{view_->name});
-    const QString title = corvanta::tr("search_view.delete");
-    const auto confirmed = co_await showConfirmDialog(this, question, title);
-    if (!self || confirmed != true) co_return;
     busy_ = true;
     refresh();
     const SearchView view = *view_;
@@ -359,16 +389,18 @@ QCoro::Task<void> SearchViewEditDialog::remove() {
     SmartSearchCubit* search = &services_.search;
     try {
         co_await services_.deleteView(view);
-        if (!self) co_return;
-        search->deleteSearchView(view);
-        Q_EMIT self->done();
     } catch (const std::exception& e) {
         errorToast(toasts, errorOf(e));
         if (self) {
             self->busy_ = false;
             self->refresh();
         }
+        co_return;
     }
+    // The view is gone on the backend: the list and the favourites follow also when the dialog
+    // has gone meanwhile.
+    search->deleteSearchView(view);
+    if (self) Q_EMIT self->done();
 }
 
 // ---- select and actions -------------------------------------------------------------------
@@ -525,6 +557,8 @@ QCoro::Task<void> showSearchViewEditDialog(QWidget* context,
     title->setFont(cvFont(CVTextStyle::mediumTitle));
     auto* dialog = new CorvantaDialog(title, body, {}, {}, context ? context->window() : nullptr);
     dialog->setObjectName(QStringLiteral("searchViewEdit"));
+    // Closed only by its buttons: a save or delete under way finishes with the dialog shown.
+    dialog->setDismissible(false);
     dialog->setAccessibleName(title->text());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);

@@ -13,10 +13,12 @@ class QLabel;
 class QLineEdit;
 class QStackedWidget;
 class QProgressBar;
+class QScrollArea;
 
 namespace corvanta {
 
 class CVButton;
+class SearchFilterSummaryDisplay;
 
 // One saved view of the select dialog: its name and summary, edit (editable views) and
 // favourite buttons.
@@ -29,6 +31,7 @@ public:
     CVButton* editButton() const { return edit_; }
     CVButton* favoriteButton() const { return favorite_; }
     CVButton* pressArea() const { return press_; }
+    SearchFilterSummaryDisplay* summary() const { return summary_; }
 
 Q_SIGNALS:
     void chosen(const corvanta::SearchView& view);
@@ -37,6 +40,7 @@ private:
     const SmartSearchScreenServices& services_;
     SearchView view_;
     CVButton* press_;
+    SearchFilterSummaryDisplay* summary_;
     CVButton* edit_ = nullptr;
     CVButton* favorite_;
 };
@@ -52,6 +56,9 @@ public:
     void setCurrentTab(int tab);
     QList<SearchViewItem*> items() const;
     QLabel* emptyLabel() const { return empty_; }
+    // The ring an empty tab shows while the views load.
+    QWidget* loadingRing() const { return ring_; }
+    QScrollArea* listArea() const { return scroll_; }
     CVButton* closeButton() const { return close_; }
     CVButton* emptyViewButton() const { return emptyView_; }
 
@@ -62,19 +69,24 @@ Q_SIGNALS:
 
 private:
     void rebuild();
+    void restoreScroll();
     const SmartSearchScreenServices& services_;
     QLineEdit* search_;
     QList<CVButton*> tabButtons_;
     QProgressBar* progress_;
+    QScrollArea* scroll_;
     QWidget* list_;
     QLabel* empty_;
+    QWidget* ring_;
+    // Each tab's scroll position, kept while the dialog is open.
+    int scrollOf_[3] = {0, 0, 0};
     CVButton* close_;
     CVButton* emptyView_;
     int current_ = 0;
 };
 
 // Creates a view from the active search (no view given) or edits a saved view's name and
-// visibility; deletes it after asking.
+// visibility; deletes it without asking back.
 class SearchViewEditDialog : public QWidget {
     Q_OBJECT
 public:

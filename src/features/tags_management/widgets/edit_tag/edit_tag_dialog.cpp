@@ -1,15 +1,19 @@
 #include "features/tags_management/widgets/edit_tag/edit_tag_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/color_picker.h"
 #include "corvanta_ui/dialog.h"
@@ -23,6 +27,7 @@
 #include "features/file_manager/widget/exfi_select_field.h"
 #include "features/file_manager/widget/mail_select_field.h"
 #include "features/permissions/permission_cubit.h"
+#include "layout_utils/layout_utils.h"
 #include "utils/backend/backend_client.h"
 #include "utils/backend/models/record_lookups.h"
 #include "utils/localization.h"
@@ -56,6 +61,42 @@ QLabel* tagEditorLabel(const QString& text, QWidget* parent) {
     label->setTextFormat(Qt::PlainText);
     return label;
 }
+
+// An entry of the kind list: its title and, below it in the hint colour, its description.
+class KindEntryDelegate : public QStyledItemDelegate {
+public:
+    static constexpr int kDescriptionRole = Qt::UserRole + 1;
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QFontMetrics metrics(option.font);
+        const int width =
+            std::max(metrics.horizontalAdvance(index.data().toString()),
+                     metrics.horizontalAdvance(index.data(kDescriptionRole).toString()));
+        return {width + 24, 2 * metrics.height() + 12};
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem base = option;
+        initStyleOption(&base, index);
+        base.text.clear();
+        const QWidget* widget = option.widget;
+        (widget ? widget->style() : QApplication::style())
+            ->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+        const QRect text = option.rect.adjusted(12, 6, -12, -6);
+        const int line = option.fontMetrics.height();
+        painter->save();
+        painter->setPen(option.palette.color(
+            option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(QRect(text.left(), text.top(), text.width(), line),
+                          Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+        painter->setPen(cvThemeOf(widget).hint);
+        painter->drawText(QRect(text.left(), text.top() + line, text.width(), line),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          option.fontMetrics.elidedText(index.data(kDescriptionRole).toString(),
+                                                        Qt::ElideRight, text.width()));
+        painter->restore();
+    }
+};
 
 QColor colorOfText(const std::optional<QString>& text) {
     if (!text) return Qt::transparent;
@@ -127,15 +168,15 @@ TagAutofillOptions::TagAutofillOptions(EditTagCubit& cubit, QWidget* parent)
         else
             cubit_.resetAutoFill();
     });
-    section_ = new QWidget(this);
-    auto* inner = new QVBoxLayout(section_);
+    auto* body = new QWidget;
+    auto* inner = new QVBoxLayout(body);
     inner->setContentsMargins(24, 0, 0, 0);
     exif_ = new QRadioButton(corvanta::tr("file_manager.tags_management.isExifTag"));
     inner->addWidget(
-        infoCheckRow(exif_, corvanta::tr("file_manager.tags_management.isExifTag_info"), section_));
+        infoCheckRow(exif_, corvanta::tr("file_manager.tags_management.isExifTag_info"), body));
     mail_ = new QRadioButton(corvanta::tr("file_manager.tags_management.mail"));
     inner->addWidget(
-        infoCheckRow(mail_, corvanta::tr("file_manager.tags_management.mail_info"), section_));
+        infoCheckRow(mail_, corvanta::tr("file_manager.tags_management.mail_info"), body));
     connect(exif_, &QRadioButton::clicked, this, [this] {
         EditTagUpdate u = cubit_.keep();
         u.mailOption.reset();
@@ -149,6 +190,8 @@ TagAutofillOptions::TagAutofillOptions(EditTagCubit& cubit, QWidget* parent)
     });
     valueSlot_ = new QVBoxLayout;
     inner->addLayout(valueSlot_);
+    // 500 ms, ease-in, as the section opens and closes.
+    section_ = new ExpandedSection(body, false, ExpandedSection::Options{}, this);
     column->addWidget(section_);
     connect(&cubit_, &CubitBase::changed, this, &TagAutofillOptions::redraw);
     redraw();
@@ -161,7 +204,7 @@ void TagAutofillOptions::redraw() {
     const bool on = s.tag.mailOption || s.tag.exifKey || s.showAutoFillOptions;
     toggle_->setChecked(on);
     toggle_->setEnabled(!s.readOnly);
-    section_->setVisible(on);
+    section_->setExpand(on);
     exif_->setChecked(s.tag.exifKey.has_value());
     mail_->setChecked(!s.tag.exifKey && s.tag.mailOption.has_value());
     // The value input is made anew only when the source changes, not while typing.
@@ -262,10 +305,14 @@ void SelectItem::build() {
         QMetaObject::invokeMethod(
             text_, [field = text_] { field->setFocus(Qt::OtherFocusReason); },
             Qt::QueuedConnection);
-        info_ = new QLineEdit(copy_.info.value_or(QString()), this);
+        // The description may run over several lines.
+        info_ = new QPlainTextEdit(copy_.info.value_or(QString()), this);
         info_->setPlaceholderText(corvanta::tr("file_manager.tags_management.selection_desc"));
         info_->setAccessibleName(info_->placeholderText());
-        connect(info_, &QLineEdit::textEdited, this, [this](const QString& t) { copy_.info = t; });
+        info_->setTabChangesFocus(true);
+        info_->setFixedHeight(3 * info_->fontMetrics().lineSpacing() + 12);
+        connect(info_, &QPlainTextEdit::textChanged, this,
+                [this] { copy_.info = info_->toPlainText(); });
         row->addWidget(info_, 1);
         row->addWidget(color_);
         connect(color_, &CVButton::clicked, this, [this] {
@@ -453,9 +500,12 @@ EditTagDetails::EditTagDetails(EditTagCubit& cubit, const DocumentTypesServices&
     kindColumn->addWidget(tagEditorLabel(corvanta::tr("common.type"), kindRow_));
     kind_ = new QComboBox(kindRow_);
     kind_->setAccessibleName(corvanta::tr("common.type"));
+    kind_->setItemDelegate(new KindEntryDelegate(kind_));
     for (int k : editableTagKinds()) {
         kind_->addItem(corvanta::tr(kKindTitles[k]), k);
         kind_->setItemData(kind_->count() - 1, corvanta::tr(kKindDescriptions[k]), Qt::ToolTipRole);
+        kind_->setItemData(kind_->count() - 1, corvanta::tr(kKindDescriptions[k]),
+                           KindEntryDelegate::kDescriptionRole);
     }
     connect(kind_, &QComboBox::activated, this, [this](int i) {
         const int k = kind_->itemData(i).toInt();
@@ -604,12 +654,15 @@ CorvantaDialog* makeEditTagDialog(QWidget* context, const DocumentTypesServices&
                 const auto confirmed = co_await showConfirmDialog(
                     dialog, corvanta::tr("file_manager.tags_management.delete_description"), title);
                 if (confirmed != true || !c) co_return;
+                if (dialog) dialog->setDismissible(false);
                 try {
                     co_await c->deleteTag();
                 } catch (const std::exception& error) {
+                    if (dialog) dialog->setDismissible(true);
                     sv.showError(QString::fromUtf8(error.what()));
                     co_return;
                 }
+                if (dialog) dialog->setDismissible(true);
                 if (deleted) deleted();
                 if (dialog) dialog->done(CorvantaDialog::declined);
             }(*shown, cubit, services, onDeleted, name);
@@ -627,7 +680,10 @@ CorvantaDialog* makeEditTagDialog(QWidget* context, const DocumentTypesServices&
         [](QPointer<CorvantaDialog> dialog, QPointer<EditTagCubit> c, DocumentTypesServices sv,
            std::shared_ptr<std::optional<BackEndcustomFieldResult>> out) -> QCoro::Task<void> {
             if (!c) co_return;
+            // While the backend stores the tag, the dialog waits for its answer.
+            if (dialog) dialog->setDismissible(false);
             const auto saved = co_await c->save();
+            if (dialog) dialog->setDismissible(true);
             if (!saved) {
                 sv.showTagCreationError();
                 co_return;

@@ -12,12 +12,14 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QRadioButton;
 class QVBoxLayout;
 
 namespace corvanta {
 
 class CorvantaDialog;
+class ExpandedSection;
 class CVButton;
 class DragReorder;
 class DocumentLibraryDropdown;
@@ -46,7 +48,8 @@ private:
     void redraw();
     EditTagCubit& cubit_;
     QCheckBox* toggle_;
-    QWidget* section_;
+    // Opens while autofill is on, closes otherwise (animated).
+    ExpandedSection* section_;
     QRadioButton* exif_;
     QRadioButton* mail_;
     QVBoxLayout* valueSlot_;
@@ -64,6 +67,7 @@ public:
                bool startEditing, QWidget* parent = nullptr);
     bool editing() const { return editing_; }
     QLineEdit* textEdit() const { return text_; }
+    QPlainTextEdit* infoEdit() const { return info_; }
     CVButton* colorButton() const { return color_; }
     CVButton* editButton() const { return edit_; }
     CVButton* doneButton() const { return done_; }
@@ -86,7 +90,7 @@ private:
     int position_;
     bool editing_;
     QLineEdit* text_ = nullptr;
-    QLineEdit* info_ = nullptr;
+    QPlainTextEdit* info_ = nullptr;
     CVButton* color_ = nullptr;
     CVButton* edit_ = nullptr;
     CVButton* done_ = nullptr;
