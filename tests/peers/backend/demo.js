@@ -1,12 +1,14 @@
 'use strict';
-// The backend peer's demo mode (`--demo DATA_FOLDER --oidc ISSUER [--port N --proxy-port N]`):
-// the demo organisation's document types, fields, values and templates as the scenario's data,
-// each user's workspace and the document-type assignments kept in the data folder, and every
-// GraphQL request's bearer token checked against the OpenID peer's keys and expiry. The test
-// controls that replace the scenario or the stored data are closed.
+// The backend peer's demo mode (`--demo DATA_FOLDER --oidc ISSUER [--port N --proxy-port N
+// --dracoon-host HOST]`): the demo organisation's document types, fields, values and templates as
+// the scenario's data, each user's workspace and the document-type assignments kept in the data
+// folder, the client registration of the demo's DRACOON server, and every GraphQL request's
+// bearer token checked against the OpenID peer's keys and expiry. The test controls that replace
+// the scenario or the stored data are closed.
 
 const fs = require('fs');
 const path = require('path');
+const { parse } = require('graphql');
 const organisation = require('../demo/organisation.js');
 const { createVerifier, redacted } = require('../demo/tokens.js');
 
@@ -19,7 +21,7 @@ const DEMO_TASK = 'demo-task-launch';
 // edited the first invoice.
 const COLLEAGUE = { uPN: 'ben.keller@demo.test', userName: 'Ben Keller' };
 
-function createDemo({ dataDir, issuer }) {
+function createDemo({ dataDir, issuer, dracoonHost }) {
   const org = organisation.expand(organisation.readSeed(), dataDir);
   const storeFile = path.join(dataDir, 'backend-state.json');
   const verifier = createVerifier({ address: issuer });
@@ -60,7 +62,7 @@ function createDemo({ dataDir, issuer }) {
       tagGroups, customFieldDocumentTypes };
   });
   const typeNamed = new Map(types.map((t) => [t.name, t]));
-  const drives = Object.fromEntries(org.libraries.filter((l) => l.kind !== 'individual')
+  const drives = Object.fromEntries(org.libraries.filter((l) => l.kind === 'sharepoint' || l.kind === 'onedrive')
     .map((l) => [l.driveId, org.tenant.id]));
   const documentTypesByDrive = {};
   for (const t of types) (documentTypesByDrive[t.documentLibraryGuid || ''] ||= []).push(t);
@@ -87,7 +89,10 @@ function createDemo({ dataDir, issuer }) {
         documents[item.id] = { documentId: item.id, name: item.name };
       }
     }
-    return { defaultTenant: org.tenant.id, data: { documentTypes, customFieldValues, completeDocumentTypes,
+    // The demo's DRACOON server is registered with its client.
+    const registrations = dracoonHost
+      ? { [dracoonHost]: { clientId: org.clients.dracoon.id, secret: org.clients.dracoon.secret } } : {};
+    return { defaultTenant: org.tenant.id, registrations, data: { documentTypes, customFieldValues, completeDocumentTypes,
       documents, documentTypesByDrive, documentTypeTemplates, customFields: fields, drives,
       checkTenantAdmin: { isAdmin: true }, predictionRules: predictionRules(), ...searchData(), ...taskBoardData(),
       tagsHistory: seededHistory() },
@@ -316,8 +321,21 @@ function createDemo({ dataDir, issuer }) {
     fs.renameSync(`${storeFile}.new`, storeFile);
   }
 
-  async function authorised(req) {
-    return !!(await verifier.verify(req.headers.authorization));
+  // A signed-in request; without sign-in only the look-up of a DRACOON host's client
+  // registration, which the program makes before that host's sign-in.
+  async function authorised(req, body) {
+    return !!(await verifier.verify(req.headers.authorization)) || registrationOnly(body);
+  }
+
+  function registrationOnly(body) {
+    try {
+      const { definitions } = parse(String((body && body.query) || ''));
+      return definitions.length === 1 && definitions[0].kind === 'OperationDefinition' &&
+        definitions[0].operation === 'query' &&
+        definitions[0].selectionSet.selections.every((s) => s.kind === 'Field' && s.name.value === 'clientAppRegistrationByHost');
+    } catch {
+      return false;
+    }
   }
 
   // Only the request log and the services stay open. The accounting service refuses while the
