@@ -282,15 +282,13 @@ void App::runHitAction(file_manager::ItemAction action, SearchHitCall call,
 void App::openFolderHit(const SearchHitCall& call) {
     auto repository = hitRepository(registry_, call.hit);
     if (!repository) return;
-    QStringList components;
+    std::optional<QStringList> walk;
     try {
-        components = repository->pathComponents(call.hit.externalPath.value_or(QString()), true);
+        walk = smart_search::folderHitWalk(*repository, call.hit,
+                                           localRepository(registry_, *repository));
     } catch (const std::exception&) {
         return;
     }
-    const auto walk = smart_search::folderHitComponents(call.hit, components,
-                                                        repository->searchPathIncludesItem(),
-                                                        localRepository(registry_, *repository));
     if (walk) openHitPlace(repository, *walk);
 }
 
