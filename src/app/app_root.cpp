@@ -188,7 +188,8 @@ std::function<QWidget*(const FileManagerTab&, QWidget*)> App::tabSetupCard() {
         };
         services.isAiConnection = [&libraries](const DocumentLibraryInfo& library) {
             const auto connection = libraries.state().tryTenantOf(library);
-            return connection && connection->newAuthConfig().isAiConnection.value_or(false);
+            return connection &&
+                   AuthConfigs::ofConnection(*connection).isAiConnection.value_or(false);
         };
         services.isLocalConnection = [&libraries](const DocumentLibraryInfo& library) {
             const auto connection = libraries.state().tryTenantOf(library);
