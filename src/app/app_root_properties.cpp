@@ -7,6 +7,7 @@
 #include "app/app_root.h"
 #include "app/app_router.h"
 #include "app/injection.h"
+#include "features/document_chat/widget/chat_dialog.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/utils/general_connector_api.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
@@ -15,7 +16,6 @@
 #include "features/file_manager/utils/avatar_photo_cache.h"
 #include "features/file_manager/utils/file_manager_extensions.h"
 #include "features/file_manager/utils/path_crumbs.h"
-#include "features/document_chat/widget/chat_dialog.h"
 #include "features/file_manager/widget/file_dialog_picker.h"
 #include "features/file_manager/widgets/item_dialogs.h"
 #include "features/smart_search/cubit/smart_search/smart_search_cubit.h"
@@ -165,8 +165,9 @@ PropertiesDialogServices propertiesDialogServices(ServiceRegistry& registry) {
                 if (libraries)
                     if (const auto connection = libraries->state().tryTenantOf(state.repo->info()))
                         chat.ownLogin = connection->login;
-                chat.searchUsers = [repo = state.repo](QString query) {
-                    return repo->searchUsers(std::move(query));
+                chat.searchUsers = [repo = state.repo,
+                                    document = peopleSearchDocument(state)](QString query) {
+                    return repo->searchUsers(std::move(query), document);
                 };
             } else {
                 chat.driveId = state.docLibId.value_or(QString());

@@ -733,7 +733,8 @@ TEST_F(DorvikRepositoryTest, PeopleVersionsAndPreviews) {
     inGlobal.path = QStringLiteral("\\lib-1\\A\\x.pdf");
     EXPECT_EQ(runTask(global->searchUsers("x", inGlobal)).size(), 2u);
     EXPECT_EQ(peer.requests("/dorvik/SearchDorvikUser").back()["body"]["driveId"], "lib-1");
-    EXPECT_THROW(runTask(global->searchUsers("x")), DorvikAnswerError);
+    // Without a document the search says why it cannot be made.
+    EXPECT_THROW(runTask(global->searchUsers("x")), PeopleSearchNeedsDocumentError);
 
     // Versions in the answer's order, also past 9 where the keys sort otherwise as text.
     const auto history = runTask(repo->loadHistory(ids[0]));
