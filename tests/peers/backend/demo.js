@@ -229,6 +229,25 @@ function createDemo({ dataDir, issuer, dracoonHost }) {
         });
       }
     }
+    // The individual storage's items, under the paths its service writes: "\\", the library's
+    // own folder, then the item's path.
+    for (const lib of org.libraries.filter((l) => l.kind === 'individual')) {
+      libraries[lib.rootId] = {
+        lib: { id: lib.rootId, webUrl: '', name: lib.name, description: null },
+        site: { id: `site-${org.tenant.id}`, webUrl: '', displayName: org.tenant.name, description: null },
+      };
+      for (const item of lib.items) {
+        if (item.recycled) continue;
+        searchDocuments.push({
+          documentGuid: item.id, documentLibraryGuid: lib.rootId, documentName: item.name,
+          externalPath: `\\${[lib.name, ...item.path.split('/')].join('\\')}`, isFolder: item.folder,
+          fileCreated: item.modified, fileModified: item.modified, lastModified: item.modified,
+          tagsLastEditedDateTime: null, tagLastEditedByUser: null, tagLastEditedByUserUPN: null,
+          isTaskBoardItem: false, documentType: null, customFieldValues: [],
+          documentLibrary: { siteName: org.tenant.name, documentLibraryGuid: lib.rootId, tenantId: org.tenant.id },
+        });
+      }
+    }
     const invoice = completeTypes.find((t) => t.name === 'Invoice');
     const contract = completeTypes.find((t) => t.name === 'Contract');
     const status = fieldNamed.get('Status');
@@ -332,7 +351,8 @@ function createDemo({ dataDir, issuer, dracoonHost }) {
       const { definitions } = parse(String((body && body.query) || ''));
       return definitions.length === 1 && definitions[0].kind === 'OperationDefinition' &&
         definitions[0].operation === 'query' &&
-        definitions[0].selectionSet.selections.every((s) => s.kind === 'Field' && s.name.value === 'clientAppRegistrationByHost');
+        definitions[0].selectionSet.selections.every((s) => s.kind === 'Field' &&
+          ['clientAppRegistrationByHost', '__typename'].includes(s.name.value));
     } catch {
       return false;
     }

@@ -501,10 +501,10 @@ describe('the launched demo', () => {
     // The backend names the server's client to anyone: the program asks before the sign-in.
     const registration = await request(`${info.backend}/graphql`, { method: 'POST', ca: ca(),
       headers: { 'content-type': 'application/json' }, body: JSON.stringify({
-        query: 'query ($code: String!) { clientAppRegistrationByHost(host: $code) { clientId secret } }',
+        query: 'query ($code: String!) { __typename clientAppRegistrationByHost(host: $code) { __typename clientId secret } }',
         variables: { code: info.dracoonHost } }) });
     assert.deepEqual(registration.json.data.clientAppRegistrationByHost,
-      { clientId: org.clients.dracoon.id, secret: org.clients.dracoon.secret });
+      { __typename: 'ClientAppRegistration', clientId: org.clients.dracoon.id, secret: org.clients.dracoon.secret });
     const dracoonToken = await formSignIn(server, { authorize: '/oauth/authorize', login: '/oauth/login',
       token: '/oauth/token', client: org.clients.dracoon, basic: true }, account.username, account.password);
     const dracoonGet = (p, t = dracoonToken.access_token) => request(`${server.origin}/api/v4${p}`, { ca: ca(),
