@@ -215,7 +215,8 @@ TEST_F(RealInputTest, BellAndUserMenuOpenOnAWideWindow) {
 }
 
 // "+" adds the individual storage with the host code; an item of its recycle bin comes back
-// with restore. Then "+" adds Google Drive and a DRACOON server, each signed in on its own page.
+// with restore, and a folder of it found by the search opens at that folder. Then "+" adds Google
+// Drive and a DRACOON server, each signed in on its own page.
 TEST_F(RealInputTest, IndividualStorageRestoresFromItsRecycleBin) {
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Create new connection")));
@@ -265,9 +266,32 @@ TEST_F(RealInputTest, IndividualStorageRestoresFromItsRecycleBin) {
     EXPECT_TRUE(waitListed(QStringLiteral("Old offer.pdf"))) << screenText();
     snapshot(QStringLiteral("restored"));
 
-    // The bin closed, "+" adds Google Drive, the account typed into its sign-in page: "My
-    // Drive" lists its folders.
+    // The bin closed, the storage's folder found by "Global search" opens at that folder (its
+    // name shows as the last crumb of the listing's path).
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Close"))) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Global search")));
+    const auto query = shown(QStringLiteral("text"), QStringLiteral("Global search"));
+    ASSERT_TRUE(query && clickAt(*query)) << screenText();
+    input().type(QStringLiteral("Budget"));
+    // The Graph library's folder of that name comes first; the storage's is the lower one.
+    std::optional<Element> storageHit;
+    ASSERT_TRUE(waitFor([&] {
+        int found = 0;
+        for (const Element& e : client_.shown(program_->app()))
+            if (e.role == QLatin1String("cell") && e.name == QLatin1String("Budget.xlsx") &&
+                ++found == 2)
+                storageHit = e;
+        return found == 2;
+    })) << screenText();
+    snapshot(QStringLiteral("storage-folder-hit"));
+    ASSERT_TRUE(clickAt(*storageHit));
+    ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Budget.xlsx")))
+        << screenText();
+    EXPECT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Odd names"))) << screenText();
+    snapshot(QStringLiteral("storage-folder-opened"));
+
+    // "+" adds Google Drive, the account typed into its sign-in page: "My Drive" lists its
+    // folders.
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Create new connection")))
         << screenText();
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Google Drive")))

@@ -11,6 +11,7 @@ const path = require('path');
 const { parse } = require('graphql');
 const organisation = require('../demo/organisation.js');
 const { createVerifier, redacted } = require('../demo/tokens.js');
+const { tokenChecker } = require('../demo/oauth_login.js');
 
 const kinds = ['string', 'boolean', 'integer', 'doubleNumber', 'date', 'dateTime', 'time', 'select',
   'tags', 'librarySelection', 'people'];
@@ -25,6 +26,7 @@ function createDemo({ dataDir, issuer, dracoonHost }) {
   const org = organisation.expand(organisation.readSeed(), dataDir);
   const storeFile = path.join(dataDir, 'backend-state.json');
   const verifier = createVerifier({ address: issuer });
+  const storageTokens = ['gdrive', 'dracoon'].map((service) => tokenChecker(dataDir, service, org.accounts));
 
   const fields = org.backend.fields.map((f, i) => ({
     customFieldId: 100 + i, customFieldName: f.name, type: f.kind,
@@ -340,10 +342,14 @@ function createDemo({ dataDir, issuer, dracoonHost }) {
     fs.renameSync(`${storeFile}.new`, storeFile);
   }
 
-  // A signed-in request; without sign-in only the look-up of a DRACOON host's client
-  // registration, which the program makes before that host's sign-in.
+  // A signed-in request (a token of the OpenID peer, the Drive fake or the DRACOON fake); without
+  // sign-in only the look-up of a DRACOON host's client registration, which the program makes
+  // before that host's sign-in.
   async function authorised(req, body) {
-    return !!(await verifier.verify(req.headers.authorization)) || registrationOnly(body);
+    if (await verifier.verify(req.headers.authorization)) return true;
+    // Google Drive and DRACOON connections sign with their own services' tokens.
+    if (storageTokens.some((accountOf) => accountOf(req.headers.authorization))) return true;
+    return registrationOnly(body);
   }
 
   function registrationOnly(body) {

@@ -522,6 +522,12 @@ describe('the launched demo', () => {
       body: new URLSearchParams({ grant_type: 'refresh_token', refresh_token: dracoonToken.refresh_token }).toString() });
     assert.equal(refreshed.status, 200);
     assert.equal((await dracoonGet('/user/account', refreshed.json.access_token)).status, 200);
+    // The backend takes both services' tokens, as it takes the Microsoft ones.
+    for (const t of [googleToken.access_token, dracoonToken.access_token]) {
+      const asked = await request(`${info.backend}/graphql`, { method: 'POST', ca: ca(), body: '{"query":"{ me { uPN } }"}',
+        headers: { authorization: `Bearer ${t}`, 'content-type': 'application/json' } });
+      assert.equal(asked.status, 200);
+    }
     for (const url of [`${info.gdrive}/_control/token`, `${server.origin}/_control/token`, `${info.ocr}/control`]) {
       const closed = await request(url, { method: 'POST', ca: ca(), headers: { 'content-type': 'application/json' },
         body: JSON.stringify({ token: 'x' }) });

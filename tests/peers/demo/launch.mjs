@@ -22,6 +22,7 @@ import { createRequire } from 'node:module';
 
 const require = createRequire(import.meta.url);
 const organisation = require('./organisation.js');
+const { signingKey } = require('./oauth_login.js');
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const peersRoot = path.dirname(here);
@@ -261,6 +262,8 @@ export async function launch({ dir, reset = false, autoLogin } = {}) {
     }
   }
   const org = organisation.materialise(data, seed);
+  // The keys of the Drive and DRACOON fakes' tokens, which the backend peer checks too.
+  for (const service of ['gdrive', 'dracoon']) signingKey(data, service);
   const accountsFile = path.join(dir, 'accounts.json');
   writePrivate(accountsFile, `${JSON.stringify(org.accounts.map((a) => ({ ...a, tid: org.tenant.id })), null, 2)}\n`);
   const settings = settingsFor(p, tls.ca, org);

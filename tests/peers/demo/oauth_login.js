@@ -18,6 +18,8 @@ function escapeHtml(text) {
   })[c]);
 }
 
+// The key that signs the tokens of the service `name`, made once in the data folder (the launcher
+// makes both before any peer starts, so no two peers make one at once).
 function signingKey(dataDir, name) {
   const file = path.join(dataDir, `${name}-oauth.key`);
   try {
@@ -201,4 +203,10 @@ function clientOf(authorization, form) {
   return form.client_id ? { id: form.client_id, secret: form.client_secret || '' } : null;
 }
 
-module.exports = { createOAuth, clientOf, escapeHtml };
+// For a peer that takes the tokens of the service `name` of this data folder (the backend): the
+// account of a request's "Authorization: Bearer …", or null.
+function tokenChecker(dataDir, name, accounts) {
+  return createOAuth({ dataDir, name, title: name, accounts, clients: {}, redirectUris: [] }).accountOf;
+}
+
+module.exports = { createOAuth, clientOf, escapeHtml, signingKey, tokenChecker };
