@@ -3,8 +3,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
-#include <QSslCertificate>
-#include <QSslError>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -110,12 +108,7 @@ SignInBrowser::SignInBrowser(SignInNavigationPolicy policy, QWidget* parent)
             return web::RequestVerdict::pass;
         };
         options.reported = [this](const QUrl& url) { onRedirect(url); };
-        // A certificate the engine does not know is accepted only when the program's own trust
-        // (the system's authorities and those the "tls.extraCaCertificates" setting adds)
-        // verifies it for the page's host.
-        options.certificate = [](const QUrl& url, const QList<QSslCertificate>& chain) {
-            return QSslCertificate::verify(chain, url.host()).isEmpty();
-        };
+        options.certificate = web::trustedByProgram;
         options.loadStarted = [this] {
             loading_ = true;
             progress_->setVisible(true);
