@@ -264,6 +264,26 @@ TEST_F(FileManagerCubitTest, TagsUseRevisionIdsAndAreSkippedForLocalConnections)
     EXPECT_EQ(services.tagRequests.size(), requests);
 }
 
+// One file's tags read again (its values were saved in the properties dialog): only that file
+// changes, by its tag key, and only that key is asked for.
+TEST_F(FileManagerCubitTest, ReloadTagsOfOneFileLeavesTheOthers) {
+    auto cubit = holder();
+    auto dracoon = makeFile("d1", "A");
+    dracoon.revisionId = "rev-7";
+    repo->folders["A"] = makeFolder("A", {dracoon, makeFile("d2", "A")});
+    services.tags.insert("rev-7", {tag("Amount: 93.71")});
+    services.tags.insert("d2", {tag("Old")});
+    runTask(cubit->navigateTo(makeFolder("A")));
+    ASSERT_TRUE(waitUntil([&] { return cubit->state().dir()->files[1].hasAnyTag(); }));
+    services.tags.insert("rev-7", {tag("Amount: 123.45")});
+    services.tags.insert("d2", {tag("Changed elsewhere")});
+    runTask(cubit->reloadTagsOf("d1"));
+    EXPECT_EQ(services.tagRequests.back(), QStringList{"rev-7"});
+    const auto& files = cubit->state().dir()->files;
+    EXPECT_EQ(*files[0].tags, (std::vector<FileTag>{tag("Amount: 123.45")}));
+    EXPECT_EQ(*files[1].tags, (std::vector<FileTag>{tag("Old")}));
+}
+
 TEST_F(FileManagerCubitTest, NavigateByPathAsksOncePerPrefix) {
     auto cubit = holder();
     repo->firstIsLibrary = true;

@@ -42,10 +42,16 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // A header press on the name, deleted-by or deleted-at column orders the rows by it, folders
+    // first; the order stays for a new bin or filter. Other columns do not sort.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    static bool sortable(int column);
 
 private:
+    void applySort();
     std::vector<Entry> entries_;
     QSet<QString> busy_;
+    std::optional<std::pair<int, Qt::SortOrder>> sortedBy_;
 };
 
 // The deleted items of the tab's library, filtered by name, each with a restore action.
@@ -84,6 +90,8 @@ private:
     QTableView* table_;
     RecycleBinModel* model_;
     QLabel* error_;
+    // The header that orders the rows, and how (-1: none).
+    std::pair<int, Qt::SortOrder> sortedBy_{-1, Qt::AscendingOrder};
 };
 
 CorvantaDialog* makeRecycleBinDialog(QWidget* parent, ItemDialogServices services,

@@ -1,5 +1,7 @@
 #include "features/notifications/cubit/backend_notifications.h"
 
+#include <algorithm>
+
 #include "utils/backend/backend_client.h"
 #include "utils/backend/backend_connections.h"
 #include "utils/logger.h"
@@ -130,9 +132,15 @@ BackEndUserNotification notificationFromBackEnd(const json& j) {
 
 std::vector<QString> BackendNotifications::cloudTenants() const {
     if (!services_.connections) throw std::runtime_error("no connection list");
+    // Connections of one tenant (a SharePoint and a OneDrive of the same organisation) share
+    // its notifications: the tenant is asked once, or they would be listed and counted twice.
     std::vector<QString> out;
+    QSet<QString> seen;
     for (const auto& c : services_.connections->connections())
-        if (!c.isLocal()) out.push_back(c.tenantId);
+        if (!c.isLocal() && !seen.contains(c.tenantId.toLower())) {
+            seen.insert(c.tenantId.toLower());
+            out.push_back(c.tenantId);
+        }
     return out;
 }
 
@@ -148,6 +156,9 @@ QCoro::Task<std::vector<BackEndUserNotification>> BackendNotifications::getAllUs
     std::vector<BackEndUserNotification> out;
     for (auto& p : pages)
         for (auto& n : co_await std::move(p)) out.push_back(std::move(n));
+    // The connections' pages merged: newest first, whichever connection answered first.
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return a.createdTime > b.createdTime; });
     co_return out;
 }
 
@@ -225,7 +236,8 @@ QCoro::Task<int> BackendNotifications::getAllNewsCounter() {
     int total = 0;
     for (auto& c : counts) {
         const graphql::GraphQLResult result = co_await std::move(c);
-        throwIfFailed(result);
+        // A connection whose count fails counts as none; the others still add up.
+        if (result.hasException()) continue;
         const json& n = result.data.at("newsCounter");
         if (n.is_number_integer()) total += n.get<int>();
     }
