@@ -181,6 +181,26 @@ TEST_F(FileManagerCubitTest, SilentReloadAsksForTheRememberedCountAndJumpsBack) 
     EXPECT_FALSE(cubit->state().loading);
 }
 
+// A folder opened from a scrolled listing starts at its top; going back returns to where the
+// parent was left.
+TEST_F(FileManagerCubitTest, ANewlyOpenedFolderStartsAtItsTopAndBackRestoresTheParent) {
+    auto cubit = holder();
+    std::vector<double> jumps;
+    cubit->setJumpToOffset([&](double offset) { jumps.push_back(offset); });
+    runTask(cubit->navigateTo(makeFolder("A")));
+    cubit->setPosition(700, 40);
+    jumps.clear();
+    runTask(cubit->navigateTo(makeFolder("B")));
+    EXPECT_EQ(jumps, std::vector<double>{0});
+    cubit->setPosition(120, 40);
+    cubit->navigateInHistory(false);
+    ASSERT_TRUE(waitUntil([&] { return !cubit->state().loading; }));
+    EXPECT_EQ(jumps, (std::vector<double>{0, 700}));
+    cubit->navigateInHistory(true);
+    ASSERT_TRUE(waitUntil([&] { return !cubit->state().loading; }));
+    EXPECT_EQ(jumps, (std::vector<double>{0, 700, 120}));
+}
+
 TEST_F(FileManagerCubitTest, FilterIsSentOnlyWhenNotEmptyAndKeptByReload) {
     auto cubit = holder();
     runTask(cubit->navigateTo(makeFolder("A")));

@@ -110,7 +110,9 @@ QCoro::Task<void> FileManagerCubit::navigateTo(FileManagerDirectory folder,
         s.directoryHasMoreItems.reset();
     });
     loadTags(request);
-    if (position && jumpToOffset_) jumpToOffset_(position->offset);
+    // A folder shown before comes back where it was left; any other starts at its top, not at
+    // the offset of the folder it was opened from.
+    if (jumpToOffset_) jumpToOffset_(position ? position->offset : 0);
 }
 
 QCoro::Task<void> FileManagerCubit::navigateToRoot(NavigateToRootOptions options) {
@@ -142,8 +144,10 @@ QCoro::Task<void> FileManagerCubit::navigateToRoot(NavigateToRootOptions options
         s.directoryHasMoreItems.reset();
     });
     loadTags(request);
-    if (auto position = getPositionObj(); position && jumpToOffset_)
-        jumpToOffset_(position->offset);
+    if (jumpToOffset_) {
+        const auto position = getPositionObj();
+        jumpToOffset_(position ? position->offset : 0);
+    }
     positions_.clear();
 }
 

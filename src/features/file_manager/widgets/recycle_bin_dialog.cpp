@@ -57,22 +57,32 @@ public:
 
 }  // namespace
 
+RecycleBinModel::RecycleBinModel(QObject* parent)
+    : QAbstractTableModel(parent), source_(new FileManagerDataSource(this)) {}
+
 void RecycleBinModel::setBin(const FileManagerDirectory& bin) {
     beginResetModel();
+    // The bin as a listing of the file manager's data source, in its own order, hidden items
+    // included; its rows give the entries.
+    FileManagerState listing = FileManagerState::initial({std::nullopt});
+    listing.directory = bin;
+    listing.loading = false;
+    source_->apply(listing, true);
     entries_.clear();
-    entries_.reserve(bin.directories.size() + bin.files.size());
-    auto add = [&](const auto& item, bool folder, std::optional<QString> parentId) {
+    entries_.reserve(std::size_t(source_->rowCount()));
+    for (int row = 0; row < source_->rowCount(); ++row) {
+        const ListingRow& shown = source_->rowAt(row);
+        const FileManagerItem& item = *shown.item;
         Entry e;
-        e.folder = folder;
+        e.folder = shown.folder;
         e.id = item.id;
         e.name = item.name;
-        e.parentId = std::move(parentId);
-        e.deletedBy = item.recycledBy.value_or(QString());
+        e.parentId = shown.folder ? shown.directory().parentId : shown.file().parentId;
+        e.deletedBy =
+            FileManagerDataSource::cellText(shown, FileManagerDataSource::deletedByColumn);
         if (item.recyclingDate) e.deletedAt = item.recyclingDate->toQDateTime();
         entries_.push_back(std::move(e));
-    };
-    for (const auto& d : bin.directories) add(d, true, d.parentId);
-    for (const auto& f : bin.files) add(f, false, f.parentId);
+    }
     applySort();
     endResetModel();
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "features/file_manager/widget/list_view/file_manager_data_source.h"
 #include "features/file_manager/widgets/item_dialogs.h"
 
 class QLabel;
@@ -19,7 +20,10 @@ namespace corvanta {
 
 class Timer;
 
-// The rows of the recycle bin: type, name, deleted by, deleted at and the restore action.
+// The rows of the recycle bin: type, name, deleted by, deleted at and the restore action. The
+// rows and their texts come from the file manager's data source (`source()`) over the bin's
+// listing, without its drag and drop and name actions; the restore action is the column this
+// model adds.
 class RecycleBinModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -31,7 +35,7 @@ public:
         QString deletedBy;
         QDateTime deletedAt;
     };
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit RecycleBinModel(QObject* parent = nullptr);
 
     void setBin(const FileManagerDirectory& bin);
     const Entry& entry(int row) const { return entries_[std::size_t(row)]; }
@@ -46,9 +50,11 @@ public:
     // first; the order stays for a new bin or filter. Other columns do not sort.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     static bool sortable(int column);
+    const FileManagerDataSource& source() const { return *source_; }
 
 private:
     void applySort();
+    FileManagerDataSource* source_;
     std::vector<Entry> entries_;
     QSet<QString> busy_;
     std::optional<std::pair<int, Qt::SortOrder>> sortedBy_;
