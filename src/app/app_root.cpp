@@ -1,5 +1,7 @@
 #include "app/app_root.h"
+
 #include "app/app_root_smart_upload.h"
+#include "app/connector_wiring.h"
 #include "app/document_properties.h"
 #include "app/injection.h"
 #include "features/smart_search/widgets/smart_search_services.h"
@@ -40,16 +42,15 @@
 #include "features/file_manager/cubit/file_manager_favorites.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/item_actions.h"
-#include "features/notifications/cubit/backend_notifications.h"
 #include "features/file_manager/cubit/tabs_manager_cubit.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "features/file_manager/cubit/thumbnails_cache.h"
 #include "features/file_manager/pages/file_manager_page.h"
 #include "features/file_manager/utils/avatar_photo_cache.h"
 #include "features/file_manager/utils/file_manager_extensions.h"
-#include "features/file_manager/utils/library_lookup.h"
 #include "features/file_manager/widget/toolbar/item_action_runner.h"
 #include "features/file_manager/widget/toolbar/toolbar.h"
+#include "features/notifications/cubit/backend_notifications.h"
 #include "features/setup/pages/setup_page.h"
 #include "features/setup/widgets/tab_setup_card.h"
 #include "features/splash_screen/pages/splash_screen_page.h"
@@ -60,7 +61,6 @@
 #include "features/transfers/cubit/actions_view/actions_view_cubit.h"
 #include "features/workspace_sync/workspace_sync.h"
 #include "layout_utils/layout_utils.h"
-#include "utils/auth/client/http_client_utils.h"
 #include "utils/backend/backend_client.h"
 #include "utils/clock.h"
 #include "utils/corvanta_hydrated_storage.h"
@@ -91,17 +91,6 @@ bool isWindowDragPoint(QWidget* target, const QPoint& windowPos) {
 }
 
 namespace {
-// A library of the primary connection, read through that connection's client.
-QCoro::Task<DocumentLibraryInfo> lookUpWithPrimary(HttpClientUtils& clients,
-                                                   DocumentLibrariesCubit& libraries,
-                                                   QString driveId, QString siteId) {
-    const auto primary = libraries.getPrimaryTenant();
-    if (!primary) throw std::runtime_error("No connection is signed in.");
-    co_return co_await lookUpGraphLibrary(*clients.getDioClient(primary->tenantId),
-                                          QUrl(authSetting(AuthSetting::microsoftGraph)), driveId,
-                                          siteId, primary->tenantId);
-}
-
 const PreferencesStore* preferencesOf(ServiceRegistry& registry) {
     return registry.find<PreferencesStore>();
 }
@@ -217,7 +206,8 @@ std::function<QWidget*(const FileManagerTab&, QWidget*)> App::tabSetupCard() {
         };
         services.isAiConnection = [&libraries](const DocumentLibraryInfo& library) {
             const auto connection = libraries.state().tryTenantOf(library);
-            return connection && connection->newAuthConfig().isAiConnection.value_or(false);
+            return connection &&
+                   AuthConfigs::ofConnection(*connection).isAiConnection.value_or(false);
         };
         services.isLocalConnection = [&libraries](const DocumentLibraryInfo& library) {
             const auto connection = libraries.state().tryTenantOf(library);
@@ -318,8 +308,7 @@ ItemDialogHooks App::itemDialogHooks() {
 }
 
 QCoro::Task<DocumentLibraryInfo> App::lookUpLibrary(QString driveId, QString siteId) {
-    co_return co_await lookUpWithPrimary(registry_.get<HttpClientUtils>(),
-                                         registry_.get<DocumentLibrariesCubit>(), driveId, siteId);
+    co_return co_await lookUpDeepLinkLibrary(registry_, std::move(driveId), std::move(siteId));
 }
 
 void App::registerFileManagerPages() {
@@ -399,14 +388,12 @@ void App::registerFileManagerPages() {
         QStringLiteral("FileManagerRoute"),
         [this, area](const RouteMatch&, const StackEntry& entry, QWidget*) -> QWidget* {
             auto& auth = registry_.get<AuthCubit>();
-            auto& clients = registry_.get<HttpClientUtils>();
-            auto& libraries = registry_.get<DocumentLibrariesCubit>();
             FileManagerPageServices services{
                 area(nullptr),
                 registry_.get<IRepositoryFactory>(),
                 [&auth](std::optional<QString> hint) { return auth.runWebFlow(std::move(hint)); },
-                [&clients, &libraries](QString driveId, QString siteId) {
-                    return lookUpWithPrimary(clients, libraries, driveId, siteId);
+                [this](QString driveId, QString siteId) {
+                    return lookUpDeepLinkLibrary(registry_, std::move(driveId), std::move(siteId));
                 },
                 [this](ThemeMode mode) { theme_->changeTheme(mode); },
                 [this] { router_->replaceAll(QStringLiteral("/")); }};

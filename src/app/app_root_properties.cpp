@@ -281,8 +281,8 @@ ChatTarget documentChatTarget(const PropertiesViewState& state,
         repo = repositoryOf(record->documentLibraryGuid, recordTenant);
     if (!repo) repo = state.repo;
     if (repo)
-        chat.searchUsers = [repo, file = state.file](QString query) {
-            return repo->searchUsers(std::move(query), file);
+        chat.searchUsers = [repo, document = peopleSearchDocument(state)](QString query) {
+            return repo->searchUsers(std::move(query), document);
         };
     chat.title = state.file ? state.file->name
                  : record   ? record->documentName.value_or(QString())

@@ -284,15 +284,13 @@ void App::runHitAction(file_manager::ItemAction action, SearchHitCall call,
 void App::openFolderHit(const SearchHitCall& call) {
     auto repository = hitRepository(registry_, call.hit);
     if (!repository) return;
-    QStringList components;
+    std::optional<QStringList> walk;
     try {
-        components = repository->pathComponents(call.hit.externalPath.value_or(QString()), true);
+        walk = smart_search::folderHitWalk(*repository, call.hit,
+                                           localRepository(registry_, *repository));
     } catch (const std::exception&) {
         return;
     }
-    const auto walk = smart_search::folderHitComponents(call.hit, components,
-                                                        repository->searchPathIncludesItem(),
-                                                        localRepository(registry_, *repository));
     if (walk) openHitPlace(repository, *walk);
 }
 
@@ -329,12 +327,13 @@ void App::openHitPlace(const std::shared_ptr<IFileManagerRepository>& repository
     libraries->setSelectedWorkspace(connection);
     TabsManagerCubit& tabs = tabsRegistry->getTabsManagerCubit(connection.tenantId);
     const FileManagerTab opened = tabs.openNewTab();
-    const auto tab = tabs.setTabConfig(opened, repository->info());
-    if (!tab) return;
+    // The walking holder is registered before the tab gets its library: a shown tab view builds
+    // the tab's listing then, and would otherwise list the root with a holder of its own.
     auto registered = listings->getRepository(repository->driveId());
-    auto holder = std::make_shared<FileManagerCubit>(registered ? registered : repository, tab->id,
-                                                     listings->environment(), false);
+    auto holder = std::make_shared<FileManagerCubit>(registered ? registered : repository,
+                                                     opened.id, listings->environment(), false);
     listings->setCubit(holder);
+    if (!tabs.setTabConfig(opened, repository->info())) return;
     router_->navigateToHomeChild(QStringLiteral("FileManagerRouter"));
     holder->navigateToByPath(walk);
 }

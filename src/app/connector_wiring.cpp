@@ -123,4 +123,11 @@ ConnectorWiring registerConnectorApis(ServiceRegistry& registry, HttpClientUtils
     return {connectors, permissions};
 }
 
+QCoro::Task<DocumentLibraryInfo> lookUpDeepLinkLibrary(ServiceRegistry& registry, QString driveId,
+                                                       QString siteId) {
+    auto* api = registry.find<SharePointApi>();
+    if (!api) throw std::runtime_error("No Microsoft connection can be asked for the library");
+    co_return co_await api->loadDocumentLibraryInfo(std::move(driveId), std::move(siteId));
+}
+
 }  // namespace corvanta

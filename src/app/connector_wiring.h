@@ -1,5 +1,10 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+#include <QString>
+
+#include "models/document_library_info.h"
+
 namespace corvanta {
 
 class BackendClient;
@@ -20,5 +25,10 @@ struct ConnectorWiring {
 // are built.
 ConnectorWiring registerConnectorApis(ServiceRegistry& registry, HttpClientUtils& clients,
                                       BackendClient& backend, Clock& clock);
+
+// The library a deep link names by a Graph drive and site id, read through the primary connection
+// by the registered Microsoft connector API; throws when there is none or the ids are refused.
+QCoro::Task<DocumentLibraryInfo> lookUpDeepLinkLibrary(ServiceRegistry& registry, QString driveId,
+                                                       QString siteId);
 
 }  // namespace corvanta

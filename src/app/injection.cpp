@@ -23,12 +23,12 @@
 #include "features/extensions/extensions_controller.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/item_actions.h"
-#include "features/notifications/cubit/backend_notifications.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "features/home/cubit/drawer_resize_cubit.h"
 #include "features/home/favorites/cubit/file_manager_favorites_adapter.h"
 #include "features/home/utils/home_launchers.h"
 #include "features/home/utils/home_start.h"
+#include "features/notifications/cubit/backend_notifications.h"
 #include "features/permissions/permission_cubit.h"
 #include "features/smart_search/cubit/smart_search/smart_search_cubit.h"
 #include "features/smart_search/cubit/smart_search/smart_search_favorites_adapter.h"
@@ -171,7 +171,7 @@ void configureDependencies(ServiceRegistry& registry, Clock& clock, CorvantaHydr
 
     // Repositories and the listing and tab holders.
     RepositoryServices repositories =
-        repositoryServices(settings, notifications, httpClients, clock);
+        repositoryServices(settings, notifications, httpClients, backend, clock);
     repositories.messenger = &messenger;
     repositories.asker = process.asker;
     repositories.askFileExists = fileExists.asker();

@@ -13,7 +13,8 @@ namespace corvanta {
 
 RepositoryServices repositoryServices(AppSettingsCubit& settings,
                                       InAppNotificationUtils& notifications,
-                                      HttpClientUtils& clients, Clock& clock) {
+                                      HttpClientUtils& clients, BackendClient& backend,
+                                      Clock& clock) {
     RepositoryServices services;
     services.clock = &clock;
     services.showHiddenElements = [&settings] { return settings.state().showHiddenElements; };
@@ -33,6 +34,10 @@ RepositoryServices repositoryServices(AppSettingsCubit& settings,
              ServiceSettings::instance().value(QLatin1String(BackendClient::kHostSetting)));
     services.googleDriveApiUrl = QUrl(authSetting(AuthSetting::googleDriveApi));
     services.googleDriveWebUrl = QUrl(authSetting(AuthSetting::googleDriveWeb));
+    // A local file is shown in the browser by the backend's preview service.
+    services.previewAddress = [&backend](QString path, QString name) {
+        return backend.getPreviewUrl(std::move(path), std::move(name), {});
+    };
     return services;
 }
 

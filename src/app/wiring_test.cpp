@@ -10,9 +10,11 @@
 #include <QUuid>
 
 #include "app/connection_services.h"
+#include "app/connector_wiring.h"
 #include "app/injection.h"
 #include "corvanta_engine/method_channel.h"
 #include "features/app_settings/app_settings_cubit.h"
+#include "features/auth/config/auth_configs.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/interfaces/document_library_services.h"
@@ -29,6 +31,7 @@
 #include "models/library_selection_item.h"
 #include "models/not_found_error.h"
 #include "peers/backend/backend_peer.h"
+#include "peers/graph/graph_peer.h"
 #include "support/fake_clock.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_program.h"
@@ -96,6 +99,13 @@ protected:
                 });
     }
     ServiceRegistry& services() { return program->services; }
+    // The connection signed in with `token`, valid for a day.
+    void signIn(const QString& tenantId, const QString& token) {
+        runTask(
+            services().get<TokenStorage>().saveToken(AuthCubit::connectionKey(tenantId), token));
+        services().get<AuthCubit>().tokenExpiries.insert(tenantId, clock.now().addDays(1));
+    }
+    void TearDown() override { ServiceSettings::instance().clearOverrides(); }
     CorvantaHydratedStorage& store() { return program->store(); }
     DocumentLibrariesCubit& libraries() { return services().get<DocumentLibrariesCubit>(); }
 };
@@ -231,6 +241,76 @@ TEST_F(WiringTest, HiddenEntriesFollowTheAppSettingAndThePlugInsAnswer) {
     EXPECT_EQ(listedFiles(), 2);
     settings.setShowHiddenElements(false);
     EXPECT_EQ(listedFiles(), withoutHidden);
+}
+
+// A local Office file is shown in the browser through the backend's preview service, as the
+// program wires its repositories.
+TEST_F(WiringTest, ALocalOfficeFileHasAPreviewAddressFromTheBackend) {
+    test::BackendPeer backend;
+    ServiceSettings::instance().setOverride(QLatin1String(BackendClient::kHostSetting),
+                                            backend.host());
+    QTemporaryDir folder;
+    test::writeFile(folder.filePath("Letter.docx"), "a letter");
+    DocumentLibrariesState s;
+    s.connections =
+        std::vector<TenantInfo>{connection("SP1", "SP", true), connection("pc1", "local")};
+    start(s);
+    signIn("SP1", "tok-1");
+    DocumentLibraryInfo info = library(folder.path(), "pc1");
+    auto repo = services().get<IRepositoryFactory>().fromConfig(info, connection("pc1", "local"));
+    const auto file = runTask(repo->getFile(folder.filePath("Letter.docx")));
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(repo->previewUriSupported(*file));
+    std::optional<QString> address;
+    try {
+        address = runTask(repo->loadPreviewUri(file->id));
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+    ASSERT_TRUE(address);
+    EXPECT_TRUE(address->startsWith(
+        QStringLiteral("https://%1/OnlyOfficePreview/api/DMS/OpenOnlyOfficePreview/")
+            .arg(backend.host())))
+        << address->toStdString();
+    const nlohmann::json sent = backend.requests();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back()["upload"]["fileName"], "Letter.docx");
+}
+
+// The library a link names by site and drive is read from Microsoft Graph through the primary
+// connection, as the program wires the look-up.
+TEST_F(WiringTest, ALinkedLibraryIsReadFromGraphThroughThePrimaryConnection) {
+    test::GraphPeer& graph = test::GraphPeer::shared();
+    graph.trust();
+    graph.reset();
+    graph.acceptToken(QStringLiteral("graph-token"));
+    const std::string siteId = "peer.test,site-000000";
+    graph.setSwitches(
+        {{"sites", {{"count", 1}}},
+         {"siteDrives",
+          {{siteId, nlohmann::json::array({{{"id", "b!docs"},
+                                            {"name", "Documents"},
+                                            {"webUrl", "https://sharepoint.test/docs"}}})}}}});
+    ServiceSettings::instance().setOverride(QString::fromLatin1(AuthSetting::microsoftGraph),
+                                            graph.base());
+    DocumentLibrariesState s;
+    s.connections = std::vector<TenantInfo>{connection("SP1", "SP", true)};
+    start(s);
+    signIn("SP1", "graph-token");
+    DocumentLibraryInfo found;
+    try {
+        found = runTask(lookUpDeepLinkLibrary(services(), QStringLiteral("b!docs"),
+                                              QString::fromStdString(siteId)));
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+    EXPECT_EQ(found.lib.id, "b!docs");
+    EXPECT_EQ(found.lib.name, "Documents");
+    EXPECT_EQ(found.site.id, QString::fromStdString(siteId));
+    EXPECT_EQ(found.tenantIdText(), "SP1");
+    EXPECT_THROW(runTask(lookUpDeepLinkLibrary(services(), QStringLiteral("../me"),
+                                               QString::fromStdString(siteId))),
+                 std::invalid_argument);
 }
 
 TEST_F(WiringTest, SignOutStopsEveryHolderBeforeClearingSoNothingOfTheAccountComesBack) {

@@ -230,13 +230,16 @@ QCoro::Task<void> CVFormEmailField::searchEmails() {
     const QString fragment =
         EmailEditingController::getValueByIndex(emails().text(), edit_->cursorPosition()).trimmed();
     std::vector<FileUser> people;
+    QString failure;
     try {
         people = co_await searchUsers_(fragment);
-    } catch (const std::exception&) {
-        // No people offered; the field works as before.
+    } catch (const std::exception& error) {
+        // No people offered and the reason shown; the field works as before.
+        failure = QString::fromUtf8(error.what());
     }
     // A newer search, or a field that is gone, takes no answer.
     if (!self || search != search_) co_return;
+    searchError_ = failure;
     const QStringList chosen = emails().emails().split(QLatin1Char(','), Qt::SkipEmptyParts);
     found_.clear();
     for (FileUser& person : people)
@@ -245,7 +248,7 @@ QCoro::Task<void> CVFormEmailField::searchEmails() {
 }
 
 void CVFormEmailField::showPanel() {
-    if (!edit_->hasFocus() || found_.empty() || readOnly_) {
+    if (!edit_->hasFocus() || (found_.empty() && searchError_.isEmpty()) || readOnly_) {
         if (panel_) panel_->hide();
         return;
     }
@@ -269,6 +272,13 @@ void CVFormEmailField::showPanel() {
         });
     }
     panel_->clear();
+    if (found_.empty()) {
+        // Plain text: the reason may come from a service.
+        auto* item = new QListWidgetItem(searchError_, panel_);
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setToolTip(searchError_);
+        item->setSizeHint(QSize(0, kPersonRowHeight));
+    }
     for (const FileUser& person : found_) {
         auto* item = new QListWidgetItem(panel_);
         item->setSizeHint(QSize(0, kPersonRowHeight));
@@ -277,8 +287,9 @@ void CVFormEmailField::showPanel() {
         panel_->setItemWidget(item, personRow(person, photos_, panel_));
     }
     // Above the field, as wide as it.
-    const int height = std::min(kPeoplePanelHeight, int(found_.size()) * kPersonRowHeight) +
-                       2 * panel_->frameWidth();
+    const int rows = std::max(1, int(found_.size()));
+    const int height =
+        std::min(kPeoplePanelHeight, rows * kPersonRowHeight) + 2 * panel_->frameWidth();
     const QPoint top = edit_->mapTo(window, QPoint(0, 0));
     panel_->setGeometry(top.x(), top.y() - height, edit_->width(), height);
     panel_->show();

@@ -58,7 +58,8 @@ public:
 // E-mail addresses: the form holds the stored text until the user edits it, then the addresses
 // joined with ",". Enter turns a valid address at the caret into a chip; each chip has a remove
 // button; while the field has focus, a panel above it offers the people that `searchUsers`
-// finds for the text at the caret (asked 500 ms after the last keystroke).
+// finds for the text at the caret (asked 500 ms after the last keystroke). A search that fails
+// shows its error's text in the panel instead of people.
 class CVFormEmailField : public CVFormTokenField {
 public:
     using SearchUsers = std::function<QCoro::Task<std::vector<FileUser>>(QString text)>;
@@ -72,6 +73,8 @@ public:
     // The panel of people found; null or hidden while none is offered.
     QListWidget* peoplePanel() const { return panel_; }
     const std::vector<FileUser>& peopleFound() const { return found_; }
+    // The text of the last search's failure, empty after a search that answered.
+    const QString& searchError() const { return searchError_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,6 +93,7 @@ private:
     std::unique_ptr<Clock> ownClock_;
     std::unique_ptr<Timer> typing_;
     std::vector<FileUser> found_;
+    QString searchError_;
     QPointer<QListWidget> panel_;
     quint64 search_ = 0;
     bool readOnly_ = false;

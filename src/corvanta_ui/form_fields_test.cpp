@@ -264,6 +264,7 @@ TEST(FormFields, PeopleFieldEnterChipsAndPeopleFound) {
     };
     auto search = [&](QString text) -> QCoro::Task<std::vector<FileUser>> {
         asked << text;
+        if (text == QLatin1String("zz")) throw std::runtime_error("Save the document first.");
         co_return people;
     };
     auto* field = new CVFormEmailField(&form, QStringLiteral("p"), QStringLiteral("People"),
@@ -338,6 +339,20 @@ TEST(FormFields, PeopleFieldEnterChipsAndPeopleFound) {
     QTest::mouseClick(removes[0], Qt::LeftButton);
     EXPECT_EQ(field->controller().text(), QStringLiteral("<bob@example.org>"));
     EXPECT_EQ(value(), QStringLiteral("bob@example.org"));
+
+    // A search that cannot be made says why, as plain text that chooses nothing.
+    QTest::keyClicks(edit, QStringLiteral("zz"));
+    clock.advance(500ms);
+    EXPECT_EQ(asked.last(), QStringLiteral("zz"));
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_EQ(panel->count(), 1);
+    EXPECT_EQ(panel->item(0)->text(), QStringLiteral("Save the document first."));
+    EXPECT_EQ(field->searchError(), QStringLiteral("Save the document first."));
+    QTest::mouseClick(panel->viewport(), Qt::LeftButton, {},
+                      panel->visualItemRect(panel->item(0)).center());
+    EXPECT_EQ(value(), QStringLiteral("bob@example.org"));
+    window.grab().save(test::screensDir(QStringLiteral("fields")) +
+                       QStringLiteral("/people_search_failed.png"));
 
     // Leaving hides the panel; the form keeps the chips.
     other->setFocus();

@@ -236,24 +236,21 @@ TEST(DocumentLibraryRecords, JsonFormsWriteTheirKeysInTheirFixedOrder) {
               R"("upn":"me@guest.test"})");
 }
 
-TEST(TenantInfoDerived, ConfigurationIconAndKindName) {
+TEST(TenantInfoDerived, IconAndKindName) {
     struct Case {
         const char* key;
         bool withFriendlyName;
-        const char* fallbackKey;
         const char* icon;
         const char* kindName;
     };
     const Case cases[] = {
-        {"SP", false, "SP", "assets/images/provider_icons/share_point.png", "SharePoint"},
-        {"dorvik", false, "dorvik", "assets/images/provider_icons/dorvik.png",
-         "Corvanta individual Storage"},
-        {"local", false, "dorvik", "assets/images/provider_icons/computer.png",
-         "Lokale Verbindung"},
-        {"iCloud", false, "dorvik", "assets/images/provider_icons/icloud.png", "iCloud"},
-        {nullptr, false, "dorvik", "assets/images/provider_icons/dorvik.png", "SharePoint"},
-        {"GDRIVE", false, "dorvik", "assets/images/provider_icons/dorvik.png", "SharePoint"},
-        {"local", true, "own", "assets/images/provider_icons/computer.png", "Own Name"},
+        {"SP", false, "assets/images/provider_icons/share_point.png", "SharePoint"},
+        {"dorvik", false, "assets/images/provider_icons/dorvik.png", "Corvanta individual Storage"},
+        {"local", false, "assets/images/provider_icons/computer.png", "Lokale Verbindung"},
+        {"iCloud", false, "assets/images/provider_icons/icloud.png", "iCloud"},
+        {nullptr, false, "assets/images/provider_icons/dorvik.png", "SharePoint"},
+        {"GDRIVE", false, "assets/images/provider_icons/dorvik.png", "SharePoint"},
+        {"local", true, "assets/images/provider_icons/computer.png", "Own Name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key ? c.key : "no key");
@@ -264,7 +261,6 @@ TEST(TenantInfoDerived, ConfigurationIconAndKindName) {
             own.friendlyName = "Own Name";
             t.authConfig = own;
         }
-        EXPECT_EQ(t.newAuthConfig().key, c.fallbackKey);
         EXPECT_EQ(t.iconPath(), c.icon);
         EXPECT_EQ(t.connectionTypeDisplayName(), c.kindName);
     }

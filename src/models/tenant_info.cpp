@@ -15,26 +15,6 @@ constexpr auto kTenantInfoFields = table(
     field("authConfig", &TenantInfo::authConfig, optional),
     field("tenantPrefix", &TenantInfo::tenantPrefix, optional));
 
-BaseAuthConfig standIn(const char* key, const char* friendlyName, const char* icon) {
-    BaseAuthConfig config;
-    config.key = QString::fromLatin1(key);
-    config.iconPath = QString::fromLatin1(icon);
-    config.friendlyName = QString::fromLatin1(friendlyName);
-    return config;
-}
-
-const BaseAuthConfig& sharePointStandIn() {
-    static const BaseAuthConfig config = standIn(ConnectionKey::sharePoint, "SharePoint",
-                                                 "assets/images/provider_icons/share_point.png");
-    return config;
-}
-
-const BaseAuthConfig& individualStorageStandIn() {
-    static const BaseAuthConfig config = standIn(ConnectionKey::dorvik, "Individual Storage",
-                                                 "assets/images/provider_icons/dorvik.png");
-    return config;
-}
-
 }  // namespace
 
 bool TenantInfo::isLocalConnection() const {
@@ -49,17 +29,16 @@ bool TenantInfo::isSingleLibrary() const {
     return authConfig && authConfig->isSingleLibrary.value_or(false);
 }
 
-BaseAuthConfig TenantInfo::newAuthConfig() const {
-    if (authConfig) return *authConfig;
-    return key == QLatin1String(ConnectionKey::sharePoint) ? sharePointStandIn()
-                                                           : individualStorageStandIn();
-}
-
 QString TenantInfo::iconPath() const {
     if (key == QLatin1String(ConnectionKey::local))
         return QStringLiteral("assets/images/provider_icons/computer.png");
     if (isICloud()) return QStringLiteral("assets/images/provider_icons/icloud.png");
-    return newAuthConfig().iconPath;
+    if (authConfig) return authConfig->iconPath;
+    // Without a stored configuration a connection signs in as SharePoint or the individual
+    // storage (AuthConfigs::ofConnection): their icons.
+    return key == QLatin1String(ConnectionKey::sharePoint)
+               ? QStringLiteral("assets/images/provider_icons/share_point.png")
+               : QStringLiteral("assets/images/provider_icons/dorvik.png");
 }
 
 QString TenantInfo::connectionTypeDisplayName() const {

@@ -45,10 +45,6 @@ struct TenantInfo {
     bool isICloud() const;
     // The stored configuration says the connection has exactly one library.
     bool isSingleLibrary() const;
-    // The stored configuration, else a stand-in of "SP" or, for every other key, of the
-    // individual-storage service with only their key, name and icon. The complete built-in
-    // configurations belong to sign-in: AuthConfigs::ofConnection.
-    BaseAuthConfig newAuthConfig() const;
     QString iconPath() const;
     QString connectionTypeDisplayName() const;
     // The name screens show: the custom name when set.

@@ -303,10 +303,31 @@ protected:
         ASSERT_TRUE(click({}, entry)) << screenText();
     }
 
+    // The account and password typed into the sign-in web page's form (reached with Tab, as the
+    // page shows no control of its own to the accessibility tree) until `done` holds. The form
+    // comes when the page has loaded, which the tree does not tell: typed again until then.
+    bool typeIntoSignInPage(const std::function<bool()>& done, const QString& firstPicture = {}) {
+        const auto page = shown({}, QStringLiteral("Sign-in web page"), 60s);
+        if (!page) return false;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            QThread::msleep(attempt == 0 ? 2000 : 500);
+            input().click(page->rect.center());
+            input().key(QStringLiteral("Tab"));
+            input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
+            input().type(peers_->text("account"));
+            input().key(QStringLiteral("Tab"));
+            input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
+            input().type(peers_->text("password"));
+            if (attempt == 0 && !firstPicture.isEmpty()) snapshot(firstPicture);
+            input().key(QStringLiteral("Return"));
+            if (waitFor(done, 20s)) return true;
+        }
+        return false;
+    }
+
     // The sign-in of the first run as a new user does it: "START NOW", "Microsoft SharePoint"
     // in the list (scrolled to with the wheel), "Sign in with Microsoft", then the account and
-    // password typed into the web form (reached with Tab, as the page shows no control of its
-    // own to the accessibility tree).
+    // password typed into the web form.
     void signInByTyping() {
         ASSERT_TRUE(program_->start(60s)) << "the program never joined the accessibility bus";
         ASSERT_TRUE(shown({}, QStringLiteral("Start now"), 60s));
@@ -316,25 +337,10 @@ protected:
         snapshot(QStringLiteral("02-sign-in-list"));
         ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Microsoft SharePoint")));
         ASSERT_TRUE(startMicrosoftSignIn()) << screenText();
-        const auto page = shown({}, QStringLiteral("Sign-in web page"));
-        ASSERT_TRUE(page) << screenText();
-        // The form comes when the page has loaded, which the tree does not tell: typed again
-        // until the home page shows.
-        bool home = false;
-        for (int attempt = 0; attempt < 4 && !home; ++attempt) {
-            QThread::msleep(attempt == 0 ? 2000 : 500);
-            input().click(page->rect.center());
-            input().key(QStringLiteral("Tab"));
-            input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
-            input().type(peers_->text("account"));
-            input().key(QStringLiteral("Tab"));
-            input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
-            input().type(peers_->text("password"));
-            if (attempt == 0) snapshot(QStringLiteral("03-login-form"));
-            input().key(QStringLiteral("Return"));
-            home = shown(QStringLiteral("list item"), kInvoices, 20s).has_value();
-        }
-        ASSERT_TRUE(home) << screenText();
+        ASSERT_TRUE(typeIntoSignInPage(
+            [&] { return shown(QStringLiteral("list item"), kInvoices, 0ms).has_value(); },
+            QStringLiteral("03-login-form")))
+            << screenText();
     }
 };
 

@@ -302,7 +302,8 @@ TEST_F(RealInputTest, BellAndUserMenuOpenOnAWideWindow) {
 }
 
 // "+" adds the individual storage with the host code; an item of its recycle bin comes back
-// with restore.
+// with restore, and a folder of it found by the search opens at that folder. Then "+" adds Google
+// Drive and a DRACOON server, each signed in on its own page.
 TEST_F(RealInputTest, IndividualStorageRestoresFromItsRecycleBin) {
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Create new connection")));
@@ -351,6 +352,80 @@ TEST_F(RealInputTest, IndividualStorageRestoresFromItsRecycleBin) {
     })) << screenText();
     EXPECT_TRUE(waitListed(QStringLiteral("Old offer.pdf"))) << screenText();
     snapshot(QStringLiteral("restored"));
+
+    // The bin closed, the storage's folder found by "Global search" opens at that folder (its
+    // name shows as the last crumb of the listing's path).
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Close"))) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Global search")));
+    const auto query = shown(QStringLiteral("text"), QStringLiteral("Global search"));
+    ASSERT_TRUE(query && clickAt(*query)) << screenText();
+    input().type(QStringLiteral("Budget"));
+    // The Graph library's folder of that name comes first; the storage's is the lower one.
+    std::optional<Element> storageHit;
+    ASSERT_TRUE(waitFor([&] {
+        int found = 0;
+        for (const Element& e : client_.shown(program_->app()))
+            if (e.role == QLatin1String("cell") && e.name == QLatin1String("Budget.xlsx") &&
+                ++found == 2)
+                storageHit = e;
+        return found == 2;
+    })) << screenText();
+    snapshot(QStringLiteral("storage-folder-hit"));
+    ASSERT_TRUE(clickAt(*storageHit));
+    ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Budget.xlsx")))
+        << screenText();
+    EXPECT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Odd names"))) << screenText();
+    snapshot(QStringLiteral("storage-folder-opened"));
+
+    // "+" adds Google Drive, the account typed into its sign-in page: "My Drive" lists its
+    // folders.
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Create new connection")))
+        << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Google Drive")))
+        << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Sign in with Google")))
+        << screenText();
+    const auto driveListed = [&] { return listed().contains(QStringLiteral("Marketing")); };
+    const auto driveLibrary = [&] {
+        return shown(QStringLiteral("list item"),
+                     QStringLiteral("anna.berger@demo.test | My Drive"), 0ms)
+            .has_value();
+    };
+    ASSERT_TRUE(typeIntoSignInPage([&] { return driveListed() || driveLibrary(); },
+                                   QStringLiteral("drive-sign-in")))
+        << screenText();
+    if (!driveListed()) {
+        ASSERT_TRUE(
+            click(QStringLiteral("list item"), QStringLiteral("anna.berger@demo.test | My Drive")))
+            << screenText();
+    }
+    ASSERT_TRUE(waitListed(QStringLiteral("Marketing"))) << screenText();
+    snapshot(QStringLiteral("drive-listed"));
+
+    // "+" adds the DRACOON server by its host, signed in on its own page: the room lists its
+    // folders.
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Create new connection")))
+        << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("DRACOON"))) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("text"), QStringLiteral("DRACOON Hostname"))) << screenText();
+    input().type(peers_->text("dracoonHost"));
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Hostname prüfen")))
+        << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Sign in with Dracoon"), 60s))
+        << screenText();
+    const QString room = QStringLiteral("Customer exchange | Customer exchange");
+    ASSERT_TRUE(typeIntoSignInPage(
+        [&] {
+            return listed().contains(QStringLiteral("Nordwind GmbH")) ||
+                   shown(QStringLiteral("list item"), room, 0ms).has_value();
+        },
+        QStringLiteral("dracoon-sign-in")))
+        << screenText();
+    if (!listed().contains(QStringLiteral("Nordwind GmbH"))) {
+        ASSERT_TRUE(click(QStringLiteral("list item"), room)) << screenText();
+    }
+    ASSERT_TRUE(waitListed(QStringLiteral("Nordwind GmbH"))) << screenText();
+    snapshot(QStringLiteral("dracoon-listed"));
     EXPECT_TRUE(program_->answers(2s));
 }
 

@@ -6,11 +6,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QSslError>
 
 #include "corvanta_engine/warning_filter.h"
 #include "utils/logger.h"
 
 namespace corvanta::web {
+
+bool trustedByProgram(const QUrl& address, const QList<QSslCertificate>& chain) {
+    return !chain.isEmpty() && QSslCertificate::verify(chain, address.host()).isEmpty();
+}
 
 namespace {
 

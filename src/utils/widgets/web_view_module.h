@@ -47,6 +47,11 @@ struct WebViewOptions {
     std::function<void(int status, int exitCode)> rendererEnded;
 };
 
+// For `WebViewOptions::certificate`: a chain the engine does not know is accepted only when the
+// program's own trust (the system's authorities and those the "tls.extraCaCertificates" setting
+// adds) verifies it for the address's host.
+bool trustedByProgram(const QUrl& address, const QList<QSslCertificate>& chain);
+
 class WebView {
 public:
     virtual ~WebView() = default;

@@ -1,14 +1,17 @@
 'use strict';
-// The backend peer's demo mode (`--demo DATA_FOLDER --oidc ISSUER [--port N --proxy-port N]`):
-// the demo organisation's document types, fields, values and templates as the scenario's data,
-// each user's workspace and the document-type assignments kept in the data folder, and every
-// GraphQL request's bearer token checked against the OpenID peer's keys and expiry. The test
-// controls that replace the scenario or the stored data are closed.
+// The backend peer's demo mode (`--demo DATA_FOLDER --oidc ISSUER [--port N --proxy-port N
+// --dracoon-host HOST]`): the demo organisation's document types, fields, values and templates as
+// the scenario's data, each user's workspace and the document-type assignments kept in the data
+// folder, the client registration of the demo's DRACOON server, and every GraphQL request's
+// bearer token checked against the OpenID peer's keys and expiry. The test controls that replace
+// the scenario or the stored data are closed.
 
 const fs = require('fs');
 const path = require('path');
+const { parse } = require('graphql');
 const organisation = require('../demo/organisation.js');
 const { createVerifier, redacted } = require('../demo/tokens.js');
+const { tokenChecker } = require('../demo/oauth_login.js');
 
 const kinds = ['string', 'boolean', 'integer', 'doubleNumber', 'date', 'dateTime', 'time', 'select',
   'tags', 'librarySelection', 'people'];
@@ -19,10 +22,11 @@ const DEMO_TASK = 'demo-task-launch';
 // edited the first invoice.
 const COLLEAGUE = { uPN: 'ben.keller@demo.test', userName: 'Ben Keller' };
 
-function createDemo({ dataDir, issuer }) {
+function createDemo({ dataDir, issuer, dracoonHost }) {
   const org = organisation.expand(organisation.readSeed(), dataDir);
   const storeFile = path.join(dataDir, 'backend-state.json');
   const verifier = createVerifier({ address: issuer });
+  const storageTokens = ['gdrive', 'dracoon'].map((service) => tokenChecker(dataDir, service, org.accounts));
 
   const fields = org.backend.fields.map((f, i) => ({
     customFieldId: 100 + i, customFieldName: f.name, type: f.kind,
@@ -60,7 +64,7 @@ function createDemo({ dataDir, issuer }) {
       tagGroups, customFieldDocumentTypes };
   });
   const typeNamed = new Map(types.map((t) => [t.name, t]));
-  const drives = Object.fromEntries(org.libraries.filter((l) => l.kind !== 'individual')
+  const drives = Object.fromEntries(org.libraries.filter((l) => l.kind === 'sharepoint' || l.kind === 'onedrive')
     .map((l) => [l.driveId, org.tenant.id]));
   const documentTypesByDrive = {};
   for (const t of types) (documentTypesByDrive[t.documentLibraryGuid || ''] ||= []).push(t);
@@ -87,13 +91,16 @@ function createDemo({ dataDir, issuer }) {
         documents[item.id] = { documentId: item.id, name: item.name };
       }
     }
+    // The demo's DRACOON server is registered with its client.
+    const registrations = dracoonHost
+      ? { [dracoonHost]: { clientId: org.clients.dracoon.id, secret: org.clients.dracoon.secret } } : {};
     // A chosen customer fills its linked field: field id to value to the linked field and value.
     const linkedSuggestions = {};
     for (const l of org.backend.linkedSuggestions || []) {
       const byValue = (linkedSuggestions[String(fieldNamed.get(l.field).customFieldId)] ||= {});
       byValue[l.value] = { mappedCustomField: fieldNamed.get(l.linkedField).customFieldId, mappedValue: l.linkedValue };
     }
-    return { defaultTenant: org.tenant.id, data: { documentTypes, customFieldValues, completeDocumentTypes,
+    return { defaultTenant: org.tenant.id, registrations, data: { documentTypes, customFieldValues, completeDocumentTypes,
       documents, documentTypesByDrive, documentTypeTemplates, customFields: fields, drives, linkedSuggestions,
       checkTenantAdmin: { isAdmin: true }, predictionRules: predictionRules(), ...searchData(), ...taskBoardData(),
       tagsHistory: seededHistory() },
@@ -253,6 +260,25 @@ function createDemo({ dataDir, issuer }) {
         });
       }
     }
+    // The individual storage's items, under the paths its service writes: "\\", the library's
+    // own folder, then the item's path.
+    for (const lib of org.libraries.filter((l) => l.kind === 'individual')) {
+      libraries[lib.rootId] = {
+        lib: { id: lib.rootId, webUrl: '', name: lib.name, description: null },
+        site: { id: `site-${org.tenant.id}`, webUrl: '', displayName: org.tenant.name, description: null },
+      };
+      for (const item of lib.items) {
+        if (item.recycled) continue;
+        searchDocuments.push({
+          documentGuid: item.id, documentLibraryGuid: lib.rootId, documentName: item.name,
+          externalPath: `\\${[lib.name, ...item.path.split('/')].join('\\')}`, isFolder: item.folder,
+          fileCreated: item.modified, fileModified: item.modified, lastModified: item.modified,
+          tagsLastEditedDateTime: null, tagLastEditedByUser: null, tagLastEditedByUserUPN: null,
+          isTaskBoardItem: false, documentType: null, customFieldValues: [],
+          documentLibrary: { siteName: org.tenant.name, documentLibraryGuid: lib.rootId, tenantId: org.tenant.id },
+        });
+      }
+    }
     const invoice = completeTypes.find((t) => t.name === 'Invoice');
     const contract = completeTypes.find((t) => t.name === 'Contract');
     const status = fieldNamed.get('Status');
@@ -341,8 +367,26 @@ function createDemo({ dataDir, issuer }) {
     fs.renameSync(`${storeFile}.new`, storeFile);
   }
 
-  async function authorised(req) {
-    return !!(await verifier.verify(req.headers.authorization));
+  // A signed-in request (a token of the OpenID peer, the Drive fake or the DRACOON fake); without
+  // sign-in only the look-up of a DRACOON host's client registration, which the program makes
+  // before that host's sign-in.
+  async function authorised(req, body) {
+    if (await verifier.verify(req.headers.authorization)) return true;
+    // Google Drive and DRACOON connections sign with their own services' tokens.
+    if (storageTokens.some((accountOf) => accountOf(req.headers.authorization))) return true;
+    return registrationOnly(body);
+  }
+
+  function registrationOnly(body) {
+    try {
+      const { definitions } = parse(String((body && body.query) || ''));
+      return definitions.length === 1 && definitions[0].kind === 'OperationDefinition' &&
+        definitions[0].operation === 'query' &&
+        definitions[0].selectionSet.selections.every((s) => s.kind === 'Field' &&
+          ['clientAppRegistrationByHost', '__typename'].includes(s.name.value));
+    } catch {
+      return false;
+    }
   }
 
   // Only the request log and the services stay open. The accounting service refuses while the

@@ -15,6 +15,7 @@
 // missing keys, wrong types, long lists).
 
 const busboy = require('busboy');
+const zlib = require('zlib');
 
 const DEFAULT_RULES = [{
   match: 'invoice', driveId: 'drive-invoices', driveName: 'Finance | Invoices', score: 0.93,
@@ -22,7 +23,40 @@ const DEFAULT_RULES = [{
   fields: { 100: 'Customer', 101: 'Amount', 102: 'Due date' },
 }];
 
-// The text of an uploaded file: the strings of a PDF's text operators, else the bytes as text.
+// The lines of a PDF's text drawn with hex strings of UTF-16 code units, as the text layer of a
+// recognised scan is, in streams that may be compressed: a line ends where the text moves down.
+function hexTextLines(bytes) {
+  const raw = bytes.toString('latin1');
+  const lines = [];
+  const streams = /stream\r?\n/g;
+  let s;
+  while ((s = streams.exec(raw))) {
+    const start = s.index + s[0].length;
+    const end = raw.indexOf('endstream', start);
+    if (end < 0) break;
+    let content;
+    try { content = zlib.inflateSync(bytes.subarray(start, end)).toString('latin1'); } catch { content = raw.slice(start, end); }
+    for (const block of content.match(/\bBT\b[\s\S]*?\bET\b/g) || []) {
+      let line = '';
+      const tokens = /<([0-9A-Fa-f]*)>|(-?\d*\.?\d+)\s+(-?\d*\.?\d+)\s+Td\b/g;
+      let t;
+      while ((t = tokens.exec(block))) {
+        if (t[1] !== undefined) {
+          const hex = t[1].length % 4 === 0 ? t[1] : '';
+          for (let i = 0; i < hex.length; i += 4) line += String.fromCharCode(parseInt(hex.slice(i, i + 4), 16));
+        } else if (Number(t[3]) !== 0) {
+          lines.push(line.trim());
+          line = '';
+        }
+      }
+      lines.push(line.trim());
+    }
+  }
+  return lines.filter((l) => l);
+}
+
+// The text of an uploaded file: the strings of a PDF's text operators (and its recognised text
+// layer), else the bytes as text.
 function fileText(upload) {
   if (!upload) return '';
   const raw = upload.bytes ? upload.bytes.toString('latin1') : String(upload.content || '');
@@ -31,6 +65,7 @@ function fileText(upload) {
     const re = /\(((?:\\.|[^\\)])*)\)\s*Tj/g;
     let m;
     while ((m = re.exec(raw))) parts.push(m[1].replace(/\\(.)/g, '$1'));
+    if (upload.bytes) parts.push(...hexTextLines(upload.bytes));
     return parts.join('\n');
   }
   return raw;

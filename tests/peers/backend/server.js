@@ -118,8 +118,9 @@ function completeType(type) {
 const workspaces = new Map();
 const subscribers = new Set();
 
-// Demo mode (demo.js): `--demo DATA_FOLDER --oidc ISSUER [--port N --proxy-port N]`.
-const demo = arg('--demo') ? require('./demo.js').createDemo({ dataDir: arg('--demo'), issuer: arg('--oidc') }) : null;
+// Demo mode (demo.js): `--demo DATA_FOLDER --oidc ISSUER [--port N --proxy-port N --dracoon-host HOST]`.
+const demo = arg('--demo') ? require('./demo.js').createDemo({ dataDir: arg('--demo'), issuer: arg('--oidc'),
+  dracoonHost: arg('--dracoon-host') }) : null;
 // The document search and the saved views (search.js).
 // Task items are documents of the search as well (task_boards.js, created below).
 let taskBoards = null;
@@ -417,7 +418,7 @@ async function handleGraphQL(req, res, raw) {
   }
   const record = { headers: req.headers, body, validationErrors: [] };
   requests.push(record);
-  if (demo && !(await demo.authorised(req))) return send(res, 401, 'unauthorized', 'text/plain');
+  if (demo && !(await demo.authorised(req, body))) return send(res, 401, 'unauthorized', 'text/plain');
 
   const named = !scenario.failOperation || (body.query || '').includes(scenario.failOperation);
   const failing = named && scenario.fail &&

@@ -80,6 +80,46 @@ async function signIn(info, clientId, tenant) {
   throw new Error('the sign-in did not come back');
 }
 
+// The sign-in of the Google Drive and DRACOON fakes as the program's web view runs it: their
+// login page with the account's name and password, the redirect with a code, and the code
+// exchanged with the PKCE verifier by the registered client. Answers the token response.
+async function formSignIn(base, { authorize, login, token, client, basic }, account, password) {
+  const verifier = crypto.randomBytes(32).toString('base64url');
+  const challenge = crypto.createHash('sha256').update(verifier).digest('base64url');
+  const redirect = 'http://localhost:8080';
+  const ca = fs.readFileSync(base.ca);
+  const start = new URL(authorize, base.origin);
+  start.search = new URLSearchParams({ client_id: client.id, response_type: 'code', redirect_uri: redirect,
+    scope: 'openid', state: 's1', code_challenge: challenge, code_challenge_method: 'S256' }).toString();
+  const page = await request(start.toString(), { ca });
+  assert.equal(page.status, 200);
+  const id = /name="request" value="([^"]+)"/.exec(page.body.toString())[1];
+  const post = (user, secret) => request(new URL(login, base.origin).toString(), { method: 'POST', ca,
+    headers: { 'content-type': 'application/x-www-form-urlencoded' },
+    body: new URLSearchParams({ request: id, username: user, password: secret }).toString() });
+  const refused = await post(account, 'wrong');
+  assert.equal(refused.status, 200);
+  assert.match(refused.body.toString(), /Wrong user name or password/);
+  const signedIn = await post(account, password);
+  assert.equal(signedIn.status, 302);
+  const back = new URL(signedIn.headers.location);
+  assert.equal(back.origin, redirect);
+  assert.equal(back.searchParams.get('state'), 's1');
+  const exchange = (code, codeVerifier) => {
+    const form = { grant_type: 'authorization_code', code, redirect_uri: redirect, code_verifier: codeVerifier };
+    const headers = { 'content-type': 'application/x-www-form-urlencoded' };
+    if (basic) headers.authorization = `Basic ${Buffer.from(`${client.id}:${client.secret}`).toString('base64')}`;
+    else Object.assign(form, { client_id: client.id, client_secret: client.secret });
+    return request(new URL(token, base.origin).toString(), { method: 'POST', ca, headers,
+      body: new URLSearchParams(form).toString() });
+  };
+  const answer = await exchange(back.searchParams.get('code'), verifier);
+  assert.equal(answer.status, 200, answer.body.toString());
+  // A code is good once.
+  assert.equal((await exchange(back.searchParams.get('code'), verifier)).status, 400);
+  return answer.json;
+}
+
 function listeningAddresses() {
   const out = new Map();
   for (const file of ['/proc/net/tcp', '/proc/net/tcp6']) {
@@ -442,6 +482,75 @@ describe('the launched demo', () => {
     }
   });
 
+  test('Google Drive and DRACOON sign the account in on their own pages and list its folders', async () => {
+    const account = org.accounts[0];
+    const drive = { origin: info.gdrive, ca: info.ca };
+    const googleToken = await formSignIn(drive, { authorize: '/o/oauth2/auth', login: '/o/oauth2/login',
+      token: '/o/oauth2/token', client: org.clients.google }, account.username, account.password);
+    const googleGet = (p, t = googleToken.access_token) => request(`${info.gdrive}${p}`, { ca: ca(),
+      headers: { authorization: `Bearer ${t}` } });
+    const me = await googleGet('/oauth2/v1/userinfo');
+    assert.equal(me.json.email, account.email);
+    assert.equal(me.json.name, account.name);
+    assert.equal((await googleGet('/oauth2/v1/userinfo', token.access_token)).status, 401, 'a Microsoft token');
+    const root = await googleGet(`/drive/v3/files?q=${encodeURIComponent("'root' in parents and trashed = false")}&fields=files(name,mimeType)`);
+    assert.deepEqual(root.json.files.map((f) => f.name).sort(), ['Marketing', 'Meeting notes.txt', 'Offers']);
+
+    const server = { origin: `https://${info.dracoonHost}`, ca: info.ca };
+    assert.equal((await request(`${server.origin}/api/v4/auth/ping`, { ca: ca() })).status, 200);
+    // The backend names the server's client to anyone: the program asks before the sign-in.
+    const registration = await request(`${info.backend}/graphql`, { method: 'POST', ca: ca(),
+      headers: { 'content-type': 'application/json' }, body: JSON.stringify({
+        query: 'query ($code: String!) { __typename clientAppRegistrationByHost(host: $code) { __typename clientId secret } }',
+        variables: { code: info.dracoonHost } }) });
+    assert.deepEqual(registration.json.data.clientAppRegistrationByHost,
+      { __typename: 'ClientAppRegistration', clientId: org.clients.dracoon.id, secret: org.clients.dracoon.secret });
+    const dracoonToken = await formSignIn(server, { authorize: '/oauth/authorize', login: '/oauth/login',
+      token: '/oauth/token', client: org.clients.dracoon, basic: true }, account.username, account.password);
+    const dracoonGet = (p, t = dracoonToken.access_token) => request(`${server.origin}/api/v4${p}`, { ca: ca(),
+      headers: { authorization: `Bearer ${t}` } });
+    assert.equal((await dracoonGet('/user/account')).json.email, account.email);
+    assert.equal((await dracoonGet('/user/account', googleToken.access_token)).status, 401, 'a Google token');
+    const rooms = await dracoonGet('/nodes?parent_id=0');
+    assert.deepEqual(rooms.json.items.map((r) => r.name), ['Customer exchange']);
+    const inRoom = await dracoonGet(`/nodes?parent_id=${rooms.json.items[0].id}`);
+    assert.deepEqual(inRoom.json.items.map((n) => n.name).sort(), ['Atlas Freight', 'Nordwind GmbH', 'Welcome.txt']);
+    // A refresh token brings a new access token.
+    const refreshed = await request(`${server.origin}/oauth/token`, { method: 'POST', ca: ca(),
+      headers: { 'content-type': 'application/x-www-form-urlencoded',
+        authorization: `Basic ${Buffer.from(`${org.clients.dracoon.id}:${org.clients.dracoon.secret}`).toString('base64')}` },
+      body: new URLSearchParams({ grant_type: 'refresh_token', refresh_token: dracoonToken.refresh_token }).toString() });
+    assert.equal(refreshed.status, 200);
+    assert.equal((await dracoonGet('/user/account', refreshed.json.access_token)).status, 200);
+    // The backend takes both services' tokens, as it takes the Microsoft ones.
+    for (const t of [googleToken.access_token, dracoonToken.access_token]) {
+      const asked = await request(`${info.backend}/graphql`, { method: 'POST', ca: ca(), body: '{"query":"{ me { uPN } }"}',
+        headers: { authorization: `Bearer ${t}`, 'content-type': 'application/json' } });
+      assert.equal(asked.status, 200);
+    }
+    for (const url of [`${info.gdrive}/_control/token`, `${server.origin}/_control/token`, `${info.ocr}/control`]) {
+      const closed = await request(url, { method: 'POST', ca: ca(), headers: { 'content-type': 'application/json' },
+        body: JSON.stringify({ token: 'x' }) });
+      assert.equal(closed.status, 403, url);
+    }
+  });
+
+  test('the text recognition reads the scanned sample invoice', async () => {
+    const folder = path.join(dir, 'samples');
+    require('./samples.js').writeSamples(folder);
+    const scan = fs.readFileSync(path.join(folder, 'Scanned invoice 2024-120.png'));
+    const boundary = 'demo-boundary';
+    const body = Buffer.concat([Buffer.from(`--${boundary}\r\nContent-Disposition: form-data; name="file"; ` +
+      `filename="scan.png"\r\nContent-Type: application/pdf\r\n\r\n`), scan, Buffer.from(`\r\n--${boundary}--\r\n`)]);
+    const answer = await request(`${info.ocr}/ocr/readimage`, { method: 'POST', ca: ca(), body,
+      headers: { 'content-type': `multipart/form-data; boundary=${boundary}` } });
+    assert.equal(answer.status, 200);
+    const { fileText } = require('../backend/predictions.js');
+    const text = fileText({ bytes: answer.body });
+    assert.match(text, /^Customer: Nordwind GmbH$/m);
+    assert.match(text, /^Amount: 480\.00$/m);
+  });
+
   test('a refreshed token works as the first did', async () => {
     const form = new URLSearchParams({ grant_type: 'refresh_token', refresh_token: token.refresh_token,
       client_id: org.clients.microsoft }).toString();
@@ -474,6 +583,27 @@ describe('launching and stopping', () => {
       assert.equal(copy.status, 202);
       const polled = await request(copy.headers.location, { ca });
       assert.equal(polled.json.status, 'completed');
+      // A Drive folder and a DRACOON file, made with the tokens of their own sign-ins.
+      const account = org.accounts[0];
+      const google = await formSignIn({ origin: running.info.gdrive, ca: running.info.ca },
+        { authorize: '/o/oauth2/auth', login: '/o/oauth2/login', token: '/o/oauth2/token', client: org.clients.google },
+        account.username, account.password);
+      const driveFolder = await request(`${running.info.gdrive}/drive/v3/files`, { method: 'POST', ca,
+        headers: { authorization: `Bearer ${google.access_token}`, 'content-type': 'application/json' },
+        body: JSON.stringify({ name: 'Kept drive folder', mimeType: 'application/vnd.google-apps.folder' }) });
+      assert.equal(driveFolder.status, 200);
+      const driveNames = (r) => request(`${r.info.gdrive}/drive/v3/files?q=${encodeURIComponent("'root' in parents")}&fields=files(name)`,
+        { ca, headers: { authorization: `Bearer ${google.access_token}` } }).then((a) => a.json.files.map((f) => f.name));
+      const dracoon = await formSignIn({ origin: `https://${running.info.dracoonHost}`, ca: running.info.ca },
+        { authorize: '/oauth/authorize', login: '/oauth/login', token: '/oauth/token', client: org.clients.dracoon, basic: true },
+        account.username, account.password);
+      const dracoonApi = (r, p, options = {}) => request(`https://${r.info.dracoonHost}/api/v4${p}`, { ca, ...options,
+        headers: { authorization: `Bearer ${dracoon.access_token}`, 'content-type': 'application/json' } });
+      const room = (await dracoonApi(running, '/nodes?parent_id=0')).json.items[0];
+      const keptNode = await dracoonApi(running, '/nodes/folders', { method: 'POST',
+        body: JSON.stringify({ parentId: room.id, name: 'Kept room folder' }) });
+      assert.equal(keptNode.status, 201);
+      const roomNames = async (r) => (await dracoonApi(r, `/nodes?parent_id=${room.id}`)).json.items.map((n) => n.name);
       const backend = (r, query, variables) => request(`${r.info.backend}/graphql`, { method: 'POST', ca,
         headers: { ...headers, authorization: `Bearer ${token}` }, body: JSON.stringify({ query, variables }) });
       const renamed = await backend(running, 'mutation m($i: UpdateDocumentTypeInput!) { updateDocumentType(input: $i) { documentTypeId } }',
@@ -499,6 +629,9 @@ describe('launching and stopping', () => {
         headers: { authorization: `Bearer ${keptToken}` } });
       assert.deepEqual(inKept.json.value.map((i) => i.name), [copied.name], 'the copy is kept');
       assert.deepEqual(await typeNames(running), ['Kept contract']);
+      // The Drive and DRACOON changes are kept, and their tokens still work.
+      assert.ok((await driveNames(running)).includes('Kept drive folder'));
+      assert.ok((await roomNames(running)).includes('Kept room folder'));
       // A signed-in profile stays signed in: the token and the refresh token of the first launch
       // still work.
       const me = await request(`${running.info.graph}/v1.0/me`, { ca, headers: { authorization: `Bearer ${token}` } });

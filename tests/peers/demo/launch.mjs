@@ -22,6 +22,7 @@ import { createRequire } from 'node:module';
 
 const require = createRequire(import.meta.url);
 const organisation = require('./organisation.js');
+const { signingKey } = require('./oauth_login.js');
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const peersRoot = path.dirname(here);
@@ -83,7 +84,8 @@ async function freePort() {
   }
 }
 
-const portNames = ['oidc', 'graph', 'graphStorage', 'graphArm', 'storage', 'backend', 'backendProxy', 'smartChat'];
+const portNames = ['oidc', 'graph', 'graphStorage', 'graphArm', 'storage', 'backend', 'backendProxy', 'smartChat',
+  'gdrive', 'gdriveStorage', 'dracoon', 'dracoonStorage', 'ocr'];
 
 // The ports of the first run, kept.
 async function ports(dir) {
@@ -114,12 +116,14 @@ export function settingsFor(p, caFile, org) {
     'microsoft.clientId': org.clients.microsoft,
     'azure.managementResource': https(p.graphArm),
     'azure.managementClientId': org.clients.microsoft,
-    'google.oauthBaseUrl': closedAddress,
-    'google.clientId': unused,
-    'google.clientSecret': unused,
-    'google.apiBaseUrl': closedAddress,
-    'google.driveApiBaseUrl': closedAddress,
-    'google.driveWebBaseUrl': closedAddress,
+    // Google's sign-in, user info and Drive are all played by the Drive fake.
+    'google.oauthBaseUrl': https(p.gdrive),
+    'google.clientId': org.clients.google.id,
+    'google.clientSecret': org.clients.google.secret,
+    'google.apiBaseUrl': https(p.gdrive),
+    'google.driveApiBaseUrl': https(p.gdrive),
+    'google.driveWebBaseUrl': https(p.gdrive),
+    // A DRACOON server is named by its host when it is added; its client comes from the backend.
     'dracoon.baseUrl': closedAddress,
     'dracoon.clientId': unused,
     'dracoon.defaultClientCredential': `${unused}:${unused}`,
@@ -139,7 +143,7 @@ export function settingsFor(p, caFile, org) {
     'dorvik.defaultHost': `127.0.0.1:${p.storage}`,
     'dorvik.audience': https(p.storage),
     'webApp.baseUrl': closedAddress,
-    'ocr.host': closedHost,
+    'ocr.host': `127.0.0.1:${p.ocr}`,
     'individualStorage.hostSuffix': '',
     'individualStorage.hostCodes': JSON.stringify({ [org.hostCode]: `127.0.0.1:${p.storage}` }),
     // The accounting action of "An FiBu übergeben" views posts to the backend peer.
@@ -229,6 +233,9 @@ const demoTasksCsv = [
   'Ask for a credit note;"Blue Harbour; Ltd";Approved;4722;55',
 ].join('\r\n') + '\r\n';
 
+// The peers with packages of their own (the AI chat peer has none).
+export const demoPeerFolders = ['oidc', 'graph', 'dorvik', 'backend', 'gdrive', 'dracoon', 'ocr'];
+
 // Prepares the folder and starts the peers; answers {peers, info, stop}.
 export async function launch({ dir, reset = false, autoLogin } = {}) {
   const seed = organisation.readSeed();
@@ -249,12 +256,14 @@ export async function launch({ dir, reset = false, autoLogin } = {}) {
   for (const name of portNames) {
     if (!(await portFree(p[name]))) throw new Error(`port ${p[name]} (${name}) is taken: stop what uses it or start again with a new ${path.join(dir, 'ports.json')}`);
   }
-  for (const folder of ['oidc', 'graph', 'dorvik', 'backend']) {
+  for (const folder of demoPeerFolders) {
     if (!fs.existsSync(path.join(peersRoot, folder, 'node_modules'))) {
       throw new Error(`the ${folder} peer's packages are missing: run npm ci in ${path.join(peersRoot, folder)}`);
     }
   }
   const org = organisation.materialise(data, seed);
+  // The keys of the Drive and DRACOON fakes' tokens, which the backend peer checks too.
+  for (const service of ['gdrive', 'dracoon']) signingKey(data, service);
   const accountsFile = path.join(dir, 'accounts.json');
   writePrivate(accountsFile, `${JSON.stringify(org.accounts.map((a) => ({ ...a, tid: org.tenant.id })), null, 2)}\n`);
   const settings = settingsFor(p, tls.ca, org);
@@ -279,7 +288,13 @@ export async function launch({ dir, reset = false, autoLogin } = {}) {
         '--arm-port', p.graphArm].map(String)),
       startPeer('individual-storage fake', 'dorvik', 'server.js', [...common, '--port', String(p.storage)]),
       startPeer('backend peer', 'backend', 'server.js', [...common, '--port', p.backend, '--proxy-port',
-        p.backendProxy].map(String)),
+        p.backendProxy, '--dracoon-host', `127.0.0.1:${p.dracoon}`].map(String)),
+      startPeer('Google Drive fake', 'gdrive', 'server.js', ['--cert', tls.cert, '--key', tls.key, '--demo', data,
+        '--port', p.gdrive, '--storage-port', p.gdriveStorage, '--redirect-uri', settings['auth.redirectUri']].map(String)),
+      startPeer('DRACOON fake', 'dracoon', 'server.js', ['--cert', tls.cert, '--key', tls.key, '--demo', data,
+        '--port', p.dracoon, '--storage-port', p.dracoonStorage, '--redirect-uri', settings['auth.redirectUri']].map(String)),
+      startPeer('text recognition peer', 'ocr', 'server.js', ['--cert', tls.cert, '--key', tls.key, '--demo',
+        '--port', String(p.ocr)]),
       startPeer('AI chat peer', 'smart_chat', 'server.js', ['--cert', tls.cert, '--key', tls.key,
         '--demo', chatAnswers(data, org, p), '--port', String(p.smartChat)]),
     );
@@ -295,6 +310,7 @@ export async function launch({ dir, reset = false, autoLogin } = {}) {
     dir, settingsFile, accountsFile, ca: tls.ca, ports: p, issuer,
     graph: `https://127.0.0.1:${p.graph}`, graphStorage: `https://127.0.0.1:${p.graphStorage}`,
     storage: `https://127.0.0.1:${p.storage}`, backend: `https://127.0.0.1:${p.backend}`,
+    gdrive: `https://127.0.0.1:${p.gdrive}`, dracoonHost: `127.0.0.1:${p.dracoon}`, ocr: `https://127.0.0.1:${p.ocr}`,
     account: account.username, password: account.password, hostCode: org.hostCode, tasksCsv,
     pids: peers.map((peer) => peer.child.pid),
   };

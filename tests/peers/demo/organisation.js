@@ -106,6 +106,15 @@ function entriesOf(rule) {
         else file(`${rule.folder}/${name}`, 'text', { title: name });
       }
       break;
+    case 'files':
+      // Paths of folders (ending in "/") and files, their contents by extension.
+      for (const raw of rule.names) {
+        if (raw.endsWith('/')) { folder(raw.slice(0, -1)); continue; }
+        const name = raw.slice(raw.lastIndexOf('/') + 1);
+        const kind = name.endsWith('.pdf') ? 'pdf' : name.endsWith('.png') ? 'png' : 'text';
+        file(raw, kind, { title: name.replace(/\.[^.]+$/, '') });
+      }
+      break;
     case 'recycled':
       for (const name of rule.names) {
         const kind = name.endsWith('.pdf') ? 'pdf' : name.endsWith('.png') ? 'png' : 'text';

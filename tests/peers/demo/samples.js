@@ -1,10 +1,13 @@
 'use strict';
 // Sample files for trying smart upload in the demo: three invoices (PDF with their text), a
-// Word document, a photo with EXIF (camera make, date taken) and an e-mail.
+// scanned invoice (a picture only, for the text recognition), a Word document, a photo with EXIF
+// (camera make, date taken) and an e-mail.
 //
 // Usage: node samples.js FOLDER   (writes the files, prints the folder)
 
+const { execFileSync } = require('child_process');
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const { onePagePdf, crc32 } = require('./documents.js');
 
@@ -79,6 +82,19 @@ function invoice(reference, customer, amount, due) {
     `Due date: ${due}`, 'Please pay within 30 days.']);
 }
 
+// A grey-scale scan of a PDF's page at 300 dpi, drawn by Ghostscript: a picture without text.
+function scanOf(pdf) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'demo-scan-'));
+  try {
+    fs.writeFileSync(path.join(dir, 'page.pdf'), pdf);
+    execFileSync('gs', ['-q', '-dSAFER', '-dBATCH', '-dNOPAUSE', '-sDEVICE=pnggray', '-r300',
+      '-o', path.join(dir, 'page.png'), path.join(dir, 'page.pdf')], { stdio: 'ignore' });
+    return fs.readFileSync(path.join(dir, 'page.png'));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 function writeSamples(folder) {
   fs.mkdirSync(folder, { recursive: true });
   const files = {
@@ -93,10 +109,18 @@ function writeSamples(folder) {
       'Content-Type: text/plain; charset=utf-8', '', 'Thank you for your order.', ''].join('\r\n'), 'utf8'),
   };
   for (const [name, content] of Object.entries(files)) fs.writeFileSync(path.join(folder, name), content);
+  const scanned = path.join(folder, 'Scanned invoice 2024-120.png');
+  if (!fs.existsSync(scanned)) {
+    try {
+      fs.writeFileSync(scanned, scanOf(invoice('2024-120', 'Nordwind GmbH', '480.00', '2024-08-31')));
+    } catch (error) {
+      process.stderr.write(`demo: no scanned sample (Ghostscript: ${error.message})\n`);
+    }
+  }
   return folder;
 }
 
-module.exports = { writeSamples, exifPhoto, invoice };
+module.exports = { writeSamples, exifPhoto, invoice, scanOf };
 
 if (require.main === module) {
   const folder = process.argv[2];

@@ -6,6 +6,7 @@
 //
 // Usage: node server.js --cert CERT.pem --key KEY.pem
 // Prints "listening <api port> <storage port>" once both accept connections.
+// Demo mode (demo.js): `--demo DATA_FOLDER [--port N --storage-port N --redirect-uri URI]`.
 //
 // Test control on the API origin, without a token:
 //   POST /_control/reset                       drops nodes, tokens, uploads, shares, log, switches
@@ -41,6 +42,9 @@ const tls = { cert: fs.readFileSync(arg('--cert')), key: fs.readFileSync(arg('--
 let apiOrigin = '';
 let storageOrigin = '';
 let state;
+const demo = arg('--demo')
+  ? require('./demo.js').createDemo({ dataDir: arg('--demo'), redirectUri: arg('--redirect-uri') || 'http://localhost:8080' })
+  : null;
 
 function reset() {
   state = {
@@ -67,6 +71,11 @@ const users = [
     avatarUuid: 'a-2' },
   { id: 3, userName: 'ops', firstName: 'Ops', lastName: 'Desk', avatarUuid: 'a-3' },
 ];
+
+if (demo) {
+  users.splice(0, users.length, ...demo.people);
+  demo.load(state);
+}
 
 // DRACOON's error body.
 function fail(res, status, message, debugInfo, errorCode) {
@@ -184,6 +193,7 @@ function removeNode(node) {
 }
 
 function tokenState(req) {
+  if (demo) return demo.accountOf(req) ? null : 'unknown';
   const m = /^Bearer (.+)$/.exec(req.headers.authorization || '');
   if (!m) return 'missing';
   const expires = state.tokens.get(m[1]);
@@ -274,6 +284,20 @@ apiApp.use(['/api', '/oauth'], (req, res, next) => {
   return next();
 });
 
+// In demo mode every change is kept in the data folder.
+function keepChanges(req, res, next) {
+  if (demo && req.method !== 'GET') res.on('finish', () => demo.save(state));
+  next();
+}
+apiApp.use(keepChanges);
+if (demo) {
+  apiApp.use('/_control', (req, res, next) => (demo.controlAllowed(req) ? next() : fail(res, 403, 'Forbidden', 'Closed in demo mode')));
+  demo.routes(apiApp);
+}
+
+// The server's health check, open to everyone.
+apiApp.get('/api/v4/auth/ping', (req, res) => res.type('text').send('OK'));
+
 // OAuth: authorisation page (a redirect with a code) and token path with the Basic credential.
 apiApp.get('/oauth/authorize', (req, res) => {
   const code = crypto.randomBytes(8).toString('hex');
@@ -322,7 +346,8 @@ apiApp.use('/api/v4', (req, res, next) => {
 
 apiApp.get('/api/v4/user/account', (req, res) => {
   if (state.switches.accountStatus) return fail(res, state.switches.accountStatus, 'Failure');
-  return res.json({ ...userInfo(users[0]), isLocked: false });
+  const user = demo ? demo.userOf(demo.accountOf(req)) : users[0];
+  return res.json({ ...userInfo(user), isLocked: false });
 });
 
 apiApp.get('/api/v4/users', (req, res) => page(req, res, users, userInfo));
@@ -642,7 +667,7 @@ apiApp.post('/_control/seed', express.json({ limit: '50mb' }), (req, res) => {
   });
   res.json({ ids });
 });
-apiApp.get('/_control/log', (req, res) => res.json(state.log));
+apiApp.get('/_control/log', (req, res) => res.json(demo ? demo.redacted(state.log) : state.log));
 apiApp.get('/_control/node', (req, res) => {
   const node = state.nodes.get(Number(req.query.id));
   if (!node) return res.json(null);
@@ -657,6 +682,7 @@ const storageApp = express();
 storageApp.disable('x-powered-by');
 storageApp.set('etag', false);
 storageApp.use((req, res, next) => { logRequest('storage', req, res); next(); });
+storageApp.use(keepChanges);
 
 storageApp.put('/s3/:upload/:part', async (req, res) => {
   const upload = state.uploads.get(req.params.upload);
@@ -713,8 +739,8 @@ storageApp.use((req, res) => res.status(404).json({ message: 'Unknown address' }
 
 const apiServer = https.createServer(tls, apiApp);
 const storageServer = https.createServer(tls, storageApp);
-apiServer.listen(0, '127.0.0.1', () => {
-  storageServer.listen(0, '127.0.0.1', () => {
+apiServer.listen(Number(arg('--port') || 0), '127.0.0.1', () => {
+  storageServer.listen(Number(arg('--storage-port') || 0), '127.0.0.1', () => {
     apiOrigin = `https://127.0.0.1:${apiServer.address().port}`;
     storageOrigin = `https://127.0.0.1:${storageServer.address().port}`;
     process.stdout.write(`listening ${apiServer.address().port} ${storageServer.address().port}\n`);

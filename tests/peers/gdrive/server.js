@@ -6,6 +6,7 @@
 //
 // Usage: node server.js --cert CERT.pem --key KEY.pem
 // Prints "listening <api port> storage <storage port>" once both accept connections.
+// Demo mode (demo.js): `--demo DATA_FOLDER [--port N --storage-port N --redirect-uri URI]`.
 //
 // Test control on the API origin, without a token:
 //   POST /_control/reset                      drops items, tokens, sessions, log and switches
@@ -45,6 +46,9 @@ const ROOT = '0AROOTFOLDER';
 
 let storageOrigin = '';
 let state;
+const demo = arg('--demo')
+  ? require('./demo.js').createDemo({ dataDir: arg('--demo'), redirectUri: arg('--redirect-uri') || 'http://localhost:8080' })
+  : null;
 
 function reset() {
   state = {
@@ -233,6 +237,7 @@ function compare(order) {
 }
 
 function tokenOk(req) {
+  if (demo) return demo.accountOf(req) ? null : 'unknown';
   const m = /^Bearer (.+)$/.exec(req.headers.authorization || '');
   if (!m) return 'missing';
   const expires = state.tokens.get(m[1]);
@@ -590,11 +595,24 @@ function finish(session, res) {
   return res.status(status).json({ kind: 'drive#file', id: item.id, name: item.name, mimeType: item.mimeType });
 }
 
+if (demo) demo.load(state, { FOLDER, ROOT });
+
+// In demo mode every change is kept in the data folder.
+function keepChanges(req, res, next) {
+  if (demo && req.method !== 'GET') res.on('finish', () => demo.save(state));
+  next();
+}
+
 const apiApp = express();
 apiApp.disable('x-powered-by');
 apiApp.set('etag', false);
 apiApp.set('query parser', 'simple');
 apiApp.use((req, res, next) => { if (!req.path.startsWith('/_control')) logRequest('api', req, res); next(); });
+if (demo) {
+  apiApp.use('/_control', (req, res, next) => (demo.controlAllowed(req) ? next() : fail(res, 403, 'forbidden', 'Closed in demo mode')));
+  demo.routes(apiApp);
+}
+apiApp.use(keepChanges);
 apiApp.post('/_control/reset', (req, res) => { reset(); res.json({ ok: true }); });
 apiApp.post('/_control/token', express.json(), (req, res) => {
   state.tokens.set(req.body.token, req.body.expiresInMs ? Date.now() + req.body.expiresInMs : null);
@@ -620,7 +638,7 @@ apiApp.post('/_control/seed', express.json({ limit: '50mb' }), (req, res) => {
   const ids = specs.map((s) => addItem(s, parent.id).id);
   return res.json({ ids, rootId: ROOT });
 });
-apiApp.get('/_control/log', (req, res) => res.json(state.log));
+apiApp.get('/_control/log', (req, res) => res.json(demo ? demo.redacted(state.log) : state.log));
 apiApp.get('/_control/item', (req, res) => {
   const item = itemOf(String(req.query.id));
   if (!item) return res.json(null);
@@ -636,14 +654,15 @@ storageApp.disable('x-powered-by');
 storageApp.set('etag', false);
 storageApp.set('query parser', 'simple');
 storageApp.use((req, res, next) => { logRequest('storage', req, res); next(); });
+storageApp.use(keepChanges);
 storageApp.put('/upload/drive/v3/files', (req, res, next) => upload(req, res).catch(next));
 storageApp.get('/thumb/:id', (req, res) => res.type('png').end(Buffer.from('89504e470d0a1a0a', 'hex')));
 storageApp.use((req, res) => fail(res, 404, 'notFound', 'Not Found'));
 
 const apiServer = https.createServer(tls, apiApp);
 const storageServer = https.createServer(tls, storageApp);
-apiServer.listen(0, '127.0.0.1', () => {
-  storageServer.listen(0, '127.0.0.1', () => {
+apiServer.listen(Number(arg('--port') || 0), '127.0.0.1', () => {
+  storageServer.listen(Number(arg('--storage-port') || 0), '127.0.0.1', () => {
     storageOrigin = `https://127.0.0.1:${storageServer.address().port}`;
     process.stdout.write(`listening ${apiServer.address().port} storage ${storageServer.address().port}\n`);
   });

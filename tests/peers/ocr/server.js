@@ -2,8 +2,9 @@
 // Local stand-in for the OCR service: POST /ocr/read and /ocr/readimage take the multipart
 // field "file" (read with busboy) and answer the document recognised by ocrmypdf.
 //
-// Usage: node server.js --cert CERT.pem --key KEY.pem
-// Prints "listening <port>" once it accepts connections on 127.0.0.1 (port chosen here).
+// Usage: node server.js --cert CERT.pem --key KEY.pem [--port N] [--demo]
+// Prints "listening <port>" once it accepts connections on 127.0.0.1 (the port given, else one
+// chosen here). `--demo` (scripts/demo's text recognition) closes the test control.
 // Test control (plain JSON over the same HTTPS port):
 //   POST /control   {"mode": "ok" | "500html" | "200html" | "drop" | "stall", "delayMs": N}
 //   GET  /requests  every OCR request seen so far: path, field, file name, type, size
@@ -22,6 +23,7 @@ function arg(name) {
 }
 
 let control = { mode: 'ok' };
+const demo = process.argv.includes('--demo');
 const requests = [];
 
 function send(res, status, body, type) {
@@ -108,6 +110,7 @@ const server = https.createServer(
     const url = req.url.split('?')[0];
     if (req.method === 'POST' && url === '/ocr/read') return handleOcr(req, res, false);
     if (req.method === 'POST' && url === '/ocr/readimage') return handleOcr(req, res, true);
+    if (demo && (url === '/control' || url === '/requests')) return send(res, 403, { error: 'closed in demo mode' });
     if (url === '/control') {
       control = (await readJson(req)) || {};
       return send(res, 200, { ok: true });
@@ -116,7 +119,7 @@ const server = https.createServer(
     send(res, 404, { error: 'not found' });
   });
 
-server.listen(0, '127.0.0.1', () => {
+server.listen(Number(arg('--port') || 0), '127.0.0.1', () => {
   process.stdout.write(`listening ${server.address().port}\n`);
 });
 

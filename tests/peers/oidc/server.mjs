@@ -150,7 +150,7 @@ const provider = new Provider('http://127.0.0.1', {
   clients: [client, ...extraClients(client)],
   ...(stateAdapter() ? { adapter: stateAdapter() } : {}),
   scopes,
-  claims: { openid: ['sub'], profile: ['name'] },
+  claims: { openid: ['sub'], profile: ['name'], email: ['email'] },
   jwks: { keys: [privateJwk] },
   cookies: { keys: ['corvanta-test-cookie-key'] },
   routes: { authorization: '/oauth2/v2.0/authorize', token: '/oauth2/v2.0/token' },
@@ -170,7 +170,8 @@ const provider = new Provider('http://127.0.0.1', {
     },
   },
   async findAccount(_ctx, id) {
-    return { accountId: id, claims: async () => ({ sub: id, name: claimsOf(id).name }) };
+    const claims = claimsOf(id);
+    return { accountId: id, claims: async () => ({ sub: id, name: claims.name, email: claims.upn || claims.unique_name }) };
   },
   async extraTokenClaims(_ctx, token) {
     return token.accountId ? claimsOf(token.accountId) : undefined;
@@ -182,7 +183,7 @@ const provider = new Provider('http://127.0.0.1', {
     // Every sign-in grants what it asks for: the tests play a user who always agrees.
     const { Grant } = ctx.oidc.provider;
     const grant = new Grant({ clientId: ctx.oidc.client.clientId, accountId: ctx.oidc.session.accountId });
-    grant.addOIDCScope(scopes.join(' '));
+    grant.addOIDCScope([...scopes, 'profile', 'email'].join(' '));
     grant.addResourceScope(resource(), scopes.join(' '));
     await grant.save();
     return grant;

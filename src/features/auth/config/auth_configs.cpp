@@ -200,14 +200,11 @@ BaseAuthConfig dorvikWithConfig(const QString& clientId, const QStringList& scop
     logger().d(QStringLiteral("Dorvik configuration of %1: client %2, scopes %3")
                    .arg(host, clientId, scopes.join(QLatin1Char(' '))));
     if (password) return dorvikPassword(host);
+    // The client and scopes a host announces are only logged: any host reached by a typed code
+    // could otherwise choose which client signs in at the identity service and widen what the
+    // program asks the user to grant.
     BaseAuthConfig c = dorvik();
     c.host = host;
-    // A host with its own identity client announces it; an empty announcement keeps ours.
-    if (!clientId.trimmed().isEmpty()) c.clientId = clientId.trimmed();
-    QStringList announced;
-    for (const QString& scope : scopes)
-        if (!scope.trimmed().isEmpty()) announced.push_back(scope.trimmed());
-    if (!announced.isEmpty()) c.scope = announced;
     return c;
 }
 

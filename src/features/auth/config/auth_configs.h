@@ -57,8 +57,8 @@ BaseAuthConfig budibase();
 BaseAuthConfig dorvik();
 BaseAuthConfig dorvikWithDefaultHost();
 BaseAuthConfig dorvikPassword(const QString& host);
-// The OAuth configuration of a host with the client id and scopes it announces (the built-in
-// ones where it announces none), or its password configuration.
+// The OAuth configuration of a host, always with the built-in client id and scopes (those the
+// host announces are only logged), or its password configuration.
 BaseAuthConfig dorvikWithConfig(const QString& clientId, const QStringList& scopes,
                                 const QString& host, bool password);
 BaseAuthConfig conflucenceHost(const QString& host);

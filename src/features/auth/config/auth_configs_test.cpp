@@ -74,43 +74,52 @@ TEST_F(AuthConfigTest, BuiltInValuesComeFromSettings) {
               AuthType::basic);
 }
 
-TEST_F(AuthConfigTest, AnIndividualStorageHostSignsInWithTheClientItAnnounces) {
+// A connection without a stored configuration: SharePoint's for "SP", else the individual
+// storage's with its default host, complete with endpoints and client.
+TEST_F(AuthConfigTest, AConnectionWithoutStoredConfigurationGetsTheBuiltInOne) {
+    ServiceSettings::instance().setOverride(AuthSetting::dorvikDefaultHost,
+                                            QStringLiteral("storage.example.test"));
+    TenantInfo sp = connection(QStringLiteral("t1"), QStringLiteral("a@contoso.test"));
+    EXPECT_EQ(AuthConfigs::ofConnection(sp), AuthConfigs::sharePoint());
+    for (const char* key : {"dorvik", "GDRIVE", ""}) {
+        SCOPED_TRACE(key);
+        TenantInfo other = sp;
+        other.key = QString::fromLatin1(key);
+        const BaseAuthConfig config = AuthConfigs::ofConnection(other);
+        EXPECT_EQ(config.key, QStringLiteral("dorvik"));
+        EXPECT_EQ(config.host, QStringLiteral("storage.example.test"));
+        EXPECT_EQ(config.clientId, QStringLiteral("dorvik-client"));
+        EXPECT_FALSE(config.tokenEndpoint.isEmpty());
+    }
+    TenantInfo stored = sp;
+    stored.authConfig = AuthConfigs::dracoon();
+    EXPECT_EQ(AuthConfigs::ofConnection(stored), AuthConfigs::dracoon());
+}
+
+// The host's announcement never changes who signs in or what is asked for.
+TEST_F(AuthConfigTest, AnIndividualStorageHostSignsInWithTheBuiltInClientAndScopes) {
     const QStringList builtInScopes = AuthConfigs::dorvik().scope;
     ASSERT_EQ(builtInScopes.size(), 4);
     struct Case {
         const char* name;
         QString clientId;
         QStringList scopes;
-        QString expectedClient;
-        QStringList expectedScopes;
     };
     const Case cases[] = {
-        {"announced client and scopes",
+        {"another client and wider scopes",
          QStringLiteral("host-client"),
-         {QStringLiteral("openid"), QStringLiteral("dms.read")},
-         QStringLiteral("host-client"),
-         {QStringLiteral("openid"), QStringLiteral("dms.read")}},
-        {"blanks around the values",
-         QStringLiteral(" host-client "),
-         {QStringLiteral(" openid "), QString()},
-         QStringLiteral("host-client"),
-         {QStringLiteral("openid")}},
-        {"nothing announced", QString(), {}, QStringLiteral("dorvik-client"), builtInScopes},
-        {"only blanks announced",
-         QStringLiteral("  "),
-         {QStringLiteral(" ")},
-         QStringLiteral("dorvik-client"),
-         builtInScopes},
+         {QStringLiteral("openid"), QStringLiteral("dms.read"), QStringLiteral("mail.send")}},
+        {"blanks around the values", QStringLiteral(" host-client "), {QStringLiteral(" openid ")}},
+        {"nothing announced", QString(), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const BaseAuthConfig d = AuthConfigs::dorvikWithConfig(
             c.clientId, c.scopes, QStringLiteral("dms.example.test"), false);
         EXPECT_EQ(d.authType, AuthType::oauth2);
-        EXPECT_EQ(d.clientId, c.expectedClient);
-        EXPECT_EQ(d.scope, c.expectedScopes);
+        EXPECT_EQ(d.clientId, QStringLiteral("dorvik-client"));
+        EXPECT_EQ(d.scope, builtInScopes);
         EXPECT_EQ(d.host, QStringLiteral("dms.example.test"));
-        // The rest of the built-in sign-in stays as it is.
         EXPECT_EQ(d.authorizationEndpoint, AuthConfigs::dorvik().authorizationEndpoint);
         EXPECT_EQ(d.tokenEndpoint, AuthConfigs::dorvik().tokenEndpoint);
     }

@@ -32,6 +32,11 @@ QList<QUrl> identityAddresses(const BaseAuthConfig& config) {
     QList<QUrl> out;
     for (const QString& text : {config.authorizationEndpoint, config.tokenEndpoint})
         if (!text.isEmpty()) out.append(QUrl(text));
+    // A DRACOON server signs its users in itself.
+    if (config.key == QLatin1String("DRACOON") && config.host && !config.host->isEmpty())
+        out.append(
+            QUrl(QStringLiteral("https://") + *config.host + QStringLiteral("/oauth/authorize"),
+                 QUrl::StrictMode));
     return out;
 }
 

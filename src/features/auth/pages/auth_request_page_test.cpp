@@ -399,6 +399,21 @@ struct PasswordDouble {
     }
 };
 
+// A DRACOON server signs its users in on its own host, whatever port it listens on; the page
+// of a server not named by the configuration stays closed.
+TEST(SignInPolicyTest, ADracoonServerSignsInOnItsOwnHost) {
+    BaseAuthConfig dracoon = AuthConfigs::dracoon();
+    dracoon.host = QStringLiteral("127.0.0.1:4443");
+    const SignInNavigationPolicy policy = signInPolicyFor(dracoon);
+    EXPECT_EQ(policy.decide(QUrl(QStringLiteral("https://127.0.0.1:4443/oauth/authorize?a=1"))),
+              SignInNavigation::allow);
+    EXPECT_EQ(policy.decide(QUrl(QStringLiteral("https://127.0.0.1:4444/oauth/authorize"))),
+              SignInNavigation::block);
+    const SignInNavigationPolicy withoutHost = signInPolicyFor(AuthConfigs::dracoon());
+    EXPECT_EQ(withoutHost.decide(QUrl(QStringLiteral("https://127.0.0.1:4443/oauth/authorize"))),
+              SignInNavigation::block);
+}
+
 TEST(UserPasswordViewTest, SubmitOutcomes) {
     test::FakeClock clock;
     enum class Login { accepted, refused, unreachable };

@@ -108,6 +108,7 @@ SignInBrowser::SignInBrowser(SignInNavigationPolicy policy, QWidget* parent)
             return web::RequestVerdict::pass;
         };
         options.reported = [this](const QUrl& url) { onRedirect(url); };
+        options.certificate = web::trustedByProgram;
         options.loadStarted = [this] {
             loading_ = true;
             progress_->setVisible(true);

@@ -16,7 +16,7 @@ const QString kLibraryPath = QStringLiteral("/dorvik/api/CcListMandsCorvanta/");
 const QString kOlderLibraryPath = QStringLiteral("/dorvik/api/CcListMands/");
 
 QString hostOf(const TenantInfo& tenant) {
-    const auto host = tenant.newAuthConfig().host;
+    const auto host = AuthConfigs::ofConnection(tenant).host;
     if (!host || host->isEmpty())
         throw std::runtime_error("The connection " + tenant.tenantId.toStdString() +
                                  " has no service host");

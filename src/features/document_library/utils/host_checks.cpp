@@ -32,8 +32,8 @@ BackendHostLookups::getClientAppRegistration(QString host) {
 }
 
 QCoro::Task<std::optional<QString>> registrationSecretOf(IHostLookups& lookups, QString host) {
-    // Only a host name is sent: the id of a DRACOON connection is its server's host.
-    if (!isHostName(host)) co_return std::nullopt;
+    // Only a host is sent: the id of a DRACOON connection is its server's host.
+    if (!isHostWithPort(host)) co_return std::nullopt;
     const auto registration = co_await lookups.getClientAppRegistration(host);
     if (!registration) co_return std::nullopt;
     co_return registration->secret;
@@ -69,12 +69,23 @@ bool isHostName(const QString& text) {
     return true;
 }
 
+bool isHostWithPort(const QString& text) {
+    const qsizetype colon = text.indexOf(u':');
+    if (colon < 0) return isHostName(text);
+    const QString port = text.mid(colon + 1);
+    if (port.isEmpty() || port.size() > 5 || port.front() == u'0') return false;
+    for (const QChar c : port)
+        if (c < u'0' || c > u'9') return false;
+    return port.toInt() <= 65535 && isHostName(text.left(colon));
+}
+
 std::optional<QString> dracoonHostOf(const QString& input) {
     QString host = input;
     host.remove(QStringLiteral("https://"));
     host.remove(u'/');
     host = host.toLower();
-    if (!isHostName(host)) return std::nullopt;
+    // A server of its own may listen on a port of its own.
+    if (!isHostWithPort(host)) return std::nullopt;
     return host;
 }
 

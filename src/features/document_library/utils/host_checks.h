@@ -43,8 +43,10 @@ QCoro::Task<std::optional<QString>> registrationSecretOf(IHostLookups& lookups, 
 bool isHostName(const QString& text);
 // One label of a host name, as `isHostName` reads it.
 bool isDnsLabel(const QString& text);
+// A host name, optionally followed by ":" and a port from 1 to 65535.
+bool isHostWithPort(const QString& text);
 // The DRACOON host of what the user typed: every "https://" and "/" removed, lower-cased; none
-// when the rest is no host name.
+// when the rest is no host name with an optional port.
 std::optional<QString> dracoonHostOf(const QString& input);
 
 // The DRACOON configuration of a checked host with its client registration (the registration's

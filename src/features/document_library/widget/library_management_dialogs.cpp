@@ -48,7 +48,7 @@ QString signInRowIcon(const TenantInfo& connection) {
     if (connection.keyText() == QLatin1String(ConnectionKey::local))
         return QStringLiteral("assets/images/provider_icons/computer.png");
     if (connection.isICloud()) return QStringLiteral("assets/images/provider_icons/icloud.png");
-    return connection.newAuthConfig().iconPath;
+    return connection.iconPath();
 }
 
 }  // namespace

@@ -20,7 +20,6 @@
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "features/file_manager/cubit/tabs_manager_cubit.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
-#include "features/file_manager/utils/library_lookup.h"
 #include "features/file_manager/widget/screen_test_support.h"
 #include "features/file_manager/widget/tabs/tabs_manager_view.h"
 #include "features/file_manager/widget/toolbar/item_action_runner.h"
@@ -148,20 +147,6 @@ TEST(FileManagerPageArgs, ReadsTheAddressParameters) {
     EXPECT_EQ(args.driveId, "b!x");
     EXPECT_EQ(args.siteId, "host,1,2");
     EXPECT_EQ(args.upn, "ada@contoso.com");
-}
-
-// Ids from an address become one path segment each; anything that could move the request
-// elsewhere is refused before it is sent.
-TEST(LibraryLookUp, OnlyPlainIdsBecomePathSegments) {
-    struct Case {
-        QString id;
-        bool plain;
-    };
-    const Case cases[] = {{"b!AbC-12_x", true}, {"contoso.sharepoint.com,1,2", true},
-                          {"", false},          {"..", false},
-                          {".", false},         {"a/../../me", false},
-                          {"a\\b", false},      {QString("a\nb"), false}};
-    for (const Case& c : cases) EXPECT_EQ(isPlainPathId(c.id), c.plain) << c.id.toStdString();
 }
 
 TEST_F(FileManagerPageTest, AFirstVisitOpensTheLibraryInTheOnlyPaneAndItsFolder) {

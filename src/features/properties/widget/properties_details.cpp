@@ -20,6 +20,7 @@
 #include "features/file_manager/widget/avatars/avatars.h"
 #include "features/properties/widget/properties_parts.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
+#include "features/storage/repositories/repository_errors.h"
 #include "utils/backend/backend_client.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
@@ -467,20 +468,23 @@ void CustomFieldsList::build() {
                 }
                 settings.photos = dialog_.services().photos;
                 if (auto repo = s.repo) {
-                    settings.searchUsers =
-                        [repo](QString text) -> QCoro::Task<std::vector<FileUser>> {
+                    settings.searchUsers = [repo, document = peopleSearchDocument(s)](
+                                               QString text) -> QCoro::Task<std::vector<FileUser>> {
                         return [](std::shared_ptr<IFileManagerRepository> r,
+                                  std::optional<FileManagerFile> d,
                                   QString t) -> QCoro::Task<std::vector<FileUser>> {
                             if (t.isEmpty()) co_return std::vector<FileUser>{};
                             std::vector<FileUser> people;
                             try {
-                                people = co_await r->searchUsers(t);
+                                people = co_await r->searchUsers(t, std::move(d));
+                            } catch (const PeopleSearchNeedsDocumentError&) {
+                                throw;  // the field says so
                             } catch (const std::exception&) {
                                 co_return std::vector<FileUser>{};
                             }
                             for (auto& p : people) p.driveId = r->driveId();
                             co_return people;
-                        }(repo, text);
+                        }(repo, document, text);
                     };
                 }
                 // The check box and the choice show their own names.

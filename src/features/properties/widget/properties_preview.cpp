@@ -169,6 +169,7 @@ void PropertiesDialogPreview::showWeb(const QString& url) {
         options.permissionRequested = [this](const QUrl& origin, int feature) {
             askPermission(origin, feature);
         };
+        options.certificate = web::trustedByProgram;
         web_ = engine->create(options, nullptr);
         web_->widget()->setObjectName(QStringLiteral("webPreview"));
         stack->addWidget(web_->widget());

@@ -289,7 +289,7 @@ QCoro::Task<void> ShareEmailPeaker::searchUsers() {
     std::vector<FileUser> found;
     if (!text.isEmpty()) {
         try {
-            auto answer = co_await request.guard(cubit_.repository().searchUsers(text));
+            auto answer = co_await request.guard(cubit_.searchUsers(text));
             if (!answer) co_return;  // an older text's answer, or the picker is gone
             found = std::move(*answer);
         } catch (...) {

@@ -1,5 +1,6 @@
 #include "features/smart_search/utils/search_grid_logic.h"
 
+#include "features/storage/repositories/i_file_manager_repository.h"
 #include "utils/localization.h"
 
 namespace corvanta::smart_search {
@@ -166,6 +167,14 @@ std::optional<QStringList> folderHitComponents(const BackEndExternalDocumentResu
     for (const QString& part : pathComponents)
         if (part == QLatin1String("..") || part == QLatin1String(".")) return std::nullopt;
     return pathComponents;
+}
+
+std::optional<QStringList> folderHitWalk(const IFileManagerRepository& repository,
+                                         const BackEndExternalDocumentResult& hit,
+                                         bool localLibrary) {
+    if (localLibrary || !hit.externalPath) return std::nullopt;
+    return folderHitComponents(hit, repository.pathComponents(*hit.externalPath, true),
+                               repository.searchPathIncludesItem(), false);
 }
 
 }  // namespace corvanta::smart_search

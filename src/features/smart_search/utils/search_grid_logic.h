@@ -10,6 +10,10 @@
 #include "models/document_libraries_state.h"
 #include "models/search_view.h"
 
+namespace corvanta {
+class IFileManagerRepository;
+}
+
 // The result grid's columns and decisions, without widgets.
 namespace corvanta::smart_search {
 
@@ -89,5 +93,12 @@ FileManagerFile hitFile(const BackEndExternalDocumentResult& hit, const QDateTim
 std::optional<QStringList> folderHitComponents(const BackEndExternalDocumentResult& hit,
                                                QStringList pathComponents, bool pathIncludesItem,
                                                bool localLibrary);
+// The folder names that lead to a folder hit of `repository`, as its listing walks a path (with
+// the library's own folder first where the repository's paths begin with it): the stored path as
+// the repository reads it, and the hit's own name where that path ends above the hit. None as
+// above; the path may throw.
+std::optional<QStringList> folderHitWalk(const IFileManagerRepository& repository,
+                                         const BackEndExternalDocumentResult& hit,
+                                         bool localLibrary);
 
 }  // namespace corvanta::smart_search

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include "features/auth/config/auth_configs.h"
 #include "features/storage/repositories/link_expiry.h"
 #include "features/storage/repositories/repository_errors.h"
 #include "utils/auth/client/http_status_error.h"
@@ -305,7 +306,7 @@ DorvikRepository::DorvikRepository(DocumentLibraryInfo info, TenantInfo connecti
     : CloudRepository(std::move(info), std::move(services)), connection_(std::move(connection)) {}
 
 QString DorvikRepository::dmsBaseUrl() const {
-    const auto host = connection_.newAuthConfig().host;
+    const auto host = AuthConfigs::ofConnection(connection_).host;
     if (!host || host->isEmpty()) throw DorvikAnswerError("The connection has no service host");
     return QStringLiteral("https://") + *host;
 }

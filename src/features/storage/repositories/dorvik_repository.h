@@ -83,6 +83,8 @@ public:
     bool linkExpirationSupported() const override { return true; }
     bool linksTabSupported() const override { return true; }
     bool multipleLinksSupported() const override { return true; }
+    // Stored paths end with the item's own name.
+    bool searchPathIncludesItem() const override { return true; }
     bool firstPathComponentIsLibraryId() const override { return !isGlobalConnection(); }
 
     // Listing and navigation.

@@ -8,10 +8,12 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
+#include "features/auth/config/auth_configs.h"
 #include "features/storage/interfaces/upload_metadata_backend.h"
 #include "features/storage/repositories/dorvik_repository.h"
 #include "features/storage/repositories/file_exists_question.h"
 #include "features/storage/repositories/link_expiry.h"
+#include "features/storage/repositories/repository_errors.h"
 #include "peers/dorvik/dorvik_peer.h"
 #include "support/dorvik_library.h"
 #include "support/fake_clock.h"
@@ -21,6 +23,7 @@
 #include "utils/auth/client/refreshing_interceptor.h"
 #include "utils/backend/models/back_end_document_type.h"
 #include "utils/cancel_token.h"
+#include "utils/service_settings.h"
 
 using namespace corvanta;
 using corvanta::test::runTask;
@@ -209,6 +212,31 @@ TEST_F(DorvikRepositoryTest, PathsAndLookupsSendTheServicePaths) {
               "/Lib/A/x.pdf");
     EXPECT_EQ(runTask(repo->getNewFilenameForExistingFile(a[0], "x.pdf")), QString("x_1.pdf"));
     EXPECT_FALSE(runTask(repo->getFileById("nothing")));
+}
+
+// A connection stored without its sign-in configuration reaches the service's default host,
+// as its sign-in does.
+TEST_F(DorvikRepositoryTest, AConnectionWithoutStoredConfigurationUsesTheDefaultHost) {
+    peer.seed(kDorvikLib, {{{"name", "A"}, {"folder", true}}});
+    ServiceSettings::instance().setOverride(QString::fromLatin1(AuthSetting::dorvikDefaultHost),
+                                            peer.host());
+    TenantInfo connection;
+    connection.tenantId = QStringLiteral("dorvik127.0.0.1");
+    connection.key = QStringLiteral("dorvik");
+    RepositoryServices services;
+    services.connectionClient = [this](const QString&) { return authorised.get(); };
+    services.clock = &clock;
+    DorvikRepository repo(repository()->info(), connection, services);
+    std::optional<FileManagerDirectory> root;
+    try {
+        root = runTask(repo.getRoot());
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what();
+    }
+    ServiceSettings::instance().clearOverrides();
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->directories.size(), 1u);
+    EXPECT_EQ(root->directories[0].name, "A");
 }
 
 TEST_F(DorvikRepositoryTest, RootListingFilterAndEndedShare) {
@@ -705,7 +733,8 @@ TEST_F(DorvikRepositoryTest, PeopleVersionsAndPreviews) {
     inGlobal.path = QStringLiteral("\\lib-1\\A\\x.pdf");
     EXPECT_EQ(runTask(global->searchUsers("x", inGlobal)).size(), 2u);
     EXPECT_EQ(peer.requests("/dorvik/SearchDorvikUser").back()["body"]["driveId"], "lib-1");
-    EXPECT_THROW(runTask(global->searchUsers("x")), DorvikAnswerError);
+    // Without a document the search says why it cannot be made.
+    EXPECT_THROW(runTask(global->searchUsers("x")), PeopleSearchNeedsDocumentError);
 
     // Versions in the answer's order, also past 9 where the keys sort otherwise as text.
     const auto history = runTask(repo->loadHistory(ids[0]));

@@ -3,6 +3,7 @@
 #include <QUrlQuery>
 
 #include "features/storage/repositories/dorvik_repository.h"
+#include "features/storage/repositories/repository_errors.h"
 #include "features/storage/utils/open_local_file.h"
 #include "utils/auth/client/http_status_error.h"
 #include "utils/record_fields.h"
@@ -196,8 +197,7 @@ QCoro::Task<std::vector<FileUser>> DorvikRepository::searchUsers(
     QString query, std::optional<FileManagerFile> file) {
     QString drive = info().lib.id;
     if (isGlobalConnection()) {
-        if (!file || !file->path)
-            throw DorvikAnswerError("A search in the global library needs the document's path");
+        if (!file || !file->path) throw PeopleSearchNeedsDocumentError();
         drive = getDriveIdByGlobalConnection(*file->path);
     }
     const HttpResponse answer = co_await post(

@@ -6,11 +6,16 @@
 #include "features/storage/repositories/repository_errors.h"
 #include "features/storage/utils/open_local_file.h"
 #include "utils/clock.h"
+#include "utils/localization.h"
 #include "utils/logger.h"
 #include "utils/name_cleaners.h"
 #include "utils/temporary_downloads.h"
 
 namespace corvanta {
+
+PeopleSearchNeedsDocumentError::PeopleSearchNeedsDocumentError()
+    : std::runtime_error(corvanta::tr("share.people_search_needs_document").toStdString()) {}
+
 namespace {
 
 template <class T>

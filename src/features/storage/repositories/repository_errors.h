@@ -20,6 +20,13 @@ public:
         : std::runtime_error("Unsupported connection type: " + key.toStdString()) {}
 };
 
+// A people search that needs the document it is for (the individual storage's connection-wide
+// library asks the document's own library) was made without one; the text says so to the user.
+class PeopleSearchNeedsDocumentError : public std::runtime_error {
+public:
+    PeopleSearchNeedsDocumentError();
+};
+
 // A file-system operation of a local library failed; the text names the path and the cause.
 class FileSystemError : public std::runtime_error {
 public:

@@ -612,7 +612,7 @@ TEST_F(GraphRepositoryTest, ARefusedRootListingIsAnErrorAndLeavesNoRequestBehind
         // once without an answer arriving for it later.
         repo.reset();
         EXPECT_EQ(apiRequests(before).size(), 2u);
-        waitUntil([] { return false; }, 50);
+        test::waitUntil([] { return false; }, 50);
     }
     peer.setSwitches(json::object());
     EXPECT_EQ(runTask(repository()->getRoot()).files.size(), 1u);

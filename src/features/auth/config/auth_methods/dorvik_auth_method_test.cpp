@@ -45,8 +45,10 @@ protected:
 };
 
 TEST_F(DorvikSignInTest, AuthorisationAddressCarriesPkceAudienceAndState) {
+    ServiceSettings::instance().setOverride(AuthSetting::dorvikClientId,
+                                            QStringLiteral("client-1"));
     BaseAuthConfig config = AuthConfigs::dorvikWithConfig(
-        QStringLiteral("client-1"), {QStringLiteral("openid"), QStringLiteral("offline_access")},
+        QStringLiteral("host-client"), {QStringLiteral("openid"), QStringLiteral("offline_access")},
         QStringLiteral("Store.Example"), false);
     config.authorizationEndpoint = QStringLiteral("https://id.test/authorize?stale=1");
     auto m = method(config);
@@ -59,8 +61,9 @@ TEST_F(DorvikSignInTest, AuthorisationAddressCarriesPkceAudienceAndState) {
     };
     for (const Case& c : {Case{"new", std::nullopt, false}, Case{"existing", existing, true}}) {
         const QUrl address(runTask(m->authUrl(c.connection, std::nullopt)));
-        // The client and scopes the host announced.
-        EXPECT_TRUE(address.toString().contains("scope=openid+offline_access")) << c.name;
+        // The built-in client and scopes, whatever the host announced.
+        EXPECT_TRUE(address.toString().contains("scope=openid+profile+email+offline_access"))
+            << c.name;
         const QUrlQuery query(address);
         EXPECT_EQ(query.queryItemValue("client_id"), "client-1") << c.name;
         EXPECT_FALSE(query.hasQueryItem("stale")) << c.name;
@@ -113,11 +116,11 @@ TEST_F(DorvikSignInTest, LoginClaimsAndTenantId) {
 TEST_F(DorvikSignInTest, TheCodeOfTheProvidersRedirectIsExchangedWithItsVerifier) {
     test::OidcPeer provider;
     ASSERT_TRUE(provider.running());
-    // The provider knows the client the host announces, not the built-in one.
+    // The provider knows the program's client.
+    ServiceSettings::instance().setOverride(AuthSetting::dorvikClientId,
+                                            QString::fromLatin1(test::OidcPeer::kClientId));
     BaseAuthConfig config =
-        AuthConfigs::dorvikWithConfig(QString::fromLatin1(test::OidcPeer::kClientId),
-                                      {QStringLiteral("openid"), QStringLiteral("offline_access")},
-                                      QStringLiteral("Store.Example:8443"), false);
+        AuthConfigs::dorvikWithConfig({}, {}, QStringLiteral("Store.Example:8443"), false);
     config.authorizationEndpoint =
         provider.base() + QStringLiteral("/common/oauth2/v2.0/authorize");
     config.tokenEndpoint = provider.base() + QStringLiteral("/common/oauth2/v2.0/token");

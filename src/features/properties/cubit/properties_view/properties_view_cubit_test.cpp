@@ -604,6 +604,27 @@ TEST_F(PropertiesHolderTest, MarkupEditIsAChange) {
     EXPECT_EQ(lastVariables("setCustomFieldValue")["markup"], "[{\"insert\":\"New\\n\"}]");
 }
 
+// The people fields and the chat search people for the shown document: the file, else the
+// search hit's record with its stored path; an item being created has none.
+TEST(PropertiesChanges, PeopleAreSearchedForTheShownDocument) {
+    PropertiesViewState s;
+    EXPECT_FALSE(peopleSearchDocument(s));
+    BackEndExternalDocumentResult hit;
+    hit.documentGuid = QStringLiteral("g1");
+    hit.documentName = QStringLiteral("x.pdf");
+    hit.externalPath = QStringLiteral("\\Lib\\A\\x.pdf");
+    s.externalFile = hit;
+    ASSERT_TRUE(peopleSearchDocument(s));
+    EXPECT_EQ(peopleSearchDocument(s)->id, "g1");
+    EXPECT_EQ(peopleSearchDocument(s)->name, "x.pdf");
+    EXPECT_EQ(peopleSearchDocument(s)->path, hit.externalPath);
+    FileManagerFile file;
+    file.id = QStringLiteral("f1");
+    file.path = QStringLiteral("\\Lib\\f1.pdf");
+    s.file = file;
+    EXPECT_EQ(peopleSearchDocument(s), file);
+}
+
 // Which values a save sends, against the stored ones.
 TEST(PropertiesChanges, OnlyDifferingValuesAreSent) {
     const QVariantMap stored{{"cf_1", "a"}, {"cf_2", QVariant()}, {"cf_3", true}, {"other", "x"}};

@@ -45,6 +45,16 @@ std::optional<QString> documentIdOf(const PropertiesViewState& s) {
     return s.fileId;
 }
 
+std::optional<FileManagerFile> peopleSearchDocument(const PropertiesViewState& s) {
+    if (s.file) return s.file;
+    if (!s.externalFile) return std::nullopt;
+    FileManagerFile document;
+    document.id = s.externalFile->documentGuid;
+    document.name = s.externalFile->documentName.value_or(QString());
+    document.path = s.externalFile->externalPath;
+    return document;
+}
+
 std::optional<QString> valueText(const QVariant& value) {
     if (value.isNull() || !value.isValid()) return std::nullopt;
     if (value.metaType().id() == QMetaType::Bool)

@@ -89,6 +89,9 @@ bool isLastItemInNavigation(const PropertiesViewState& s, int count);
 bool checkRequiredFields(const PropertiesViewState& s);
 // The id the item's values are stored under: the file's id, else the record's.
 std::optional<QString> documentIdOf(const PropertiesViewState& s);
+// The document a people search is for (its id, name and stored path): the file, else the
+// backend's record; none for an item being created.
+std::optional<FileManagerFile> peopleSearchDocument(const PropertiesViewState& s);
 
 // The text a form value is stored as: "true"/"false" for flags, date-times in the stored form,
 // none for no value.

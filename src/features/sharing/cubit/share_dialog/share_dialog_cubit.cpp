@@ -89,11 +89,9 @@ QCoro::Task<void> ShareDialogCubit::addUser(QString email) {
     added.users.append(email);
     emit(std::move(added));
     QPointer<ShareDialogCubit> self(this);
-    // The repository outlives this call even when the dialog closes meanwhile.
-    std::shared_ptr<IFileManagerRepository> repository = repository_;
     std::vector<FileUser> found;
     try {
-        found = co_await repository->searchUsers(email);
+        found = co_await searchUsers(email);
     } catch (...) {
         // Unknown whether the person is outside: no mark.
         co_return;
@@ -126,6 +124,19 @@ QString ShareDialogCubit::itemId() const {
     if (state().file && !state().file->id.isEmpty()) return state().file->id;
     if (state().directory) return state().directory->id;
     return {};
+}
+
+QCoro::Task<std::vector<FileUser>> ShareDialogCubit::searchUsers(QString query) {
+    std::optional<FileManagerFile> item = state().file;
+    if (!item && state().directory) {
+        item = FileManagerFile();
+        item->id = state().directory->id;
+        item->name = state().directory->name;
+        item->path = state().directory->path;
+    }
+    // Copies: the dialog may close while the service answers.
+    std::shared_ptr<IFileManagerRepository> repository = repository_;
+    co_return co_await repository->searchUsers(std::move(query), std::move(item));
 }
 
 QCoro::Task<QString> ShareDialogCubit::copyLink() {

@@ -76,6 +76,9 @@ public:
 
     // The id the link is made for: the file's, else the folder's, else empty.
     QString itemId() const;
+    // The people the service finds for `query`, searched for the shared item (the individual
+    // storage's connection-wide library asks the item's own library).
+    QCoro::Task<std::vector<FileUser>> searchUsers(QString query);
 
 private:
     std::shared_ptr<IFileManagerRepository> repository_;

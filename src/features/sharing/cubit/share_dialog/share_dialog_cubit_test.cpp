@@ -34,9 +34,12 @@ public:
     std::vector<LinkRequest> linkRequests;
     QStringList deleted;
     int linkListings = 0;
+    // The document each search was made for.
+    std::vector<std::optional<FileManagerFile>> searchedFor;
 
     QCoro::Task<std::vector<FileUser>> searchUsers(QString query,
-                                                   std::optional<FileManagerFile>) override {
+                                                   std::optional<FileManagerFile> file) override {
+        searchedFor.push_back(std::move(file));
         co_await gates.pass("search:" + query);
         if (failingSearches.contains(query)) throw std::runtime_error("search failed");
         co_return std::vector<FileUser>(people[query]);
@@ -151,6 +154,33 @@ TEST(ShareDialogRules, ChoicesFollowTheRulesOfTheDialog) {
     runTask(folder.copyLink());
     EXPECT_EQ(repo->linkRequests.back().itemId, "d1");
     EXPECT_TRUE(repo->linkRequests.back().isFolder);
+}
+
+// The individual storage finds people of a connection-wide library in the shared item's own
+// library: every search of the dialog names the item, a folder by its id, name and path.
+TEST(ShareDialogRules, PeopleAreSearchedForTheSharedItem) {
+    auto repo = std::make_shared<ShareScriptRepository>();
+    FileManagerFile file = shareFile();
+    file.path = QStringLiteral("\\Lib\\A\\f1.pdf");
+    ShareDialogCubit forFile(AnyItem(file), repo, kShareNow);
+    runTask(forFile.addUser("ann@corp.test"));
+    runTask(forFile.searchUsers("an"));
+    FileManagerDirectory folder;
+    folder.id = QStringLiteral("d1");
+    folder.name = QStringLiteral("A");
+    folder.path = QStringLiteral("\\Lib\\A");
+    ShareDialogCubit forFolder(AnyItem(folder), repo, kShareNow);
+    runTask(forFolder.searchUsers("an"));
+    ASSERT_EQ(repo->searchedFor.size(), 3u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(repo->searchedFor[i]) << i;
+        EXPECT_EQ(repo->searchedFor[i]->id, "f1");
+        EXPECT_EQ(repo->searchedFor[i]->path, file.path);
+    }
+    ASSERT_TRUE(repo->searchedFor[2]);
+    EXPECT_EQ(repo->searchedFor[2]->id, "d1");
+    EXPECT_EQ(repo->searchedFor[2]->name, "A");
+    EXPECT_EQ(repo->searchedFor[2]->path, folder.path);
 }
 
 TEST(ShareDialogRules, InvitedPeopleAreMarkedExternalOnlyByExactMatchWhileListed) {
