@@ -146,8 +146,10 @@ QCoro::Task<std::vector<BackEndUserNotification>> BackendNotifications::getAllUs
     for (const QString& tenant : cloudTenants())
         if (!finished_.contains(tenant.toLower())) pages.push_back(page(tenant));
     std::vector<BackEndUserNotification> out;
-    for (auto& p : pages)
-        for (auto& n : co_await std::move(p)) out.push_back(std::move(n));
+    for (auto& p : pages) {
+        auto answered = co_await std::move(p);
+        for (auto& n : answered) out.push_back(std::move(n));
+    }
     co_return out;
 }
 
