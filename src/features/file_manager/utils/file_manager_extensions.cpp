@@ -17,7 +17,7 @@ QString freeTargetIn(const QString& folder, const QString& name, QSet<QString>& 
     const QDir dir(folder);
     QString candidate = base;
     for (int i = 1; QFileInfo::exists(dir.filePath(candidate)) || taken.contains(candidate); ++i)
-        candidate = QStringLiteral("%1_%2%3").arg(nameStem(base)).arg(i).arg(nameExtension(base));
+        candidate = numberedName(base, i);
     taken.insert(candidate);
     return dir.filePath(candidate);
 }
