@@ -32,10 +32,11 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(home_.isValid());
         ASSERT_TRUE(client_.connected()) << client_.error().toStdString();
-        logFile_ = buildPath(QStringLiteral("log.txt"));
-        logStart_ = QFileInfo(logFile_).size();
         peers_ = std::make_unique<DemoPeers>(home_.path(), autoLogin());
         program_ = newProgram();
+        // The program's log is the profile's own, so tests run side by side.
+        logFile_ = program_->logFile();
+        logStart_ = QFileInfo(logFile_).size();
     }
 
     // The account the OpenID peer signs in without its login form; none makes the test type it.
@@ -88,7 +89,7 @@ protected:
         ASSERT_TRUE(upload && client_.press(*upload));
     }
 
-    // What this run appended to log.txt beside the program.
+    // What this run appended to the program's log.
     QString appendedLog() const {
         QFile file(logFile_);
         if (!file.open(QIODevice::ReadOnly)) return {};

@@ -24,16 +24,30 @@ DemoProgram::~DemoProgram() {
     kill();
 }
 
+QString DemoProgram::localDisk() const {
+    return QDir(profile_).filePath(QStringLiteral("disk"));
+}
+
+QString DemoProgram::logFile() const {
+    return QDir(profile_).filePath(QStringLiteral("log.txt"));
+}
+
 bool DemoProgram::start(std::chrono::milliseconds deadline) {
     QProcessEnvironment env = screen_.environment();
     for (const auto& [name, folder] :
-         {std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_DATA_HOME", "data"},
-          std::pair{"XDG_CACHE_HOME", "cache"}, std::pair{"XDG_STATE_HOME", "state"},
-          std::pair{"XDG_RUNTIME_DIR", "runtime"}, std::pair{"TMPDIR", "tmp"}}) {
+         {std::pair{"HOME", "home"}, std::pair{"XDG_CONFIG_HOME", "config"},
+          std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_CACHE_HOME", "cache"},
+          std::pair{"XDG_STATE_HOME", "state"}, std::pair{"XDG_RUNTIME_DIR", "runtime"},
+          std::pair{"TMPDIR", "tmp"}}) {
         const QString path = QDir(profile_).filePath(QString::fromLatin1(folder));
         QDir().mkpath(path);
         env.insert(QString::fromLatin1(name), path);
     }
+    // The local disk's only drive is a folder of the profile, and the log is the profile's own:
+    // tests run side by side and write nothing outside their folders.
+    QDir().mkpath(localDisk());
+    env.insert(QStringLiteral("CORVANTA_SETTING_LOCAL_VOLUMES"), localDisk());
+    env.insert(QStringLiteral("CORVANTA_LOG_FILE"), logFile());
     QFile::setPermissions(QDir(profile_).filePath(QStringLiteral("runtime")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     env.insert(QStringLiteral("CORVANTA_SETTINGS_FILE"), settingsFile_);
