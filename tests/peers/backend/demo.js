@@ -316,8 +316,20 @@ function createDemo({ dataDir, issuer }) {
     fs.renameSync(`${storeFile}.new`, storeFile);
   }
 
-  async function authorised(req) {
-    return !!(await verifier.verify(req.headers.authorization));
+  // A bearer token of the OpenID peer, or the Basic credentials of a seeded account, which an
+  // individual storage connection signed in with its password sends; `why.reason` tells a
+  // refusal's cause (see tokens.js, or "credentials").
+  async function authorised(req, why = {}) {
+    const auth = req.headers.authorization || '';
+    if (auth.startsWith('Basic ')) {
+      const text = Buffer.from(auth.slice(6), 'base64').toString('utf8');
+      const colon = text.indexOf(':');
+      const known = colon > 0 && org.accounts.some((a) =>
+        a.username === text.slice(0, colon) && a.password === text.slice(colon + 1));
+      if (!known) why.reason = 'credentials';
+      return known;
+    }
+    return !!(await verifier.verify(auth, why));
   }
 
   // Only the request log and the services stay open. The accounting service refuses while the

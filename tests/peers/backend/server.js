@@ -416,7 +416,11 @@ async function handleGraphQL(req, res, raw) {
   }
   const record = { headers: req.headers, body, validationErrors: [] };
   requests.push(record);
-  if (demo && !(await demo.authorised(req))) return send(res, 401, 'unauthorized', 'text/plain');
+  const why = {};
+  if (demo && !(await demo.authorised(req, why))) {
+    record.refused = why.reason;
+    return send(res, 401, 'unauthorized', 'text/plain');
+  }
 
   const named = !scenario.failOperation || (body.query || '').includes(scenario.failOperation);
   const failing = named && scenario.fail &&
