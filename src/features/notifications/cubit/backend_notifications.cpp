@@ -217,17 +217,24 @@ QCoro::Task<int> BackendNotifications::getAllNewsCounter() {
         services_.lastNewsCheck ? services_.lastNewsCheck() : std::nullopt;
     const qint64 date = last && last->isValid() ? last->toMSecsSinceEpoch() : 0;
     std::vector<QCoro::Task<graphql::GraphQLResult>> counts;
+    QStringList asked;
     for (const QString& tenant : cloudTenants()) {
         if (services_.isAuthenticated && !services_.isAuthenticated(tenant)) continue;
         json variables = json::object();
         variables["date"] = date;
         counts.push_back(
             runDocument(services_.client->getClient(tenant), kNewsCounter, std::move(variables)));
+        asked.append(tenant);
     }
     int total = 0;
-    for (auto& c : counts) {
-        const graphql::GraphQLResult result = co_await std::move(c);
-        throwIfFailed(result);
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const graphql::GraphQLResult result = co_await std::move(counts[i]);
+        // The failure names its connection, so that the user knows which one to look at.
+        if (result.hasException())
+            throw std::runtime_error((result.exception->message + QStringLiteral(" (") +
+                                      services_.client->describeConnection(asked[qsizetype(i)]) +
+                                      u')')
+                                         .toStdString());
         const json& n = result.data.at("newsCounter");
         if (n.is_number_integer()) total += n.get<int>();
     }

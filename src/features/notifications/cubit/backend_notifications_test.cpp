@@ -133,6 +133,12 @@ TEST_F(BackendNotificationsTest, NoticesAndFailures) {
         << "an error answer adds none";
     EXPECT_EQ(notices.skipOf("T1"), 0);
     EXPECT_THROW(runTask(notices.setAllUserNotificationsRead()), std::exception);
-    EXPECT_THROW(runTask(notices.getAllNewsCounter()), std::exception);
+    // The counter's failure names the connection, for the user to know which one to look at.
+    try {
+        runTask(notices.getAllNewsCounter());
+        ADD_FAILURE() << "the failed counter was not raised";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("me@x.test, SP"), std::string::npos) << e.what();
+    }
     notices.documentDeleted("g3", "unknown-connection");  // logged, never thrown
 }
