@@ -23,4 +23,12 @@ QPainterPath roundedPath(const QRectF& r, const CornerRadii& radii) {
     return p;
 }
 
+QFont scaledFont(QFont font, qreal factor) {
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(qMax(1, qRound(font.pixelSize() * factor)));
+    return font;
+}
+
 }  // namespace corvanta::cv

@@ -18,6 +18,7 @@
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/form.h"
 #include "corvanta_ui/material_icons.h"
+#include "corvanta_ui/paint_utils.h"
 #include "features/document_types_management/widgets/document_type_action_row.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
@@ -211,7 +212,7 @@ SmartUploadHeader::SmartUploadHeader(SmartUploadDialog& dialog, QWidget* parent)
     title_->setTextFormat(Qt::PlainText);
     title_->setObjectName(QStringLiteral("smartUploadTitle"));
     QFont f = title_->font();
-    f.setPointSizeF(f.pointSizeF() * 1.2);
+    f = cv::scaledFont(f, 1.2);
     f.setBold(true);
     title_->setFont(f);
     path_ = plainLabel(QString(), this);
