@@ -39,6 +39,7 @@ const https = require('https');
 const os = require('os');
 const path = require('path');
 const express = require('express');
+const { pagePng } = require('../demo/pictures.js');
 
 function arg(name) {
   const i = process.argv.indexOf(name);
@@ -787,11 +788,6 @@ apiApp.use('/v1.0', (req, res, next) => api(req, res).catch(next));
 apiApp.use((req, res) => fail(res, 404, 'itemNotFound', 'Unknown address'));
 
 const storageApp = express();
-// Every item's thumbnail: a small page (48 x 64 pixels) as a whole PNG, so that the program
-// decodes what a service sends.
-const kThumbnail = Buffer.from(
-  'iVBORw0KGgoAAAANSUhEUgAAADAAAABACAIAAADTQmMRAAAAYklEQVR42u3UoQ1AIQxAQfYfAM0ACCSaxYAZSH5+IUeKP9G+1PoINWn/GeYBAQEBAd0MyqV+OveD7BAQkA7pEBCQDumQHQIC0iEdAgLSobPbfgVkh4CAdEiHgICAgP4DhZoFu5en6Jwlg7IAAAAASUVORK5CYII=',
-  'base64');
 storageApp.disable('x-powered-by');
 storageApp.set('etag', false);
 storageApp.use((req, res, next) => { logRequest('storage', req, res); next(); });
@@ -800,7 +796,7 @@ storageApp.put('/upload/:id', (req, res, next) => upload(req, res).catch(next));
 storageApp.get('/download/:drive/:id', download);
 storageApp.get('/download/:drive/:id/:version', download);
 storageApp.get('/monitor/:id', monitor);
-storageApp.get('/thumb/:drive/:id', (req, res) => res.type('png').end(kThumbnail));
+storageApp.get('/thumb/:drive/:id', (req, res) => res.type('png').end(pagePng));
 storageApp.get('/preview/:drive/:id', (req, res) => res.type('html').end('<p>preview</p>'));
 storageApp.use((req, res) => fail(res, 404, 'itemNotFound', 'Unknown address'));
 
