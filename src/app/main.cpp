@@ -229,6 +229,9 @@ void shutdown(ServiceRegistry& registry) {
     // accesses and their open TLS connections among them) goes now, while Qt's plug-ins are
     // still loaded, not at the process's end.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // And a client that lives on (the update check's, made once for the process) closes its
+    // connections now.
+    MyHttpOverrides::closeConnections();
 }
 
 }  // namespace corvanta
