@@ -5,11 +5,13 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/dialog.h"
 #include "features/file_manager/cubit/listing_error.h"
+#include "features/file_manager/widget/avatars/avatars.h"
 #include "features/smart_chat/widget/cv_chat.h"
 #include "utils/backend/backend_client.h"
 #include "utils/clock.h"
@@ -27,6 +29,38 @@ QString chatEntryNote(const ChatEntry& entry) {
             break;
     }
     return {};
+}
+
+QWidget* mentionSuggestionRow(const FileUser& user, const QString& libraryId,
+                              AvatarPhotoCache* photos, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("mentionSuggestion"));
+    // A press on the row is a press on its entry.
+    row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(20);
+    QWidget* avatar = makeUserAvatar(user, false, 12.5, libraryId, photos, row);
+    layout->addWidget(avatar, 0, Qt::AlignVCenter);
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* name = new QLabel(user.displayName, row);
+    name->setTextFormat(Qt::PlainText);
+    QFont bold = name->font();
+    bold.setWeight(QFont::Bold);
+    name->setFont(bold);
+    auto* address = new QLabel(user.email && !user.email->isEmpty() ? *user.email : user.id, row);
+    address->setTextFormat(Qt::PlainText);
+    const bool dark = cvThemeOf(parent).isDark();
+    QPalette second = address->palette();
+    second.setColor(QPalette::WindowText,
+                    dark ? QColor(255, 255, 255).darker(143) : QColor(0, 0, 0, int(0.7 * 255)));
+    address->setPalette(second);
+    column->addWidget(name);
+    column->addWidget(address);
+    layout->addLayout(column, 1);
+    return row;
 }
 
 ChatPage::ChatPage(BackendClient& backend, ChatTarget target, QWidget* parent)
@@ -66,6 +100,9 @@ ChatPage::ChatPage(BackendClient& backend, ChatTarget target, QWidget* parent)
     problem_->hide();
     column->addWidget(problem_);
     input_ = new InputCustom(target_.searchUsers, this);
+    input_->setSuggestionView([this](const FileUser& user, QWidget* parent) {
+        return mentionSuggestionRow(user, target_.driveId, target_.photos, parent);
+    });
     column->addWidget(input_);
     connect(input_, &InputCustom::sendRequested, this,
             [this](const QString& text, const QStringList& mentions) { send(text, mentions); });
@@ -95,6 +132,10 @@ QCoro::Task<void> ChatPage::load() {
         std::vector<BackEndMessage> history =
             co_await backend.getMessages(target.documentId, target.driveId, target.tenantId);
         if (!self) co_return;
+        // The server's order is not relied on: oldest first, by the time each was sent.
+        std::stable_sort(
+            history.begin(), history.end(),
+            [](const BackEndMessage& a, const BackEndMessage& b) { return a.sent < b.sent; });
         std::vector<ChatEntry> loaded;
         for (auto& m : history) loaded.push_back({std::move(m), ChatEntry::Status::sent});
         for (auto& e : entries_) loaded.push_back(std::move(e));
@@ -170,6 +211,10 @@ QCoro::Task<void> ChatPage::deliver(int row) {
 CorvantaDialog* makeChatDialog(QWidget* context, BackendClient& backend, ChatTarget target) {
     const QString title = target.title.isEmpty() ? corvanta::tr("common.chat") : target.title;
     auto* page = new ChatPage(backend, std::move(target));
+    // As wide as the window allows.
+    if (QWidget* window = context ? context->window() : nullptr)
+        page->setMinimumWidth(
+            std::max(460, window->width() - 2 * dialogWindowMargin(window->width()) - 48));
     auto* heading = new QLabel(title);
     heading->setTextFormat(Qt::PlainText);
     heading->setFont(cvFont(CVTextStyle::largeTitle));

@@ -13,6 +13,7 @@ class QLabel;
 
 namespace corvanta {
 
+class AvatarPhotoCache;
 class BackendClient;
 class CVButton;
 class CorvantaDialog;
@@ -29,7 +30,13 @@ struct ChatTarget {
     QString title;
     // The people of the document's service for "@" mentions; empty: no suggestions.
     InputCustom::UserSearch searchUsers;
+    // The people's photos for the suggestions; null: initials only.
+    AvatarPhotoCache* photos = nullptr;
 };
+
+// One suggested person for "@": avatar, the name in bold and the address (else the id) below.
+QWidget* mentionSuggestionRow(const FileUser& user, const QString& libraryId,
+                              AvatarPhotoCache* photos, QWidget* parent);
 
 // One shown message and whether it reached the backend.
 struct ChatEntry {

@@ -52,7 +52,7 @@ protected:
 TEST_F(ChatScreens, HistoryPushesSendingAndAFailedMessage) {
     publish("doc-1", "Please check the amount @me", "ben@x.test");
     CorvantaDialog* dialog = makeChatDialog(
-        &window, client, {"doc-1", "L1", std::nullopt, "me@x.test", "Invoice.pdf", {}});
+        &window, client, {"doc-1", "L1", std::nullopt, "me@x.test", "Invoice.pdf", {}, nullptr});
     dialog->show();
     auto* chat = dialog->findChild<ChatPage*>();
     ASSERT_TRUE(waitUntil([&] { return chat->entries().size() == 1 && openSessions() == 1; }));
@@ -106,6 +106,30 @@ TEST_F(ChatScreens, HistoryPushesSendingAndAFailedMessage) {
     waitUntil([] { return false; }, 200);
 }
 
+// The history reads oldest to newest by the time each message was sent, whatever order the
+// backend answers in.
+TEST_F(ChatScreens, HistoryReadsOldestToNewest) {
+    const auto at = [this](const char* content, const char* sent) {
+        peer.call("/messages/publish", {{"documentId", "doc-o"},
+                                        {"content", content},
+                                        {"sender", {{"uPN", "ben@x.test"}}},
+                                        {"sent", sent}});
+    };
+    at("third", "2026-02-03T10:00:00.000Z");
+    at("first", "2026-02-01T10:00:00.000Z");
+    at("second", "2026-02-02T10:00:00.000Z");
+    CorvantaDialog* dialog = makeChatDialog(
+        &window, client, {"doc-o", "L1", std::nullopt, "me@x.test", "Invoice.pdf", {}, nullptr});
+    dialog->show();
+    auto* chat = dialog->findChild<ChatPage*>();
+    ASSERT_TRUE(waitUntil([&] { return chat->entries().size() == 3; }));
+    QStringList order;
+    for (const auto& e : chat->entries()) order << e.message.content;
+    EXPECT_EQ(order, QStringList({"first", "second", "third"}));
+    delete dialog;
+    EXPECT_TRUE(waitUntil([&] { return openSessions() == 0; }));
+}
+
 TEST(InputCustomRules, KeysAndMentionsAsATable) {
     struct Case {
         const char* what;
@@ -138,7 +162,7 @@ TEST(InputCustomRules, KeysAndMentionsAsATable) {
 }
 
 TEST_F(ChatScreens, MentionsAreSuggestedInsertedAndSentByKey) {
-    ChatTarget target{"doc-m", "L1", std::nullopt, "me@x.test", "Contract.pdf", {}};
+    ChatTarget target{"doc-m", "L1", std::nullopt, "me@x.test", "Contract.pdf", {}, nullptr};
     target.searchUsers = [](QString query) -> QCoro::Task<std::vector<FileUser>> {
         return [](QString q) -> QCoro::Task<std::vector<FileUser>> {
             std::vector<FileUser> all{{QString("ben@x.test"), "u-ben", "Ben Keller", {}, {}},

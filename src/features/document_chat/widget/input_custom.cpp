@@ -1,11 +1,14 @@
 #include "features/document_chat/widget/input_custom.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/button.h"
@@ -64,9 +67,13 @@ InputCustom::InputCustom(UserSearch search, QWidget* parent)
     field_->setPlaceholderText(corvanta::tr("common.message"));
     field_->setAccessibleName(corvanta::tr("common.message"));
     field_->setTabChangesFocus(true);
-    const int line = field_->fontMetrics().lineSpacing();
-    field_->setFixedHeight(line * 3 + 12);
+    field_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    field_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     field_->installEventFilter(this);
+    fitHeight();
+    // One line to start with, growing with the text up to five.
+    connect(field_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+            this, [this] { fitHeight(); });
     row->addWidget(field_, 1);
     send_ = new CVButton(CVButtonVariant::solid, this);
     send_->setObjectName(QStringLiteral("chatSend"));
@@ -83,6 +90,30 @@ InputCustom::InputCustom(UserSearch search, QWidget* parent)
             return !text.contains(QLatin1Char('@') + m.shown);
         });
         searchMentions();
+    });
+}
+
+int InputCustom::shownLines() const {
+    const int lines = int(std::ceil(field_->document()->documentLayout()->documentSize().height()));
+    return std::clamp(lines, 1, kMaxLines);
+}
+
+void InputCustom::fitHeight() {
+    const int line = field_->fontMetrics().lineSpacing();
+    const QMargins margins = field_->contentsMargins();
+    const int frame = 2 * field_->frameWidth() + margins.top() + margins.bottom() +
+                      int(2 * field_->document()->documentMargin());
+    field_->setFixedHeight(shownLines() * line + frame);
+}
+
+void InputCustom::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The field takes the focus when it is first shown.
+    if (focusedOnce_) return;
+    focusedOnce_ = true;
+    QPointer<QPlainTextEdit> field(field_);
+    QTimer::singleShot(0, this, [field] {
+        if (field) field->setFocus(Qt::OtherFocusReason);
     });
 }
 
@@ -181,12 +212,24 @@ void InputCustom::showSuggestions() {
         });
     }
     list_->clear();
-    for (const FileUser& user : suggestions_)
-        list_->addItem(user.displayName + QStringLiteral("  ") + user.email.value_or(user.id));
+    for (const FileUser& user : suggestions_) {
+        auto* item = new QListWidgetItem(list_);
+        item->setText(user.displayName + QStringLiteral("  ") + user.email.value_or(user.id));
+        item->setSizeHint(QSize(0, kSuggestionRowHeight));
+        if (suggestionView_)
+            if (QWidget* row = suggestionView_(user, list_)) {
+                // The row draws the person; the item keeps the text for the accessibility tree.
+                item->setData(Qt::DisplayRole, QString());
+                item->setData(Qt::AccessibleTextRole, user.displayName + QStringLiteral("  ") +
+                                                          user.email.value_or(user.id));
+                list_->setItemWidget(item, row);
+            }
+    }
     const bool show = !suggestions_.empty();
     list_->setVisible(show);
     if (!show) return;
-    const int height = std::min(int(suggestions_.size()) * 36, 180) + 2 * list_->frameWidth();
+    const int height =
+        std::min(int(suggestions_.size()) * kSuggestionRowHeight, 200) + 2 * list_->frameWidth();
     const QPoint topLeft = field_->mapTo(list_->parentWidget(), QPoint(0, 0));
     list_->setGeometry(topLeft.x(), topLeft.y() - height, field_->width(), height);
     list_->raise();

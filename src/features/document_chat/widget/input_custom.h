@@ -43,7 +43,14 @@ class InputCustom : public QWidget {
     Q_OBJECT
 public:
     using UserSearch = std::function<QCoro::Task<std::vector<FileUser>>(QString)>;
+    // Draws one suggested person's row; none: the name and address as text.
+    using SuggestionView = std::function<QWidget*(const FileUser& user, QWidget* parent)>;
+    static constexpr int kMaxLines = 5;
+    static constexpr int kSuggestionRowHeight = 50;
     explicit InputCustom(UserSearch search, QWidget* parent = nullptr);
+    void setSuggestionView(SuggestionView view) { suggestionView_ = std::move(view); }
+    // The lines the field shows now: as many as the text takes, one to five.
+    int shownLines() const;
     ~InputCustom() override;
     QPlainTextEdit* field() const { return field_; }
     CVButton* sendButton() const { return send_; }
@@ -60,6 +67,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct Mention {
@@ -71,7 +79,10 @@ private:
     MentionEdit current() const;
     void setCurrent(const MentionEdit& edit);
 
+    void fitHeight();
     UserSearch search_;
+    SuggestionView suggestionView_;
+    bool focusedOnce_ = false;
     QPlainTextEdit* field_;
     CVButton* send_;
     QPointer<QListWidget> list_;

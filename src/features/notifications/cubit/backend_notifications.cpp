@@ -1,5 +1,7 @@
 #include "features/notifications/cubit/backend_notifications.h"
 
+#include <algorithm>
+
 #include "utils/backend/backend_client.h"
 #include "utils/backend/backend_connections.h"
 #include "utils/logger.h"
@@ -130,9 +132,15 @@ BackEndUserNotification notificationFromBackEnd(const json& j) {
 
 std::vector<QString> BackendNotifications::cloudTenants() const {
     if (!services_.connections) throw std::runtime_error("no connection list");
+    // Connections of one tenant (a SharePoint and a OneDrive of the same organisation) share
+    // its notifications: the tenant is asked once, or they would be listed and counted twice.
     std::vector<QString> out;
+    QSet<QString> seen;
     for (const auto& c : services_.connections->connections())
-        if (!c.isLocal()) out.push_back(c.tenantId);
+        if (!c.isLocal() && !seen.contains(c.tenantId.toLower())) {
+            seen.insert(c.tenantId.toLower());
+            out.push_back(c.tenantId);
+        }
     return out;
 }
 
@@ -150,6 +158,9 @@ QCoro::Task<std::vector<BackEndUserNotification>> BackendNotifications::getAllUs
         auto answered = co_await std::move(p);
         for (auto& n : answered) out.push_back(std::move(n));
     }
+    // The connections' pages merged: newest first, whichever connection answered first.
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return a.createdTime > b.createdTime; });
     co_return out;
 }
 
@@ -229,12 +240,14 @@ QCoro::Task<int> BackendNotifications::getAllNewsCounter() {
     int total = 0;
     for (std::size_t i = 0; i < counts.size(); ++i) {
         const graphql::GraphQLResult result = co_await std::move(counts[i]);
-        // The failure names its connection, so that the user knows which one to look at.
-        if (result.hasException())
-            throw std::runtime_error((result.exception->message + QStringLiteral(" (") +
-                                      services_.client->describeConnection(asked[qsizetype(i)]) +
-                                      u')')
-                                         .toStdString());
+        // A connection whose count fails counts as none; the others still add up. The log names
+        // it, so that the user knows which one to look at.
+        if (result.hasException()) {
+            logger().w(QStringLiteral("The news counter of the connection %1 could not be loaded")
+                           .arg(services_.client->describeConnection(asked[qsizetype(i)])),
+                       result.exception->toString());
+            continue;
+        }
         const json& n = result.data.at("newsCounter");
         if (n.is_number_integer()) total += n.get<int>();
     }

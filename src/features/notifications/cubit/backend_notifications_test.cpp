@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include "peers/backend/backend_peer.h"
 #include "support/test_support.h"
 #include "utils/backend/backend_client.h"
 #include "utils/backend/backend_connections.h"
 #include "utils/backend/backend_token_provider.h"
 #include "utils/clock.h"
+#include "utils/logger.h"
 #include "utils/service_settings.h"
 
 using namespace corvanta;
@@ -34,10 +37,11 @@ public:
     QCoro::Task<bool> refreshToken(const QString&) override { co_return false; }
 };
 
-json notification(int id, const char* tenant, bool withDocument = true) {
+json notification(int id, const char* tenant, bool withDocument = true,
+                  const char* created = "2026-01-02T10:00:00.000Z") {
     json n = {{"userNotificationType", id % 2 ? "COMMENT" : "MENTIONED_MESSAGE"},
               {"read", false},
-              {"createdTime", "2026-01-02T10:00:00.000Z"},
+              {"createdTime", created},
               {"id", id},
               {"message",
                {{"content", "<b>hi</b> @me"},
@@ -133,12 +137,38 @@ TEST_F(BackendNotificationsTest, NoticesAndFailures) {
         << "an error answer adds none";
     EXPECT_EQ(notices.skipOf("T1"), 0);
     EXPECT_THROW(runTask(notices.setAllUserNotificationsRead()), std::exception);
-    // The counter's failure names the connection, for the user to know which one to look at.
-    try {
-        runTask(notices.getAllNewsCounter());
-        ADD_FAILURE() << "the failed counter was not raised";
-    } catch (const std::exception& e) {
-        EXPECT_NE(std::string(e.what()).find("me@x.test, SP"), std::string::npos) << e.what();
-    }
+    // A failed count counts as none; the log names the connection, for the user to know which
+    // one to look at.
+    QTemporaryDir dir;
+    logger().setOutputPath(dir.filePath("log.txt"));
+    EXPECT_EQ(runTask(notices.getAllNewsCounter()), 0) << "failed counts count as none";
+    logger().setOutputPath(QString());
+    EXPECT_TRUE(readFile(dir.filePath("log.txt"))
+                    .contains("The news counter of the connection me@x.test, SP could not be "
+                              "loaded"));
     notices.documentDeleted("g3", "unknown-connection");  // logged, never thrown
+}
+
+// The pages of several connections merge newest first; a connection whose count fails counts as
+// none while the others still add up.
+TEST_F(BackendNotificationsTest, MergesNewestFirstAndCountsAFailedConnectionAsNone) {
+    json t1 = json::array({notification(1, "T1", true, "2026-01-02T08:00:00.000Z"),
+                           notification(3, "T1", true, "2026-01-05T08:00:00.000Z")});
+    json t2 = json::array({notification(21, "T2", true, "2026-01-03T08:00:00.000Z"),
+                           notification(22, "T2", true, "2026-01-01T08:00:00.000Z")});
+    peer.setScenario({{"notifications", {{"Bearer tok-T1", t1}, {"Bearer tok-T2", t2}}},
+                      {"newsCounters", {{"Bearer tok-T1", "error"}, {"Bearer tok-T2", 3}}}});
+    EXPECT_EQ(idsOf(runTask(notices.getAllUserNotifications(true))),
+              (std::vector<qint64>{3, 21, 1, 22}));
+    EXPECT_EQ(runTask(notices.getAllNewsCounter()), 3);
+
+    // A second connection of the same tenant (its OneDrive beside its SharePoint) shares the
+    // tenant's notifications: listed and counted once.
+    connections.list.push_back({"t2", "SP", "me@y.test", {}, false, false});
+    peer.setScenario(
+        {{"notifications", {{"Bearer tok-T1", t1}, {"Bearer tok-T2", t2}, {"Bearer tok-t2", t2}}},
+         {"newsCounters", {{"Bearer tok-T1", 1}, {"Bearer tok-T2", 3}, {"Bearer tok-t2", 3}}}});
+    EXPECT_EQ(idsOf(runTask(notices.getAllUserNotifications(true))),
+              (std::vector<qint64>{3, 21, 1, 22}));
+    EXPECT_EQ(runTask(notices.getAllNewsCounter()), 4);
 }

@@ -32,6 +32,8 @@ QCoro::Task<void> NotificationListCubit::reload() {
         next.loading = false;
         emit(next);
         if (afterReload_) afterReload_();
+        // The look at the news is recorded: the bell counts from now on.
+        if (counter_) counter_();
     } catch (const std::exception& e) {
         logger().w(QStringLiteral("Notifications could not be loaded"),
                    QString::fromUtf8(e.what()));
@@ -101,16 +103,19 @@ void NotificationListCubit::markReadQuietly(qint64 id) {
         if (n.id == id && !n.read) one.push_back(n);
     if (one.empty()) return;
     setRead(id);
-    // Not awaited: the entry already shows as read; a failure only reaches the log.
-    [](UserNotificationsSource& source,
-       std::vector<BackEndUserNotification> list) -> QCoro::Task<void> {
+    // Not awaited: the entry already shows as read; a failure only reaches the log. The bell
+    // counts again once the backend has it.
+    [](UserNotificationsSource& source, std::vector<BackEndUserNotification> list,
+       std::function<void()> counter) -> QCoro::Task<void> {
         try {
             co_await source.setUserNotificationsRead(std::move(list));
         } catch (const std::exception& e) {
             logger().d(QStringLiteral("A notification could not be marked read"),
                        QString::fromUtf8(e.what()));
+            co_return;
         }
-    }(source_, std::move(one));
+        if (counter) counter();
+    }(source_, std::move(one), counter_);
 }
 
 QCoro::Task<void> NotificationListCubit::markAllRead() {

@@ -67,6 +67,7 @@ TEST(NotificationList, PagesOneAtATimeAndNeverIntoANewerList) {
     runTask(list.reload());
     EXPECT_EQ(ids(list.state()), (std::vector<qint64>{0, 1, 2}));
     EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(counts, 1) << "the look at the news is counted at once";
 
     source.gates.hold("more");
     list.loadMore();
@@ -86,7 +87,7 @@ TEST(NotificationList, PagesOneAtATimeAndNeverIntoANewerList) {
     EXPECT_EQ(ids(list.state()), (std::vector<qint64>{0, 1, 2}));
     for (const auto& n : list.state().notifications) EXPECT_TRUE(n.read);
     EXPECT_FALSE(list.state().readAllRunning);
-    EXPECT_EQ(counts, 1);
+    EXPECT_EQ(counts, 3) << "after the reload and after read-all";
     EXPECT_EQ(reloads, 2);
 }
 
@@ -99,8 +100,8 @@ TEST(NotificationList, MarkingAndFailures) {
         int counts;
     };
     const std::vector<Case> cases{
-        {"marked", "", true, false, 1},
-        {"mark fails", "mark", false, true, 0},
+        {"marked", "", true, false, 2},
+        {"mark fails", "mark", false, true, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,15 +119,20 @@ TEST(NotificationList, MarkingAndFailures) {
     }
 
     FakeNotifications source;
-    source.failing.insert("mark");
-    NotificationListCubit list(source, {}, {});
+    int quietCounts = 0;
+    NotificationListCubit list(source, {}, [&] { ++quietCounts; });
     runTask(list.reload());
+    list.markReadQuietly(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quietCounts, 2) << "the bell counts again once the backend has it";
+    source.failing.insert("mark");
     list.markReadQuietly(2);
     QCoreApplication::processEvents();
     EXPECT_TRUE(list.state().notifications[2].read) << "shown read although the request failed";
     EXPECT_FALSE(list.state().error);
+    EXPECT_EQ(quietCounts, 2);
     list.markReadQuietly(2);
-    EXPECT_EQ(source.marked, (std::vector<qint64>{2})) << "a read one is not sent again";
+    EXPECT_EQ(source.marked, (std::vector<qint64>{1, 2})) << "a read one is not sent again";
 
     source.failing.insert("reload");
     runTask(list.reload());

@@ -8,13 +8,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/icon_cache.h"
-#include "features/notifications/cubit/notifications_cubit.h"
 #include "features/file_manager/widget/avatars/avatars.h"
+#include "features/notifications/cubit/notifications_cubit.h"
 #include "layout_utils/layout_utils.h"
 #include "utils/localization.h"
 
@@ -27,6 +28,8 @@ constexpr char16_t kMarkChatReadGlyph = 0xf18b;
 constexpr char16_t kCloseGlyph = 0xe5cd;
 constexpr int kLoadMoreDistance = 100;
 constexpr int kContentWidth = 800;
+// The dialog's height where the window has it: several cards at once.
+constexpr int kNotificationsDialogHeight = 640;
 
 QString chipStyle(const QWidget* w) {
     QColor c = cvThemeOf(w).onSurface();
@@ -275,7 +278,10 @@ QCoro::Task<void> NotificationsDialog::open(qint64 id) {
         error_->show();
         co_return;
     }
-    if (opened) list->markReadQuietly(id);
+    if (!opened) co_return;
+    list->markReadQuietly(id);
+    // The document is open over the window: the list makes way instead of waiting behind it.
+    if (self) Q_EMIT self->closeRequested();
 }
 
 NotificationsIcon::NotificationsIcon(NotificationsCubit& news, QWidget* parent)
@@ -332,6 +338,14 @@ void showNotificationsDialog(QWidget* context, UserNotificationsSource& source,
     }
     dialog->setAccessibleName(form->accessibleName());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (QWidget* window = context ? context->window() : nullptr) {
+        // Room for the cards: the list's width where the window has it, and most of its height.
+        const int margin = dialogWindowMargin(window->width());
+        const int width = std::min(window->width() - 2 * margin, kContentWidth + 2 * 48);
+        const int height = std::min(window->height() - 2 * margin, kNotificationsDialogHeight);
+        dialog->resize(std::max(width, dialog->minimumSizeHint().width()),
+                       std::max(height, dialog->minimumSizeHint().height()));
+    }
     QObject::connect(form, &NotificationsDialog::closeRequested, dialog, &QDialog::reject);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();

@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorosignal.h>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -92,10 +93,13 @@ TEST(NotificationsDialog, ListsMarksAndOpens) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(dialog.grab().save(screensDir("notifications") + "/dialog.png"));
 
+    QSignalSpy closing(&dialog, &NotificationsDialog::closeRequested);
     runTask(dialog.open(0));
     EXPECT_TRUE(list->state().notifications[0].read);
+    EXPECT_EQ(closing.count(), 1) << "the opened document is not hidden behind the list";
     runTask(dialog.open(1));
     EXPECT_FALSE(list->state().notifications[1].read) << "library not connected: stays unread";
+    EXPECT_EQ(closing.count(), 1) << "nothing opened: the list stays";
     runTask(dialog.open(2));
     EXPECT_FALSE(dialog.errorLabel()->isHidden()) << "a failing file load is shown";
     EXPECT_FALSE(list->state().notifications[2].read);
@@ -218,4 +222,26 @@ TEST(NotificationsDialog, TheWindowWidthPicksTheLayoutWhileOpen) {
     window.resize(760, 600);
     EXPECT_TRUE(waitUntil([&] { return form->isMobile(); }));
     EXPECT_TRUE(shownIn(form->readAllAction(), form));
+}
+
+// Opened over a wide window the dialog has room for its cards: a card shows whole.
+TEST(NotificationsDialog, OpensLargeEnoughForItsCards) {
+    ListSource source;
+    source.items = {note(0, true, "Hi @me, please check the amount\nand the due date"),
+                    note(1, true, "A comment")};
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    QCoreApplication::processEvents();
+    showNotificationsDialog(&window, source, nullptr, {}, nullptr);
+    auto* form = window.findChild<NotificationsDialog*>();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(waitUntil([&] { return form->tiles().size() == 2; }));
+    QCoreApplication::processEvents();
+    QWidget* viewport = form->scrollArea()->viewport();
+    NotificationTile* first = form->tiles().front();
+    EXPECT_GE(viewport->height(), first->height() * 2) << "two cards in view";
+    EXPECT_GE(viewport->width(), first->width());
+    EXPECT_TRUE(form->window()->grab().save(screensDir("notifications") + "/opened.png"));
+    form->window()->close();
 }

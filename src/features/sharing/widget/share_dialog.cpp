@@ -547,9 +547,12 @@ QString ShareDialog::errorText() const {
 
 QCoro::Task<void> ShareDialog::pickDate() {
     QPointer<ShareDialog> self(this);
-    const QDate start = cubit_.state().expirationDate ? cubit_.state().expirationDate->date()
-                                                      : QDate::currentDate();
-    const std::optional<QDate> day = co_await showDatePicker(this, start);
+    // A link cannot end before today.
+    const QDate today = QDate::currentDate();
+    const QDate start = cubit_.state().expirationDate
+                            ? std::max(cubit_.state().expirationDate->date(), today)
+                            : today;
+    const std::optional<QDate> day = co_await showDatePicker(this, start, today);
     if (!self || !day) co_return;
     ShareDialogUpdate update;
     update.expirationDate = QDateTime(*day, QTime(0, 0));

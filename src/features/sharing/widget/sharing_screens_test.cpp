@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QClipboard>
 #include <QFile>
 #include <QLabel>
@@ -239,6 +240,32 @@ TEST_F(SharingScreens, ShareDialogOffersWhatEachServiceSupports) {
         if (&c == &cases[0]) save(dialog, "share_dialog_anyone");
         delete dialog;
     }
+}
+
+// "Valid until" offers no day before today, also for a link whose date lies in the past.
+TEST_F(SharingScreens, ValidUntilStartsToday) {
+    auto repo = std::make_shared<CapabilityRepository>();
+    repo->expiry = true;
+    CorvantaDialog* dialog =
+        makeShareDialog(&window, AnyItem(test::makeFile("f1")), repo, &notifications);
+    dialog->show();
+    settle();
+    auto* pick = dialog->findChild<CVButton*>("sharePickDate");
+    ASSERT_TRUE(pick);
+    QTest::mouseClick(pick, Qt::LeftButton);
+    QCalendarWidget* calendar = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* c = w->findChild<QCalendarWidget*>("datePickerCalendar"); c && w->isVisible())
+                calendar = c;
+        return calendar != nullptr;
+    }));
+    EXPECT_EQ(calendar->minimumDate(), QDate::currentDate());
+    EXPECT_GE(calendar->selectedDate(), QDate::currentDate());
+    save(calendar->window(), "valid_until_from_today");
+    calendar->window()->close();
+    settle();
+    delete dialog;
 }
 
 TEST_F(SharingScreens, PeoplePickerChipsSuggestionsAndAddresses) {
