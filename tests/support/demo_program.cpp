@@ -32,6 +32,20 @@ QString DemoProgram::logFile() const {
     return QDir(profile_).filePath(QStringLiteral("log.txt"));
 }
 
+QString DemoProgram::outputFile() const {
+    return QDir(profile_).filePath(QStringLiteral("output.txt"));
+}
+
+QStringList DemoProgram::faultLines() const {
+    static const char* const faults[] = {"libpng error", "QFont::setPointSizeF",
+                                         "No TLS backend is available", "Exception while loading"};
+    QStringList found;
+    for (const QString& line : QString::fromUtf8(readFile(outputFile())).split(QLatin1Char('\n')))
+        for (const char* fault : faults)
+            if (line.contains(QLatin1String(fault))) found << line;
+    return found;
+}
+
 bool DemoProgram::start(std::chrono::milliseconds deadline) {
     QProcessEnvironment env = screen_.environment();
     for (const auto& [name, folder] :
@@ -56,7 +70,10 @@ bool DemoProgram::start(std::chrono::milliseconds deadline) {
     // its own mouse handler) then crashes at once instead of now and then.
     env.insert(QStringLiteral("MALLOC_PERTURB_"), QStringLiteral("165"));
     process_.setProcessEnvironment(env);
-    process_.setProcessChannelMode(QProcess::ForwardedChannels);
+    // Into a file of the profile, read when a test fails and checked for faults: a pipe read
+    // only now and then would stall the program once full.
+    process_.setStandardOutputFile(outputFile(), QIODevice::Append);
+    process_.setStandardErrorFile(outputFile(), QIODevice::Append);
     // A crash leaves a core in a folder of the program's own, for its backtrace.
     process_.setWorkingDirectory(workDir_.path());
     process_.setChildProcessModifier([] {
@@ -65,7 +82,7 @@ bool DemoProgram::start(std::chrono::milliseconds deadline) {
     });
     process_.start(buildPath(QStringLiteral("corvanta")), {});
     if (!process_.waitForStarted(10000)) return false;
-    app_ = client_.application(QStringLiteral("Corvanta"), deadline);
+    app_ = client_.application(QStringLiteral("Corvanta"), deadline, process_.processId());
     return app_.has_value();
 }
 

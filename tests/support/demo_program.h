@@ -32,6 +32,12 @@ public:
     QString localDisk() const;
     // The program's log file, in the profile.
     QString logFile() const;
+    // What the program printed (its standard output and error), in the profile.
+    QString outputFile() const;
+    // The lines of that output that tell of a fault rather than of the program's work: a broken
+    // image, a font scaled below zero, a TLS connection closed after Qt's plug-ins, a failed load
+    // that names nothing the user can act on.
+    QStringList faultLines() const;
     const AtSpiClient::Node& app() const { return *app_; }
 
     // The first node of that role and name; empty after the deadline.
