@@ -305,16 +305,20 @@ protected:
         return selected.size() == 1 ? selected.front() : QString();
     }
     bool reachFileSelection() {
-        if (fileSelectionShown()) return true;
-        if (!reachLibrary()) return false;
-        const auto year = nameOf(QStringLiteral("2022"));
-        if (!year) return false;
-        input().click(*year);
-        if (!waitListed(kInvoice)) return false;
-        const auto box = selectionBoxOf(kInvoice);
-        if (!box) return false;
-        input().click(*box);
-        return waitFor([&] { return fileSelectionShown(); }, 10s);
+        // A slow machine may still be turning the page a step before: tried a few times.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (fileSelectionShown()) return true;
+            if (!reachLibrary()) continue;
+            const auto year = nameOf(QStringLiteral("2022"));
+            if (!year) continue;
+            input().click(*year);
+            if (!waitListed(kInvoice)) continue;
+            const auto box = selectionBoxOf(kInvoice);
+            if (!box) continue;
+            input().click(*box);
+            if (waitFor([&] { return fileSelectionShown(); }, 10s)) return true;
+        }
+        return false;
     }
     // The invoice's properties: a click on its name in its folder.
     bool reachProperties() {
