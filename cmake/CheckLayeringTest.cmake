@@ -1,16 +1,8 @@
 # The layering check refuses a planted include of a feature in each shared layer, in each
 # spelling, and passes the same folders without it.
 #   cmake -DWORK_DIR=<scratch folder> -DCHECK=<CheckLayering.cmake> -P CheckLayeringTest.cmake
-function(run_check expect_failure what)
-  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${WORK_DIR}/src -P ${CHECK}
-    RESULT_VARIABLE result ERROR_VARIABLE errors OUTPUT_QUIET)
-  if(expect_failure AND result EQUAL 0)
-    message(FATAL_ERROR "The check passed ${what}")
-  elseif(NOT expect_failure AND NOT result EQUAL 0)
-    message(FATAL_ERROR "The check refused ${what}:\n${errors}")
-  endif()
-  set(last_errors "${errors}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/CheckScriptTest.cmake)
+set(CHECK_ARGS -DSOURCE_DIR=${WORK_DIR}/src)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 # A clean tree: the layers include each other, the features include the layers.

@@ -231,6 +231,13 @@ QCoro::Task<void> main(std::vector<QString> arguments, StartupOptions options) {
 void shutdown(ServiceRegistry& registry) {
     delete appRoot().data();
     registry.reset();
+    // The event loop has ended: what the services released with deleteLater (the network
+    // accesses and their open TLS connections among them) goes now, while Qt's plug-ins are
+    // still loaded, not at the process's end.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // And a client that lives on (the update check's, made once for the process) closes its
+    // connections now.
+    MyHttpOverrides::closeConnections();
 }
 
 }  // namespace corvanta

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include "app/app_router.h"
@@ -185,8 +186,11 @@ namespace {
 struct ScreensWatch {
     QWidget* window = nullptr;
     bool* screensLeft = nullptr;
+    // Released with deleteLater, as the GraphQL clients release their network access.
+    QObject* released = nullptr;
     ~ScreensWatch() {
         if (window && screensLeft) *screensLeft = !window->findChildren<QWidget*>().isEmpty();
+        if (released) released->deleteLater();
     }
 };
 
@@ -199,8 +203,13 @@ TEST_F(StartupTest, ShutdownRemovesTheScreensBeforeTheServices) {
     test::runTask(corvanta::main(args({"web_view_title_bar", "x"}), options()));
     ASSERT_FALSE(window.findChildren<QWidget*>().isEmpty());
     bool screensLeft = true;
-    registry.registerSingleton(std::make_unique<ScreensWatch>(ScreensWatch{&window, &screensLeft}));
+    QPointer<QObject> released = new QObject;
+    registry.registerSingleton(
+        std::make_unique<ScreensWatch>(ScreensWatch{&window, &screensLeft, released}));
     corvanta::shutdown(registry);
     EXPECT_FALSE(screensLeft);
     EXPECT_FALSE(registry.isRegistered<CorvantaHydratedStorage>());
+    // No event loop runs after the shutdown: what the services released goes with it (a network
+    // access left behind closed its TLS connections once Qt's TLS plug-in was gone).
+    EXPECT_FALSE(released) << "released with deleteLater but still there";
 }

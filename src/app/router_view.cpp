@@ -11,6 +11,7 @@
 #include <QVariantAnimation>
 
 #include "corvanta_ui/motion.h"
+#include "corvanta_ui/paint_utils.h"
 #include "utils/in_place_retranslation.h"
 #include "utils/localization.h"
 #include "widgets/window_buttons.h"
@@ -198,7 +199,7 @@ PlaceholderPage::PlaceholderPage(const RouteDefinition& route, QWidget* child, Q
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 2);
+    font = cv::scaledFont(font, 2);
     label->setFont(font);
     layout->addWidget(label, 1);
 }

@@ -18,6 +18,7 @@
 #include "corvanta_ui/child_size_listener.h"
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/dialog.h"
+#include "corvanta_ui/paint_utils.h"
 #include "corvanta_ui/toggle_buttons.h"
 #include "corvanta_ui/toolbar.h"
 #include "layout_utils/layout_utils.h"
@@ -669,3 +670,24 @@ TEST(SmallControls, BottomBarLabelsShrinkThenFade) {
 
 }  // namespace
 }  // namespace corvanta
+
+// A font scaled by a factor grows or shrinks whether it is given in points or, as from a style
+// sheet, in pixels; Qt warned "Point size <= 0" for every pixel font scaled by its point size.
+TEST(ScaledFont, PointAndPixelFonts) {
+    static QStringList warnings;
+    warnings.clear();
+    const auto previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
+    QFont points;
+    points.setPointSizeF(10);
+    QFont pixels;
+    pixels.setPixelSize(20);
+    const QFont larger = corvanta::cv::scaledFont(points, 1.3);
+    const QFont wider = corvanta::cv::scaledFont(pixels, 1.25);
+    const QFont smaller = corvanta::cv::scaledFont(pixels, 0.01);
+    qInstallMessageHandler(previous);
+    EXPECT_DOUBLE_EQ(larger.pointSizeF(), 13.0);
+    EXPECT_EQ(wider.pixelSize(), 25);
+    EXPECT_EQ(smaller.pixelSize(), 1);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}

@@ -34,4 +34,12 @@ QPen fadingPen(const QRect& rect, const QColor& color) {
     return QPen(QBrush(pen), 1);
 }
 
+QFont scaledFont(QFont font, qreal factor) {
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(qMax(1, qRound(font.pixelSize() * factor)));
+    return font;
+}
+
 }  // namespace corvanta::cv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QPainterPath>
 #include <QPen>
 #include <QRectF>
@@ -15,5 +16,9 @@ QPainterPath roundedPath(const QRectF& rect, const CornerRadii& radii);
 inline constexpr int kFadeWidth = 24;
 // A pen for one line of text in `rect` whose last pixels fade out, for text wider than `rect`.
 QPen fadingPen(const QRect& rect, const QColor& color);
+
+// The font `factor` times as large, whether its size is given in points or, as a style sheet
+// gives it, in pixels (its point size is then -1, which Qt refuses to scale).
+QFont scaledFont(QFont font, qreal factor);
 
 }  // namespace corvanta::cv

@@ -10,6 +10,7 @@
 #include "platform_implementation/tavix_windows.h"
 #include "platform_implementation/volumes.h"
 #include "support/test_support.h"
+#include "utils/service_settings.h"
 
 using namespace corvanta;
 using engine::EncodableValue;
@@ -106,6 +107,17 @@ TEST(Volumes, EveryVolumeListsItsMountPathsOnce) {
     }
     EXPECT_TRUE(
         Volumes::instance().getVolumePaths(QStringLiteral("/dev/no-such-device")).isEmpty());
+}
+
+// The setting "local.volumes" replaces the mounted file systems: each folder a volume.
+TEST(Volumes, ChosenFoldersAreTheVolumes) {
+    ServiceSettings::instance().setOverride(ServiceSettings::kLocalVolumes,
+                                            QStringLiteral("/a/disk/:/b//other:/a/disk"));
+    const VolumesDefault volumes;
+    ServiceSettings::instance().clearOverrides();
+    EXPECT_EQ(volumes.volumes(), (std::vector<Volume>{{{"/a/disk"}}, {{"/b/other"}}}));
+    EXPECT_EQ(volumes.getVolumePaths(QStringLiteral("/b/other")), QStringList{"/b/other"});
+    EXPECT_TRUE(volumes.getVolumePaths(QStringLiteral("/")).isEmpty());
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ public:
 };
 
 // On Linux the volumes are the mounted file systems that hold real storage; a device mounted
-// at several places is one volume with several mount paths.
+// at several places is one volume with several mount paths. The setting "local.volumes" names
+// folders to offer instead, each a volume of its own named by its path.
 class VolumesDefault : public Volumes {
 public:
     VolumesDefault();
@@ -32,6 +33,7 @@ public:
 
 private:
     std::vector<Volume> volumes_;
+    QStringList chosenPaths_;
 };
 
 }  // namespace corvanta

@@ -1,7 +1,9 @@
+#include <QDir>
 #include <QStorageInfo>
 #include <memory>
 
 #include "platform_implementation/volumes.h"
+#include "utils/service_settings.h"
 
 namespace corvanta {
 
@@ -27,6 +29,14 @@ Volumes& Volumes::instance() {
 }
 
 VolumesDefault::VolumesDefault() {
+    const QString chosen = ServiceSettings::instance().value(ServiceSettings::kLocalVolumes);
+    if (!chosen.isEmpty()) {
+        for (const QString& path : chosen.split(QDir::listSeparator(), Qt::SkipEmptyParts))
+            chosenPaths_.push_back(QDir::cleanPath(path));
+        chosenPaths_.removeDuplicates();
+        for (const QString& path : chosenPaths_) volumes_.push_back(Volume{{path}});
+        return;
+    }
     // One enumeration, grouped by device in the order the devices first appear: every
     // enumeration reads the mount table and asks each file system for its state.
     QStringList devices;
@@ -43,6 +53,8 @@ VolumesDefault::VolumesDefault() {
 }
 
 QStringList VolumesDefault::getVolumePaths(const QString& volumeName) const {
+    if (!chosenPaths_.isEmpty())
+        return chosenPaths_.contains(volumeName) ? QStringList{volumeName} : QStringList{};
     QStringList paths;
     for (const QStorageInfo& storage : storageVolumes()) {
         if (QString::fromUtf8(storage.device()) == volumeName) paths.push_back(storage.rootPath());

@@ -76,6 +76,7 @@ void Logger::setOutputPath(const QString& path) {
 
 QString Logger::outputPath() {
     std::lock_guard guard(lock_);
+    if (path_.isEmpty()) path_ = qEnvironmentVariable("CORVANTA_LOG_FILE");
     if (path_.isEmpty()) {
         const QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
                                                             : QDir::currentPath();

@@ -38,7 +38,8 @@ public:
     // The line for one event, without the line feed.
     static QString formatLine(LogLevel level, const QString& message, const QString& error = {});
 
-    // Defaults to "log.txt" in the folder of the running executable.
+    // Defaults to the file named by CORVANTA_LOG_FILE (tests run side by side with a log each),
+    // else "log.txt" in the folder of the running executable.
     void setOutputPath(const QString& path);
     QString outputPath();
 

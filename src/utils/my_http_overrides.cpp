@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QNetworkReply>
+#include <QPointer>
+#include <vector>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
@@ -20,6 +22,12 @@
 namespace corvanta {
 namespace {
 bool isInstalled = false;
+
+// Every client made, for closeConnections; the ones gone are dropped as new ones come.
+std::vector<QPointer<QNetworkAccessManager>>& madeClients() {
+    static std::vector<QPointer<QNetworkAccessManager>> clients;
+    return clients;
+}
 
 // Qt's HTTP connections keep Nagle's algorithm on and offer no way to turn it off. A request
 // body then ends in a short segment that the kernel holds until the server acknowledges the
@@ -98,7 +106,15 @@ QNetworkAccessManager* MyHttpOverrides::createHttpClient(QObject* parent) {
     client->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     QObject::connect(client, &QNetworkAccessManager::encrypted,
                      [](QNetworkReply* reply) { sendWithoutDelay(reply->url()); });
+    auto& made = madeClients();
+    std::erase_if(made, [](const QPointer<QNetworkAccessManager>& c) { return c.isNull(); });
+    made.emplace_back(client);
     return client;
+}
+
+void MyHttpOverrides::closeConnections() {
+    for (const QPointer<QNetworkAccessManager>& client : madeClients())
+        if (client) client->clearConnectionCache();
 }
 
 }  // namespace corvanta

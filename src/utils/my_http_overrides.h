@@ -14,6 +14,10 @@ public:
     static void install();
     static bool installed();
     static QNetworkAccessManager* createHttpClient(QObject* parent = nullptr);
+    // Closes the open connections of every client made that still lives. Called as the program
+    // ends: a client that outlives the application object (a static one, or one released late)
+    // would otherwise close its TLS connections once Qt's TLS plug-in is gone.
+    static void closeConnections();
 };
 
 // Calls `visit` with the descriptor of each TCP connection of this process to `port` (only on

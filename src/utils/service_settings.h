@@ -23,6 +23,9 @@ public:
     // Known keys.
     static constexpr const char* kUpdateFeedBase = "update.baseUrl";
     static constexpr const char* kExtraCaCertificates = "tls.extraCaCertificates";
+    // The folders the local disk offers as its drives instead of the mounted file systems,
+    // separated as in PATH: a test keeps the program's local connection inside its own folder.
+    static constexpr const char* kLocalVolumes = "local.volumes";
 
 private:
     ServiceSettings();

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 
 #include "support/atspi_client.h"
@@ -32,19 +33,33 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(home_.isValid());
         ASSERT_TRUE(client_.connected()) << client_.error().toStdString();
-        logFile_ = buildPath(QStringLiteral("log.txt"));
-        logStart_ = QFileInfo(logFile_).size();
         peers_ = std::make_unique<DemoPeers>(home_.path(), autoLogin());
         program_ = newProgram();
+        // The program's log is the profile's own, so tests run side by side.
+        logFile_ = program_->logFile();
+        logStart_ = QFileInfo(logFile_).size();
     }
 
     // The account the OpenID peer signs in without its login form; none makes the test type it.
     virtual QString autoLogin() const { return kAccount; }
 
     // What the screen showed when a step failed, for the one who reads the failure, and where
-    // a program that crashed or hangs was.
+    // a program that crashed or hangs was. What the program printed is checked for faults
+    // (every program of the test writes into the profile's one output file).
     void TearDown() override {
+        if (program_)
+            for (const QString& line : program_->faultLines())
+                ADD_FAILURE() << "the program printed: " << line.toStdString();
         if (!HasFailure()) return;
+        if (program_) {
+            const QStringList printed =
+                QString::fromUtf8(readFile(program_->outputFile())).split(QLatin1Char('\n'));
+            std::cerr << "The program's last output:\n"
+                      << printed.mid(std::max<qsizetype>(0, printed.size() - 80))
+                             .join(QLatin1Char('\n'))
+                             .toStdString()
+                      << "\n";
+        }
         snapshot(QStringLiteral("failed"));
         if (!program_ || program_->answers(2s)) return;
         std::cerr << (program_->crashed() ? "The program crashed:\n"
@@ -75,7 +90,13 @@ protected:
     // The toolbar's "Upload", the file dialog's name field and "Open", then the upload dialog's
     // own "Upload" under the name it proposes.
     void uploadThroughTheToolbar(const QString& source) {
-        ASSERT_TRUE(program_->press(QStringLiteral("Upload"), 30s));
+        // On a narrow toolbar (the transfers panel open beside it) the entry waits under "More
+        // items".
+        if (!program_->press(QStringLiteral("Upload"), 15s)) {
+            ASSERT_TRUE(program_->press(QStringLiteral("More items"), 10s));
+            ASSERT_TRUE(program_->press(QStringLiteral("Upload"), 15s))
+                << client_.describe(program_->app()).toStdString();
+        }
         const auto name = program_->find(QStringLiteral("text"), QStringLiteral("File name:"), 30s);
         ASSERT_TRUE(name);
         ASSERT_TRUE(client_.setText(*name, source));
@@ -88,7 +109,7 @@ protected:
         ASSERT_TRUE(upload && client_.press(*upload));
     }
 
-    // What this run appended to log.txt beside the program.
+    // What this run appended to the program's log.
     QString appendedLog() const {
         QFile file(logFile_);
         if (!file.open(QIODevice::ReadOnly)) return {};

@@ -1,6 +1,6 @@
 // The real program `corvanta` on a screen of the test's own against the demo organisation's
 // peers, driven through the accessibility bus as a user would: checks read that tree, the lines
-// this run appended to log.txt beside the program and the peers' request logs, never pixels.
+// this run appended to the program's log and the peers' request logs, never pixels.
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -9,14 +9,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
-#include <QStorageInfo>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
 
 #include "end_to_end/end_to_end_fixture.h"
-#include "platform_implementation/volumes.h"
 
 namespace corvanta::test {
 namespace {
@@ -97,12 +95,12 @@ enum class Transfer { upload, cutAndPaste };
 
 class KillMidTransferTest : public EndToEndTest, public ::testing::WithParamInterface<Transfer> {
 protected:
-    // The local disk's tab: the computer's connection, the volume holding `path` in its tab, then
-    // its folders one by one.
+    // The local disk's tab: the computer's connection, its drive (the profile's disk folder) in
+    // its tab, then the folders of `path` below it one by one.
     void openLocalFolderOf(const QString& path) {
         // The computer's connection starts with one tab without library.
         ASSERT_TRUE(program_->press(QStringLiteral("Computer"), 30s));
-        const QString root = QStorageInfo(path).rootPath();
+        const QString root = program_->localDisk();
         // A computer without libraries yet offers its drives to pick from.
         const auto drives =
             program_->find(QStringLiteral("list"), QStringLiteral("Select Drive"), 30s);
@@ -173,19 +171,8 @@ protected:
 // without sign-in, the tab is restored, the transfer list is empty, no item of that name is in
 // the library, the source is still there unchanged, and uploading again stores every byte.
 TEST_P(KillMidTransferTest, LosesNothing) {
-    // The local tab reaches only the drives the program offers: a volume's first mount path.
-    const auto listed = [](const QString& folder) {
-        const QString root = QStorageInfo(folder).rootPath();
-        const auto& volumes = Volumes::instance().volumes();
-        return std::any_of(volumes.begin(), volumes.end(), [&root](const Volume& volume) {
-            return !volume.mountPaths.isEmpty() && volume.mountPaths.front() == root;
-        });
-    };
-    QTemporaryDir besideTheBuild(buildPath(QStringLiteral("end-to-end-XXXXXX")));
-    const QString outside =
-        (listed(home_.path()) ? home_.path() : besideTheBuild.path()) + QStringLiteral("/outside");
-    if (GetParam() == Transfer::cutAndPaste && !listed(outside.section(QLatin1Char('/'), 0, -2)))
-        GTEST_SKIP() << "no folder of this machine is on a volume the program lists";
+    // The local tab reaches only the drive the program offers: the profile's disk folder.
+    const QString outside = program_->localDisk() + QStringLiteral("/outside");
     const QString source = outside + QStringLiteral("/Big upload.bin");
     QDir().mkpath(outside);
     constexpr qint64 kSize = 200LL << 20;

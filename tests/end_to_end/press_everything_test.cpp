@@ -70,7 +70,9 @@ protected:
     // After a press: the program still runs and answers. On a crash or hang the failure names
     // what was pressed, with a picture and the backtrace.
     bool survived(const QString& where, const Element& pressed) {
-        QThread::msleep(250);
+        // A moment for what the click started; a fault that comes later still shows at the
+        // next press's check.
+        QThread::msleep(100);
         if (program_->answers(2s)) return true;
         const QString what = where + QStringLiteral(" / ") + pressed.role + QStringLiteral(" \"") +
                              pressed.name + QLatin1Char('"');
@@ -83,13 +85,15 @@ protected:
         return false;
     }
 
-    // Closes what a press opened: Escape, then a "Close" or "Cancel" of the new window.
+    // Closes what a press opened: Escape, then a "Discard" (of a question about unsaved
+    // values), "Close" or "Cancel" of the new window.
     bool closeNewWindows(int baseline) {
         for (int attempt = 0; attempt < 4 && windows().size() > baseline; ++attempt) {
             input().key(QStringLiteral("Escape"));
             if (waitFor([&] { return windows().size() <= baseline; }, 2s)) break;
             const QList<AtSpiClient::Node> now = windows();
-            for (const QString& name : {QStringLiteral("Close"), QStringLiteral("Cancel")})
+            for (const QString& name :
+                 {QStringLiteral("Discard"), QStringLiteral("Close"), QStringLiteral("Cancel")})
                 if (const auto close =
                         again(named(QStringLiteral("push button"), name), now.back())) {
                     clickAt(*close);
@@ -100,11 +104,37 @@ protected:
         return windows().size() <= baseline;
     }
 
-    // Presses every control of a dialog that `opener` opens, reopening it for each.
+    // Whether `dialog` is a file dialog (Qt's own, with its "File name:" field): its side bar
+    // leads anywhere on the disk, and its "Create New Folder" would make folders there.
+    bool fileDialog(const AtSpiClient::Node& dialog) const {
+        const QList<Element> all = client_.shown(program_->app());
+        for (qsizetype at = 0; at < all.size(); ++at) {
+            if (all[at].name != QLatin1String("File name:") &&
+                all[at].name != QLatin1String("Directory:") &&
+                all[at].name != QLatin1String("Look in:"))
+                continue;
+            qsizetype top = at;
+            while (all[top].parent >= 0) top = all[top].parent;
+            if (all[top].node == dialog) return true;
+        }
+        return false;
+    }
+
+    // Presses every control of a dialog that `opener` opens, reopening it for each; a dialog
+    // met again (the editor of each row of a list) has its controls pressed only once. A file
+    // dialog is only closed again.
     bool pressInDialog(const Screen& screen, const Element& opener, const AtSpiClient::Node& dialog,
                        int baseline) {
         const QString where = screen.name + QStringLiteral(" / ") + opener.name;
-        const QList<Element> inside = pressables(dialog);
+        const QString dialogName = client_.name(dialog);
+        QList<Element> inside = fileDialog(dialog) ? QList<Element>{} : pressables(dialog);
+        inside.removeIf([&](const Element& control) {
+            const QString key =
+                dialogName + QLatin1Char('|') + control.role + QLatin1Char('|') + control.name;
+            if (dialogControlsDone_.contains(key)) return true;
+            dialogControlsDone_.insert(key);
+            return false;
+        });
         if (!closeNewWindows(baseline)) return false;
         for (const Element& control : inside) {
             if (!screen.isShown() && !screen.reach()) {
@@ -236,6 +266,86 @@ protected:
         return reachHome() && click(QStringLiteral("list item"), kInvoices) &&
                waitFor([&] { return libraryShown(); });
     }
+    // A screen opened from the drawer or a dialog from the account menu: what is open is closed
+    // with Escape first, then `open` is tried until `isShown` holds.
+    bool reachBy(const std::function<bool()>& open, const std::function<bool()>& isShown) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (isShown()) return true;
+            closeNewWindows(1);
+            input().key(QStringLiteral("Escape"));
+            if (open() && waitFor(isShown, 15s)) return true;
+        }
+        return isShown();
+    }
+    bool drawerEntry(const QString& entry) { return click({}, entry, 5s); }
+    bool accountMenuEntry(const QString& entry) {
+        if (!click(QStringLiteral("push button"), QStringLiteral("Account menu"), 5s)) return false;
+        if (!chooseFromMenu(QStringLiteral("Settings"))) return false;
+        input().key(QStringLiteral("Right"));
+        return chooseFromMenu(entry);
+    }
+    bool dialogShown(const QString& name) {
+        return shown(QStringLiteral("dialog"), name, 0s).has_value();
+    }
+    // The invoice of the folder "2022" of "Finance | Invoices", selected alone.
+    bool fileSelectionShown() {
+        return selectedRows() < 0 &&
+               shown(QStringLiteral("page tab"), QStringLiteral("Invoices"), 0s) &&
+               shown(QStringLiteral("push button"), QStringLiteral("2022"), 0s) &&
+               selectedFile() == kInvoice;
+    }
+    QString selectedFile() const {
+        const QList<Element> all = client_.shown(program_->app());
+        QStringList selected;
+        for (const Element& element : all)
+            if (element.role == QLatin1String("list item") && element.parent >= 0 &&
+                all[element.parent].name == QLatin1String("Folder content") &&
+                AtSpiClient::has(element.states, AtSpiClient::State::selected))
+                selected << element.name;
+        return selected.size() == 1 ? selected.front() : QString();
+    }
+    bool reachFileSelection() {
+        // A slow machine may still be turning the page a step before: tried a few times.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (fileSelectionShown()) return true;
+            if (!reachLibrary()) continue;
+            const auto year = nameOf(QStringLiteral("2022"));
+            if (!year) continue;
+            input().click(*year);
+            if (!waitListed(kInvoice)) continue;
+            const auto box = selectionBoxOf(kInvoice);
+            if (!box) continue;
+            input().click(*box);
+            if (waitFor([&] { return fileSelectionShown(); }, 10s)) return true;
+        }
+        return false;
+    }
+    // The invoice's properties: a click on its name in its folder.
+    bool reachProperties() {
+        return reachBy(
+            [&] {
+                if (!reachFileSelection()) return false;
+                const auto name = nameOf(kInvoice);
+                if (!name) return false;
+                input().click(*name);
+                return true;
+            },
+            [&] { return dialogShown(QStringLiteral("Properties")); });
+    }
+    // What the presses left open is closed first, as a user leaves it before closing the window;
+    // then the window's close ends the program. A program that stays shows where it waits.
+    void endsWithItsWindow() {
+        EXPECT_TRUE(closeNewWindows(1)) << screenText();
+        EXPECT_TRUE(program_->answers(2s));
+        const int code = program_->close(60s);
+        EXPECT_EQ(code, 0) << program_->windowsAskedToClose() << " windows asked to close\n"
+                           << (program_->process().state() == QProcess::Running
+                                   ? screenText() + program_->backtrace().toStdString()
+                                   : std::string());
+    }
+    const QString kInvoice = QStringLiteral("Invoice 2022-0001.pdf");
+    QSet<QString> dialogControlsDone_;
+
     bool selectionShown() { return selectedRows() == 1; }
     bool reachSelection() {
         if (selectionShown()) return true;
@@ -247,6 +357,7 @@ protected:
     }
 };
 
+// Signed in through the OpenID peer by clicks, on the home page.
 TEST_F(PressEverythingTest, EveryControlOfTheWalkTakesARealClick) {
     ASSERT_TRUE(program_->start(60s)) << "the program never joined the accessibility bus";
     QSet<QString> done;
@@ -318,6 +429,95 @@ TEST_F(PressEverythingTest, EveryControlOfTheWalkTakesARealClick) {
 
     EXPECT_TRUE(program_->answers(2s));
     EXPECT_EQ(program_->close(30s), 0);
+}
+
+// The feature screens of the demo's walk beyond the file manager, each control pressed once
+// with its dialogs': the global search, the task boards, the AI chat and smart upload with a
+// sample invoice.
+TEST_F(PressEverythingTest, EveryControlOfTheFeatureScreensTakesARealClick) {
+    const QString samples = home_.filePath(QStringLiteral("samples"));
+    ASSERT_TRUE(writeDemoSamples(samples));
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    QSet<QString> done;
+    const auto searchShown = [&] {
+        return shown(QStringLiteral("text"), QStringLiteral("Global search"), 0s).has_value();
+    };
+    const Screen search{QStringLiteral("search"),
+                        [&] {
+                            return reachBy(
+                                [&] { return drawerEntry(QStringLiteral("Global search")); },
+                                searchShown);
+                        },
+                        searchShown};
+    ASSERT_TRUE(pressAll(search, done));
+    const auto boardShown = [&] {
+        return shown(QStringLiteral("push button"), QStringLiteral("Import CSV"), 0s).has_value();
+    };
+    const Screen boards{
+        QStringLiteral("task-boards"),
+        [&] {
+            return reachBy([&] { return drawerEntry(QStringLiteral("Task boards")); }, boardShown);
+        },
+        boardShown};
+    ASSERT_TRUE(pressAll(boards, done));
+    const auto chatShown = [&] {
+        return shown(QStringLiteral("text"), QStringLiteral("Message"), 0s).has_value();
+    };
+    const Screen chat{QStringLiteral("smart-chat"),
+                      [&] {
+                          return reachBy([&] { return drawerEntry(QStringLiteral("Smart chat")); },
+                                         chatShown);
+                      },
+                      chatShown};
+    ASSERT_TRUE(pressAll(chat, done));
+    const auto uploadShown = [&] { return dialogShown(QStringLiteral("Smart upload")); };
+    const Screen upload{
+        QStringLiteral("smart-upload"),
+        [&] {
+            return reachBy(
+                [&] {
+                    return drawerEntry(QStringLiteral("Smart upload")) &&
+                           enterFileName(samples + QStringLiteral("/Invoice ACME 2024-117.pdf"));
+                },
+                uploadShown);
+        },
+        uploadShown};
+    ASSERT_TRUE(pressAll(upload, done));
+    endsWithItsWindow();
+}
+
+// A file of the library and what it opens: its toolbar (sharing, history, download) and its
+// properties dialog.
+TEST_F(PressEverythingTest, EveryControlOfTheItemScreensTakesARealClick) {
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    QSet<QString> done;
+    const Screen file{QStringLiteral("file"), [&] { return reachFileSelection(); },
+                      [&] { return fileSelectionShown(); }};
+    // The folder's rows are the walk's to press: here the file's toolbar and menus.
+    ASSERT_TRUE(reachFileSelection()) << screenText();
+    for (const QString& row : listed()) done.insert(QStringLiteral("list item|") + row);
+    ASSERT_TRUE(pressAll(file, done));
+    const Screen properties{QStringLiteral("properties"), [&] { return reachProperties(); },
+                            [&] { return dialogShown(QStringLiteral("Properties")); }};
+    ASSERT_TRUE(pressAll(properties, done));
+    endsWithItsWindow();
+}
+
+// The account menu's document types and tags dialogs, with the editors their rows open.
+TEST_F(PressEverythingTest, EveryControlOfTheSettingsDialogsTakesARealClick) {
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    QSet<QString> done;
+    for (const QString& entry :
+         {QStringLiteral("Manage document types"), QStringLiteral("Manage tags")}) {
+        const Screen dialog{entry,
+                            [&, entry] {
+                                return reachBy([&] { return accountMenuEntry(entry); },
+                                               [&] { return dialogShown(entry); });
+                            },
+                            [&, entry] { return dialogShown(entry); }};
+        ASSERT_TRUE(pressAll(dialog, done));
+    }
+    endsWithItsWindow();
 }
 
 }  // namespace

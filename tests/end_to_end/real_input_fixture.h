@@ -247,6 +247,13 @@ protected:
     // The same, then waits for `row` in the folder.
     bool openInvoices2024(const QString& row) { return openInvoicesYear() && waitListed(row); }
 
+    // The demo's sample files (invoices, a .docx, a photo, an e-mail) written into `folder`.
+    static bool writeDemoSamples(const QString& folder) {
+        return QProcess::execute(
+                   QStringLiteral("node"),
+                   {sourcePath(QStringLiteral("tests/peers/demo/samples.js")), folder}) == 0;
+    }
+
     // Types `text` into the open file dialog's "File name:" field (emptied first) and presses
     // Return.
     bool enterFileName(const QString& text) {

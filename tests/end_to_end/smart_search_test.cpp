@@ -404,7 +404,9 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
         QFile refuse(marker);
         ASSERT_TRUE(refuse.open(QIODevice::WriteOnly));
     }
-    QThread::msleep(5500);  // the success toast goes
+    // The success toast goes before the next run's toast is looked for.
+    EXPECT_TRUE(waitFor(
+        [&] { return !labelContains(client_, *program_, QStringLiteral("was run for")); }, 30s));
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("DATEV Archiv erstellen"), 60s))
         << screenText();
     EXPECT_TRUE(

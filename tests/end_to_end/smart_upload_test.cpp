@@ -17,20 +17,11 @@ QStringList storedTypes(const std::vector<nlohmann::json>& calls) {
     return out;
 }
 
-// The demo's sample files (invoices, a .docx, a photo, an e-mail) written into `folder`.
-bool writeSamples(const QString& folder) {
-    const QString source = QProcessEnvironment::systemEnvironment().value(
-        QStringLiteral("CORVANTA_SOURCE_DIR"), QStringLiteral("."));
-    return QProcess::execute(QStringLiteral("node"),
-                             {source + QStringLiteral("/tests/peers/demo/samples.js"), folder}) ==
-           0;
-}
-
 }  // namespace
 
 TEST_F(RealInputTest, SmartUploadFromTheDrawerFilesAnInvoiceByItsPrediction) {
     const QString samples = home_.filePath(QStringLiteral("samples"));
-    ASSERT_TRUE(writeSamples(samples));
+    ASSERT_TRUE(writeDemoSamples(samples));
     const QString invoice = samples + QStringLiteral("/Invoice ACME 2024-117.pdf");
     ASSERT_NO_FATAL_FAILURE(signInAndOpen(QStringLiteral("Smart upload")));
     ASSERT_TRUE(enterFileName(invoice)) << screenText();
@@ -98,7 +89,7 @@ TEST_F(RealInputTest, SmartUploadOfAStoredFileFromTheToolbarAndTheItemMenu) {
 // due date are missing.
 TEST_F(RealInputTest, SmartUploadOfThreeFilesLeadsToTheOneWithMissingValues) {
     const QString samples = home_.filePath(QStringLiteral("samples"));
-    ASSERT_TRUE(writeSamples(samples));
+    ASSERT_TRUE(writeDemoSamples(samples));
     ASSERT_NO_FATAL_FAILURE(signInAndOpen(QStringLiteral("Smart upload")));
     // Into the samples' folder, then the three names at once.
     ASSERT_TRUE(enterFileName(samples)) << screenText();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -124,12 +125,16 @@ QList<AtSpiClient::Node> AtSpiClient::applications() const {
     return children(Node{kRegistry, kRootPath});
 }
 
-std::optional<AtSpiClient::Node> AtSpiClient::application(
-    const QString& wanted, std::chrono::milliseconds deadline) const {
+std::optional<AtSpiClient::Node> AtSpiClient::application(const QString& wanted,
+                                                          std::chrono::milliseconds deadline,
+                                                          qint64 processId) const {
     const QDeadlineTimer until(deadline);
     for (;;) {
         for (const Node& app : applications())
-            if (name(app) == wanted) return app;
+            if (name(app) == wanted &&
+                (processId == 0 ||
+                 qint64(bus_.interface()->servicePid(app.service).value()) == processId))
+                return app;
         if (until.hasExpired()) return std::nullopt;
         pause();
     }

@@ -37,8 +37,10 @@ public:
 
     // The applications registered now.
     QList<Node> applications() const;
-    // The application of that name (the program's application name), waiting until it comes.
-    std::optional<Node> application(const QString& name, std::chrono::milliseconds deadline) const;
+    // The application of that name (the program's application name), waiting until it comes;
+    // with a process id, only that process's: tests side by side share the accessibility bus.
+    std::optional<Node> application(const QString& name, std::chrono::milliseconds deadline,
+                                    qint64 processId = 0) const;
 
     // True when the node's program answered a question about it within `within`.
     bool answers(const Node& node, std::chrono::milliseconds within) const;

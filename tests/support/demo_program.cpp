@@ -24,16 +24,44 @@ DemoProgram::~DemoProgram() {
     kill();
 }
 
+QString DemoProgram::localDisk() const {
+    return QDir(profile_).filePath(QStringLiteral("disk"));
+}
+
+QString DemoProgram::logFile() const {
+    return QDir(profile_).filePath(QStringLiteral("log.txt"));
+}
+
+QString DemoProgram::outputFile() const {
+    return QDir(profile_).filePath(QStringLiteral("output.txt"));
+}
+
+QStringList DemoProgram::faultLines() const {
+    static const char* const faults[] = {"libpng error", "QFont::setPointSizeF",
+                                         "No TLS backend is available", "Exception while loading"};
+    QStringList found;
+    for (const QString& line : QString::fromUtf8(readFile(outputFile())).split(QLatin1Char('\n')))
+        for (const char* fault : faults)
+            if (line.contains(QLatin1String(fault))) found << line;
+    return found;
+}
+
 bool DemoProgram::start(std::chrono::milliseconds deadline) {
     QProcessEnvironment env = screen_.environment();
     for (const auto& [name, folder] :
-         {std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_DATA_HOME", "data"},
-          std::pair{"XDG_CACHE_HOME", "cache"}, std::pair{"XDG_STATE_HOME", "state"},
-          std::pair{"XDG_RUNTIME_DIR", "runtime"}, std::pair{"TMPDIR", "tmp"}}) {
+         {std::pair{"HOME", "home"}, std::pair{"XDG_CONFIG_HOME", "config"},
+          std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_CACHE_HOME", "cache"},
+          std::pair{"XDG_STATE_HOME", "state"}, std::pair{"XDG_RUNTIME_DIR", "runtime"},
+          std::pair{"TMPDIR", "tmp"}}) {
         const QString path = QDir(profile_).filePath(QString::fromLatin1(folder));
         QDir().mkpath(path);
         env.insert(QString::fromLatin1(name), path);
     }
+    // The local disk's only drive is a folder of the profile, and the log is the profile's own:
+    // tests run side by side and write nothing outside their folders.
+    QDir().mkpath(localDisk());
+    env.insert(QStringLiteral("CORVANTA_SETTING_LOCAL_VOLUMES"), localDisk());
+    env.insert(QStringLiteral("CORVANTA_LOG_FILE"), logFile());
     QFile::setPermissions(QDir(profile_).filePath(QStringLiteral("runtime")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     env.insert(QStringLiteral("CORVANTA_SETTINGS_FILE"), settingsFile_);
@@ -42,7 +70,10 @@ bool DemoProgram::start(std::chrono::milliseconds deadline) {
     // its own mouse handler) then crashes at once instead of now and then.
     env.insert(QStringLiteral("MALLOC_PERTURB_"), QStringLiteral("165"));
     process_.setProcessEnvironment(env);
-    process_.setProcessChannelMode(QProcess::ForwardedChannels);
+    // Into a file of the profile, read when a test fails and checked for faults: a pipe read
+    // only now and then would stall the program once full.
+    process_.setStandardOutputFile(outputFile(), QIODevice::Append);
+    process_.setStandardErrorFile(outputFile(), QIODevice::Append);
     // A crash leaves a core in a folder of the program's own, for its backtrace.
     process_.setWorkingDirectory(workDir_.path());
     process_.setChildProcessModifier([] {
@@ -51,7 +82,7 @@ bool DemoProgram::start(std::chrono::milliseconds deadline) {
     });
     process_.start(buildPath(QStringLiteral("corvanta")), {});
     if (!process_.waitForStarted(10000)) return false;
-    app_ = client_.application(QStringLiteral("Corvanta"), deadline);
+    app_ = client_.application(QStringLiteral("Corvanta"), deadline, process_.processId());
     return app_.has_value();
 }
 

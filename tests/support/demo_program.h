@@ -1,8 +1,9 @@
 #pragma once
 
-// The real program `corvanta` on the demo profile (own XDG folders, TMPDIR and the settings
-// file of the demo peers) on a virtual screen, found on the accessibility bus: what the
-// end-to-end tests and the start benchmark drive.
+// The real program `corvanta` on the demo profile (own home, XDG folders, TMPDIR, log file,
+// local disk and the settings file of the demo peers) on a virtual screen, found on the
+// accessibility bus: what the end-to-end tests and the start benchmark drive. Nothing it does
+// reaches outside the profile's folder.
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -27,6 +28,16 @@ public:
     // Starts the program; true once it joined the accessibility bus within the deadline.
     bool start(std::chrono::milliseconds deadline);
     QProcess& process() { return process_; }
+    // The one drive the program's local disk offers, a folder of the profile.
+    QString localDisk() const;
+    // The program's log file, in the profile.
+    QString logFile() const;
+    // What the program printed (its standard output and error), in the profile.
+    QString outputFile() const;
+    // The lines of that output that tell of a fault rather than of the program's work: a broken
+    // image, a font scaled below zero, a TLS connection closed after Qt's plug-ins, a failed load
+    // that names nothing the user can act on.
+    QStringList faultLines() const;
     const AtSpiClient::Node& app() const { return *app_; }
 
     // The first node of that role and name; empty after the deadline.

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace corvanta::test {
 
@@ -103,5 +104,19 @@ void writeFile(const QString& path, const QByteArray& content);
 
 // The folder under build/screens/ where screen tests save what they drew; made when missing.
 QString screensDir(const QString& name);
+
+// Names that hold QString::arg's markers, and the first free name each gives way to: every
+// place that numbers a taken name keeps the markers as they are.
+struct FreeNameCase {
+    QString name;
+    QString first;
+};
+inline std::vector<FreeNameCase> freeNameCases() {
+    return {{"Invoice %1.pdf", "Invoice %1_1.pdf"},
+            {"Zins 2%2.xlsx", "Zins 2%2_1.xlsx"},
+            {"%3", "%3_1"},
+            {"100%%.txt", "100%%_1.txt"},
+            {"%1%2%3.%1", "%1%2%3_1.%1"}};
+}
 
 }  // namespace corvanta::test

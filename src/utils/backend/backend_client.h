@@ -83,6 +83,10 @@ public:
     // The client of the connection with that id; none means the primary connection. Throws
     // BackendError.
     std::shared_ptr<graphql::GraphQLClient> getClient(const std::optional<QString>& tenantId);
+    // How a message names the connection (see BackendConnections::describe).
+    QString describeConnection(const QString& tenantId) const {
+        return connections_.describe(tenantId);
+    }
     std::shared_ptr<graphql::GraphQLClient> primaryClient();
     graphql::GraphQLClient& anonymousClient() { return *anonymous_; }
     // Headers of a REST call for the primary connection; throws BackendError without one or

@@ -216,7 +216,8 @@ QCoro::Task<void> BackendClient::registerTags(QString documentId, QString fileNa
         co_await runDocument(std::move(client), kRegisterTags, std::move(variables));
     // The upload must learn that its document was not registered.
     if (result.hasException()) {
-        qDebug().noquote() << result.exception->toString();
+        qDebug().noquote() << result.exception->toString() + QStringLiteral(" (") +
+                                  connections().describe(tenantId) + u')';
         raise(result);
     }
 }

@@ -94,7 +94,8 @@ BackendClient::getMappedDocuments(QString documentId, std::optional<QString> ten
         const auto result =
             co_await runDocument(std::move(client), kMappedDocuments, std::move(variables));
         if (result.hasException()) {
-            qDebug().noquote() << result.exception->toString();
+            qDebug().noquote() << result.exception->toString() + QStringLiteral(" (") +
+                                      connections().describe(tenantId.value_or(QString())) + u')';
             co_return std::nullopt;
         }
         const json& list = itemAnswer(result, "mappedDocuments");

@@ -194,7 +194,10 @@ QCoro::Task<std::optional<std::vector<SearchView>>> BackendClient::loadSearchVie
         const auto result =
             co_await runDocument(std::move(client), kSearchViews, std::move(variables));
         if (result.hasException()) {
-            qDebug().noquote() << QStringLiteral("Exception while loading serachViews");
+            logger().w(QStringLiteral("The saved search views of the connection %1 could not be "
+                                      "loaded")
+                           .arg(connections().describe(tenantId)),
+                       result.exception->toString());
             co_return std::nullopt;
         }
         const json& list = rootField(result, "searchViews");
@@ -211,8 +214,10 @@ QCoro::Task<std::optional<std::vector<SearchView>>> BackendClient::loadSearchVie
         }
         co_return views;
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Exception while loading serachViews ") +
-                                  QString::fromUtf8(e.what());
+        logger().w(QStringLiteral("The saved search views of the connection %1 could not be "
+                                  "loaded")
+                       .arg(connections().describe(tenantId)),
+                   QString::fromUtf8(e.what()));
     }
     co_return std::nullopt;
 }

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
 #include "models/search_view.h"
 #include "peers/backend/backend_peer.h"
 #include "support/fake_backend.h"
 #include "support/test_support.h"
 #include "utils/backend/backend_client.h"
 #include "utils/clock.h"
+#include "utils/logger.h"
 #include "utils/service_settings.h"
 
 using namespace corvanta;
@@ -255,10 +259,19 @@ TEST_F(BackendSearchTest, ViewsOfAllConnectionsSkipOnlyWhatCannotBeRead) {
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_NE(std::find(asked.begin(), asked.end(), json({"lib-2"})), asked.end());
 
+    // A connection whose views fail is named in the log, for the user to know which one to
+    // look at; the console stays quiet.
     peer.reset();
     peer.setScenario({{"data", {{"searchViews", stored}}}, {"refuse", {{"searchViews", {1}}}}});
+    QTemporaryDir dir;
+    logger().setOutputPath(dir.filePath("log.txt"));
     const SearchViewsAnswer partial = runTask(client.getSearchViews());
+    logger().setOutputPath(QString());
     EXPECT_FALSE(partial.complete);
+    const QString log = QString::fromUtf8(readFile(dir.filePath("log.txt")));
+    EXPECT_TRUE(log.contains(QRegularExpression(
+        "The saved search views of the connection me@x.test, (SP|DRACOON) could not be loaded")))
+        << log.toStdString();
 }
 
 // Save on the view's connection, favourite flip, delete where it is stored, and the public check's

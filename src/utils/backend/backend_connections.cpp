@@ -9,6 +9,12 @@ std::optional<BackendConnection> BackendConnections::byId(const QString& tenantI
     return std::nullopt;
 }
 
+QString BackendConnections::describe(const QString& tenantId) const {
+    const std::optional<BackendConnection> c = byId(tenantId);
+    if (!c || c->login.isEmpty()) return tenantId;
+    return c->key.isEmpty() ? c->login : c->login + QStringLiteral(", ") + c->key;
+}
+
 std::optional<BackendConnection> BackendConnections::primary() const {
     const auto all = connections();
     for (const auto& c : all) {

@@ -51,6 +51,9 @@ public:
     std::optional<BackendConnection> byId(const QString& tenantId) const;
     // The first connection marked primary that is not local, else the first that is not local.
     std::optional<BackendConnection> primary() const;
+    // How a message names a connection, so that the user knows which one to look at: its login
+    // and kind ("anna@example.test, dorvik"), else its id.
+    QString describe(const QString& tenantId) const;
 };
 
 }  // namespace corvanta

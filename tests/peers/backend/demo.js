@@ -367,13 +367,23 @@ function createDemo({ dataDir, issuer, dracoonHost }) {
     fs.renameSync(`${storeFile}.new`, storeFile);
   }
 
-  // A signed-in request (a token of the OpenID peer, the Drive fake or the DRACOON fake); without
-  // sign-in only the look-up of a DRACOON host's client registration, which the program makes
-  // before that host's sign-in.
-  async function authorised(req, body) {
-    if (await verifier.verify(req.headers.authorization)) return true;
-    // Google Drive and DRACOON connections sign with their own services' tokens.
-    if (storageTokens.some((accountOf) => accountOf(req.headers.authorization))) return true;
+  // A signed-in request: a bearer token of the OpenID peer, the Basic credentials of a seeded
+  // account, which an individual storage connection signed in with its password sends, or a
+  // token of the Drive or DRACOON fake; without sign-in only the look-up of a DRACOON host's
+  // client registration, which the program makes before that host's sign-in. `why.reason` tells
+  // a refusal's cause (see tokens.js, or "credentials").
+  async function authorised(req, body, why = {}) {
+    const auth = req.headers.authorization || '';
+    if (auth.startsWith('Basic ')) {
+      const text = Buffer.from(auth.slice(6), 'base64').toString('utf8');
+      const colon = text.indexOf(':');
+      const known = colon > 0 && org.accounts.some((a) =>
+        a.username === text.slice(0, colon) && a.password === text.slice(colon + 1));
+      if (!known) why.reason = 'credentials';
+      return known;
+    }
+    if (await verifier.verify(auth, why)) return true;
+    if (storageTokens.some((accountOf) => accountOf(auth))) return true;
     return registrationOnly(body);
   }
 

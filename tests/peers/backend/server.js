@@ -418,7 +418,11 @@ async function handleGraphQL(req, res, raw) {
   }
   const record = { headers: req.headers, body, validationErrors: [] };
   requests.push(record);
-  if (demo && !(await demo.authorised(req, body))) return send(res, 401, 'unauthorized', 'text/plain');
+  const why = {};
+  if (demo && !(await demo.authorised(req, body, why))) {
+    record.refused = why.reason;
+    return send(res, 401, 'unauthorized', 'text/plain');
+  }
 
   const named = !scenario.failOperation || (body.query || '').includes(scenario.failOperation);
   const failing = named && scenario.fail &&

@@ -390,6 +390,10 @@ describe('the launched demo', () => {
       headers: { 'content-type': 'application/json', ...headers } });
     assert.equal((await post({})).status, 401);
     assert.equal((await post(bearer('a.b.c'))).status, 401);
+    // An individual storage connection signed in with its password sends its credentials.
+    const basic = (password) => ({ authorization: `Basic ${Buffer.from(`${info.account}:${password}`).toString('base64')}` });
+    assert.equal((await post(basic('wrong'))).status, 401);
+    assert.equal((await post(basic(info.password))).status, 200);
     const answer = await post(bearer());
     assert.equal(answer.status, 200);
     assert.deepEqual(answer.json.data.documentTypesByDocIds, [{ documentGuid: invoice.id, documentType: { name: 'Invoice' } }]);

@@ -37,6 +37,7 @@ const os = require('os');
 const path = require('path');
 const express = require('express');
 const busboy = require('busboy');
+const { pagePng } = require('../demo/pictures.js');
 
 function arg(name) {
   const i = process.argv.indexOf(name);
@@ -553,12 +554,11 @@ app.post('/api/DMS/GetRevisionList', json, (req, res) => {
   res.json({ allRevisions });
 });
 
-const PNG = Buffer.from('89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489', 'hex');
 app.post('/api/DMSPreview/LoadPreview', json, (req, res) => {
   logBody(req);
   const o = live(body(req).guid);
   if (!o || o.folder) return res.status(404).json({ message: 'Not found' });
-  res.set('Content-Type', 'image/png').send(PNG);
+  res.set('Content-Type', 'image/png').send(pagePng);
 });
 
 app.post('/api/DMS/CreateOnlyOfficeSession', json, (req, res) => {

@@ -39,6 +39,7 @@ const https = require('https');
 const os = require('os');
 const path = require('path');
 const express = require('express');
+const { pagePng } = require('../demo/pictures.js');
 
 function arg(name) {
   const i = process.argv.indexOf(name);
@@ -795,7 +796,7 @@ storageApp.put('/upload/:id', (req, res, next) => upload(req, res).catch(next));
 storageApp.get('/download/:drive/:id', download);
 storageApp.get('/download/:drive/:id/:version', download);
 storageApp.get('/monitor/:id', monitor);
-storageApp.get('/thumb/:drive/:id', (req, res) => res.type('png').end(Buffer.from('89504e470d0a1a0a', 'hex')));
+storageApp.get('/thumb/:drive/:id', (req, res) => res.type('png').end(pagePng));
 storageApp.get('/preview/:drive/:id', (req, res) => res.type('html').end('<p>preview</p>'));
 storageApp.use((req, res) => fail(res, 404, 'itemNotFound', 'Unknown address'));
 

@@ -10,6 +10,7 @@
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
+#include "corvanta_ui/paint_utils.h"
 #include "features/app_settings/app_settings_cubit.h"
 #include "utils/localization.h"
 
@@ -187,7 +188,7 @@ MoreSettingsDialog::MoreSettingsDialog(AppSettingsCubit& settings, QWidget* pare
     auto* title = new QLabel(corvanta::tr("common.more_settings"), this);
     QFont titleFont = title->font();
     titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    titleFont = cv::scaledFont(titleFont, 1.3);
     title->setFont(titleFont);
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("closeButton"));

@@ -14,6 +14,7 @@
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/material_icons.h"
 #include "corvanta_ui/motion.h"
+#include "corvanta_ui/paint_utils.h"
 #include "corvanta_ui/scaffold.h"
 #include "features/auth/cubit/quick_setup_cubit.h"
 #include "features/home/widget/home_page.h"
@@ -74,7 +75,7 @@ WelcomePage::WelcomePage(std::function<void()> onStart, QWidget* parent) : QWidg
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.3);
+    font = cv::scaledFont(font, 1.3);
     font.setWeight(QFont::Medium);
     title->setFont(font);
     title->setAccessibleName(title->text());

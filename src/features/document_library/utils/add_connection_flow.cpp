@@ -109,10 +109,12 @@ QCoro::Task<AddConnectionOutcome> AddConnectionFlow::run(BaseAuthConfig config, 
     auto outcome = AddConnectionOutcome::notCompleted;
     try {
         if (firstRun && hooks_.clearStore) hooks_.clearStore();
-        const bool signedIn = hooks_.signIn ? co_await hooks_.signIn(config) : false;
+        bool signedIn = false;
+        if (hooks_.signIn) signedIn = co_await hooks_.signIn(config);
         if (!self) co_return outcome;
         if (signedIn) {
-            const bool completed = hooks_.setupCompleted ? co_await hooks_.setupCompleted() : true;
+            bool completed = true;
+            if (hooks_.setupCompleted) completed = co_await hooks_.setupCompleted();
             if (!self) co_return outcome;
             if (setupWasCompleted) *setupWasCompleted = completed;
             if (const auto connection = storedConnection()) {

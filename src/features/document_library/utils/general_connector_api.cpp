@@ -170,8 +170,8 @@ QCoro::Task<bool> ConnectorRights::userIsAnyAdmin() {
 
 QCoro::Task<QStringList> ConnectorRights::getAdminTenants() {
     QStringList ids;
-    for (const TenantInfo& connection : co_await api_.getAdminTenants())
-        ids.append(connection.tenantId);
+    const auto connections = co_await api_.getAdminTenants();
+    for (const TenantInfo& connection : connections) ids.append(connection.tenantId);
     co_return ids;
 }
 

@@ -148,7 +148,8 @@ QCoro::Task<std::vector<LibrarySelectionItem>> SharePointApi::getLibrarySelectio
     const QString id = tenantId;
     const TenantInfo connection = services_.registry().getTenantById(id);
     std::vector<LibrarySelectionItem> items;
-    for (const SharePointSite& site : co_await getSites(connection))
+    const auto sites = co_await getSites(connection);
+    for (const SharePointSite& site : sites)
         items.push_back({id, site.id, QString(), site.displayName, site.description});
     co_return items;
 }

@@ -28,8 +28,12 @@ CVButton* rowButton(char16_t glyph, const char* tooltip, QWidget* parent) {
 QCoro::Task<void> editAndReport(QPointer<QWidget> context, DocumentTypesServices services,
                                 BackEndDocumentTypeResult type, bool copy,
                                 std::function<void(BackEndDocumentTypeResult)> onChanged) {
-    const auto stored = copy ? co_await showCopyDocumentTypeSelectionDialog(context, services, type)
-                             : co_await showDocumentTypeEditDialog(context, services, type);
+    // Not a conditional expression: GCC frees the awaited value of one before it is read.
+    std::optional<BackEndDocumentTypeResult> stored;
+    if (copy)
+        stored = co_await showCopyDocumentTypeSelectionDialog(context, services, type);
+    else
+        stored = co_await showDocumentTypeEditDialog(context, services, type);
     if (stored && onChanged) onChanged(*stored);
 }
 

@@ -12,6 +12,7 @@
 
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/material_icons.h"
+#include "corvanta_ui/paint_utils.h"
 #include "features/document_types_management/widgets/tag_options_dialog.h"
 #include "features/tags_management/widgets/all_tags_dialog.h"
 #include "features/tags_management/widgets/edit_tag/edit_tag_dialog.h"
@@ -243,7 +244,7 @@ void TagGroupTitle::build() {
     auto* heading = new QLabel(*name_, this);
     heading->setTextFormat(Qt::PlainText);
     QFont large = heading->font();
-    large.setPointSizeF(large.pointSizeF() * 1.3);
+    large = cv::scaledFont(large, 1.3);
     heading->setFont(large);
     row->addWidget(heading, 1);
     auto* rename =

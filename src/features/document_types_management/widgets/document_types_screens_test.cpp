@@ -800,6 +800,43 @@ TEST(DocumentTypeActionsRowScreens, CopyAndExport) {
     EXPECT_FALSE(runTask(row->exportJson())) << "cancelled";
 }
 
+// Saving the editor opened from the actions row hands the stored type to the callback, whole;
+// repeated, as a user saves type after type. The awaited type was once read after it was freed
+// (the address sanitizer's build of these tests shows it, see tests/CMakeLists.txt).
+TEST_F(DocumentTypeListsTest, ActionsRowSavesTheEditedType) {
+    permissions.emit(PermissionState{true, {"lib-1"}, {}});
+    const BackEndDocumentTypeResult stored = storedInvoice();
+    std::vector<BackEndDocumentTypeResult> reported;
+    DocumentTypeActionsRow::Options options;
+    options.documentType = stored;
+    options.onChanged = [&reported](BackEndDocumentTypeResult t) {
+        reported.push_back(std::move(t));
+    };
+    QWidget window;
+    auto* row = new DocumentTypeActionsRow(services, options, &window);
+    window.show();
+    ASSERT_TRUE(row->editButton());
+    const QString title = corvanta::tr("file_manager.document_types_management.edit_document_type");
+    for (int round = 1; round <= 3; ++round) {
+        row->editButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return shownDialogNamed(title) != nullptr; })) << round;
+        CorvantaDialog* editor = shownDialogNamed(title);
+        auto* header = editor->findChild<DocumentTypeEditHeader*>();
+        const QString name = QString("Invoice %1 of %2").arg(round).arg(3);
+        header->name()->setText(name);
+        Q_EMIT header->name()->textEdited(name);
+        auto* save = qobject_cast<CVButton*>(actionOf(editor, "save"));
+        ASSERT_TRUE(save && save->isEnabled()) << save->toolTip().toStdString();
+        save->click();
+        ASSERT_TRUE(waitUntil([&] { return reported.size() == size_t(round); })) << round;
+        EXPECT_EQ(reported.back().name, name);
+        EXPECT_EQ(reported.back().documentTypeId, stored.documentTypeId);
+        EXPECT_EQ(reported.back().documentLibraryGuid, "lib-1");
+        EXPECT_EQ(reported.back().customFields.size(), stored.customFields.size());
+        EXPECT_TRUE(waitUntil([&] { return shownDialogNamed(title) == nullptr; })) << round;
+    }
+}
+
 // The options of one field: required and workflow exclude each other; without history the link
 // list goes and Close drops the link; the key column row only while no other field holds it,
 // and switching it on clears every field's mark at once.

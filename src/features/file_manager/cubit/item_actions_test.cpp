@@ -117,7 +117,10 @@ TEST(ItemNames, ExtensionIsTheLastDotOnwardsUnlessTheDotLeads) {
     for (const Case& c : cases) {
         EXPECT_EQ(nameStem(c.name), c.stem) << c.name.toStdString();
         EXPECT_EQ(nameExtension(c.name), c.ext) << c.name.toStdString();
+        EXPECT_EQ(numberedName(c.name, 12), c.stem + "_12" + c.ext) << c.name.toStdString();
     }
+    for (const test::FreeNameCase& c : test::freeNameCases())
+        EXPECT_EQ(numberedName(c.name, 1).toStdString(), c.first.toStdString());
 }
 
 TEST_F(ItemActionsTest, RenameTakesTheTypedStemAndRefusesNamesTheDiskWouldChange) {

@@ -17,7 +17,7 @@ QString freeTargetIn(const QString& folder, const QString& name, QSet<QString>& 
     const QDir dir(folder);
     QString candidate = base;
     for (int i = 1; QFileInfo::exists(dir.filePath(candidate)) || taken.contains(candidate); ++i)
-        candidate = QStringLiteral("%1_%2%3").arg(nameStem(base)).arg(i).arg(nameExtension(base));
+        candidate = numberedName(base, i);
     taken.insert(candidate);
     return dir.filePath(candidate);
 }
@@ -35,6 +35,37 @@ std::optional<QString> checkedSaveTarget(const QString& chosen) {
     const std::optional<QString> name = safeBaseName(info.fileName());
     if (!name) return std::nullopt;
     return QDir::cleanPath(QDir(info.absolutePath()).filePath(*name));
+}
+
+QString plainSaveName(const QString& folder, const QString& name) {
+    const QDir dir(folder);
+    const auto blocks = [&dir](const QString& candidate) {
+        const QFileInfo info(dir.filePath(candidate));
+        return info.isSymLink() || info.isDir();
+    };
+    if (!blocks(name)) return name;
+    for (int i = 1;; ++i) {
+        const QString candidate = numberedName(name, i);
+        if (!QFileInfo(dir.filePath(candidate)).isSymLink() &&
+            !QFileInfo::exists(dir.filePath(candidate)))
+            return candidate;
+    }
+}
+
+bool leavesFolderThroughLink(const QString& chosen, const QString& openedIn) {
+    const QString folder = QDir::cleanPath(openedIn);
+    const QString path = QDir::cleanPath(chosen);
+    const auto inside = [](const QString& path, const QString& folder) {
+        return path == folder ||
+               path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder
+                                                                 : folder + QLatin1Char('/'));
+    };
+    if (!inside(path, folder)) return false;
+    const QString realFolder = QFileInfo(folder).canonicalFilePath();
+    const QString realParent = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+    // A folder that cannot be resolved (gone meanwhile) cannot be checked: refused.
+    if (realFolder.isEmpty() || realParent.isEmpty()) return true;
+    return !inside(realParent, realFolder);
 }
 
 QCoro::Task<void> downloadFiles(DownloadCommands commands, std::vector<FileManagerFile> files,

@@ -36,6 +36,14 @@ QString proposedSaveName(const QString& name);
 // The path a save dialog answered, checked before anything is written: absolute, with a base
 // name the cleaning of downloads leaves as it is (it is reduced otherwise); none when unusable.
 std::optional<QString> checkedSaveTarget(const QString& chosen);
+// The name a save dialog opening in `folder` proposes for `name` (already a proposed save
+// name): itself, unless a folder or a link of that name stands there, which the dialog's "Save"
+// would enter; then the first free "name_1", "name_2", ...
+QString plainSaveName(const QString& folder, const QString& name);
+// Whether a save dialog's answer `chosen` lies in `openedIn` (the folder the dialog opened in) or
+// below it by its path, but outside it once links are resolved: a link there, entered by a
+// "Save", would have the file written elsewhere.
+bool leavesFolderThroughLink(const QString& chosen, const QString& openedIn);
 
 // Downloads the files: one asks for a path, several for a folder into which each goes under
 // its own (safe, free) name. A cancelled dialog downloads nothing and shows nothing. The

@@ -13,6 +13,14 @@ QString nameStem(const QString& name) {
     return name.left(name.size() - nameExtension(name).size());
 }
 
+QString numberedName(const QString& name, int n) {
+    return numberedName(nameStem(name), n, nameExtension(name));
+}
+
+QString numberedName(const QString& stem, int n, const QString& extension) {
+    return stem + QLatin1Char('_') + QString::number(n) + extension;
+}
+
 std::optional<QString> itemNameProblem(const QString& typed, const QString& fullName,
                                        int maxLength) {
     if (typed.trimmed().isEmpty()) return QStringLiteral("common.required");

@@ -11,6 +11,13 @@ QString nameExtension(const QString& name);
 // The name without `nameExtension`.
 QString nameStem(const QString& name);
 
+// The n-th free-name candidate of a taken name: "_n" before its extension ("Invoice.pdf", 2 gives
+// "Invoice_2.pdf"; "Makefile", 1 gives "Makefile_1"). The name is data: markers such as "%1" in
+// it are kept as they are.
+QString numberedName(const QString& name, int n);
+// The same of a name given as its stem and its extension (dot included, or empty).
+QString numberedName(const QString& stem, int n, const QString& extension);
+
 // What is wrong with a name typed for a new or renamed item, as the translation key of the
 // field's message; none when it may be used. `typed` is the field's text (checked for blank and
 // length); `fullName` is the name the item would get. Separators, "." and "..", characters that

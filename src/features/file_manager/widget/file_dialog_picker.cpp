@@ -50,10 +50,14 @@ QCoro::Task<std::optional<QString>> FileDialogPicker::pickFolder() {
 
 QCoro::Task<std::optional<QString>> FileDialogPicker::saveFile(QString suggestedName,
                                                                QString extension) {
-    auto* dialog = new QFileDialog(parent_);
+    // The picker may go while the dialog is open.
+    const QPointer<QWidget> parent = parent_;
+    auto* dialog = new QFileDialog(parent);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
-    // A name from a service could move the dialog elsewhere ("../", "~/", an absolute path).
-    dialog->selectFile(proposedSaveName(suggestedName));
+    // A name from a service could move the dialog elsewhere ("../", "~/", an absolute path), and
+    // a folder or link of that name would be entered by "Save": only a plain name is proposed.
+    const QString openedIn = dialog->directory().absolutePath();
+    dialog->selectFile(plainSaveName(openedIn, proposedSaveName(suggestedName)));
     if (!extension.isEmpty()) {
         dialog->setNameFilter(QStringLiteral("*%1").arg(extension));
         dialog->setDefaultSuffix(extension.mid(1));
@@ -62,6 +66,15 @@ QCoro::Task<std::optional<QString>> FileDialogPicker::saveFile(QString suggested
     QCoro::Task<QStringList> choosing = chosen(dialog);
     const QStringList paths = co_await std::move(choosing);
     if (paths.isEmpty()) co_return std::nullopt;
+    // A link below the folder the dialog opened in, entered by a first "Save", would have the
+    // second write the file where it leads.
+    if (leavesFolderThroughLink(paths.front(), openedIn)) {
+        QCoro::Task<void> telling =
+            showAlertDialog(parent, corvanta::tr("in_app_notification.save_through_link"),
+                            corvanta::tr("action_status.download"));
+        co_await std::move(telling);
+        co_return std::nullopt;
+    }
     co_return paths.front();
 }
 

@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "corvanta_ui/dialog.h"
+#include "features/file_manager/utils/file_manager_extensions.h"
 #include "support/test_support.h"
 
 using namespace corvanta;
@@ -112,4 +114,85 @@ TEST(FileDialogPickerTest, AProposedNameNeverMovesTheSaveDialog) {
         ASSERT_FALSE(chosen.isEmpty()) << "the dialog gave no answer";
         EXPECT_EQ(QFileInfo(chosen).absolutePath(), start) << chosen.toStdString();
     }
+}
+
+// A link named like the service's file in the folder the dialog opens in: the dialog proposes a
+// plain name beside it, and a "Save" that entered the link and a second "Save" there write
+// nothing through it; the user is told instead.
+TEST(FileDialogPickerTest, ALinkNamedLikeTheFileIsNeitherProposedNorWrittenThrough) {
+    QTemporaryDir folder;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(folder.isValid() && elsewhere.isValid());
+    ASSERT_TRUE(QFile::link(elsewhere.path(), folder.filePath("report.pdf")));
+    {
+        // A dialog opens in the folder the last one went to.
+        QFileDialog last;
+        last.setDirectory(folder.path());
+    }
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    FileDialogPicker picker(&window);
+    const auto open = [&](QStringList* got, bool* done) {
+        return collect(
+            asList(picker.saveFile(QStringLiteral("report.pdf"), QStringLiteral(".pdf"))), got,
+            done);
+    };
+
+    QStringList got;
+    bool done = false;
+    QCoro::Task<void> proposing = open(&got, &done);
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = shownDialog(window)) != nullptr; }));
+    QMetaObject::invokeMethod(dialog, "accept");
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(got, QStringList{QDir(folder.path()).filePath("report_1.pdf")});
+    waitUntil([&] { return window.findChildren<QFileDialog*>().isEmpty(); });
+
+    // The user types the link's name: the first "Save" enters it, the second answers a path
+    // through it.
+    done = false;
+    QCoro::Task<void> typing = open(&got, &done);
+    ASSERT_TRUE(waitUntil([&] { return (dialog = shownDialog(window)) != nullptr; }));
+    dialog->selectFile(QStringLiteral("report.pdf"));
+    QMetaObject::invokeMethod(dialog, "accept");
+    ASSERT_TRUE(waitUntil([&] { return dialog->directory().dirName() == "report.pdf"; }));
+    dialog->selectFile(QStringLiteral("report.pdf"));
+    QMetaObject::invokeMethod(dialog, "accept");
+    CorvantaDialog* alert = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* d : window.findChildren<CorvantaDialog*>())
+            if (d->isVisible()) alert = d;
+        return alert != nullptr || done;
+    }));
+    ASSERT_TRUE(alert) << "answered " << got.join(' ').toStdString();
+    alert->accept();
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(got, QStringList{});
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+}
+
+// The answer is checked against the folder the dialog opened in, links resolved: a folder below
+// it that leads out is refused, other folders the user went to are the user's choice.
+TEST(SaveTargets, OnlyLinksBelowTheOpenedFolderThatLeadOutAreRefused) {
+    QTemporaryDir folder;
+    QTemporaryDir elsewhere;
+    const QDir dir(folder.path());
+    ASSERT_TRUE(dir.mkpath("sub") && QFile::link(elsewhere.path(), dir.filePath("out")) &&
+                QFile::link(dir.filePath("sub"), dir.filePath("inner")));
+    struct Case {
+        QString chosen;
+        bool refused;
+    };
+    for (const Case& c : std::vector<Case>{{dir.filePath("a.pdf"), false},
+                                           {dir.filePath("sub/a.pdf"), false},
+                                           {dir.filePath("inner/a.pdf"), false},
+                                           {dir.filePath("out/a.pdf"), true},
+                                           {dir.filePath("out/../a.pdf"), false},
+                                           {QDir(elsewhere.path()).filePath("a.pdf"), false}})
+        EXPECT_EQ(leavesFolderThroughLink(c.chosen, folder.path()), c.refused)
+            << c.chosen.toStdString();
+    EXPECT_EQ(plainSaveName(folder.path(), "out"), "out_1");
+    EXPECT_EQ(plainSaveName(folder.path(), "sub"), "sub_1");
+    EXPECT_EQ(plainSaveName(folder.path(), "new.pdf"), "new.pdf");
 }

@@ -19,6 +19,7 @@
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/material_icons.h"
+#include "corvanta_ui/paint_utils.h"
 #include "corvanta_ui_auto_tabs_scaffold/auto_tabs_scaffold.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/home/cubit/drawer_resize_cubit.h"
@@ -456,7 +457,7 @@ QWidget* buildDrawerSectionTitle(const QString& title, std::optional<char16_t> a
     auto* label = new QLabel(title, box);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 1.25);
+    font = cv::scaledFont(font, 1.25);
     font.setWeight(QFont::DemiBold);
     label->setFont(font);
     row->addWidget(label, 1);

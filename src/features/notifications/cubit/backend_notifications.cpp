@@ -154,8 +154,10 @@ QCoro::Task<std::vector<BackEndUserNotification>> BackendNotifications::getAllUs
     for (const QString& tenant : cloudTenants())
         if (!finished_.contains(tenant.toLower())) pages.push_back(page(tenant));
     std::vector<BackEndUserNotification> out;
-    for (auto& p : pages)
-        for (auto& n : co_await std::move(p)) out.push_back(std::move(n));
+    for (auto& p : pages) {
+        auto answered = co_await std::move(p);
+        for (auto& n : answered) out.push_back(std::move(n));
+    }
     // The connections' pages merged: newest first, whichever connection answered first.
     std::stable_sort(out.begin(), out.end(),
                      [](const auto& a, const auto& b) { return a.createdTime > b.createdTime; });
@@ -226,18 +228,26 @@ QCoro::Task<int> BackendNotifications::getAllNewsCounter() {
         services_.lastNewsCheck ? services_.lastNewsCheck() : std::nullopt;
     const qint64 date = last && last->isValid() ? last->toMSecsSinceEpoch() : 0;
     std::vector<QCoro::Task<graphql::GraphQLResult>> counts;
+    QStringList asked;
     for (const QString& tenant : cloudTenants()) {
         if (services_.isAuthenticated && !services_.isAuthenticated(tenant)) continue;
         json variables = json::object();
         variables["date"] = date;
         counts.push_back(
             runDocument(services_.client->getClient(tenant), kNewsCounter, std::move(variables)));
+        asked.append(tenant);
     }
     int total = 0;
-    for (auto& c : counts) {
-        const graphql::GraphQLResult result = co_await std::move(c);
-        // A connection whose count fails counts as none; the others still add up.
-        if (result.hasException()) continue;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const graphql::GraphQLResult result = co_await std::move(counts[i]);
+        // A connection whose count fails counts as none; the others still add up. The log names
+        // it, so that the user knows which one to look at.
+        if (result.hasException()) {
+            logger().w(QStringLiteral("The news counter of the connection %1 could not be loaded")
+                           .arg(services_.client->describeConnection(asked[qsizetype(i)])),
+                       result.exception->toString());
+            continue;
+        }
         const json& n = result.data.at("newsCounter");
         if (n.is_number_integer()) total += n.get<int>();
     }

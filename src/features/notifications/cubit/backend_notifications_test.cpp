@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include "peers/backend/backend_peer.h"
 #include "support/test_support.h"
 #include "utils/backend/backend_client.h"
 #include "utils/backend/backend_connections.h"
 #include "utils/backend/backend_token_provider.h"
 #include "utils/clock.h"
+#include "utils/logger.h"
 #include "utils/service_settings.h"
 
 using namespace corvanta;
@@ -134,7 +137,15 @@ TEST_F(BackendNotificationsTest, NoticesAndFailures) {
         << "an error answer adds none";
     EXPECT_EQ(notices.skipOf("T1"), 0);
     EXPECT_THROW(runTask(notices.setAllUserNotificationsRead()), std::exception);
+    // A failed count counts as none; the log names the connection, for the user to know which
+    // one to look at.
+    QTemporaryDir dir;
+    logger().setOutputPath(dir.filePath("log.txt"));
     EXPECT_EQ(runTask(notices.getAllNewsCounter()), 0) << "failed counts count as none";
+    logger().setOutputPath(QString());
+    EXPECT_TRUE(readFile(dir.filePath("log.txt"))
+                    .contains("The news counter of the connection me@x.test, SP could not be "
+                              "loaded"));
     notices.documentDeleted("g3", "unknown-connection");  // logged, never thrown
 }
 
@@ -155,8 +166,7 @@ TEST_F(BackendNotificationsTest, MergesNewestFirstAndCountsAFailedConnectionAsNo
     // tenant's notifications: listed and counted once.
     connections.list.push_back({"t2", "SP", "me@y.test", {}, false, false});
     peer.setScenario(
-        {{"notifications",
-          {{"Bearer tok-T1", t1}, {"Bearer tok-T2", t2}, {"Bearer tok-t2", t2}}},
+        {{"notifications", {{"Bearer tok-T1", t1}, {"Bearer tok-T2", t2}, {"Bearer tok-t2", t2}}},
          {"newsCounters", {{"Bearer tok-T1", 1}, {"Bearer tok-T2", 3}, {"Bearer tok-t2", 3}}}});
     EXPECT_EQ(idsOf(runTask(notices.getAllUserNotifications(true))),
               (std::vector<qint64>{3, 21, 1, 22}));

@@ -21,6 +21,7 @@
 #include "corvanta_ui/document_type_select.h"
 #include "corvanta_ui/form.h"
 #include "corvanta_ui/material_icons.h"
+#include "corvanta_ui/paint_utils.h"
 #include "features/document_library/widget/library_dropdowns.h"
 #include "features/document_types_management/widgets/document_type_action_row.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
@@ -218,7 +219,7 @@ SmartUploadHeader::SmartUploadHeader(SmartUploadDialog& dialog, QWidget* parent)
     title_->setTextFormat(Qt::PlainText);
     title_->setObjectName(QStringLiteral("smartUploadTitle"));
     QFont f = title_->font();
-    f.setPointSizeF(f.pointSizeF() * 1.2);
+    f = cv::scaledFont(f, 1.2);
     f.setBold(true);
     title_->setFont(f);
     path_ = plainLabel(QString(), this);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "corvanta_ui/icon_cache.h"
+#include "corvanta_ui/paint_utils.h"
 #include "features/smart_upload/utils/smart_upload_intake.h"
 #include "utils/localization.h"
 
@@ -41,7 +42,7 @@ SmartUplaodDropRegion::SmartUplaodDropRegion(QWidget* target,
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignCenter);
     QFont f = text->font();
-    f.setPointSizeF(f.pointSizeF() * 2);
+    f = cv::scaledFont(f, 2);
     text->setFont(f);
     text->setStyleSheet(QStringLiteral("color: white"));
     column->addWidget(text);

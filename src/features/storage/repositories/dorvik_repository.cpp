@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include "features/auth/config/auth_configs.h"
+#include "features/file_manager/utils/item_names.h"
 #include "features/storage/repositories/link_expiry.h"
 #include "features/storage/repositories/repository_errors.h"
 #include "utils/auth/client/http_status_error.h"
@@ -586,11 +587,8 @@ QCoro::Task<std::optional<FileManagerFile>> DorvikRepository::checkIfFileWithNam
 
 QCoro::Task<std::optional<QString>> DorvikRepository::getNewFilenameForExistingFile(
     QString parentId, QString name) {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > 0 ? name.left(dot) : name;
-    const QString extension = dot > 0 ? name.mid(dot) : QString();
     for (int i = 1; i <= 99; ++i) {
-        const QString candidate = base + QLatin1Char('_') + QString::number(i) + extension;
+        const QString candidate = numberedName(name, i);
         if (!co_await checkIfFileWithNameExists(parentId, candidate)) co_return candidate;
     }
     co_return std::nullopt;

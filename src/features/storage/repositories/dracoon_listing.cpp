@@ -2,6 +2,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "features/file_manager/utils/item_names.h"
 #include "features/storage/models/date_time_codec.h"
 #include "features/storage/repositories/dracoon_repository.h"
 #include "utils/auth/client/http_status_error.h"
@@ -451,11 +452,8 @@ QCoro::Task<std::optional<FileManagerFile>> DracoonRepository::checkIfFileWithNa
 
 QCoro::Task<std::optional<QString>> DracoonRepository::getNewFilenameForExistingFile(
     QString parentId, QString name) {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > 0 ? name.left(dot) : name;
-    const QString extension = dot > 0 ? name.mid(dot) : QString();
     for (int n = 1; n <= 99; ++n) {
-        const QString candidate = QStringLiteral("%1_%2%3").arg(base).arg(n).arg(extension);
+        const QString candidate = numberedName(name, n);
         const auto taken = co_await checkIfFileWithNameExists(parentId, candidate);
         if (!taken) co_return candidate;
     }

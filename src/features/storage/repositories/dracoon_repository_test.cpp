@@ -257,6 +257,12 @@ TEST_F(DracoonRepositoryTest, HostileNamesRoundTripThroughFoldersPathsAndUploads
         EXPECT_FALSE(runTask(repo->checkIfFolderWithNameExists(made.id, file)))
             << "a file never passes the folder check";
     }
+    // A taken name holding "%1" keeps it in its free name.
+    for (const test::FreeNameCase& c : test::freeNameCases()) {
+        peer.seed(room, json::array({{{"name", c.name.toStdString()}, {"content", "x"}}}));
+        EXPECT_EQ(runTask(repo->getNewFilenameForExistingFile(id(room), c.name)), c.first)
+            << c.name.toStdString();
+    }
 }
 
 TEST_F(DracoonRepositoryTest, PathsLeadThroughFoldersOnlyAndEndAtTheLastComponent) {

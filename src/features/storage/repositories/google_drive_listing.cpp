@@ -1,6 +1,7 @@
 // Google Drive: addresses, listing, navigation and item changes.
 #include <QDebug>
 
+#include "features/file_manager/utils/item_names.h"
 #include "features/storage/repositories/google_drive_mapping.h"
 #include "features/storage/repositories/google_drive_repository.h"
 #include "models/tenant_info.h"
@@ -213,11 +214,8 @@ QCoro::Task<std::optional<FileManagerFile>> GoogleDriveRepository::checkIfFileWi
 
 QCoro::Task<std::optional<QString>> GoogleDriveRepository::getNewFilenameForExistingFile(
     QString parentId, QString name) {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > 0 ? name.left(dot) : name;
-    const QString extension = dot > 0 ? name.mid(dot) : QString();
     for (int n = 1; n <= 99; ++n) {
-        const QString candidate = QStringLiteral("%1_%2%3").arg(base).arg(n).arg(extension);
+        const QString candidate = numberedName(name, n);
         const auto taken = co_await checkIfFileWithNameExists(parentId, candidate);
         if (!taken) co_return candidate;
     }

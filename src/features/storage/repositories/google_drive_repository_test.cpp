@@ -401,6 +401,13 @@ TEST_F(GoogleDriveRepositoryTest, HostileNamesRoundTripThroughLookupsAndPaths) {
         ASSERT_TRUE(again);
         EXPECT_EQ(again->id, file->id);
     }
+    // A taken name holding "%1" keeps it in its free name.
+    const QString taken = peer.seed(json::array({{{"name", "Taken"}, {"folder", true}}}))[0];
+    for (const test::FreeNameCase& c : test::freeNameCases()) {
+        peer.seed(json::array({{{"name", c.name.toStdString()}}}), taken);
+        EXPECT_EQ(run(repo->getNewFilenameForExistingFile(taken, c.name)), c.first)
+            << c.name.toStdString();
+    }
     // Only the folder of exactly that name matches, never one from the trash.
     peer.seed(json::array({{{"name", "Old"}, {"folder", true}, {"trashed", true}}}));
     EXPECT_FALSE(run(repo->checkIfFolderWithNameExists(std::nullopt, QStringLiteral("Old"))));

@@ -303,6 +303,12 @@ FileManagerFile fileRecord(const QString& path, const EntryStatus& status) {
 
 namespace {
 
+// The i-th temporary name beside a copy's target. The name is data: markers such as "%1" in it
+// stay as they are.
+QString partName(const QString& name, int i) {
+    return QLatin1Char('.') + name + QStringLiteral(".part") + QString::number(i);
+}
+
 #ifdef Q_OS_LINUX
 // Closes a descriptor when it goes out of scope.
 struct ClosingFd {
@@ -412,7 +418,7 @@ bool copyEntryInto(const QString& from, const QString& to, bool sameIsDone) {
     QByteArray temporary;
     ClosingFd out;
     for (int i = 0; out.fd < 0; ++i) {
-        temporary = QFile::encodeName(join(folder, QStringLiteral(".%1.part%2").arg(name).arg(i)));
+        temporary = QFile::encodeName(join(folder, partName(name, i)));
         out.fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IWUSR);
         if (out.fd < 0 && errno != EEXIST) fail(QStringLiteral("Cannot copy to"), to, errnoCode());
     }
@@ -443,7 +449,7 @@ bool copyEntryInto(const QString& from, const QString& to, bool sameIsDone) {
     // A unique name beside the target, then one rename over it.
     QString temporary;
     for (int i = 0;; ++i) {
-        temporary = join(parentPath(to), QStringLiteral(".%1.part%2").arg(baseName(to)).arg(i));
+        temporary = join(parentPath(to), partName(baseName(to), i));
         if (!std::filesystem::exists(std::filesystem::symlink_status(fsPath(temporary), ec))) break;
     }
     if (!std::filesystem::copy_file(fsPath(from), fsPath(temporary), ec))

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "features/file_manager/utils/item_names.h"
 #include "features/storage/repositories/hidden_file_check.h"
 #include "features/storage/repositories/local_entries.h"
 #include "features/storage/repositories/repository_errors.h"
@@ -298,12 +299,8 @@ QCoro::Task<std::optional<FileManagerFile>> LocalRepository::checkIfFileWithName
 
 QCoro::Task<std::optional<QString>> LocalRepository::getNewFilenameForExistingFile(QString parentId,
                                                                                    QString name) {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const bool hasExtension = dot > 0;
-    const QString stem = hasExtension ? name.left(dot) : name;
-    const QString extension = hasExtension ? name.mid(dot) : QString();
     for (int i = 1; i <= 99; ++i) {
-        const QString candidate = stem + u'_' + QString::number(i) + extension;
+        const QString candidate = numberedName(name, i);
         if (!co_await checkIfFileWithNameExists(parentId, candidate)) co_return candidate;
     }
     co_return std::nullopt;

@@ -218,6 +218,11 @@ TEST_F(LocalRepositoryTest, Lookups) {
     EXPECT_EQ(runTask(repo->getNewFilenameForExistingFile(root, "Makefile")), "Makefile_1");
     for (int i = 1; i <= 99; ++i) writeFile(root + "/full_" + QString::number(i) + ".txt", "");
     EXPECT_EQ(runTask(repo->getNewFilenameForExistingFile(root, "full.txt")), std::nullopt);
+    for (const test::FreeNameCase& c : test::freeNameCases()) {
+        writeFile(root + "/" + c.name, "");
+        EXPECT_EQ(runTask(repo->getNewFilenameForExistingFile(root, c.name)), c.first)
+            << c.name.toStdString();
+    }
 }
 
 TEST_F(LocalRepositoryTest, ChangesOnTheFileSystem) {

@@ -2,6 +2,7 @@
 #include <QDebug>
 #include <QRegularExpression>
 
+#include "features/file_manager/utils/item_names.h"
 #include "features/storage/repositories/sharepoint_mapping.h"
 #include "features/storage/repositories/sharepoint_repository.h"
 #include "utils/auth/client/http_status_error.h"
@@ -382,11 +383,8 @@ QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::checkIfFileWit
 
 QCoro::Task<std::optional<QString>> SharePointRepository::getNewFilenameForExistingFile(
     QString parentId, QString name) {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > 0 ? name.left(dot) : name;
-    const QString extension = dot > 0 ? name.mid(dot) : QString();
     for (int n = 1; n <= 99; ++n) {
-        const QString candidate = QStringLiteral("%1_%2%3").arg(base).arg(n).arg(extension);
+        const QString candidate = numberedName(name, n);
         const auto taken = co_await checkIfFileWithNameExists(parentId, candidate);
         if (!taken) co_return candidate;
     }

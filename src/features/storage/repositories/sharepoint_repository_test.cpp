@@ -549,6 +549,12 @@ TEST_F(GraphRepositoryTest, ConflictsAndLocksAreReportedWithTheServicesWords) {
     // The name check of uploads and its free names.
     EXPECT_EQ(runTask(repo->getNewFilenameForExistingFile(ids[1], QStringLiteral("a.txt"))),
               QStringLiteral("a_1.txt"));
+    // Names holding "%1" keep it in their free names.
+    for (const test::FreeNameCase& c : test::freeNameCases()) {
+        peer.seed(kGraphDrive, json::array({{{"name", c.name.toStdString()}}}), ids[0]);
+        EXPECT_EQ(runTask(repo->getNewFilenameForExistingFile(ids[0], c.name)), c.first)
+            << c.name.toStdString();
+    }
 }
 
 TEST_F(GraphRepositoryTest, AnExpiredTokenMidListingIsRefreshedOnceAndNothingIsSentTwice) {

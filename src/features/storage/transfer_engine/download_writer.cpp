@@ -34,9 +34,7 @@ constexpr int kFreeNameTries = 10000;
 QString candidate(const QString& path, int n) {
     if (n == 0) return path;
     const QFileInfo info(path);
-    const QString name = info.fileName();
-    return info.dir().filePath(
-        QStringLiteral("%1_%2%3").arg(nameStem(name)).arg(n).arg(nameExtension(name)));
+    return info.dir().filePath(numberedName(info.fileName(), n));
 }
 
 #ifdef Q_OS_UNIX
@@ -67,10 +65,12 @@ std::optional<std::pair<quint64, quint64>> createExclusive(const QString& path) 
 QString createPartFile(const QString& target) {
     const QFileInfo info(target);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString part = info.dir().filePath(
-            QStringLiteral(".%1.%2.part")
-                .arg(info.fileName())
-                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        // The name is data: no marker of it may take the random number.
+        const QString random =
+            QString::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, u'0');
+        const QString part =
+            info.dir().filePath(QLatin1Char('.') + info.fileName() + QLatin1Char('.') + random +
+                                QStringLiteral(".part"));
         QFile file(part);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);

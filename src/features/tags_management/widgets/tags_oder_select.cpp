@@ -16,6 +16,7 @@
 
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/material_icons.h"
+#include "corvanta_ui/paint_utils.h"
 #include "features/document_types_management/widgets/dialog_parts.h"
 #include "utils/localization.h"
 
@@ -284,7 +285,7 @@ void TagsOrderSelect::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.drawRoundedRect(rect(), 6, 6);
     QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
+    small = cv::scaledFont(small, 0.85);
     p.setFont(small);
     p.setPen(
         pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::PlaceholderText));

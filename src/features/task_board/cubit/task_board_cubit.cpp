@@ -12,7 +12,14 @@ namespace corvanta {
 TaskBoardCubit::TaskBoardCubit(TaskBoardServices services, QObject* parent)
     : Cubit(TaskBoardState{}, parent), services_(std::move(services)) {}
 
-TaskBoardCubit::~TaskBoardCubit() = default;
+TaskBoardCubit::~TaskBoardCubit() {
+    if (importStop_) importStop_->store(true);
+}
+
+void TaskBoardCubit::cancelImport() {
+    importCancelled_ = true;
+    if (importStop_) importStop_->store(true);
+}
 
 void TaskBoardCubit::toastError(const QString& text) {
     if (services_.notifications) services_.notifications->showFlushbarError(text);

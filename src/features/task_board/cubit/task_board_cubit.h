@@ -1,7 +1,9 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "models/task_board.h"
@@ -27,10 +29,12 @@ struct TaskBoardServices {
     InAppNotificationUtils* notifications = nullptr;
 };
 
-// The progress of a running task import.
+// The progress of a running task import: the tasks created (or refused) of all, or while the
+// file is still read (no tasks yet), the percentage read.
 struct TaskImportProgress {
     int done = 0;
     int total = 0;
+    int readPercent = 100;
     bool operator==(const TaskImportProgress&) const = default;
 };
 
@@ -80,7 +84,7 @@ public:
     QCoro::Task<void> importTasksFromFile(QString path);
     // The open-file dialog of the import, given by the screens.
     void setFilePicker(FilePicker* files) { services_.files = files; }
-    void cancelImport() { importCancelled_ = true; }
+    void cancelImport();
     const std::optional<TaskImportProgress>& importProgress() const { return importProgress_; }
 
 Q_SIGNALS:
@@ -110,6 +114,8 @@ private:
     bool reloadWithItems_ = false;
     bool importing_ = false;
     bool importCancelled_ = false;
+    // Set to stop the reading of the import's file, which runs on a thread of its own.
+    std::shared_ptr<std::atomic_bool> importStop_;
     std::optional<TaskImportProgress> importProgress_;
     quint64 itemsRevision_ = 0;
     std::optional<QString> changedTask_;

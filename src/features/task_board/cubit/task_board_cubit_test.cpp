@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 
 #include "features/file_manager/utils/file_picker.h"
 #include "features/task_board/cubit/task_board_cubit.h"
@@ -242,6 +244,8 @@ TEST_F(TaskBoardHolderTest, ImportsTasksFromCsv) {
          "A tag with the name Nope does not exist. Import canceled."},
         {"long row", "markup;Title\r\nx;y\r\na;b;c\r\n", 0,
          "Line 3 has more cells than the header. Nothing was imported."},
+        {"countless cells", "markup;Title\r\n" + QByteArray(1 << 20, ';'), 0,
+         "Line 2 has more than 256 cells. Nothing was imported."},
         {"bad encoding", "markup;Title\r\n\xC3\x28;x\r\n", 0,
          "The file is not UTF-8 text. Save it as UTF-8 CSV and try again. Nothing was imported."},
         {"three rows",
@@ -272,6 +276,50 @@ TEST_F(TaskBoardHolderTest, ImportsTasksFromCsv) {
     EXPECT_TRUE(ref) << "cells keep their text";
     EXPECT_TRUE(waitUntil([this] { return cubit->state().items.size() == 6; }))
         << "the tasks are loaded once the import ended";
+}
+
+// The file is read on a thread of its own: the window's loop runs meanwhile and shows the share
+// read; Cancel stops the reading, and nothing is imported or said.
+TEST_F(TaskBoardHolderTest, ImportReadsTheFileOffTheWindowsThreadWithProgress) {
+    // 18 MB in 9,000 rows and a quote never closed at the end: read whole, then refused.
+    QByteArray bytes = "markup;Title\r\n";
+    const QByteArray row = QByteArray(2000, 'x') + ";t\r\n";
+    for (int i = 0; i < 9000; ++i) bytes += row;
+    bytes += "\"open\r\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.csv");
+    test::writeFile(path, bytes);
+    loadAll();
+    const int before = int(peer.taskBoards()["tasks"].size());
+    std::vector<int> percents;
+    QObject::connect(cubit.get(), &TaskBoardCubit::importProgressChanged, cubit.get(), [&] {
+        if (cubit->importProgress() && cubit->importProgress()->total == 0)
+            percents.push_back(cubit->importProgress()->readPercent);
+    });
+    bool ended = false;
+    bool loopRanMeanwhile = false;
+    QTimer::singleShot(0, cubit.get(), [&] { loopRanMeanwhile = !ended; });
+    runTask(cubit->importTasksFromFile(path));
+    ended = true;
+    EXPECT_TRUE(loopRanMeanwhile) << "the window's loop waited for the file";
+    ASSERT_FALSE(percents.empty());
+    EXPECT_EQ(percents.front(), 0);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(toasts.texts(),
+              QStringList{"The quote opened on line 9002 is never closed. Nothing was imported."});
+    EXPECT_FALSE(cubit->importProgress());
+
+    // Cancelled while reading: no message, nothing created, a new import can start.
+    toasts.shown.clear();
+    percents.clear();
+    QObject::connect(cubit.get(), &TaskBoardCubit::importProgressChanged, cubit.get(), [&] {
+        if (!percents.empty()) cubit->cancelImport();
+    });
+    runTask(cubit->importTasksFromFile(path));
+    EXPECT_FALSE(percents.empty());
+    EXPECT_TRUE(toasts.shown.empty()) << toasts.texts().join(' ').toStdString();
+    EXPECT_FALSE(cubit->importProgress());
+    EXPECT_EQ(int(peer.taskBoards()["tasks"].size()), before);
 }
 
 // A refused row is reported, the others are created; a stop keeps what was created.

@@ -1,10 +1,10 @@
-// The task import from a CSV file: the whole file is checked first (size, encoding, separator,
-// header, cell counts), then one task per row is created, one after another, with progress and
-// a way to stop.
+// The task import from a CSV file: the whole file is read and checked first (size, encoding,
+// separator, header, cell counts) on a thread of its own with progress, then one task per row is
+// created, one after another, with progress and a way to stop.
+#include <qcoro/qcorofuture.h>
 #include <QDebug>
-#include <QFile>
+#include <QFutureWatcher>
 #include <QPointer>
-#include <filesystem>
 
 #include "features/file_manager/utils/file_picker.h"
 #include "features/task_board/cubit/task_board_cubit.h"
@@ -63,25 +63,28 @@ QCoro::Task<void> TaskBoardCubit::importTasksFromFile(QString path) {
     const BackEndDocumentTypeResult& type = *board.documentType;
     QPointer<TaskBoardCubit> self(this);
 
-    // Only a regular file is read: a pipe or device could block or never end.
-    std::error_code error;
-    const std::filesystem::path file(path.toStdString());
-    if (!std::filesystem::is_regular_file(file, error)) {
-        toastError(corvanta::tr("task_board.csv_not_a_file"));
-        co_return;
+    // The file is read off the window's thread; the share read shows meanwhile and Cancel
+    // stops the reading.
+    importing_ = true;
+    importCancelled_ = false;
+    importStop_ = std::make_shared<std::atomic_bool>(false);
+    setImportProgress(TaskImportProgress{0, 0, 0});
+    TaskCsvRead parsed;
+    {
+        QFutureWatcher<TaskCsvRead> watcher;
+        connect(&watcher, &QFutureWatcherBase::progressValueChanged, this, [this](int percent) {
+            if (importProgress_ && importProgress_->total == 0)
+                setImportProgress(TaskImportProgress{0, 0, percent});
+        });
+        const QFuture<TaskCsvRead> reading = readTaskCsvFile(path, importStop_);
+        watcher.setFuture(reading);
+        parsed = co_await reading;
     }
-    const auto size = std::filesystem::file_size(file, error);
-    if (error || size > std::uintmax_t(kTaskCsvMaxBytes)) {
-        toastError(corvanta::tr("task_board.csv_too_large", {QStringLiteral("20 MB")}));
-        co_return;
-    }
-    QFile input(path);
-    if (!input.open(QIODevice::ReadOnly)) {
-        toastError(input.errorString());
-        co_return;
-    }
-    const auto parsed = readTaskCsv(input.readAll());
-    input.close();
+    if (!self) co_return;
+    importStop_.reset();
+    importing_ = false;
+    setImportProgress(std::nullopt);
+    if (importCancelled_) co_return;
     if (const QString* message = std::get_if<QString>(&parsed)) {
         toastError(*message);
         co_return;

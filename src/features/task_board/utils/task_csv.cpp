@@ -1,12 +1,59 @@
 #include "features/task_board/utils/task_csv.h"
 
+#include <QFile>
+#include <QPromise>
 #include <QStringDecoder>
+#include <QThreadPool>
+#include <filesystem>
 
 #include "utils/localization.h"
 
 namespace corvanta {
 
-std::variant<std::vector<TaskCsvRow>, QString> readTaskCsv(const QByteArray& bytes) {
+namespace {
+
+// How many characters are read between two reports of the share read.
+constexpr qsizetype kCsvProgressStep = 1 << 16;
+
+TaskCsvRead readCsvFile(const QString& path, const std::function<bool(double)>& progress) {
+    // Only a regular file is read: a pipe or device could block or never end.
+    std::error_code error;
+    const std::filesystem::path file(path.toStdString());
+    if (!std::filesystem::is_regular_file(file, error))
+        return corvanta::tr("task_board.csv_not_a_file");
+    const auto size = std::filesystem::file_size(file, error);
+    if (error || size > std::uintmax_t(kTaskCsvMaxBytes))
+        return corvanta::tr("task_board.csv_too_large", {QStringLiteral("20 MB")});
+    QFile input(path);
+    if (!input.open(QIODevice::ReadOnly)) return input.errorString();
+    // One byte more than allowed tells a file that grew since it was measured.
+    const QByteArray bytes = input.read(kTaskCsvMaxBytes + 1);
+    if (bytes.size() > kTaskCsvMaxBytes)
+        return corvanta::tr("task_board.csv_too_large", {QStringLiteral("20 MB")});
+    return readTaskCsv(bytes, progress);
+}
+
+}  // namespace
+
+QFuture<TaskCsvRead> readTaskCsvFile(const QString& path, std::shared_ptr<std::atomic_bool> stop) {
+    auto promise = std::make_shared<QPromise<TaskCsvRead>>();
+    QFuture<TaskCsvRead> future = promise->future();
+    promise->setProgressRange(0, 100);
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, path, stop] {
+        int shown = 0;
+        TaskCsvRead read = readCsvFile(path, [&](double share) {
+            const int percent = int(share * 100);
+            if (percent != shown) promise->setProgressValue(shown = percent);
+            return !stop->load();
+        });
+        promise->addResult(std::move(read));
+        promise->finish();
+    });
+    return future;
+}
+
+TaskCsvRead readTaskCsv(const QByteArray& bytes, const std::function<bool(double)>& progress) {
     QByteArrayView data(bytes);
     if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF") || data.contains('\0'))
         return corvanta::tr("task_board.csv_not_utf8");
@@ -35,6 +82,8 @@ std::variant<std::vector<TaskCsvRow>, QString> readTaskCsv(const QByteArray& byt
     };
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
+        if (progress && i % kCsvProgressStep == 0 && !progress(double(i) / double(n)))
+            return QString();
         const QChar c = text.at(i);
         if (quoted) {
             if (c == u'"') {
@@ -56,6 +105,10 @@ std::variant<std::vector<TaskCsvRow>, QString> readTaskCsv(const QByteArray& byt
             rowHasText = true;
             quoteLine = line;
         } else if (c == u';') {
+            // A row of countless cells would fill the memory long before the import refuses it.
+            if (cells.size() + 1 >= kTaskCsvMaxCells)
+                return corvanta::tr("task_board.csv_too_many_cells",
+                                    {QString::number(rowLine), QString::number(kTaskCsvMaxCells)});
             cells.append(cell);
             cell.clear();
             cellStart = true;

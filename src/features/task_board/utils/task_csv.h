@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -15,15 +19,27 @@ struct TaskCsvRow {
     bool operator==(const TaskCsvRow&) const = default;
 };
 
-// The limits of a task import.
+// The limits of a task import: the file's size, its rows and the cells of one row (a header
+// names the description and the fields of one document type).
 inline constexpr qint64 kTaskCsvMaxBytes = 20 * 1024 * 1024;
 inline constexpr int kTaskCsvMaxRows = 10000;
+inline constexpr int kTaskCsvMaxCells = 256;
+
+// The rows of a task CSV file (the header first), or a message naming what is wrong.
+using TaskCsvRead = std::variant<std::vector<TaskCsvRow>, QString>;
 
 // Reads a task CSV file: UTF-8 (a byte-order mark is skipped), cells separated by ";", a cell
 // in double quotes may hold ";" and line ends, two double quotes in it stand for one. Rows end
 // at CR LF or LF outside quotes; blank lines are skipped. Every cell keeps its text as written.
 // Answers the rows (the header first) or a message naming what is wrong: another encoding,
-// another separator, an unclosed quote and its line, too many rows.
-std::variant<std::vector<TaskCsvRow>, QString> readTaskCsv(const QByteArray& bytes);
+// another separator, an unclosed quote and its line, too many rows, too many cells in a row.
+// `progress`, when given, hears the share read now and then (0 to 1); when it answers false the
+// reading stops and answers an empty message.
+TaskCsvRead readTaskCsv(const QByteArray& bytes, const std::function<bool(double)>& progress = {});
+
+// Reads the task CSV file at `path` on a thread of the pool, the window's thread left free: only
+// a regular file of at most kTaskCsvMaxBytes, then as readTaskCsv. The future's progress value
+// is the percentage read; setting `stop` ends the reading early with an empty message.
+QFuture<TaskCsvRead> readTaskCsvFile(const QString& path, std::shared_ptr<std::atomic_bool> stop);
 
 }  // namespace corvanta

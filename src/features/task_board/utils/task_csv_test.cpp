@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "features/task_board/utils/task_csv.h"
+#include "support/peak_memory.h"
 
 using namespace corvanta;
 
@@ -69,4 +70,21 @@ TEST(TaskCsv, RefusesMoreThanTheRowLimit) {
     EXPECT_FALSE(csvOutcome(bytes).startsWith("error")) << "the limit itself is fine";
     bytes += "x\n";
     EXPECT_TRUE(csvOutcome(bytes).startsWith("error: The file has more than 10000 rows"));
+}
+
+// A row holds at most kTaskCsvMaxCells cells: 20 MB of ";" are refused at the first row that
+// passes the limit, without filling the memory with empty cells.
+TEST(TaskCsv, RefusesARowOfCountlessCells) {
+    const QByteArray fits = "a\n" + QByteArray(kTaskCsvMaxCells - 1, ';') + "\n";
+    EXPECT_FALSE(csvOutcome(fits).startsWith("error")) << "the limit itself is fine";
+    EXPECT_EQ(csvOutcome("a\n" + QByteArray(kTaskCsvMaxCells, ';') + "\n"),
+              "error: Line 2 has more than 256 cells. Nothing was imported.");
+    const QByteArray separators(kTaskCsvMaxBytes, ';');
+    test::PeakGrowth memory;
+    memory.start();
+    EXPECT_EQ(csvOutcome(separators),
+              "error: Line 1 has more than 256 cells. Nothing was imported.");
+    memory.stop();
+    // The decoded text takes 40 MB; twenty million cells took over 500 MB.
+    EXPECT_LT(memory.mebibytes(), 120.0);
 }

@@ -199,7 +199,10 @@ void TaskBoardToolbar::refresh() {
     import_->setVisible(st.selectedBoard && st.selectedBoard->documentType);
     const auto& progress = services_.cubit->importProgress();
     importRow_->setVisible(progress.has_value());
-    if (progress)
+    if (progress && progress->total == 0)
+        importLabel_->setText(
+            corvanta::tr("task_board.import_reading", {QString::number(progress->readPercent)}));
+    else if (progress)
         importLabel_->setText(
             corvanta::tr("task_board.import_progress",
                          {QString::number(progress->done), QString::number(progress->total)}));

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "features/file_manager/utils/item_names.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
 #include "utils/backend/backend_client.h"
 #include "utils/backend/models/custom_field_type.h"
@@ -586,7 +587,7 @@ QStringList PropertiesViewCubit::uploadNames(const std::vector<CorvantaLocalFile
         const QFileInfo info(f.path);
         const QString base = baseName.isEmpty() ? info.completeBaseName() : baseName;
         const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-        names.append(QStringLiteral("%1_%2%3").arg(base).arg(position).arg(ext));
+        names.append(numberedName(base, position, ext));
     }
     return names;
 }

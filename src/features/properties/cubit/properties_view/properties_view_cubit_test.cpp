@@ -556,6 +556,16 @@ TEST_F(PropertiesHolderTest, TemplatesFillCleanedValues) {
     }
     EXPECT_EQ(PropertiesViewCubit::uploadNames({CorvantaLocalFile::io("/x/Scan 3.jpg")}, QString()),
               QStringList{"Scan 3_1.jpg"});
+    // A name holding "%1" keeps it, given by the file or by the naming template.
+    for (const test::FreeNameCase& c : test::freeNameCases()) {
+        EXPECT_EQ(
+            PropertiesViewCubit::uploadNames({CorvantaLocalFile::io("/x/" + c.name)}, QString()),
+            QStringList{c.first})
+            << c.name.toStdString();
+        EXPECT_EQ(PropertiesViewCubit::uploadNames({CorvantaLocalFile::io("/x/scan.pdf")}, c.name),
+                  QStringList{c.name + "_1.pdf"})
+            << c.name.toStdString();
+    }
 }
 
 // Generated text: replaces the markup and is a change; none or an error keeps the old markup

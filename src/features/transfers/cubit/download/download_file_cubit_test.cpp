@@ -7,6 +7,7 @@
 #include <map>
 
 #include "features/file_manager/utils/file_manager_extensions.h"
+#include "features/storage/transfer_engine/download_writer.h"
 #include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
 #include "support/fake_clock.h"
 #include "support/fake_remote_storage.h"
@@ -155,6 +156,46 @@ TEST_F(Downloads, SeveralFilesLandInsideTheFolderUnderSafeFreeNames) {
     EXPECT_EQ(targetEntries(), (QStringList{"..x", "ab", "b", "kept.txt", "kept_1.txt"}));
     // Nothing replaced.
     EXPECT_EQ(readFile(target.filePath("kept.txt")), "mine");
+}
+
+// A taken name holding QString::arg's markers keeps them: "Invoice %1.pdf" twice gives
+// "Invoice %1.pdf" and "Invoice %1_1.pdf", through the save of several files at once and through
+// the reservation of one download, whose part file beside it bears the name as well.
+TEST_F(Downloads, NamesWithMarkersKeepThemInTheirFreeNames) {
+    std::vector<FileManagerFile> files;
+    QStringList expected;
+    for (const FreeNameCase& c : freeNameCases()) {
+        FileManagerFile f = stored(QStringLiteral("f%1.bin").arg(files.size()), 16);
+        f.name = c.name;
+        files.push_back(f);
+        files.push_back(f);
+        expected << c.name << c.first;
+    }
+    ScriptedPicker picker;
+    picker.answers.push_back(target.path());
+    runTask(downloadFiles(DownloadCommands{downloads, picker, nullptr}, files, repo));
+    ASSERT_TRUE(waitUntil([&] { return !downloads.state().uploading; }, 10000));
+    QStringList shown;
+    for (const auto& d : downloads.state().downloads) {
+        EXPECT_FALSE(d->failure) << d->file.name.toStdString();
+        shown << d->shownName();
+    }
+    EXPECT_EQ(shown, expected);
+    expected.sort();
+    EXPECT_EQ(targetEntries(), expected);
+
+    QTemporaryDir other;
+    for (const FreeNameCase& c : freeNameCases()) {
+        const QString path = QDir(other.path()).filePath(c.name);
+        DownloadTarget first = DownloadTarget::reserve(path, false);
+        DownloadTarget second = DownloadTarget::reserve(path, false);
+        EXPECT_EQ(QFileInfo(first.path()).fileName(), c.name);
+        EXPECT_EQ(QFileInfo(second.path()).fileName(), c.first);
+        const QString part = QFileInfo(second.part()).fileName();
+        EXPECT_TRUE(part.startsWith("." + c.first + ".") && part.endsWith(".part"))
+            << part.toStdString();
+        EXPECT_EQ(part.size(), c.first.size() + 15) << part.toStdString();
+    }
 }
 
 // Two downloads into one folder that start before either ends: each reserves its name at the

@@ -1,0 +1,41 @@
+# The check of the folders outside the tests' own names what a test left in the root, home or
+# source folder, nothing of the build folder, and passes once it is gone.
+#   cmake -DWORK_DIR=<scratch folder> -DCHECK=<CheckOutsideFolders.cmake>
+#         -P CheckOutsideFoldersTest.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/CheckScriptTest.cmake)
+file(REMOVE_RECURSE ${WORK_DIR})
+foreach(dir root/etc home/.config source/src source/build)
+  file(MAKE_DIRECTORY ${WORK_DIR}/${dir})
+endforeach()
+set(common -DSTATE=${WORK_DIR}/state.txt -DROOT_DIR=${WORK_DIR}/root -DHOME_DIR=${WORK_DIR}/home
+  -DSOURCE_DIR=${WORK_DIR}/source -DBUILD_DIR=${WORK_DIR}/source/build)
+set(CHECK_ARGS -DMODE=record ${common})
+run_check(FALSE "the first look")
+set(CHECK_ARGS -DMODE=compare ${common})
+run_check(FALSE "an unchanged tree")
+
+set(plants "root/New Folder" "home/.config/Corvanta" "home/Downloads" "source/log.txt")
+foreach(plant ${plants})
+  file(MAKE_DIRECTORY "${WORK_DIR}/${plant}")
+endforeach()
+# The build folder and the folders below the watched ones are the tests' to write.
+file(WRITE ${WORK_DIR}/source/build/log.txt "")
+file(WRITE ${WORK_DIR}/source/src/new.cpp "")
+file(WRITE ${WORK_DIR}/root/etc/new.conf "")
+run_check(TRUE "what the tests left outside")
+foreach(plant ${plants})
+  if(NOT last_errors MATCHES "${plant}")
+    message(FATAL_ERROR "The check did not name ${plant}:\n${last_errors}")
+  endif()
+endforeach()
+foreach(kept source/build/log.txt src/new.cpp etc/new.conf)
+  if(last_errors MATCHES "${kept}")
+    message(FATAL_ERROR "The check named ${kept}:\n${last_errors}")
+  endif()
+endforeach()
+foreach(plant ${plants})
+  file(REMOVE_RECURSE "${WORK_DIR}/${plant}")
+endforeach()
+run_check(FALSE "the tree after the plants were removed")
+file(REMOVE_RECURSE ${WORK_DIR})
+message(STATUS "The check named everything left outside the tests' folders")
