@@ -1,5 +1,6 @@
 // The properties dialog driven with a real mouse and keyboard: a file's name in the list opens
-// it, a field is typed into and "Save" stores the value on the backend.
+// it, a field is typed into and "Save" stores the value on the backend. The preview is the first
+// PDF the program shows, so it also loads Qt PDF.
 #include "end_to_end/real_input_fixture.h"
 
 namespace corvanta::test {
@@ -15,6 +16,12 @@ QStringList storedValues(const std::vector<nlohmann::json>& calls) {
     return out;
 }
 
+// Whether the program's process has a library whose file name contains `name` mapped.
+bool mapsLibrary(qint64 pid, const QString& name) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && QString::fromLatin1(maps.readAll()).contains(name);
+}
+
 }  // namespace
 
 TEST_F(RealInputTest, PropertiesOpenFromAFileNameAndSaveATypedValue) {
@@ -23,9 +30,16 @@ TEST_F(RealInputTest, PropertiesOpenFromAFileNameAndSaveATypedValue) {
     ASSERT_TRUE(openInvoices2024(invoice)) << screenText();
     const auto name = nameOf(invoice);
     ASSERT_TRUE(name);
+    // Qt PDF comes with the first PDF shown and libexif with the first image read, not with the
+    // start: the preview then shows the page.
+    const qint64 pid = program_->process().processId();
+    EXPECT_FALSE(mapsLibrary(pid, QStringLiteral("libQt6Pdf")));
+    EXPECT_FALSE(mapsLibrary(pid, QStringLiteral("libexif")));
     input().click(*name);
     ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Properties"), 60s)) << screenText();
     ASSERT_TRUE(shown(QStringLiteral("label"), invoice, 30s)) << screenText();
+    EXPECT_TRUE(shown(QStringLiteral("label"), QStringLiteral("of  1"), 30s)) << screenText();
+    EXPECT_TRUE(mapsLibrary(pid, QStringLiteral("libQt6Pdf")));
     // The stored values arrive, then the field is typed into.
     ASSERT_TRUE(shown(QStringLiteral("text"), QStringLiteral("Customer"), 60s)) << screenText();
     QThread::msleep(1500);
