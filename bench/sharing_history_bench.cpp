@@ -17,8 +17,8 @@
 #include <QStringListModel>
 
 #include "brief_run.h"
-#include "features/file_manager/widget/actions/history/history_dialog.h"
-#include "features/file_manager/widget/chat/chat_dialog.h"
+#include "features/history/widget/history_dialog.h"
+#include "features/document_chat/widget/chat_dialog.h"
 #include "floor_ratio.h"
 #include "lazy_floor.h"
 #include "peers/backend/backend_peer.h"

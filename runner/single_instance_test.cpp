@@ -124,7 +124,8 @@ TEST(SingleInstance, ListensAfterTheFirstFrameAndAStartInBetweenHandsOverThen) {
     window.show();
     ASSERT_TRUE(corvanta::test::waitUntil([&] { return instance.isListening(); }, 5000));
     ASSERT_TRUE(corvanta::test::waitUntil([&] { return !received.empty(); }, 10000));
-    ASSERT_TRUE(later.waitForFinished(10000));
+    // The probe may already have ended while the loop above ran; waitForFinished then says false.
+    ASSERT_TRUE(later.state() == QProcess::NotRunning || later.waitForFinished(10000));
     EXPECT_EQ(later.exitCode(), 1) << "handed over, not started as a second instance";
     EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"corvanta://later"}}));
 

@@ -39,7 +39,7 @@
 #include "features/file_manager/cubit/file_manager_favorites.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/item_actions.h"
-#include "features/file_manager/cubit/notifications/backend_notifications.h"
+#include "features/notifications/cubit/backend_notifications.h"
 #include "features/file_manager/cubit/tabs_manager_cubit.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "features/file_manager/cubit/thumbnails_cache.h"
@@ -165,6 +165,20 @@ void App::registerPages() {
     registerSmartChatPage();
     registerSignInPages(*router_, registry_, signInPageHooks());
     registerSetupPage();
+}
+
+namespace {
+QCoro::Task<void> checkEverySignIn(QPointer<AuthCubit> auth) {
+    if (auth) co_await auth->checkAuth();
+}
+}  // namespace
+
+std::function<QCoro::Task<void>()> App::listingSignInCheck() {
+    auto* auth = registry_.find<AuthCubit>();
+    if (!auth) return {};
+    QPointer<AuthCubit> signIn(auth);
+    // Not a capturing coroutine: the check outlives the function object that started it.
+    return [signIn] { return checkEverySignIn(signIn); };
 }
 
 std::function<QWidget*(const FileManagerTab&, QWidget*)> App::tabSetupCard() {
@@ -325,7 +339,7 @@ void App::registerFileManagerPages() {
                                          registry_.get<AppSettingsCubit>(),
                                          registry_.get<Clock>(),
                                          thumbnails_.get(),
-                                         {},
+                                         listingSignInCheck(),
                                          tabSetupCard(),
                                          registry_.find<IFileManagerFavorites>()};
         services.actions = itemActions_.get();
@@ -335,6 +349,9 @@ void App::registerFileManagerPages() {
             searchByListingTag(tag, text);
         };
         services.photos = registry_.find<AvatarPhotoCache>();
+        if (auto* notifications = registry_.find<InAppNotificationUtils>())
+            services.linkExpired = [notifications] { notifications->showLinkExpired(); };
+        services.auth = registry_.find<AuthCubit>();
         if (itemActions_)
             services.toolbar = [this, news, actionsView, queue](file_manager::ToolbarCubit& toolbar,
                                                                 TabsManagerCubit& tabs,

@@ -123,6 +123,8 @@ private:
     void registerSetupPage();
     SetupViewServices setupViewServices();
     std::function<QWidget*(const FileManagerTab&, QWidget*)> tabSetupCard();
+    // A listing's error cover checks every connection's sign-in before it reloads.
+    std::function<QCoro::Task<void>()> listingSignInCheck();
     // The library screens' services, and the dialogs of library management and lapsed sign-ins.
     LibraryViewServices libraryViewServices();
     QCoro::Task<void> showManageLibraries(QWidget* context);

@@ -7,6 +7,7 @@
 #include "app/app_root.h"
 #include "app/app_router.h"
 #include "app/injection.h"
+#include "features/document_chat/widget/chat_dialog.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/utils/general_connector_api.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
@@ -15,9 +16,11 @@
 #include "features/file_manager/utils/avatar_photo_cache.h"
 #include "features/file_manager/utils/file_manager_extensions.h"
 #include "features/file_manager/utils/path_crumbs.h"
-#include "features/file_manager/widget/chat/chat_dialog.h"
 #include "features/file_manager/widget/file_dialog_picker.h"
 #include "features/file_manager/widgets/item_dialogs.h"
+#include "features/history/widget/history_dialog.h"
+#include "features/sharing/widget/share_dialog.h"
+#include "features/sharing/widget/share_dialog_info.h"
 #include "features/smart_search/cubit/smart_search/smart_search_cubit.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
 #include "features/transfers/cubit/copy_action/copy_action_cubit.h"
@@ -127,6 +130,32 @@ PropertiesDialogServices propertiesDialogServices(ServiceRegistry& registry) {
             }(context, dialogs, std::move(file), std::move(repo));
         };
     }
+    // The properties toolbar's version history, share link and sharing information.
+    {
+        ServiceRegistry* r = &registry;
+        s.history = [r](QWidget* context, QString fileId,
+                        std::shared_ptr<IFileManagerRepository> repo) {
+            if (!repo) return;
+            QCoro::connect(showHistoryDialog(context, std::move(fileId), std::move(repo),
+                                             historyServicesOf(*r)),
+                           context, [] {});
+        };
+        s.share = [notifications](QWidget* context, const FileManagerFile& file,
+                                  std::shared_ptr<IFileManagerRepository> repo) {
+            if (!repo) return;
+            QCoro::connect(showShareDialog(context, AnyItem(file), std::move(repo), notifications),
+                           context, [] {});
+        };
+        s.shareInfo = [notifications](QWidget* context, const FileManagerFile& file,
+                                      std::shared_ptr<IFileManagerRepository> repo) {
+            if (!repo || !repo->hasSharingInformation()) return;
+            QCoro::connect(
+                showShareDialogInfo(context, AnyItem(file), std::move(repo), notifications),
+                context, [] {});
+        };
+        if (libraries)
+            s.sharingMode = [libraries] { return libraries->appMode() == AppMode::sharing; };
+    }
     if (auto* transfers = registry.find<CopyActionCubit>())
         s.smartUpload = [transfers](QWidget* context, const FileManagerFile& file,
                                     std::shared_ptr<IFileManagerRepository> repo) {
@@ -156,25 +185,11 @@ PropertiesDialogServices propertiesDialogServices(ServiceRegistry& registry) {
     if (registry.find<BackendClient>()) s.documentTypes = documentTypesServicesOf(registry);
     // The document chat: the backend's messages of the item, mentions from its service's people.
     if (auto* backend = registry.find<BackendClient>()) {
-        const auto target = [libraries](const PropertiesViewState& state) {
-            ChatTarget chat;
-            chat.documentId = documentIdOf(state).value_or(QString());
-            if (state.repo) {
-                chat.driveId = state.repo->driveId();
-                chat.tenantId = state.repo->tenantId();
-                if (libraries)
-                    if (const auto connection = libraries->state().tryTenantOf(state.repo->info()))
-                        chat.ownLogin = connection->login;
-                chat.searchUsers = [repo = state.repo](QString query) {
-                    return repo->searchUsers(std::move(query));
-                };
-            } else {
-                chat.driveId = state.docLibId.value_or(QString());
-                chat.tenantId = state.tenantId;
-            }
-            chat.title = state.file           ? state.file->name
-                         : state.externalFile ? state.externalFile->documentName.value_or(QString())
-                                              : QString();
+        const auto target = [libraries, repositoryOf = s.holder.repository,
+                             photos = s.photos](const PropertiesViewState& state) {
+            ChatTarget chat =
+                documentChatTarget(state, libraries ? &libraries->state() : nullptr, repositoryOf);
+            chat.photos = photos;
             return chat;
         };
         s.chatPage = [backend, target](QWidget* parent,
@@ -192,6 +207,65 @@ PropertiesDialogServices propertiesDialogServices(ServiceRegistry& registry) {
         openDocumentProperties(*r, context, std::move(args));
     };
     return s;
+}
+
+ChatTarget documentChatTarget(const PropertiesViewState& state,
+                              const DocumentLibrariesState* libraries,
+                              const PropertiesServices::RepositoryLookup& repositoryOf) {
+    ChatTarget chat;
+    chat.documentId = documentIdOf(state).value_or(QString());
+    const auto& record = state.externalFile;
+    chat.driveId = state.docLibId ? *state.docLibId
+                   : state.repo   ? state.repo->driveId()
+                   : record       ? record->documentLibraryGuid
+                                  : QString();
+    // The chat's connection: the one of the record's library, else the one the dialog was
+    // given, else its repository's.
+    const std::optional<QString> recordTenant =
+        record && record->library && !record->library->tenantId.isEmpty()
+            ? std::optional(record->library->tenantId)
+            : std::nullopt;
+    chat.tenantId = recordTenant                                   ? recordTenant
+                    : state.tenantId && !state.tenantId->isEmpty() ? state.tenantId
+                    : state.repo ? std::optional(state.repo->tenantId())
+                                 : std::nullopt;
+    // Who is writing: the login of the library's connection (or of the record's).
+    if (libraries) {
+        QStringList tenants;
+        try {
+            tenants << libraries
+                           ->getLibraryWithTenant(chat.driveId, chat.tenantId.value_or(QString()))
+                           .tenantIdText();
+        } catch (const std::exception&) {
+        }
+        if (recordTenant) tenants << *recordTenant;
+        if (chat.tenantId) tenants << *chat.tenantId;
+        for (const QString& tenant : tenants) {
+            if (tenant.isEmpty()) continue;
+            const auto& list = libraries->connectionList();
+            const auto it = std::find_if(list.begin(), list.end(), [&](const TenantInfo& c) {
+                return c.tenantId.compare(tenant, Qt::CaseInsensitive) == 0;
+            });
+            if (it != list.end()) {
+                chat.ownLogin = it->login;
+                break;
+            }
+        }
+    }
+    // The people for "@": of the library's repository, else of the one that serves the record.
+    std::shared_ptr<IFileManagerRepository> repo;
+    if (repositoryOf && !chat.driveId.isEmpty()) repo = repositoryOf(chat.driveId, chat.tenantId);
+    if (!repo && repositoryOf && record)
+        repo = repositoryOf(record->documentLibraryGuid, recordTenant);
+    if (!repo) repo = state.repo;
+    if (repo)
+        chat.searchUsers = [repo, file = state.file](QString query) {
+            return repo->searchUsers(std::move(query), file);
+        };
+    chat.title = state.file ? state.file->name
+                 : record   ? record->documentName.value_or(QString())
+                            : QString();
+    return chat;
 }
 
 QCoro::Task<void> openDocumentProperties(ServiceRegistry& registry, QWidget* context,

@@ -441,7 +441,8 @@ std::function<QWidget*(QWidget* parent)> App::transfersPanel() {
     return [this, queue, views, uploads, downloads](QWidget* parent) -> QWidget* {
         TransferListActions actions{*queue, *uploads, *downloads, views,
                                     transferDestinationOpener()};
-        return new ActionsViewListenerView(std::move(actions), parent);
+        return new ActionsViewListenerView(std::move(actions), parent,
+                                           registry_.find<DrawerResizeCubit>());
     };
 }
 

@@ -3,11 +3,12 @@
 #include <variant>
 
 #include "app/app_root.h"
+#include "app/document_properties.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
-#include "features/file_manager/widget/actions/history/history_dialog.h"
-#include "features/file_manager/widget/share/share_dialog.h"
-#include "features/file_manager/widget/share/share_dialog_info.h"
 #include "features/file_manager/widget/toolbar/item_action_runner.h"
+#include "features/history/widget/history_dialog.h"
+#include "features/sharing/widget/share_dialog.h"
+#include "features/sharing/widget/share_dialog_info.h"
 #include "features/transfers/cubit/download/download_file_cubit.h"
 #include "utils/backend/backend_client.h"
 #include "utils/in_app_notification_utils.h"
@@ -25,17 +26,21 @@ std::optional<AnyItem> sharedItemOf(const ItemActionCall& call) {
 
 }  // namespace
 
-HistoryServices App::historyServices() {
+HistoryServices historyServicesOf(ServiceRegistry& registry) {
     HistoryServices services;
-    if (auto* backend = registry_.find<BackendClient>())
+    if (auto* backend = registry.find<BackendClient>())
         services.tagHistory = [backend](QString documentId, QString driveId,
                                         std::optional<QString> tenantId) {
             return backend->getTagHistory(std::move(documentId), std::move(driveId),
                                           std::move(tenantId));
         };
-    services.downloads = registry_.find<DownloadFileCubit>();
-    services.notifications = registry_.find<InAppNotificationUtils>();
+    services.downloads = registry.find<DownloadFileCubit>();
+    services.notifications = registry.find<InAppNotificationUtils>();
     return services;
+}
+
+HistoryServices App::historyServices() {
+    return historyServicesOf(registry_);
 }
 
 void App::addSharingHooks(ItemDialogHooks& hooks) {

@@ -34,6 +34,7 @@
 #include "utils/backend/backend_client.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
+#include "utils/log_utils.h"
 #include "utils/service_registry.h"
 #include "utils/toast_sink.h"
 
@@ -141,7 +142,7 @@ SmartUploadDialogServices smartUploadDialogServices(ServiceRegistry& registry) {
         s.addFileToItem = [hook](QString taskId, int boardId, BackEndExternalDocumentResult doc) {
             if (hook->addFileToItem) hook->addFileToItem(taskId, boardId, std::move(doc));
         };
-    d.viewer = defaultFileViewerServices(registry.get<Clock>(), backend);
+    d.viewer = defaultFileViewerServices(registry.get<Clock>(), backend, registry.find<LogUtils>());
     d.viewer.showError = [r](QWidget*, const QString& message) { showErrorToast(r, message); };
     d.pickFolder = [](QWidget* context, std::shared_ptr<IFileManagerRepository> repository,
                       QString base) {

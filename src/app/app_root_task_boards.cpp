@@ -27,6 +27,44 @@
 
 namespace corvanta {
 
+PropertiesArgs taskBoardPropertiesArgs(const TaskPropertiesRequest& request) {
+    PropertiesArgs args;
+    args.filesTabSelected = request.filesTab;
+    // A record's own library and connection, where it names them.
+    const auto place = [&args](const BackEndExternalDocumentResult& record) {
+        if (!record.documentLibraryGuid.isEmpty()) args.docLibId = record.documentLibraryGuid;
+        if (record.library && !record.library->tenantId.isEmpty())
+            args.tenantId = record.library->tenantId;
+    };
+    if (request.file) {
+        // A card's attached file opens as the document it is, on its preview.
+        args.backEndFile = request.file;
+        args.fileId = request.file->documentGuid;
+        place(*request.file);
+        return args;
+    }
+    const TaskBoard& board = request.board;
+    PropertiesTaskBoard taskBoard;
+    taskBoard.id = board.id.value_or(0);
+    taskBoard.documentType = board.documentType;
+    taskBoard.titleField = board.titleCustomField;
+    args.taskBoard = std::move(taskBoard);
+    args.docType = board.documentType;
+    if (board.libraryInfo) {
+        args.tenantId = board.libraryInfo->tenantId;
+        args.docLibId = board.libraryInfo->docLibId;
+    }
+    if (request.task) {
+        // An existing task: its id deletes it and reads its values and attachments.
+        args.backEndFile = request.task;
+        args.fileId = request.task->documentGuid;
+        place(*request.task);
+    }
+    for (auto it = request.initialValues.cbegin(); it != request.initialValues.cend(); ++it)
+        args.initialValues.insert(it.key(), it.value());
+    return args;
+}
+
 TaskBoardScreenServices* App::taskBoardServices() {
     if (taskBoardServices_) return taskBoardServices_.get();
     auto* cubit = registry_.find<TaskBoardCubit>();
@@ -66,28 +104,7 @@ TaskBoardScreenServices* App::taskBoardServices() {
     if (!taskProperties_ && registry_.find<BackendClient>())
         taskProperties_ = [this](QWidget* context,
                                  TaskPropertiesRequest request) -> QCoro::Task<void> {
-            PropertiesArgs args;
-            args.filesTabSelected = request.filesTab;
-            if (request.file) {
-                args.backEndFile = request.file;
-            } else {
-                const TaskBoard& board = request.board;
-                PropertiesTaskBoard taskBoard;
-                taskBoard.id = board.id.value_or(0);
-                taskBoard.documentType = board.documentType;
-                taskBoard.titleField = board.titleCustomField;
-                args.taskBoard = std::move(taskBoard);
-                args.docType = board.documentType;
-                args.backEndFile = request.task;
-                if (board.libraryInfo) {
-                    args.tenantId = board.libraryInfo->tenantId;
-                    args.docLibId = board.libraryInfo->docLibId;
-                }
-                for (auto it = request.initialValues.cbegin(); it != request.initialValues.cend();
-                     ++it)
-                    args.initialValues.insert(it.key(), it.value());
-            }
-            co_await openDocumentProperties(registry_, context, std::move(args));
+            co_await openDocumentProperties(registry_, context, taskBoardPropertiesArgs(request));
         };
     s->openProperties = taskProperties_;
     if (auto* toasts = registry_.find<ToastSink>())

@@ -22,14 +22,20 @@
 #include "corvanta_ui_auto_tabs_scaffold/auto_tabs_scaffold.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/widget/library_dropdowns.h"
-#include "features/file_manager/widget/notifications/notifications_dialog.h"
+#include "features/file_manager/cubit/tabs_manager_cubit.h"
+#include "features/file_manager/cubit/tabs_manager_singleton.h"
+#include "features/file_manager/pages/file_manager_page.h"
 #include "features/file_manager/widget/search/search_dropdowns.h"
+#include "features/file_manager/widget/tabs/tabs_manager_view.h"
 #include "features/file_manager/widget/toolbar/toolbar.h"
+#include "features/home/cubit/drawer_resize_cubit.h"
 #include "features/home/widget/home_page.h"
 #include "features/home/widget/navigation_drawer.h"
+#include "features/notifications/widget/notifications_dialog.h"
 #include "features/splash_screen/pages/splash_screen_page.h"
 #include "features/splash_screen/splash_controller.h"
 #include "features/theme/theme_cubit.h"
+#include "features/transfers/cubit/actions_view/actions_view_cubit.h"
 #include "features/transfers/widget/file_upload/actions_view_listener_view.h"
 #include "features/transfers/widget/file_upload/file_upload_list.h"
 #include "features/transfers/widget/overlay/in_app_file_downloading_overlay.h"
@@ -486,6 +492,34 @@ TEST(AppAutoForm, TheLibraryKindIsTheConnectionScreensLibraryChoice) {
     EXPECT_FALSE(plain.input()->findChild<LibrarySelectionDropdown*>());
 }
 
+// A program whose store holds one selected SharePoint connection, "T1" of Anna Berger.
+void storeOneSelectedConnection(CorvantaHydratedStorage& store) {
+    TenantInfo primary;
+    primary.tenantId = QStringLiteral("T1");
+    primary.displayName = QStringLiteral("Anna Berger");
+    primary.login = QStringLiteral("anna@example.com");
+    primary.isPrimary = true;
+    primary.key = "SP";
+    DocumentLibrariesState stored;
+    stored.connections = std::vector<TenantInfo>{primary};
+    stored.selectedWorkspaceId = primary.tenantId;
+    store.write(DocumentLibrariesCubit::kStorageKey, stored.toJson());
+}
+
+// The program's home page on a wide window, with one selected connection.
+class WideHomePage : public testing::Test {
+protected:
+    test::FakeClock clock;
+    test::TestProgram program{clock, nullptr, storeOneSelectedConnection};
+    QWidget window;
+    App* app = nullptr;
+    void SetUp() override {
+        Localization::instance().load("en");
+        app = showHome(window, program.services, QSize(1300, 800));
+        ASSERT_TRUE(app);
+    }
+};
+
 // The program's home page gets what the program has: the app bar's actions, the transfers
 // drawer on the drawer widths, the download cover; a new locale keeps the page.
 TEST(AppHomePage, TheProgramHandsThePageItsServicesAndKeepsItAcrossALocaleChange) {
@@ -533,24 +567,7 @@ TEST(AppHomePage, TheProgramHandsThePageItsServicesAndKeepsItAcrossALocaleChange
 // On a wide window the file manager's toolbar carries what the app bar carries on narrow ones:
 // the bell with its count, the user menu with every settings entry, and beside the tabs the
 // transfers panel.
-TEST(AppHomePage, AWideWindowsToolbarHasTheBellTheUserMenuAndTheTransfersPanel) {
-    Localization::instance().load("en");
-    test::FakeClock clock;
-    DocumentLibrariesState stored;
-    TenantInfo primary;
-    primary.tenantId = QStringLiteral("T1");
-    primary.displayName = QStringLiteral("Anna Berger");
-    primary.login = QStringLiteral("anna@example.com");
-    primary.isPrimary = true;
-    primary.key = "SP";
-    stored.connections = std::vector<TenantInfo>{primary};
-    stored.selectedWorkspaceId = primary.tenantId;
-    test::TestProgram program(clock, nullptr, [&stored](CorvantaHydratedStorage& store) {
-        store.write(DocumentLibrariesCubit::kStorageKey, stored.toJson());
-    });
-    QWidget window;
-    App* app = showHome(window, program.services, QSize(1300, 800));
-    ASSERT_TRUE(app);
+TEST_F(WideHomePage, AWideWindowsToolbarHasTheBellTheUserMenuAndTheTransfersPanel) {
     Toolbar* toolbar = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         for (Toolbar* t : app->findChildren<Toolbar*>())
@@ -583,6 +600,56 @@ TEST(AppHomePage, AWideWindowsToolbarHasTheBellTheUserMenuAndTheTransfersPanel) 
     EXPECT_TRUE(more->isEnabled());
 
     EXPECT_TRUE(app->findChild<ActionsViewListenerView*>()) << "no transfers panel";
+}
+
+// The one breakpoint rule, from the window: every wide window shows both panes of a split
+// view, whatever the drawer and the transfers side panel beside them take; a narrow one shows
+// one pane and keeps the transfers out of the row.
+TEST_F(WideHomePage, SplitViewShowsBothPanesOnEveryWideWindow) {
+    // The shown file manager page (it has no meta-object of its own to find it by).
+    const auto shownPage = [this]() -> FileManagerTabPage* {
+        for (QWidget* w : app->findChildren<QWidget*>())
+            if (auto* p = dynamic_cast<FileManagerTabPage*>(w);
+                p && p->isVisibleTo(app) && p->tabsView())
+                return p;
+        return nullptr;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return shownPage() != nullptr; }));
+    TabsManagerCubit& tabs = program.services.get<TabsManagerSingleton>().getTabsManagerCubit("T1");
+    if (tabs.state().tabViews.size() < 2) tabs.openNewTabView();
+    auto& views = program.services.get<ActionsViewCubit>();
+    auto& widths = program.services.get<DrawerResizeCubit>();
+    struct Case {
+        int width;
+        bool panel;
+        bool wideDrawer;
+        int panes;
+    };
+    std::vector<Case> cases;
+    for (int width : {950, 1000, 1100, 1300})
+        for (bool panel : {false, true})
+            for (bool wideDrawer : {false, true}) cases.push_back({width, panel, wideDrawer, 2});
+    cases.push_back({700, true, false, 1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " px, side panel " << c.panel << ", drawer "
+                                        << (c.wideDrawer ? "widest" : "default"));
+        views.changeActionsViewVisibility(c.panel);
+        // The drawer's default width, or dragged out to nearly its widest.
+        widths.updateLeftDrawer(250 - widths.state().leftDrawer);
+        if (c.wideDrawer) widths.updateLeftDrawer(80);
+        window.resize(c.width, 800);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        // The page of the home screen's frame as it is now (a new layout builds it anew).
+        FileManagerTabPage* page = shownPage();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->tabsView()->shownPanes(), c.panes);
+        ASSERT_TRUE(page->transfersPanelBox());
+        EXPECT_EQ(page->transfersPanelBox()->isVisibleTo(page), c.panes == 2);
+        if (c.width == 1000 && c.panel && !c.wideDrawer) {
+            EXPECT_TRUE(
+                window.grab().save(test::screensDir("file_manager") + "/split_view_1000.png"));
+        }
+    }
 }
 
 }  // namespace

@@ -89,6 +89,17 @@ public:
                                library.lib.isGlobalLibrary.value_or(false)});
         return out;
     }
+    std::optional<QString> libraryTenant(const QString& driveId,
+                                         const std::optional<QString>& tenantId) const override {
+        const auto* state = registryState();
+        if (!state) return std::nullopt;
+        try {
+            return state->getLibraryWithTenant(driveId, tenantId.value_or(QString()))
+                .tenantIdText();
+        } catch (const NotFoundError&) {
+            return std::nullopt;
+        }
+    }
 
 private:
     // None while the connection registry is not built yet.

@@ -32,4 +32,23 @@ void openListingProperties(ServiceRegistry& registry, QWidget* context,
 void openSearchHitProperties(ServiceRegistry& registry, QWidget* context,
                              BackEndExternalDocumentResult hit, int index);
 
+struct HistoryServices;
+// What the history dialog uses of the registry: the backend's metadata history, the downloads.
+HistoryServices historyServicesOf(ServiceRegistry& registry);
+
+struct ChatTarget;
+struct DocumentLibrariesState;
+// The document chat of the dialog's item: its connection is the one of the record's library
+// (else the dialog's); the writer is that connection's user, also without a repository; the
+// people for mentions come from the library's repository, else from the one serving the record.
+ChatTarget documentChatTarget(const PropertiesViewState& state,
+                              const DocumentLibrariesState* libraries,
+                              const PropertiesServices::RepositoryLookup& repositoryOf);
+
+struct TaskPropertiesRequest;
+// What a task board opens the dialog with: a card's attached file as its document (id, library
+// and connection, so that it shows its preview); an existing task with its id, board and type;
+// a new task of a column with its board, type and preset values.
+PropertiesArgs taskBoardPropertiesArgs(const TaskPropertiesRequest& request);
+
 }  // namespace corvanta

@@ -23,7 +23,7 @@
 #include "features/extensions/extensions_controller.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/item_actions.h"
-#include "features/file_manager/cubit/notifications/backend_notifications.h"
+#include "features/notifications/cubit/backend_notifications.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
 #include "features/home/cubit/drawer_resize_cubit.h"
 #include "features/home/favorites/cubit/file_manager_favorites_adapter.h"

@@ -521,6 +521,19 @@ ListTileDriveIcon::ListTileDriveIcon(bool isTenantItem, const QString& iconPath,
     setFixedSize(size, size);
 }
 
+RetryRow makeRetryRow(QWidget* parent) {
+    RetryRow row{new QHBoxLayout, new QLabel(parent), nullptr};
+    row.message->setTextFormat(Qt::PlainText);
+    row.message->setWordWrap(true);
+    row.message->hide();
+    row.layout->addWidget(row.message, 1);
+    row.retry = new CVButton(CVButtonVariant::outlined, corvanta::tr("common.retry"), parent);
+    row.retry->setAccessibleName(row.retry->text());
+    row.retry->hide();
+    row.layout->addWidget(row.retry);
+    return row;
+}
+
 QPixmap ListTileDriveIcon::bundledIcon(const QString& iconPath) {
     // Only bundled images: a path is looked up among the program's resources, never on disk.
     QString name = iconPath;
@@ -529,6 +542,16 @@ QPixmap ListTileDriveIcon::bundledIcon(const QString& iconPath) {
     if (name.isEmpty() || name.contains(QStringLiteral("..")) || image.isNull())
         image = QPixmap(QStringLiteral(":/assets/images/provider_icons/share_point.png"));
     return image;
+}
+
+void ListTileDriveIcon::showBefore(CVButton& button, const QString& iconPath) {
+    const QPixmap icon = bundledIcon(iconPath);
+    button.setLeadingPainter(
+        [icon](QPainter& p, const QRectF& box, const QColor&) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawPixmap(box, icon, QRectF(icon.rect()));
+        },
+        QSize(20, 20));
 }
 
 void ListTileDriveIcon::paintEvent(QPaintEvent*) {

@@ -6,6 +6,9 @@
 #include <optional>
 #include <vector>
 
+class QHBoxLayout;
+class QLabel;
+
 #include <qcoro/qcorotask.h>
 
 #include "corvanta_ui/button.h"
@@ -207,12 +210,24 @@ private:
 
 // The provider icon square of a library or connection: a globe for a connection, else the
 // bundled image (the SharePoint image when none is named or the name is not bundled).
+// A failed load's line: its message (plain text, wrapping) and the "common.retry" button, both
+// hidden until shown.
+struct RetryRow {
+    QHBoxLayout* layout;
+    QLabel* message;
+    CVButton* retry;
+};
+RetryRow makeRetryRow(QWidget* parent);
+
 class ListTileDriveIcon : public QWidget {
 public:
     ListTileDriveIcon(bool isTenantItem, const QString& iconPath, int size, int padding,
                       QWidget* parent = nullptr);
     // The bundled image for an icon path; nothing is read from disk or network.
     static QPixmap bundledIcon(const QString& iconPath);
+    // Puts a connection's service icon (of its icon path, 20 pixels) before a button's label,
+    // as lists of connections show each one.
+    static void showBefore(CVButton& button, const QString& iconPath);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -70,11 +70,12 @@ QDateTime combinePicked(QDate day, QTime time) {
     return QDateTime(day, QTime(time.hour(), time.minute()));
 }
 
-QCoro::Task<std::optional<QDate>> showDatePicker(QWidget* context, QDate today) {
+QCoro::Task<std::optional<QDate>> showDatePicker(QWidget* context, QDate today,
+                                                 std::optional<QDate> first) {
     auto* calendar = new QCalendarWidget;
     calendar->setObjectName(QStringLiteral("datePickerCalendar"));
     calendar->setAccessibleName(corvanta::tr("common.date_today"));
-    calendar->setMinimumDate(firstPickableDate());
+    calendar->setMinimumDate(first && first->isValid() ? *first : firstPickableDate());
     calendar->setMaximumDate(lastPickableDate());
     calendar->setSelectedDate(today);
     QDate chosen;

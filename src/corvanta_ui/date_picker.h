@@ -23,7 +23,8 @@ QDateTime pickedTimeValue(QTime time);
 QDateTime combinePicked(QDate day, QTime time);
 
 // The calendar in a dialog over `context`'s window, opening on `today`; none when cancelled.
-QCoro::Task<std::optional<QDate>> showDatePicker(QWidget* context, QDate today);
+QCoro::Task<std::optional<QDate>> showDatePicker(QWidget* context, QDate today,
+                                                 std::optional<QDate> first = std::nullopt);
 // The time of day in a dialog, opening at 12:00; none when cancelled.
 QCoro::Task<std::optional<QTime>> showTimePicker(QWidget* context);
 // The pickers a field of the input type needs, one after the other; none when any is cancelled.

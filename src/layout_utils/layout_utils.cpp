@@ -38,23 +38,42 @@ const QWidget* shownMainWindow() {
     return nullptr;
 }
 
+// The logical width of the window that a screen of `context` is laid out in; NaN when there is
+// neither a window nor a screen.
+double layoutWindowWidth(const QWidget* context) {
+    const QWidget* top = context ? context->window() : nullptr;
+    // A window that was never shown nor sized holds Qt's default size, not the one it will have.
+    if (top && (top->isVisible() || top->testAttribute(Qt::WA_Resized))) return top->width();
+    if (const QWidget* shown = shownMainWindow()) return shown->width();
+    if (top) return top->width();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().width() : std::nan("");
+}
+
 }  // namespace
 
 bool checkIsMobile(const QWidget* context) {
-    const QWidget* top = context ? context->window() : nullptr;
-    // A window that was never shown nor sized holds Qt's default size, not the one it will have.
-    if (top && (top->isVisible() || top->testAttribute(Qt::WA_Resized)))
-        return checkIsMobileWidth(top->width());
-    if (const QWidget* shown = shownMainWindow()) return checkIsMobileWidth(shown->width());
-    if (top) return checkIsMobileWidth(top->width());
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? checkIsMobileWidth(screen->geometry().width()) : false;
+    return checkIsMobileWidth(layoutWindowWidth(context));
+}
+
+bool isNarrowLayout(const QWidget* context) {
+    return breakpointIsMobile(layoutWindowWidth(context));
 }
 
 BreakpointListener::BreakpointListener(QWidget* watched, std::function<void(bool)> onChange)
     : QObject(watched), watched_(watched), onChange_(std::move(onChange)) {
-    watched->window()->installEventFilter(this);
+    // Put into another window later, or shown: the listener follows it there.
+    watched->installEventFilter(this);
+    followWindow();
     schedule();
+}
+
+void BreakpointListener::followWindow() {
+    QWidget* window = watched_ ? watched_->window() : nullptr;
+    if (window == window_) return;
+    if (window_ && window_ != watched_) window_->removeEventFilter(this);
+    window_ = window;
+    if (window_ && window_ != watched_) window_->installEventFilter(this);
 }
 
 void BreakpointListener::schedule() {
@@ -63,7 +82,8 @@ void BreakpointListener::schedule() {
     QTimer::singleShot(0, this, [this] {
         scheduled_ = false;
         if (!watched_) return;
-        const bool mobile = breakpointIsMobile(watched_->window()->width());
+        followWindow();
+        const bool mobile = isNarrowLayout(watched_);
         if (isMobile_ == mobile) return;
         isMobile_ = mobile;
         onChange_(mobile);
@@ -71,7 +91,8 @@ void BreakpointListener::schedule() {
 }
 
 bool BreakpointListener::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize) schedule();
+    const auto type = event->type();
+    if (type == QEvent::Resize || type == QEvent::ParentChange || type == QEvent::Show) schedule();
     return QObject::eventFilter(watched, event);
 }
 

@@ -28,9 +28,14 @@ bool breakpointIsMobile(double logicalWidth);
 // page before it is put into the program's window) has no width of its own yet: it takes the
 // width of the program's shown window. Without either: the primary screen's logical width.
 bool checkIsMobile(const QWidget* context = nullptr);
+// The one breakpoint rule of every screen once it is laid out: narrow while the window that
+// shows `context` (found as for `checkIsMobile`) is less than 768 logical pixels wide. Screens
+// ask this, never their own width, which the drawer and the side panels make smaller.
+bool isNarrowLayout(const QWidget* context = nullptr);
 
-// Calls `onChange` once after the window of `watched` is first laid out and then at every
-// crossing of the breakpoint, always after the current event (never inside a layout).
+// Calls `onChange` with `isNarrowLayout` once after the window of `watched` is first laid out
+// and then at every crossing of the breakpoint, always after the current event (never inside a
+// layout). It follows `watched` into the window it is put in later.
 class BreakpointListener : public QObject {
 public:
     BreakpointListener(QWidget* watched, std::function<void(bool mobile)> onChange);
@@ -41,7 +46,10 @@ protected:
 
 private:
     void schedule();
+    // Watches the window that shows `watched_` now.
+    void followWindow();
     QPointer<QWidget> watched_;
+    QPointer<QWidget> window_;
     std::function<void(bool)> onChange_;
     std::optional<bool> isMobile_;
     bool scheduled_ = false;

@@ -1,6 +1,12 @@
 // The properties dialog driven with a real mouse and keyboard: a file's name in the list opens
-// it, a field is typed into and "Save" stores the value on the backend. The preview is the first
-// PDF the program shows, so it also loads Qt PDF.
+// it; a refused load of its values is retried; a customer chosen from the suggestions fills its
+// linked status; a typed value is saved with "Save and continue", which shows the next invoice's
+// values and takes typing, as do the arrows; "Share" and "Version history" open from its
+// toolbar. On the task board a card's attached file opens on its preview and a task is deleted.
+// The preview is the first PDF the program shows, so it also loads Qt PDF.
+#include <QDir>
+#include <QFile>
+
 #include "end_to_end/real_input_fixture.h"
 
 namespace corvanta::test {
@@ -24,49 +30,206 @@ bool mapsLibrary(qint64 pid, const QString& name) {
 
 }  // namespace
 
-TEST_F(RealInputTest, PropertiesOpenFromAFileNameAndSaveATypedValue) {
+TEST_F(RealInputTest, PropertiesWalkRetrySuggestionNavigationAndToolbar) {
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     const QString invoice = QStringLiteral("Invoice 2024-0003.pdf");
     ASSERT_TRUE(openInvoices2024(invoice)) << screenText();
+    // The text a field of the dialog shows now; none while it is not shown.
+    const auto fieldText = [this](const QString& name) -> std::optional<QString> {
+        for (const Element& element : client_.shown(program_->app()))
+            if (element.role == QLatin1String("text") && element.name == name)
+                return client_.text(element.node);
+        return std::nullopt;
+    };
+    const auto typeInto = [this](const QString& field, const QString& text) {
+        if (!click(QStringLiteral("text"), field)) return false;
+        input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
+        input().type(text);
+        return true;
+    };
+    const auto saved = [this] {
+        return storedValues(backendCalls("setCustomFieldValue(")).join(QLatin1Char(','));
+    };
+
+    // The backend cannot read the stored values: the dialog says so and offers "Retry".
+    const QString refusal = QDir(home_.path()).filePath(QStringLiteral("peers/refuse-values"));
+    {
+        QFile marker(refusal);
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    }
     const auto name = nameOf(invoice);
     ASSERT_TRUE(name);
     // Qt PDF comes with the first PDF shown and libexif with the first image read, not with the
-    // start: the preview then shows the page.
+    // start.
     const qint64 pid = program_->process().processId();
     EXPECT_FALSE(mapsLibrary(pid, QStringLiteral("libQt6Pdf")));
     EXPECT_FALSE(mapsLibrary(pid, QStringLiteral("libexif")));
     input().click(*name);
     ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Properties"), 60s)) << screenText();
-    ASSERT_TRUE(shown(QStringLiteral("label"), invoice, 30s)) << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Try again"), 60s))
+        << screenText();
+    EXPECT_FALSE(fieldText(QStringLiteral("Customer")));
+    snapshot(QStringLiteral("properties-01-refused"));
+    ASSERT_TRUE(QFile::remove(refusal));
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Try again")));
+    // The fields show with their stored values.
+    ASSERT_TRUE(
+        waitFor([&] { return fieldText(QStringLiteral("Customer")).value_or("") != ""; }, 60s))
+        << screenText();
+    EXPECT_FALSE(shown(QStringLiteral("push button"), QStringLiteral("Try again"), 0s));
+    // The preview shows the invoice's page.
     EXPECT_TRUE(shown(QStringLiteral("label"), QStringLiteral("of  1"), 30s)) << screenText();
     EXPECT_TRUE(mapsLibrary(pid, QStringLiteral("libQt6Pdf")));
-    // The stored values arrive, then the field is typed into.
-    ASSERT_TRUE(shown(QStringLiteral("text"), QStringLiteral("Customer"), 60s)) << screenText();
-    QThread::msleep(1500);
-    ASSERT_TRUE(click(QStringLiteral("text"), QStringLiteral("Customer")));
-    input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
-    input().type(QStringLiteral("Nordwind Werft"));
-    snapshot(QStringLiteral("typed"));
-    std::optional<QPoint> save;
-    ASSERT_TRUE(waitFor([&] { return (save = dialogButton(QStringLiteral("Save"))).has_value(); }))
+    snapshot(QStringLiteral("properties-02-retried"));
+
+    // A customer from the suggestions fills the status it is linked to.
+    ASSERT_TRUE(typeInto(QStringLiteral("Customer"), QStringLiteral("Nordwind")));
+    ASSERT_TRUE(chooseFromPopup(QStringLiteral("Nordwind GmbH"))) << screenText();
+    ASSERT_TRUE(waitFor([&] { return fieldText(QStringLiteral("Customer")) == "Nordwind GmbH"; }))
         << screenText();
-    input().click(*save);
+    snapshot(QStringLiteral("properties-03-linked-status"));
+    ASSERT_TRUE(typeInto(QStringLiteral("Amount"), QStringLiteral("123.45")));
+
+    // "Save and continue": stored, and the next invoice shows its own values.
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Save and continue"))) << screenText();
     EXPECT_TRUE(waitFor(
         [&] {
-            return storedValues(backendCalls("setCustomFieldValue("))
-                .join(QLatin1Char(','))
-                .contains(QLatin1String("=Nordwind Werft"));
+            const QString sent = saved();
+            return sent.contains(QLatin1String("=Nordwind GmbH")) &&
+                   sent.contains(QLatin1String("=Approved")) &&
+                   sent.contains(QLatin1String("=123.45"));
         },
         60s))
-        << storedValues(backendCalls("setCustomFieldValue(")).join(QLatin1Char(',')).toStdString();
-    snapshot(QStringLiteral("saved"));
-    // Saved: "Close" closes at once.
-    std::optional<QPoint> close;
+        << saved().toStdString();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const Element& element : client_.shown(program_->app()))
+                if (element.role == QLatin1String("label") && element.name.startsWith("2 of "))
+                    return true;
+            return false;
+        },
+        60s))
+        << screenText();
     ASSERT_TRUE(
-        waitFor([&] { return (close = dialogButton(QStringLiteral("Close"))).has_value(); }));
-    input().click(*close);
+        waitFor([&] { return fieldText(QStringLiteral("Customer")).value_or("") != ""; }, 60s))
+        << "the next invoice's values show\n"
+        << screenText();
+    EXPECT_NE(fieldText(QStringLiteral("Customer")), QString("Nordwind GmbH"));
+    snapshot(QStringLiteral("properties-04-next-invoice"));
+    // Typing into the next invoice is a change that can be saved.
+    const std::size_t saves = backendCalls("setCustomFieldValue(").size();
+    ASSERT_TRUE(typeInto(QStringLiteral("Amount"), QStringLiteral("77")));
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Save"))) << screenText();
+    EXPECT_TRUE(waitFor([&] { return backendCalls("setCustomFieldValue(").size() > saves; }, 60s))
+        << saved().toStdString();
+
+    // Back with the arrow: the first invoice shows what was saved.
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Previous document")))
+        << screenText();
+    EXPECT_TRUE(waitFor(
+        [&] { return fieldText(QStringLiteral("Customer")) == QString("Nordwind GmbH"); }, 60s))
+        << screenText();
+    EXPECT_TRUE(waitFor([&] {
+        return fieldText(QStringLiteral("Amount")).value_or("").startsWith("123");
+    })) << fieldText(QStringLiteral("Amount")).value_or("(none)").toStdString();
+    snapshot(QStringLiteral("properties-05-back-to-first"));
+
+    // "Share" and "Version history" from the dialog's toolbar.
+    ASSERT_TRUE(clickToolbar(QStringLiteral("Share"))) << screenText();
+    ASSERT_TRUE(waitFor([&] { return dialogButton(QStringLiteral("Copy link")).has_value(); }))
+        << screenText();
+    snapshot(QStringLiteral("properties-06-share"));
+    input().key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([&] { return !dialogButton(QStringLiteral("Copy link")).has_value(); }))
+        << screenText();
+    ASSERT_TRUE(clickToolbar(QStringLiteral("Version history"))) << screenText();
+    EXPECT_TRUE(shown(QStringLiteral("cell"), QStringLiteral("1.0"), 30s)) << screenText();
+    snapshot(QStringLiteral("properties-07-version-history"));
+    input().key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([&] { return !shown(QStringLiteral("cell"), QStringLiteral("1.0"), 0s); }))
+        << screenText();
+
+    // Saved: "Close" closes at once.
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Close")));
     EXPECT_TRUE(waitFor([&] { return !dialogButton(QStringLiteral("Close")).has_value(); }, 20s))
         << screenText();
+
+    // The task board: the card of "Corvanta_Launch" shows its attached invoice, which opens as
+    // the document it is, on its preview.
+    ASSERT_TRUE(click({}, QStringLiteral("Task boards"))) << screenText();
+    const auto openColumn = [this]() -> std::optional<Element> {
+        for (const Element& element : client_.shown(program_->app()))
+            if (element.role == QLatin1String("list") && element.name == QLatin1String("Open"))
+                return element;
+        return std::nullopt;
+    };
+    // A card of the column "Open" in view.
+    const auto cardOf = [&](const QString& title) -> std::optional<QRect> {
+        const auto column = openColumn();
+        if (!column) return std::nullopt;
+        for (const AtSpiClient::Node& row : client_.children(column->node))
+            if (client_.name(row) == title) {
+                const QRect rect = client_.extents(row);
+                if (!rect.isEmpty() && column->rect.contains(rect.center())) return rect;
+            }
+        return std::nullopt;
+    };
+    // The column is long: its cards are scrolled into view with the wheel.
+    const auto revealCard = [&](const QString& title) -> std::optional<QRect> {
+        std::optional<QRect> found;
+        for (int turn = 0; turn < 60 && !(found = cardOf(title)); ++turn) {
+            if (const auto column = openColumn()) input().wheel(column->rect.center(), 3);
+            QThread::msleep(250);
+        }
+        return found;
+    };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto column = openColumn();
+            return column && !client_.children(column->node).isEmpty();
+        },
+        60s))
+        << screenText();
+    const auto launch = revealCard(QStringLiteral("Corvanta_Launch"));
+    ASSERT_TRUE(launch) << screenText();
+    snapshot(QStringLiteral("properties-08-board"));
+    // The file's row is the card's last, above its padding.
+    input().click(QPoint(launch->left() + 40, launch->bottom() - 28));
+    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Properties"), 60s)) << screenText();
+    EXPECT_TRUE(shown(QStringLiteral("label"), QStringLiteral("Invoice 2022-0001.pdf"), 30s))
+        << screenText();
+    EXPECT_TRUE(waitFor([&] {
+        return shown(QStringLiteral("push button"), QStringLiteral("Open in application"), 0s) ||
+               shown(QStringLiteral("push button"), QStringLiteral("More items"), 0s);
+    })) << "the document's toolbar, not a task's\n"
+        << screenText();
+    EXPECT_FALSE(shown(QStringLiteral("push button"), QStringLiteral("Generate AI Text"), 0s));
+    snapshot(QStringLiteral("properties-09-attached-file"));
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Close")));
+    ASSERT_TRUE(waitFor([&] { return !dialogButton(QStringLiteral("Close")).has_value(); }, 20s));
+
+    // The task itself, opened by its card's title, is deleted from the dialog's toolbar and
+    // leaves the board.
+    const auto task = revealCard(QStringLiteral("Corvanta_Launch"));
+    ASSERT_TRUE(task) << screenText();
+    input().click(QPoint(task->left() + 40, task->top() + 24));
+    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Properties"), 60s)) << screenText();
+    ASSERT_TRUE(clickToolbar(QStringLiteral("Delete"))) << screenText();
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Confirm"))) << screenText();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            for (const auto& body : backendCalls("deleteTaskBoardItem("))
+                if (body["variables"].dump().find("demo-task-launch") != std::string::npos)
+                    return true;
+            return false;
+        },
+        30s));
+    ASSERT_TRUE(waitFor([&] { return !dialogButton(QStringLiteral("Close")).has_value(); }, 30s))
+        << "the dialog closes after the delete";
+    EXPECT_TRUE(waitFor([&] { return !cardOf(QStringLiteral("Corvanta_Launch")); }, 30s))
+        << "the deleted task left the board\n"
+        << screenText();
+    snapshot(QStringLiteral("properties-10-task-deleted"));
     ASSERT_TRUE(program_->answers(2s));
 }
 

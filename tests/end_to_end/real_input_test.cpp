@@ -3,6 +3,8 @@
 // through the accessibility tree and the demo peers.
 #include <QDir>
 #include <QFile>
+#include <QThread>
+#include <algorithm>
 
 #include "end_to_end/real_input_fixture.h"
 
@@ -163,6 +165,87 @@ TEST_F(RealInputWalkTest, WalksTheDemoWithMouseAndKeys) {
         return !shown(QStringLiteral("push button"), QStringLiteral("dorvik Individual Storage"),
                       0s);
     })) << "the dialog stayed";
+
+    // Every shown element of that role and name, left to right.
+    const auto allShown = [&](const QString& role, const QString& name) {
+        QList<Element> out;
+        for (const Element& element : client_.shown(program_->app()))
+            if ((role.isEmpty() || element.role == role) && element.name == name &&
+                !element.visible().isEmpty())
+                out << element;
+        std::sort(out.begin(), out.end(),
+                  [](const Element& a, const Element& b) { return a.rect.left() < b.rect.left(); });
+        return out;
+    };
+
+    // The listing, its search emptied, as tiles sorted by size through the tile header; the
+    // direction reverses them.
+    ASSERT_TRUE(click(QStringLiteral("text"), QStringLiteral("Search in this folder")));
+    input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
+    input().key(QStringLiteral("BackSpace"));
+    ASSERT_TRUE(waitFor([&] { return listed().size() > 1; })) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("View"))) << screenText();
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("Tileview"))) << screenText();
+    const auto tiles = [&] {
+        QStringList out;
+        for (const Element& element : client_.shown(program_->app()))
+            if (element.role == QLatin1String("list") && element.name == QLatin1String("Tileview"))
+                for (const AtSpiClient::Node& tile : client_.children(element.node))
+                    out << client_.name(tile);
+        return out;
+    };
+    ASSERT_TRUE(waitFor([&] { return tiles().size() > 1; })) << screenText();
+    // By size (the captions show the sizes), then by name, which the direction turns round.
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Sort"))) << screenText();
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("Size"))) << screenText();
+    QThread::msleep(800);
+    snapshot(QStringLiteral("18-tiles-by-size"));
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Sort"))) << screenText();
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("File name"))) << screenText();
+    const auto ordered = [&](bool descending) {
+        const QStringList shownTiles = tiles();
+        if (shownTiles.size() < 2) return false;
+        for (qsizetype i = 1; i < shownTiles.size(); ++i)
+            if ((QString::localeAwareCompare(shownTiles[i - 1], shownTiles[i]) > 0) != descending)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(waitFor([&] { return ordered(false); })) << tiles().join(u',').toStdString();
+    const QString firstUp = tiles().front();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("ASC"))) << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("DESC"))) << screenText();
+    EXPECT_TRUE(waitFor([&] { return ordered(true) && tiles().front() != firstUp; }))
+        << tiles().join(u',').toStdString();
+
+    // Split view on a window of 1000 pixels, with the drawer and the transfers panel beside the
+    // tabs: both panes show, the new one with its own library.
+    const auto window = shown({}, QStringLiteral("Navigation"));
+    ASSERT_TRUE(window) << screenText();
+    ASSERT_TRUE(input().resizeWindowAt(window->rect.center(), 1000));
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Split view"))) << screenText();
+    ASSERT_TRUE(waitFor([&] {
+        return allShown(QStringLiteral("page tab"), QStringLiteral("New")).size() == 1;
+    })) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("list item"), kInvoices)) << screenText();
+    // The first pane keeps its tiles, the second lists its library.
+    EXPECT_TRUE(waitFor([&] {
+        return allShown(QStringLiteral("list"), QStringLiteral("Tileview")).size() == 1 &&
+               allShown(QStringLiteral("list"), QStringLiteral("Folder content")).size() == 1;
+    })) << "one of the two panes is not shown: "
+        << screenText();
+    snapshot(QStringLiteral("19-split-view-1000"));
+
+    // The transfers panel's edge dragged to the left widens it.
+    const auto panel = shown({}, QStringLiteral("Upload status"));
+    const auto edges = allShown({}, QStringLiteral("Resize the drawer"));
+    ASSERT_TRUE(panel && !edges.isEmpty()) << screenText();
+    ASSERT_GT(edges.back().rect.left(), panel->rect.left() - 10) << "no handle on the panel";
+    input().drag(edges.back().rect.center(), edges.back().rect.center() - QPoint(60, 0));
+    EXPECT_TRUE(waitFor([&] {
+        const auto now = shown({}, QStringLiteral("Upload status"), 0s);
+        return now && now->rect.width() > panel->rect.width() + 30;
+    })) << "the transfers panel kept its width";
+    snapshot(QStringLiteral("20-side-panel-resized"));
 
     EXPECT_TRUE(program_->answers(2s));
     EXPECT_EQ(program_->close(30s), 0);

@@ -41,9 +41,11 @@ TEST_F(RealInputTest, SharingInformationOpensByMouseAndMakesALink) {
     snapshot(QStringLiteral("sharing-03-link-listed"));
 
     // The same file's version history from its context menu lists its one version.
-    const auto cancel = dialogButton(QStringLiteral("Cancel"));
-    ASSERT_TRUE(cancel) << screenText();
-    input().click(*cancel);
+    // The sharing information is titled "Shares" and closes with "Close".
+    EXPECT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Shares"), 5s)) << screenText();
+    const auto close = dialogButton(QStringLiteral("Close"));
+    ASSERT_TRUE(close) << screenText();
+    input().click(*close);
     ASSERT_TRUE(
         waitFor([&] { return !shown(QStringLiteral("page tab"), QStringLiteral("Links"), 0s); }));
     const auto again = nameOf(file);

@@ -235,6 +235,12 @@ bool AtSpiClient::doAction(const Node& node, const QString& action) const {
     return false;
 }
 
+QString AtSpiClient::text(const Node& node) const {
+    return firstResult(call(bus_, node, QStringLiteral("org.a11y.atspi.Text"),
+                            QStringLiteral("GetText"), {0, -1}))
+        .toString();
+}
+
 bool AtSpiClient::setText(const Node& node, const QString& text) const {
     return firstResult(call(bus_, node, QStringLiteral("org.a11y.atspi.EditableText"),
                             QStringLiteral("SetTextContents"), {text}))

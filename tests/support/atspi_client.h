@@ -66,6 +66,8 @@ public:
     bool press(const Node& node) const;
     // Runs the node's action of that name ("Toggle" selects a row without opening it).
     bool doAction(const Node& node, const QString& action) const;
+    // The whole text a text control holds (its Text interface); empty when it has none.
+    QString text(const Node& node) const;
     // Replaces the text of an editable text node.
     bool setText(const Node& node, const QString& text) const;
     // The node's place on the screen in pixels; empty when it has none (not shown).

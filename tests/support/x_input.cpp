@@ -102,6 +102,22 @@ void XInput::wheel(QPoint at, int steps) {
     }
 }
 
+bool XInput::resizeWindowAt(QPoint at, int width) {
+    if (!display_) return false;
+    const Window root = DefaultRootWindow(display_);
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    // The root's child under the point: without a window manager, the program's own window.
+    if (!XTranslateCoordinates(display_, root, root, at.x(), at.y(), &x, &y, &child) || !child)
+        return false;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, child, &attributes)) return false;
+    XResizeWindow(display_, child, unsigned(width), unsigned(attributes.height));
+    sync();
+    return true;
+}
+
 void XInput::drag(QPoint from, QPoint to) {
     move(from);
     press(Button::left);

@@ -42,6 +42,10 @@ public:
     // Presses and releases one key by its X name ("Return", "Escape", "Tab", "Down", "F2",
     // "Delete"), with the modifiers "ctrl", "shift" and "alt" held: key("c", {"ctrl"}).
     void key(const QString& name, const QStringList& modifiers = {});
+    // Gives the top-level window at `at` the width `width`, keeping its height, as a user would
+    // by dragging its border (the virtual screen has no window manager to drag it with); false
+    // when no window is there.
+    bool resizeWindowAt(QPoint at, int width);
 
 private:
     void sync();

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <optional>
 
+class QPainter;
+
 namespace corvanta {
 
 // The badge text of a file icon: the extension after the last point, upper case, points
@@ -25,6 +27,12 @@ public:
     QString badge() const;
 
     QSize sizeHint() const override;
+
+    // Draws the icon of `path` into `box` as the widget does, for lists that paint their rows:
+    // the glyph in `color`, the badge in the palette's highlight colours.
+    static void paint(QPainter& painter, const QRectF& box, const QString& path, double size,
+                      const QColor& color, const QPalette& palette, const QFont& font,
+                      bool hideExtension = false);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

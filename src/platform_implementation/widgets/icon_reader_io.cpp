@@ -43,27 +43,37 @@ QSize CustomFileIcon::sizeHint() const {
 
 void CustomFileIcon::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    paint(painter, QRectF(rect()), path_, size_,
+          color_.value_or(palette().color(QPalette::WindowText)), palette(), font(),
+          hideExtension_);
+}
+
+void CustomFileIcon::paint(QPainter& painter, const QRectF& box, const QString& path, double size,
+                           const QColor& color, const QPalette& palette, const QFont& font,
+                           bool hideExtension) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QFont glyphFont(QStringLiteral("Material Icons"));
-    glyphFont.setPixelSize(std::max(1, static_cast<int>(size_)));
+    glyphFont.setPixelSize(std::max(1, static_cast<int>(size)));
     painter.setFont(glyphFont);
-    painter.setPen(color_.value_or(palette().color(QPalette::WindowText)));
-    painter.drawText(rect(), Qt::AlignCenter, QString(kFileGlyph));
-
-    const QString label = badge();
-    if (label.isEmpty()) return;
-    QFont badgeFont = font();
-    badgeFont.setBold(true);
-    badgeFont.setPixelSize(std::max(1, static_cast<int>(size_ / 3.7)));
-    const QFontMetrics metrics(badgeFont);
-    const QRectF box(0, height() - metrics.height(), metrics.horizontalAdvance(label) + 4,
-                     metrics.height());
-    QPainterPath background;
-    background.addRoundedRect(box, 2, 2);
-    painter.fillPath(background, palette().color(QPalette::Highlight));
-    painter.setFont(badgeFont);
-    painter.setPen(palette().color(QPalette::HighlightedText));
-    painter.drawText(box, Qt::AlignCenter, label);
+    painter.setPen(color);
+    painter.drawText(box, Qt::AlignCenter, QString(kFileGlyph));
+    const QString label = hideExtension ? QString() : fileIconLabel(path);
+    if (!label.isEmpty()) {
+        QFont badgeFont = font;
+        badgeFont.setBold(true);
+        badgeFont.setPixelSize(std::max(1, static_cast<int>(size / 3.7)));
+        const QFontMetrics metrics(badgeFont);
+        const QRectF badgeBox(box.left(), box.bottom() - metrics.height(),
+                              metrics.horizontalAdvance(label) + 4, metrics.height());
+        QPainterPath background;
+        background.addRoundedRect(badgeBox, 2, 2);
+        painter.fillPath(background, palette.color(QPalette::Highlight));
+        painter.setFont(badgeFont);
+        painter.setPen(palette.color(QPalette::HighlightedText));
+        painter.drawText(badgeBox, Qt::AlignCenter, label);
+    }
+    painter.restore();
 }
 
 IconReader& IconReader::instance() {

@@ -1,5 +1,6 @@
 // Document types and backend records of single documents: what a copy carries over.
 #include "utils/backend/backend_client.h"
+#include "utils/backend/backend_document_selection.h"
 #include "utils/backend/models/back_end_document_type.h"
 #include "utils/backend/models/back_end_external_document.h"
 
@@ -77,31 +78,10 @@ query ($docId: String!) {
   }
 })";
 
-// The document fields both selections share, after the values and the library.
-#define CORVANTA_DOCUMENT_VALUES                                                               \
-    "customFieldValues { customFieldId value documentGuid customField { info customFieldName " \
-    "driveId customFieldId tenantId type customFieldTypeENumber numberDisplayFormat "          \
-    "mailOption customNumberPattern decimalDigits required order } } "
-#define CORVANTA_DOCUMENT_LIBRARY "documentLibrary { siteName documentLibraryGuid tenantId } "
-#define CORVANTA_DOCUMENT_TYPE                                                     \
-    "documentType { documentTypeId name documentLibraryGuid description isActive " \
-    "documentLibrary { tenantId documentLibraryGuid tenantId } } "
-
 constexpr const char* kExternalDocument =
     "query ($documentIds: [String!]!) { externalDocument(documentIds: $documentIds) { "
-    "mappedDocuments { " CORVANTA_DOCUMENT_VALUES CORVANTA_DOCUMENT_LIBRARY
-    "tagLastEditedByUser tagsLastEditedDateTime markup originalFilename tagLastEditedByUserUPN "
-    "isTaskBoardItem externalPath documentGuid documentLibraryGuid documentName fileModified "
-    "fileCreated webUrl isFolder " CORVANTA_DOCUMENT_TYPE
-    "} "
-    "tagLastEditedByUser tagsLastEditedDateTime markup originalFilename tagLastEditedByUserUPN "
-    "isTaskBoardItem " CORVANTA_DOCUMENT_VALUES CORVANTA_DOCUMENT_LIBRARY
-    "externalPath documentGuid documentLibraryGuid documentName fileModified fileCreated "
-    "webUrl " CORVANTA_DOCUMENT_TYPE "} }";
-
-#undef CORVANTA_DOCUMENT_VALUES
-#undef CORVANTA_DOCUMENT_LIBRARY
-#undef CORVANTA_DOCUMENT_TYPE
+    "mappedDocuments { " CORVANTA_FULL_DOCUMENT_SELECTION "} " CORVANTA_SHORT_DOCUMENT_SELECTION
+    "} }";
 
 constexpr const char* kSetDocumentTypeByDocId = R"(
 mutation ($customFields: [KeyValuePairOfStringAndStringInput!]!, $docId: String!, $libId: String!, $docType:Long!, $tags: [String!]!, $filename: String!, $tenantId: String!, $extracts: [TextExtractionInput!], $changedPredictionGuids: [String!], $correctPredictionGuids: [String!], $predictionMappingId: String, $originalFilename: String) {

@@ -193,3 +193,47 @@ TEST_F(BackendDocumentsTest, DocumentTypeGalleryListsAndEditorWrites) {
     EXPECT_FALSE(runTask(orNone(client.editDocumentType(type), &error)).has_value());
     EXPECT_FALSE(error.isEmpty());
 }
+
+// The documents attached to a task come with the short document selection: their values,
+// library and type are read, and the folder flag is not asked for.
+TEST_F(BackendDocumentsTest, MappedDocumentsComeWithTheShortSelection) {
+    BackendClient client(connections, tokens, clock);
+    const json value = {
+        {"value", "Nordwind"},
+        {"documentGuid", "d1"},
+        {"customField",
+         {{"customFieldId", 3}, {"customFieldName", "Customer"}, {"customFieldTypeENumber", 0}}}};
+    const json attached = {
+        {"documentGuid", "d1"},
+        {"documentLibraryGuid", "lib-2"},
+        {"documentName", "a.pdf"},
+        {"isFolder", false},
+        {"documentLibrary",
+         {{"siteName", "Site"}, {"documentLibraryGuid", "lib-2"}, {"tenantId", "T2"}}},
+        {"documentType", {{"documentTypeId", 7}, {"name", "Invoice"}}},
+        {"customFieldValues", {value}}};
+    peer.setScenario({{"data",
+                       {{"taskItems",
+                         {{{"documentGuid", "task-1"},
+                           {"documentLibraryGuid", "lib-2"},
+                           {"isTaskBoardItem", true},
+                           {"mappedDocuments", {attached}}}}}}}});
+    const auto mapped = runTask(client.getMappedDocuments("task-1", QStringLiteral("T1")));
+    ASSERT_TRUE(mapped.has_value());
+    ASSERT_EQ(mapped->size(), 1u);
+    const auto& d = mapped->front();
+    EXPECT_EQ(d.documentName, "a.pdf");
+    ASSERT_EQ(d.customFieldValues.size(), 1u);
+    EXPECT_EQ(d.customFieldValues[0].value, "Nordwind");
+    ASSERT_TRUE(d.docType.has_value());
+    EXPECT_EQ(d.docType->name, "Invoice");
+    ASSERT_TRUE(d.library.has_value());
+    EXPECT_EQ(d.library->tenantId, "T2");
+    for (const auto& r : peer.requests()) {
+        const std::string query = r["body"].value("query", std::string());
+        if (query.find("mappedDocuments(") == std::string::npos) continue;
+        EXPECT_TRUE(r["validationErrors"].empty()) << r["validationErrors"].dump();
+        EXPECT_EQ(query.find("isFolder"), std::string::npos) << query;
+        EXPECT_NE(query.find("tagLastEditedByUserUPN"), std::string::npos) << query;
+    }
+}

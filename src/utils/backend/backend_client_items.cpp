@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "utils/backend/backend_client.h"
+#include "utils/backend/backend_document_selection.h"
 
 namespace corvanta {
 namespace {
@@ -19,10 +20,8 @@ constexpr const char* kChangeSubscription =
     "mutation ($documentId: String!) { changeDocumentSubscription(documentId: $documentId) { "
     "hasError error { code description } object } }";
 constexpr const char* kMappedDocuments =
-    "query ($input: String!) { mappedDocuments(documentId: $input) { "
-    "documentGuid documentLibraryGuid documentName externalPath fileModified fileCreated webUrl "
-    "isFolder isTaskBoardItem markup documentLibrary { siteName documentLibraryGuid tenantId } "
-    "} }";
+    "query ($input: String!) { mappedDocuments(documentId: $input) "
+    "{ " CORVANTA_SHORT_DOCUMENT_SELECTION "} }";
 [[noreturn]] void raiseItemAnswer(const graphql::GraphQLResult& result) {
     throw BackendError(result.exception->firstMessage().toStdString());
 }

@@ -69,10 +69,7 @@ json oneVariable(const char* key, const std::string& value) {
 
 QString BackendClient::libraryTenant(const QString& driveId,
                                      const std::optional<QString>& tenantId) const {
-    if (const auto tenant = connections().tenantForDrive(driveId)) return *tenant;
-    for (const auto& library : connections().cloudLibraries())
-        if (library.libraryId == driveId && tenantId && library.tenantId == *tenantId)
-            return library.tenantId;
+    if (const auto tenant = connections().libraryTenant(driveId, tenantId)) return *tenant;
     throw BackendError("No connection holds the library " + driveId.toStdString());
 }
 

@@ -128,3 +128,17 @@ TEST_F(BackendMessagingTest, PushesReachOnlyTheirDocumentAndStopsEndTheSession) 
     runTask(std::move(stopping));
     EXPECT_FALSE(client.hasMessagingSession("doc-c"));
 }
+
+// A document whose drive is no connected library reaches its connection through that
+// connection's global library; without one (or for another connection) the chat refuses.
+TEST_F(BackendMessagingTest, ADriveWithoutLibraryUsesItsConnectionsGlobalLibrary) {
+    connections.list.push_back(test::backendConnection("T2", "", "other@x.test", false));
+    connections.libraries = {{"L1", "T1", false}, {"G2", "T2", true}};
+    EXPECT_TRUE(runTask(client.sendMessage("doc-9", "D-shared", "via the global library", {},
+                                           QStringLiteral("T2"))));
+    EXPECT_EQ(runTask(client.getMessages("doc-9", "D-shared", QStringLiteral("T2"))).size(), 1u);
+    EXPECT_THROW(runTask(client.getMessages("doc-9", "D-shared", QStringLiteral("T1"))),
+                 BackendError)
+        << "T1 has no global library";
+    EXPECT_THROW(runTask(client.getMessages("doc-9", "D-shared", std::nullopt)), BackendError);
+}

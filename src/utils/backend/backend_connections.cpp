@@ -20,4 +20,13 @@ std::optional<BackendConnection> BackendConnections::primary() const {
     return std::nullopt;
 }
 
+std::optional<QString> BackendConnections::libraryTenant(
+    const QString& driveId, const std::optional<QString>& tenantId) const {
+    if (const auto tenant = tenantForDrive(driveId)) return tenant;
+    if (!tenantId) return std::nullopt;
+    for (const BackendLibrary& library : cloudLibraries())
+        if (library.isGlobal && library.tenantId == *tenantId) return library.tenantId;
+    return std::nullopt;
+}
+
 }  // namespace corvanta

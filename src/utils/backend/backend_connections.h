@@ -39,6 +39,10 @@ public:
     virtual std::optional<QString> tenantForDrive(const QString& driveId) const = 0;
     // The libraries of cloud connections in the registry's order; none by default.
     virtual std::vector<BackendLibrary> cloudLibraries() const { return {}; }
+    // The connection of the library with this drive id, else of the first global cloud library
+    // of `tenantId` (the registry's library look-up); none when the registry finds neither.
+    virtual std::optional<QString> libraryTenant(const QString& driveId,
+                                                 const std::optional<QString>& tenantId) const;
 
     // The first connection whose id equals `tenantId` ignoring case.
     std::optional<BackendConnection> byId(const QString& tenantId) const;

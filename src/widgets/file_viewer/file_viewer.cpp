@@ -39,10 +39,11 @@ QCoro::Task<QString> recogniseWithService(QString path, bool isImage) {
 }
 }  // namespace
 
-FileViewerServices defaultFileViewerServices(Clock& clock, BackendClient* backend) {
+FileViewerServices defaultFileViewerServices(Clock& clock, BackendClient* backend,
+                                             LogUtils* reports) {
     FileViewerServices s;
     s.clock = &clock;
-    s.hasText = [](QString path) { return PdfUtils::hasText(std::move(path)); };
+    s.hasText = [reports](QString path) { return PdfUtils::hasText(std::move(path), reports); };
     s.recognise = recogniseWithService;
     if (backend) {
         QPointer<BackendClient> client(backend);

@@ -20,6 +20,7 @@ class Clock;
 class Timer;
 class CVButton;
 class CircularProgress;
+class LogUtils;
 
 // What the file viewer needs of the rest of the program.
 struct FileViewerServices {
@@ -92,6 +93,9 @@ private:
 // The program's services for a file viewer: the system clock, the PDF text test, the OCR
 // service, the backend's preview (none without a backend client) and error toasts.
 class BackendClient;
-FileViewerServices defaultFileViewerServices(Clock& clock, BackendClient* backend);
+// `reports`: where the text test's failures to read a PDF go (the backend's log); null: the
+// local log only.
+FileViewerServices defaultFileViewerServices(Clock& clock, BackendClient* backend,
+                                             LogUtils* reports = nullptr);
 
 }  // namespace corvanta

@@ -22,6 +22,7 @@
 #include "utils/backend/backend_client.h"
 #include "utils/backend/ocr_client.h"
 #include "utils/localization.h"
+#include "utils/log_utils.h"
 #include "utils/pdf_utils.h"
 #include "utils/temporary_downloads.h"
 #include "utils/widgets/flushbar.h"
@@ -353,6 +354,25 @@ TEST_F(PreviewPeerTest, ShowsThePeersPageAndRefusesPopUps) {
     ASSERT_TRUE(test::waitUntil([&] { return !shownName.isEmpty(); }, 10000));
     EXPECT_EQ(shownName, "Q3 <b>report & co.docx");
     save("preview_page");
+    delete v;
+}
+
+// A PDF the viewer cannot read for its text test is reported to the backend's log.
+TEST_F(PreviewPeerTest, APdfThatCannotBeReadIsReportedToTheBackendsLog) {
+    LogUtils reports([this] { return client.get(); });
+    test::writeFile(file("broken.pdf"), QByteArray("%PDF-1.4 this is not a document"));
+    FileViewer* v =
+        make(file("broken.pdf"), false, defaultFileViewerServices(clock, client.get(), &reports));
+    const auto reported = [&] {
+        for (const auto& request : peer.requests())
+            if (request["body"]["variables"].contains("logInput") &&
+                request["body"]["variables"]["logInput"]["eventName"] == "PDF Extract")
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(test::waitUntil(reported)) << peer.requests().dump();
+    // The answer comes once the backend has taken the report.
+    EXPECT_TRUE(test::waitUntil([&] { return !v->hasText(); }));
     delete v;
 }
 

@@ -87,8 +87,14 @@ function createDemo({ dataDir, issuer }) {
         documents[item.id] = { documentId: item.id, name: item.name };
       }
     }
+    // A chosen customer fills its linked field: field id to value to the linked field and value.
+    const linkedSuggestions = {};
+    for (const l of org.backend.linkedSuggestions || []) {
+      const byValue = (linkedSuggestions[String(fieldNamed.get(l.field).customFieldId)] ||= {});
+      byValue[l.value] = { mappedCustomField: fieldNamed.get(l.linkedField).customFieldId, mappedValue: l.linkedValue };
+    }
     return { defaultTenant: org.tenant.id, data: { documentTypes, customFieldValues, completeDocumentTypes,
-      documents, documentTypesByDrive, documentTypeTemplates, customFields: fields, drives,
+      documents, documentTypesByDrive, documentTypeTemplates, customFields: fields, drives, linkedSuggestions,
       checkTenantAdmin: { isAdmin: true }, predictionRules: predictionRules(), ...searchData(), ...taskBoardData(),
       tagsHistory: seededHistory() },
       indexing: indexingDrives, aiDrives: aiLibraries().map((lib) => lib.driveId), aiIndexing: aiIndexingDrives };
@@ -147,6 +153,28 @@ function createDemo({ dataDir, issuer }) {
             customField: { ...fieldNamed.get(name), driveId: drive } })),
         });
       }
+    }
+    // The task "Corvanta_Launch" of the invoice board: a description and the first invoice attached.
+    const invoice = firstInvoice();
+    if (invoices && invoice && taskBoards.length) {
+      const type = typeNamed.get('Invoice');
+      const values = { Customer: 'Corvanta_Launch', Status: 'Open' };
+      const slash = invoice.path.lastIndexOf('/');
+      const parent = slash < 0 ? '' : invoice.path.slice(0, slash);
+      const library = { siteName: invoices.site, documentLibraryGuid: invoices.driveId, tenantId: org.tenant.id };
+      taskItems.push({
+        documentGuid: DEMO_TASK, documentLibraryGuid: invoices.driveId, documentName: 'Corvanta_Launch', isFolder: false,
+        isTaskBoardItem: true, markup: JSON.stringify([{ insert: 'Launch checklist: approve the first invoice.\n' }]),
+        fileCreated: '2026-01-05T09:00:00Z', fileModified: '2026-01-05T09:00:00Z', lastModified: '2026-01-05T09:00:00Z',
+        documentLibrary: library,
+        documentType: { documentTypeId: type.documentTypeId, name: type.name, documentLibraryGuid: type.documentLibraryGuid,
+          isActive: true, documentLibrary: { tenantId: org.tenant.id } },
+        customFieldValues: Object.entries(values).map(([name, value]) => ({ value, customFieldId: id(name),
+          documentGuid: DEMO_TASK, customField: { ...fieldNamed.get(name), driveId: invoices.driveId } })),
+        mappedDocuments: [{ documentGuid: invoice.id, documentLibraryGuid: invoices.driveId, documentName: invoice.name,
+          externalPath: `/drives/${invoices.driveId}/root:/${parent}`, isFolder: false, isTaskBoardItem: false,
+          documentLibrary: library, customFieldValues: [] }],
+      });
     }
     return { taskBoards, taskItems };
   }
@@ -267,24 +295,14 @@ function createDemo({ dataDir, issuer }) {
     if (search) search.restore(kept.search);
   }
 
-  // The types, fields, values and tags written in the editors; the task boards; the properties dialog's
-  // subscriptions, markup and task items, with the seeded task "Corvanta_Launch" (a text and
-  // the first invoice attached).
+  // The types, fields, values and tags written in the editors; the task boards (with the seeded
+  // task "Corvanta_Launch"); the properties dialog's subscriptions, markup and task items.
   function restoreEditor(editor, { taskBoards, items } = {}) {
     const kept = stored();
     if (kept) editor.restore(kept.editor);
     if (kept && taskBoards) taskBoards.restore(kept.taskBoards);
     if (!items) return;
     if (kept) items.restore(kept.items);
-    const invoices = libraryNamed.get('finance-invoices');
-    const attached = invoices && invoices.items.find((i) => !i.folder && i.type === 'Invoice');
-    if (!invoices) return;
-    items.seedTask({ documentGuid: DEMO_TASK, documentLibraryGuid: invoices.driveId, documentName: 'Corvanta_Launch',
-      isTaskBoardItem: true, isFolder: false, externalPath: null,
-      documentType: { documentTypeId: typeNamed.get('Invoice').documentTypeId, name: 'Invoice', isActive: true },
-      documentLibrary: { siteName: invoices.site || invoices.name, documentLibraryGuid: invoices.driveId, tenantId: org.tenant.id } },
-    JSON.stringify([{ insert: 'Launch checklist: approve the first invoice.\n' }]),
-    attached ? [attached.id] : []);
   }
 
   // The document chat: the messages and the mention notifications kept, else the seeded chat of
@@ -329,8 +347,13 @@ function createDemo({ dataDir, issuer }) {
   function importRefused() {
     return fs.existsSync(path.join(dataDir, 'refuse-import'));
   }
+  // While a file "refuse-values" lies in the data folder, the stored values of documents cannot
+  // be read (an error answer), as when the backend is in trouble.
+  function valuesRefused() {
+    return fs.existsSync(path.join(dataDir, 'refuse-values'));
+  }
 
-  return { taskId: DEMO_TASK, redacted, scenario, apply, load, restoreEditor, restoreChat, save, authorised, controlAllowed, importRefused };
+  return { taskId: DEMO_TASK, redacted, scenario, apply, load, restoreEditor, restoreChat, save, authorised, controlAllowed, importRefused, valuesRefused };
 }
 
 module.exports = { createDemo };

@@ -230,7 +230,9 @@ function createEditorStore({ scenario, data, completeType, GraphQLError }) {
           if (String(v.value).toLowerCase().includes(text.toLowerCase())) seen.add(String(v.value));
         }
       }
-      return [...seen].map((value) => ({ value, mappedCustomField: null, mappedValue: null }));
+      // "linkedSuggestions": field id to value to the field and value it fills as well.
+      const linked = (data('linkedSuggestions', {}) || {})[String(customFieldId)] || {};
+      return [...seen].map((value) => ({ value, mappedCustomField: null, mappedValue: null, ...(linked[value] || {}) }));
     },
   };
 

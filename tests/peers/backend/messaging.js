@@ -19,9 +19,10 @@ function createMessaging({ scenario, GraphQLError, me, onMention }) {
     return s.data && s.data.messagingError;
   }
 
-  function record(documentId, content, sender, mentionedUPNs) {
+  // `sent`: the time it was sent, now when not given.
+  function record(documentId, content, sender, mentionedUPNs, sent) {
     const message = {
-      content, sent: new Date().toISOString(), messageType: '0', documentId,
+      content, sent: sent || new Date().toISOString(), messageType: '0', documentId,
       sender: { uPN: sender.uPN, userName: sender.userName || null, externalId: sender.externalId || null },
       mentionedUsers: (mentionedUPNs || []).map((u) => ({ uPN: u, userName: null, externalId: null })),
     };

@@ -12,7 +12,7 @@
 //   GET  /assignments                     every setDocumentTypeByDocId input stored so far
 //   POST /reset                           clears requests and scenario
 //   POST /publish   {"value": N}          pushes N to every "ticks" subscriber
-//   POST /messages/publish {documentId, content, sender, mentionedUPNs, times}
+//   POST /messages/publish {documentId, content, sender, mentionedUPNs, times, sent}
 //                                          a chat message of another user, pushed to the sessions
 //                                          of that document ("times": that many, numbered)
 //   POST /messages/sessions                the number of open messaging sessions
@@ -233,6 +233,7 @@ const root = {
   },
   newsCounter: ({ date }, ctx) => {
     const given = (scenario.newsCounters || {})[ctx.headers.authorization];
+    if (given === 'error') throw new Error('The news counter is down');
     if (given !== undefined) return given;
     return notificationsOf(ctx).filter((n) => Date.parse(n.createdTime) > Number(date || 0)).length;
   },
@@ -440,6 +441,9 @@ async function handleGraphQL(req, res, raw) {
     record.validationErrors.push(...errors.map((e) => e.message));
     return send(res, 200, { errors: errors.map((e) => ({ message: e.message })) });
   }
+  if (demo && demo.valuesRefused() && (body.query || '').includes('customFieldValuesByDocuementGuid(')) {
+    return send(res, 200, { data: null, errors: [{ message: 'The stored values are not available' }] });
+  }
   if (failing && scenario.fail === 'graphql') {
     return send(res, 200, { data: null, errors: [{ message: scenario.message || 'scenario error' }] });
   }
@@ -621,7 +625,7 @@ const server = https.createServer(
       const times = b.times || 1;
       for (let i = 0; i < times; i += 1) {
         messaging.record(b.documentId, times > 1 ? `${b.content} ${i}` : b.content,
-          b.sender || { uPN: 'colleague@example.test' }, b.mentionedUPNs);
+          b.sender || { uPN: 'colleague@example.test' }, b.mentionedUPNs, b.sent);
       }
       return send(res, 200, { sessions: messaging.openSessions(b.documentId) });
     }

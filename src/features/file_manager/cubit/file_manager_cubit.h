@@ -111,6 +111,9 @@ public:
     void addFiles(std::vector<FileManagerFile> files, bool reloadTags);
     void addDirectory(FileManagerDirectory folder);
     QCoro::Task<void> refreshItem(bool isFolder, QString id, QString name);
+    // Reads one shown file's tags again (its values were saved elsewhere); the other files keep
+    // theirs.
+    QCoro::Task<void> reloadTagsOf(QString fileId);
 
     // A closed holder emits nothing more; answers that arrive later are dropped.
     void close();

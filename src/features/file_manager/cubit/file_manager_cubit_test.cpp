@@ -181,6 +181,26 @@ TEST_F(FileManagerCubitTest, SilentReloadAsksForTheRememberedCountAndJumpsBack) 
     EXPECT_FALSE(cubit->state().loading);
 }
 
+// A folder opened from a scrolled listing starts at its top; going back returns to where the
+// parent was left.
+TEST_F(FileManagerCubitTest, ANewlyOpenedFolderStartsAtItsTopAndBackRestoresTheParent) {
+    auto cubit = holder();
+    std::vector<double> jumps;
+    cubit->setJumpToOffset([&](double offset) { jumps.push_back(offset); });
+    runTask(cubit->navigateTo(makeFolder("A")));
+    cubit->setPosition(700, 40);
+    jumps.clear();
+    runTask(cubit->navigateTo(makeFolder("B")));
+    EXPECT_EQ(jumps, std::vector<double>{0});
+    cubit->setPosition(120, 40);
+    cubit->navigateInHistory(false);
+    ASSERT_TRUE(waitUntil([&] { return !cubit->state().loading; }));
+    EXPECT_EQ(jumps, (std::vector<double>{0, 700}));
+    cubit->navigateInHistory(true);
+    ASSERT_TRUE(waitUntil([&] { return !cubit->state().loading; }));
+    EXPECT_EQ(jumps, (std::vector<double>{0, 700, 120}));
+}
+
 TEST_F(FileManagerCubitTest, FilterIsSentOnlyWhenNotEmptyAndKeptByReload) {
     auto cubit = holder();
     runTask(cubit->navigateTo(makeFolder("A")));
@@ -262,6 +282,26 @@ TEST_F(FileManagerCubitTest, TagsUseRevisionIdsAndAreSkippedForLocalConnections)
     const auto requests = services.tagRequests.size();
     runTask(cubit->reload());
     EXPECT_EQ(services.tagRequests.size(), requests);
+}
+
+// One file's tags read again (its values were saved in the properties dialog): only that file
+// changes, by its tag key, and only that key is asked for.
+TEST_F(FileManagerCubitTest, ReloadTagsOfOneFileLeavesTheOthers) {
+    auto cubit = holder();
+    auto dracoon = makeFile("d1", "A");
+    dracoon.revisionId = "rev-7";
+    repo->folders["A"] = makeFolder("A", {dracoon, makeFile("d2", "A")});
+    services.tags.insert("rev-7", {tag("Amount: 93.71")});
+    services.tags.insert("d2", {tag("Old")});
+    runTask(cubit->navigateTo(makeFolder("A")));
+    ASSERT_TRUE(waitUntil([&] { return cubit->state().dir()->files[1].hasAnyTag(); }));
+    services.tags.insert("rev-7", {tag("Amount: 123.45")});
+    services.tags.insert("d2", {tag("Changed elsewhere")});
+    runTask(cubit->reloadTagsOf("d1"));
+    EXPECT_EQ(services.tagRequests.back(), QStringList{"rev-7"});
+    const auto& files = cubit->state().dir()->files;
+    EXPECT_EQ(*files[0].tags, (std::vector<FileTag>{tag("Amount: 123.45")}));
+    EXPECT_EQ(*files[1].tags, (std::vector<FileTag>{tag("Old")}));
 }
 
 TEST_F(FileManagerCubitTest, NavigateByPathAsksOncePerPrefix) {

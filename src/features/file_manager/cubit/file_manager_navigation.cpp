@@ -110,7 +110,9 @@ QCoro::Task<void> FileManagerCubit::navigateTo(FileManagerDirectory folder,
         s.directoryHasMoreItems.reset();
     });
     loadTags(request);
-    if (position && jumpToOffset_) jumpToOffset_(position->offset);
+    // A folder shown before comes back where it was left; any other starts at its top, not at
+    // the offset of the folder it was opened from.
+    if (jumpToOffset_) jumpToOffset_(position ? position->offset : 0);
 }
 
 QCoro::Task<void> FileManagerCubit::navigateToRoot(NavigateToRootOptions options) {
@@ -142,8 +144,10 @@ QCoro::Task<void> FileManagerCubit::navigateToRoot(NavigateToRootOptions options
         s.directoryHasMoreItems.reset();
     });
     loadTags(request);
-    if (auto position = getPositionObj(); position && jumpToOffset_)
-        jumpToOffset_(position->offset);
+    if (jumpToOffset_) {
+        const auto position = getPositionObj();
+        jumpToOffset_(position ? position->offset : 0);
+    }
     positions_.clear();
 }
 
@@ -308,6 +312,34 @@ QCoro::Task<void> FileManagerCubit::mergeTags(RequestSlot::Request listing, QStr
         if (file.tags != merged) folder.files.edit(i).tags = std::move(merged);
     }
     update([&](FileManagerState& s) { s.directory = std::move(folder); });
+}
+
+QCoro::Task<void> FileManagerCubit::reloadTagsOf(QString fileId) {
+    const FileManagerDirectory* shown = state().dir();
+    if (closed_ || !shown) co_return;
+    QString key;
+    for (const auto& file : shown->files)
+        if (file.id == fileId) key = tagKey(file);
+    const QString tenantId = repository_->tenantId();
+    if (key.isEmpty() || services_.isLocalConnection(tenantId)) co_return;
+    QStringList keys;
+    keys << key;
+    QCoro::Task<TagMap> lookup = services_.getTags(keys, tenantId);
+    const std::optional<TagMap> tags = co_await whileCurrent(listing_.join(), std::move(lookup));
+    if (!tags || !state().dir()) co_return;
+    FileManagerDirectory folder = *state().dir();
+    bool changed = false;
+    for (std::size_t i = 0; i < folder.files.size(); ++i) {
+        const FileManagerFile& file = folder.files[i];
+        if (file.id != fileId) continue;
+        const auto it = tags->constFind(key);
+        std::optional<std::vector<FileTag>> merged;
+        if (it != tags->constEnd()) merged = *it;
+        if (file.tags == merged) continue;
+        folder.files.edit(i).tags = std::move(merged);
+        changed = true;
+    }
+    if (changed) update([&](FileManagerState& s) { s.directory = std::move(folder); });
 }
 
 void FileManagerCubit::setPosition(double offset, int itemCount) {

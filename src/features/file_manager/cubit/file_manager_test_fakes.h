@@ -102,6 +102,8 @@ public:
         calls.push_back({"getDirectory", folder.id, limit, filter, sort});
         co_await wait(folder.id);
         if (failing.contains(folder.id)) throw ActionException("fail", "listing failed", 404);
+        if (failing.contains(folder.id + ":403"))
+            throw ActionException("fail", "no access with this account", 403);
         auto it = folders.find(folder.id);
         co_return FileManagerDirectory(it == folders.end() ? folder : it->second);
     }

@@ -13,6 +13,7 @@
 #include "features/transfers/cubit/copy_action/copy_action_cubit.h"
 #include "features/transfers/cubit/download/download_file_cubit.h"
 #include "models/document_library_info.h"
+#include "utils/in_app_notification_utils.h"
 #include "utils/localization.h"
 #include "utils/logger.h"
 
@@ -272,6 +273,8 @@ void ItemActions::open(const FileManagerFile& file,
                        const std::shared_ptr<FileManagerCubit>& tab) const {
     services_.downloads.downloadFile(DownloadFileAction::open, file, std::nullopt,
                                      tab->repositoryPtr());
+    // The file opens once it is fetched: the user hears that it is on its way.
+    if (services_.notifications) services_.notifications->showOpenInfo();
 }
 
 void ItemActions::openInBrowser(const std::shared_ptr<IFileManagerRepository>& repository,

@@ -20,6 +20,7 @@
 #include "features/file_manager/widget/tabs/tabs_manager_view.h"
 #include "features/theme/theme_cubit.h"
 #include "features/transfers/cubit/file_drop/file_drag_drop_cubit.h"
+#include "layout_utils/layout_utils.h"
 #include "utils/localization.h"
 #include "widgets/file_viewer/circular_progress.h"
 
@@ -56,8 +57,19 @@ FileManagerTabPage::FileManagerTabPage(FileManagerAreaServices services,
     bodyRow_->setContentsMargins(0, 0, 0, 0);
     bodyRow_->setSpacing(0);
     layout->addLayout(bodyRow_, 1);
-    if (services_.transfersPanel)
-        if (QWidget* panel = services_.transfersPanel(this)) bodyRow_->addWidget(panel);
+    if (services_.transfersPanel) {
+        // The side panel belongs to the wide layout; narrow windows keep the transfers in the
+        // home page's end drawer. The panel shows and hides itself inside its box.
+        panelBox_ = new QWidget(this);
+        panelBox_->setObjectName(QStringLiteral("transfersPanelBox"));
+        panelBox_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        auto* boxLayout = new QHBoxLayout(panelBox_);
+        boxLayout->setContentsMargins(0, 0, 0, 0);
+        if (QWidget* panel = services_.transfersPanel(panelBox_)) boxLayout->addWidget(panel);
+        bodyRow_->addWidget(panelBox_);
+        panelBox_->setVisible(!checkIsMobile(parent ? parent : this));
+        new BreakpointListener(this, [this](bool narrow) { panelBox_->setVisible(!narrow); });
+    }
     cv::bindField(services_.libraries, this, &DocumentLibrariesState::selectedWorkspaceId,
                   [this](const std::optional<QString>& selected) { follow(selected); });
 }
@@ -117,6 +129,8 @@ void FileManagerTabPage::follow(const std::optional<QString>& selected) {
                                    services_.checkAuth};
     directory.actions = services_.actions;
     directory.sharingMode = libraries.appMode() == AppMode::sharing;
+    directory.linkExpired = services_.linkExpired;
+    directory.auth = services_.auth;
     directory.tagPressed = services_.tagPressed;
     directory.photos = services_.photos;
     if (services_.actions) {

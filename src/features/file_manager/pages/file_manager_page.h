@@ -22,6 +22,7 @@ class QStackedLayout;
 namespace corvanta {
 
 class AppSettingsCubit;
+class AuthCubit;
 class Clock;
 class DocumentLibrariesCubit;
 class FileDragDropCubit;
@@ -70,6 +71,10 @@ struct FileManagerAreaServices {
     std::function<void(const FileTag& tag, const QString& text)> tagPressed = {};
     // Users' photos for the list views' people columns; null: initials.
     AvatarPhotoCache* photos = nullptr;
+    // In sharing mode, a listing refused with 403: the link-expired notice; none: nothing.
+    std::function<void()> linkExpired = {};
+    // The sign-in holder; a tab lists again when its connection signs in anew. Null: never.
+    AuthCubit* auth = nullptr;
 };
 
 // The file manager area of the home screen: the tabs of the selected connection, an empty area
@@ -84,6 +89,8 @@ public:
     TabsManagerView* tabsView() const { return view_; }
     // The toolbar over the tabs, null without one.
     QWidget* toolbarView() const { return toolbarView_; }
+    // The box of the transfers side panel, shown in the wide layout only; null without a panel.
+    QWidget* transfersPanelBox() const { return panelBox_; }
     const QString& connectionId() const { return connectionId_; }
 
 protected:
@@ -104,6 +111,7 @@ private:
     TabsManagerView* view_ = nullptr;
     // The tabs and the transfers panel at their side.
     QHBoxLayout* bodyRow_ = nullptr;
+    QWidget* panelBox_ = nullptr;
     QList<QPointer<QWidget>> retired_;
     QString connectionId_;
 };

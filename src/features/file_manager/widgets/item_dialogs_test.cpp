@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -355,6 +356,27 @@ TEST_F(ItemDialogsTest, RecycleBinFiltersRestoresAndReportsRefusals) {
     expectNamed(dialog);
     save(dialog, "recycle-bin");
 
+    // A header press orders by its column, a second press the other way; the type column does
+    // not sort. The order stays while the search filters.
+    const auto listedOrder = [&] {
+        QStringList out;
+        for (int r = 0; r < bin->model()->rowCount(); ++r) out << bin->model()->entry(r).name;
+        return out;
+    };
+    QHeaderView* header = bin->table()->horizontalHeader();
+    const auto press = [&](int column) {
+        const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    };
+    press(RecycleBinModel::name);
+    EXPECT_EQ(listedOrder(), QStringList({"broken.txt", "conflict.txt", "invoice.xlsx", "raises",
+                                          "report.pdf", "REPORTS.txt"}));
+    press(RecycleBinModel::name);
+    EXPECT_EQ(listedOrder().first(), "REPORTS.txt");
+    press(RecycleBinModel::type);
+    EXPECT_EQ(listedOrder().first(), "REPORTS.txt");
+    save(dialog, "recycle-bin-sorted");
+
     auto rowOf = [&](const QString& name) {
         for (int r = 0; r < bin->model()->rowCount(); ++r)
             if (bin->model()->entry(r).name == name) return r;
@@ -363,7 +385,7 @@ TEST_F(ItemDialogsTest, RecycleBinFiltersRestoresAndReportsRefusals) {
     bin->searchField()->setText("Rep");
     EXPECT_EQ(bin->model()->rowCount(), 6);  // not before the delay
     binClock.advance(std::chrono::milliseconds(RecycleBinDialog::kSearchDelayMs));
-    EXPECT_EQ(bin->model()->rowCount(), 2);
+    EXPECT_EQ(listedOrder(), QStringList({"REPORTS.txt", "report.pdf"}));
     save(dialog, "recycle-bin-filtered");
 
     // Restored into the folder the tab shows: the bin is shown whole, the tab lists it.

@@ -6,9 +6,11 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/dialog.h"
@@ -55,23 +57,65 @@ public:
 
 }  // namespace
 
+RecycleBinModel::RecycleBinModel(QObject* parent)
+    : QAbstractTableModel(parent), source_(new FileManagerDataSource(this)) {}
+
 void RecycleBinModel::setBin(const FileManagerDirectory& bin) {
     beginResetModel();
+    // The bin as a listing of the file manager's data source, in its own order, hidden items
+    // included; its rows give the entries.
+    FileManagerState listing = FileManagerState::initial({std::nullopt});
+    listing.directory = bin;
+    listing.loading = false;
+    source_->apply(listing, true);
     entries_.clear();
-    entries_.reserve(bin.directories.size() + bin.files.size());
-    auto add = [&](const auto& item, bool folder, std::optional<QString> parentId) {
+    entries_.reserve(std::size_t(source_->rowCount()));
+    for (int row = 0; row < source_->rowCount(); ++row) {
+        const ListingRow& shown = source_->rowAt(row);
+        const FileManagerItem& item = *shown.item;
         Entry e;
-        e.folder = folder;
+        e.folder = shown.folder;
         e.id = item.id;
         e.name = item.name;
-        e.parentId = std::move(parentId);
-        e.deletedBy = item.recycledBy.value_or(QString());
+        e.parentId = shown.folder ? shown.directory().parentId : shown.file().parentId;
+        e.deletedBy =
+            FileManagerDataSource::cellText(shown, FileManagerDataSource::deletedByColumn);
         if (item.recyclingDate) e.deletedAt = item.recyclingDate->toQDateTime();
         entries_.push_back(std::move(e));
-    };
-    for (const auto& d : bin.directories) add(d, true, d.parentId);
-    for (const auto& f : bin.files) add(f, false, f.parentId);
+    }
+    applySort();
     endResetModel();
+}
+
+bool RecycleBinModel::sortable(int column) {
+    return column == name || column == deletedBy || column == deletedAt;
+}
+
+void RecycleBinModel::sort(int column, Qt::SortOrder order) {
+    if (!sortable(column)) return;
+    sortedBy_ = std::pair{column, order};
+    Q_EMIT layoutAboutToBeChanged();
+    applySort();
+    Q_EMIT layoutChanged();
+}
+
+void RecycleBinModel::applySort() {
+    if (!sortedBy_) return;
+    const auto [column, order] = *sortedBy_;
+    const auto before = [column](const Entry& a, const Entry& b) {
+        switch (column) {
+            case deletedAt:
+                return a.deletedAt < b.deletedAt;
+            case deletedBy:
+                return a.deletedBy.compare(b.deletedBy, Qt::CaseInsensitive) < 0;
+            default:
+                return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+        }
+    };
+    std::stable_sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) {
+        if (a.folder != b.folder) return a.folder;
+        return order == Qt::AscendingOrder ? before(a, b) : before(b, a);
+    });
 }
 
 void RecycleBinModel::setBusy(const QString& id, bool busy) {
@@ -197,6 +241,21 @@ RecycleBinDialog::RecycleBinDialog(ItemDialogServices services,
     header->resizeSection(RecycleBinModel::deletedAt, 150);
     header->resizeSection(RecycleBinModel::actions, 60);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A press on a sortable header orders the bin by it (a second press the other way); the
+    // other headers keep the order and its mark.
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(header, &QHeaderView::sortIndicatorChanged, this,
+            [this, header](int section, Qt::SortOrder order) {
+                if (!RecycleBinModel::sortable(section)) {
+                    const QSignalBlocker quiet(header);
+                    header->setSortIndicator(sortedBy_.first, sortedBy_.second);
+                    return;
+                }
+                sortedBy_ = {section, order};
+                model_->sort(section, order);
+            });
     QColor headerTint = cvThemeOf(this).primaryColor();
     headerTint.setAlphaF(0.2);
     table_->setStyleSheet(

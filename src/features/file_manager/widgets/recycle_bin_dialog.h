@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "features/file_manager/widget/list_view/file_manager_data_source.h"
 #include "features/file_manager/widgets/item_dialogs.h"
 
 class QLabel;
@@ -19,7 +20,10 @@ namespace corvanta {
 
 class Timer;
 
-// The rows of the recycle bin: type, name, deleted by, deleted at and the restore action.
+// The rows of the recycle bin: type, name, deleted by, deleted at and the restore action. The
+// rows and their texts come from the file manager's data source (`source()`) over the bin's
+// listing, without its drag and drop and name actions; the restore action is the column this
+// model adds.
 class RecycleBinModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -31,7 +35,7 @@ public:
         QString deletedBy;
         QDateTime deletedAt;
     };
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit RecycleBinModel(QObject* parent = nullptr);
 
     void setBin(const FileManagerDirectory& bin);
     const Entry& entry(int row) const { return entries_[std::size_t(row)]; }
@@ -42,10 +46,18 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // A header press on the name, deleted-by or deleted-at column orders the rows by it, folders
+    // first; the order stays for a new bin or filter. Other columns do not sort.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    static bool sortable(int column);
+    const FileManagerDataSource& source() const { return *source_; }
 
 private:
+    void applySort();
+    FileManagerDataSource* source_;
     std::vector<Entry> entries_;
     QSet<QString> busy_;
+    std::optional<std::pair<int, Qt::SortOrder>> sortedBy_;
 };
 
 // The deleted items of the tab's library, filtered by name, each with a restore action.
@@ -84,6 +96,8 @@ private:
     QTableView* table_;
     RecycleBinModel* model_;
     QLabel* error_;
+    // The header that orders the rows, and how (-1: none).
+    std::pair<int, Qt::SortOrder> sortedBy_{-1, Qt::AscendingOrder};
 };
 
 CorvantaDialog* makeRecycleBinDialog(QWidget* parent, ItemDialogServices services,

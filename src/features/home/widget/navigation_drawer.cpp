@@ -23,6 +23,7 @@
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/home/cubit/drawer_resize_cubit.h"
 #include "features/home/utils/home_launchers.h"
+#include "models/connection_names.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
 
@@ -266,12 +267,8 @@ QVariant ConnectionsModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
-        case Qt::AccessibleTextRole: {
-            const QString name = connection.customName.value_or(QString()).isEmpty()
-                                     ? connection.displayName
-                                     : *connection.customName;
-            return name.isEmpty() ? connection.tenantId : name;
-        }
+        case Qt::AccessibleTextRole:
+            return connectionListName(connection, rows_);
         case tenantIdRole:
             return connection.tenantId;
         case iconPathRole:

@@ -6,17 +6,21 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/auto_form_builder.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/form.h"
+#include "corvanta_ui/formats.h"
 #include "features/file_manager/utils/file_size_format.h"
 #include "features/file_manager/widget/avatars/avatars.h"
 #include "features/properties/widget/properties_parts.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
 #include "utils/backend/backend_client.h"
+#include "utils/clock.h"
 #include "utils/localization.h"
 
 namespace corvanta {
@@ -182,21 +186,164 @@ bool fieldReadOnly(const BackEndCustomFieldOrder& order, const PropertiesViewSta
     return s.docType && s.docType->isTenantGlobal && !isTaskItem(s) && !isNewItem(s) && library;
 }
 
+namespace {
+
+CustomFieldsList::Shape gridShapeOf(const PropertiesViewState& s, std::size_t libraryItems) {
+    CustomFieldsList::Shape shape;
+    shape.valuesError = s.valuesError.has_value();
+    shape.customFields = s.customFields;
+    shape.docType = s.docType;
+    shape.isMobile = s.isMobile;
+    shape.newItem = isNewItem(s);
+    shape.taskItem = isTaskItem(s);
+    shape.docLibId = s.docLibId;
+    shape.tenantId = s.tenantId;
+    shape.repo = s.repo;
+    shape.cfListKey = s.cfListKey;
+    shape.libraryItems = libraryItems;
+    return shape;
+}
+
+// A value as its field holds it: flags as "true"/"false", date-times in the stored text form, a
+// chosen library by its id; none for no value or an empty text.
+std::optional<QString> gridFormText(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return std::nullopt;
+    QString text;
+    if (value.metaType().id() == QMetaType::Bool)
+        text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    else if (value.metaType().id() == QMetaType::QDateTime)
+        text = dateTimeTextForm(value.toDateTime());
+    else if (value.userType() == qMetaTypeId<LibrarySelectionItem>())
+        text = value.value<LibrarySelectionItem>().id1;
+    else if (value.metaType().id() == QMetaType::QStringList)
+        text = value.toStringList().join(QLatin1Char(','));
+    else
+        text = value.toString();
+    if (text.isEmpty()) return std::nullopt;
+    return text;
+}
+
+// The document type by its id: -1 without a type, -2 for a type without id.
+int typeKeyOf(const PropertiesViewState& s) {
+    if (!s.docType) return -1;
+    return s.docType->documentTypeId.value_or(-2);
+}
+
+// The type's further connections, for a task item's library fields.
+QStringList additionalTenantsOf(const PropertiesViewState& s) {
+    if (!isTaskItem(s) || !s.docType || !s.docType->additionalTenants) return {};
+    QStringList out;
+    for (const QString& t : s.docType->additionalTenants->split(QLatin1Char(',')))
+        if (!t.trimmed().isEmpty()) out << t.trimmed();
+    return out;
+}
+
+}  // namespace
+
 CustomFieldsList::CustomFieldsList(PropertiesDialog& dialog, QWidget* parent)
     : QWidget(parent), dialog_(dialog) {
     setObjectName(QStringLiteral("customFieldsList"));
     form_ = new CVForm(this);
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    if (Clock* clock = dialog_.services().clock) validation_ = clock->createTimer();
+    build();
+    connect(&dialog_.cubit(), &CubitBase::changed, this, &CustomFieldsList::follow);
+    scheduleValidation();
+}
+
+CustomFieldsList::~CustomFieldsList() = default;
+
+void CustomFieldsList::follow() {
     const auto& s = dialog_.cubit().state();
-    auto* column = new QVBoxLayout(this);
+    const Shape next = gridShapeOf(s, dialog_.libraryItems().size());
+    // Another type or item marks its empty required fields anew.
+    if (validationArmed_ &&
+        (validatedType_ != typeKeyOf(s) || validatedIndex_ != s.navigationIndex.value_or(-1))) {
+        validated_ = false;
+        scheduleValidation();
+    }
+    if (next != shape_) {
+        if (rebuildPending_) return;
+        rebuildPending_ = true;
+        // Not inside the report of a field that the rebuild replaces.
+        QPointer<CustomFieldsList> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self) return;
+            self->rebuildPending_ = false;
+            self->build();
+        });
+        return;
+    }
+    if (grid_) grid_->setEnabled(!s.valuesLoading);
+    syncValues();
+}
+
+void CustomFieldsList::scheduleValidation() {
+    const auto& s = dialog_.cubit().state();
+    validationArmed_ = true;
+    validatedType_ = typeKeyOf(s);
+    validatedIndex_ = s.navigationIndex.value_or(-1);
+    // A new item starts empty: nothing is marked before the user typed.
+    if (isNewItem(s)) return;
+    const auto run = [this] {
+        validated_ = true;
+        form_->validate();
+    };
+    if (validation_)
+        validation_->start(std::chrono::milliseconds(kValidateAfterMs), false, run);
+    else
+        QTimer::singleShot(kValidateAfterMs, this, run);
+}
+
+void CustomFieldsList::syncValues() {
+    const auto& values = dialog_.cubit().state().values;
+    // Read without building the rows not built yet: their values stand in the form.
+    const QVariantMap shown = form_->instantValue();
+    syncing_ = true;
+    for (const auto& [id, widget] : fields_) {
+        const QString key = fieldKey(id);
+        const std::optional<QString> held = gridFormText(values.value(key));
+        if (!shown.contains(key) || gridFormText(shown.value(key)) == held) continue;
+        form_->setFieldValue(key, held ? QVariant(*held) : QVariant());
+        if (validated_)
+            if (CVFormField* field = form_->field(key)) field->validate();
+    }
+    syncing_ = false;
+}
+
+std::optional<QString> CustomFieldsList::shownValue(int customFieldId) const {
+    if (!fields_.count(customFieldId)) return std::nullopt;
+    CVFormField* field = form_->field(fieldKey(customFieldId));
+    return field ? gridFormText(field->value()) : std::nullopt;
+}
+
+void CustomFieldsList::clearGrid() {
+    fields_.clear();
+    if (!grid_) return;
+    column_->removeWidget(grid_);
+    grid_->hide();
+    grid_->deleteLater();
+    grid_ = nullptr;
+}
+
+void CustomFieldsList::build() {
+    const auto& s = dialog_.cubit().state();
+    shape_ = gridShapeOf(s, dialog_.libraryItems().size());
+    clearGrid();
+    grid_ = new QWidget(this);
+    grid_->setObjectName(QStringLiteral("customFieldsGrid"));
+    column_->addWidget(grid_);
+    auto* column = new QVBoxLayout(grid_);
     column->setContentsMargins(0, 0, 0, 0);
     if (s.valuesError) {
         // A failed load never shows as "no values": typing would overwrite what is stored.
-        auto* error = new QLabel(corvanta::tr("properties.values_not_loaded"), this);
+        auto* error = new QLabel(corvanta::tr("properties.values_not_loaded"), grid_);
         error->setObjectName(QStringLiteral("valuesError"));
         error->setWordWrap(true);
         column->addWidget(error);
         auto* retry =
-            new CVButton(CVButtonVariant::outlined, corvanta::tr("properties.retry"), this);
+            new CVButton(CVButtonVariant::outlined, corvanta::tr("properties.retry"), grid_);
         retry->setObjectName(QStringLiteral("retryValues"));
         retry->setAccessibleName(corvanta::tr("properties.retry"));
         PropertiesViewCubit* cubit = &dialog_.cubit();
@@ -213,8 +360,9 @@ CustomFieldsList::CustomFieldsList(PropertiesDialog& dialog, QWidget* parent)
                      [](const auto& a, const auto& b) { return a.order < b.order; });
     const QString drive = s.docLibId.value_or(QString());
     PropertiesViewCubit* cubit = &dialog_.cubit();
-    const bool loading = s.valuesLoading;
+    const QStringList additionalTenants = additionalTenantsOf(s);
     QWidget* previous = nullptr;
+    QPointer<CustomFieldsList> list(this);
     for (const BackEndTagsGroup& group : groups) {
         std::vector<const BackEndCustomFieldOrder*> members;
         for (const auto& order : *s.customFields) {
@@ -227,7 +375,7 @@ CustomFieldsList::CustomFieldsList(PropertiesDialog& dialog, QWidget* parent)
                 members.push_back(&order);
         }
         if (group.name && !group.name->isEmpty()) {
-            auto* title = new QLabel(*group.name, this);
+            auto* title = new QLabel(*group.name, grid_);
             title->setTextFormat(Qt::PlainText);
             QFont f = title->font();
             f.setPixelSize(18);
@@ -252,7 +400,7 @@ CustomFieldsList::CustomFieldsList(PropertiesDialog& dialog, QWidget* parent)
                     std::clamp(order->customField.typeNumber, 0, kAutoFormFieldTypeCount - 1));
                 settings.name = key;
                 settings.label = order->customField.customFieldName;
-                settings.readOnly = fieldReadOnly(*order, s) || loading;
+                settings.readOnly = fieldReadOnly(*order, s);
                 settings.initialValue = s.values.value(key);
                 settings.required = order->required;
                 settings.autovalidateMode = AutovalidateMode::onUserInteraction;
@@ -265,14 +413,19 @@ CustomFieldsList::CustomFieldsList(PropertiesDialog& dialog, QWidget* parent)
                 if (order->customField.dropdownItems)
                     settings.dropdownItems = *order->customField.dropdownItems;
                 settings.libraryItems = dialog_.libraryItems();
+                settings.additionalTenantIds = additionalTenants;
                 QPointer<PropertiesDialog> owner(&dialog_);
-                settings.onChanged = [cubit, key, owner](const QVariant& value) {
+                settings.onChanged = [cubit, key, owner, list](const QVariant& value) {
+                    // What the holder itself put into the field is no edit.
+                    if (!list || list->syncing_) return;
                     cubit->setValue(key, value);
                     // A new item goes to the library chosen for it.
                     if (owner && value.userType() == qMetaTypeId<LibrarySelectionItem>())
                         owner->chooseTarget(value.value<LibrarySelectionItem>());
                 };
-                settings.onClear = [cubit, key] { cubit->setValue(key, QVariant()); };
+                settings.onClear = [cubit, key, list] {
+                    if (list && !list->syncing_) cubit->setValue(key, QVariant());
+                };
                 const bool suggests =
                     order->saveHistory || settings.type == AutoFormFieldType::librarySelection;
                 const std::optional<int> typeId =
@@ -328,12 +481,31 @@ CustomFieldsList::CustomFieldsList(PropertiesDialog& dialog, QWidget* parent)
                         }(repo, text);
                     };
                 }
-                auto* field = new AutoFormBuilderField(form_, std::move(settings), this,
+                // The check box and the choice show their own names.
+                const bool captioned = settings.type != AutoFormFieldType::boolean &&
+                                       settings.type != AutoFormFieldType::select;
+                auto* box = new QWidget(grid_);
+                auto* boxColumn = new QVBoxLayout(box);
+                boxColumn->setContentsMargins(0, 0, 0, 0);
+                boxColumn->setSpacing(2);
+                if (captioned) {
+                    // The field's name stays in sight once it holds a value.
+                    auto* caption = new QLabel(order->customField.customFieldName, box);
+                    caption->setObjectName(key + QStringLiteral("Caption"));
+                    caption->setTextFormat(Qt::PlainText);
+                    caption->setFont(cvFont(CVTextStyle::smallBody));
+                    QPalette hint = caption->palette();
+                    hint.setColor(QPalette::WindowText, cvThemeOf(this).hint);
+                    caption->setPalette(hint);
+                    boxColumn->addWidget(caption);
+                }
+                auto* field = new AutoFormBuilderField(form_, std::move(settings), box,
                                                        dialog_.services().clock);
                 field->setObjectName(key);
                 field->setAccessibleName(order->customField.customFieldName);
+                boxColumn->addWidget(field);
                 fields_[id] = field;
-                grid->addWidget(field, r, c);
+                grid->addWidget(box, r, c, Qt::AlignTop);
                 if (previous) setTabOrder(previous, field);
                 previous = field;
             }
@@ -341,6 +513,10 @@ CustomFieldsList::CustomFieldsList(PropertiesDialog& dialog, QWidget* parent)
         }
         column->addLayout(grid);
     }
+    grid_->setEnabled(!s.valuesLoading);
+    // Values that changed since the fields were made (none as a rule) show as well.
+    syncValues();
+    if (validated_) form_->validate();
 }
 
 QWidget* CustomFieldsList::fieldWidget(int customFieldId) const {
@@ -349,7 +525,7 @@ QWidget* CustomFieldsList::fieldWidget(int customFieldId) const {
 }
 
 PropertiesDialogDetails::PropertiesDialogDetails(PropertiesDialog& dialog, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), dialog_(dialog) {
     setObjectName(QStringLiteral("propertiesDetails"));
     const auto& s = dialog.cubit().state();
     const bool local = dialog.services().holder.isLocal &&
@@ -361,19 +537,11 @@ PropertiesDialogDetails::PropertiesDialogDetails(PropertiesDialog& dialog, QWidg
     auto* properties = new QWidget;
     auto* column = new QVBoxLayout(properties);
     column->setContentsMargins(0, 10, 0, 0);
-    const auto rows = propertyRows(s, s.isMobile);
-    AvatarPhotoCache* photos = dialog.services().photos;
-    if (s.isMobile) {
-        for (const auto& [label, value] : rows)
-            column->addWidget(new PropertyDisplay(label, value, propertyControl(label, s, photos)));
-    } else {
-        auto* grid = new QGridLayout;
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            grid->addWidget(new PropertyDisplay(rows[i].first, rows[i].second,
-                                                propertyControl(rows[i].first, s, photos)),
-                            int(i / 2), int(i % 2), Qt::AlignTop);
-        column->addLayout(grid);
-    }
+    rowsColumn_ = new QVBoxLayout;
+    rowsColumn_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(rowsColumn_);
+    refreshRows();
+    connect(&dialog.cubit(), &CubitBase::changed, this, &PropertiesDialogDetails::refreshRows);
     if ((s.repo && !local) || isNewItem(s)) {
         fields_ = new CustomFieldsList(dialog, properties);
         column->addWidget(fields_);
@@ -396,6 +564,42 @@ PropertiesDialogDetails::PropertiesDialogDetails(PropertiesDialog& dialog, QWidg
     };
     connect(cubit, &CubitBase::changed, this, show);
     show();
+}
+
+void PropertiesDialogDetails::refreshRows() {
+    const auto& s = dialog_.cubit().state();
+    const auto rows = propertyRows(s, s.isMobile);
+    QString key = QString::number(s.isMobile);
+    for (const auto& [label, value] : rows) key += u'\x1f' + label + u'\x1e' + value;
+    // The avatars follow the people of the file and of the record.
+    if (s.file) {
+        if (s.file->createdBy) key += u'\x1f' + avatarTextOf(*s.file->createdBy).tooltip;
+        if (s.file->lastModifiedBy) key += u'\x1f' + avatarTextOf(*s.file->lastModifiedBy).tooltip;
+    }
+    if (key == rowsShown_ && rows_) return;
+    rowsShown_ = key;
+    if (rows_) {
+        rowsColumn_->removeWidget(rows_);
+        rows_->hide();
+        rows_->deleteLater();
+    }
+    rows_ = new QWidget;
+    rows_->setObjectName(QStringLiteral("propertyRows"));
+    AvatarPhotoCache* photos = dialog_.services().photos;
+    if (s.isMobile) {
+        auto* column = new QVBoxLayout(rows_);
+        column->setContentsMargins(0, 0, 0, 0);
+        for (const auto& [label, value] : rows)
+            column->addWidget(new PropertyDisplay(label, value, propertyControl(label, s, photos)));
+    } else {
+        auto* grid = new QGridLayout(rows_);
+        grid->setContentsMargins(0, 0, 0, 0);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            grid->addWidget(new PropertyDisplay(rows[i].first, rows[i].second,
+                                                propertyControl(rows[i].first, s, photos)),
+                            int(i / 2), int(i % 2), Qt::AlignTop);
+    }
+    rowsColumn_->addWidget(rows_);
 }
 
 }  // namespace corvanta

@@ -41,6 +41,16 @@ struct PropertiesDialogServices {
     std::function<QCoro::Task<bool>(QWidget*, FileManagerFile,
                                     std::shared_ptr<IFileManagerRepository>)>
         remove;
+    // The versions and metadata history of a file (by id); none: no entry.
+    std::function<void(QWidget* context, QString fileId,
+                       std::shared_ptr<IFileManagerRepository> repository)>
+        history;
+    // The share-link dialog and the sharing information (who has access, links) of a file;
+    // none: no entry.
+    FileAction share;
+    FileAction shareInfo;
+    // The program runs in sharing mode: no share entries.
+    std::function<bool()> sharingMode;
     // Opens the dialog of another item (an attached file) over this one.
     std::function<void(QWidget* context, PropertiesArgs args)> openItem;
     // The document chat; none: no chat segment or tab (the chat is not built yet).

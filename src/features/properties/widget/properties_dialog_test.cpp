@@ -8,12 +8,16 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTabBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QUrl>
@@ -108,16 +112,8 @@ protected:
     // The dialog for the arguments, shown offscreen at a width, once it has loaded.
     CorvantaDialog* open(PropertiesArgs args, int width, bool local = false,
                          std::unique_ptr<PropertiesNavigation> nav = nullptr) {
-        CorvantaDialog* dialog =
-            openPropertiesDialog(nullptr, services(local), std::move(args), std::move(nav));
-        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-        dialog->resize(width, 760);
-        dialogs.emplace_back(dialog);
-        test::propertiesBody(dialog)->cubit();
-        EXPECT_TRUE(test::waitUntil(
-            [&] { return !test::propertiesBody(dialog)->cubit().state().loading; }));
-        QTest::qWait(30);
-        return dialog;
+        return test::openLoadedProperties(services(local), std::move(args), QSize(width, 760),
+                                          dialogs, std::move(nav));
     }
 
     test::FakeClock clock;
@@ -270,6 +266,59 @@ TEST_F(PropertiesScreenTest, NewTaskCreateWaitsForRequiredFieldsAndAChange) {
     savePropertiesScreen(*dialog, "new_task_title_placeholder");
 }
 
+// The document toolbar: open in the program or the browser, rename, download, version history,
+// share and shares (not in sharing mode), refresh; a task's toolbar offers its version history.
+TEST_F(PropertiesScreenTest, ToolbarOffersHistoryShareAndShares) {
+    bool sharingMode = false;
+    QStringList opened;
+    extend = [&](PropertiesDialogServices& s) {
+        s.history = [&](QWidget*, QString id, std::shared_ptr<IFileManagerRepository>) {
+            opened << "history:" + id;
+        };
+        s.share = [&](QWidget*, const FileManagerFile& f, std::shared_ptr<IFileManagerRepository>) {
+            opened << "share:" + f.id;
+        };
+        s.shareInfo = [&](QWidget*, const FileManagerFile& f,
+                          std::shared_ptr<IFileManagerRepository>) { opened << "shares:" + f.id; };
+        s.sharingMode = [&] { return sharingMode; };
+    };
+    repo->uri = true;
+    repo->history = true;
+    const auto keys = [](PropertiesDialog& body) {
+        QStringList out;
+        for (const auto& e : propertiesToolbarEntries(body)) {
+            out << e.key;
+            for (const auto& sub : e.subEntries) out << e.key + "/" + sub.key;
+        }
+        return out;
+    };
+    // A PDF, so that the browser entry shows without a web preview.
+    auto args = fileArgs();
+    args.file->name = QStringLiteral("Invoice 2024-17.pdf");
+    CorvantaDialog* dialog = open(args, 1400);
+    PropertiesDialog* body = test::propertiesBody(dialog);
+    EXPECT_EQ(keys(*body),
+              (QStringList{"openGroup", "openGroup/openClient", "openGroup/openBrowser", "rename",
+                           "download", "history", "share", "shareInfo", "refreshPreview"}));
+    for (const auto& e : propertiesToolbarEntries(*body))
+        if (e.key == "history" || e.key == "share" || e.key == "shareInfo") e.run();
+    EXPECT_EQ(opened, (QStringList{"history:f1", "share:f1", "shares:f1"}));
+    savePropertiesScreen(*dialog, "toolbar_with_history_and_sharing");
+    sharingMode = true;
+    EXPECT_FALSE(keys(*body).contains("share"));
+    EXPECT_FALSE(keys(*body).contains("shareInfo"));
+
+    // A task item: delete, version history, the AI text.
+    auto task = fileArgs();
+    task.file.reset();
+    task.fileId = QStringLiteral("t1");
+    task.backEndFile = BackEndExternalDocumentResult::fromBackEnd(
+        test::propertiesRecord("t1", "L1", "Task", true));
+    CorvantaDialog* taskDialog = open(task, 1400);
+    EXPECT_EQ(keys(*test::propertiesBody(taskDialog)),
+              (QStringList{"deleteTask", "history", "generateText"}));
+}
+
 // From a folder of five files, on the fifth: "5 of 5", no next, "Save and close".
 TEST_F(PropertiesScreenTest, HeaderCountsThePlaceInTheList) {
     auto a = fileArgs();
@@ -414,6 +463,41 @@ TEST(PropertiesMarkup, DeltaRoundTripAndPlainText) {
     EXPECT_FALSE(deltaToDocument(QStringLiteral("<b>not delta</b>"), other));
     EXPECT_EQ(other.toPlainText(), "<b>not delta</b>");
     EXPECT_FALSE(deltaToDocument(QStringLiteral(R"([{"x":1}])"), other));
+}
+
+// What the editor cannot draw, and the colours, alignment, indents and check lists it can, come
+// back unchanged through an edit elsewhere in the description.
+TEST(PropertiesMarkup, DeltaKeepsWhatTheEditorCannotShow) {
+    const QString delta = QStringLiteral(
+        R"([{"insert":"Red","attributes":{"color":"#e60000","background":"yellow"}},)"
+        R"({"insert":" serif","attributes":{"font":"serif","size":"large"}},)"
+        R"({"insert":"\n","attributes":{"align":"center"}},)"
+        R"({"insert":"done"},{"insert":"\n","attributes":{"list":"checked"}},)"
+        R"({"insert":"open"},{"insert":"\n","attributes":{"list":"unchecked"}},)"
+        R"({"insert":"one"},{"insert":"\n","attributes":{"list":"ordered"}},)"
+        R"({"insert":"two"},{"insert":"\n","attributes":{"list":"ordered"}},)"
+        R"({"insert":"nested"},{"insert":"\n","attributes":{"list":"bullet","indent":1}},)"
+        R"({"insert":"moved in"},{"insert":"\n","attributes":{"indent":2}},)"
+        R"({"insert":"x = 1"},{"insert":"\n","attributes":{"code-block":true}}])");
+    QTextDocument document;
+    ASSERT_TRUE(deltaToDocument(delta, document));
+    EXPECT_EQ(QJsonDocument::fromJson(documentToDelta(document).toUtf8()),
+              QJsonDocument::fromJson(delta.toUtf8()))
+        << documentToDelta(document).toStdString();
+    // The ordered items are one list: numbered 1 and 2.
+    QTextBlock one = document.findBlockByNumber(3);
+    QTextBlock two = document.findBlockByNumber(4);
+    ASSERT_TRUE(one.textList() && two.textList());
+    EXPECT_EQ(one.textList(), two.textList());
+    // A word typed into the red run is red as well; the rest stays as it was.
+    QTextCursor cursor(&document);
+    cursor.setPosition(1);
+    cursor.insertText(QStringLiteral("e"));
+    QJsonArray ops = QJsonDocument::fromJson(documentToDelta(document).toUtf8()).array();
+    EXPECT_EQ(ops[0].toObject().value("insert").toString(), "Reed");
+    EXPECT_EQ(ops[0].toObject().value("attributes").toObject().value("color").toString(),
+              "#e60000");
+    EXPECT_EQ(ops[1].toObject().value("attributes").toObject().value("font").toString(), "serif");
 }
 
 // Drops: the program's own items are refused, files are added by path, other content becomes a

@@ -33,6 +33,10 @@ constexpr char16_t kPaste = 0xe14f;
 constexpr char16_t kRefresh = 0xe5d5;
 constexpr char16_t kAutoAwesome = 0xe65f;
 constexpr char16_t kSave = 0xe161;
+constexpr char16_t kOpenInBrowser = 0xe89d;
+constexpr char16_t kHistory = 0xe889;
+constexpr char16_t kShare = 0xe80d;
+constexpr char16_t kInfo = 0xe88e;
 constexpr char16_t kClose = 0xe5cd;
 
 CVButton* navigationButton(bool next, QWidget* parent) {
@@ -223,12 +227,14 @@ void PropertiesDialogHeader::refreshTypeActions() {
     QPointer<PropertiesDialog> dialog(&dialog_);
     options.onChanged = [dialog](BackEndDocumentTypeResult type) {
         if (!dialog) return;
-        // The edited type and its fields; the grid is built anew from them.
+        // The edited type and its fields; the grid is built anew from them and a stored item's
+        // values are read again for them (a new item gets the new fields' defaults).
         PropertiesViewCubit::Update u;
         u.customFields = type.customFields;
         u.docType = std::move(type);
         u.trigerBuild = true;
         dialog->cubit().updateState(std::move(u));
+        if (!isNewItem(dialog->cubit().state())) dialog->cubit().getCustomFieldValues();
     };
     typeActions_ = new DocumentTypeActionsRow(*services, std::move(options), this);
     typeActions_->setObjectName(QStringLiteral("propertiesTypeActions"));
@@ -256,6 +262,12 @@ std::vector<PropertiesToolbarEntry> propertiesToolbarEntries(PropertiesDialog& d
                                    co_await c->deleteTaskItem();
                                }(host, cubit);
                            }});
+        if (s.externalFile && s.repo && services.history)
+            entries.push_back({QStringLiteral("history"),
+                               corvanta::tr("file_manager.toolbar.history"), kHistory,
+                               [host, id = s.externalFile->documentGuid, repo = s.repo] {
+                                   if (host) host->services().history(host, id, repo);
+                               }});
         entries.push_back(
             {QStringLiteral("generateText"), QStringLiteral("Generate AI Text"), kAutoAwesome,
              s.aiTextLoading ? std::function<void()>()
@@ -265,12 +277,35 @@ std::vector<PropertiesToolbarEntry> propertiesToolbarEntries(PropertiesDialog& d
     }
     const auto file = s.file;
     const auto repo = s.repo;
-    if (file && services.openFile)
-        entries.push_back({QStringLiteral("openClient"),
-                           corvanta::tr("file_manager.toolbar.openClient"), kOpenInNew,
-                           [host, file, repo] {
-                               if (host) host->services().openFile(host, *file, repo);
-                           }});
+    if (file && services.openFile) {
+        PropertiesToolbarEntry open{QStringLiteral("openClient"),
+                                    corvanta::tr("file_manager.toolbar.openClient"), kOpenInNew,
+                                    [host, file, repo] {
+                                        if (host) host->services().openFile(host, *file, repo);
+                                    }};
+        if (repo && repo->previewUriSupported(*file)) {
+            // The file's own program, or its page in the browser.
+            PropertiesToolbarEntry browser{
+                QStringLiteral("openBrowser"), corvanta::tr("file_manager.toolbar.openBrowser"),
+                kOpenInBrowser, [host, file, repo] {
+                    [](QPointer<PropertiesDialog> d, FileManagerFile f,
+                       std::shared_ptr<IFileManagerRepository> r) -> QCoro::Task<void> {
+                        try {
+                            co_await r->openFileInBrowser(AnyItem(f));
+                        } catch (const std::exception& e) {
+                            qWarning().noquote() << "The file could not be opened:" << e.what();
+                            if (d && d->services().toast)
+                                d->services().toast(d, QString::fromUtf8(e.what()));
+                        }
+                    }(host, *file, repo);
+                }};
+            PropertiesToolbarEntry group{QStringLiteral("openGroup"), open.label, kOpenInNew, {}};
+            group.subEntries = {open, browser};
+            entries.push_back(std::move(group));
+        } else {
+            entries.push_back(std::move(open));
+        }
+    }
     if (file && services.rename)
         entries.push_back(
             {QStringLiteral("rename"), corvanta::tr("file_manager.rename.rename_file"), kEdit,
@@ -283,6 +318,8 @@ std::vector<PropertiesToolbarEntry> propertiesToolbarEntries(PropertiesDialog& d
                      PropertiesViewCubit::Update u;
                      u.file = f;
                      c->updateState(u);
+                     // The listing or the search results it came from show the new name.
+                     if (auto* nav = c->navigation()) nav->itemRenamed(f.id, *name);
                  }(host, cubit, *file, repo);
              }});
     if (file && file->canWrite && services.remove)
@@ -291,7 +328,9 @@ std::vector<PropertiesToolbarEntry> propertiesToolbarEntries(PropertiesDialog& d
                                [](QPointer<PropertiesDialog> d, FileManagerFile f,
                                   std::shared_ptr<IFileManagerRepository> r) -> QCoro::Task<void> {
                                    const bool gone = co_await d->services().remove(d, f, r);
-                                   if (d && gone) Q_EMIT d->closeDialog();
+                                   if (!d || !gone) co_return;
+                                   if (auto* nav = d->cubit().navigation()) nav->itemDeleted(f.id);
+                                   Q_EMIT d->closeDialog();
                                }(host, *file, repo);
                            }});
     const bool localRepo =
@@ -311,6 +350,23 @@ std::vector<PropertiesToolbarEntry> propertiesToolbarEntries(PropertiesDialog& d
                                auto run = host->services().smartUpload;
                                Q_EMIT host->closeDialog();
                                run(window, *file, repo);
+                           }});
+    if (file && repo && !localRepo && repo->supportsHistory() && services.history)
+        entries.push_back({QStringLiteral("history"), corvanta::tr("file_manager.toolbar.history"),
+                           kHistory, [host, id = file->id, repo] {
+                               if (host) host->services().history(host, id, repo);
+                           }});
+    const bool sharing = services.sharingMode && services.sharingMode();
+    if (file && !sharing && services.share)
+        entries.push_back({QStringLiteral("share"), corvanta::tr("file_manager.toolbar.share"),
+                           kShare, [host, file, repo] {
+                               if (host) host->services().share(host, *file, repo);
+                           }});
+    if (file && !sharing && services.shareInfo)
+        entries.push_back({QStringLiteral("shareInfo"),
+                           corvanta::tr("show_dialog_info.toolbar_title"), kInfo,
+                           [host, file, repo] {
+                               if (host) host->services().shareInfo(host, *file, repo);
                            }});
     entries.push_back({QStringLiteral("refreshPreview"),
                        corvanta::tr("file_manager.toolbar.refresh_preview"), kRefresh,
@@ -340,7 +396,12 @@ void PropertiesDialogToolbar::refresh() {
     if (key == shown_) return;
     shown_ = key;
     std::vector<CVToolbarItem> items;
-    for (const auto& e : entries) items.push_back({e.run, e.label, e.icon, e.label, {}, {}});
+    for (const auto& e : entries) {
+        CVToolbarItem item{e.run, e.label, e.icon, e.label, {}, {}};
+        for (const auto& sub : e.subEntries)
+            item.subItems.push_back({sub.run, sub.label, sub.icon, sub.label, {}, {}});
+        items.push_back(std::move(item));
+    }
     toolbar_->setItems(std::move(items));
     setVisible(!entries.empty());
 }

@@ -15,10 +15,12 @@
 
 #include "corvanta_ui/auto_form_builder.h"
 #include "corvanta_ui/button.h"
+#include "corvanta_ui/controls.h"
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/form.h"
 #include "corvanta_ui/material_icons.h"
 #include "features/document_types_management/widgets/document_type_action_row.h"
+#include "models/connection_names.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
 
@@ -764,7 +766,9 @@ void SmartUploadDetails::rebuildSteps() {
         heading(corvanta::tr(s.hideAiFilter ? "file_manager.smart_upload.step_1_no_ai"
                                             : "file_manager.smart_upload.step_1"));
         for (const auto& c : connections) {
-            auto* b = textButton(c.shownName(), QStringLiteral("smartUploadConnection"), host);
+            auto* b = textButton(connectionListName(c, connections),
+                                 QStringLiteral("smartUploadConnection"), host);
+            ListTileDriveIcon::showBefore(*b, c.iconPath());
             connect(b, &QAbstractButton::clicked, this, [dialog, c] {
                 if (!dialog) return;
                 dialog->cubit().selectConnection(c);

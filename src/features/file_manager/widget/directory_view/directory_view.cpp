@@ -16,6 +16,8 @@
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
+#include "features/app_settings/app_settings_cubit.h"
+#include "features/auth/cubit/auth_cubit.h"
 #include "features/file_manager/cubit/resize_column_cubit.h"
 #include "features/file_manager/cubit/toolbar_state.h"
 #include "features/file_manager/widget/directory_view/directory_view_rules.h"
@@ -220,6 +222,8 @@ DirectoryHeader::DirectoryHeader(FileManagerCubit& cubit, Clock& clock, QString 
     connect(crumbsBar, &QScrollBar::rangeChanged, this, [crumbsBar](int, int max) {
         if (crumbsBar) crumbsBar->setValue(max);
     });
+    // A narrower pane shortens the crumbs before the shown folder instead of cutting the path.
+    scroll->viewport()->installEventFilter(this);
     mode_->setTrailingGlyph(icons::arrowDropDown);
     mode_->setAccessibleName(corvanta::tr("file_manager_screens.view_mode"));
     mode_->setColor(cvThemeOf(this).hint);
@@ -295,6 +299,8 @@ void DirectoryHeader::rebuildCrumbs() {
         crumb->deleteLater();
     }
     crumbs_.clear();
+    crumbLabels_.clear();
+    chevrons_.clear();
     while (QLayoutItem* item = crumbsLayout_->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -329,14 +335,52 @@ void DirectoryHeader::rebuildCrumbs() {
             auto* chevron = new QLabel(crumbsBox_);
             chevron->setPixmap(cv::materialIcon(icons::chevronRight, 12, theme.hint));
             crumbsLayout_->addWidget(chevron);
+            chevrons_ << chevron;
         }
         crumbsLayout_->addWidget(crumb);
+        crumb->setToolTip(label);
         crumbs_ << crumb;
+        crumbLabels_ << label;
         if (dragClock_ && !current)
             new FileLongHoverRegion(
                 *crumb, [crumb] { crumb->click(); }, *dragClock_);
     }
     crumbsLayout_->addStretch(1);
+    fitCrumbs();
+}
+
+void DirectoryHeader::fitCrumbs() {
+    const int available = crumbsBox_->parentWidget()->width();
+    std::vector<CrumbSize> sizes;
+    for (int i = 0; i < crumbs_.size(); ++i) {
+        CVButton* crumb = crumbs_[i];
+        crumb->setText(crumbLabels_[i]);
+        const int text = QFontMetrics(crumb->font()).horizontalAdvance(crumbLabels_[i]);
+        // The chevron after the crumb goes with it.
+        const int chevron = i + 1 < crumbs_.size() ? chevrons_[i]->sizeHint().width() : 0;
+        sizes.push_back({text, crumb->sizeHint().width() - text + chevron});
+    }
+    const QFontMetrics ellipsis(font());
+    const std::vector<int> widths =
+        crumbTextWidths(sizes, available, 3 * ellipsis.horizontalAdvance(QChar(0x2026)));
+    for (int i = 0; i < crumbs_.size(); ++i) {
+        CVButton* crumb = crumbs_[i];
+        const int width = widths[std::size_t(i)];
+        const bool shown = width > 0;
+        crumb->setVisible(shown);
+        if (i + 1 < crumbs_.size()) chevrons_[i]->setVisible(shown);
+        if (!shown || width >= sizes[std::size_t(i)].text) continue;
+        // The crumbs before the shown folder keep the end of their label, the folder its start.
+        const bool last = i + 1 == crumbs_.size();
+        crumb->setText(
+            QFontMetrics(crumb->font())
+                .elidedText(crumbLabels_[i], last ? Qt::ElideRight : Qt::ElideLeft, width));
+    }
+}
+
+bool DirectoryHeader::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched == crumbsBox_->parentWidget()) fitCrumbs();
+    return QWidget::eventFilter(watched, event);
 }
 
 void DirectoryHeader::enableDragHover(Clock& clock) {
@@ -401,7 +445,11 @@ FileManagerErrorOverlay::FileManagerErrorOverlay(FileManagerCubit& cubit, QWidge
         [](const FileManagerState& s) {
             return std::tuple(s.hasError, s.exceptionCode, s.errorMessage);
         },
-        [this](const auto&) { rebuild(); });
+        [this](const auto&) {
+            const FileManagerState& s = cubit_.state();
+            if (s.hasError && sharing_ && s.exceptionCode == 403 && linkExpired_) linkExpired_();
+            rebuild();
+        });
 }
 
 void FileManagerErrorOverlay::resizeEvent(QResizeEvent* event) {
@@ -525,6 +573,20 @@ DirectoryView::DirectoryView(FileManagerCubit& cubit, DirectoryViewContext conte
     cv::bind(cubit_, this, [this](const FileManagerState&) {
         if (context_.toolbar.state().selectedFileManager.data() == &cubit_) select();
     });
+    if (AuthCubit* auth = context_.auth) {
+        // A tab that could not list for want of a sign-in lists as soon as it is back.
+        auto seen = std::make_shared<AuthState>(auth->state());
+        connect(auth, &CubitBase::changed, this, [this, auth, seen] {
+            const bool back =
+                credentialsCameBack(*seen, auth->state(), cubit_.repository().tenantId());
+            *seen = auth->state();
+            if (!back) return;
+            if (cubit_.state().dir())
+                cubit_.reload(false);
+            else
+                cubit_.navigateToRoot();
+        });
+    }
     qApp->installEventFilter(this);
 }
 
@@ -559,8 +621,10 @@ void DirectoryView::showMode(DirectoryViewMode mode) {
                                                context_.thumbnails, context_.localConnection, this);
         listView->setPhotos(context_.photos);
         content_ = listView;
-    } else
-        content_ = new DirectoryTileView(cubit_, context_.thumbnails, this);
+    } else {
+        content_ = new DirectoryTileView(cubit_, context_.thumbnails, this,
+                                         context_.settings.state().fileManagerDefaultSortColumn);
+    }
     stack_->addWidget(content_);
     stack_->setCurrentWidget(content_);
     wireActions();
@@ -664,12 +728,24 @@ void DirectoryView::wireActions() {
 void DirectoryView::openMenu(int row, QPoint globalPos) {
     if (!context_.actions) return;
     FileManagerDataSource* source = nullptr;
-    ListingDelegate* delegate = nullptr;
+    // Whichever presentation shows: it marks the selection a menu acts on.
+    std::function<void(bool)> menuOnSelection = [](bool) {};
     if (auto* list = qobject_cast<DirectoryListView*>(content_)) {
         source = list->source();
-        delegate = list->delegate();
+        QPointer<ListingDelegate> delegate(list->delegate());
+        QPointer<QWidget> rows(list->table()->viewport());
+        menuOnSelection = [delegate, rows](bool on) {
+            if (delegate) delegate->setMenuOnSelection(on);
+            if (rows) rows->update();
+        };
     } else if (auto* tiles = qobject_cast<DirectoryTileView*>(content_)) {
         source = tiles->source();
+        QPointer<TileDelegate> delegate(tiles->delegate());
+        QPointer<QWidget> cells(tiles->grid()->viewport());
+        menuOnSelection = [delegate, cells](bool on) {
+            if (delegate) delegate->setMenuOnSelection(on);
+            if (cells) cells->update();
+        };
     }
     if (!source) return;
     select();
@@ -688,7 +764,7 @@ void DirectoryView::openMenu(int row, QPoint globalPos) {
         if (selected) {
             // The menu is for the whole selection, shown in the primary colour meanwhile.
             menu = buildToolbarActionsMenu(this, current, cubit_, menuContext, {});
-            if (menu && delegate) delegate->setMenuOnSelection(true);
+            if (menu) menuOnSelection(true);
         } else {
             // The menu is for that row alone, which is marked meanwhile.
             const auto mode = item.folder ? file_manager::DisplayMode::singleDirectory
@@ -700,12 +776,10 @@ void DirectoryView::openMenu(int row, QPoint globalPos) {
     if (!menu) return;
     QPointer<FileManagerDataSource> guardSource(source);
     QPointer<QWidget> guardContent(content_);
-    connect(menu, &QMenu::aboutToHide, this, [guardSource, guardContent, delegate] {
+    connect(menu, &QMenu::aboutToHide, this, [guardSource, guardContent, menuOnSelection] {
         if (guardSource) guardSource->resetMarkedId();
-        if (guardContent && delegate) {
-            delegate->setMenuOnSelection(false);
-            guardContent->update();
-        }
+        menuOnSelection(false);
+        if (guardContent) guardContent->update();
     });
     content_->update();
     menu->popup(globalPos);
@@ -722,6 +796,8 @@ FileManagerView::FileManagerView(FileManagerCubit& cubit, DirectoryViewContext c
     header_ = new DirectoryHeader(cubit, context.clock, context.rootLabel, inner);
     if (context.drag) header_->enableDragHover(context.clock);
     auto checkAuth = context.checkAuth;
+    auto linkExpired = context.linkExpired;
+    const bool sharing = context.sharingMode;
     view_ = new DirectoryView(cubit, std::move(context), inner);
     footer_ = new DirectoryFooter(cubit, inner);
     auto* column = new QVBoxLayout(inner);
@@ -730,7 +806,8 @@ FileManagerView::FileManagerView(FileManagerCubit& cubit, DirectoryViewContext c
     column->addWidget(header_);
     column->addWidget(view_, 1);
     column->addWidget(footer_);
-    overlay_ = new FileManagerErrorOverlay(cubit, inner, std::move(checkAuth), false, this);
+    overlay_ = new FileManagerErrorOverlay(cubit, inner, std::move(checkAuth), sharing, this);
+    overlay_->setLinkExpired(std::move(linkExpired));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(overlay_);

@@ -15,6 +15,7 @@ class QStackedLayout;
 namespace corvanta {
 
 class AppSettingsCubit;
+class AuthCubit;
 class AvatarPhotoCache;
 class CVButton;
 class Clock;
@@ -89,9 +90,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildCrumbs();
+    // Shortens the crumbs before the shown folder to the breadcrumb's width.
+    void fitCrumbs();
     void showHistory();
     void applyExpanded();
     FileManagerCubit& cubit_;
@@ -101,6 +105,9 @@ private:
     QWidget* crumbsBox_;
     QHBoxLayout* crumbsLayout_;
     QList<CVButton*> crumbs_;
+    QStringList crumbLabels_;
+    // The chevron before crumb i + 1 is entry i.
+    QList<QWidget*> chevrons_;
     QList<QWidget*> dividers_;
     CVButton* mode_;
     DirectorySearch* search_;
@@ -126,6 +133,10 @@ public:
                             bool sharingMode = false, QWidget* parent = nullptr);
     QWidget* cover() const { return cover_; }
     bool detailsShown() const { return details_; }
+    // In sharing mode a listing refused with 403 (an expired link) calls this.
+    void setLinkExpired(std::function<void()> linkExpired) {
+        linkExpired_ = std::move(linkExpired);
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -137,6 +148,7 @@ private:
     QWidget* content_;
     QWidget* cover_;
     std::function<QCoro::Task<void>()> checkAuth_;
+    std::function<void()> linkExpired_;
     bool sharing_;
     bool details_ = false;
 };
@@ -154,6 +166,8 @@ struct DirectoryViewContext {
     // The actions of the context menus and the clipboard keys; null: neither.
     ItemActionRunner* actions = nullptr;
     bool sharingMode = false;
+    // In sharing mode, a listing refused with 403: tells the user the link has expired.
+    std::function<void()> linkExpired = {};
     // The page's drag state; null: no drag and drop.
     FileDragDropCubit* drag = nullptr;
     // Where files dragged out to other programs are written.
@@ -162,6 +176,9 @@ struct DirectoryViewContext {
     std::function<void(const FileTag& tag, const QString& text)> tagPressed = {};
     // Users' photos for the list's people columns; null: initials.
     AvatarPhotoCache* photos = nullptr;
+    // The sign-in holder: the listing loads again when its connection gets its credentials
+    // back; null: it does not.
+    AuthCubit* auth = nullptr;
 };
 
 // A tab's listing: the list or tile presentation by the holder's view mode, with its own column

@@ -63,4 +63,32 @@ int tileCellCount(int items, int columns, bool loading, bool loadingMore) {
     return items;
 }
 
+bool credentialsCameBack(const AuthState& before, const AuthState& after, const QString& tenantId) {
+    const auto had = before.credentials.find(tenantId);
+    const auto has = after.credentials.find(tenantId);
+    return (had == before.credentials.end() || !had->second.accessToken) &&
+           has != after.credentials.end() && has->second.accessToken.has_value();
+}
+
+std::vector<int> crumbTextWidths(const std::vector<CrumbSize>& crumbs, int available, int minimum) {
+    std::vector<int> out;
+    int excess = -available;
+    for (const CrumbSize& c : crumbs) {
+        out.push_back(c.text);
+        excess += c.text + c.fixed;
+    }
+    for (std::size_t i = 0; i + 1 < crumbs.size() && excess > 0; ++i) {
+        const int left = crumbs[i].text - excess;
+        if (left >= minimum) {
+            out[i] = left;
+            excess = 0;
+        } else {
+            out[i] = 0;
+            excess -= crumbs[i].text + crumbs[i].fixed;
+        }
+    }
+    if (excess > 0 && !out.empty()) out.back() = std::max(minimum, out.back() - excess);
+    return out;
+}
+
 }  // namespace corvanta

@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
+#include "features/auth/cubit/auth_state.h"
 #include "features/file_manager/cubit/file_manager_state.h"
 
 namespace corvanta {
@@ -26,5 +28,21 @@ HistoryButtons historyButtons(const FileManagerState& state);
 int tileExtent(DirectoryViewMode mode);
 int tileColumns(int width, int extent);
 int tileCellCount(int items, int columns, bool loading, bool loadingMore);
+
+// Whether the connection got its credentials back between two sign-in states: it had no entry,
+// or one without an access token, and now has one with a token.
+bool credentialsCameBack(const AuthState& before, const AuthState& after, const QString& tenantId);
+
+// One crumb of the breadcrumb: the width of its label and of what does not shrink with it (its
+// button's padding and the chevron that follows it).
+struct CrumbSize {
+    int text = 0;
+    int fixed = 0;
+};
+// How wide each crumb's label may be in `available` pixels: the path keeps its end, the shown
+// folder, whole while it fits, and shortens the crumbs before it from the first one on; a crumb
+// that would keep less than `minimum` is left out (0). The last crumb is shortened only when it
+// alone does not fit.
+std::vector<int> crumbTextWidths(const std::vector<CrumbSize>& crumbs, int available, int minimum);
 
 }  // namespace corvanta

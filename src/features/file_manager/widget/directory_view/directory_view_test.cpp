@@ -122,6 +122,60 @@ TEST(DirectoryRules, TileColumnsAndPlaceholders) {
             << c.items << " " << c.columns;
 }
 
+// A narrow pane keeps the end of the path: the crumbs before the shown folder shorten from the
+// first one on, and the shown folder is shortened only when it alone does not fit.
+TEST(DirectoryRules, CrumbsShortenFromTheStartOfThePath) {
+    struct Case {
+        const char* what;
+        int available;
+        std::vector<int> widths;
+    };
+    // Labels of 100, 60 and 80 pixels, each with 20 that do not shrink: 300 in all.
+    const std::vector<CrumbSize> crumbs{{100, 20}, {60, 20}, {80, 20}};
+    const Case cases[] = {
+        {"everything fits", 300, {100, 60, 80}},
+        {"the first crumb gives way", 250, {50, 60, 80}},
+        {"a crumb left too short goes", 200, {0, 60, 80}},
+        {"then the next one", 160, {0, 40, 80}},
+        {"only the shown folder", 100, {0, 0, 80}},
+        {"the shown folder itself", 60, {0, 0, 40}},
+        {"never below the minimum", 10, {0, 0, 30}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(crumbTextWidths(crumbs, c.available, 30), c.widths) << c.what;
+    EXPECT_TRUE(crumbTextWidths({}, 100, 30).empty());
+}
+
+// A tab lists again when its connection gets credentials back, not at other sign-in changes.
+TEST(DirectoryRules, ATabReloadsWhenItsConnectionGetsItsCredentialsBack) {
+    const auto state = [](std::optional<QString> token, const char* tenant = "t1") {
+        AuthState s;
+        if (token || tenant != std::string("none")) {
+            CredentialInfo info;
+            info.accessToken = std::move(token);
+            info.tenantId = QString::fromLatin1(tenant);
+            s.credentials[info.tenantId] = info;
+        }
+        return s;
+    };
+    const AuthState none;
+    struct Case {
+        const char* what;
+        AuthState before, after;
+        bool back;
+    };
+    const Case cases[] = {
+        {"no entry, then a token", none, state(QStringLiteral("a")), true},
+        {"an entry without token, then a token", state(std::nullopt), state(QStringLiteral("a")),
+         true},
+        {"a token refreshed", state(QStringLiteral("a")), state(QStringLiteral("b")), false},
+        {"a token lost", state(QStringLiteral("a")), state(std::nullopt), false},
+        {"another connection signs in", none, state(QStringLiteral("a"), "t2"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(credentialsCameBack(c.before, c.after, "t1"), c.back) << c.what;
+}
+
 class DirectoryViewTest : public testing::Test {
 protected:
     FakeClock clock;
@@ -153,13 +207,14 @@ protected:
         setCvTheme(window.get(), &cvThemeLight());
         window->resize(900, 600);
     }
-    FileManagerView* show(int width = 900) {
+    // `adjust` changes the view's context before the view is made.
+    FileManagerView* show(int width = 900,
+                          const std::function<void(DirectoryViewContext&)>& adjust = {}) {
         window->resize(width, 600);
-        auto* view = new FileManagerView(
-            *cubit,
-            DirectoryViewContext{
-                *settings, toolbar, clock, nullptr, "c1", false, "Site | Library", {}},
-            window.get());
+        DirectoryViewContext context{*settings, toolbar,          clock, nullptr, "c1",
+                                     false,     "Site | Library", {}};
+        if (adjust) adjust(context);
+        auto* view = new FileManagerView(*cubit, std::move(context), window.get());
         return showFilling(*window, view);
     }
     void save(const char* name) { saveScreen(*window, name); }
@@ -233,6 +288,9 @@ TEST_F(DirectoryViewTest, FooterBreadcrumbAndBothPresentations) {
     cubit->setSorting(SortColumnDetails{"size", SortDirection::descending});
     save("tiles");
     // Select mode: a click toggles instead of opening; done clears the selection.
+    // The header lays itself out anew for the sort column's name before it is pressed.
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(tiles->header()->sortSelect()->isVisible());
     QTest::mouseClick(tiles->header()->modeButton(), Qt::LeftButton);
     ASSERT_TRUE(cubit->state().selectMode);
     const QRect first =
@@ -371,6 +429,45 @@ TEST_F(DirectoryViewTest, ErrorsCoverTheTabWithTheirWayOut) {
     repo->failing.remove("root");
     QTest::mouseClick(cover->findChild<CVButton*>("reload"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !cubit->state().hasError; }));
+}
+
+// The cover's reload checks every sign-in first; in sharing mode there is no cover, and a
+// listing refused with 403 tells that the link has expired.
+TEST_F(DirectoryViewTest, TheCoverChecksTheSignInFirstAndSharingModeTellsOfAnExpiredLink) {
+    QStringList steps;
+    int expired = 0;
+    auto* view = show(900, [&](DirectoryViewContext& c) {
+        c.checkAuth = [&steps]() -> QCoro::Task<void> {
+            steps << "check";
+            co_return;
+        };
+    });
+    repo->failing.insert("root");
+    runTask(cubit->reload());
+    ASSERT_TRUE(view->overlay()->cover()->isVisible());
+    repo->failing.remove("root");
+    const auto before = repo->callsOf("getRoot").size();
+    QTest::mouseClick(view->overlay()->cover()->findChild<CVButton*>("reload"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !cubit->state().hasError; }));
+    EXPECT_EQ(steps, QStringList{"check"});
+    EXPECT_EQ(repo->callsOf("getRoot").size(), before + 1);
+    delete view;
+
+    auto* shared = show(900, [&](DirectoryViewContext& c) {
+        c.sharingMode = true;
+        c.linkExpired = [&expired] { ++expired; };
+    });
+    repo->failing.insert("d1:403");
+    runTask(cubit->navigateTo(makeFolder("d1", {}, QString("root"))));
+    ASSERT_TRUE(cubit->state().hasError);
+    EXPECT_EQ(expired, 1);
+    EXPECT_FALSE(shared->overlay()->cover()->isVisible());
+    repo->failing.remove("d1:403");
+    repo->failing.insert("d1");  // a missing folder is no expired link
+    runTask(cubit->navigateTo(makeFolder("d1", {}, QString("root"))));
+    EXPECT_EQ(cubit->state().exceptionCode, 404);
+    EXPECT_EQ(expired, 1);
+    EXPECT_FALSE(shared->overlay()->cover()->isVisible());
 }
 
 // A screen reader meets the listing's rows by the items' names; their first action opens a folder

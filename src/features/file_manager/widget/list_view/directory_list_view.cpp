@@ -1,5 +1,6 @@
 #include "features/file_manager/widget/list_view/directory_list_view.h"
 
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -295,7 +296,8 @@ DirectoryListView::DirectoryListView(FileManagerCubit& cubit, AppSettingsCubit& 
       table_(new ListingTable(this)),
       delegate_(new ListingDelegate(*source_, thumbnails, cubit.repositoryPtr(), this)),
       loadingRows_(new LoadingRows(5, this)),
-      moreFooter_(new QWidget(this)) {
+      moreFooter_(new QWidget(this)),
+      selectAll_(new QCheckBox(this)) {
     setAccessibleName(corvanta::tr("file_manager_screens.listing"));
     delegate_->setTheme(&cvThemeOf(this));
     table_->setAccessibleName(corvanta::tr("file_manager_screens.listing"));
@@ -356,6 +358,20 @@ DirectoryListView::DirectoryListView(FileManagerCubit& cubit, AppSettingsCubit& 
     layout->addWidget(moreFooter_);
     loadingRows_->hide();
 
+    // Ticking the header's box selects every row, clearing it empties the selection; the rows'
+    // selection reaches the holder as any other does.
+    selectAll_->setAccessibleName(corvanta::tr("common.select_all"));
+    selectAll_->setToolTip(corvanta::tr("common.select_all"));
+    connect(selectAll_, &QCheckBox::clicked, this, [this](bool on) {
+        if (on)
+            table_->selectAll();
+        else
+            table_->clearSelection();
+    });
+    connect(header, &QHeaderView::sectionResized, this, [this] { placeSelectAll(); });
+    connect(header, &QHeaderView::geometriesChanged, this, [this] { placeSelectAll(); });
+    connect(table_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { placeSelectAll(); });
     connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
         if (syncing_) return;
         const QString key = DS::columnKey(column);
@@ -458,6 +474,24 @@ void DirectoryListView::applyState() {
     }
     moreFooter_->setVisible(state.loadingMore);
     if (!state.loadingMore) loadingMore_ = false;
+    // Every row selected, and at least one: an empty folder never counts as all selected.
+    const std::size_t selected =
+        (state.selectedFiles ? state.selectedFiles->size() : 0) +
+        (state.selectedDirectories ? state.selectedDirectories->size() : 0);
+    selectAll_->setChecked(source_->rowCount() > 0 && int(selected) == source_->rowCount());
+}
+
+void DirectoryListView::placeSelectAll() {
+    auto* header = table_->horizontalHeader();
+    const int x = header->sectionViewportPosition(DS::selectColumn);
+    const int w = header->sectionSize(DS::selectColumn);
+    const QSize box = selectAll_->sizeHint();
+    // Over the header, not inside the table: the table's accessible cells stay its own.
+    const QPoint at = header->viewport()->mapTo(
+        this, QPoint(x + (w - box.width()) / 2, (header->height() - box.height()) / 2));
+    selectAll_->setGeometry(QRect(at, box));
+    selectAll_->setVisible(x + w > 0);
+    selectAll_->raise();
 }
 
 void DirectoryListView::applyWidths() {
@@ -488,7 +522,10 @@ void DirectoryListView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     applyWidths();
     // Again once the table's viewport has its new width.
-    QTimer::singleShot(0, this, [this] { applyWidths(); });
+    QTimer::singleShot(0, this, [this] {
+        applyWidths();
+        placeSelectAll();
+    });
     if (loadingRows_->isVisible())
         loadingRows_->setGeometry(0, kHeaderHeight, width(), loadingRows_->sizeHint().height());
 }

@@ -12,6 +12,8 @@
 #include "features/file_manager/widget/list_view/file_manager_data_source.h"
 #include "features/file_manager/widget/list_view/listing_painter.h"
 
+class QCheckBox;
+
 namespace corvanta {
 
 class AppSettingsCubit;
@@ -111,6 +113,8 @@ public:
 
     ListingTable* table() const { return table_; }
     ListingDelegate* delegate() const { return delegate_; }
+    // The header's box that selects every row; ticked while every row is selected.
+    QCheckBox* selectAllBox() const { return selectAll_; }
     FileManagerDataSource* source() const { return source_; }
     bool isNarrow() const { return width() <= kNarrowWidth; }
     // The people columns show users' photos from `photos` once they arrive, asked only for the
@@ -136,6 +140,8 @@ private:
     void selectionToHolder();
     void setTaggedRowHeights(int first, int last);
     void maybeLoadMore();
+    // Places the select-all box over the header of the checkbox column.
+    void placeSelectAll();
 
     FileManagerCubit& cubit_;
     AppSettingsCubit& settings_;
@@ -147,6 +153,7 @@ private:
     ListingDelegate* delegate_;
     QWidget* loadingRows_;
     QWidget* moreFooter_;
+    QCheckBox* selectAll_;
     bool syncing_ = false;
     bool loadingMore_ = false;
 };

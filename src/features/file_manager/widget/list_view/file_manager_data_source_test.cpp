@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+
 #include <QAbstractItemModelTester>
 #include <QBuffer>
 #include <QHeaderView>
@@ -414,6 +416,23 @@ TEST_F(ListViewTest, SelectionSortingWidthsAndKeysReachTheHolders) {
     // The holder clearing its selection clears the table's.
     cubit->setSelected({}, {});
     EXPECT_FALSE(table->selectionModel()->hasSelection());
+
+    // The header's box selects every row and empties the selection again; it follows the rows.
+    QCheckBox* all = view->selectAllBox();
+    ASSERT_TRUE(all);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(all->isVisible());
+    EXPECT_LE(all->geometry().bottom(), DirectoryListView::kHeaderHeight);
+    QTest::mouseClick(all, Qt::LeftButton, {}, all->rect().center());
+    EXPECT_EQ(cubit->state().selectedFiles->size(), 30u);
+    EXPECT_TRUE(all->isChecked());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, size.center());
+    EXPECT_FALSE(all->isChecked());
+    QTest::mouseClick(all, Qt::LeftButton, {}, all->rect().center());
+    EXPECT_TRUE(all->isChecked());
+    QTest::mouseClick(all, Qt::LeftButton, {}, all->rect().center());
+    EXPECT_FALSE(all->isChecked());
+    EXPECT_TRUE(!cubit->state().selectedFiles || cubit->state().selectedFiles->empty());
 
     // A header tap sorts through the holder; a second tap reverses.
     auto* header = table->horizontalHeader();

@@ -26,6 +26,7 @@
 #include "features/file_manager/cubit/toolbar_state.h"
 #include "features/file_manager/widget/list_view/listing_painter.h"
 #include "features/transfers/widget/drag_and_drop/file_drag_and_drop.h"
+#include "layout_utils/layout_utils.h"
 #include "utils/localization.h"
 
 namespace corvanta {
@@ -75,6 +76,40 @@ private:
     std::function<void()> pressed_;
 };
 
+// A tab's title on one line; a title too long for the tab fades out at its end, and the whole
+// title is its tooltip.
+class TabTitle : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const QRect r = contentsRect();
+        if (r.isEmpty()) return;
+        const qreal ratio = devicePixelRatioF();
+        QPixmap line(r.size() * ratio);
+        line.setDevicePixelRatio(ratio);
+        line.fill(Qt::transparent);
+        {
+            QPainter p(&line);
+            p.setFont(font());
+            p.setPen(palette().color(QPalette::WindowText));
+            p.drawText(QRect(QPoint(0, 0), r.size()),
+                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+            if (QFontMetrics(font()).horizontalAdvance(text()) > r.width()) {
+                // The end of a title that does not fit fades out over 24 pixels.
+                const int fade = std::min(24, r.width());
+                QLinearGradient g(r.width() - fade, 0, r.width(), 0);
+                g.setColorAt(0, Qt::transparent);
+                g.setColorAt(1, Qt::black);
+                p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+                p.fillRect(QRect(r.width() - fade, 0, fade, r.height()), g);
+            }
+        }
+        QPainter(this).drawPixmap(r.topLeft(), line);
+    }
+};
+
 QColor tinted(QColor c, double a) {
     c.setAlphaF(float(a));
     return c;
@@ -122,7 +157,7 @@ FileManagerTabWidget::FileManagerTabWidget(const FileManagerTab& tab, bool open,
       pane_(pane),
       open_(open),
       folderKnown_(look.folderKnown),
-      label_(new QLabel(this)),
+      label_(new TabTitle(this)),
       icon_(new TabDriveIcon(open, look.iconPath, look.favorite, this)),
       fav_(new TabFavIcon(open, look.favorite, this)),
       close_(new CVButton(CVButtonVariant::text, this)) {
@@ -140,6 +175,7 @@ FileManagerTabWidget::FileManagerTabWidget(const FileManagerTab& tab, bool open,
     label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setAccessibleName(text);
     setToolTip(text);
+    label_->setToolTip(text);
     close_->setChildGlyph(icons::close);
     close_->setGlyphSize(open ? 18 : 14);
     close_->setAccessibleName(corvanta::tr("file_manager_screens.close_tab"));
@@ -240,7 +276,9 @@ TabsManagerView::TabsManagerView(TabsManagerCubit& tabs, TabsPageContext context
     setAccessibleName(corvanta::tr("file_manager_screens.panes"));
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(8);
-    mobile_ = parent && parent->width() < kMobileWidth;
+    // The window decides, as for every screen: the drawer and the transfers panel beside the
+    // tabs never make a split view narrow.
+    mobile_ = checkIsMobile(parent ? parent : this);
     outline_ = new ActivePaneOutline(this);
     // A connection without stored tabs starts with one pane holding one new tab.
     if (tabs_.state().openTabs.empty()) tabs_.openNewTabView();
@@ -251,6 +289,11 @@ TabsManagerView::TabsManagerView(TabsManagerCubit& tabs, TabsPageContext context
                 [this] { QTimer::singleShot(0, this, [this] { rebuild(); }); });
     cv::bind(context_.directory.toolbar, this,
              [this](const file_manager::ToolbarState&) { placeOutline(); });
+    new BreakpointListener(this, [this](bool mobile) {
+        if (mobile == mobile_) return;
+        mobile_ = mobile;
+        rebuild();
+    });
 }
 
 void TabsManagerView::placeOutline() {
@@ -310,15 +353,6 @@ void TabsManagerView::moveDroppedTab(int pane, const QString& tabId, int x) {
 
 TabsManagerView::~TabsManagerView() {
     for (auto& pane : panes_) dropContent(*pane);
-}
-
-void TabsManagerView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    const bool mobile = width() < kMobileWidth;
-    if (mobile != mobile_) {
-        mobile_ = mobile;
-        rebuild();
-    }
 }
 
 void TabsManagerView::dropContent(Pane& pane) {

@@ -118,7 +118,6 @@ class TabsManagerView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kStripHeight = 42;
-    static constexpr int kMobileWidth = 768;
 
     TabsManagerView(TabsManagerCubit& tabs, TabsPageContext context, QWidget* parent = nullptr);
     ~TabsManagerView() override;
@@ -133,7 +132,6 @@ public:
     void moveDroppedTab(int pane, const QString& tabId, int x);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

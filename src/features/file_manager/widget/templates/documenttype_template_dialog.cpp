@@ -1,13 +1,18 @@
 #include "features/file_manager/widget/templates/documenttype_template_dialog.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "corvanta_ui/button.h"
+#include "corvanta_ui/controls.h"
 #include "corvanta_ui/dialog.h"
 #include "features/document_types_management/widgets/dialog_parts.h"
 #include "features/document_types_management/widgets/document_type_edit_dialog.h"
-#include "features/tags_management/widgets/all_tags_list.h"
+#include "features/file_manager/widget/avatars/avatars.h"
 #include "utils/backend/backend_client.h"
 #include "utils/localization.h"
 
@@ -16,40 +21,82 @@ namespace corvanta {
 DocumenttypeTemplateList::DocumenttypeTemplateList(const DocumentTypesServices& services,
                                                    QWidget* parent)
     : QWidget(parent), services_(services) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    list_ = new RecordListView(corvanta::tr("template.gallery_title"), this);
-    column->addWidget(list_);
-    connect(list_, &RecordListView::chosen, this, [this](int row) {
-        if (row >= 0 && row < static_cast<int>(templates_.size())) Q_EMIT chosen(templates_[row]);
-    });
-    connect(list_, &RecordListView::retryRequested, this, [this] { load(); });
+    setAccessibleName(corvanta::tr("template.gallery_title"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(8);
+    search_ = new QLineEdit(this);
+    search_->setPlaceholderText(corvanta::tr("common.search"));
+    search_->setAccessibleName(corvanta::tr("common.search"));
+    search_->setClearButtonEnabled(true);
+    outer->addWidget(search_);
+    loadingView_ = new CorvantaLoading(60, this);
+    loadingView_->setAccessibleName(corvanta::tr("common.loading"));
+    outer->addWidget(loadingView_);
+    const RetryRow errorRow = makeRetryRow(this);
+    error_ = errorRow.message;
+    retry_ = errorRow.retry;
+    outer->addLayout(errorRow.layout);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAccessibleName(corvanta::tr("template.gallery_title"));
+    auto* body = new QWidget;
+    column_ = new QVBoxLayout(body);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(8);
+    column_->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+    connect(search_, &QLineEdit::textChanged, this, [this] { filter(); });
+    connect(retry_, &CVButton::clicked, this, [this] { load(); });
     load();
+}
+
+void DocumenttypeTemplateList::filter() {
+    const QString text = search_->text().trimmed();
+    for (int i = 0; i < tiles_.size(); ++i)
+        tiles_[i]->setVisible(text.isEmpty() ||
+                              templates_[std::size_t(i)].name.contains(text, Qt::CaseInsensitive));
 }
 
 QCoro::Task<void> DocumenttypeTemplateList::load() {
     loading_ = true;
-    list_->setLoading(true);
-    list_->setError({});
+    loadingView_->show();
+    error_->hide();
+    retry_->hide();
     QPointer<DocumenttypeTemplateList> self(this);
     std::vector<BackEndDocumentTypeResult> templates;
     if (services_.backend) templates = co_await services_.backend->loadDocumentTypeTemplates();
     if (!self) co_return;
     templates_ = std::move(templates);
-    std::vector<RecordRow> rows;
-    for (const auto& t : templates_) {
-        RecordRow row;
-        row.title = t.name;
-        row.subtitle = t.description.value_or(QString());
-        row.iconPath = QStringLiteral("file_copy");
-        row.globe = false;
-        rows.push_back(std::move(row));
+    // The old tiles go after this turn: a retry may come from a press inside the list.
+    for (CorvantaListTile* tile : std::as_const(tiles_)) {
+        tile->hide();
+        tile->deleteLater();
     }
-    list_->model()->setRows(std::move(rows));
+    tiles_.clear();
+    for (std::size_t i = 0; i < templates_.size(); ++i) {
+        const BackEndDocumentTypeResult& t = templates_[i];
+        CorvantaListTile::Input input;
+        input.title = t.name;
+        if (t.description && !t.description->isEmpty()) input.description = *t.description;
+        auto* tile = new CorvantaListTile(input, column_->parentWidget());
+        connect(tile, &CorvantaListTile::pressed, this, [this, i] {
+            if (i < templates_.size()) Q_EMIT chosen(templates_[i]);
+        });
+        column_->insertWidget(int(i), tile);
+        tiles_ << tile;
+    }
+    filter();
     loading_ = false;
-    list_->setLoading(false);
+    loadingView_->hide();
     // An empty gallery may mean a failed load: the user can ask again.
-    if (templates_.empty()) list_->setError(corvanta::tr("common.loading_failed"));
+    const bool failed = templates_.empty();
+    error_->setText(failed ? corvanta::tr("common.loading_failed") : QString());
+    error_->setVisible(failed);
+    retry_->setVisible(failed);
 }
 
 CorvantaDialog* makeDocumenttypeTemplateDialog(QWidget* context,

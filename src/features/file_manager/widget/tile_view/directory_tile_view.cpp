@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -11,8 +12,10 @@
 #include "corvanta_ui/accessible_press.h"
 #include "corvanta_ui/bind.h"
 #include "corvanta_ui/button.h"
+#include "corvanta_ui/controls.h"
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
+#include "features/app_settings/app_settings_state.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/thumbnails_cache.h"
 #include "features/file_manager/utils/file_size_format.h"
@@ -87,9 +90,15 @@ void TileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const FileManagerState& state = cubit_.state();
     const QRect r = option.rect.adjusted(kSpacing / 2, kSpacing / 2, -kSpacing / 2, -kSpacing / 2);
     const bool selected = isSelected(state, row);
+    // The tile whose context menu shows, or the selection a menu acts on.
+    const bool menu = source_.markedId() == row.item->id || (menuOnSelection_ && selected);
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    if (selected) {
+    if (menu) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(alpha(theme.primaryColor(), 0.5));
+        p->drawRoundedRect(r, 10, 10);
+    } else if (selected) {
         p->setPen(Qt::NoPen);
         p->setBrush(alpha(theme.onSurface(), 0.12));
         p->drawRoundedRect(r, 10, 10);
@@ -161,8 +170,51 @@ void TileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->restore();
 }
 
+FileManagerTabSortSelect::FileManagerTabSortSelect(FileManagerCubit& tab, QWidget* parent)
+    : QWidget(parent) {
+    setAccessibleName(corvanta::tr("common.sorted_by"));
+    std::vector<CVDropdownButton::Entry> entries;
+    for (const SortableColumn& column : fileManagerSortableColumns())
+        entries.push_back({column.key, corvanta::tr(column.label), std::nullopt});
+    column_ = new CVDropdownButton(std::move(entries), QVariant(), CVButtonVariant::text, this);
+    column_->setAccessibleName(corvanta::tr("common.sort"));
+    // The direction as an arrow only, named by its text: the header of a narrow pane is small.
+    direction_ = new CVButton(CVButtonVariant::text, this);
+    direction_->setGlyphSize(18);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(column_);
+    row->addWidget(direction_);
+    cv::bindField(tab, this, &FileManagerState::sortColumnDetails,
+                  [this](const std::optional<SortColumnDetails>& sort) {
+                      setVisible(sort.has_value());
+                      if (!sort) return;
+                      column_->setValue(sort->name);
+                      const bool up = sort->sortDirection == SortDirection::ascending;
+                      direction_->setChildGlyph(up ? icons::arrowUpward : icons::arrowDownward);
+                      const QString name = corvanta::tr(up ? "common.asc" : "common.desc");
+                      direction_->setAccessibleName(name);
+                      direction_->setToolTip(name);
+                  });
+    connect(column_, &CVDropdownButton::valueChosen, this, [&tab](const QVariant& value) {
+        const auto& current = tab.state().sortColumnDetails;
+        if (!current) return;
+        tab.setSorting(SortColumnDetails{value.toString(), current->sortDirection});
+    });
+    connect(direction_, &QAbstractButton::clicked, this, [&tab] {
+        const auto& current = tab.state().sortColumnDetails;
+        if (!current) return;
+        tab.setSorting(
+            SortColumnDetails{current->name, current->sortDirection == SortDirection::ascending
+                                                 ? SortDirection::descending
+                                                 : SortDirection::ascending});
+    });
+}
+
 TileViewHeader::TileViewHeader(FileManagerCubit& cubit, QWidget* parent)
     : QWidget(parent),
+      sort_(new FileManagerTabSortSelect(cubit, this)),
       selectAll_(new CVButton(CVButtonVariant::text, corvanta::tr("common.select_all"), this)),
       mode_(new CVButton(CVButtonVariant::text, corvanta::tr("common.select"), this)) {
     setAccessibleName(corvanta::tr("common.select"));
@@ -172,7 +224,24 @@ TileViewHeader::TileViewHeader(FileManagerCubit& cubit, QWidget* parent)
                       .arg(alpha(cvThemeOf(this).primaryColor(), 0.2).name(QColor::HexArgb)));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 0);
-    row->addStretch(1);
+    // The sort choice takes the free width and scrolls sideways when it is too narrow; the
+    // selection buttons keep theirs.
+    auto* sortArea = new QScrollArea(this);
+    sortArea->setFrameShape(QFrame::NoFrame);
+    sortArea->setWidgetResizable(true);
+    sortArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sortArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sortArea->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
+                       "{ background: transparent; }"));
+    auto* sortBox = new QWidget;
+    auto* sortRow = new QHBoxLayout(sortBox);
+    sortRow->setContentsMargins(0, 0, 0, 0);
+    sortRow->addWidget(sort_);
+    sortRow->addStretch(1);
+    sortArea->setWidget(sortBox);
+    sortArea->setMinimumWidth(0);
+    row->addWidget(sortArea, 1);
     row->addWidget(selectAll_);
     row->addWidget(mode_);
     auto allSelected = [&cubit] {
@@ -209,7 +278,7 @@ TileViewHeader::TileViewHeader(FileManagerCubit& cubit, QWidget* parent)
 }
 
 DirectoryTileView::DirectoryTileView(FileManagerCubit& cubit, ThumbnailsCache* thumbnails,
-                                     QWidget* parent)
+                                     QWidget* parent, std::optional<SortColumnDetails> defaultSort)
     : QWidget(parent),
       cubit_(cubit),
       source_(new FileManagerDataSource(this)),
@@ -247,6 +316,7 @@ DirectoryTileView::DirectoryTileView(FileManagerCubit& cubit, ThumbnailsCache* t
         });
     });
     cv::bind(cubit_, this, [this](const FileManagerState&) { applyState(); });
+    if (!cubit_.state().sortColumnDetails && defaultSort) cubit_.setSorting(defaultSort);
 }
 
 DirectoryTileView::~DirectoryTileView() {

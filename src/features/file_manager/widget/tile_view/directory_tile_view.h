@@ -13,8 +13,23 @@ class QPushButton;
 namespace corvanta {
 
 class CVButton;
+class CVDropdownButton;
 class FileManagerCubit;
 class ThumbnailsCache;
+
+// The file manager's sort choice bound to a tab: nothing while the tab has no sort column;
+// otherwise the column ("name", "size", "lastModified", "createdBy", "modifiedBy") and the
+// direction, each choice sorting the tab.
+class FileManagerTabSortSelect : public QWidget {
+public:
+    explicit FileManagerTabSortSelect(FileManagerCubit& tab, QWidget* parent = nullptr);
+    CVDropdownButton* columnButton() const { return column_; }
+    CVButton* directionButton() const { return direction_; }
+
+private:
+    CVDropdownButton* column_;
+    CVButton* direction_;
+};
 
 // The caption under a tile, by the sort column: none for "name", the size, the date, or the
 // user's initials and name ("-" without one).
@@ -26,6 +41,9 @@ public:
     TileDelegate(const FileManagerDataSource& source, FileManagerCubit& cubit,
                  ThumbnailsCache* thumbnails, QObject* parent);
     void setExtent(int extent) { extent_ = extent; }
+    // While a context menu opened on the selection shows, the selected tiles take the primary
+    // colour (the marked tile of a menu for one item always does).
+    void setMenuOnSelection(bool on) { menuOnSelection_ = on; }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -35,19 +53,23 @@ private:
     FileManagerCubit& cubit_;
     ThumbnailsCache* thumbnails_;
     int extent_ = 125;
+    bool menuOnSelection_ = false;
     // A tile's name split into its two lines, and its caption, made once per text and width.
     mutable listing_paint::CellTextCache texts_;
     mutable listing_paint::FontCache fonts_;
 };
 
-// The bar over the tiles: select all or deselect in select mode, and the select-mode switch.
+// The bar over the tiles: the tab's sort choice, select all or deselect in select mode, and the
+// select-mode switch.
 class TileViewHeader : public QWidget {
 public:
     explicit TileViewHeader(FileManagerCubit& cubit, QWidget* parent = nullptr);
+    FileManagerTabSortSelect* sortSelect() const { return sort_; }
     CVButton* selectAllButton() const { return selectAll_; }
     CVButton* modeButton() const { return mode_; }
 
 private:
+    FileManagerTabSortSelect* sort_;
     CVButton* selectAll_;
     CVButton* mode_;
 };
@@ -57,11 +79,14 @@ private:
 class DirectoryTileView : public QWidget {
     Q_OBJECT
 public:
+    // A tab without sort column takes `defaultSort` (the user's default), as the list does.
     DirectoryTileView(FileManagerCubit& cubit, ThumbnailsCache* thumbnails,
-                      QWidget* parent = nullptr);
+                      QWidget* parent = nullptr,
+                      std::optional<SortColumnDetails> defaultSort = std::nullopt);
     ~DirectoryTileView() override;
     QListView* grid() const { return grid_; }
     FileManagerDataSource* source() const { return source_; }
+    TileDelegate* delegate() const { return delegate_; }
     TileViewHeader* header() const { return header_; }
     int columns() const { return columns_; }
     // Cells the grid shows, placeholders included.

@@ -26,6 +26,8 @@
 #include "support/scripted_picker.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
+#include "utils/in_app_notification_utils.h"
+#include "utils/localization.h"
 #include "utils/logger.h"
 
 namespace corvanta::test {
@@ -69,8 +71,16 @@ private:
     QString previous_;
 };
 
+// The messages of the toasts shown.
+struct RunnerToasts : ToastSink {
+    void showToast(const Toast& toast) override { shown << toast.message; }
+    QStringList shown;
+};
+
 // A tab on the root with folder d1 and files f0 … f2, the program's actions and their runner.
 struct RunnerBench {
+    RunnerToasts toasts;
+    InAppNotificationUtils notifications;
     FakeClock clock;
     TempHydratedStore temp{&clock};
     FakeServices services;
@@ -115,6 +125,8 @@ struct RunnerBench {
         ItemActionsServices s{listings,  clock,   *transfers, uploads,    fileExists,
                               downloads, nullptr, nullptr,    smartUpload};
         s.picker = &picker;
+        notifications.setSink(&toasts);
+        s.notifications = &notifications;
         return s;
     }
     void select(IdList files) { tab->setSelected({}, std::move(files)); }
@@ -262,6 +274,16 @@ TEST_F(ItemActionRunnerTest, EntriesWithNothingSelectedDoNothing) {
     run(ItemAction::openBrowser);
     EXPECT_TRUE(downloads.state().downloads.empty());
     EXPECT_TRUE(repo->opened.isEmpty());
+}
+
+// "Open" from the toolbar or the menu says the file is on its way; nothing opens nothing.
+TEST_F(ItemActionRunnerTest, OpenShowsItsToast) {
+    select({});
+    run(ItemAction::open);
+    EXPECT_TRUE(toasts.shown.isEmpty());
+    select({"f1"});
+    run(ItemAction::open);
+    EXPECT_EQ(toasts.shown, QStringList{tr("in_app_notification.open_info")});
 }
 
 TEST_F(ItemActionRunnerTest, OpeningInTheBrowserTakesTheFileElseTheFolder) {

@@ -13,12 +13,13 @@
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/tabs_manager_cubit.h"
 #include "features/file_manager/cubit/toolbar_state.h"
-#include "features/file_manager/widget/notifications/notifications_dialog.h"
+#include "features/notifications/widget/notifications_dialog.h"
 #include "features/file_manager/widget/toolbar/item_action_runner.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
 #include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/transfers/cubit/actions_view/actions_view_cubit.h"
 #include "features/transfers/cubit/copy_action/copy_action_cubit.h"
+#include "layout_utils/layout_utils.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
 
@@ -133,33 +134,46 @@ void ActionIcon::paintEvent(QPaintEvent*) {
 AdaptivRefreshIcon::AdaptivRefreshIcon(ToolbarMode mode, FileManagerCubit* cubit, QWidget* parent,
                                        CubitBase* page, std::function<bool()> pageLoading)
     : QWidget(parent), mode_(mode) {
-    if (mode != ToolbarMode::fileManager && page && pageLoading) {
-        spinning_ = pageLoading();
-        connect(page, &CubitBase::changed, this, [this, pageLoading] {
-            if (pageLoading() == spinning_) return;
-            spinning_ = pageLoading();
-            update();
-        });
-    }
     setFixedSize(24, 24);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (mode == ToolbarMode::fileManager && cubit)
-        cv::bindField(*cubit, this, &FileManagerState::loading, [this](bool loading) {
-            spinning_ = loading;
-            update();
-        });
+    if (mode == ToolbarMode::smartChat) return;
+    icon_ = new SpinningIcon(icons::refresh, false, this);
+    icon_->setGeometry(rect());
+    icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (mode != ToolbarMode::fileManager && page && pageLoading) {
+        setSpinning(pageLoading());
+        connect(page, &CubitBase::changed, this,
+                [this, pageLoading] { setSpinning(pageLoading()); });
+    }
+    if (mode == ToolbarMode::fileManager) follow(cubit);
 }
 
-void AdaptivRefreshIcon::paintEvent(QPaintEvent*) {
-    if (mode_ == ToolbarMode::smartChat) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (spinning_) {
-        p.translate(12, 12);
-        p.rotate(45);
-        p.translate(-12, -12);
-    }
-    paintGlyph(p, QRectF(0, 0, 24, 24), icons::refresh, cvThemeOf(this).onSurface());
+void AdaptivRefreshIcon::followSelected(file_manager::ToolbarCubit& toolbar) {
+    if (mode_ != ToolbarMode::fileManager) return;
+    QPointer<file_manager::ToolbarCubit> watched(&toolbar);
+    const auto update = [this, watched] {
+        if (watched) follow(watched->state().selectedFileManager.data());
+    };
+    update();
+    connect(&toolbar, &CubitBase::changed, this, update);
+}
+
+void AdaptivRefreshIcon::follow(FileManagerCubit* tab) {
+    if (followed_.data() == tab && (tab || !loading_)) return;
+    QObject::disconnect(loading_);
+    followed_ = tab;
+    if (!tab) return setSpinning(false);
+    QPointer<FileManagerCubit> watched(tab);
+    loading_ = connect(tab, &CubitBase::changed, this, [this, watched] {
+        if (watched) setSpinning(watched->state().loading);
+    });
+    setSpinning(tab->state().loading);
+}
+
+void AdaptivRefreshIcon::setSpinning(bool spinning) {
+    if (spinning == spinning_) return;
+    spinning_ = spinning;
+    if (icon_) icon_->setSpinning(spinning);
 }
 
 // ---- ToolbarActionsContainer
@@ -432,8 +446,7 @@ void Toolbar::rebuildViewGroup() {
          corvanta::tr("file_manager.toolbar.upload_desc")});
     if (mode_ != ToolbarMode::smartChat)
         add({std::nullopt,
-             new AdaptivRefreshIcon(mode_, tab, nullptr, services_.pageHolder,
-                                    services_.pageLoading),
+             refreshIcon(),
              QString(),
              [self] {
                  if (!self) return;
@@ -452,9 +465,17 @@ void Toolbar::rebuildViewGroup() {
     if (userMenu_) userMenu_->setVisible(!mobile_);
 }
 
+QWidget* Toolbar::refreshIcon() {
+    auto* icon = new AdaptivRefreshIcon(mode_, services_.toolbar.state().selectedFileManager.data(),
+                                        nullptr, services_.pageHolder, services_.pageLoading);
+    // The view group is not built anew when another tab is selected: the icon follows by itself.
+    icon->followSelected(services_.toolbar);
+    return icon;
+}
+
 void Toolbar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const bool mobile = window() && window()->width() <= kMobileWidth;
+    const bool mobile = isNarrowLayout(this);
     if (mobile == mobile_) return;
     mobile_ = mobile;
     rebuildViewGroup();

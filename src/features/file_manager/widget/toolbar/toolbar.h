@@ -19,6 +19,7 @@ class ActionsQueueCubit;
 class ActionsViewCubit;
 class CVToolbar;
 class Clock;
+class SpinningIcon;
 class CopyActionCubit;
 class FileManagerCubit;
 class ItemActionRunner;
@@ -75,12 +76,16 @@ public:
                        std::function<bool()> pageLoading = {});
     bool spinning() const { return spinning_; }
     QSize sizeHint() const override { return {24, 24}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    // From now on it turns while the tab selected in `toolbar` loads, whichever that is.
+    void followSelected(file_manager::ToolbarCubit& toolbar);
 
 private:
+    void follow(FileManagerCubit* tab);
+    void setSpinning(bool spinning);
     file_manager::ToolbarMode mode_;
+    SpinningIcon* icon_ = nullptr;
+    QPointer<FileManagerCubit> followed_;
+    QMetaObject::Connection loading_;
     bool spinning_ = false;
 };
 
@@ -156,6 +161,8 @@ private:
     void follow(FileManagerCubit* tab);
     void rebuild();
     void rebuildViewGroup();
+    // The refresh entry's icon, turning while the selected tab loads.
+    QWidget* refreshIcon();
     file_manager::ActionFacts facts() const;
 
     ToolbarServices services_;

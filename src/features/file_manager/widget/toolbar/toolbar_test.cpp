@@ -516,6 +516,37 @@ TEST_F(ActionsFixture, ARunningTransferTurnsOnlyTheTransferIconBusy) {
     EXPECT_FALSE(icons.front()->loading());
 }
 
+// The refresh icon turns while the selected tab loads, whichever tab a press selected last.
+TEST_F(ActionsFixture, TheRefreshIconFollowsTheSelectedTab) {
+    auto other = std::make_shared<FileManagerCubit>(
+        repo, QString("tab2"), ListingEnvironment{services, clock, nullptr}, false);
+    toolbar.setSelectedFileManager(cubit.get(), "c1");
+    ToolbarServices services{toolbar, clock, runner.get(), clipboard.get()};
+    auto* bar = new Toolbar(services, ToolbarMode::fileManager, window.get());
+    bar->setGeometry(0, 0, window->width(), Toolbar::kHeight);
+    window->show();
+    QCoreApplication::processEvents();
+    // Found by its type: the icon has no meta-object of its own.
+    AdaptivRefreshIcon* refresh = nullptr;
+    for (QWidget* w : bar->findChildren<QWidget*>())
+        if (auto* icon = dynamic_cast<AdaptivRefreshIcon*>(w)) refresh = icon;
+    ASSERT_TRUE(refresh);
+    EXPECT_FALSE(refresh->spinning());
+    // The other tab loads and is selected by a press in its pane: the icon turns.
+    repo->gates.hold("root");
+    auto loading = other->navigateToRoot();
+    toolbar.setSelectedFileManager(other.get(), "c1");
+    EXPECT_TRUE(refresh->spinning());
+    // Back on the first tab, which is not loading.
+    toolbar.setSelectedFileManager(cubit.get(), "c1");
+    EXPECT_FALSE(refresh->spinning());
+    toolbar.setSelectedFileManager(other.get(), "c1");
+    EXPECT_TRUE(refresh->spinning());
+    repo->gates.release("root");
+    runTask(std::move(loading));
+    EXPECT_FALSE(refresh->spinning());
+}
+
 TEST_F(ActionsFixture, TheToolbarWaitsBeforeItDropsALostSelection) {
     toolbar.setSelectedFileManager(cubit.get(), "c1");
     ToolbarServices services{toolbar, clock, runner.get(), clipboard.get()};

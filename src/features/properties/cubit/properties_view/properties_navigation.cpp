@@ -27,6 +27,16 @@ public:
             if (files[i].id == id) return int(i);
         return std::nullopt;
     }
+    QCoro::Task<void> reloadItem(QString id) override {
+        std::shared_ptr<FileManagerCubit> listing = listing_;
+        co_await listing->reloadTagsOf(std::move(id));
+    }
+    void itemRenamed(const QString& id, const QString& name) override {
+        if (!listing_->isClosed()) listing_->refreshItem(false, id, name);
+    }
+    void itemDeleted(const QString&) override {
+        if (!listing_->isClosed()) listing_->reload(false);
+    }
 
 private:
     std::shared_ptr<FileManagerCubit> listing_;
@@ -62,6 +72,12 @@ public:
     QCoro::Task<void> reloadItem(QString id) override {
         QPointer<SmartSearchCubit> search = search_;
         if (search) co_await search->reloadItem(id);
+    }
+    void itemRenamed(const QString& id, const QString& name) override {
+        if (search_) search_->setResultAsRenamed(id, name);
+    }
+    void itemDeleted(const QString& id) override {
+        if (search_) search_->setResultAsDeleted(id);
     }
 
 private:

@@ -40,7 +40,11 @@ public:
     virtual std::optional<PropertiesNavigationEntry> at(int position) const = 0;
     virtual std::optional<int> indexOf(const QString& id) const = 0;
     virtual QCoro::Task<void> loadPage(int) { co_return; }
+    // An item's values were saved: its entry (a hit, a listed file's tags) is read again.
     virtual QCoro::Task<void> reloadItem(QString) { co_return; }
+    // An item was renamed or deleted from the dialog: the list shows it so.
+    virtual void itemRenamed(const QString&, const QString&) {}
+    virtual void itemDeleted(const QString&) {}
 
 Q_SIGNALS:
     void changed();

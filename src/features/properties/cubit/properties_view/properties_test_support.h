@@ -40,6 +40,7 @@ public:
     }
     bool previewUriSupported(const FileManagerFile&) const override { return uri; }
     bool previewPngSupported(const FileManagerFile&) const override { return png; }
+    bool supportsHistory() const override { return history; }
     QCoro::Task<std::optional<QString>> loadPreviewUri(QString fileId) override {
         calls.push_back("uri:" + fileId);
         co_return QStringLiteral("https://preview.example.test/") + fileId;
@@ -60,6 +61,7 @@ public:
     }
     bool uri = false;
     bool png = false;
+    bool history = false;
     QByteArray image;
     std::map<QString, FileManagerFile> files;
     QStringList calls;

@@ -734,6 +734,10 @@ QCoro::Task<bool> PropertiesViewCubit::save(bool navigateNext) {
             co_await navigation_->reloadItem(reloaded);
         }
     } else if (!isNewItem(state())) {
+        // The listing's tags of the saved file show the new values.
+        if (navigation_)
+            if (const std::optional<QString> id = documentIdOf(s))
+                propertiesDetach(navigation_->reloadItem(*id));
         co_await getCustomFieldValues();
     }
     if (!guard) co_return true;
@@ -784,8 +788,14 @@ QCoro::Task<void> PropertiesViewCubit::generateAiMarkup() {
 }
 
 QCoro::Task<bool> PropertiesViewCubit::deleteTaskItem() {
-    const auto id = state().fileId;
-    if (!id || !services_.backend) co_return false;
+    const auto id = state().fileId         ? state().fileId
+                    : state().externalFile ? std::optional(state().externalFile->documentGuid)
+                                           : std::nullopt;
+    if (!id || id->isEmpty() || !services_.backend) {
+        // Nothing to delete by: said, not silently dropped.
+        Q_EMIT message(QStringLiteral("properties.delete_failed"));
+        co_return false;
+    }
     QPointer<PropertiesViewCubit> guard(this);
     try {
         const QString itemId = *id;

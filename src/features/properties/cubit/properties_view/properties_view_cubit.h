@@ -43,11 +43,11 @@ struct AttachmentUpload {
 
 // The services the holder uses; each may be left empty where the caller has none.
 struct PropertiesServices {
+    using RepositoryLookup = std::function<std::shared_ptr<IFileManagerRepository>(
+        const QString& libraryId, const std::optional<QString>& tenantId)>;
     BackendClient* backend = nullptr;
     // The registered repository of a library (with the connection's whole-connection fallback).
-    std::function<std::shared_ptr<IFileManagerRepository>(const QString& libraryId,
-                                                          const std::optional<QString>& tenantId)>
-        repository;
+    RepositoryLookup repository;
     // Local disk and iCloud connections have no backend.
     std::function<bool(const std::optional<QString>& libraryId,
                        const std::optional<QString>& tenantId)>

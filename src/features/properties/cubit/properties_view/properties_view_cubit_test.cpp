@@ -414,6 +414,23 @@ TEST_F(PropertiesHolderTest, FolderMovesStayInBoundsOfAChangedListing) {
     EXPECT_EQ(cubit->state().navigationIndex, 0);
 }
 
+// A save from a folder listing has the listing read the saved file's tags again, so its chips
+// show the new values.
+TEST_F(PropertiesHolderTest, SaveFromAListingReloadsTheSavedFilesEntry) {
+    peer.setScenario({{"data", seeded()}});
+    auto nav = std::make_unique<test::FakeNavigation>(2, false);
+    auto* list = nav.get();
+    list->set(0, {test::propertiesFile("f1", "Invoice 1.pdf"), std::nullopt, false});
+    list->set(1, {test::propertiesFile("f2", "Invoice 2.pdf"), std::nullopt, false});
+    PropertiesArgs a = fileArgs();
+    a.currentIndex = 0;
+    auto cubit = opened(a, false, std::move(nav));
+    cubit->setValue("cf_11", QStringLiteral("Nordwind"));
+    ASSERT_TRUE(runTask(cubit->save()));
+    EXPECT_TRUE(test::waitUntil([&] { return list->reloaded == QStringList{"f1"}; }))
+        << list->reloaded.join(',').toStdString();
+}
+
 // Result pages of 60: moving on from 59 loads pages 1 and 0 and shows entry 60; folders are
 // skipped in the direction of the move.
 TEST_F(PropertiesHolderTest, SearchMovesCrossPagesAndSkipFolders) {

@@ -90,10 +90,23 @@ TransferRow transferRowOf(const QueuedAction& action, bool retryable) {
             !download->isCanceled && !download->isFinished && !failed && !pasteboard;
         row.controls.remove = download->isFinished || failed;
     } else if (const auto* paste = dynamic_cast<const PasteAction*>(&action)) {
-        row.title = (paste->isUpload.value_or(false) ? QStringLiteral("Upload")
-                                                     : tr("in_app_notification.paste_progress")) +
+        const bool upload = paste->isUpload.value_or(false);
+        row.title = (upload ? QStringLiteral("Upload") : tr("in_app_notification.paste_progress")) +
                     QLatin1Char(' ') + paste->title();
-        if (!paste->isFinished) {
+        if (paste->isFinished && !failed && !upload) {
+            // A finished paste says what it did, to which folder, and with what.
+            const bool moved = paste->sourceObject->kind() == CopyActionType::cut;
+            const QString folder = paste->destination.name;
+            row.title = folder.isEmpty() ? tr(moved ? "in_app_notification.paste_moved"
+                                                    : "in_app_notification.paste_copied")
+                                         : tr(moved ? "in_app_notification.paste_moved_to"
+                                                    : "in_app_notification.paste_copied_to")
+                                               .arg(folder);
+            QStringList names;
+            for (const auto& f : paste->sourceObject->files2Copy) names << f.name;
+            for (const auto& d : paste->sourceObject->directories2Copy) names << d.name;
+            row.status = names.join(QStringLiteral(", "));
+        } else if (!paste->isFinished) {
             const QString item = paste->currentlyPastingDir    ? paste->currentlyPastingDir->name
                                  : paste->currentlyPastingFile ? paste->currentlyPastingFile->name
                                                                : QString();

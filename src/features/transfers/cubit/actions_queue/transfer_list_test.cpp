@@ -180,5 +180,56 @@ TEST(TransferList, OnlyALocalFolderUploadListsItsFailedItems) {
     }
 }
 
+// A paste's row names the item being pasted while it runs; once finished it says what it did,
+// to which folder and with which items, never "Pasting..." under the completed ones.
+TEST(TransferList, AFinishedPasteSaysWhatItDidAndWhere) {
+    Localization::instance().load("en");
+    struct Case {
+        const char* name;
+        CopyActionType kind;
+        bool finished;
+        bool failed;
+        const char* folder;
+        const char* title;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"running copy", CopyActionType::copy, false, false, "Contracts", "Pasting... a.pdfB",
+         "Current item: a.pdf"},
+        {"finished copy", CopyActionType::copy, true, false, "Contracts", "Copied to Contracts",
+         "a.pdf, B"},
+        {"finished cut", CopyActionType::cut, true, false, "Contracts", "Moved to Contracts",
+         "a.pdf, B"},
+        {"finished into a folder without name", CopyActionType::copy, true, false, "", "Copied",
+         "a.pdf, B"},
+        {"failed copy keeps its error's row", CopyActionType::copy, true, true, "Contracts",
+         "Pasting... ", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyActionState clipboard;
+        FileManagerFile file;
+        file.id = QStringLiteral("f1");
+        file.name = QStringLiteral("a.pdf");
+        clipboard.files2Copy = {file};
+        FileManagerDirectory dir;
+        dir.id = QStringLiteral("d1");
+        dir.name = QStringLiteral("B");
+        clipboard.directories2Copy = {dir};
+        clipboard.copyActionType = c.kind;
+        FileManagerDirectory target;
+        target.id = QStringLiteral("t");
+        target.name = QString::fromUtf8(c.folder);
+        PasteAction paste = PasteAction::initial(QStringLiteral("p1"), target, clipboard,
+                                                 QDateTime::currentDateTime());
+        paste.isFinished = c.finished;
+        if (!c.finished) paste.currentlyPastingFile = file;
+        if (c.failed) paste.failure = ActionException(QStringLiteral("Copy failed"));
+        const TransferRow row = transferRowOf(paste, false);
+        EXPECT_EQ(row.title, QString::fromUtf8(c.title));
+        EXPECT_EQ(row.status, QString::fromUtf8(c.status));
+    }
+}
+
 }  // namespace
 }  // namespace corvanta::test

@@ -197,7 +197,26 @@ QCoro::Task<void> PasteRun::within() {
     const auto files = entry_.sourceObject->files2Copy;
     const auto folders = entry_.sourceObject->directories2Copy;
     co_await copyFilesOnTenant(files, destination, target_->info().lib.id);
-    for (const auto& folder : folders) co_await copyDirectoryOnTenant(folder, destination);
+    for (const auto& folder : folders) {
+        co_await copyDirectoryOnTenant(folder, destination);
+        reloadTabSoon();
+    }
+}
+
+void PasteRun::reloadTabSoon() {
+    const QString folderId = entry_.destination.id;
+    if (!tabShowing(folderId)) return;
+    // Not awaited, and not owned by the run: the paste goes on meanwhile, and a reload due after
+    // its end still comes. The timer goes on the turn after it fired, not inside its own call.
+    auto slot = std::make_shared<std::unique_ptr<Timer>>(services_.clock.createTimer());
+    std::weak_ptr<FileManagerCubit> tab = targetTab_;
+    (*slot)->start(kTabReloadDelay, false, [slot, tab, folderId]() mutable {
+        auto shown = tab.lock();
+        if (shown && !shown->isClosed() && shown->state().dir() &&
+            shown->state().dir()->id == folderId)
+            shown->reload(false);
+        QTimer::singleShot(0, [gone = std::move(slot)] {});
+    });
 }
 
 QCoro::Task<void> PasteRun::breathe() {

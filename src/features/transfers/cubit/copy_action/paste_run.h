@@ -83,6 +83,11 @@ private:
     // holds anything is kept and fails with what is left.
     QCoro::Task<bool> deleteEmptiedSource(FileManagerDirectory folder);
 
+    // A second after a folder of a paste within a connection, the target tab lists again when
+    // it still shows the paste's destination, so the folder shows while the paste goes on.
+    void reloadTabSoon();
+    static constexpr std::chrono::milliseconds kTabReloadDelay{1000};
+
     // Hands the event loop a turn when the run has held it for kBreathInterval: a paste whose
     // repositories never wait (the local disk) would otherwise freeze the window until it ends.
     QCoro::Task<void> breathe();

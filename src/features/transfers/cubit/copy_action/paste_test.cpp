@@ -368,6 +368,33 @@ TEST_F(PasteTest, ClipboardKeepsCopiesSkipsClosedSourceTabsAndNamesTheFirstSixIt
     EXPECT_EQ(clipboard->state().kind(), CopyActionType::copy);
 }
 
+// A paste within a connection lists the target tab again a second after each folder, while
+// the tab still shows the paste's destination.
+TEST_F(PasteTest, APasteReloadsTheTabASecondAfterEachFolder) {
+    QTemporaryDir dir;
+    const QString a = dir.path() + "/A";
+    writeTree(a, {{"src/F1/x.txt", "x"}, {"src/F2/y.txt", "y"}});
+    QDir().mkpath(a + "/dst");
+    auto lib = localLibrary(a, "pc1");
+    auto sourceTab = tabShowing(lib, a + "/src");
+    take(sourceTab, CopyActionType::copy, {"F1", "F2"});
+    auto targetTab = tabShowing(lib, a + "/dst");
+    runTask(clipboard->runPasteAction(targetTab));
+    ASSERT_EQ(readTree(a + "/dst").size(), 2u);
+    // Something arrives meanwhile from elsewhere: the reload due after the folders lists it.
+    writeFile(a + "/dst/late.txt", "late");
+    const auto listed = [&] {
+        QStringList names;
+        for (const auto& f : targetTab->state().dir()->files) names << f.name;
+        return names;
+    };
+    EXPECT_FALSE(listed().contains("late.txt"));
+    clock.advance(std::chrono::milliseconds(999));
+    EXPECT_FALSE(listed().contains("late.txt"));
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitUntil([&] { return listed().contains("late.txt"); }));
+}
+
 TEST_F(PasteTest, ASearchHitIsCopiedAsItsFileAndAnUnknownHitChangesNothing) {
     QTemporaryDir dir;
     const QString a = dir.path() + "/A";

@@ -1,5 +1,7 @@
 #include "features/transfers/cubit/upload/file_upload.h"
 
+#include "utils/localization.h"
+
 namespace corvanta {
 
 FileUpload FileUpload::reset() const {
@@ -8,6 +10,9 @@ FileUpload FileUpload::reset() const {
     next.failure.reset();
     next.isFinished = false;
     next.isCanceled = false;
+    // What the last run ended with does not describe the next one.
+    if (next.statusText == corvanta::tr("action_status.uploaded_after_cancel"))
+        next.statusText.reset();
     return next;
 }
 

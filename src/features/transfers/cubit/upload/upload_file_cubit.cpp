@@ -15,6 +15,7 @@
 #include "utils/clock.h"
 #include "utils/generate_guid.h"
 #include "utils/in_app_notification_utils.h"
+#include "utils/localization.h"
 #include "utils/name_cleaners.h"
 #include "utils/temporary_downloads.h"
 
@@ -306,6 +307,14 @@ QCoro::Task<void> UploadFileCubit::upload(FileUpload upload, std::shared_ptr<Run
         if (const FileUpload* listed = findEntry(guid); listed && !listed->failure) {
             FileUpload next = *listed;
             next.file = stored;
+            if (next.isCanceled) {
+                // The cancel came after the service had the file: it is stored and listed, so
+                // the entry says so instead of "Canceled".
+                next.isCanceled = false;
+                next.isFinished = true;
+                next.progress = 100;
+                next.statusText = corvanta::tr("action_status.uploaded_after_cancel");
+            }
             store(std::move(next));
             if (services_.openTabs)
                 for (const auto& tab : services_.openTabs()) {

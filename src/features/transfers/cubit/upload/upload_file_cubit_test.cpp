@@ -8,9 +8,11 @@
 
 #include "features/storage/repositories/i_file_manager_repository.h"
 #include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
+#include "features/transfers/cubit/actions_queue/transfer_list.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "utils/cancel_token.h"
+#include "utils/localization.h"
 #include "utils/temporary_downloads.h"
 
 namespace corvanta::test {
@@ -395,6 +397,28 @@ TEST_F(UploadQueueTest, ARetryWaitsUntilTheCancelledTransferHasStopped) {
     EXPECT_FALSE(uploads.state().find(id)->failure);
     EXPECT_TRUE(uploads.state().find(id)->file);
     EXPECT_EQ(uploads.runningUploads(), 0);
+}
+
+// A cancel that reaches the service after it has the file: the file is stored, and the entry
+// says so instead of "Canceled"; a retry of it starts clean.
+TEST_F(UploadQueueTest, ACancelledUploadWhoseTransferStillCompletesReportsItStored) {
+    const QString name = QStringLiteral("x.txt");
+    repo->acts[name] = Act::succeed;
+    runTask(uploads.uploadFile(unwaited(name, dir.filePath("x.txt"), repo, clock)));
+    const QString id = uploads.state().uploads.back()->id;
+    uploads.cancelUpload(id);
+    EXPECT_TRUE(uploads.state().find(id)->isCanceled);
+    repo->open(name);
+    const FileUpload& ended = *uploads.state().find(id);
+    EXPECT_FALSE(ended.isCanceled);
+    EXPECT_TRUE(ended.isFinished);
+    EXPECT_FALSE(ended.failure);
+    ASSERT_TRUE(ended.file);
+    EXPECT_EQ(ended.file->name, name);
+    const TransferRow row = transferRowOf(ended, uploads.canRetry(id));
+    EXPECT_EQ(row.status, tr("action_status.uploaded_after_cancel"));
+    EXPECT_EQ(row.controls, (TransferControls{false, false, true}));
+    EXPECT_FALSE(ended.reset().statusText);
 }
 
 TEST_F(UploadQueueTest, AWaitingCallerGetsTheFileOrNoneWhenCancelled) {

@@ -9,11 +9,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "corvanta_branding/cv_theme.h"
+#include "corvanta_ui/button.h"
+#include "corvanta_ui/material_icons.h"
+#include "platform_implementation/widgets/icon_reader.h"
 #include "utils/localization.h"
 
 namespace corvanta {
@@ -22,16 +24,69 @@ namespace {
 struct OptionRow {
     FileExistsOption option;
     const char* key;
-    QStyle::StandardPixmap icon;
+    char16_t icon;
 };
 
+// A document, a copy, a cancelled page.
 const OptionRow kOptions[] = {
-    {FileExistsOption::overwrite, "file_manager.file_exists_options.replace", QStyle::SP_FileIcon},
-    {FileExistsOption::keepAsCopy, "file_manager.file_exists_options.copy",
-     QStyle::SP_FileDialogNewFolder},
-    {FileExistsOption::cancel, "file_manager.file_exists_options.cancel",
-     QStyle::SP_DialogCancelButton},
+    {FileExistsOption::overwrite, "file_manager.file_exists_options.replace", 0xe873},
+    {FileExistsOption::keepAsCopy, "file_manager.file_exists_options.copy", icons::contentCopy},
+    {FileExistsOption::cancel, "file_manager.file_exists_options.cancel", 0xe0e9},
 };
+
+FileExistsDialog::Body buildBody(const FileExistsPromptText& text) {
+    FileExistsDialog::Body body;
+    body.content = new QWidget;
+    body.content->setAccessibleName(QStringLiteral("file_exists_dialog"));
+    auto* column = new QVBoxLayout(body.content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    auto* header = new QFrame(body.content);
+    header->setObjectName(QStringLiteral("fileExistsHeader"));
+    header->setAccessibleName(QStringLiteral("file_exists_header"));
+    header->setStyleSheet(
+        QStringLiteral("QFrame#fileExistsHeader { background: rgba(0, 0, 0, 12); "
+                       "border-radius: 10px; }"));
+    auto* headerRow = new QHBoxLayout(header);
+    // The icon of the file's type.
+    auto* icon = IconReader::instance().loadIcon(text.fileName, {std::nullopt, false, 30}, header);
+    icon->setAccessibleName(QStringLiteral("file_icon"));
+    auto* fileName = new QLabel(text.fileName, header);
+    fileName->setTextFormat(Qt::PlainText);
+    fileName->setAccessibleName(QStringLiteral("file_name"));
+    fileName->setFont(cvFont(CVTextStyle::smallBody));
+    fileName->setWordWrap(true);
+    headerRow->addWidget(icon);
+    headerRow->addWidget(fileName, 1);
+    column->addWidget(header);
+
+    auto* sentence = new QLabel(
+        boldNamesIn(corvanta::tr("file_manager.file_exists_info", {text.folderName, text.fileName}),
+                    {text.fileName, text.folderName}),
+        body.content);
+    sentence->setTextFormat(Qt::RichText);
+    sentence->setWordWrap(true);
+    sentence->setAccessibleName(QStringLiteral("file_exists_info"));
+    column->addWidget(sentence);
+
+    for (const OptionRow& row : kOptions) {
+        auto* button = new CVButton(CVButtonVariant::text, corvanta::tr(row.key), body.content);
+        button->setCheckable(true);
+        button->setLeadingGlyph(row.icon);
+        button->setAccessibleName(corvanta::tr(row.key));
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        body.buttons[int(row.option)] = button;
+        column->addWidget(button);
+    }
+    if (text.hasMultipleFiles) {
+        body.applyToAll =
+            new QCheckBox(corvanta::tr("file_manager.file_exists_for_all"), body.content);
+        body.applyToAll->setAccessibleName(corvanta::tr("file_manager.file_exists_for_all"));
+        column->addWidget(body.applyToAll);
+    }
+    return body;
+}
 
 }  // namespace
 
@@ -58,81 +113,61 @@ QString boldNamesIn(const QString& text, const QStringList& names) {
 
 FileExistsDialog::FileExistsDialog(FileExistsCubit& holder, const FileExistsPromptText& text,
                                    QWidget* parent)
-    : QDialog(parent), holder_(holder) {
+    : FileExistsDialog(holder, buildBody(text), parent) {}
+
+FileExistsDialog::FileExistsDialog(FileExistsCubit& holder, Body body, QWidget* parent)
+    : CorvantaDialog(nullptr, body.content,
+                     {CorvantaDialogAction{corvanta::tr("common.confirm"),
+                                           std::nullopt,
+                                           ButtonType::elevated,
+                                           [this] { accept(); },
+                                           {},
+                                           std::nullopt,
+                                           QString(),
+                                           QStringLiteral("fileExistsConfirm")}},
+                     {}, parent),
+      holder_(holder),
+      body_(body) {
     setWindowTitle(corvanta::tr("file_manager.file_exists_options.replace"));
     setAccessibleName(QStringLiteral("file_exists_dialog"));
-    setFixedWidth(400);
-    auto* column = new QVBoxLayout(this);
-
-    auto* header = new QFrame(this);
-    header->setAccessibleName(QStringLiteral("file_exists_header"));
-    header->setStyleSheet(QStringLiteral("QFrame { background: rgba(0, 0, 0, 12); }"));
-    auto* headerRow = new QHBoxLayout(header);
-    auto* icon = new QLabel(header);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(24, 24));
-    icon->setAccessibleName(QStringLiteral("file_icon"));
-    auto* fileName = new QLabel(text.fileName, header);
-    fileName->setTextFormat(Qt::PlainText);
-    fileName->setAccessibleName(QStringLiteral("file_name"));
-    headerRow->addWidget(icon);
-    headerRow->addWidget(fileName, 1);
-    column->addWidget(header);
-
-    auto* sentence = new QLabel(
-        boldNamesIn(corvanta::tr("file_manager.file_exists_info", {text.folderName, text.fileName}),
-                    {text.fileName, text.folderName}),
-        this);
-    sentence->setTextFormat(Qt::RichText);
-    sentence->setWordWrap(true);
-    sentence->setAccessibleName(QStringLiteral("file_exists_info"));
-    column->addWidget(sentence);
-
+    setFixedWidth(kWidth);
     for (const OptionRow& row : kOptions) {
-        auto* button =
-            new QPushButton(style()->standardIcon(row.icon), corvanta::tr(row.key), this);
-        button->setCheckable(true);
-        button->setAccessibleName(corvanta::tr(row.key));
         const FileExistsOption option = row.option;
-        connect(button, &QPushButton::clicked, this, [this, option] {
+        connect(body_.buttons[int(option)], &QAbstractButton::clicked, this, [this, option] {
             holder_.updateDialogState(option);
             showSelection();
         });
-        buttons_[int(option)] = button;
-        column->addWidget(button);
     }
-
-    auto* footer = new QHBoxLayout();
-    if (text.hasMultipleFiles) {
-        applyToAll_ = new QCheckBox(corvanta::tr("file_manager.file_exists_for_all"), this);
-        applyToAll_->setAccessibleName(corvanta::tr("file_manager.file_exists_for_all"));
-        footer->addWidget(applyToAll_);
-    }
-    footer->addStretch(1);
-    confirm_ = new QPushButton(corvanta::tr("common.confirm"), this);
-    confirm_->setAccessibleName(corvanta::tr("common.confirm"));
-    confirm_->setDefault(true);
-    connect(confirm_, &QPushButton::clicked, this, &QDialog::accept);
-    footer->addWidget(confirm_);
-    column->addLayout(footer);
-
     connect(&holder_, &CubitBase::changed, this, [this] { showSelection(); });
     showSelection();
 }
 
 void FileExistsDialog::showSelection() {
-    for (QPushButton* b : buttons_) b->setChecked(false);
-    if (QPushButton* b = optionButton(holder_.state().selectedOption)) {
-        b->setChecked(true);
-        b->setFocus();
+    const FileExistsOption selected = holder_.state().selectedOption;
+    for (const OptionRow& row : kOptions) {
+        CVButton* b = body_.buttons[int(row.option)];
+        const bool on = row.option == selected;
+        b->setChecked(on);
+        // The chosen option is lightly filled and carries a check mark at its end.
+        b->setVariant(on ? CVButtonVariant::soft : CVButtonVariant::text);
+        b->setTrailingGlyph(on ? std::optional<char16_t>(icons::check) : std::nullopt);
+        if (on) b->setFocus();
     }
 }
 
-QPushButton* FileExistsDialog::optionButton(FileExistsOption option) const {
-    return buttons_[int(option)];
+QAbstractButton* FileExistsDialog::optionButton(FileExistsOption option) const {
+    return body_.buttons[int(option)];
+}
+
+QAbstractButton* FileExistsDialog::confirmButton() const {
+    for (QWidget* w : actionWidgets())
+        if (w->objectName() == QLatin1String("fileExistsConfirm"))
+            return qobject_cast<QAbstractButton*>(w);
+    return nullptr;
 }
 
 FileExistsAnswer FileExistsDialog::answer() const {
-    return {holder_.state().selectedOption, applyToAll_ && applyToAll_->isChecked()};
+    return {holder_.state().selectedOption, body_.applyToAll && body_.applyToAll->isChecked()};
 }
 
 FileExistsDialogPrompt::FileExistsDialogPrompt(std::function<QWidget*()> window)

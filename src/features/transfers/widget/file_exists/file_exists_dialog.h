@@ -3,10 +3,11 @@
 #include <QDialog>
 #include <functional>
 
+#include "corvanta_ui/dialog.h"
 #include "features/transfers/cubit/file_exists/file_exists_cubit.h"
 
+class QAbstractButton;
 class QCheckBox;
-class QPushButton;
 
 namespace corvanta {
 
@@ -14,27 +15,35 @@ namespace corvanta {
 // names included, is escaped, so no character of a name has a meaning.
 QString boldNamesIn(const QString& text, const QStringList& names);
 
-// The name-conflict question: the file, the sentence naming folder and file, one button per
-// answer (the holder's highlighted option checked) and, for a batch of several files, the
-// apply-to-all box. Confirm closes it with the answer; any other close is no answer.
-class FileExistsDialog : public QDialog {
+// The name-conflict question, a CorvantaDialog 400 wide: the file's type icon and name, the
+// sentence naming folder and file, one button per answer (the holder's highlighted option
+// lightly filled with a check mark) and, for a batch of several files, the apply-to-all box.
+// Confirm closes it with the answer; any other close is no answer.
+class FileExistsDialog : public CorvantaDialog {
     Q_OBJECT
 public:
+    static constexpr int kWidth = 400;
     FileExistsDialog(FileExistsCubit& holder, const FileExistsPromptText& text,
                      QWidget* parent = nullptr);
 
     FileExistsAnswer answer() const;
-    QPushButton* optionButton(FileExistsOption option) const;
-    QCheckBox* applyToAll() const { return applyToAll_; }
-    QPushButton* confirmButton() const { return confirm_; }
+    QAbstractButton* optionButton(FileExistsOption option) const;
+    QCheckBox* applyToAll() const { return body_.applyToAll; }
+    QAbstractButton* confirmButton() const;
+
+    // The dialog's body and the controls in it.
+    struct Body {
+        QWidget* content = nullptr;
+        CVButton* buttons[3] = {};
+        QCheckBox* applyToAll = nullptr;
+    };
 
 private:
+    FileExistsDialog(FileExistsCubit& holder, Body body, QWidget* parent);
     void showSelection();
 
     FileExistsCubit& holder_;
-    QPushButton* buttons_[3] = {};
-    QCheckBox* applyToAll_ = nullptr;
-    QPushButton* confirm_ = nullptr;
+    Body body_;
 };
 
 // Puts conflict questions to the user in a FileExistsDialog that does not block the event

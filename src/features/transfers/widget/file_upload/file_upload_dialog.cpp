@@ -11,17 +11,20 @@
 #include <QVBoxLayout>
 
 #include "corvanta_ui/button.h"
+#include "corvanta_ui/dialog.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/utils/item_names.h"
 #include "features/transfers/cubit/copy_action/copy_action_cubit.h"
 #include "features/transfers/cubit/file_exists/file_exists_cubit.h"
 #include "features/transfers/cubit/upload/upload_file_cubit.h"
+#include "platform_implementation/widgets/icon_reader.h"
 #include "utils/localization.h"
 
 namespace corvanta {
 namespace {
 
 constexpr int kMaxNameLength = 255;
+constexpr int kUploadDialogMaxWidth = 600;
 
 }  // namespace
 
@@ -33,7 +36,11 @@ FileUploadDialog::FileUploadDialog(FileUploadTargets targets, std::shared_ptr<Fi
     setWindowTitle(title);
     setAccessibleName(title);
     setModal(true);
-    setMaximumWidth(600);
+    // As wide as the window it opens over, but at most 600 pixels.
+    QWidget* window = parent ? parent->window() : nullptr;
+    const int windowWidth = window ? window->width() : kUploadDialogMaxWidth;
+    setFixedWidth(
+        std::clamp(windowWidth - 2 * dialogWindowMargin(windowWidth), 200, kUploadDialogMaxWidth));
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QLabel(title, this);
     QFont f = heading->font();
@@ -52,11 +59,18 @@ FileUploadDialog::FileUploadDialog(FileUploadTargets targets, std::shared_ptr<Fi
         const QString name = info.fileName();
         row.extension = row.folder ? QString() : nameExtension(name);
         auto* line = new QHBoxLayout();
-        auto* icon = new QLabel(this);
-        QFont glyph(QStringLiteral("Material Icons"));
-        glyph.setPixelSize(30);
-        icon->setFont(glyph);
-        icon->setText(QString(QChar(row.folder ? 0xe2c7 : 0xe24d)));
+        // A folder's icon, else the icon of the file's type, 30 high.
+        QWidget* icon = nullptr;
+        if (row.folder) {
+            auto* folderIcon = new QLabel(this);
+            QFont glyph(QStringLiteral("Material Icons"));
+            glyph.setPixelSize(30);
+            folderIcon->setFont(glyph);
+            folderIcon->setText(QString(QChar(0xe2c7)));
+            icon = folderIcon;
+        } else {
+            icon = IconReader::instance().loadIcon(name, {std::nullopt, false, 30}, this);
+        }
         icon->setAccessibleName(name);
         row.field = new QLineEdit(row.folder ? name : nameStem(name), this);
         row.field->setObjectName(QStringLiteral("file_%1").arg(i));

@@ -2,16 +2,20 @@
 
 #include <algorithm>
 
+#include <QAbstractItemView>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/material_icons.h"
+#include "features/file_manager/widget/list_view/listing_painter.h"
 #include "features/home/cubit/drawer_resize_cubit.h"
 #include "features/home/widget/navigation_drawer.h"
 #include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
@@ -20,6 +24,7 @@
 #include "features/transfers/cubit/download/download_file_cubit.h"
 #include "features/transfers/cubit/download/file_download.h"
 #include "features/transfers/cubit/upload/upload_file_cubit.h"
+#include "platform_implementation/widgets/icon_reader.h"
 #include "utils/localization.h"
 
 namespace corvanta {
@@ -33,7 +38,6 @@ constexpr char16_t kReplay = 0xe042;
 constexpr char16_t kCancel = 0xe5c9;
 constexpr char16_t kRemove = 0xe15b;
 constexpr char16_t kDescription = 0xe873;
-constexpr char16_t kFile = 0xe24d;
 constexpr char16_t kPaste = 0xe14f;
 const QColor kErrorColor(0xd3, 0x2f, 0x2f);
 
@@ -267,21 +271,25 @@ void TransferRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         tint.setAlphaF(0.3);
         p->fillRect(r, tint);
     }
-    // The kind's glyph (a paste's is larger), then name, status and bar.
+    // A paste's glyph, or the file-type icon of the file's name; then name, status and bar.
     p->setPen(text);
     const int glyphSize = paste ? 50 : 35;
-    p->setFont(iconFont(paste ? 40 : 30));
-    p->drawText(QRect(r.left() + 6, r.top() + 6, glyphSize, glyphSize), Qt::AlignCenter,
-                QString(QChar(paste ? kPaste : kFile)));
-    const int textLeft = r.left() + glyphSize + 14;
-    const int textRight = r.right() - kControl - 12;
-    const int textWidth = textRight - textLeft;
+    const QRect glyphBox(r.left() + 6, r.top() + 6, glyphSize, glyphSize);
+    if (paste) {
+        p->setFont(iconFont(40));
+        p->drawText(glyphBox, Qt::AlignCenter, QString(QChar(kPaste)));
+    } else {
+        p->drawPixmap(glyphBox.topLeft(), fileIcon(row.title, glyphSize, option));
+    }
+    const QRect titleBox = titleRect(r, paste, option.font);
+    const int textLeft = titleBox.left();
+    const int textWidth = titleBox.width();
     const QFont bold = boldOf(option.font);
     const QFontMetrics bm(bold);
-    p->setFont(bold);
-    p->drawText(QRect(textLeft, r.top() + 6, textWidth, bm.height()),
-                Qt::AlignLeft | Qt::AlignVCenter,
-                bm.elidedText(row.title, Qt::ElideRight, textWidth));
+    // Shrunk down to 12 pixels to fit, then cut with a fade (the tooltip names it whole).
+    const auto& title = titles_.get(action.guid(), 0, row.title, 0, textWidth, option.font,
+                                    [&] { return fittedTitle(row.title, option.font, textWidth); });
+    listing_paint::drawFitted(*p, titleBox, title, text, Qt::AlignLeft | Qt::AlignVCenter);
     const QFont small = smallOf(option.font);
     p->setFont(small);
     p->setPen(primary);
@@ -312,6 +320,66 @@ void TransferRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->setPen(pal.color(QPalette::Mid));
     p->drawLine(r.bottomLeft(), r.bottomRight());
     p->restore();
+}
+
+const QPixmap& TransferRowDelegate::fileIcon(const QString& name, int size,
+                                             const QStyleOptionViewItem& option) const {
+    const QColor color = option.palette.color(QPalette::WindowText);
+    const qreal ratio = option.widget ? option.widget->devicePixelRatioF() : 1.0;
+    const QString key = fileIconLabel(name) + QLatin1Char('/') + QString::number(size) +
+                        QLatin1Char('/') + QString::number(color.rgba()) + QLatin1Char('/') +
+                        QString::number(ratio);
+    auto it = icons_.find(key);
+    if (it == icons_.end()) {
+        QPixmap icon(QSize(size, size) * ratio);
+        icon.setDevicePixelRatio(ratio);
+        icon.fill(Qt::transparent);
+        QPainter painter(&icon);
+        CustomFileIcon::paint(painter, QRectF(0, 0, size, size), name, size, color, option.palette,
+                              option.font);
+        painter.end();
+        it = icons_.insert(key, icon);
+    }
+    return *it;
+}
+
+QRect TransferRowDelegate::titleRect(const QRect& row, bool paste, const QFont& font) {
+    const int textLeft = row.left() + (paste ? 50 : 35) + 14;
+    const int textRight = row.right() - kControl - 12;
+    return {textLeft, row.top() + 6, textRight - textLeft, QFontMetrics(boldOf(font)).height()};
+}
+
+listing_paint::FittedText TransferRowDelegate::fittedTitle(const QString& title, const QFont& font,
+                                                           int width) {
+    // Measured only: a row's title is drawn once per frame, laying it out ahead costs more.
+    listing_paint::FittedText out{title, boldOf(font), 0, {}};
+    int size = out.font.pixelSize() > 0 ? out.font.pixelSize() : QFontInfo(out.font).pixelSize();
+    out.width = QFontMetrics(out.font).horizontalAdvance(title);
+    while (out.width > width && size > 12) {
+        out.font.setPixelSize(--size);
+        out.width = QFontMetrics(out.font).horizontalAdvance(title);
+    }
+    return out;
+}
+
+bool TransferRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                    const QStyleOptionViewItem& option, const QModelIndex& index) {
+    const auto kind = TransferListLine::Kind(index.data(TransferListModel::LineKindRole).toInt());
+    if (event->type() != QEvent::ToolTip || kind != TransferListLine::Kind::entry)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const auto* model = static_cast<const TransferListModel*>(index.model());
+    const auto& action = *model->list().lines[std::size_t(index.row())].action;
+    const bool paste = dynamic_cast<const PasteAction*>(&action) != nullptr;
+    const QString title = model->rowAt(index.row()).title;
+    const QRect box = titleRect(option.rect, paste, option.font);
+    // Only a name that does not fit whole has a tooltip: the whole name.
+    if (fittedTitle(title, option.font, box.width()).width > box.width()) {
+        QToolTip::showText(event->globalPos(), title, view->viewport(), option.rect);
+        return true;
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
 }
 
 bool TransferRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QHash>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <functional>
 
+#include "features/file_manager/widget/list_view/listing_painter.h"
 #include "features/transfers/cubit/actions_queue/transfer_list.h"
 
 class QLabel;
@@ -53,6 +56,12 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+    // Where a row's title is drawn, and the title fitted there.
+    static QRect titleRect(const QRect& row, bool paste, const QFont& font);
+    static listing_paint::FittedText fittedTitle(const QString& title, const QFont& font,
+                                                 int width);
     // The height of an entry's row.
     static int entryHeight(const TransferRow& row, const QFont& font);
     // The controls' places in a row's rectangle, top to bottom.
@@ -62,6 +71,14 @@ public:
 Q_SIGNALS:
     void controlPressed(int row, TransferRowDelegate::Control control);
     void rowPressed(int row);
+
+private:
+    // The file-type icon of a name, drawn once per badge, size, colour and pixel ratio.
+    const QPixmap& fileIcon(const QString& name, int size,
+                            const QStyleOptionViewItem& option) const;
+    // Painting shapes a row's title once per title and width.
+    mutable listing_paint::CellTextCache titles_;
+    mutable QHash<QString, QPixmap> icons_;
 };
 
 // The error of a row: its title in bold in the error colour, its message below in small text

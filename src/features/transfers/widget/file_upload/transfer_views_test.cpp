@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMouseEvent>
 #include <QProgressBar>
+#include <QTest>
+#include <QToolTip>
 
+#include "corvanta_ui/motion.h"
+#include "features/home/cubit/drawer_resize_cubit.h"
+#include "features/home/widget/navigation_drawer.h"
 #include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/transfers/cubit/actions_view/actions_view_cubit.h"
 #include "features/transfers/cubit/copy_action/copy_action_state.h"
@@ -97,7 +105,9 @@ TEST_F(TransferViews, AGrowingFailureCountOpensThePanelOnce) {
     EXPECT_FALSE(view.state().showActions);
 }
 
+// The overlay shows only after a second of downloading, and then fades in over 200 ms.
 TEST_F(TransferViews, TheOverlayAppearsOnlyAfterASecondOfDownloading) {
+    motion::setEnabled(true);
     InAppDownloadCubit inApp;
     QWidget page;
     page.resize(640, 480);
@@ -118,6 +128,13 @@ TEST_F(TransferViews, TheOverlayAppearsOnlyAfterASecondOfDownloading) {
     clock.advance(std::chrono::milliseconds(1));
     EXPECT_TRUE(overlay.shown());
     EXPECT_TRUE(overlay.isVisible());
+    EXPECT_LT(overlay.opacity(), 0.1);
+    clock.advance(std::chrono::milliseconds(100));
+    EXPECT_GT(overlay.opacity(), 0.1);
+    EXPECT_LT(overlay.opacity(), 1.0);
+    clock.advance(std::chrono::milliseconds(150));
+    EXPECT_EQ(overlay.opacity(), 1.0);
+    motion::setEnabled(std::nullopt);
     inApp.emit({60, true, file});
     EXPECT_EQ(overlay.progress()->value(), 60);
     QApplication::processEvents();
@@ -125,6 +142,68 @@ TEST_F(TransferViews, TheOverlayAppearsOnlyAfterASecondOfDownloading) {
     inApp.emit(InAppDownloadState{});
     EXPECT_FALSE(overlay.shown());
     EXPECT_FALSE(overlay.isVisible());
+}
+
+// The panel is as wide as the right drawer: dragging its handle resizes it, and a panel made
+// later (another connection's page) keeps that width.
+TEST_F(TransferViews, ThePanelIsResizedByItsHandleAndKeepsItsWidth) {
+    DrawerResizeCubit widths;
+    QWidget page;
+    page.resize(900, 500);
+    auto* row = new QHBoxLayout(&page);
+    row->addStretch(1);
+    auto* panel = new ActionsViewListenerView(actions(), &page, &widths);
+    row->addWidget(panel);
+    page.show();
+    QApplication::processEvents();
+    EXPECT_EQ(panel->width(), 280);
+    ASSERT_TRUE(panel->resizeHandle());
+    DrawerResizeHandle* handle = panel->resizeHandle();
+    EXPECT_LE(handle->geometry().left(), 4);
+    // Dragged 60 pixels to the left, in steps as a hand does.
+    const QPoint at = handle->rect().center();
+    const QPoint start = handle->mapToGlobal(at);
+    QTest::mousePress(handle, Qt::LeftButton, {}, at);
+    for (int dx = -10; dx >= -60; dx -= 10) {
+        // The screen position: the handle moves with the panel's edge meanwhile.
+        const QPoint global = start + QPoint(dx, 0);
+        QMouseEvent move(QEvent::MouseMove, handle->mapFromGlobal(global), global, Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(handle, &move);
+    }
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, at + QPoint(-60, 0));
+    QApplication::processEvents();
+    EXPECT_EQ(widths.state().rightDrawer, 340);
+    EXPECT_EQ(panel->width(), 340);
+    ActionsViewListenerView later(actions(), nullptr, &widths);
+    EXPECT_EQ(later.width(), 340);
+}
+
+// A name too long for its row is cut with a fade and named whole by the row's tooltip; a name
+// that fits has none.
+TEST_F(TransferViews, ACutNameIsNamedWholeByItsTooltip) {
+    ActionsViewListenerView panel(actions());
+    panel.resize(280, 400);
+    panel.show();
+    const QString longName =
+        QStringLiteral("Quarterly report of the northern region, final version for the board.pdf");
+    queue.addOrUpdateAction(upload("short.pdf", 40, false, std::nullopt, 2));
+    queue.addOrUpdateAction(upload(longName, 40, false, std::nullopt, 1));
+    QApplication::processEvents();
+    QListView* view = panel.list()->view();
+    const auto tipAt = [&](int row) {
+        QToolTip::hideText();
+        QApplication::processEvents();
+        const QRect r = view->visualRect(panel.list()->model()->index(row));
+        const QPoint at = r.topLeft() + QPoint(80, 14);
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(0), QString());
+    EXPECT_EQ(tipAt(1), longName);
+    QToolTip::hideText();
+    panel.grab().save(screensDir(QStringLiteral("transfers")) + "/transfer_list_icons.png");
 }
 
 TEST_F(TransferViews, AFolderUploadListsItsFailedItemsAndTheDrawerOpensOnFailure) {

@@ -1,12 +1,15 @@
 #include "features/transfers/widget/overlay/in_app_file_downloading_overlay.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
 #include "corvanta_ui/button.h"
+#include "corvanta_ui/clock_animation.h"
+#include "corvanta_ui/motion.h"
 #include "features/transfers/cubit/download/in_app_download_cubit.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
@@ -15,8 +18,16 @@ namespace corvanta {
 
 InAppFileDownloadingOverlay::InAppFileDownloadingOverlay(InAppDownloadCubit& downloads,
                                                          Clock& clock, QWidget* parent)
-    : QWidget(parent), downloads_(downloads), timer_(clock.createTimer()) {
+    : QWidget(parent),
+      downloads_(downloads),
+      timer_(clock.createTimer()),
+      fade_(new ClockAnimation(motion::duration(motion::kOverlayColour), this, &clock)) {
     setAccessibleName(corvanta::tr("file_manager.preparing_file"));
+    auto* effect = new QGraphicsOpacityEffect(this);
+    setGraphicsEffect(effect);
+    connect(fade_, &ClockAnimation::valueChanged, this,
+            [effect](double value) { effect->setOpacity(value); });
+    fade_->setValue(1);
     auto* layout = new QVBoxLayout(this);
     layout->setAlignment(Qt::AlignCenter);
     auto* icon = new QLabel(this);
@@ -78,14 +89,20 @@ void InAppFileDownloadingOverlay::onState() {
     if (s.uploading && !visible_ && !timer_->isActive()) {
         timer_->start(std::chrono::milliseconds(kShowDelayMs), false, [this] {
             visible_ = true;
+            fade_->setValue(0);
             raise();
             show();
+            fade_->animateTo(1);
         });
     } else if (!s.uploading) {
         timer_->stop();
         visible_ = false;
         hide();
     }
+}
+
+double InAppFileDownloadingOverlay::opacity() const {
+    return fade_->value();
 }
 
 bool InAppFileDownloadingOverlay::eventFilter(QObject* watched, QEvent* event) {

@@ -10,11 +10,12 @@ namespace corvanta {
 
 class CVButton;
 class Clock;
+class ClockAnimation;
 class InAppDownloadCubit;
 class Timer;
 
 // Covers its parent while an in-app download runs for longer than a second: the file's name,
-// its progress and a cancel button.
+// its progress and a cancel button. It fades in over 200 ms.
 class InAppFileDownloadingOverlay : public QWidget {
     Q_OBJECT
 public:
@@ -22,6 +23,8 @@ public:
     InAppFileDownloadingOverlay(InAppDownloadCubit& downloads, Clock& clock, QWidget* parent);
     ~InAppFileDownloadingOverlay() override;
     bool shown() const { return visible_; }
+    // 0 … 1 while it fades in.
+    double opacity() const;
     QProgressBar* progress() const { return progress_; }
     CVButton* cancelButton() const { return cancel_; }
 
@@ -33,6 +36,7 @@ private:
     void onState();
     InAppDownloadCubit& downloads_;
     std::unique_ptr<Timer> timer_;
+    ClockAnimation* fade_ = nullptr;
     bool visible_ = false;
     QLabel* name_ = nullptr;
     QProgressBar* progress_ = nullptr;
