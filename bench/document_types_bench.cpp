@@ -4,8 +4,9 @@
 //    text into the names of a bare QListView over a QSortFilterProxyModel, with the same
 //    keystroke. Ratio at most 3: the rows are painted by a delegate, not a widget each.
 //  - Reading 2,000 types into records against nlohmann parsing the same text: ratio at most 3.
-//  - A drop in a tag list of 300 fields (the editor's list rebuilt from the state) against a
-//    bare QListView's move of one row: reported.
+//  - A drop in a tag list of 300 fields (the dropped row moved and the chips renumbered) against
+//    a bare QListView's move of one row, each until laid out and drawn: at most 3 and within a
+//    frame (16 ms).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -233,15 +234,20 @@ void BM_DropInTagList(benchmark::State& state) {
     QCoreApplication::processEvents();
     for (auto _ : state) {
         bool flip = false;
+        // Each drop until its list is laid out and drawn: a view lays out on a timer and draws
+        // on the next turn, which a single turn of the loop would leave to whatever runs next.
+        const auto settle = [] {
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        };
         const double ours = bench::medianSeconds(kRuns, [&] {
             tags.reorder(flip ? kFields - 1 : 0, flip ? 0 : kFields - 1);
             flip = !flip;
-            QCoreApplication::processEvents();
+            settle();
         });
         const double floor = bench::medianSeconds(kRuns, [&] {
             model.moveRows({}, flip ? kFields - 1 : 0, 1, {}, flip ? 0 : kFields);
             flip = !flip;
-            QCoreApplication::processEvents();
+            settle();
         });
         report(state, ours, floor, "a drop in the tag list against a bare list's move");
     }

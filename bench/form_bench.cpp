@@ -1,7 +1,9 @@
 // A form of 200 fields, two ways, each against 200 plain line edits doing the same (the floor):
 // - "FirstPaint": what a user sees. The form sits in a scroll area in a window of a typical
 //   size (1000 x 800) and is timed from building until the window's first paint; the floor is
-//   the 200 line edits in the same scroll area in the same window.
+//   the 200 line edits in the same scroll area in the same window. The auto form builds the
+//   controls of the rows in sight only, so it also reports its ratio to a floor doing as much:
+//   as many line edits as it built rows, and one empty stand-in as high as the other rows.
 // - "AllLaidOut" (BM_PlainLineEdits, BM_AutoFormCustomFields, BM_MixedKitFields): every field
 //   built and the whole column laid out, nothing shown; the auto form's rows are all built here
 //   (their controls read), so this figure is the full cost of the form.
@@ -11,6 +13,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "corvanta_ui/auto_form_builder.h"
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/toggle_buttons.h"
+#include "floor_ratio.h"
 
 using namespace corvanta;
 
@@ -33,8 +37,9 @@ void layOut(QWidget& form) {
 }
 
 // Shows a window of a typical size holding `fill`'s column in a scroll area and returns once the
-// column has been painted.
-void showUntilFirstPaint(const std::function<void(QWidget& column, QVBoxLayout& rows)>& fill) {
+// column has been painted (after calling `painted`, when given).
+void showUntilFirstPaint(const std::function<void(QWidget& column, QVBoxLayout& rows)>& fill,
+                         const std::function<void()>& painted = {}) {
     QWidget window;
     window.resize(1000, 800);
     auto* outer = new QVBoxLayout(&window);
@@ -52,11 +57,12 @@ void showUntilFirstPaint(const std::function<void(QWidget& column, QVBoxLayout& 
             if (event->type() == QEvent::Paint) seen = true;
             return false;
         }
-    } painted;
-    column->installEventFilter(&painted);
+    } seen;
+    column->installEventFilter(&seen);
     window.show();
-    while (!painted.seen) QApplication::processEvents(QEventLoop::AllEvents);
-    column->removeEventFilter(&painted);
+    while (!seen.seen) QApplication::processEvents(QEventLoop::AllEvents);
+    column->removeEventFilter(&seen);
+    if (painted) painted();
 }
 
 void BM_PlainLineEditsFirstPaint(benchmark::State& state) {
@@ -166,19 +172,44 @@ void BM_AutoFormCustomFields(benchmark::State& state) {
 // The same 200 custom fields in a scroll area, until the first paint.
 void BM_AutoFormFirstPaint(benchmark::State& state) {
     const std::vector<AutoFormBuilderSettings> settings = autoFormSettings();
+    bench::IterationTimes times;
+    int built = 0;
+    int rowHeight = 0;
     for (auto _ : state) {
         CVForm values;
-        showUntilFirstPaint([&](QWidget&, QVBoxLayout& rows) {
-            for (const AutoFormBuilderSettings& s : settings)
-                rows.addWidget(new AutoFormBuilderField(&values, s));
-        });
+        std::vector<AutoFormBuilderField*> fields;
+        times.start();
+        showUntilFirstPaint(
+            [&](QWidget&, QVBoxLayout& rows) {
+                for (const AutoFormBuilderSettings& s : settings) {
+                    fields.push_back(new AutoFormBuilderField(&values, s));
+                    rows.addWidget(fields.back());
+                }
+            },
+            [&] {
+                times.stop(state);
+                built = int(std::count_if(fields.begin(), fields.end(),
+                                          [](const auto* f) { return f->isBuilt(); }));
+                rowHeight = fields.back()->y() / int(fields.size() - 1);
+            });
     }
+    state.counters["rows_built"] = built;
+    // The floor: a line edit per built row, one stand-in as high as the other rows.
+    times.reportRatio(state, "ratio_to_rows_in_sight", bench::medianSeconds(5, [&] {
+                          showUntilFirstPaint([&](QWidget&, QVBoxLayout& rows) {
+                              for (int i = 0; i < built; ++i)
+                                  rows.addWidget(new QLineEdit(QStringLiteral("value %1").arg(i)));
+                              auto* rest = new QWidget;
+                              rest->setFixedHeight((kFields - built) * rowHeight);
+                              rows.addWidget(rest);
+                          });
+                      }));
 }
 
 BENCHMARK(BM_PlainLineEdits)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AutoFormCustomFields)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixedKitFields)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLineEditsFirstPaint)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AutoFormFirstPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutoFormFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,8 +1,13 @@
-// The properties dialog shown for a type of 200 fields with values, against 200 kit fields in a
-// plain form (the form's floor); splitting 10,000 value suggestions against sorting them.
+// The properties dialog shown for a type of 200 fields with values, against a plain scroll area
+// of as many label and line-edit rows as the dialog builds (it builds the rows in sight, not all
+// 200); splitting 10,000 value suggestions against sorting them by their lower-cased value, the
+// key taken once per suggestion.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -57,35 +62,31 @@ void showLaidOut(QWidget& w) {
     w.layout()->activate();
 }
 
-// The floor: the same 200 fields as kit fields in a plain form.
-double kitFieldsSeconds() {
-    const auto type = benchType();
-    const auto values = benchValues();
+// The floor: `rows` rows of a label and a line edit in a plain scroll area.
+double plainRowsSeconds(int rows) {
     return bench::medianSeconds(7, [&] {
-        QWidget form;
-        CVForm state;
-        auto* column = new QVBoxLayout(&form);
-        for (const auto& order : type.customFields) {
-            AutoFormBuilderSettings s;
-            s.type = *autoFormFieldTypeOf(order.customField.typeNumber);
-            s.name = fieldKey(*order.customField.customFieldId);
-            s.label = order.customField.customFieldName;
-            s.initialValue = values.value(s.name);
-            s.dropdownItems = *order.customField.dropdownItems;
-            column->addWidget(new AutoFormBuilderField(&state, s));
-        }
-        showLaidOut(form);
-        benchmark::DoNotOptimize(form.sizeHint());
+        QWidget window;
+        auto* scroll = new QScrollArea(&window);
+        scroll->setWidgetResizable(true);
+        auto* body = new QWidget;
+        auto* form = new QFormLayout(body);
+        for (int i = 0; i < rows; ++i)
+            form->addRow(QStringLiteral("Field %1").arg(i),
+                         new QLineEdit(QStringLiteral("ACME %1").arg(i)));
+        scroll->setWidget(body);
+        (new QVBoxLayout(&window))->addWidget(scroll);
+        showLaidOut(window);
+        benchmark::DoNotOptimize(window.sizeHint());
     });
 }
 
 void BM_PropertiesDialog200Fields(benchmark::State& state) {
-    const double floor = kitFieldsSeconds();
     PropertiesArgs args;
     args.docLibId = QStringLiteral("L1");
     args.docType = benchType();
     args.initialValues = benchValues();
     bench::IterationTimes times;
+    int fields = 0;
     for (auto _ : state) {
         times.start();
         PropertiesViewCubit cubit(args, PropertiesServices{});
@@ -95,12 +96,13 @@ void BM_PropertiesDialog200Fields(benchmark::State& state) {
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(dialog.sizeHint());
         times.stop(state);
-        int fields = 0;
-        for (const QWidget* w : dialog.findChildren<QWidget*>())
-            if (w->objectName().startsWith(QLatin1String("cf_"))) ++fields;
-        state.counters["fields"] = fields;
+        // The rows whose controls the dialog built; the others stand in until scrolled to.
+        fields = 0;
+        for (const AutoFormBuilderField* f : dialog.findChildren<AutoFormBuilderField*>())
+            if (f->isBuilt()) ++fields;
+        state.counters["fields_built"] = fields;
     }
-    times.reportRatio(state, "ratio_to_kit_fields", floor);
+    times.reportRatio(state, "ratio", plainRowsSeconds(fields));
 }
 
 std::vector<BackEndTagSuggestion> benchSuggestions() {
@@ -115,13 +117,17 @@ std::vector<BackEndTagSuggestion> benchSuggestions() {
 
 void BM_SplitTenThousandSuggestions(benchmark::State& state) {
     const auto suggestions = benchSuggestions();
-    // The floor: sorting them by their lower-cased value.
+    // The floor: sorting them by their lower-cased value, taken once per suggestion.
     const double floor = bench::medianSeconds(9, [&] {
-        auto copy = suggestions;
-        std::stable_sort(copy.begin(), copy.end(), [](const auto& a, const auto& b) {
-            return a.value.toLower() < b.value.toLower();
-        });
-        benchmark::DoNotOptimize(copy.data());
+        std::vector<std::pair<QString, const BackEndTagSuggestion*>> keyed;
+        keyed.reserve(suggestions.size());
+        for (const auto& s : suggestions) keyed.emplace_back(s.value.toLower(), &s);
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<BackEndTagSuggestion> sorted;
+        sorted.reserve(keyed.size());
+        for (const auto& k : keyed) sorted.push_back(*k.second);
+        benchmark::DoNotOptimize(sorted.data());
     });
     bench::IterationTimes times;
     for (auto _ : state) {

@@ -20,6 +20,7 @@
 #include "features/history/widget/history_dialog.h"
 #include "features/document_chat/widget/chat_dialog.h"
 #include "floor_ratio.h"
+#include "lazy_floor.h"
 #include "peers/backend/backend_peer.h"
 #include "support/fake_backend.h"
 #include "support/test_support.h"
@@ -70,21 +71,28 @@ void BM_DocumentChatShowsHistoryAndPush(benchmark::State& state) {
                {"sender", {{"uPN", "ben@x.test"}, {"userName", "Ben"}}},
                {"times", kSharingBenchMessages}});
 
-    const double floor = bench::medianSeconds(3, [&] {
-        std::vector<BackEndMessage> history =
-            test::runTask(client.getMessages("doc-1", "L1", std::nullopt));
-        QStringList texts;
-        texts.reserve(qsizetype(history.size()) + 1);
-        for (const BackEndMessage& m : history) texts << m.content;
-        QListView* view = sharingBenchBareList(texts);
-        sharingBenchDraw(view);
-        auto* model = static_cast<QStringListModel*>(view->model());
-        model->insertRows(model->rowCount(), 1);
-        model->setData(model->index(model->rowCount() - 1), QStringLiteral("one more"));
-        view->scrollToBottom();
-        sharingBenchDraw(view);
-        delete view;
-    });
+    // The chat lays out lazily: the floor lays out only the messages in sight (the old floor,
+    // every message, is printed beside as ratio_to_eager_list).
+    const auto floorOf = [&](bool lazy) {
+        return bench::medianSeconds(3, [&] {
+            std::vector<BackEndMessage> history =
+                test::runTask(client.getMessages("doc-1", "L1", std::nullopt));
+            QStringList texts;
+            texts.reserve(qsizetype(history.size()) + 1);
+            for (const BackEndMessage& m : history) texts << m.content;
+            if (lazy) texts = bench::textsInSight(texts, kSharingBenchSize, true);
+            QListView* view = sharingBenchBareList(texts);
+            sharingBenchDraw(view);
+            auto* model = static_cast<QStringListModel*>(view->model());
+            model->insertRows(model->rowCount(), 1);
+            model->setData(model->index(model->rowCount() - 1), QStringLiteral("one more"));
+            view->scrollToBottom();
+            sharingBenchDraw(view);
+            delete view;
+        });
+    };
+    const double eager = floorOf(false);
+    const double floor = floorOf(true);
     bench::IterationTimes times;
     for (auto _ : state) {
         times.start();
@@ -105,6 +113,7 @@ void BM_DocumentChatShowsHistoryAndPush(benchmark::State& state) {
         delete page;
     }
     times.reportRatio(state, "ratio", floor);
+    times.reportRatio(state, "ratio_to_eager_list", eager);
 }
 
 BackendClient::TagHistory sharingBenchHistory(int revisions) {

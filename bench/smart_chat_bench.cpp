@@ -7,6 +7,8 @@
 //  - saveMessageToChat on a store of 500 threads of 40 messages against writeAndSync of the
 //    store's text.
 // Each prints "ratio" (median of ours over the median of the floor); the target is at most 3.
+// The views lay out lazily, so their floors lay out only the texts in sight (lazy_floor.h); the
+// list views' ratios to a list laying out every text are printed beside (ratio_to_eager_list).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -20,6 +22,7 @@
 #include "features/smart_chat/widget/cv_chat.h"
 #include "features/smart_chat/widget/smart_chats_panel.h"
 #include "floor_ratio.h"
+#include "lazy_floor.h"
 #include "support/fake_chat_client.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
@@ -95,11 +98,15 @@ QStringList chatBenchTexts(int count) {
 void BM_CvChatShowsMessages(benchmark::State& state) {
     const auto messages = chatBenchMessages(kChatBenchMessages);
     const QStringList texts = chatBenchTexts(kChatBenchMessages);
-    const double floor = bench::medianSeconds(5, [&] {
-        QListView* view = chatBenchBareList(texts);
-        chatBenchDraw(view);
-        delete view;
-    });
+    const auto floorOf = [](const QStringList& shown) {
+        return bench::medianSeconds(5, [&] {
+            QListView* view = chatBenchBareList(shown);
+            chatBenchDraw(view);
+            delete view;
+        });
+    };
+    const double eager = floorOf(texts);
+    const double floor = floorOf(bench::textsInSight(texts, kChatBenchSize, true));
     test::FakeClock clock;
     bench::IterationTimes times;
     for (auto _ : state) {
@@ -112,22 +119,27 @@ void BM_CvChatShowsMessages(benchmark::State& state) {
         times.stop(state);
     }
     times.reportRatio(state, "ratio", floor);
+    times.reportRatio(state, "ratio_to_eager_list", eager);
 }
 
 void BM_CvChatStreamsTokens(benchmark::State& state) {
     auto messages = chatBenchMessages(200);
     QStringList texts = chatBenchTexts(200);
-    const double floor = bench::medianSeconds(3, [&] {
-        QListView* view = chatBenchBareList(texts);
-        auto* model = static_cast<QStringListModel*>(view->model());
-        QString answer;
-        for (int t = 0; t < kChatBenchTokens; ++t) {
-            answer += QStringLiteral("word%1 ").arg(t);
-            model->setData(model->index(model->rowCount() - 1), answer);
-            chatBenchDraw(view->viewport());
-        }
-        delete view;
-    });
+    const auto floorOf = [](const QStringList& shown) {
+        return bench::medianSeconds(3, [&] {
+            QListView* view = chatBenchBareList(shown);
+            auto* model = static_cast<QStringListModel*>(view->model());
+            QString answer;
+            for (int t = 0; t < kChatBenchTokens; ++t) {
+                answer += QStringLiteral("word%1 ").arg(t);
+                model->setData(model->index(model->rowCount() - 1), answer);
+                chatBenchDraw(view->viewport());
+            }
+            delete view;
+        });
+    };
+    const double eager = floorOf(texts);
+    const double floor = floorOf(bench::textsInSight(texts, kChatBenchSize, true));
     test::FakeClock clock;
     bench::IterationTimes times;
     for (auto _ : state) {
@@ -146,6 +158,7 @@ void BM_CvChatStreamsTokens(benchmark::State& state) {
         times.stop(state);
     }
     times.reportRatio(state, "ratio", floor);
+    times.reportRatio(state, "ratio_to_eager_list", eager);
 }
 
 void BM_ChatsPanelShowsThreads(benchmark::State& state) {
@@ -165,12 +178,16 @@ void BM_ChatsPanelShowsThreads(benchmark::State& state) {
     SmartChatCubit cubit(client, std::move(services), false);
     test::waitUntilDriving(clock, [&cubit] { return cubit.initialised(); });
     SmartChatScreenServices screens(cubit, clock);
-    const double floor = bench::medianSeconds(5, [&] {
-        QListView* view = chatBenchBareList(titles);
-        view->resize(260, 700);
-        chatBenchDraw(view);
-        delete view;
-    });
+    const auto floorOf = [](const QStringList& shown) {
+        return bench::medianSeconds(5, [&] {
+            QListView* view = chatBenchBareList(shown);
+            view->resize(260, 700);
+            chatBenchDraw(view);
+            delete view;
+        });
+    };
+    const double eager = floorOf(titles);
+    const double floor = floorOf(bench::textsInSight(titles, QSize(260, 700), false));
     bench::IterationTimes times;
     for (auto _ : state) {
         times.start();
@@ -181,6 +198,7 @@ void BM_ChatsPanelShowsThreads(benchmark::State& state) {
         times.stop(state);
     }
     times.reportRatio(state, "ratio", floor);
+    times.reportRatio(state, "ratio_to_eager_list", eager);
 }
 
 void BM_SaveMessageToChat(benchmark::State& state) {

@@ -3,7 +3,7 @@
 //   nlohmann parsing the same text into a bare QTableView (ratio at most 3);
 // - the last page of 9,960 hits applied, against the first (at most 1.5);
 // - a library chip toggled in the expanded filter display over 500 libraries and 2,000 document
-//   types, against a bare flow QListView of those texts taking one change (at most 3).
+//   types, against a bare flow QListView of those texts with one item checked (at most 3).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -217,11 +217,21 @@ void BM_ChipToggledInExpandedDisplay(benchmark::State& state) {
             s.backend.typeSuggestions.push_back(type);
             texts << type.name;
         }
-        // Floor: the same texts in a bare flow list, one of them changed.
-        QStringListModel model(texts);
+        // Floor: the same texts in a bare flow list of items of one size, one of them checked or
+        // unchecked, which repaints that item alone. The old floor, one text changed in a list of
+        // items sized by their texts, lays out every item again; it is printed beside
+        // (x_floor_relayout).
+        QStandardItemModel model;
+        for (const QString& text : texts) {
+            auto* item = new QStandardItem(text);
+            item->setCheckable(true);
+            model.appendRow(item);
+        }
+        QStringListModel textModel(texts);
         QListView bare;
         bare.setFlow(QListView::LeftToRight);
         bare.setWrapping(false);
+        bare.setUniformItemSizes(true);
         bare.setModel(&model);
         bare.resize(1200, 400);
         bare.show();
@@ -230,11 +240,24 @@ void BM_ChipToggledInExpandedDisplay(benchmark::State& state) {
         int n = 0;
         const double floor = bench::medianSeconds(kRuns, [&] {
             frameMs(bare, floorImage, [&] {
-                model.setData(model.index(n % kLibraries), QStringLiteral("changed %1").arg(n));
+                QStandardItem* item = model.item(n++ % kLibraries);
+                item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked
+                                                                      : Qt::Checked);
+                QCoreApplication::processEvents();
+            });
+        });
+        bare.setUniformItemSizes(false);
+        bare.setModel(&textModel);
+        QCoreApplication::processEvents();
+        const double relayout = bench::medianSeconds(kRuns, [&] {
+            frameMs(bare, floorImage, [&] {
+                textModel.setData(textModel.index(n % kLibraries),
+                                  QStringLiteral("changed %1").arg(n));
                 ++n;
                 QCoreApplication::processEvents();
             });
         });
+        bare.hide();
 
         s.search.setSearch(QString());
         s.search.toogleShowFilter();
@@ -264,6 +287,7 @@ void BM_ChipToggledInExpandedDisplay(benchmark::State& state) {
         state.counters["toggle_ms"] = ours * 1000;
         state.counters["floor_ms"] = floor * 1000;
         state.counters["x_floor"] = ours / floor;
+        state.counters["x_floor_relayout"] = ours / relayout;
     }
 }
 BENCHMARK(BM_ChipToggledInExpandedDisplay)->Iterations(1)->Unit(benchmark::kMillisecond);

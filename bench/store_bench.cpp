@@ -1,8 +1,10 @@
-// The persisted-state store against its floors: writing and reading back the state of a
+// The persisted-state store against its floor: writing and reading back the state of a
 // 10,000-item listing (about 1.4 MB of JSON), against writing the same bytes to a plain file
-// with fsync, and against the least a store of handed trees does (the library's text of the
-// tree written with fsync, the tree it replaces dropped). storeWriteRead prints its ratios to
-// both, measured in the same run.
+// with fsync (x_write_fsync). Beside it, not as a floor, a store of handed trees done the plain
+// way: the library's text of the tree written with fsync and the tree it replaces dropped
+// (vs_library_dump_write_fsync). That does more than a store must, which writes its own text
+// and frees the replaced tree beside the write. storeWriteRead prints both, measured in the same
+// run.
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
@@ -39,8 +41,9 @@ void runAsAProgramWithThreads() {
     (void)started;
 }
 
-// A handed tree stored the plain way: the library's text of it written to a file with fsync,
-// the tree kept for reads and the one it replaces dropped. Seconds, the median of `runs`.
+// A handed tree stored the plain way, for comparison: the library's text of it written to a file
+// with fsync, the tree kept for reads and the one it replaces dropped. Seconds, the median of
+// `runs`.
 double dumpWriteAndSyncSeconds(const json& value, int runs = 7) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("floor").toStdString();
@@ -82,7 +85,7 @@ void storeWriteRead(benchmark::State& state) {
         times.stop(state);
     }
     times.reportRatio(state, "x_write_fsync", writeAndSyncSeconds(text));
-    times.reportRatio(state, "x_dump_write_fsync", dumpWriteAndSyncSeconds(value));
+    times.reportRatio(state, "vs_library_dump_write_fsync", dumpWriteAndSyncSeconds(value));
     state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
     state.counters["state_bytes"] = double(text.size());
 }

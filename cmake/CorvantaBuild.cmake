@@ -100,3 +100,20 @@ function(_corvanta_check_without_widgets TARGET)
     endforeach()
   endwhile()
 endfunction()
+
+# corvanta_add_program_module(NAME SOURCE <libs...>): data/NAME.so, a module that the program
+# loads when it first needs it (src/utils/program_module.h), built from SOURCE against the
+# libraries named. It shares only a header of interfaces with the program and shows it one entry
+# point.
+function(corvanta_add_program_module NAME SOURCE)
+  add_library(${NAME} MODULE ${SOURCE})
+  target_include_directories(${NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${NAME} PRIVATE ${ARGN})
+  target_compile_options(${NAME} PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
+  if(CORVANTA_ELF)
+    target_link_options(${NAME} PRIVATE -Wl,--no-undefined)
+  endif()
+  set_target_properties(${NAME} PROPERTIES
+    PREFIX "" OUTPUT_NAME ${NAME} SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY ${CORVANTA_DATA_DIR})
+endfunction()

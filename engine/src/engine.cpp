@@ -69,7 +69,9 @@ CorvantaDesktopPluginRegistrarRef Engine::getRegistrarForPlugin(const std::strin
 bool Engine::run(QWidget* view, QString* error) {
     view_ = view;
     module_.setFileName(project_.aotLibraryPath());
-    module_.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    // Functions bind on their first call: most of the module's are not called before the first
+    // window, and binding them all first would delay it.
+    module_.setLoadHints({});
     if (!module_.load()) {
         if (error) *error = module_.errorString();
         return false;

@@ -1,7 +1,6 @@
 #include "file_viewer/pdf_text_search.h"
 
-#include <QPdfDocument>
-#include <QPdfSelection>
+#include "utils/pdf_module.h"
 
 namespace corvanta::pdf {
 
@@ -46,7 +45,7 @@ std::vector<TextMatch> findInText(const QString& text, const QString& term, Text
     return found;
 }
 
-void PdfPageTexts::reset(QPdfDocument* document) {
+void PdfPageTexts::reset(Document* document) {
     document_ = document;
     const int pages = document ? document->pageCount() : 0;
     texts_.assign(static_cast<size_t>(std::max(0, pages)), QString());
@@ -57,7 +56,7 @@ const QString& PdfPageTexts::text(int page) {
     static const QString empty;
     if (page < 0 || static_cast<size_t>(page) >= texts_.size() || !document_) return empty;
     if (!read_[page]) {
-        texts_[page] = document_->getAllText(page).text();
+        texts_[page] = document_->pageText(page);
         read_[page] = true;
     }
     return texts_[page];
@@ -89,8 +88,8 @@ void PdfTextSearchResult::clear() {
     if (had) Q_EMIT changed();
 }
 
-QList<QPolygonF> matchBounds(QPdfDocument& document, const TextMatch& match) {
-    return document.getSelectionAtIndex(match.page, match.index, match.length).bounds();
+QList<QPolygonF> matchBounds(Document& document, const TextMatch& match) {
+    return document.bounds(match.page, match.index, match.length);
 }
 
 }  // namespace corvanta::pdf

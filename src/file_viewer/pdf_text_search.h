@@ -7,9 +7,9 @@
 #include <QString>
 #include <vector>
 
-class QPdfDocument;
-
 namespace corvanta::pdf {
+
+class Document;
 
 // The options of a text search.
 enum class TextSearchOption { none, caseSensitive, wholeWords, both };
@@ -32,11 +32,12 @@ std::vector<TextMatch> findInText(const QString& text, const QString& term, Text
 // The text of every page of a document, read once and kept while the document stays loaded.
 class PdfPageTexts {
 public:
-    void reset(QPdfDocument* document);
+    // The document stays alive until the next reset.
+    void reset(Document* document);
     const QString& text(int page);
 
 private:
-    QPointer<QPdfDocument> document_;
+    Document* document_ = nullptr;
     std::vector<QString> texts_;
     std::vector<bool> read_;
 };
@@ -70,6 +71,6 @@ private:
 };
 
 // The outline polygons of a match on its page, in page points.
-QList<QPolygonF> matchBounds(QPdfDocument& document, const TextMatch& match);
+QList<QPolygonF> matchBounds(Document& document, const TextMatch& match);
 
 }  // namespace corvanta::pdf

@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QFileInfo>
-#include <QPdfDocument>
 #include <variant>
 
 #include "utils/log_utils.h"
@@ -36,12 +35,13 @@ std::variant<bool, QString> findText(const QString& path) {
     QBuffer buffer;
     buffer.setData(file.readAll());
     buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&buffer);
-    if (document.error() != QPdfDocument::Error::None) return PdfUtils::errorText(document.error());
+    const std::unique_ptr<pdf::Document> document = pdf::makeDocument();
+    if (!document) return pdf::moduleError();
+    if (const pdf::LoadError error = document->load(&buffer); error != pdf::LoadError::none)
+        return PdfUtils::errorText(error);
     bool found = false;
-    for (int page = 0; page < document.pageCount() && !found; ++page) {
-        const QString text = document.getAllText(page).text();
+    for (int page = 0; page < document->pageCount() && !found; ++page) {
+        const QString text = document->pageText(page);
         for (const QString& line : text.split(QLatin1Char('\n'))) {
             if (!line.trimmed().isEmpty()) {
                 found = true;
@@ -49,23 +49,23 @@ std::variant<bool, QString> findText(const QString& path) {
             }
         }
     }
-    document.close();
+    document->close();
     return found;
 }
 
 }  // namespace
 
-QString PdfUtils::errorText(QPdfDocument::Error error) {
+QString PdfUtils::errorText(pdf::LoadError error) {
     switch (error) {
-        case QPdfDocument::Error::FileNotFound:
+        case pdf::LoadError::fileNotFound:
             return QStringLiteral("file not found");
-        case QPdfDocument::Error::InvalidFileFormat:
+        case pdf::LoadError::invalidFileFormat:
             return QStringLiteral("invalid file format");
-        case QPdfDocument::Error::IncorrectPassword:
+        case pdf::LoadError::incorrectPassword:
             return QStringLiteral("incorrect password");
-        case QPdfDocument::Error::UnsupportedSecurityScheme:
+        case pdf::LoadError::unsupportedSecurityScheme:
             return QStringLiteral("unsupported security scheme");
-        case QPdfDocument::Error::DataNotYetAvailable:
+        case pdf::LoadError::dataNotYetAvailable:
             return QStringLiteral("data not available");
         default:
             return QStringLiteral("unknown error");

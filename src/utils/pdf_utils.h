@@ -1,8 +1,9 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
-#include <QPdfDocument>
 #include <QString>
+
+#include "utils/pdf_module.h"
 
 namespace corvanta {
 
@@ -11,7 +12,7 @@ class LogUtils;
 class PdfUtils {
 public:
     // A short English text of a PDF loading error, for logs and messages.
-    static QString errorText(QPdfDocument::Error error);
+    static QString errorText(pdf::LoadError error);
 
     // Whether a local file is worth treating as a document with text: files over 5 MiB count
     // without a look inside; otherwise only PDF files with at least one line of text. Never

@@ -3,6 +3,7 @@
 // linked status; a typed value is saved with "Save and continue", which shows the next invoice's
 // values and takes typing, as do the arrows; "Share" and "Version history" open from its
 // toolbar. On the task board a card's attached file opens on its preview and a task is deleted.
+// The preview is the first PDF the program shows, so it also loads Qt PDF.
 #include <QDir>
 #include <QFile>
 
@@ -19,6 +20,12 @@ QStringList storedValues(const std::vector<nlohmann::json>& calls) {
             out << QString::fromStdString(pair.value("key", std::string()) + "=" +
                                           pair.value("value", std::string()));
     return out;
+}
+
+// Whether the program's process has a library whose file name contains `name` mapped.
+bool mapsLibrary(qint64 pid, const QString& name) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && QString::fromLatin1(maps.readAll()).contains(name);
 }
 
 }  // namespace
@@ -52,6 +59,11 @@ TEST_F(RealInputTest, PropertiesWalkRetrySuggestionNavigationAndToolbar) {
     }
     const auto name = nameOf(invoice);
     ASSERT_TRUE(name);
+    // Qt PDF comes with the first PDF shown and libexif with the first image read, not with the
+    // start.
+    const qint64 pid = program_->process().processId();
+    EXPECT_FALSE(mapsLibrary(pid, QStringLiteral("libQt6Pdf")));
+    EXPECT_FALSE(mapsLibrary(pid, QStringLiteral("libexif")));
     input().click(*name);
     ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Properties"), 60s)) << screenText();
     ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Try again"), 60s))
@@ -65,6 +77,9 @@ TEST_F(RealInputTest, PropertiesWalkRetrySuggestionNavigationAndToolbar) {
         waitFor([&] { return fieldText(QStringLiteral("Customer")).value_or("") != ""; }, 60s))
         << screenText();
     EXPECT_FALSE(shown(QStringLiteral("push button"), QStringLiteral("Try again"), 0s));
+    // The preview shows the invoice's page.
+    EXPECT_TRUE(shown(QStringLiteral("label"), QStringLiteral("of  1"), 30s)) << screenText();
+    EXPECT_TRUE(mapsLibrary(pid, QStringLiteral("libQt6Pdf")));
     snapshot(QStringLiteral("properties-02-retried"));
 
     // A customer from the suggestions fills the status it is linked to.

@@ -3,11 +3,11 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QPdfDocument>
 #include <QRandomGenerator>
 
 #include "utils/auth/client/http_client.h"
 #include "utils/backend/multipart_form.h"
+#include "utils/pdf_module.h"
 #include "utils/service_settings.h"
 #include "utils/temporary_downloads.h"
 
@@ -42,10 +42,10 @@ bool OcrClient::isPdf(const QByteArray& bytes) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&buffer);
-    const bool ok = document.error() == QPdfDocument::Error::None && document.pageCount() > 0;
-    document.close();
+    const std::unique_ptr<pdf::Document> document = pdf::makeDocument();
+    if (!document) return false;
+    const bool ok = document->load(&buffer) == pdf::LoadError::none && document->pageCount() > 0;
+    document->close();
     return ok;
 }
 

@@ -10,9 +10,6 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
-#include <QPdfBookmarkModel>
-#include <QPdfDocument>
-#include <QPdfSelection>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
@@ -30,8 +27,8 @@ constexpr double kPageMargin = 8;
 constexpr double kPageGap = 8;
 constexpr int kCachedPages = 24;
 
-QString loadErrorText(QPdfDocument::Error error, bool passwordGiven) {
-    if (error == QPdfDocument::Error::IncorrectPassword && !passwordGiven)
+QString loadErrorText(LoadError error, bool passwordGiven) {
+    if (error == LoadError::incorrectPassword && !passwordGiven)
         return QStringLiteral("password required");
     return PdfUtils::errorText(error);
 }
@@ -94,7 +91,7 @@ public:
         const double keepFraction = keepPosition ? positionInPage() : 0;
         rects_.clear();
         cache_.clear();
-        QPdfDocument* doc = owner_.document();
+        Document* doc = owner_.document_.get();
         const int n = owner_.loaded_ && doc ? doc->pageCount() : 0;
         const double s = scale();
         const bool horizontal = owner_.direction_ == ScrollDirection::horizontal &&
@@ -148,7 +145,7 @@ public:
     // measured after the first pages are shown, a chunk per turn of the event loop so that the
     // view keeps answering; the layout then follows.
     void measure(int n) {
-        QPdfDocument* doc = owner_.document();
+        Document* doc = owner_.document_.get();
         if (static_cast<int>(sizes_.size()) != n) {
             sizes_.assign(static_cast<size_t>(n), QSizeF());
             measured_ = 0;
@@ -168,7 +165,7 @@ public:
     void measureLater(int generation) {
         QTimer::singleShot(0, this, [this, generation] {
             if (generation != generation_) return;
-            QPdfDocument* document = owner_.document();
+            Document* document = owner_.document_.get();
             const int count = owner_.loaded_ && document ? document->pageCount() : 0;
             if (count == 0 || static_cast<int>(sizes_.size()) != count) {
                 measuring_ = false;
@@ -507,7 +504,7 @@ private:
         if (it != cache_.constEnd()) return *it;
         const qreal dpr = devicePixelRatioF();
         const QSize size = (contentRect(page).size() * dpr).toSize();
-        QImage image = owner_.document()->render(page, size);
+        QImage image = owner_.document_->render(page, size);
         image.setDevicePixelRatio(dpr);
         cache_.insert(page, image);
         return image;
@@ -549,7 +546,7 @@ private:
 
     const QList<QPolygonF>& boundsOf(int index, const TextMatch& match) {
         auto it = bounds_.find(index);
-        if (it == bounds_.end()) it = bounds_.insert(index, matchBounds(*owner_.document(), match));
+        if (it == bounds_.end()) it = bounds_.insert(index, matchBounds(*owner_.document_, match));
         return *it;
     }
 
@@ -590,10 +587,8 @@ private:
 // ---- the viewer ----
 
 PdfViewer::PdfViewer(PdfViewerController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller), document_(std::make_unique<QPdfDocument>()) {
+    : QWidget(parent), controller_(controller) {
     controller_.viewer_ = this;
-    bookmarks_ = new QPdfBookmarkModel(this);
-    bookmarks_->setDocument(document_.get());
     pages_ = new PdfPagesView(*this);
     // The pages and the bookmark panel cover the viewer whole.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -607,11 +602,25 @@ PdfViewer::~PdfViewer() {
     if (controller_.viewer_ == this) controller_.viewer_ = nullptr;
 }
 
+QPdfDocument* PdfViewer::document() const {
+    return document_ ? document_->qtDocument() : nullptr;
+}
+
+bool PdfViewer::makeDocument() {
+    if (document_) return true;
+    // Qt PDF is loaded with the first document.
+    document_ = pdf::makeDocument();
+    if (!document_) return false;
+    bookmarks_ = document_->makeOutline(this);
+    if (bookmarkView_) bookmarkView_->setModel(bookmarks_);
+    return true;
+}
+
 void PdfViewer::open(const QString& path, const std::optional<QString>& password) {
     clearSelection();
     if (search_) search_->clear();
     loaded_ = false;
-    document_->close();
+    if (document_) document_->close();
     pages_->forgetSizes();
     texts_.reset(nullptr);
     const QFileInfo info(path);
@@ -621,16 +630,18 @@ void PdfViewer::open(const QString& path, const std::optional<QString>& password
         failure = QStringLiteral("file not found");
     else if (!info.isFile())
         failure = QStringLiteral("not a file");
+    else if (!makeDocument())
+        failure = moduleError();
     if (failure.isEmpty()) {
         document_->setPassword(password.value_or(QString()));
-        const QPdfDocument::Error error = document_->load(info.absoluteFilePath());
-        if (error != QPdfDocument::Error::None)
+        const LoadError error = document_->load(info.absoluteFilePath());
+        if (error != LoadError::none)
             failure = loadErrorText(error, password.has_value() && !password->isEmpty());
         else if (document_->pageCount() <= 0)
             failure = QStringLiteral("invalid file format");
     }
     if (!failure.isEmpty()) {
-        document_->close();
+        if (document_) document_->close();
         pages_->relayout(false);
         changed();
         Q_EMIT documentLoadFailed(failure);
@@ -690,9 +701,8 @@ void PdfViewer::setZoomLevel(double zoom) {
 
 void PdfViewer::selectText(int pageIndex, QPointF from, QPointF to) {
     if (!loaded_) return;
-    const QPdfSelection s = document_->getSelection(pageIndex, from, to);
-    selection_ = {pageIndex, s.isValid() ? s.text() : QString(),
-                  s.isValid() ? s.bounds() : QList<QPolygonF>()};
+    TextSelection s = document_->selection(pageIndex, from, to);
+    selection_ = {pageIndex, std::move(s.text), std::move(s.bounds)};
     pages_->viewport()->update();
 }
 
@@ -740,7 +750,7 @@ void PdfViewer::openBookmarkView() {
         bookmarkView_->setFixedWidth(240);
         bookmarkView_->setAccessibleName(corvanta::tr("file_viewer.bookmarks"));
         connect(bookmarkView_, &QTreeView::activated, this, [this](const QModelIndex& index) {
-            const int page = index.data(int(QPdfBookmarkModel::Role::Page)).toInt();
+            const int page = index.data(module()->pageRole).toInt();
             jumpToPage(page + 1);
         });
         static_cast<QHBoxLayout*>(layout())->insertWidget(0, bookmarkView_);

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "file_viewer/pdf_text_search.h"
+#include "utils/pdf_module.h"
 
+class QAbstractItemModel;
 class QPdfDocument;
-class QPdfBookmarkModel;
 class QTreeView;
 
 namespace corvanta::pdf {
@@ -65,8 +66,9 @@ struct PdfViewerTheme {
 };
 PdfViewerTheme pdfViewerTheme(bool light);
 
-// A PDF document viewer on Qt PDF: pages in a continuous column or row, or one page at a time;
-// zoom; text selection or panning; search highlights; a bookmark panel.
+// A PDF document viewer on Qt PDF (loaded with the first document opened): pages in a continuous
+// column or row, or one page at a time; zoom; text selection or panning; search highlights; a
+// bookmark panel.
 class PdfViewer : public QWidget {
     Q_OBJECT
 public:
@@ -76,7 +78,8 @@ public:
     // Opens the file (again), with a password when given. Ends in `documentLoaded` or
     // `documentLoadFailed`, before it returns. Only regular files are opened.
     void open(const QString& path, const std::optional<QString>& password = std::nullopt);
-    QPdfDocument* document() const { return document_.get(); }
+    // Qt PDF's document; null before the first open.
+    QPdfDocument* document() const;
     bool isLoaded() const { return loaded_; }
 
     void setInteractionMode(InteractionMode mode);
@@ -106,7 +109,8 @@ public:
     void openBookmarkView();
     void closeBookmarkView();
     bool isBookmarkViewOpen() const;
-    QPdfBookmarkModel* bookmarkModel() const { return bookmarks_; }
+    // The document's outline; null before the first open.
+    QAbstractItemModel* bookmarkModel() const { return bookmarks_; }
 
     // The view that draws the pages (for tests and the host's pointer handling).
     QWidget* pagesView() const;
@@ -134,10 +138,12 @@ private:
     };
     void changed();
     void followSearch();
+    // The document, made with the first open (which loads Qt PDF); false without the module.
+    bool makeDocument();
 
     PdfViewerController& controller_;
-    std::unique_ptr<QPdfDocument> document_;
-    QPdfBookmarkModel* bookmarks_ = nullptr;
+    std::unique_ptr<Document> document_;
+    QAbstractItemModel* bookmarks_ = nullptr;
     QTreeView* bookmarkView_ = nullptr;
     PdfPagesView* pages_ = nullptr;
     PdfPageTexts texts_;

@@ -32,7 +32,6 @@ CVButton* titleButton(CVButtonVariant variant, std::optional<char16_t> glyph, co
     return b;
 }
 
-// A field chip: number, name, link mark, options and edit buttons, in the tag colours.
 // A list that reports a drop instead of moving the row itself: moving rows that hold widgets,
 // and then drawing the list anew, left the list with widgets it had already freed.
 class TagDropList : public QListWidget {
@@ -56,18 +55,52 @@ protected:
     }
 };
 
+// A chip's number in bold, drawn by itself: a drop renumbers many chips, most of them out of
+// sight, and a label would lay its chip out again and tell assistive tools of each new text.
+class ChipNumber : public QWidget {
+public:
+    ChipNumber(int number, QWidget* parent) : QWidget(parent), number_(number) {
+        QFont bold = font();
+        bold.setBold(true);
+        setFont(bold);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    }
+    void setNumber(int number) {
+        if (number == number_) return;
+        const bool wider = QString::number(number).size() != QString::number(number_).size();
+        number_ = number;
+        if (wider) updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(QString::number(number_)), metrics.height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, QString::number(number_));
+    }
+
+private:
+    int number_;
+};
+
+// A field chip: number, name, link mark, options and edit buttons, in the tag colours.
 class FieldChip : public QWidget {
 public:
     FieldChip(const BackEndCustomFieldOrder& field, bool aiActive, QWidget* parent)
-        : QWidget(parent), fill_(tagFillColor(field)), border_(tagBorderColor(field, aiActive)) {
+        : QWidget(parent),
+          field_(field),
+          fill_(tagFillColor(field)),
+          border_(tagBorderColor(field, aiActive)) {
         setCursor(Qt::OpenHandCursor);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 4, 6, 4);
-        auto* number = new QLabel(QString::number(field.order + 1), this);
-        QFont bold = number->font();
-        bold.setBold(true);
-        number->setFont(bold);
-        row->addWidget(number);
+        number_ = new ChipNumber(field.order + 1, this);
+        row->addWidget(number_);
         QString name = field.customField.customFieldName;
         if (field.isTemplate) name += QStringLiteral(" (Template)");
         auto* label = new QLabel(name, this);
@@ -95,6 +128,13 @@ public:
     }
     CVButton* settings;
     CVButton* edit;
+    const BackEndCustomFieldOrder& field() const { return field_; }
+    // The same field at another place: only its number and group may differ.
+    void moved(const BackEndCustomFieldOrder& field) {
+        if (field.order == field_.order && field.groupGuid == field_.groupGuid) return;
+        number_->setNumber(field.order + 1);
+        field_ = field;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -107,6 +147,8 @@ protected:
     }
 
 private:
+    BackEndCustomFieldOrder field_;
+    ChipNumber* number_;
     QString fill_;
     QString border_;
 };
@@ -330,15 +372,23 @@ TagGroupTitle::Actions DocumentTypeEditTags::groupActions(const BackEndTagsGroup
 
 void DocumentTypeEditTags::rebuild() {
     const BackEndDocumentTypeResult& t = cubit_.state().documentType;
-    if (built_ && shownFields_ == t.customFields && shownGroups_ == t.tagGroups &&
-        shownAi_ == t.isAiActive)
-        return;
+    const bool sameGroups = built_ && shownGroups_ == t.tagGroups && shownAi_ == t.isAiActive;
+    if (sameGroups && shownFields_ == t.customFields) return;
     built_ = true;
     shownFields_ = t.customFields;
     shownGroups_ = t.tagGroups;
     shownAi_ = t.isAiActive;
-    items_ = generateReordableList(t);
+    std::vector<TagListItem> next = generateReordableList(t);
+    // A drop moves one row: its widget moves and the chips take their new numbers. Building
+    // every row anew would take more than a frame at a few hundred fields.
+    if (sameGroups && followMove(next)) return;
+    items_ = std::move(next);
+    // The titles start afresh only with other groups; a change of fields keeps an edit open.
+    if (!sameGroups) buildTitles(t);
+    buildRows(t);
+}
 
+void DocumentTypeEditTags::buildTitles(const BackEndDocumentTypeResult& t) {
     const auto first = std::find_if(t.tagGroups.begin(), t.tagGroups.end(),
                                     [](const auto& g) { return g.order == 0; });
     if (defaultTitle_) defaultTitle_->deleteLater();
@@ -361,44 +411,6 @@ void DocumentTypeEditTags::rebuild() {
                           0, defaults, defaultSlot_);
     defaultSlot_->layout()->addWidget(defaultTitle_);
 
-    list_->clear();
-    for (const TagListItem& item : items_) {
-        auto* row = new QListWidgetItem(list_);
-        QWidget* widget = nullptr;
-        switch (item.kind) {
-            case TagListItem::Kind::group: {
-                const auto position =
-                    std::find(t.tagGroups.begin(), t.tagGroups.end(), item.group) -
-                    t.tagGroups.begin();
-                widget = new TagGroupTitle(item.group, item.isLast, static_cast<int>(position),
-                                           groupActions(item.group), list_);
-                row->setData(Qt::AccessibleTextRole, item.group.name.value_or(QString()));
-                row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsDropEnabled);
-                break;
-            }
-            case TagListItem::Kind::field: {
-                auto* chip = new FieldChip(item.field, t.isAiActive, list_);
-                const BackEndCustomFieldOrder field = item.field;
-                connect(chip->settings, &CVButton::clicked, this,
-                        [this, field] { fieldOptions(field); });
-                connect(chip->edit, &CVButton::clicked, this, [this, field] { editField(field); });
-                widget = chip;
-                // The row's name for assistive tools, which see the list's rows, not the chips.
-                row->setData(Qt::AccessibleTextRole, item.field.customField.customFieldName);
-                row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
-                break;
-            }
-            case TagListItem::Kind::empty:
-                widget = new QWidget(list_);
-                widget->setFixedHeight(16);
-                row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsDropEnabled);
-                break;
-        }
-        row->setSizeHint(QSize(0, std::max(widget->sizeHint().height(),
-                                           item.kind == TagListItem::Kind::empty ? 16 : 36)));
-        list_->setItemWidget(row, widget);
-    }
-
     if (newGroupTitle_) newGroupTitle_->deleteLater();
     TagGroupTitle::Actions added;
     added.onCreate = [this](BackEndTagsGroup group) {
@@ -408,11 +420,80 @@ void DocumentTypeEditTags::rebuild() {
     newGroupSlot_->layout()->addWidget(newGroupTitle_);
 }
 
+QWidget* DocumentTypeEditTags::rowWidget(const TagListItem& item, QListWidgetItem* row,
+                                         const BackEndDocumentTypeResult& t) {
+    switch (item.kind) {
+        case TagListItem::Kind::group: {
+            const auto position =
+                std::find(t.tagGroups.begin(), t.tagGroups.end(), item.group) - t.tagGroups.begin();
+            row->setData(Qt::AccessibleTextRole, item.group.name.value_or(QString()));
+            row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsDropEnabled);
+            return new TagGroupTitle(item.group, item.isLast, static_cast<int>(position),
+                                     groupActions(item.group), list_);
+        }
+        case TagListItem::Kind::field: {
+            auto* chip = new FieldChip(item.field, t.isAiActive, list_);
+            // The field as the chip shows it at the click: a move renumbers the chip in place.
+            connect(chip->settings, &CVButton::clicked, this,
+                    [this, chip] { fieldOptions(chip->field()); });
+            connect(chip->edit, &CVButton::clicked, this,
+                    [this, chip] { editField(chip->field()); });
+            // The row's name for assistive tools, which see the list's rows, not the chips.
+            row->setData(Qt::AccessibleTextRole, item.field.customField.customFieldName);
+            row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+            return chip;
+        }
+        case TagListItem::Kind::empty:
+            break;
+    }
+    auto* slot = new QWidget(list_);
+    slot->setFixedHeight(16);
+    row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsDropEnabled);
+    return slot;
+}
+
+void DocumentTypeEditTags::buildRows(const BackEndDocumentTypeResult& t) {
+    list_->clear();
+    rows_.clear();
+    // Every row first, then their widgets: a row added to a list that already holds widgets
+    // places all of them again.
+    for (std::size_t i = 0; i < items_.size(); ++i) new QListWidgetItem(list_);
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        QListWidgetItem* row = list_->item(static_cast<int>(i));
+        QWidget* widget = rowWidget(items_[i], row, t);
+        const int least = items_[i].kind == TagListItem::Kind::empty ? 16 : 36;
+        row->setSizeHint(QSize(0, std::max(widget->sizeHint().height(), least)));
+        list_->setItemWidget(row, widget);
+        rows_.push_back(widget);
+    }
+}
+
+bool DocumentTypeEditTags::followMove(std::vector<TagListItem>& next) {
+    if (rows_.size() != items_.size()) return false;
+    const auto move = rowMove(items_, next);
+    if (!move) return false;
+    const auto [from, to] = *move;
+    if (from != to) {
+        // The list's model moves the row together with its widget.
+        if (!list_->model()->moveRow(QModelIndex(), from, QModelIndex(), to > from ? to + 1 : to))
+            return false;
+        const auto at = rows_.begin();
+        if (from < to)
+            std::rotate(at + from, at + from + 1, at + to + 1);
+        else
+            std::rotate(at + to, at + from, at + from + 1);
+    }
+    for (std::size_t i = 0; i < next.size(); ++i)
+        if (next[i].kind == TagListItem::Kind::field)
+            static_cast<FieldChip*>(rows_[i])->moved(next[i].field);
+    items_ = std::move(next);
+    return true;
+}
+
 void DocumentTypeEditTags::reorder(int from, int to) {
-    const auto fields = reorderedFields(items_, cubit_.state().documentType, from, to);
-    built_ = false;  // the list shows the state again, also when nothing changed
-    if (fields) cubit_.updateDocumentType({.customFields = *fields});
-    rebuild();
+    // The list follows the state; a drop that changes nothing leaves it as it is.
+    if (const auto fields = reorderedFields(items_, cubit_.state().documentType, from, to))
+        cubit_.updateDocumentType({.customFields = *fields});
 }
 
 QCoro::Task<void> DocumentTypeEditTags::addTag(BackEndTagsGroup group) {

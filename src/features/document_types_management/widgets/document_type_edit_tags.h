@@ -13,6 +13,7 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 
 namespace corvanta {
 
@@ -74,10 +75,17 @@ public:
 
 private:
     void rebuild();
+    void buildTitles(const BackEndDocumentTypeResult& type);
+    void buildRows(const BackEndDocumentTypeResult& type);
+    QWidget* rowWidget(const TagListItem& item, QListWidgetItem* row,
+                       const BackEndDocumentTypeResult& type);
+    // Shows `next` by moving one shown row, when that is all that changed.
+    bool followMove(std::vector<TagListItem>& next);
     TagGroupTitle::Actions groupActions(const BackEndTagsGroup& group);
     DocumentTypeEditCubit& cubit_;
     DocumentTypesServices services_;
     std::vector<TagListItem> items_;
+    std::vector<QWidget*> rows_;  // the widget of each item's row
     std::vector<BackEndCustomFieldOrder> shownFields_;
     std::vector<BackEndTagsGroup> shownGroups_;
     bool shownAi_ = false;

@@ -63,6 +63,14 @@ void settleScreens() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
+CorvantaDialog* shownDialogNamed(const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<CorvantaDialog*>(w);
+            d && d->isVisible() && d->accessibleName() == name)
+            return d;
+    return nullptr;
+}
+
 QWidget* actionOf(CorvantaDialog* dialog, const char* key) {
     for (QWidget* w : dialog->actionWidgets())
         if (w->objectName() == QLatin1String(key)) return w;
@@ -199,6 +207,121 @@ TEST(DocumentTypeEditorScreens, TagListShowsGroupsAndApplies) {
     settleScreens();
     EXPECT_EQ(cubit.state().documentType.tagGroups.size(), 3u);
     EXPECT_FALSE(cubit.state().documentType.tagGroups.back().name.has_value());
+}
+
+namespace {
+
+// The names of the tag list's rows as assistive tools read them ("" for a drop slot).
+QStringList tagRows(const DocumentTypeEditTags& tags) {
+    QStringList rows;
+    for (int i = 0; i < tags.list()->count(); ++i)
+        rows << tags.list()->item(i)->data(Qt::AccessibleTextRole).toString();
+    return rows;
+}
+
+// Each field's (name, group, order) in the type, by group and order.
+std::vector<std::tuple<QString, QString, int>> placements(const BackEndDocumentTypeResult& type) {
+    std::vector<std::tuple<QString, QString, int>> out;
+    for (const auto& f : type.customFields)
+        out.emplace_back(f.customField.customFieldName, f.groupGuid.value_or(QString()), f.order);
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+        return std::tie(std::get<1>(a), std::get<2>(a)) < std::tie(std::get<1>(b), std::get<2>(b));
+    });
+    return out;
+}
+
+}  // namespace
+
+// Drops in the tag list: the row lands where it was dropped, the fields are numbered again per
+// group, a chip's options afterwards edit the field at its new place, and the saved type keeps
+// that order.
+TEST(DocumentTypeEditorScreens, ADroppedFieldLandsInItsPlaceAndKeepsItAfterASave) {
+    FakeClock clock;
+    auto type = storedInvoice();
+    type.customFields = {screenField(11, "Supplier", true), screenField(12, "Paid", false, 1),
+                         screenField(13, "Amount", false), screenField(14, "Due", false)};
+    for (int i = 0; i < 4; ++i) type.customFields[std::size_t(i)].order = i;
+    auto notes = screenField(15, "Notes", false);
+    notes.groupGuid = "g2";
+    type.customFields.push_back(notes);
+    auto stored = std::make_shared<std::optional<BackEndDocumentTypeResult>>();
+    DocumentTypeEditServices services;
+    services.storeType =
+        [stored](
+            BackEndDocumentTypeResult t) -> QCoro::Task<std::optional<BackEndDocumentTypeResult>> {
+        *stored = t;
+        co_return t;
+    };
+    DocumentTypeEditCubit cubit(type, services, clock);
+    QWidget window;
+    window.resize(500, 600);
+    auto* tags = new DocumentTypeEditTags(cubit, {}, &window);
+    tags->resize(500, 600);
+    window.show();
+    settleScreens();
+    ASSERT_EQ(tagRows(*tags),
+              (QStringList{"Supplier", "Paid", "Amount", "Due", "", "More", "Notes", ""}));
+
+    using P = std::vector<std::tuple<QString, QString, int>>;
+    // The dragged row's index and the index it lands at.
+    struct Case {
+        const char* name;
+        int from;
+        int to;
+        QStringList rows;
+        P placed;
+    };
+    const std::vector<Case> cases{
+        {"down within the group", 0, 2,
+         {"Paid", "Amount", "Supplier", "Due", "", "More", "Notes", ""},
+         {{"Paid", "g1", 0}, {"Amount", "g1", 1}, {"Supplier", "g1", 2}, {"Due", "g1", 3},
+          {"Notes", "g2", 0}}},
+        {"up to the top", 3, 0,
+         {"Due", "Paid", "Amount", "Supplier", "", "More", "Notes", ""},
+         {{"Due", "g1", 0}, {"Paid", "g1", 1}, {"Amount", "g1", 2}, {"Supplier", "g1", 3},
+          {"Notes", "g2", 0}}},
+        {"into the other group", 2, 6,
+         {"Due", "Paid", "Supplier", "", "More", "Notes", "Amount", ""},
+         {{"Due", "g1", 0}, {"Paid", "g1", 1}, {"Supplier", "g1", 2}, {"Notes", "g2", 0},
+          {"Amount", "g2", 1}}},
+        {"back above the other group", 5, 2,
+         {"Due", "Paid", "Notes", "Supplier", "", "More", "Amount", ""},
+         {{"Due", "g1", 0}, {"Paid", "g1", 1}, {"Notes", "g1", 2}, {"Supplier", "g1", 3},
+          {"Amount", "g2", 0}}},
+    };
+    for (const Case& c : cases) {
+        tags->reorder(c.from, c.to);
+        settleScreens();
+        EXPECT_EQ(tagRows(*tags), c.rows) << c.name;
+        EXPECT_EQ(placements(cubit.state().documentType), c.placed) << c.name;
+    }
+
+    // The options of a moved field change that field where it is now: its number and group stay.
+    CVButton* options = nullptr;
+    for (CVButton* b : tags->findChildren<CVButton*>())
+        if (b->accessibleName() == QLatin1String("Options of Amount")) options = b;
+    ASSERT_TRUE(options);
+    options->click();
+    settleScreens();
+    CorvantaDialog* dialog = shownDialogNamed(QStringLiteral("Amount"));
+    ASSERT_TRUE(dialog);
+    dialog->findChild<TagOptionsDialog*>()->row("common.required")->click();
+    qobject_cast<CVButton*>(actionOf(dialog, "close"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settleScreens();
+    const auto& fields = cubit.state().documentType.customFields;
+    const auto amount = std::find_if(fields.begin(), fields.end(), [](const auto& f) {
+        return f.customField.customFieldName == QLatin1String("Amount");
+    });
+    ASSERT_NE(amount, fields.end());
+    EXPECT_TRUE(amount->required);
+    EXPECT_EQ(placements(cubit.state().documentType), cases.back().placed);
+    EXPECT_EQ(tagRows(*tags), cases.back().rows);
+
+    // The saved type is the one shown.
+    ASSERT_TRUE(runTaskDriving(clock, cubit.save()));
+    ASSERT_TRUE(stored->has_value());
+    EXPECT_EQ(placements(**stored), cases.back().placed);
 }
 
 // The tag editor by kind: which inputs show, what can be changed, Delete only outside

@@ -5,10 +5,13 @@
 #include <libexif/exif-log.h>
 
 #include <QFile>
+#include <QLibrary>
 #include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <memory>
+
+#include "utils/logger.h"
 
 namespace corvanta {
 namespace {
@@ -59,6 +62,49 @@ QByteArray decodeQ(const QString& text) {
         }
     }
     return out;
+}
+
+// libexif's functions this reader calls. The library is opened with the first image read, not
+// with the program: most starts read none.
+#define CORVANTA_EXIF_FUNCTIONS(X) \
+    X(exif_log_new)                \
+    X(exif_log_set_func)           \
+    X(exif_log_unref)              \
+    X(exif_loader_new)             \
+    X(exif_loader_log)             \
+    X(exif_loader_write_file)      \
+    X(exif_loader_get_data)        \
+    X(exif_loader_unref)           \
+    X(exif_data_unref)             \
+    X(exif_tag_get_name_in_ifd)    \
+    X(exif_entry_get_value)
+
+struct Exif {
+#define CORVANTA_EXIF_MEMBER(name) decltype(&::name) name = nullptr;
+    CORVANTA_EXIF_FUNCTIONS(CORVANTA_EXIF_MEMBER)
+#undef CORVANTA_EXIF_MEMBER
+};
+
+// The library's functions, opened once; null when it cannot be opened (logged).
+const Exif* exif() {
+    static const Exif* const loaded = []() -> const Exif* {
+        static Exif functions;
+        QLibrary library(QStringLiteral(CORVANTA_LIBEXIF));
+        if (!library.load()) {
+            logger().e(QStringLiteral("The EXIF reader"), library.errorString());
+            return nullptr;
+        }
+#define CORVANTA_EXIF_RESOLVE(name)                                               \
+    functions.name = reinterpret_cast<decltype(&::name)>(library.resolve(#name)); \
+    if (!functions.name) {                                                        \
+        logger().e(QStringLiteral("The EXIF reader"), library.errorString());     \
+        return nullptr;                                                           \
+    }
+        CORVANTA_EXIF_FUNCTIONS(CORVANTA_EXIF_RESOLVE)
+#undef CORVANTA_EXIF_RESOLVE
+        return &functions;
+    }();
+    return loaded;
 }
 
 }  // namespace
@@ -137,37 +183,39 @@ EmailMeta readEmailMeta(const QString& path) {
 ImageMeta readImageMeta(const QString& path) {
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
     if (!type.isValid() || !type.name().startsWith(QLatin1String("image"))) return {};
+    const Exif* const x = exif();
+    if (!x) return {};
     // Read through a loader whose log tells of corrupt data: a damaged block gives nothing
     // rather than whatever the reader made of it.
     bool corrupt = false;
-    ExifLog* log = exif_log_new();
-    exif_log_set_func(
+    ExifLog* log = x->exif_log_new();
+    x->exif_log_set_func(
         log,
         [](ExifLog*, ExifLogCode code, const char*, const char*, va_list, void* flag) {
             if (code == EXIF_LOG_CODE_CORRUPT_DATA) *static_cast<bool*>(flag) = true;
         },
         &corrupt);
-    ExifLoader* loader = exif_loader_new();
-    exif_loader_log(loader, log);
-    exif_loader_write_file(loader, QFile::encodeName(path).constData());
-    std::unique_ptr<ExifData, decltype(&exif_data_unref)> data(exif_loader_get_data(loader),
-                                                               &exif_data_unref);
-    exif_loader_unref(loader);
-    exif_log_unref(log);
+    ExifLoader* loader = x->exif_loader_new();
+    x->exif_loader_log(loader, log);
+    x->exif_loader_write_file(loader, QFile::encodeName(path).constData());
+    std::unique_ptr<ExifData, decltype(x->exif_data_unref)> data(x->exif_loader_get_data(loader),
+                                                                 x->exif_data_unref);
+    x->exif_loader_unref(loader);
+    x->exif_log_unref(log);
     if (!data || corrupt) return {};
     ImageMeta meta;
-    const auto add = [&meta](ExifContent* content, ExifIfd ifd, const QString& prefix) {
+    const auto add = [&meta, x](ExifContent* content, ExifIfd ifd, const QString& prefix) {
         if (!content) return;
         for (unsigned i = 0; i < content->count; ++i) {
             ExifEntry* entry = content->entries[i];
             if (!entry) continue;
-            const char* name = exif_tag_get_name_in_ifd(entry->tag, ifd);
+            const char* name = x->exif_tag_get_name_in_ifd(entry->tag, ifd);
             if (!name) continue;
             QString tag = QString::fromLatin1(name);
             if (tag == QLatin1String("PixelXDimension")) tag = QStringLiteral("ExifImageWidth");
             if (tag == QLatin1String("PixelYDimension")) tag = QStringLiteral("ExifImageLength");
             char text[1024] = {};
-            exif_entry_get_value(entry, text, sizeof text);
+            x->exif_entry_get_value(entry, text, sizeof text);
             meta.insert(prefix + QLatin1Char(' ') + tag,
                         ExifValue{QString::fromUtf8(text).trimmed(),
                                   QByteArray(reinterpret_cast<const char*>(entry->data),

@@ -115,12 +115,22 @@ json dracoonMoveBody(const QString& nodeId) {
                 {"resolutionStrategy", "autorename"},
                 {"keepShareLinks", false}};
 }
-DracoonPage dracoonPageOf(const json& answer) {
+// The items are moved out of the answer: a page holds hundreds, copying them cost more than
+// reading them.
+DracoonPage dracoonPageOf(json answer) {
+    const auto found = answer.find("items");
+    json items = found != answer.end() ? std::move(*found) : json();
+    const bool list = items.is_array();
     json view = json::object();
-    view["items"] = answer.value("items", json());
+    view["items"] = list ? json::array() : std::move(items);
     const auto range = answer.find("range");
     if (range != answer.end() && range->is_object()) view["total"] = range->value("total", json());
-    return fields::read<DracoonPage>(kDracoonPageFields, view);
+    DracoonPage page = fields::read<DracoonPage>(kDracoonPageFields, view);
+    if (list) {
+        page.items.reserve(items.size());
+        for (json& item : items) page.items.push_back(std::move(item));
+    }
+    return page;
 }
 
 }  // namespace
@@ -196,10 +206,10 @@ QCoro::Task<json> DracoonRepository::getObject(QUrl url) {
     HttpRequest request;
     request.url = std::move(url);
     const HttpResponse answer = co_await send(std::move(request));
-    const auto body = parseJson(answer.body.toStdString());
+    auto body = parseJson(answer.body.toStdString());
     if (!body || !body->is_object())
         throw DracoonAnswerError("The server's answer is not a JSON object");
-    co_return *body;
+    co_return std::move(*body);
 }
 
 QCoro::Task<json> DracoonRepository::sendJson(QByteArray method, QUrl url, json body) {
@@ -224,8 +234,7 @@ QCoro::Task<std::vector<json>> DracoonRepository::allItems(QByteArray pathAndQue
         const QByteArray paged = pathAndQuery + separator +
                                  "offset=" + QByteArray::number(qint64(all.size())) +
                                  "&limit=" + QByteArray::number(kPageSize);
-        const json answer = co_await getObject(api(paged));
-        DracoonPage page = dracoonPageOf(answer);
+        DracoonPage page = dracoonPageOf(co_await getObject(api(paged)));
         // Entries a page repeats are dropped; a page that adds nothing would repeat forever.
         const std::size_t before = all.size();
         for (json& item : page.items) {

@@ -20,16 +20,18 @@ constexpr auto kItemFields =
           field("color", &Item::color, optional), field("order", &Item::order, optional),
           field("id", &Item::id, optional), field("info", &Item::info, optional));
 
-constexpr auto kServerItemFields = table(
-    "BackEndCustomFieldSelectionItem", field<TextForm>("text", &Item::text, optional),
-    field<OptionalTextForm>("color", &Item::color, optional), field("order", &Item::order),
-    field("id", &Item::id), field<OptionalTextForm>("info", &Item::info, optional));
+constexpr auto kServerItemFields =
+    table("BackEndCustomFieldSelectionItem", field<TextForm>("text", &Item::text, optional),
+          field<OptionalTextForm>("color", &Item::color, optional), field("order", &Item::order),
+          field("id", &Item::id), field<OptionalTextForm>("info", &Item::info, optional));
 
 constexpr auto kFieldFields = table(
     "BackEndcustomFieldResult", field("customFieldName", &CustomField::customFieldName),
-    field("customFieldId", &CustomField::customFieldId, optional), field("type", &CustomField::type),
-    field("typeNumber", &CustomField::typeNumber), field("tenantId", &CustomField::tenantId, optional),
-    field("docLibId", &CustomField::docLibId, optional), field("info", &CustomField::info, optional),
+    field("customFieldId", &CustomField::customFieldId, optional),
+    field("type", &CustomField::type), field("typeNumber", &CustomField::typeNumber),
+    field("tenantId", &CustomField::tenantId, optional),
+    field("docLibId", &CustomField::docLibId, optional),
+    field("info", &CustomField::info, optional),
     field("dropdownItems", &CustomField::dropdownItems, optional),
     field<NumberFormatByIndex>("numberDisplayFormat", &CustomField::numberDisplayFormat, optional),
     field("customNumberPattern", &CustomField::customNumberPattern, optional),
@@ -37,14 +39,16 @@ constexpr auto kFieldFields = table(
     field("isTemplate", &CustomField::isTemplate, optional),
     field("isAiImageLabelingTag", &CustomField::isAiImageLabelingTag, optional),
     field<MailOption>("mailOption", &CustomField::mailOption, optional),
-    field("exifKey", &CustomField::exifKey, optional), field("groupGuid", &CustomField::groupGuid, optional));
+    field("exifKey", &CustomField::exifKey, optional),
+    field("groupGuid", &CustomField::groupGuid, optional));
 
 // The server's keys; the options are sorted by their order afterwards, and a field read from
 // the server is never a template.
 constexpr auto kServerFieldFields = table(
     "BackEndcustomFieldResult",
     field<TextForm>("customFieldName", &CustomField::customFieldName, optional),
-    field("customFieldId", &CustomField::customFieldId), field<TextForm>("type", &CustomField::type, optional),
+    field("customFieldId", &CustomField::customFieldId),
+    field<TextForm>("type", &CustomField::type, optional),
     field("customFieldTypeENumber", &CustomField::typeNumber),
     field<OptionalTextForm>("tenantId", &CustomField::tenantId, optional),
     field<OptionalTextForm>("driveId", &CustomField::docLibId, optional),
@@ -66,10 +70,10 @@ constexpr auto kValueFields =
     table("BackEndcustomFieldValueResult", field("value", &Value::value),
           field("documentGuid", &Value::documentGuid), field("field", &Value::field));
 
-constexpr auto kServerValueFields = table(
-    "BackEndcustomFieldValueResult", field<TextForm>("value", &Value::value, optional),
-    field<TextForm>("documentGuid", &Value::documentGuid, optional),
-    field<Server<CustomField>>("customField", &Value::field));
+constexpr auto kServerValueFields =
+    table("BackEndcustomFieldValueResult", field<TextForm>("value", &Value::value, optional),
+          field<TextForm>("documentGuid", &Value::documentGuid, optional),
+          field<Server<CustomField>>("customField", &Value::field));
 
 }  // namespace
 
@@ -97,13 +101,33 @@ QString BackEndCustomFieldSelectionItem::toString() const {
     return describe(kItemFields, *this);
 }
 
+namespace {
+thread_local CustomFieldReadCache* currentFieldCache = nullptr;
+}  // namespace
+
+CustomFieldReadCache::CustomFieldReadCache() : outer_(currentFieldCache) {
+    currentFieldCache = this;
+}
+
+CustomFieldReadCache::~CustomFieldReadCache() {
+    currentFieldCache = outer_;
+}
+
 BackEndcustomFieldResult BackEndcustomFieldResult::fromBackEnd(const json& j) {
+    CustomFieldReadCache* const cache = currentFieldCache;
+    std::vector<std::pair<json, BackEndcustomFieldResult>>* seen = nullptr;
+    if (const auto id = j.find("customFieldId");
+        cache && id != j.end() && id->is_number_integer()) {
+        seen = &cache->read_[id->get<int>()];
+        for (const auto& [definition, field] : *seen)
+            if (definition == j) return field;
+    }
     BackEndcustomFieldResult f = read<CustomField>(kServerFieldFields, j);
-    std::stable_sort(f.dropdownItems->begin(), f.dropdownItems->end(),
-                     [](const auto& a, const auto& b) {
-                         return a.order.value_or(0) < b.order.value_or(0);
-                     });
+    std::stable_sort(
+        f.dropdownItems->begin(), f.dropdownItems->end(),
+        [](const auto& a, const auto& b) { return a.order.value_or(0) < b.order.value_or(0); });
     f.isTemplate = false;
+    if (seen) seen->emplace_back(j, f);
     return f;
 }
 

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -65,6 +67,23 @@ struct BackEndcustomFieldResult {
     bool operator==(const BackEndcustomFieldResult&) const = default;
 };
 CORVANTA_RECORD_FUNCTIONS(BackEndcustomFieldResult)
+
+// While one lives, BackEndcustomFieldResult::fromBackEnd reads each distinct field once and hands
+// out copies after that: an answer listing many documents repeats a field's whole definition
+// with every value of it. One answer at a time, on the thread that made it.
+class CustomFieldReadCache {
+public:
+    CustomFieldReadCache();
+    ~CustomFieldReadCache();
+    CustomFieldReadCache(const CustomFieldReadCache&) = delete;
+    CustomFieldReadCache& operator=(const CustomFieldReadCache&) = delete;
+
+private:
+    friend struct BackEndcustomFieldResult;
+    CustomFieldReadCache* outer_;
+    // By field id: each definition read and what it gave.
+    std::unordered_map<int, std::vector<std::pair<json, BackEndcustomFieldResult>>> read_;
+};
 
 // The value of one custom field on one document.
 struct BackEndcustomFieldValueResult {

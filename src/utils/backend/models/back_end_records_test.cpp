@@ -2,6 +2,7 @@
 
 #include "utils/backend/models/back_end_document_type.h"
 #include "utils/backend/models/back_end_quick_result.h"
+#include "utils/backend/models/back_end_search.h"
 #include "utils/json_fields.h"
 
 using namespace corvanta;
@@ -197,4 +198,46 @@ TEST(BackEndRecords, DateFormatPairReadsAndWritesBothHalves) {
         o.dateFormatPath = w.path;
         EXPECT_EQ(o.getDateFormatString(), w.joined);
     }
+}
+
+// A search page reads a field's definition once for all its values, yet a document whose
+// definition of that field differs (another name, other options) gets its own.
+TEST(BackEndRecords, ASearchPageReadsEachDefinitionOfAFieldAsItIs) {
+    const auto field = [](const char* name, json options) {
+        return json{{"customFieldId", 5},
+                    {"customFieldName", name},
+                    {"customFieldTypeENumber", 7},
+                    {"customFieldSelectionItems", std::move(options)},
+                    {"tenantId", "T1"}};
+    };
+    const json open = json::array(
+        {{{"id", 1}, {"text", "Open"}, {"order", 1}}, {{"id", 2}, {"text", "Done"}, {"order", 0}}});
+    const json renamed = field("State", open);
+    const json fewer = field("Status", json::array({{{"id", 1}, {"text", "Open"}, {"order", 0}}}));
+    const std::vector<json> definitions{field("Status", open), field("Status", open), renamed,
+                                        fewer, field("Status", open)};
+    json docs = json::array();
+    for (std::size_t i = 0; i < definitions.size(); ++i)
+        docs.push_back({{"documentGuid", "d" + std::to_string(i)},
+                        {"documentName", "Doc"},
+                        {"customFieldValues",
+                         {{{"value", "Open"},
+                           {"customFieldId", 5},
+                           {"documentGuid", "d" + std::to_string(i)},
+                           {"customField", definitions[i]}}}}});
+    const BackEndSearchResultV2 page = BackEndSearchResultV2::fromBackEnd(
+        {{"documents", docs}, {"totalItemsCount", 5}, {"pageSize", 5}, {"pageIndex", 0}});
+    ASSERT_EQ(page.files.size(), definitions.size());
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+        ASSERT_EQ(page.files[i].customFieldValues.size(), 1u) << i;
+        EXPECT_EQ(page.files[i].customFieldValues[0].field,
+                  BackEndcustomFieldResult::fromBackEnd(definitions[i]))
+            << i;
+    }
+    EXPECT_EQ(page.files[2].customFieldValues[0].field.customFieldName, "State");
+    ASSERT_TRUE(page.files[3].customFieldValues[0].field.dropdownItems);
+    EXPECT_EQ(page.files[3].customFieldValues[0].field.dropdownItems->size(), 1u);
+    ASSERT_TRUE(page.files[0].customFieldValues[0].field.dropdownItems);
+    EXPECT_EQ(page.files[0].customFieldValues[0].field.dropdownItems->front().text, "Done")
+        << "the options sorted by their order";
 }

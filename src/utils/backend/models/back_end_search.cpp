@@ -1,5 +1,7 @@
 #include "utils/backend/models/back_end_search.h"
 
+#include <QDateTime>
+#include <algorithm>
 #include <climits>
 
 #include "utils/json_fields.h"
@@ -16,19 +18,32 @@ int countAt(const json& j, const char* key) {
     return int(value);
 }
 
-// Dates the hit reader takes; anything else is dropped before reading.
+constexpr const char* kDateKeys[] = {"fileCreated", "fileModified", "tagsLastEditedDateTime",
+                                     "lastModified"};
+
+// A date the hit reader does not take: neither null nor an ISO 8601 text.
+bool unreadableDate(const json& date) {
+    return !date.is_null() &&
+           !(date.is_string() &&
+             QDateTime::fromString(QString::fromStdString(date.get<std::string>()),
+                                   Qt::ISODateWithMs)
+                 .isValid());
+}
+
+bool hasUnreadableDates(const json& hit) {
+    if (!hit.is_object()) return false;
+    for (const char* key : kDateKeys)
+        if (const auto it = hit.find(key); it != hit.end() && unreadableDate(*it)) return true;
+    const auto mapped = hit.find("mappedDocuments");
+    if (mapped == hit.end() || !mapped->is_array()) return false;
+    return std::any_of(mapped->begin(), mapped->end(), hasUnreadableDates);
+}
+
+// Dates the hit reader does not take are dropped before reading.
 void dropUnreadableDates(json& hit) {
     if (!hit.is_object()) return;
-    for (const char* key :
-         {"fileCreated", "fileModified", "tagsLastEditedDateTime", "lastModified"}) {
-        const auto it = hit.find(key);
-        if (it == hit.end() || it->is_null()) continue;
-        const bool readable =
-            it->is_string() &&
-            QDateTime::fromString(QString::fromStdString(it->get<std::string>()), Qt::ISODateWithMs)
-                .isValid();
-        if (!readable) *it = nullptr;
-    }
+    for (const char* key : kDateKeys)
+        if (const auto it = hit.find(key); it != hit.end() && unreadableDate(*it)) *it = nullptr;
     if (const auto mapped = hit.find("mappedDocuments"); mapped != hit.end() && mapped->is_array())
         for (json& inner : *mapped) dropUnreadableDates(inner);
 }
@@ -45,9 +60,16 @@ BackEndSearchResultV2 BackEndSearchResultV2::fromBackEnd(const json& j) {
     if (documents == j.end() || !documents->is_array())
         throw JsonFieldError("documents", "expected a list");
     page.files.reserve(documents->size());
-    for (json hit : *documents) {
-        dropUnreadableDates(hit);
-        page.files.push_back(BackEndExternalDocumentResult::fromBackEnd(hit));
+    const CustomFieldReadCache fields;
+    for (const json& hit : *documents) {
+        // Copied only to be mended: most answers have no unreadable date.
+        if (!hasUnreadableDates(hit)) {
+            page.files.push_back(BackEndExternalDocumentResult::fromBackEnd(hit));
+            continue;
+        }
+        json mended = hit;
+        dropUnreadableDates(mended);
+        page.files.push_back(BackEndExternalDocumentResult::fromBackEnd(mended));
     }
     return page;
 }

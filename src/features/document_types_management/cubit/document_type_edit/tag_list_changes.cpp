@@ -1,6 +1,7 @@
 #include "features/document_types_management/cubit/document_type_edit/tag_list_changes.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "features/document_types_management/cubit/document_type_edit/document_type_edit_state.h"
 
@@ -9,13 +10,15 @@ namespace {
 
 constexpr int kLibrarySelectionKind = 9;
 
-std::vector<BackEndCustomFieldOrder> fieldsOfGroup(const BackEndDocumentTypeResult& type,
-                                                   const std::optional<QString>& guid) {
-    std::vector<BackEndCustomFieldOrder> out;
-    std::copy_if(type.customFields.begin(), type.customFields.end(), std::back_inserter(out),
-                 [&](const auto& f) { return f.groupGuid == guid; });
-    std::stable_sort(out.begin(), out.end(),
-                     [](const auto& a, const auto& b) { return a.order < b.order; });
+// The positions in `type.customFields` of the fields of the group `guid`, by order.
+std::vector<std::size_t> fieldsOfGroup(const BackEndDocumentTypeResult& type,
+                                       const std::optional<QString>& guid) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < type.customFields.size(); ++i)
+        if (type.customFields[i].groupGuid == guid) out.push_back(i);
+    std::stable_sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) {
+        return type.customFields[a].order < type.customFields[b].order;
+    });
     return out;
 }
 
@@ -34,8 +37,8 @@ std::vector<TagListItem> generateReordableList(const BackEndDocumentTypeResult& 
             if (!items.empty()) items.push_back({});
             items.push_back({TagListItem::Kind::group, group, g + 1 == type.tagGroups.size(), {}});
         }
-        for (const BackEndCustomFieldOrder& f : fieldsOfGroup(type, group.guid))
-            items.push_back({TagListItem::Kind::field, {}, false, f});
+        for (std::size_t f : fieldsOfGroup(type, group.guid))
+            items.push_back({TagListItem::Kind::field, {}, false, type.customFields[f]});
     }
     if (!items.empty() && items.front().kind == TagListItem::Kind::group)
         items.insert(items.begin(), TagListItem{});
@@ -73,20 +76,76 @@ std::optional<std::vector<BackEndCustomFieldOrder>> reorderedFields(
     if (entry == fields.end()) return std::nullopt;
     entry->groupGuid = target;
     moved[at].field = *entry;
+    // Each shown field's entry, the first equal one, found through the fields of its id before
+    // any is renumbered.
+    std::unordered_multimap<int, std::size_t> byId;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        byId.emplace(fields[i].customField.customFieldId.value_or(0), i);
+    std::vector<std::size_t> entries;
+    for (const TagListItem& shown : moved) {
+        if (shown.kind != TagListItem::Kind::field) continue;
+        std::size_t first = fields.size();
+        const auto [begin, end] =
+            byId.equal_range(shown.field.customField.customFieldId.value_or(0));
+        for (auto it = begin; it != end; ++it)
+            if (it->second < first && fields[it->second] == shown.field) first = it->second;
+        if (first < fields.size()) entries.push_back(first);
+    }
     // Numbers per group in the order shown.
     int counter = 0;
     bool firstField = true;
     std::optional<QString> previous;
-    for (const TagListItem& shown : moved) {
-        if (shown.kind != TagListItem::Kind::field) continue;
-        const auto placed = std::find(fields.begin(), fields.end(), shown.field);
-        if (placed == fields.end()) continue;
-        if (firstField || placed->groupGuid != previous) counter = 0;
+    for (std::size_t entry : entries) {
+        BackEndCustomFieldOrder& placed = fields[entry];
+        if (firstField || placed.groupGuid != previous) counter = 0;
         firstField = false;
-        previous = placed->groupGuid;
-        placed->order = counter++;
+        previous = placed.groupGuid;
+        placed.order = counter++;
     }
     return fields;
+}
+
+namespace {
+
+// The same row, perhaps at another place: a field may have another number and group.
+bool sameRow(const TagListItem& a, const TagListItem& b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+        case TagListItem::Kind::group:
+            return a.group == b.group && a.isLast == b.isLast;
+        case TagListItem::Kind::field: {
+            if (a.field.customField.customFieldId != b.field.customField.customFieldId)
+                return false;
+            BackEndCustomFieldOrder placed = b.field;
+            placed.order = a.field.order;
+            placed.groupGuid = a.field.groupGuid;
+            return placed == a.field;
+        }
+        case TagListItem::Kind::empty:
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::pair<int, int>> rowMove(const std::vector<TagListItem>& shown,
+                                           const std::vector<TagListItem>& next) {
+    if (shown.size() != next.size()) return std::nullopt;
+    std::size_t first = 0;
+    std::size_t end = shown.size();
+    while (first < end && sameRow(shown[first], next[first])) ++first;
+    while (end > first && sameRow(shown[end - 1], next[end - 1])) --end;
+    if (first == end) return std::pair{0, 0};
+    const std::size_t last = end - 1;
+    // Moved down: the rows between come up by one.
+    bool down = sameRow(shown[first], next[last]);
+    for (std::size_t i = first; down && i < last; ++i) down = sameRow(shown[i + 1], next[i]);
+    if (down) return std::pair{int(first), int(last)};
+    bool up = sameRow(shown[last], next[first]);
+    for (std::size_t i = first + 1; up && i <= last; ++i) up = sameRow(shown[i - 1], next[i]);
+    if (up) return std::pair{int(last), int(first)};
+    return std::nullopt;
 }
 
 BackEndCustomFieldOrder newPlacement(const BackEndDocumentTypeResult& type,

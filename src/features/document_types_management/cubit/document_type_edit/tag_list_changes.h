@@ -33,6 +33,12 @@ std::vector<TagListItem> generateReordableList(const BackEndDocumentTypeResult& 
 std::optional<std::vector<BackEndCustomFieldOrder>> reorderedFields(
     const std::vector<TagListItem>& items, const BackEndDocumentTypeResult& type, int from, int to);
 
+// How `next` follows from `shown` by one row moved: that row's old and new index (equal when no
+// row moved). A field counts as the same row when only its number and group changed. None when
+// rows were added, removed or changed otherwise.
+std::optional<std::pair<int, int>> rowMove(const std::vector<TagListItem>& shown,
+                                           const std::vector<TagListItem>& next);
+
 // A new placement of `field` at the end of `group`, with the date patterns of its kind.
 BackEndCustomFieldOrder newPlacement(const BackEndDocumentTypeResult& type,
                                      const BackEndTagsGroup& group,
