@@ -157,39 +157,12 @@ TEST_F(RealInputTest, PropertiesWalkRetrySuggestionNavigationAndToolbar) {
     // The task board: the card of "Corvanta_Launch" shows its attached invoice, which opens as
     // the document it is, on its preview.
     ASSERT_TRUE(click({}, QStringLiteral("Task boards"))) << screenText();
-    const auto openColumn = [this]() -> std::optional<Element> {
-        for (const Element& element : client_.shown(program_->app()))
-            if (element.role == QLatin1String("list") && element.name == QLatin1String("Open"))
-                return element;
-        return std::nullopt;
+    const auto revealCard = [this](const QString& title) {
+        return RealInputTest::revealCard(QStringLiteral("Open"), title);
     };
-    // A card of the column "Open" in view.
-    const auto cardOf = [&](const QString& title) -> std::optional<QRect> {
-        const auto column = openColumn();
-        if (!column) return std::nullopt;
-        for (const AtSpiClient::Node& row : client_.children(column->node))
-            if (client_.name(row) == title) {
-                const QRect rect = client_.extents(row);
-                if (!rect.isEmpty() && column->rect.contains(rect.center())) return rect;
-            }
-        return std::nullopt;
+    const auto cardOf = [this](const QString& title) {
+        return RealInputTest::cardOf(QStringLiteral("Open"), title);
     };
-    // The column is long: its cards are scrolled into view with the wheel.
-    const auto revealCard = [&](const QString& title) -> std::optional<QRect> {
-        std::optional<QRect> found;
-        for (int turn = 0; turn < 60 && !(found = cardOf(title)); ++turn) {
-            if (const auto column = openColumn()) input().wheel(column->rect.center(), 3);
-            QThread::msleep(250);
-        }
-        return found;
-    };
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const auto column = openColumn();
-            return column && !client_.children(column->node).isEmpty();
-        },
-        60s))
-        << screenText();
     const auto launch = revealCard(QStringLiteral("Corvanta_Launch"));
     ASSERT_TRUE(launch) << screenText();
     snapshot(QStringLiteral("properties-08-board"));

@@ -235,6 +235,40 @@ protected:
         return QPoint(place->first.left() + 12, place->first.center().y());
     }
 
+    // The kanban column of a task board named `column`, once it shows.
+    std::optional<Element> boardColumn(const QString& column) const {
+        for (const Element& element : client_.shown(program_->app()))
+            if (element.role == QLatin1String("list") && element.name == column) return element;
+        return std::nullopt;
+    }
+    // A card of the column in view.
+    std::optional<QRect> cardOf(const QString& column, const QString& title) const {
+        const auto list = boardColumn(column);
+        if (!list) return std::nullopt;
+        for (const AtSpiClient::Node& row : client_.children(list->node))
+            if (client_.name(row) == title) {
+                const QRect rect = client_.extents(row);
+                if (!rect.isEmpty() && list->rect.contains(rect.center())) return rect;
+            }
+        return std::nullopt;
+    }
+    // A card of a long column, scrolled into view with the wheel once the column holds cards.
+    std::optional<QRect> revealCard(const QString& column, const QString& title) {
+        if (!waitFor(
+                [&] {
+                    const auto list = boardColumn(column);
+                    return list && !client_.children(list->node).isEmpty();
+                },
+                60s))
+            return std::nullopt;
+        std::optional<QRect> found;
+        for (int turn = 0; turn < 60 && !(found = cardOf(column, title)); ++turn) {
+            if (const auto list = boardColumn(column)) input().wheel(list->rect.center(), 3);
+            QThread::msleep(250);
+        }
+        return found;
+    }
+
     // Opens the demo's "Finance | Invoices" library and its folder "2024" by clicks.
     bool openInvoicesYear() {
         if (!click(QStringLiteral("list item"), kInvoices)) return false;

@@ -19,6 +19,8 @@ QStringList storedTypes(const std::vector<nlohmann::json>& calls) {
 
 }  // namespace
 
+// Then a people field offers a colleague, and a task of the invoice board takes an attachment
+// through smart upload, which then shows on its card.
 TEST_F(RealInputTest, SmartUploadFromTheDrawerFilesAnInvoiceByItsPrediction) {
     const QString samples = home_.filePath(QStringLiteral("samples"));
     ASSERT_TRUE(writeDemoSamples(samples));
@@ -38,6 +40,15 @@ TEST_F(RealInputTest, SmartUploadFromTheDrawerFilesAnInvoiceByItsPrediction) {
     ASSERT_TRUE(shown(QStringLiteral("label"), QStringLiteral("Invoice 2024-117.pdf"), 60s))
         << screenText();
     snapshot(QStringLiteral("smart-upload-2-values"));
+    // The people field offers the organisation's people: typing "Ben" finds the colleague.
+    const auto approver = shown(QStringLiteral("text"), QStringLiteral("Approver"), 30s);
+    ASSERT_TRUE(approver) << screenText();
+    ASSERT_TRUE(clickAt(*approver));
+    input().type(QStringLiteral("Ben"));
+    ASSERT_TRUE(shown(QStringLiteral("list item"), QStringLiteral("Ben Keller"), 30s))
+        << screenText();
+    snapshot(QStringLiteral("smart-upload-2b-people"));
+    ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Ben Keller"))) << screenText();
     ASSERT_TRUE(pressDialogButton(QStringLiteral("Upload"))) << screenText();
     EXPECT_TRUE(waitFor(
         [&] {
@@ -49,6 +60,56 @@ TEST_F(RealInputTest, SmartUploadFromTheDrawerFilesAnInvoiceByItsPrediction) {
         90s))
         << storedTypes(backendCalls("setDocumentTypeByDocId")).join(QLatin1Char(',')).toStdString();
     snapshot(QStringLiteral("smart-upload-3-uploaded"));
+
+    // The task "Corvanta_Launch" of the board "Invoice approval": a file chosen on its files
+    // segment and saved goes through smart upload for the task.
+    ASSERT_TRUE(click({}, QStringLiteral("Task boards"))) << screenText();
+    const auto card = revealCard(QStringLiteral("Open"), QStringLiteral("Corvanta_Launch"));
+    ASSERT_TRUE(card) << screenText();
+    input().click(QPoint(card->left() + 40, card->top() + 24));
+    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Properties"), 60s)) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Files"))) << screenText();
+    ASSERT_TRUE(
+        click(QStringLiteral("push button"), QStringLiteral("Select a file or drop it here")))
+        << screenText();
+    ASSERT_TRUE(enterFileName(samples + QStringLiteral("/Invoice Globex 2024-118.pdf")))
+        << screenText();
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Save"))) << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Smart upload"), 60s))
+        << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Finance | Invoices"), 60s))
+        << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Invoice"), 60s))
+        << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("label"), QStringLiteral("Invoice 2024-118.pdf"), 60s))
+        << screenText();
+    snapshot(QStringLiteral("smart-upload-4-task"));
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Upload"))) << screenText();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            for (const auto& body : backendCalls("mapDocumentToTaskItem"))
+                if (body["variables"].dump().find("demo-task-launch") != std::string::npos)
+                    return true;
+            return false;
+        },
+        90s));
+    // On the card, the new file is its last row: pressed, it opens as that file.
+    if (dialogButton(QStringLiteral("Close"))) {
+        ASSERT_TRUE(pressDialogButton(QStringLiteral("Close")));
+    }
+    std::optional<QRect> grown;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            grown = cardOf(QStringLiteral("Open"), QStringLiteral("Corvanta_Launch"));
+            return grown && grown->height() > card->height();
+        },
+        60s))
+        << screenText();
+    snapshot(QStringLiteral("smart-upload-5-card"));
+    input().click(QPoint(grown->left() + 40, grown->bottom() - 28));
+    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Properties"), 60s)) << screenText();
+    EXPECT_TRUE(shown(QStringLiteral("label"), QStringLiteral("Invoice 2024-118.pdf"), 30s))
+        << screenText();
     ASSERT_TRUE(program_->answers(2s));
 }
 

@@ -166,7 +166,8 @@ function createDemo({ dataDir, issuer, dracoonHost }) {
     const invoice = firstInvoice();
     if (invoices && invoice && taskBoards.length) {
       const type = typeNamed.get('Invoice');
-      const values = { Customer: 'Corvanta_Launch', Status: 'Open' };
+      const values = { Customer: 'Corvanta_Launch', Status: 'Open', Reference: '4700', Amount: '1500',
+        'Due date': '2026-03-02T00:00:00.000' };
       const slash = invoice.path.lastIndexOf('/');
       const parent = slash < 0 ? '' : invoice.path.slice(0, slash);
       const library = { siteName: invoices.site, documentLibraryGuid: invoices.driveId, tenantId: org.tenant.id };

@@ -197,7 +197,7 @@ describe('the demo organisation', () => {
     const valued = typed.filter((i) => i.values);
     assert.ok(valued.length > typed.length / 2 && valued.length < typed.length);
     const kinds = new Set(org.backend.fields.map((f) => f.kind));
-    assert.equal(kinds.size, 8);
+    assert.equal(kinds.size, 9);
     for (const type of ['Invoice', 'Contract', 'Project report']) assert.ok(typed.some((i) => i.type === type), type);
     assert.equal(org.backend.templates.length, 3);
   });

@@ -142,6 +142,8 @@ function valuesOf(seed, typeName, id, title) {
       case 'date': values[fieldName] = `202${4 + (n % 2)}-${months[n % 12]}-${pad(1 + (n % 28), 2)}`; break;
       case 'select': values[fieldName] = field.items[n % field.items.length]; break;
       case 'tags': values[fieldName] = ['urgent', 'audit', 'q1', 'q2', 'signed'].filter((_, i) => (n >> i) & 1).join(','); break;
+      // Approvers are chosen by people; seeded documents have none yet.
+      case 'people': break;
       default: throw new Error(`unknown field kind ${field.kind}`);
     }
   }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "features/properties/widget/custom_fields_list.h"
 #include "features/properties/widget/properties_dialog.h"
 
 class QHBoxLayout;
@@ -157,69 +158,6 @@ private:
 
 // The rows of the property column for a state, as (label, value) pairs in the narrow order.
 std::vector<std::pair<QString, QString>> propertyRows(const PropertiesViewState& s, bool narrow);
-
-// The custom fields by group, two to a row (one above the other when narrow), each an auto form
-// field with its name above it, reporting edits to the holder. It follows every state the holder
-// publishes: a new set of fields (a type loaded or edited, another item, a retried load) builds
-// the grid anew, and every value the holder holds shows in its field, so that nothing is saved
-// that the user did not see. A stored item's empty required fields are marked 500 ms after the
-// grid shows and after the type or the item changed.
-class CustomFieldsList : public QWidget {
-public:
-    static constexpr int kValidateAfterMs = 500;
-    CustomFieldsList(PropertiesDialog& dialog, QWidget* parent = nullptr);
-    ~CustomFieldsList() override;
-    CVForm* form() const { return form_; }
-    QWidget* fieldWidget(int customFieldId) const;
-    // The shown text of a field as the holder holds it; none while no field shows it.
-    std::optional<QString> shownValue(int customFieldId) const;
-
-    // What decides the grid's fields and their settings; a change builds them anew.
-    struct Shape {
-        bool valuesError = false;
-        std::optional<std::vector<BackEndCustomFieldOrder>> customFields;
-        std::optional<BackEndDocumentTypeResult> docType;
-        bool isMobile = false;
-        bool newItem = false;
-        bool taskItem = false;
-        std::optional<QString> docLibId;
-        std::optional<QString> tenantId;
-        std::shared_ptr<IFileManagerRepository> repo;
-        int cfListKey = 0;
-        std::size_t libraryItems = 0;
-        bool operator==(const Shape&) const = default;
-    };
-
-private:
-    void build();
-    void follow();
-    void syncValues();
-    void scheduleValidation();
-    void clearGrid();
-    PropertiesDialog& dialog_;
-    CVForm* form_;
-    QVBoxLayout* column_;
-    QWidget* grid_ = nullptr;
-    std::map<int, QWidget*> fields_;
-    quint64 suggestionRequest_ = 0;
-    Shape shape_;
-    bool rebuildPending_ = false;
-    // Values shown from the holder are not reported back to it.
-    bool syncing_ = false;
-    // Empty required fields are marked once the validation ran.
-    bool validated_ = false;
-    std::unique_ptr<Timer> validation_;
-    // The type and the item the validation was last scheduled for.
-    bool validationArmed_ = false;
-    int validatedType_ = -1;
-    int validatedIndex_ = -1;
-};
-// A group's grid: ⌈(highest order + 1) / 2⌉ rows; row i holds the fields at positions 2i and
-// 2i+1 of the group's fields sorted by order.
-std::vector<std::pair<const BackEndCustomFieldOrder*, const BackEndCustomFieldOrder*>> fieldGrid(
-    const std::vector<const BackEndCustomFieldOrder*>& groupFields);
-// A field the user cannot edit here.
-bool fieldReadOnly(const BackEndCustomFieldOrder& order, const PropertiesViewState& s);
 
 class PropertiesDialogDetails : public QWidget {
 public:

@@ -24,6 +24,7 @@
 #include "corvanta_ui/paint_utils.h"
 #include "features/document_library/widget/library_dropdowns.h"
 #include "features/document_types_management/widgets/document_type_action_row.h"
+#include "features/properties/widget/custom_fields_list.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
 #include "models/connection_names.h"
 #include "platform_implementation/widgets/icon_reader.h"
@@ -409,6 +410,78 @@ QDialog* SmartUploadPreview::openFullPreview() {
 
 // ---- details ----
 
+namespace {
+
+// The details form's grid: the shown file's values start its fields, the dialog's form holds
+// what is typed, and the holder stores it per file.
+class SmartUploadFieldsHolder : public CustomFieldsHolder {
+public:
+    explicit SmartUploadFieldsHolder(SmartUploadDialog& dialog) : dialog_(&dialog) {}
+    CubitBase& changes() const override { return dialog_->cubit(); }
+    CustomFieldsShape shape() const override {
+        const auto& s = dialog_->cubit().state();
+        CustomFieldsShape shape;
+        if (!s.selectedDocumentType) return shape;
+        const auto& type = *s.selectedDocumentType;
+        shape.customFields = type.customFields;
+        shape.docType = type;
+        shape.isMobile = s.isMobile;
+        // The type's library; for a type of the whole connection the library chosen for it.
+        shape.docLibId = type.documentLibraryGuid ? type.documentLibraryGuid
+                         : s.selectedLibrary      ? std::optional(s.selectedLibrary->id1)
+                                                  : s.preSelectedLibraryId;
+        shape.tenantId = type.tenantId;
+        const auto& services = dialog_->services().holder;
+        if (services.repositoryOf) shape.repo = services.repositoryOf(type);
+        if (s.librarySelectionItems) shape.libraryItems = *s.librarySelectionItems;
+        shape.defaultForAll = s.isMultiFileUpload();
+        shape.predictions = s.predictions;
+        // Each file and each build the holder asks for get fresh fields.
+        shape.identity = QString::number(s.selectedIndex) + u'/' + QString::number(s.updater);
+        return shape;
+    }
+    QVariantMap values() const override {
+        const auto& s = dialog_->cubit().state();
+        QVariantMap values = s.selectedIndex >= 0 && s.selectedIndex < int(s.fbValues.size())
+                                 ? s.fbValues[s.selectedIndex]
+                                 : QVariantMap{};
+        // What was typed since the last store stays.
+        const QVariantMap typed = dialog_->form()->instantValue();
+        for (auto it = typed.begin(); it != typed.end(); ++it)
+            if (isMissingFormValue(values.value(it.key())) && !isMissingFormValue(it.value()))
+                values.insert(it.key(), it.value());
+        return values;
+    }
+    bool followsValues() const override { return false; }
+    CVForm* form() const override { return dialog_->form(); }
+    Clock* clock() const override { return dialog_->services().holder.clock; }
+    Suggestions suggestions() const override { return dialog_->services().suggestions; }
+    void valueChanged(const QString&, const QVariant& value) override {
+        if (dialog_) dialog_->cubit().customFieldValueChanged(value);
+    }
+    void suggestionChosen(const QString& key, const BackEndTagSuggestion& chosen) override {
+        if (!dialog_) return;
+        QVariantMap values{{key, chosen.value}};
+        if (chosen.mappedCustomField && chosen.mappedValue)
+            values.insert(cfKey(*chosen.mappedCustomField), *chosen.mappedValue);
+        dialog_->form()->patchValue(values);
+        dialog_->scheduleFormSave();
+    }
+    void fieldsReady() override {
+        if (!dialog_) return;
+        dialog_->form()->save();
+        dialog_->cubit().saveFbKeyToState();
+    }
+    void defaultForAll(int customFieldId, const QVariant& value, bool overwrite) override {
+        if (dialog_) dialog_->cubit().overWriteValue(customFieldId, value, overwrite);
+    }
+
+private:
+    QPointer<SmartUploadDialog> dialog_;
+};
+
+}  // namespace
+
 SmartUploadDetails::SmartUploadDetails(SmartUploadDialog& dialog, QWidget* parent)
     : QWidget(parent), dialog_(dialog) {
     setObjectName(QStringLiteral("smartUploadDetails"));
@@ -438,9 +511,13 @@ SmartUploadDetails::SmartUploadDetails(SmartUploadDialog& dialog, QWidget* paren
     auto* scroll = new QScrollArea(details_);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    fieldsHost_ = new QWidget(scroll);
-    fieldsLayout_ = new QVBoxLayout(fieldsHost_);
-    scroll->setWidget(fieldsHost_);
+    auto* fieldsHost = new QWidget(scroll);
+    auto* fieldsColumn = new QVBoxLayout(fieldsHost);
+    fieldsColumn->setContentsMargins(0, 8, 0, 0);
+    fields_ = new CustomFieldsList(std::make_unique<SmartUploadFieldsHolder>(dialog_), fieldsHost);
+    fieldsColumn->addWidget(fields_);
+    fieldsColumn->addStretch(1);
+    scroll->setWidget(fieldsHost);
     column->addWidget(scroll, 1);
     auto* pathRow = new QHBoxLayout;
     path_ = plainLabel(QString(), details_);
@@ -491,8 +568,7 @@ SmartUploadDetails::SmartUploadDetails(SmartUploadDialog& dialog, QWidget* paren
 }
 
 QWidget* SmartUploadDetails::fieldWidget(int id) const {
-    const auto it = fields_.find(id);
-    return it == fields_.end() ? nullptr : it->second;
+    return fields_->fieldWidget(id);
 }
 
 void SmartUploadDetails::refresh() {
@@ -503,7 +579,7 @@ void SmartUploadDetails::refresh() {
         return;
     }
     stack_->setCurrentWidget(details_);
-    rebuildFields();
+    refreshTypeSelect();
     refreshNames();
 }
 
@@ -549,21 +625,7 @@ void SmartUploadDetails::refreshNames() {
     aiButton_->setEnabled(!s.genAiPredictionLoading);
 }
 
-namespace {
-
-// The predicted values the fields start with; the fields are built anew when they change, and
-// when the holder asks for it (values that came from elsewhere: another file, a prediction).
-QString predictionsKey(const std::optional<QMap<int, QString>>& predictions) {
-    if (!predictions) return QStringLiteral("/-");
-    QString key = QStringLiteral("/");
-    for (auto it = predictions->begin(); it != predictions->end(); ++it)
-        key += QString::number(it.key()) + u'=' + it.value() + u'\x1f';
-    return key;
-}
-
-}  // namespace
-
-void SmartUploadDetails::rebuildFields() {
+void SmartUploadDetails::refreshTypeSelect() {
     const auto& s = dialog_.cubit().state();
     const auto& type = *s.selectedDocumentType;
     // The type choice offers the types that apply, the chosen one among them.
@@ -614,168 +676,6 @@ void SmartUploadDetails::rebuildFields() {
         typeSelect_->setAccessibleName(corvanta::tr("file_manager.smart_upload.doc_type"));
         typeRow_->insertWidget(0, typeSelect_, 1);
     }
-    const QString key =
-        QString::number(type.documentTypeId.value_or(-1)) + u'/' + type.name + u'/' +
-        QString::number(s.selectedIndex) + u'/' +
-        QString::number(s.librarySelectionItems ? s.librarySelectionItems->size() : -1) + u'/' +
-        QString::number(s.updater) + predictionsKey(s.predictions);
-    if (key == fieldsShown_) return;
-    fieldsShown_ = key;
-    clearLayout(fieldsLayout_);
-    fields_.clear();
-    QPointer<SmartUploadDialog> dialog(&dialog_);
-    const QVariantMap values = s.selectedIndex >= 0 && s.selectedIndex < int(s.fbValues.size())
-                                   ? s.fbValues[s.selectedIndex]
-                                   : QVariantMap{};
-    const QVariantMap typedValues = dialog_.form()->instantValue();
-    // The fields by the type's tag groups, each group under its name, as the properties
-    // dialog shows them; a field of an unknown group goes to the first.
-    std::vector<BackEndTagsGroup> groups = type.tagGroups;
-    if (std::none_of(groups.begin(), groups.end(), [](const auto& g) { return g.order == 0; }))
-        groups.insert(groups.begin(), BackEndTagsGroup{std::nullopt, std::nullopt, 0});
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const auto& a, const auto& b) { return a.order < b.order; });
-    std::vector<std::pair<const BackEndTagsGroup*, const BackEndCustomFieldOrder*>> placed;
-    for (const BackEndTagsGroup& group : groups)
-        for (const auto& o : type.customFields) {
-            const bool inGroup = o.groupGuid ? o.groupGuid == group.guid : !group.guid.has_value();
-            const bool known = std::any_of(groups.begin(), groups.end(), [&](const auto& g) {
-                return g.guid && o.groupGuid == g.guid;
-            });
-            if (inGroup || (!known && !group.guid && group.order == 0 && o.groupGuid))
-                placed.emplace_back(&group, &o);
-        }
-    // People of the type's library (or the library chosen for the batch) are offered.
-    const auto& holderServices = dialog_.services().holder;
-    std::shared_ptr<IFileManagerRepository> people =
-        holderServices.repositoryOf ? holderServices.repositoryOf(type) : nullptr;
-    const std::optional<QString> library = type.documentLibraryGuid ? type.documentLibraryGuid
-                                           : s.selectedLibrary
-                                               ? std::optional(s.selectedLibrary->id1)
-                                               : s.preSelectedLibraryId;
-    const BackEndTagsGroup* shownGroup = nullptr;
-    for (const auto& [group, order] : placed) {
-        const auto& o = *order;
-        const auto& f = o.customField;
-        if (!f.customFieldId) continue;
-        if (group != shownGroup) {
-            shownGroup = group;
-            if (group->name && !group->name->isEmpty()) {
-                auto* title = new QLabel(*group->name, fieldsHost_);
-                title->setTextFormat(Qt::PlainText);
-                title->setObjectName(QStringLiteral("smartUploadGroup"));
-                QFont font = title->font();
-                font.setPixelSize(18);
-                font.setWeight(QFont::Medium);
-                title->setFont(font);
-                fieldsLayout_->addWidget(title);
-            }
-        }
-        AutoFormBuilderSettings settings;
-        settings.type = f.typeNumber >= 0 && f.typeNumber < kAutoFormFieldTypeCount
-                            ? AutoFormFieldType(f.typeNumber)
-                            : AutoFormFieldType::string;
-        settings.name = cfKey(*f.customFieldId);
-        settings.label = f.customFieldName + (o.required ? QStringLiteral(" *") : QString());
-        settings.required = o.required;
-        settings.autovalidateMode = AutovalidateMode::onUserInteraction;
-        // The file's stored value; else what the form holds (typed since the last store);
-        // else the predicted value.
-        QVariant initial = values.value(settings.name);
-        if (isMissingFormValue(initial)) {
-            const QVariant typed = typedValues.value(settings.name);
-            if (!isMissingFormValue(typed)) initial = typed;
-        }
-        if (!initial.isValid() && s.predictions && s.predictions->contains(*f.customFieldId))
-            initial = s.predictions->value(*f.customFieldId);
-        settings.initialValue = initial;
-        if (f.dropdownItems) settings.dropdownItems = *f.dropdownItems;
-        if (s.librarySelectionItems) settings.libraryItems = *s.librarySelectionItems;
-        settings.dateFormat =
-            BackEndCustomFieldOrder::getDateFormat(o.dateFormat, false).value_or(QString());
-        settings.info = f.info.value_or(QString());
-        if (people)
-            settings.searchUsers = [people](QString text) -> QCoro::Task<std::vector<FileUser>> {
-                return [](std::shared_ptr<IFileManagerRepository> r,
-                          QString t) -> QCoro::Task<std::vector<FileUser>> {
-                    if (t.isEmpty()) co_return std::vector<FileUser>{};
-                    std::vector<FileUser> found;
-                    try {
-                        found = co_await r->searchUsers(t);
-                    } catch (const std::exception&) {
-                        co_return std::vector<FileUser>{};
-                    }
-                    for (auto& p : found) p.driveId = r->driveId();
-                    co_return found;
-                }(people, text);
-            };
-        const bool suggests = o.saveHistory || settings.type == AutoFormFieldType::librarySelection;
-        if (suggests && type.documentTypeId && dialog_.services().suggestions) {
-            const auto ask = dialog_.services().suggestions;
-            const int field = *f.customFieldId;
-            const int typeId = *type.documentTypeId;
-            const std::optional<QString> tenant = type.tenantId;
-            settings.suggestionsCallback = [ask, field, typeId, tenant, library](QString text) {
-                return ask(field, typeId, std::move(text), tenant, library);
-            };
-            const QString key = cfKey(field);
-            settings.onSuggestionSelected = [dialog, key](const BackEndTagSuggestion& chosen) {
-                if (!dialog) return;
-                QVariantMap values{{key, chosen.value}};
-                if (chosen.mappedCustomField && chosen.mappedValue)
-                    values.insert(cfKey(*chosen.mappedCustomField), *chosen.mappedValue);
-                dialog->form()->patchValue(values);
-                dialog->scheduleFormSave();
-            };
-        }
-        settings.customField = f;
-        settings.onChanged = [dialog](const QVariant& v) {
-            if (dialog) dialog->cubit().customFieldValueChanged(v);
-        };
-        // The field's name above it: the kit's fields name themselves only while empty.
-        auto* caption = new QLabel(
-            f.customFieldName + (o.required ? QStringLiteral(" *") : QString()), fieldsHost_);
-        caption->setTextFormat(Qt::PlainText);
-        caption->setObjectName(QStringLiteral("smartUploadFieldName"));
-        QFont small = caption->font();
-        if (small.pointSizeF() > 0)
-            small.setPointSizeF(small.pointSizeF() * 0.85);
-        else if (small.pixelSize() > 0)
-            small.setPixelSize(std::max(10, small.pixelSize() * 85 / 100));
-        caption->setFont(small);
-        QPalette hint = caption->palette();
-        hint.setColor(QPalette::WindowText, hint.color(QPalette::PlaceholderText));
-        caption->setPalette(hint);
-        fieldsLayout_->addWidget(caption);
-        auto* field = new AutoFormBuilderField(dialog_.form(), std::move(settings), fieldsHost_,
-                                               dialog_.services().holder.clock);
-        caption->setBuddy(field);
-        field->setObjectName(cfKey(*f.customFieldId));
-        field->setAccessibleName(f.customFieldName);
-        if (s.isMultiFileUpload()) {
-            field->setContextMenuPolicy(Qt::ActionsContextMenu);
-            const int id = *f.customFieldId;
-            auto* all =
-                new QAction(corvanta::tr("file_manager.smart_upload.default_for_all"), field);
-            auto* empty =
-                new QAction(corvanta::tr("file_manager.smart_upload.default_for_all_empty"), field);
-            const auto apply = [dialog, id](bool overwrite) {
-                if (!dialog) return;
-                const QVariant v = dialog->form()->instantValue().value(cfKey(id));
-                dialog->cubit().overWriteValue(id, v.isValid() ? v : QVariant(QString()),
-                                               overwrite);
-            };
-            connect(all, &QAction::triggered, field, [apply] { apply(true); });
-            connect(empty, &QAction::triggered, field, [apply] { apply(false); });
-            field->addAction(all);
-            field->addAction(empty);
-        }
-        fields_[*f.customFieldId] = field;
-        fieldsLayout_->addWidget(field);
-    }
-    fieldsLayout_->addStretch(1);
-    dialog_.form()->save();
-    dialog_.cubit().saveFbKeyToState();
 }
 
 void SmartUploadDetails::rebuildSteps() {

@@ -9,8 +9,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/document_types_management/widgets/document_types_services.h"
 #include "corvanta_ui/document_type_select.h"
+#include "features/document_types_management/widgets/document_types_services.h"
 #include "features/smart_upload/cubit/smart_upload_cubit.h"
 #include "utils/backend/models/back_end_tag_suggestion.h"
 #include "widgets/file_viewer/file_viewer.h"
@@ -30,6 +30,7 @@ namespace corvanta {
 class CVButton;
 class CVForm;
 class CVFormField;
+class CustomFieldsList;
 class DocumentTypeActionsRow;
 class SmartUploadDetails;
 class SmartUploadHeader;
@@ -169,13 +170,14 @@ public:
     void refresh();
     void refreshNames();
     QWidget* fieldWidget(int customFieldId) const;
+    CustomFieldsList* fields() const { return fields_; }
     QLineEdit* typeFilter() const { return filter_; }
     DocumentTypeSelect* typeSelect() const { return typeSelect_; }
     QListWidget* typeList() const { return typeList_; }
 
 private:
     void rebuildSteps();
-    void rebuildFields();
+    void refreshTypeSelect();
     QCoro::Task<void> pickSubfolder();
     QCoro::Task<void> createFromTemplate(BackEndDocumentTypeResult templ);
     SmartUploadDialog& dialog_;
@@ -188,8 +190,7 @@ private:
     QHBoxLayout* typeRow_ = nullptr;
     QString typeSelectShown_;
     CVButton* aiButton_;
-    QWidget* fieldsHost_;
-    QVBoxLayout* fieldsLayout_;
+    CustomFieldsList* fields_;
     QLabel* path_;
     CVButton* subfolder_;
     QLabel* name_;
@@ -210,8 +211,6 @@ private:
     QString templateShown_;
     QPointer<CVButton> createButton_;
     QString stepsShown_;
-    QString fieldsShown_;
-    std::map<int, QWidget*> fields_;
 };
 
 // Opens the dialog for local files; completes with true when the user chose the plain upload.

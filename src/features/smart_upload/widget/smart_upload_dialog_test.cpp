@@ -9,19 +9,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "corvanta_ui/button.h"
-#include "corvanta_ui/form.h"
 #include "corvanta_ui/controls.h"
+#include "corvanta_ui/form.h"
 #include "corvanta_ui/form_fields.h"
-#include "features/storage/repositories/i_file_manager_repository.h"
 #include "features/document_types_management/widgets/document_type_action_row.h"
+#include "features/properties/widget/custom_fields_list.h"
 #include "features/smart_upload/widget/smart_upload_dialog.h"
 #include "features/smart_upload/widget/smart_upload_drop_region.h"
+#include "features/storage/repositories/i_file_manager_repository.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 
@@ -268,9 +270,8 @@ TEST_F(SmartUploadScreensTest, PeopleFieldGroupsAndTheTemplatesLibrary) {
     s.holder.repositoryOf = [people](const BackEndDocumentTypeResult&) {
         return std::static_pointer_cast<IFileManagerRepository>(people);
     };
-    auto cubit = std::make_unique<SmartUploadCubit>(s.holder, std::vector{type},
-                                                    QStringList{file("Invoice 7.pdf")},
-                                                    std::nullopt, true);
+    auto cubit = std::make_unique<SmartUploadCubit>(
+        s.holder, std::vector{type}, QStringList{file("Invoice 7.pdf")}, std::nullopt, true);
     auto d = std::make_unique<SmartUploadDialog>(std::move(cubit), s);
     d->resize(1100, 800);
     d->show();
@@ -279,8 +280,10 @@ TEST_F(SmartUploadScreensTest, PeopleFieldGroupsAndTheTemplatesLibrary) {
     u.selectedDocumentType = type;
     d->cubit().updateState(u);
     QCoreApplication::processEvents();
+    // Laid out before the typing, as for a person looking at it.
+    QCoreApplication::processEvents();
     QStringList groups;
-    for (auto* l : d->findChildren<QLabel*>("smartUploadGroup")) groups << l->text();
+    for (auto* l : d->findChildren<QLabel*>("customFieldsGroup")) groups << l->text();
     EXPECT_EQ(groups, QStringList{"Approval"});
     ASSERT_NE(d->details()->typeSelect(), nullptr) << "the kit's type choice";
     // The people field (a plain class for Qt's casts: found by its C++ type).
@@ -291,7 +294,8 @@ TEST_F(SmartUploadScreensTest, PeopleFieldGroupsAndTheTemplatesLibrary) {
     field->edit()->setFocus();
     QTest::keyClicks(field->edit(), QStringLiteral("ben"));
     clock.advance(std::chrono::milliseconds(500));
-    ASSERT_TRUE(waitUntil([&] { return field->peoplePanel() && field->peoplePanel()->isVisible(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return field->peoplePanel() && field->peoplePanel()->isVisible(); }));
     EXPECT_EQ(people->asked.last(), QStringLiteral("ben"));
     EXPECT_EQ(field->peoplePanel()->item(0)->data(Qt::AccessibleTextRole),
               QStringLiteral("Ben Keller"));
@@ -301,9 +305,9 @@ TEST_F(SmartUploadScreensTest, PeopleFieldGroupsAndTheTemplatesLibrary) {
     TenantInfo connection;
     connection.tenantId = QStringLiteral("T1");
     connection.key = QStringLiteral("SP");
-    auto templ = std::make_unique<SmartUploadCubit>(services().holder, std::vector{screenType()},
-                                                    QStringList{file("Offer.pdf")}, connection,
-                                                    true);
+    auto templ =
+        std::make_unique<SmartUploadCubit>(services().holder, std::vector{screenType()},
+                                           QStringList{file("Offer.pdf")}, connection, true);
     auto t = std::make_unique<SmartUploadDialog>(std::move(templ), services());
     t->resize(1100, 700);
     t->show();
@@ -317,4 +321,60 @@ TEST_F(SmartUploadScreensTest, PeopleFieldGroupsAndTheTemplatesLibrary) {
     ASSERT_NE(create, nullptr);
     EXPECT_FALSE(create->isEnabled()) << "no type without a library";
     saveScreen(*t, "09_template_library");
+}
+
+// The grid in a batch: every field's menu gives its value to the other files (all of them, or
+// those where it is empty); a predicted decimal shows as the field takes it; what is typed stays
+// when the holder builds the fields anew; a single file offers no such menu.
+TEST_F(SmartUploadScreensTest, BatchFieldsOfferTheirValueToTheOtherFiles) {
+    auto d = dialog({file("a.pdf"), file("b.pdf"), file("c.pdf")});
+    SmartUploadUpdate u;
+    u.selectedDocumentType = screenType();
+    u.predictions = QMap<int, QString>{{6, QStringLiteral("12,5")}};
+    d->cubit().updateState(u);
+    QCoreApplication::processEvents();
+    auto* list = d->details()->fields();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->shownValue(6), QStringLiteral("12.50")) << "the predicted amount";
+    // The third file already holds a customer of its own.
+    d->cubit().overWriteValueAtIndex(2, 5, QStringLiteral("Globex"));
+
+    d->form()->setFieldValue("cf_5", "ACME");
+    // Built anew at the holder's request: the typed value stays.
+    SmartUploadUpdate rebuild;
+    rebuild.trigerBuild = true;
+    d->cubit().updateState(rebuild);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->shownValue(5), QStringLiteral("ACME"));
+
+    const auto choose = [&](int field, int entry) {
+        auto* more = qobject_cast<CVButton*>(list->defaultForAllButton(field));
+        ASSERT_NE(more, nullptr);
+        QTest::mouseClick(more, Qt::LeftButton);
+        auto* menu = more->findChild<QMenu*>();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->actions().size(), 2);
+        menu->actions()[entry]->trigger();
+        menu->close();
+        QCoreApplication::processEvents();
+    };
+    // "For empty fields" keeps the third file's own customer.
+    ASSERT_NO_FATAL_FAILURE(choose(5, 1));
+    const auto customers = [&] {
+        QStringList out;
+        for (const auto& values : d->cubit().state().fbValues)
+            out << values.value("cf_5").toString();
+        return out;
+    };
+    EXPECT_EQ(customers(), (QStringList{"ACME", "ACME", "Globex"}));
+    // "For all" overwrites it.
+    ASSERT_NO_FATAL_FAILURE(choose(5, 0));
+    EXPECT_EQ(customers(), (QStringList{"ACME", "ACME", "ACME"}));
+    saveScreen(*d, "10_batch_field_menu");
+
+    auto single = dialog({file("one.pdf")});
+    single->cubit().updateState(u);
+    QCoreApplication::processEvents();
+    ASSERT_NE(single->details()->fieldWidget(5), nullptr);
+    EXPECT_EQ(single->details()->fields()->defaultForAllButton(5), nullptr);
 }

@@ -593,7 +593,11 @@ QStringList PropertiesViewCubit::uploadNames(const std::vector<CorvantaLocalFile
 }
 
 void PropertiesViewCubit::addLocalFile(const CorvantaLocalFile& file) {
-    change([&](PropertiesViewState& s) { s.localFiles.push_back(file); });
+    // A file to attach is a change to save, also where no value changed.
+    change([&](PropertiesViewState& s) {
+        s.localFiles.push_back(file);
+        s.hasChanges = true;
+    });
 }
 
 void PropertiesViewCubit::removeLocalFile(const CorvantaLocalFile& file) {

@@ -513,6 +513,13 @@ TEST_F(PropertiesHolderTest, AttachmentsAreNamedQueuedOnceAndMappedAfterClose) {
     cubit->setValue("cf_11", QStringLiteral("B"));
     ASSERT_TRUE(runTask(cubit->save()));
     EXPECT_EQ(uploads.size(), 3u);
+    // A file added alone is a change to save.
+    EXPECT_FALSE(cubit->state().hasChanges);
+    cubit->addLocalFile(CorvantaLocalFile::io("/tmp/c/late.pdf"));
+    EXPECT_TRUE(cubit->state().hasChanges);
+    ASSERT_TRUE(runTask(cubit->save()));
+    ASSERT_EQ(uploads.size(), 4u);
+    EXPECT_EQ(uploads[3].localPath, "/tmp/c/late.pdf");
     // The dialog closes; an upload that finishes later is still mapped to the task, and the
     // board learns of the file.
     cubit.reset();
