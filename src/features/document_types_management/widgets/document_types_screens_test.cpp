@@ -841,14 +841,6 @@ public:
     QString asked;
 };
 
-CorvantaDialog* shownDialogNamed(const QString& name) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<CorvantaDialog*>(w);
-            d && d->isVisible() && d->accessibleName() == name)
-            return d;
-    return nullptr;
-}
-
 // The options dialog of the field "Paid", opened by its chip's options button in the tag list of
 // an editor over `cubit` (shown in `window`); null when it does not open.
 CorvantaDialog* openPaidOptions(DocumentTypeEditCubit& cubit, QWidget& window) {
