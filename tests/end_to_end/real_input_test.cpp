@@ -303,7 +303,8 @@ TEST_F(RealInputTest, BellAndUserMenuOpenOnAWideWindow) {
 
 // "+" adds the individual storage with the host code; an item of its recycle bin comes back
 // with restore, and a folder of it found by the search opens at that folder. Then "+" adds Google
-// Drive and a DRACOON server, each signed in on its own page.
+// Drive and a DRACOON server, each signed in on its own page, and a file of the Drive is pasted
+// into the room.
 TEST_F(RealInputTest, IndividualStorageRestoresFromItsRecycleBin) {
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Create new connection")));
@@ -401,6 +402,13 @@ TEST_F(RealInputTest, IndividualStorageRestoresFromItsRecycleBin) {
     }
     ASSERT_TRUE(waitListed(QStringLiteral("Marketing"))) << screenText();
     snapshot(QStringLiteral("drive-listed"));
+    // A file of the Drive copied for the DRACOON room below.
+    const QString notes = QStringLiteral("Meeting notes.txt");
+    std::optional<QPoint> notesBox;
+    ASSERT_TRUE(waitFor([&] { return (notesBox = selectionBoxOf(notes)).has_value(); }))
+        << screenText();
+    input().click(*notesBox);
+    ASSERT_TRUE(clickToolbar(QStringLiteral("Copy"))) << screenText();
 
     // "+" adds the DRACOON server by its host, signed in on its own page: the room lists its
     // folders.
@@ -426,6 +434,19 @@ TEST_F(RealInputTest, IndividualStorageRestoresFromItsRecycleBin) {
     }
     ASSERT_TRUE(waitListed(QStringLiteral("Nordwind GmbH"))) << screenText();
     snapshot(QStringLiteral("dracoon-listed"));
+
+    // The Drive's file pasted with the keys into a folder of the room: it is downloaded from
+    // one service and uploaded to the other.
+    const auto customer = nameOf(QStringLiteral("Nordwind GmbH"));
+    ASSERT_TRUE(customer) << screenText();
+    input().click(*customer);
+    ASSERT_TRUE(waitListed(QStringLiteral("Signed contract.pdf"))) << screenText();
+    const auto contract = rowPlace(QStringLiteral("Signed contract.pdf"));
+    ASSERT_TRUE(contract) << screenText();
+    input().click(QPoint(contract->first.right() + 200, contract->first.center().y()));
+    input().key(QStringLiteral("v"), {QStringLiteral("ctrl")});
+    ASSERT_TRUE(waitListed(notes)) << screenText();
+    snapshot(QStringLiteral("drive-file-in-dracoon"));
     EXPECT_TRUE(program_->answers(2s));
 }
 

@@ -656,7 +656,9 @@ storageApp.set('query parser', 'simple');
 storageApp.use((req, res, next) => { logRequest('storage', req, res); next(); });
 storageApp.use(keepChanges);
 storageApp.put('/upload/drive/v3/files', (req, res, next) => upload(req, res).catch(next));
-storageApp.get('/thumb/:id', (req, res) => res.type('png').end(Buffer.from('89504e470d0a1a0a', 'hex')));
+// A whole picture (one grey pixel): a thumbnail of the signature only is a broken image.
+const THUMBNAIL = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAACklEQVR4nGNgAAAAAgABSK+kcQAAAABJRU5ErkJggg==', 'base64');
+storageApp.get('/thumb/:id', (req, res) => res.type('png').end(THUMBNAIL));
 storageApp.use((req, res) => fail(res, 404, 'notFound', 'Not Found'));
 
 const apiServer = https.createServer(tls, apiApp);
