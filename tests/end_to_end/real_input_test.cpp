@@ -139,9 +139,38 @@ TEST_F(RealInputWalkTest, WalksTheDemoWithMouseAndKeys) {
     ASSERT_TRUE(waitListed(QStringLiteral("Typed upload.txt"), false)) << screenText();
 
     // The drawer's connections: this computer's drives, then back to the account's tabs.
+    test::writeFile(program_->localDisk() + QStringLiteral("/Letter.docx"), "a letter");
     ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Computer")));
     ASSERT_TRUE(shown(QStringLiteral("list"), QStringLiteral("Select Drive"))) << screenText();
     snapshot(QStringLiteral("16-computer"));
+    // A Word document of the drive "Open in browser": the backend's preview page of it goes to
+    // the desktop's browser.
+    ASSERT_TRUE(click(QStringLiteral("list item"), program_->localDisk())) << screenText();
+    const auto letter = nameOf(QStringLiteral("Letter.docx"));
+    ASSERT_TRUE(letter) << screenText();
+    input().click(*letter, XInput::Button::right);
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("Open in browser"))) << screenText();
+    const QString preview = peers_->text("backend") +
+                            QStringLiteral("/OnlyOfficePreview/api/DMS/OpenOnlyOfficePreview/");
+    EXPECT_TRUE(waitFor([&] {
+        const QStringList opened = program_->openedAddresses();
+        return !opened.isEmpty() && opened.back().startsWith(preview);
+    })) << program_->openedAddresses().join(u' ').toStdString();
+    // Its properties, opened by a click on its name, load that page in their preview.
+    const auto pagesLoaded = [&] {
+        int pages = 0;
+        const nlohmann::json requests = peers_->call(peers_->text("backend") + "/requests");
+        for (const auto& request : requests)
+            if (request.value("previewPage", false)) ++pages;
+        return pages;
+    };
+    const int pagesBefore = pagesLoaded();
+    input().click(*letter);
+    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Properties"), 60s)) << screenText();
+    EXPECT_TRUE(waitFor([&] { return pagesLoaded() > pagesBefore; }, 60s));
+    QThread::msleep(1000);
+    snapshot(QStringLiteral("16b-local-preview"));
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Close"))) << screenText();
     ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Anna Berger")));
     ASSERT_TRUE(shown(QStringLiteral("page tab"), QStringLiteral("Contracts"))) << screenText();
 
