@@ -31,6 +31,7 @@ const crypto = require('crypto');
 const fs = require('fs');
 const https = require('https');
 const express = require('express');
+const { pagePng } = require('../demo/pictures.js');
 
 function arg(name) {
   const i = process.argv.indexOf(name);
@@ -656,9 +657,8 @@ storageApp.set('query parser', 'simple');
 storageApp.use((req, res, next) => { logRequest('storage', req, res); next(); });
 storageApp.use(keepChanges);
 storageApp.put('/upload/drive/v3/files', (req, res, next) => upload(req, res).catch(next));
-// A whole picture (one grey pixel): a thumbnail of the signature only is a broken image.
-const THUMBNAIL = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAACklEQVR4nGNgAAAAAgABSK+kcQAAAABJRU5ErkJggg==', 'base64');
-storageApp.get('/thumb/:id', (req, res) => res.type('png').end(THUMBNAIL));
+// A whole picture: a bare PNG signature is a broken image to the program.
+storageApp.get('/thumb/:id', (req, res) => res.type('png').end(pagePng));
 storageApp.use((req, res) => fail(res, 404, 'notFound', 'Not Found'));
 
 const apiServer = https.createServer(tls, apiApp);
