@@ -40,10 +40,20 @@ TEST_F(RealInputTest, SmartUploadFromTheDrawerFilesAnInvoiceByItsPrediction) {
     ASSERT_TRUE(shown(QStringLiteral("label"), QStringLiteral("Invoice 2024-117.pdf"), 60s))
         << screenText();
     snapshot(QStringLiteral("smart-upload-2-values"));
-    // The people field offers the organisation's people: typing "Ben" finds the colleague.
-    const auto approver = shown(QStringLiteral("text"), QStringLiteral("Approver"), 30s);
-    ASSERT_TRUE(approver) << screenText();
-    ASSERT_TRUE(clickAt(*approver));
+    // The people field offers the organisation's people: typing "Ben" finds the colleague. The
+    // form is built anew once the predicted values are in, so the field is pressed until it
+    // holds the caret.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto field = shown(QStringLiteral("text"), QStringLiteral("Approver"), 1s);
+            if (!field) return false;
+            if (AtSpiClient::has(field->states, AtSpiClient::State::focused)) return true;
+            clickAt(*field);
+            QThread::msleep(300);
+            return false;
+        },
+        30s))
+        << screenText();
     input().type(QStringLiteral("Ben"));
     ASSERT_TRUE(shown(QStringLiteral("list item"), QStringLiteral("Ben Keller"), 30s))
         << screenText();
@@ -68,7 +78,7 @@ TEST_F(RealInputTest, SmartUploadFromTheDrawerFilesAnInvoiceByItsPrediction) {
     ASSERT_TRUE(card) << screenText();
     input().click(QPoint(card->left() + 40, card->top() + 24));
     ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Properties"), 60s)) << screenText();
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Files"))) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("check box"), QStringLiteral("Files"))) << screenText();
     ASSERT_TRUE(
         click(QStringLiteral("push button"), QStringLiteral("Select a file or drop it here")))
         << screenText();
