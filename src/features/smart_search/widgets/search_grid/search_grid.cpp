@@ -19,7 +19,6 @@
 #include "features/app_settings/app_settings_cubit.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/thumbnails_cache.h"
-#include "features/file_manager/utils/avatar_photo_cache.h"
 #include "features/file_manager/widget/avatars/avatars.h"
 #include "features/file_manager/widget/list_view/listing_painter.h"
 #include "features/smart_search/cubit/smart_search/smart_search_cubit.h"
@@ -28,6 +27,7 @@
 #include "models/file_user.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
+#include "utils/user_photos.h"
 
 namespace corvanta {
 
@@ -452,7 +452,7 @@ SearchGrid::SearchGrid(const SmartSearchScreenServices& services, QWidget* paren
         connect(services_.thumbnails, &ThumbnailsCache::loaded, this,
                 [this] { table_->viewport()->update(); });
     if (services_.photos)
-        connect(services_.photos, &AvatarPhotoCache::photoReady, this,
+        connect(services_.photos, &UserPhotos::photoReady, this,
                 [this] { table_->viewport()->update(); });
     longPress_ = services_.clock.createTimer();
     if (services_.resizeHolder && services_.resizing)
