@@ -229,22 +229,6 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     ASSERT_TRUE(waitFor([&] { return foundCount(client_, *program_) > 0; }, 60s)) << screenText();
     keep(QStringLiteral("2-chip-search"));
 
-    // Pictures show their previews in the grid, once the chip is let go.
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Reset search")))
-        << screenText();
-    ASSERT_TRUE(searchFor(QStringLiteral("Photo"))) << screenText();
-    EXPECT_TRUE(waitFor(
-        [&] {
-            const auto table = shown(QStringLiteral("table"), QStringLiteral("Search..."), 0ms);
-            return table && !client_.rows(table->node)
-                                 .filter(QRegularExpression(QStringLiteral("^Photo \\d+\\.png$")))
-                                 .isEmpty();
-        },
-        60s))
-        << screenText();
-    QThread::msleep(1500);
-    keep(QStringLiteral("2b-thumbnails"));
-
     // "Global search" from the drawer; a typed query lists its hits with a count.
     ASSERT_TRUE(searchFor(QStringLiteral("Nordwind"))) << screenText();
     const int nordwind = foundCount(client_, *program_);

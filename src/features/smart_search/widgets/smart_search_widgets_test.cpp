@@ -317,7 +317,11 @@ TEST_F(SmartSearchWidgetsTest, PreviewCellsShowTheListingsPictures) {
     const QImage top = header->grab().toImage();
     for (int c : {0, preview}) {
         const int x = header->sectionViewportPosition(c) + header->sectionSize(c) / 2;
-        EXPECT_NE(top.pixelColor(x, header->height() / 2), top.pixelColor(x + 20, 2)) << c;
+        int dark = 0;
+        for (int dy = -9; dy < 9; ++dy)
+            for (int dx = -9; dx < 9; ++dx)
+                dark += top.pixelColor(x + dx, header->height() / 2 + dy).lightness() < 128;
+        EXPECT_GT(dark, 10) << "no icon over column " << c;
     }
     save(grid, "search_grid_thumbnails");
 }

@@ -97,11 +97,15 @@ SearchGridHeader::SearchGridHeader(const SearchGridModel& model, QWidget* parent
     : QHeaderView(Qt::Horizontal, parent), model_(model) {}
 
 void SearchGridHeader::paintSection(QPainter* painter, const QRect& rect, int section) const {
+    // The base leaves the painter clipped to nothing: its state goes back before the icons.
+    painter->save();
     QHeaderView::paintSection(painter, rect, section);
+    painter->restore();
     if (section < 0 || section >= int(model_.columns().size())) return;
     const auto& column = model_.columns()[std::size_t(section)];
     const CVThemeData& theme = cvThemeOf(this);
     painter->save();
+    painter->setClipRect(rect);
     if (column.cell == GridCell::number || column.cell == GridCell::preview) {
         const int side = std::min(18, rect.height());
         const QPixmap icon =
