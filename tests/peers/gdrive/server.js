@@ -31,6 +31,7 @@ const crypto = require('crypto');
 const fs = require('fs');
 const https = require('https');
 const express = require('express');
+const { pagePng } = require('../demo/pictures.js');
 
 function arg(name) {
   const i = process.argv.indexOf(name);
@@ -656,7 +657,8 @@ storageApp.set('query parser', 'simple');
 storageApp.use((req, res, next) => { logRequest('storage', req, res); next(); });
 storageApp.use(keepChanges);
 storageApp.put('/upload/drive/v3/files', (req, res, next) => upload(req, res).catch(next));
-storageApp.get('/thumb/:id', (req, res) => res.type('png').end(Buffer.from('89504e470d0a1a0a', 'hex')));
+// A whole picture: a bare PNG signature is a broken image to the program.
+storageApp.get('/thumb/:id', (req, res) => res.type('png').end(pagePng));
 storageApp.use((req, res) => fail(res, 404, 'notFound', 'Not Found'));
 
 const apiServer = https.createServer(tls, apiApp);
