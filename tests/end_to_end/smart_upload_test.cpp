@@ -147,7 +147,7 @@ TEST_F(RealInputTest, SmartUploadOfAStoredFileFromTheToolbarAndTheItemMenu) {
 
 // Three invoices chosen together: the type chosen from the list and the AI's values, the buttons
 // step through the files, and the missing-values warning leads to the invoice whose amount and
-// due date are missing.
+// due date are missing. Then a scanned invoice's text is recognised.
 TEST_F(RealInputTest, SmartUploadOfThreeFilesLeadsToTheOneWithMissingValues) {
     const QString samples = home_.filePath(QStringLiteral("samples"));
     ASSERT_TRUE(writeDemoSamples(samples));
@@ -181,6 +181,22 @@ TEST_F(RealInputTest, SmartUploadOfThreeFilesLeadsToTheOneWithMissingValues) {
     ASSERT_TRUE(shown(QStringLiteral("label"), QStringLiteral("Invoice Initech 2024-119.pdf"), 30s))
         << screenText();
     snapshot(QStringLiteral("smart-upload-batch-2-missing"));
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Cancel"))) << screenText();
+
+    // A scanned invoice is a picture only: its text is recognised by the text recognition
+    // service, and the backend proposes the invoices' library from that text.
+    ASSERT_TRUE(waitFor([&] { return !dialogButton(QStringLiteral("Cancel")).has_value(); }, 20s))
+        << screenText();
+    ASSERT_TRUE(click({}, QStringLiteral("Smart upload"))) << screenText();
+    ASSERT_TRUE(enterFileName(samples + QStringLiteral("/Scanned invoice 2024-120.png")))
+        << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Smart upload"), 60s))
+        << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Text recognition (OCR)"), 60s))
+        << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Finance | Invoices"), 180s))
+        << screenText();
+    snapshot(QStringLiteral("smart-upload-scan-recognised"));
     ASSERT_TRUE(pressDialogButton(QStringLiteral("Cancel"))) << screenText();
     ASSERT_TRUE(program_->answers(2s));
 }
