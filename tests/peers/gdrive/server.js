@@ -37,6 +37,7 @@ function arg(name) {
   return i >= 0 ? process.argv[i + 1] : undefined;
 }
 
+const { pagePng } = require('../demo/pictures.js');
 const tls = { cert: fs.readFileSync(arg('--cert')), key: fs.readFileSync(arg('--key')) };
 const CHUNK_UNIT = 262144;
 const FOLDER = 'application/vnd.google-apps.folder';
@@ -656,7 +657,8 @@ storageApp.set('query parser', 'simple');
 storageApp.use((req, res, next) => { logRequest('storage', req, res); next(); });
 storageApp.use(keepChanges);
 storageApp.put('/upload/drive/v3/files', (req, res, next) => upload(req, res).catch(next));
-storageApp.get('/thumb/:id', (req, res) => res.type('png').end(Buffer.from('89504e470d0a1a0a', 'hex')));
+// A whole picture: a bare PNG signature made the program print "libpng error" for every file.
+storageApp.get('/thumb/:id', (req, res) => res.type('png').end(pagePng));
 storageApp.use((req, res) => fail(res, 404, 'notFound', 'Not Found'));
 
 const apiServer = https.createServer(tls, apiApp);
