@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "corvanta_branding/cv_theme.h"
+#include "corvanta_ui/accessible_press.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/icon_cache.h"
@@ -63,7 +64,10 @@ DocumentTypeChoiceBase::DocumentTypeChoiceBase(QString label, bool required, QSt
     }
     connect(button_, &CVButton::clicked, this, [this] { isOpen() ? close() : open(); });
 
-    // The open list: a pop-up on the surface colour that a click outside or Escape closes.
+    // The open list: a pop-up on the surface colour that a click outside or Escape closes. It is a
+    // window of its own: screen readers meet it below this control (marked before the pop-up
+    // is made, so that its own interface says it is a pop-up).
+    makePopupOwner(this, QAccessible::Grouping);
     popup_ = new QFrame(this, Qt::Popup);
     popup_->setObjectName(QStringLiteral("documentTypeMenu"));
     popup_->setAccessibleName(label);
@@ -85,6 +89,7 @@ DocumentTypeChoiceBase::DocumentTypeChoiceBase(QString label, bool required, QSt
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     inner->addWidget(list_);
     popup_->hide();
+    announceEntryOnFocus(list_);
     connect(search_, &QLineEdit::textChanged, this, [this] { refill(); });
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int index = item->data(Qt::UserRole).toInt();

@@ -221,18 +221,26 @@ TEST_P(KillMidTransferTest, LosesNothing) {
     ASSERT_NO_FATAL_FAILURE(uploadThroughTheToolbar(source));
     ASSERT_TRUE(waitUntil([&] { return client_.rows(program_->app()).contains(name); }, 300000))
         << "the new upload never showed";
-    // The new upload's chunks cover the whole file, and the last one made the item.
+    // The new upload's chunks cover the whole file, and the last one made the item (the row may
+    // show before the last chunk is through).
     qint64 sent = 0;
     int lastStatus = 0;
-    for (const auto& chunk : chunks(logged)) {
-        const QString range =
-            QString::fromStdString(chunk.at("headers").value("content-range", std::string()));
-        const QStringList parts = range.mid(6).split(QRegularExpression(QStringLiteral("[-/]")));
-        if (parts.size() != 3) continue;
-        EXPECT_EQ(parts[2].toLongLong(), kSize) << range.toStdString();
-        lastStatus = chunk.at("status").get<int>();
-        if (lastStatus / 100 == 2) sent += parts[1].toLongLong() - parts[0].toLongLong() + 1;
-    }
+    const auto tally = [&] {
+        sent = 0;
+        lastStatus = 0;
+        for (const auto& chunk : chunks(logged)) {
+            const QString range =
+                QString::fromStdString(chunk.at("headers").value("content-range", std::string()));
+            const QStringList parts =
+                range.mid(6).split(QRegularExpression(QStringLiteral("[-/]")));
+            if (parts.size() != 3) continue;
+            EXPECT_EQ(parts[2].toLongLong(), kSize) << range.toStdString();
+            lastStatus = chunk.at("status").get<int>();
+            if (lastStatus / 100 == 2) sent += parts[1].toLongLong() - parts[0].toLongLong() + 1;
+        }
+        return sent >= kSize;
+    };
+    waitUntil(tally, 120000);
     EXPECT_EQ(sent, kSize);
     EXPECT_TRUE(lastStatus == 200 || lastStatus == 201) << lastStatus;
     EXPECT_EQ(program_->close(30s), 0);

@@ -308,11 +308,19 @@ protected:
         // A slow machine may still be turning the page a step before: tried a few times.
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (fileSelectionShown()) return true;
-            if (!reachLibrary()) continue;
-            const auto year = nameOf(QStringLiteral("2022"));
-            if (!year) continue;
-            input().click(*year);
-            if (!waitListed(kInvoice)) continue;
+            // Back in the invoice's folder with its selection let go: only the box is pressed.
+            if (!listed().contains(kInvoice)) {
+                if (!reachLibrary()) continue;
+                // Elsewhere in the library (a folder of it, scrolled): from its top again.
+                if (!listed().contains(QStringLiteral("2022")) &&
+                    !(reachHome() && click(QStringLiteral("list item"), kInvoices) &&
+                      waitListed(QStringLiteral("2022"))))
+                    continue;
+                const auto year = nameOf(QStringLiteral("2022"));
+                if (!year) continue;
+                input().click(*year);
+                if (!waitListed(kInvoice)) continue;
+            }
             const auto box = selectionBoxOf(kInvoice);
             if (!box) continue;
             input().click(*box);

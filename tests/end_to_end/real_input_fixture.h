@@ -37,12 +37,13 @@ protected:
     // announces each as focused, which tells its name and place) and the mouse clicks the one
     // named `entry`.
     bool chooseFromMenu(const QString& entry) {
-        while (client_.nextFocused(0ms)) {
+        const QString own = program_->app().service;
+        while (client_.nextFocused(0ms, own)) {
         }
         QString first;
         for (int step = 0; step < 30; ++step) {
             input().key(QStringLiteral("Down"));
-            const auto node = client_.nextFocused(3s);
+            const auto node = client_.nextFocused(3s, own);
             if (!node) return false;
             const QString name = client_.name(*node);
             if (name == entry) {

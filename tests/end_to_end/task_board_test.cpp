@@ -37,12 +37,13 @@ QStringList columnTitles(const AtSpiClient& client, const QList<AtSpiClient::Ele
 
 // Presses Tab until the control named `name` has the focus (a popup's controls are announced
 // only so), then clicks it.
-bool clickFocusedIn(AtSpiClient& client, XInput& input, const QString& name) {
-    while (client.nextFocused(0ms)) {
+bool clickFocusedIn(AtSpiClient& client, const QString& service, XInput& input,
+                    const QString& name) {
+    while (client.nextFocused(0ms, service)) {
     }
     for (int step = 0; step < 8; ++step) {
         input.key(QStringLiteral("Tab"));
-        const auto node = client.nextFocused(3s);
+        const auto node = client.nextFocused(3s, service);
         if (!node || client.name(*node) != name) continue;
         const QRect rect = client.extents(*node);
         if (rect.isEmpty()) return false;
@@ -135,7 +136,7 @@ TEST_F(RealInputTest, TaskBoardCardDraggedToAnotherColumnStays) {
 // CSV file imported through the file dialog.
 TEST_F(RealInputTest, TaskBoardSortViewModeHideAndImport) {
     const auto clickFocused = [&](const QString& name) {
-        return clickFocusedIn(client_, input(), name);
+        return clickFocusedIn(client_, program_->app().service, input(), name);
     };
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     ASSERT_TRUE(click({}, QStringLiteral("Task boards"))) << screenText();

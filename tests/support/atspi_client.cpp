@@ -9,24 +9,38 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <map>
 
 namespace corvanta::test {
 
-// Keeps the last node that the programs announced as focused.
+// Keeps the last node that each program announced as focused: tests side by side share the
+// accessibility bus, and one program's focus must not stand for another's.
 class AtSpiFocusListener : public QObject {
     Q_OBJECT
 public:
-    std::optional<AtSpiClient::Node> last;
+    std::map<QString, AtSpiClient::Node> last;
+
+    // The last announcement of `service` (of any program when empty), taken.
+    std::optional<AtSpiClient::Node> take(const QString& service) {
+        auto it = service.isEmpty() ? last.begin() : last.find(service);
+        if (it == last.end()) return std::nullopt;
+        const AtSpiClient::Node node = it->second;
+        if (service.isEmpty())
+            last.clear();
+        else
+            last.erase(it);
+        return node;
+    }
 
 public Q_SLOTS:
     void stateChanged(const QDBusMessage& message) {
         const QVariantList args = message.arguments();
         if (args.size() >= 2 && args[0].toString() == QLatin1String("focused") &&
             args[1].toInt() == 1)
-            last = AtSpiClient::Node{message.service(), message.path()};
+            last[message.service()] = AtSpiClient::Node{message.service(), message.path()};
     }
     void focus(const QDBusMessage& message) {
-        last = AtSpiClient::Node{message.service(), message.path()};
+        last[message.service()] = AtSpiClient::Node{message.service(), message.path()};
     }
 };
 
@@ -199,19 +213,19 @@ std::optional<AtSpiClient::Node> AtSpiClient::findIf(
     }
 }
 
-std::optional<AtSpiClient::Node> AtSpiClient::nextFocused(
-    std::chrono::milliseconds deadline) const {
+std::optional<AtSpiClient::Node> AtSpiClient::nextFocused(std::chrono::milliseconds deadline,
+                                                          const QString& service) const {
     const QDeadlineTimer until(deadline);
     for (;;) {
         QCoreApplication::processEvents();
-        if (focus_->last) {
+        const bool announced =
+            service.isEmpty() ? !focus_->last.empty() : focus_->last.count(service) > 0;
+        if (announced) {
             // One change comes as several announcements: the last of them counts.
             pause();
             pause();
             QCoreApplication::processEvents();
-            const Node node = *focus_->last;
-            focus_->last.reset();
-            return node;
+            return focus_->take(service);
         }
         if (until.hasExpired()) return std::nullopt;
         pause();

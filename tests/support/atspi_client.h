@@ -62,7 +62,9 @@ public:
     // it; waits for an announcement until the deadline (then for the rest of its burst). Popups
     // (menus) are no children of the application in the tree: their entries are met this way, as a
     // screen reader meets them.
-    std::optional<Node> nextFocused(std::chrono::milliseconds deadline) const;
+    // With a service, only that program's announcements count (tests side by side share the bus).
+    std::optional<Node> nextFocused(std::chrono::milliseconds deadline,
+                                    const QString& service = {}) const;
 
     // Runs the node's first action (press, activate, click): true when the program took it.
     bool press(const Node& node) const;

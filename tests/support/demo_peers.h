@@ -3,6 +3,8 @@
 // The demo organisation's peers for one test (tests/peers/demo/launch.mjs): started in a
 // folder of the test's, with the settings file the program reads through
 // CORVANTA_SETTINGS_FILE; they stop when the object goes.
+#include <QDir>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QString>
@@ -22,13 +24,22 @@ public:
                          QStringLiteral("--dir"), folder};
         if (!autoLogin.isEmpty()) args << QStringLiteral("--auto-login") << autoLogin;
         launcher_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        launcher_.start(QStringLiteral("node"), args);
-        if (!launcher_.waitForStarted(10000)) throw std::runtime_error("node did not start");
-        const QByteArray out = firstLineOf(launcher_, 120000);
-        const qsizetype at = out.indexOf("ready ");
-        if (at < 0) throw std::runtime_error("the demo peers did not start: " + out.toStdString());
-        const QByteArray line = out.mid(at + 6);
-        info_ = nlohmann::json::parse(line.left(line.indexOf('\n')).toStdString());
+        // Tests side by side pick their ports at random: one taken between its check and its
+        // peer's listen fails that start, and the next start picks other ports.
+        QByteArray out;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (attempt > 0) QFile::remove(QDir(folder).filePath(QStringLiteral("ports.json")));
+            launcher_.start(QStringLiteral("node"), args);
+            if (!launcher_.waitForStarted(10000)) throw std::runtime_error("node did not start");
+            out = firstLineOf(launcher_, 120000);
+            if (const qsizetype at = out.indexOf("ready "); at >= 0) {
+                const QByteArray line = out.mid(at + 6);
+                info_ = nlohmann::json::parse(line.left(line.indexOf('\n')).toStdString());
+                return;
+            }
+            stop();
+        }
+        throw std::runtime_error("the demo peers did not start: " + out.toStdString());
     }
     ~DemoPeers() { stop(); }
     DemoPeers(const DemoPeers&) = delete;

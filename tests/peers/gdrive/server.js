@@ -31,13 +31,13 @@ const crypto = require('crypto');
 const fs = require('fs');
 const https = require('https');
 const express = require('express');
+const { pagePng } = require('../demo/pictures.js');
 
 function arg(name) {
   const i = process.argv.indexOf(name);
   return i >= 0 ? process.argv[i + 1] : undefined;
 }
 
-const { pagePng } = require('../demo/pictures.js');
 const tls = { cert: fs.readFileSync(arg('--cert')), key: fs.readFileSync(arg('--key')) };
 const CHUNK_UNIT = 262144;
 const FOLDER = 'application/vnd.google-apps.folder';
@@ -657,7 +657,7 @@ storageApp.set('query parser', 'simple');
 storageApp.use((req, res, next) => { logRequest('storage', req, res); next(); });
 storageApp.use(keepChanges);
 storageApp.put('/upload/drive/v3/files', (req, res, next) => upload(req, res).catch(next));
-// A whole picture: a bare PNG signature made the program print "libpng error" for every file.
+// A whole picture: a bare PNG signature is a broken image to the program.
 storageApp.get('/thumb/:id', (req, res) => res.type('png').end(pagePng));
 storageApp.use((req, res) => fail(res, 404, 'notFound', 'Not Found'));
 
