@@ -3,7 +3,8 @@
 // inside `getDirectory`) against the same GETs by a bare QNetworkAccessManager loop, and an
 // upload (Drive in chunks of a resumable session, growing from 256 KiB to 16 MiB; DRACOON in
 // one pre-signed PUT) against `curl -T` of the same file to the same storage origin. Each prints
-// its ratio to that floor, measured in the same run; the uploads also their peak memory growth,
+// its ratio to that floor, measured in the same run (the DRACOON listing also its ratio to that
+// loop parsing each page); the uploads also their peak memory growth,
 // and the Drive upload its ratio to one PUT of the file by a bare QNetworkAccessManager.
 #include <benchmark/benchmark.h>
 
@@ -125,8 +126,9 @@ double bareDriveSeconds(const QUrl& first, int runs) {
     });
 }
 
-// The floor of a DRACOON listing: the same GETs with the offset moved on to the total.
-double bareDracoonSeconds(const QUrl& first, int runs) {
+// The floor of a DRACOON listing: the same GETs with the offset moved on to the total. With
+// `parse`, each page's answer is also parsed, which any program showing its items must do.
+double bareDracoonSeconds(const QUrl& first, int runs, bool parse = false) {
     std::unique_ptr<QNetworkAccessManager> network(MyHttpOverrides::createHttpClient());
     return medianSeconds(runs, [&] {
         long long offset = 0;
@@ -138,6 +140,7 @@ double bareDracoonSeconds(const QUrl& first, int runs) {
             query.addQueryItem(QStringLiteral("offset"), QString::number(offset));
             url.setQuery(query);
             const QByteArray body = fetchBody(*network, bareRequest(url));
+            if (parse) benchmark::DoNotOptimize(json::parse(body.begin(), body.end()));
             const qsizetype at = body.indexOf("\"total\":");
             if (at < 0) break;
             total = body.mid(at + 8, 20).split(',').value(0).split('}').value(0).toLongLong();
@@ -166,6 +169,9 @@ void DracoonListing(benchmark::State& state) {
     const IterationTimes times = timeListings(state, *f.repository, folder, count);
     const QUrl first = firstLogged(f.peer.log(), from, "api", f.peer.url({}).toString());
     times.reportRatio(state, "ratio_to_bare_loop", bareDracoonSeconds(first, 3));
+    // Beside it: half of the listing's own time is parsing the answers, which the bare loop
+    // skips.
+    times.reportRatio(state, "x_ratio_to_parsing_loop", bareDracoonSeconds(first, 3, true));
 }
 
 // A new resumable session of the Drive peer for a file of `size` bytes: its address and the

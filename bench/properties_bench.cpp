@@ -96,10 +96,12 @@ void BM_PropertiesDialog200Fields(benchmark::State& state) {
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(dialog.sizeHint());
         times.stop(state);
-        // The rows whose controls the dialog built; the others stand in until scrolled to.
+        // The rows whose controls the dialog built; the others stand in until scrolled to. The
+        // row class declares no meta-object, so a typed child search would return every widget.
         fields = 0;
-        for (const AutoFormBuilderField* f : dialog.findChildren<AutoFormBuilderField*>())
-            if (f->isBuilt()) ++fields;
+        for (const QWidget* w : dialog.findChildren<QWidget*>())
+            if (const auto* f = dynamic_cast<const AutoFormBuilderField*>(w); f && f->isBuilt())
+                ++fields;
         state.counters["fields_built"] = fields;
     }
     times.reportRatio(state, "ratio", plainRowsSeconds(fields));

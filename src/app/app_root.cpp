@@ -249,13 +249,7 @@ SetupViewServices App::setupViewServices() {
     view.existingTypes = [this](DocumentLibraryInfo library) {
         return existingTypesOf(registry_, std::move(library));
     };
-    view.selectDirectory = [this](QWidget* context,
-                                  QString driveId) -> QCoro::Task<std::optional<QString>> {
-        auto* listings = registry_.find<FileManagerSingleton>();
-        auto repository = listings ? listings->getRepository(driveId) : nullptr;
-        if (!repository) co_return std::nullopt;
-        co_return co_await showPathSelectionDialog(context, repository);
-    };
+    view.selectDirectory = templateDirectoryPicker(registry_);
     if (auto* toasts = registry_.find<ToastSink>())
         view.toast = [toasts](const Toast& toast) { toasts->showToast(toast); };
     return view;

@@ -168,7 +168,26 @@ SmartUploadDialogServices smartUploadDialogServices(ServiceRegistry& registry) {
     };
     d.showError = [r](QWidget*, const QString& message) { showErrorToast(r, message); };
     if (backend) d.documentTypes = documentTypesServicesOf(registry);
+    // A template's card is edited like the set-up wizard's, its folder picked in its library.
+    if (auto* libraries = registry.find<DocumentLibrariesCubit>(); backend && libraries) {
+        SetupViewServices editing;
+        editing.clock = &registry.get<Clock>();
+        editing.editServices = documentTypeEditServices(*backend, *libraries);
+        editing.selectDirectory = templateDirectoryPicker(registry);
+        d.templateEditing = std::move(editing);
+    }
     return d;
+}
+
+std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString driveId)>
+templateDirectoryPicker(ServiceRegistry& registry) {
+    ServiceRegistry* r = &registry;
+    return [r](QWidget* context, QString driveId) -> QCoro::Task<std::optional<QString>> {
+        auto* listings = r->find<FileManagerSingleton>();
+        auto repository = listings ? listings->getRepository(driveId) : nullptr;
+        if (!repository) co_return std::nullopt;
+        co_return co_await showPathSelectionDialog(context, repository);
+    };
 }
 
 void registerSmartUploadEntries(ServiceRegistry& registry, std::function<QWidget*()> window) {

@@ -54,6 +54,11 @@ QCoro::Task<void> continueAsPlainUpload(ServiceRegistry& registry, QPointer<QWid
 // The smart-upload screens' services from the registry.
 SmartUploadDialogServices smartUploadDialogServices(ServiceRegistry& registry);
 
+// The path selection dialog over a library's repository, for a template's path; none when
+// cancelled or the library is not connected.
+std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString driveId)>
+templateDirectoryPicker(ServiceRegistry& registry);
+
 // Wires the entries: the drawer's and upload sheet's picker, "Smart Upload" of a stored file.
 // `window`: where the dialogs open.
 void registerSmartUploadEntries(ServiceRegistry& registry, std::function<QWidget*()> window);

@@ -139,9 +139,38 @@ TEST_F(RealInputWalkTest, WalksTheDemoWithMouseAndKeys) {
     ASSERT_TRUE(waitListed(QStringLiteral("Typed upload.txt"), false)) << screenText();
 
     // The drawer's connections: this computer's drives, then back to the account's tabs.
+    test::writeFile(program_->localDisk() + QStringLiteral("/Letter.docx"), "a letter");
     ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Computer")));
     ASSERT_TRUE(shown(QStringLiteral("list"), QStringLiteral("Select Drive"))) << screenText();
     snapshot(QStringLiteral("16-computer"));
+    // A Word document of the drive "Open in browser": the backend's preview page of it goes to
+    // the desktop's browser.
+    ASSERT_TRUE(click(QStringLiteral("list item"), program_->localDisk())) << screenText();
+    const auto letter = nameOf(QStringLiteral("Letter.docx"));
+    ASSERT_TRUE(letter) << screenText();
+    input().click(*letter, XInput::Button::right);
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("Open in browser"))) << screenText();
+    const QString preview = peers_->text("backend") +
+                            QStringLiteral("/OnlyOfficePreview/api/DMS/OpenOnlyOfficePreview/");
+    EXPECT_TRUE(waitFor([&] {
+        const QStringList opened = program_->openedAddresses();
+        return !opened.isEmpty() && opened.back().startsWith(preview);
+    })) << program_->openedAddresses().join(u' ').toStdString();
+    // Its properties, opened by a click on its name, load that page in their preview.
+    const auto pagesLoaded = [&] {
+        int pages = 0;
+        const nlohmann::json requests = peers_->call(peers_->text("backend") + "/requests");
+        for (const auto& request : requests)
+            if (request.value("previewPage", false)) ++pages;
+        return pages;
+    };
+    const int pagesBefore = pagesLoaded();
+    input().click(*letter);
+    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Properties"), 60s)) << screenText();
+    EXPECT_TRUE(waitFor([&] { return pagesLoaded() > pagesBefore; }, 60s));
+    QThread::msleep(1000);
+    snapshot(QStringLiteral("16b-local-preview"));
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Close"))) << screenText();
     ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Anna Berger")));
     ASSERT_TRUE(shown(QStringLiteral("page tab"), QStringLiteral("Contracts"))) << screenText();
 
@@ -303,7 +332,8 @@ TEST_F(RealInputTest, BellAndUserMenuOpenOnAWideWindow) {
 
 // "+" adds the individual storage with the host code; an item of its recycle bin comes back
 // with restore, and a folder of it found by the search opens at that folder. Then "+" adds Google
-// Drive and a DRACOON server, each signed in on its own page.
+// Drive and a DRACOON server, each signed in on its own page, and a file of the Drive is pasted
+// into the room.
 TEST_F(RealInputTest, IndividualStorageRestoresFromItsRecycleBin) {
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     ASSERT_TRUE(enterIndividualStorageHostCode()) << screenText();
@@ -383,6 +413,13 @@ TEST_F(RealInputTest, IndividualStorageRestoresFromItsRecycleBin) {
     }
     ASSERT_TRUE(waitListed(QStringLiteral("Marketing"))) << screenText();
     snapshot(QStringLiteral("drive-listed"));
+    // A file of the Drive copied for the DRACOON room below.
+    const QString notes = QStringLiteral("Meeting notes.txt");
+    std::optional<QPoint> notesBox;
+    ASSERT_TRUE(waitFor([&] { return (notesBox = selectionBoxOf(notes)).has_value(); }))
+        << screenText();
+    input().click(*notesBox);
+    ASSERT_TRUE(clickToolbar(QStringLiteral("Copy"))) << screenText();
 
     // "+" adds the DRACOON server by its host, signed in on its own page: the room lists its
     // folders.
@@ -408,6 +445,19 @@ TEST_F(RealInputTest, IndividualStorageRestoresFromItsRecycleBin) {
     }
     ASSERT_TRUE(waitListed(QStringLiteral("Nordwind GmbH"))) << screenText();
     snapshot(QStringLiteral("dracoon-listed"));
+
+    // The Drive's file pasted with the keys into a folder of the room: it is downloaded from
+    // one service and uploaded to the other.
+    const auto customer = nameOf(QStringLiteral("Nordwind GmbH"));
+    ASSERT_TRUE(customer) << screenText();
+    input().click(*customer);
+    ASSERT_TRUE(waitListed(QStringLiteral("Signed contract.pdf"))) << screenText();
+    const auto contract = rowPlace(QStringLiteral("Signed contract.pdf"));
+    ASSERT_TRUE(contract) << screenText();
+    input().click(QPoint(contract->first.right() + 200, contract->first.center().y()));
+    input().key(QStringLiteral("v"), {QStringLiteral("ctrl")});
+    ASSERT_TRUE(waitListed(notes)) << screenText();
+    snapshot(QStringLiteral("drive-file-in-dracoon"));
     EXPECT_TRUE(program_->answers(2s));
 }
 

@@ -40,10 +40,20 @@ TEST_F(RealInputTest, SmartUploadFromTheDrawerFilesAnInvoiceByItsPrediction) {
     ASSERT_TRUE(shown(QStringLiteral("label"), QStringLiteral("Invoice 2024-117.pdf"), 60s))
         << screenText();
     snapshot(QStringLiteral("smart-upload-2-values"));
-    // The people field offers the organisation's people: typing "Ben" finds the colleague.
-    const auto approver = shown(QStringLiteral("text"), QStringLiteral("Approver"), 30s);
-    ASSERT_TRUE(approver) << screenText();
-    ASSERT_TRUE(clickAt(*approver));
+    // The people field offers the organisation's people: typing "Ben" finds the colleague. The
+    // form is built anew once the predicted values are in, so the field is pressed until it
+    // holds the caret.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto field = shown(QStringLiteral("text"), QStringLiteral("Approver"), 1s);
+            if (!field) return false;
+            if (AtSpiClient::has(field->states, AtSpiClient::State::focused)) return true;
+            clickAt(*field);
+            QThread::msleep(300);
+            return false;
+        },
+        30s))
+        << screenText();
     input().type(QStringLiteral("Ben"));
     ASSERT_TRUE(shown(QStringLiteral("list item"), QStringLiteral("Ben Keller"), 30s))
         << screenText();
@@ -68,7 +78,7 @@ TEST_F(RealInputTest, SmartUploadFromTheDrawerFilesAnInvoiceByItsPrediction) {
     ASSERT_TRUE(card) << screenText();
     input().click(QPoint(card->left() + 40, card->top() + 24));
     ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Properties"), 60s)) << screenText();
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Files"))) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("check box"), QStringLiteral("Files"))) << screenText();
     ASSERT_TRUE(
         click(QStringLiteral("push button"), QStringLiteral("Select a file or drop it here")))
         << screenText();
@@ -147,7 +157,7 @@ TEST_F(RealInputTest, SmartUploadOfAStoredFileFromTheToolbarAndTheItemMenu) {
 
 // Three invoices chosen together: the type chosen from the list and the AI's values, the buttons
 // step through the files, and the missing-values warning leads to the invoice whose amount and
-// due date are missing.
+// due date are missing. Then a scanned invoice's text is recognised.
 TEST_F(RealInputTest, SmartUploadOfThreeFilesLeadsToTheOneWithMissingValues) {
     const QString samples = home_.filePath(QStringLiteral("samples"));
     ASSERT_TRUE(writeDemoSamples(samples));
@@ -181,6 +191,22 @@ TEST_F(RealInputTest, SmartUploadOfThreeFilesLeadsToTheOneWithMissingValues) {
     ASSERT_TRUE(shown(QStringLiteral("label"), QStringLiteral("Invoice Initech 2024-119.pdf"), 30s))
         << screenText();
     snapshot(QStringLiteral("smart-upload-batch-2-missing"));
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Cancel"))) << screenText();
+
+    // A scanned invoice is a picture only: its text is recognised by the text recognition
+    // service, and the backend proposes the invoices' library from that text.
+    ASSERT_TRUE(waitFor([&] { return !dialogButton(QStringLiteral("Cancel")).has_value(); }, 20s))
+        << screenText();
+    ASSERT_TRUE(click({}, QStringLiteral("Smart upload"))) << screenText();
+    ASSERT_TRUE(enterFileName(samples + QStringLiteral("/Scanned invoice 2024-120.png")))
+        << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Smart upload"), 60s))
+        << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Text recognition (OCR)"), 60s))
+        << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Finance | Invoices"), 180s))
+        << screenText();
+    snapshot(QStringLiteral("smart-upload-scan-recognised"));
     ASSERT_TRUE(pressDialogButton(QStringLiteral("Cancel"))) << screenText();
     ASSERT_TRUE(program_->answers(2s));
 }

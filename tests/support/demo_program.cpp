@@ -36,6 +36,11 @@ QString DemoProgram::outputFile() const {
     return QDir(profile_).filePath(QStringLiteral("output.txt"));
 }
 
+QStringList DemoProgram::openedAddresses() const {
+    return QString::fromUtf8(readFile(QDir(profile_).filePath(QStringLiteral("opened.txt"))))
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 QStringList DemoProgram::faultLines() const {
     static const char* const faults[] = {"libpng error", "QFont::setPointSizeF",
                                          "No TLS backend is available", "Exception while loading"};
@@ -62,6 +67,16 @@ bool DemoProgram::start(std::chrono::milliseconds deadline) {
     QDir().mkpath(localDisk());
     env.insert(QStringLiteral("CORVANTA_SETTING_LOCAL_VOLUMES"), localDisk());
     env.insert(QStringLiteral("CORVANTA_LOG_FILE"), logFile());
+    // The desktop's opener (the first "xdg-open" on the path) notes what it is given in the
+    // profile instead of starting a browser or an application on the tester's desktop.
+    const QString bin = QDir(profile_).filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    const QString opener = QDir(bin).filePath(QStringLiteral("xdg-open"));
+    writeFile(opener, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n")
+                          .arg(QDir(profile_).filePath(QStringLiteral("opened.txt")))
+                          .toUtf8());
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
     QFile::setPermissions(QDir(profile_).filePath(QStringLiteral("runtime")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     env.insert(QStringLiteral("CORVANTA_SETTINGS_FILE"), settingsFile_);

@@ -32,6 +32,9 @@ public:
     QString localDisk() const;
     // The program's log file, in the profile.
     QString logFile() const;
+    // The web addresses and files the program handed to the desktop's opener, in order: the
+    // opener is a stand-in of the profile that only notes them down.
+    QStringList openedAddresses() const;
     // What the program printed (its standard output and error), in the profile.
     QString outputFile() const;
     // The lines of that output that tell of a fault rather than of the program's work: a broken

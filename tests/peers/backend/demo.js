@@ -100,9 +100,12 @@ function createDemo({ dataDir, issuer, dracoonHost }) {
       const byValue = (linkedSuggestions[String(fieldNamed.get(l.field).customFieldId)] ||= {});
       byValue[l.value] = { mappedCustomField: fieldNamed.get(l.linkedField).customFieldId, mappedValue: l.linkedValue };
     }
+    // A task's values are read by its document, as those of any document.
+    const tasks = taskBoardData();
+    for (const task of tasks.taskItems) customFieldValues[task.documentGuid] ||= task.customFieldValues;
     return { defaultTenant: org.tenant.id, registrations, data: { documentTypes, customFieldValues, completeDocumentTypes,
       documents, documentTypesByDrive, documentTypeTemplates, customFields: fields, drives, linkedSuggestions,
-      checkTenantAdmin: { isAdmin: true }, predictionRules: predictionRules(), ...searchData(), ...taskBoardData(),
+      checkTenantAdmin: { isAdmin: true }, predictionRules: predictionRules(), ...searchData(), ...tasks,
       tagsHistory: seededHistory() },
       indexing: indexingDrives, aiDrives: aiLibraries().map((lib) => lib.driveId), aiIndexing: aiIndexingDrives };
   }

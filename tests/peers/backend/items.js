@@ -8,8 +8,10 @@
 // (task id to the generated text; a missing one answers null), and "ops" of the operations
 // below as document_types.js reads them ("answer": "error" raises, "false" refuses).
 
-// `taskById`: a task item of the task boards' store, which holds those made through the API.
-function createItemStore({ data, command, valuesOf, GraphQLError, taskById = () => undefined }) {
+// `taskById`: a task item of the task boards' store, which holds those made through the API;
+// `attachedById`: a document attached to one of those tasks, known by the attachment alone.
+function createItemStore({ data, command, valuesOf, GraphQLError, taskById = () => undefined,
+  attachedById = () => undefined }) {
   let state = emptyState();
   function emptyState() {
     return { subscriptions: {}, markup: {}, tasks: {}, mapped: {}, deleted: [], nextTask: 1 };
@@ -33,6 +35,7 @@ function createItemStore({ data, command, valuesOf, GraphQLError, taskById = () 
     else if (hit) base = hit;
     else if (state.tasks[id]) base = state.tasks[id];
     else if (taskById(id)) base = taskById(id);
+    else if (attachedById(id)) base = attachedById(id);
     else if (given) base = { documentGuid: id, documentLibraryGuid: given.documentLibraryGuid || '', documentName: given.name || '' };
     if (!base) return null;
     // A record keeps what it was given; what was written since is laid over it.

@@ -276,6 +276,7 @@ root.documentTypesByIds = (args, ctx) => {
 const items = require('./items.js').createItemStore({
   data, command: editor.command, valuesOf: editor.valuesOf, GraphQLError,
   taskById: (id) => taskBoards.task(id),
+  attachedById: (id) => taskBoards.attached(id),
 });
 Object.assign(root, items.resolvers);
 // Task boards: their types come from the editors' store, then from the search's catalogue.

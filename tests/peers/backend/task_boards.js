@@ -183,6 +183,14 @@ function createTaskBoards({ scenario, data, typeById, GraphQLError, command: gen
     resolvers,
     // One task item, or undefined.
     task: (id) => findTask(id),
+    // A document attached to a task item (the record the attachment made), or undefined.
+    attached(id) {
+      for (const task of store().tasks) {
+        const hit = (task.mappedDocuments || []).find((d) => d.documentGuid === id);
+        if (hit) return hit;
+      }
+      return undefined;
+    },
     // The task items, for the search.
     documents: () => store().tasks.concat(bulkTasks()),
     // Values written to a document: a task item takes them too.

@@ -1088,6 +1088,60 @@ TEST_F(DocumentTypeListsTest, RefusalsKeepTheEditorsOpen) {
     delete dialog;
 }
 
+// "Manage tags" over several connections: one that cannot be asked leaves the others' tags
+// listed with a note naming it; a list with nothing to show says so.
+TEST_F(DocumentTypeListsTest, ManagedTagsOfTheConnectionsThatAnswer) {
+    auto tag = BackEndcustomFieldResult::newItem(QString("lib-1"), QString("T1"));
+    tag.customFieldName = "Supplier";
+    struct Case {
+        const char* name;
+        bool tagStored;
+        bool secondConnection;
+        QStringList tags;
+        bool note;
+        bool empty;
+    };
+    const Case cases[] = {
+        {"no_tags", false, false, {}, false, true},
+        {"one_connection_refuses", true, true, {"Supplier"}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.tagStored) {
+            ASSERT_TRUE(runTask(client.updateCustomField(tag)));
+        }
+        // The second connection's library is known, but the backend has no client for it.
+        DocumentLibrariesState state = libraries.state();
+        state.connections = std::vector<TenantInfo>{screenConnection("T1", true)};
+        connections.drives = {{"lib-1", "T1"}};
+        if (c.secondConnection) {
+            state.connections->push_back(screenConnection("T2", false));
+            connections.drives.push_back({"lib-3", "T2"});
+        }
+        libraries.emit(state);
+        QWidget window;
+        window.resize(600, 500);
+        auto* list = new AllTagsList(services, AllTagsOptions{}, {}, {}, &window);
+        list->resize(600, 500);
+        window.show();
+        ASSERT_TRUE(waitUntil([&] { return !list->loading(); }));
+        QStringList names;
+        for (const auto& t : list->tags()) names << t.customFieldName;
+        EXPECT_EQ(names, c.tags);
+        EXPECT_EQ(list->list()->error()->isVisibleTo(&window), c.note);
+        if (c.note) {
+            EXPECT_TRUE(list->list()->error()->text().contains("Connection T2"))
+                << list->list()->error()->text().toStdString();
+        }
+        EXPECT_EQ(list->list()->emptyLabel()->isVisibleTo(&window), c.empty);
+        if (c.empty) {
+            EXPECT_EQ(list->list()->emptyLabel()->text(),
+                      corvanta::tr("file_manager.tags_management.no_tags"));
+        }
+        EXPECT_TRUE(window.grab().save(screen((std::string("manage_tags_") + c.name).c_str())));
+    }
+}
+
 // The tags list: a failed load shows its error and a retry; only the newest load fills the
 // list; a tag made while picking one for a type keeps the type's library.
 TEST_F(DocumentTypeListsTest, TagsListFailuresAndThePickersNewTag) {

@@ -4,9 +4,12 @@
 
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
+#include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
+#include "features/transfers/cubit/upload/upload_file_cubit.h"
 #include "support/fake_clock.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
+#include "utils/backend/models/back_end_document_type.h"
 
 using namespace corvanta;
 using namespace corvanta::test;
@@ -475,4 +478,62 @@ TEST_F(FileManagerCubitTest, AHolderGoneWhileItsRequestsWaitDropsTheirAnswersAnd
     for (const char* key : {"loadMore", "B", "create", "a1"}) raw->gates.release(key);
     for (auto& task : pending) EXPECT_NO_THROW(runTask(std::move(task)));
     EXPECT_TRUE(watch.expired());
+}
+
+// A file stored by an upload joins the open tab that shows its folder; with a document type its
+// tags are read at once, so its type and values show without a reload.
+TEST_F(FileManagerCubitTest, AnUploadedFileJoinsTheTabWithItsTagsWhenItHasAType) {
+    class Uploading : public FakeRepository {
+    public:
+        QCoro::Task<std::optional<FileManagerFile>> autoUploadLocalFile(
+            AutoUploadRequest request) override {
+            co_return makeFile(request.filename, QStringLiteral("A"));
+        }
+    };
+    auto uploading = std::make_shared<Uploading>();
+    repo = uploading;
+    std::shared_ptr<FileManagerCubit> tab = holder();
+    repo->folders["A"] = makeFolder("A", {makeFile("old", "A")});
+    runTask(tab->navigateTo(makeFolder("A")));
+    ASSERT_TRUE(waitUntil([&] { return !tab->state().loading; }));
+    services.tags.insert("typed.pdf", {tag("Invoice")});
+    services.tags.insert("plain.pdf", {tag("Invoice")});
+    ActionsQueueCubit queue{clock};
+    UploadFileCubit uploads{
+        UploadServices{queue,
+                       clock,
+                       nullptr,
+                       [tab] { return std::vector<std::shared_ptr<FileManagerCubit>>{tab}; },
+                       {}}};
+    QTemporaryDir dir;
+    const auto upload = [&](const QString& name, bool typed) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write("pdf");
+        f.close();
+        UploadRequest request;
+        request.filename = name;
+        request.localPath = f.fileName();
+        request.repository = repo;
+        request.directory = makeFolder("A");
+        if (typed) {
+            auto type = std::make_shared<BackEndDocumentTypeResult>();
+            type->name = QStringLiteral("Invoice");
+            type->documentTypeId = 10;
+            request.documentType = type;
+        }
+        runTask(uploads.uploadFile(std::move(request)));
+    };
+    upload(QStringLiteral("plain.pdf"), false);
+    upload(QStringLiteral("typed.pdf"), true);
+    ASSERT_TRUE(waitUntil([&] { return fileIds(tab->state()).contains("typed.pdf"); }));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& f : tab->state().dir()->files)
+            if (f.id == "typed.pdf") return f.hasAnyTag();
+        return false;
+    }));
+    EXPECT_TRUE(fileIds(tab->state()).contains("plain.pdf"));
+    for (const auto& keys : services.tagRequests)
+        EXPECT_FALSE(keys.contains("plain.pdf") && !keys.contains("typed.pdf"))
+            << "a file without a type or tags is listed without asking for its tags";
 }

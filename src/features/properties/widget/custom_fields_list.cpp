@@ -2,6 +2,7 @@
 #include "features/properties/widget/custom_fields_list.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -225,6 +226,12 @@ void CustomFieldsList::clearGrid() {
 }
 
 void CustomFieldsList::build() {
+    // A field that had the focus has it again once made anew: a rebuild while the user clicked
+    // into it (values or predictions arriving) must not drop what they type next.
+    std::optional<int> focused;
+    if (QWidget* now = QApplication::focusWidget())
+        for (const auto& [id, field] : fields_)
+            if (field == now || field->isAncestorOf(now)) focused = id;
     shape_ = holder_->shape();
     const Shape& s = shape_;
     clearGrid();
@@ -302,7 +309,21 @@ void CustomFieldsList::build() {
     // Values that changed since the fields were made (none as a rule) show as well.
     syncValues();
     if (validated_) form_->validate();
+    if (focused) refocus(*focused);
     holder_->fieldsReady();
+}
+
+void CustomFieldsList::refocus(int customFieldId) {
+    const auto it = fields_.find(customFieldId);
+    if (it == fields_.end()) return;
+    QWidget* target = nullptr;
+    for (QWidget* w : it->second->findChildren<QWidget*>())
+        if (w->focusPolicy() & Qt::ClickFocus) {
+            target = w;
+            break;
+        }
+    if (!target) target = it->second;
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* CustomFieldsList::makeField(const BackEndCustomFieldOrder& order,

@@ -120,6 +120,8 @@ private:
     void syncValues();
     void scheduleValidation();
     void clearGrid();
+    // Gives the focus to the field of that id (made anew by a rebuild).
+    void refocus(int customFieldId);
     QWidget* makeField(const BackEndCustomFieldOrder& order, const QVariantMap& values);
     std::unique_ptr<CustomFieldsHolder> holder_;
     CVForm* form_;

@@ -18,6 +18,7 @@
 #include "corvanta_ui/material_icons.h"
 #include "corvanta_ui/template_text_field.h"
 #include "features/document_library/widget/add_connection_dialog.h"
+#include "features/file_manager/widget/avatars/avatars.h"
 #include "features/setup/cubit/template_text.h"
 #include "utils/localization.h"
 
@@ -304,7 +305,7 @@ void ExistingDocTypes::showList(const QString& connectionName, const QString& co
 
 // ---- naming and path ----
 
-TemplateStringRenderer::TemplateStringRenderer(DocumentTypeEditCubit& editor, SetupCubit& setup,
+TemplateStringRenderer::TemplateStringRenderer(DocumentTypeEditCubit& editor, SetupCubit* setup,
                                                SetupViewServices& services, bool editable,
                                                QWidget* parent)
     : QWidget(parent), editor_(editor), setup_(setup), services_(services), editable_(editable) {
@@ -369,7 +370,7 @@ void TemplateStringRenderer::rebuild() {
     const auto removed = [](const QString&) { return corvanta::tr("common.removed"); };
     const auto handOn = [this](DocumentTypeUpdate update) {
         editor_.updateDocumentType(update);
-        setup_.updateSelectedDocTypeTemplate(editor_.state().documentType);
+        if (setup_) setup_->updateSelectedDocTypeTemplate(editor_.state().documentType);
     };
     TemplateTextField::Options path;
     path.options = options;
@@ -443,59 +444,52 @@ void TemplateStringRenderer::setPath(const QString& path) {
     QString tidy = TemplateEditingController::fixedFolderStructure(path);
     while (tidy.startsWith(QLatin1Char('/'))) tidy.remove(0, 1);
     editor_.updateDocumentType({.pathTemplate = tidy});
-    setup_.updateSelectedDocTypeTemplate(editor_.state().documentType);
+    if (setup_) setup_->updateSelectedDocTypeTemplate(editor_.state().documentType);
 }
 
 // ---- one template ----
 
 DocumentTypeTemplateItem::DocumentTypeTemplateItem(BackEndDocumentTypeResult type, bool selected,
                                                    bool editMode, DocumentTypeEditCubit& editor,
-                                                   SetupCubit& setup, SetupViewServices& services,
-                                                   QWidget* parent)
+                                                   SetupCubit* setup, SetupViewServices& services,
+                                                   QWidget* parent, std::optional<QColor> color,
+                                                   int padding)
     : QWidget(parent), type_(std::move(type)), editMode_(editMode), setup_(setup) {
-    setAutoFillBackground(true);
     setAccessibleName(type_.name);
     setToolTip(type_.name);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(8, 8, 8, 8);
-    auto* row = new QHBoxLayout;
-    column->addLayout(row);
-    auto* icon = new CVButton(CVButtonVariant::text, this);
-    icon->setChildGlyph(icons::fileCopy);
-    icon->setColor(cvThemeOf(this).primaryColor());
-    icon->setFixedSize(42, 42);
-    icon->setFocusPolicy(Qt::NoFocus);
-    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    icon->setAccessibleName(corvanta::tr("common.doc_type"));
-    row->addWidget(icon);
-    auto* texts = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    CorvantaListTile::Input tile;
+    tile.iconBoxSize = 42;
+    tile.spacing = padding;
+    tile.title = type_.name;
+    tile.description = type_.description;
+    tile.color = color;
+    tile.pressable = !editMode_;
     if (editMode_) {
-        nameField_ = new QLineEdit(editor.state().documentType.name, this);
+        nameField_ = new QLineEdit(editor.state().documentType.name);
         nameField_->setPlaceholderText(corvanta::tr("common.name"));
         nameField_->setAccessibleName(corvanta::tr("common.name"));
-        connect(nameField_, &QLineEdit::textEdited, this, [&editor, &setup](const QString& name) {
+        connect(nameField_, &QLineEdit::textEdited, this, [&editor, setup](const QString& name) {
             editor.updateDocumentType({.name = name});
-            setup.updateSelectedDocTypeTemplate(editor.state().documentType);
+            if (setup) setup->updateSelectedDocTypeTemplate(editor.state().documentType);
         });
-        texts->addWidget(nameField_);
+        tile.titleWidget = nameField_;
+        tile.footer = new TemplateStringRenderer(editor, setup, services, true);
     } else {
-        texts->addWidget(new ElidedLabel(type_.name, CVTextStyle::largeBody, this));
+        tile.titleWidget = new ElidedLabel(type_.name, CVTextStyle::largeBody, nullptr);
+        check_ = new QCheckBox;
+        check_->setChecked(selected);
+        check_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        check_->setFocusPolicy(Qt::NoFocus);
+        check_->setAccessibleName(type_.name);
+        tile.trailing = check_;
     }
-    if (type_.description)
-        texts->addWidget(new ElidedLabel(*type_.description, CVTextStyle::smallBody, this));
-    row->addLayout(texts, 1);
-    if (!editMode_) {
-        auto* check = check_ = new QCheckBox(this);
-        check->setChecked(selected);
-        check->setAttribute(Qt::WA_TransparentForMouseEvents);
-        check->setFocusPolicy(Qt::NoFocus);
-        check->setAccessibleName(type_.name);
-        row->addWidget(check);
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-    } else {
-        column->addWidget(new TemplateStringRenderer(editor, setup, services, true, this));
-    }
+    auto* row = new CorvantaListTile(tile, this);
+    connect(row, &CorvantaListTile::pressed, this, [this] {
+        if (!editMode_ && setup_) setup_->toogleDocTypeTemplateSelec(type_);
+    });
+    column->addWidget(row);
 }
 
 void DocumentTypeTemplateItem::setSelected(bool selected) {
@@ -504,16 +498,8 @@ void DocumentTypeTemplateItem::setSelected(bool selected) {
 
 void DocumentTypeTemplateItem::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
-    if (!editMode_ && rect().contains(event->position().toPoint()))
-        setup_.toogleDocTypeTemplateSelec(type_);
-}
-
-void DocumentTypeTemplateItem::keyPressEvent(QKeyEvent* event) {
-    if (!editMode_ && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return)) {
-        setup_.toogleDocTypeTemplateSelec(type_);
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!editMode_ && setup_ && rect().contains(event->position().toPoint()))
+        setup_->toogleDocTypeTemplateSelec(type_);
 }
 
 // ---- template step ----
@@ -718,7 +704,7 @@ void DocumenttypeTemplateConfigStep::rebuildList() {
         }
         for (const auto* t : listed) {
             auto* item = new DocumentTypeTemplateItem(*t, s.isSelected(*t), customSetup_,
-                                                      editorFor(*t), cubit_, services_, list_);
+                                                      editorFor(*t), &cubit_, services_, list_);
             list_->layout()->addWidget(item);
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QColor>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -100,7 +101,8 @@ class TemplateStringRenderer : public QWidget {
     Q_OBJECT
 
 public:
-    TemplateStringRenderer(DocumentTypeEditCubit& editor, SetupCubit& setup,
+    // Changes go to `editor`, then to `setup` when given.
+    TemplateStringRenderer(DocumentTypeEditCubit& editor, SetupCubit* setup,
                            SetupViewServices& services, bool editable, QWidget* parent = nullptr);
     TemplateTextField* pathEditor() const { return pathEditor_; }
     TemplateTextField* namingEditor() const { return namingEditor_; }
@@ -109,7 +111,7 @@ private:
     void rebuild();
     void setPath(const QString& path);
     DocumentTypeEditCubit& editor_;
-    SetupCubit& setup_;
+    SetupCubit* setup_;
     SetupViewServices& services_;
     bool editable_;
     BackEndDocumentTypeResult shownType_;
@@ -118,27 +120,29 @@ private:
 };
 
 // One template of the picker: name, description and a check mark, or with `editMode` a name
-// field and the template editors.
+// field and the template editors. Edits go to `editor`, then to `setup` when given (smart upload
+// edits a template of its own, outside the wizard's selection).
 class DocumentTypeTemplateItem : public QWidget {
     Q_OBJECT
 
 public:
     DocumentTypeTemplateItem(BackEndDocumentTypeResult type, bool selected, bool editMode,
-                             DocumentTypeEditCubit& editor, SetupCubit& setup,
-                             SetupViewServices& services, QWidget* parent = nullptr);
+                             DocumentTypeEditCubit& editor, SetupCubit* setup,
+                             SetupViewServices& services, QWidget* parent = nullptr,
+                             std::optional<QColor> color = std::nullopt, int padding = 8);
     QLineEdit* nameField() const { return nameField_; }
     const BackEndDocumentTypeResult& type() const { return type_; }
     // Shows the selected flag (outside `editMode`).
     void setSelected(bool selected);
 
 protected:
+    // A press on the entry beside its tile picks it as one on the tile does.
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     BackEndDocumentTypeResult type_;
     bool editMode_;
-    SetupCubit& setup_;
+    SetupCubit* setup_;
     QLineEdit* nameField_ = nullptr;
     QCheckBox* check_ = nullptr;
 };

@@ -19,7 +19,7 @@ class QWidget;
 namespace corvanta {
 
 class AppSettingsCubit;
-class AvatarPhotoCache;
+class UserPhotos;
 class ThumbnailsCache;
 class BackendClient;
 class Clock;
@@ -52,7 +52,7 @@ struct SmartSearchScreenServices {
     // The file manager's previews and users' photos, shared with the listings; null: type
     // icons and initials.
     ThumbnailsCache* thumbnails = nullptr;
-    AvatarPhotoCache* photos = nullptr;
+    UserPhotos* photos = nullptr;
 
     // A document hit: the item's properties (completes when they close).
     std::function<QCoro::Task<void>(SearchHitCall call)> openDocument = {};

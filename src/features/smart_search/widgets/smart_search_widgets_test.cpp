@@ -38,6 +38,7 @@
 #include "features/smart_search/widgets/smart_search.h"
 #include "layout_utils/layout_utils.h"
 #include "support/fake_clock.h"
+#include "support/fake_user_photos.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
 #include "utils/localization.h"
@@ -273,29 +274,54 @@ TEST_F(SmartSearchWidgetsTest, PreviewCellsShowTheListingsPictures) {
     ThumbnailsCache thumbnails;
     services->listings = &listings;
     services->thumbnails = &thumbnails;
+    test::FakeUserPhotos photos;
+    services->photos = &photos;
     SearchGrid grid(*services);
     grid.resize(1300, 600);
     grid.show();
     BackEndSearchResultV2 page = pageOf(0, 3);
-    for (auto& hit : page.files)
+    for (auto& hit : page.files) {
         hit.documentName = hit.documentName.value_or(QString()) + QStringLiteral(".png");
+        hit.tagLastEditedByUserUPN = QStringLiteral("anna@x.test");
+        hit.tagLastEditedByUser = QStringLiteral("Anna Berg");
+    }
     int preview = -1;
-    for (std::size_t c = 0; c < grid.model().columns().size(); ++c)
+    int editedBy = -1;
+    for (std::size_t c = 0; c < grid.model().columns().size(); ++c) {
         if (grid.model().columns()[c].cell == smart_search::GridCell::preview) preview = int(c);
+        if (grid.model().columns()[c].cell == smart_search::GridCell::tagsEditedBy)
+            editedBy = int(c);
+    }
     ASSERT_GE(preview, 0);
+    ASSERT_GE(editedBy, 0);
     showInGrid(grid, std::move(page));
     ASSERT_TRUE(waitUntil([&] { return thumbnails.get("d0", *repository).has_value(); }));
     spin();
     const QRect cell = grid.table()->visualRect(grid.model().index(0, preview));
-    const QImage drawn = grid.table()->viewport()->grab().toImage();
+    const QRect editor = grid.table()->visualRect(grid.model().index(0, editedBy));
+    QImage drawn = grid.table()->viewport()->grab().toImage();
     EXPECT_EQ(drawn.pixelColor(cell.center()), QColor("#3a7bd5"));
     EXPECT_TRUE(repository->asked.contains("d0"));
+    // The editor's initials until the photo arrives, asked on the hit's library; then the photo.
+    ASSERT_FALSE(photos.asked.empty());
+    EXPECT_EQ(photos.asked.front().key, "anna@x.test");
+    EXPECT_EQ(photos.asked.front().libraryId, "lib-1");
+    const QPoint face = editor.center() + QPoint(0, 8);
+    EXPECT_NE(drawn.pixelColor(face), QColor(Qt::magenta));
+    photos.deliver(QStringLiteral("anna@x.test"), Qt::magenta);
+    spin();
+    drawn = grid.table()->viewport()->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(face), QColor(Qt::magenta));
     // The number and preview columns' headers show their icons.
     auto* header = grid.table()->horizontalHeader();
     const QImage top = header->grab().toImage();
     for (int c : {0, preview}) {
         const int x = header->sectionViewportPosition(c) + header->sectionSize(c) / 2;
-        EXPECT_NE(top.pixelColor(x, header->height() / 2), top.pixelColor(x + 20, 2)) << c;
+        int dark = 0;
+        for (int dy = -9; dy < 9; ++dy)
+            for (int dx = -9; dx < 9; ++dx)
+                dark += top.pixelColor(x + dx, header->height() / 2 + dy).lightness() < 128;
+        EXPECT_GT(dark, 10) << "no icon over column " << c;
     }
     save(grid, "search_grid_thumbnails");
 }

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "corvanta_ui/accessible_press.h"
 #include "corvanta_ui/auto_form_builder.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/controls.h"
@@ -87,6 +88,18 @@ void clearLayout(QLayout* layout) {
 
 QString percent(double score) {
     return QString::number(int(std::lround(score * 100))) + u'%';
+}
+
+// A row of a step (a connection, a predicted library): a tile that a click, a key or a screen
+// reader's press picks.
+DocLibListTile* stepTile(DocLibListTile::Options o, const QString& objectName, QWidget* parent) {
+    o.tappable = true;
+    o.rounded = true;
+    o.iconSize = 32;
+    auto* tile = new DocLibListTile(std::move(o), parent);
+    tile->setObjectName(objectName);
+    makePressable(tile, QAccessible::Button, [tile] { Q_EMIT tile->tapped(); });
+    return tile;
 }
 
 }  // namespace
@@ -816,16 +829,25 @@ void SmartUploadDetails::rebuildSteps() {
         stepsLayout_->addLayout(row);
     };
 
-    if (!s.selectedTemplate) templateShown_.clear();
+    if (!s.selectedTemplate) templateShown_.clear(), templateEditor_.reset();
+    const auto& editing = dialog_.services().templateEditing;
     if (s.selectedTemplate) {
-        // A template picked anew starts with the chosen target library.
+        // A template picked anew starts with the chosen target library and unedited.
         if (templateShown_ != s.selectedTemplate->name) {
             templateShown_ = s.selectedTemplate->name;
             templateLibrary_ = s.preSelectedLibraryId;
+            templateEditor_.reset();
+            templateServices_ = editing;
+            if (editing) {
+                static SystemClock fallback;
+                templateEditor_ = std::make_unique<DocumentTypeEditCubit>(
+                    s.selectedTemplate->copyToTemplate(true), editing->editServices,
+                    editing->clock ? *editing->clock : fallback);
+                if (templateLibrary_)
+                    templateEditor_->updateDocumentType({.documentLibraryGuid = templateLibrary_});
+            }
         }
-        heading(s.selectedTemplate->name);
-        stepsLayout_->addWidget(
-            plainLabel(s.selectedTemplate->description.value_or(QString()), host));
+        heading(corvanta::tr("file_manager.document_types_management.configure"));
         // The library of the new type, among the chosen connection's libraries.
         if (const auto& types = dialog_.services().documentTypes) {
             DocumentLibraryDropdown::Options o;
@@ -839,6 +861,9 @@ void SmartUploadDetails::rebuildSteps() {
                 if (!self) return;
                 self->templateLibrary_ =
                     chosen.docLibId && !chosen.docLibId->isEmpty() ? chosen.docLibId : std::nullopt;
+                if (self->templateEditor_ && self->templateLibrary_)
+                    self->templateEditor_->updateDocumentType(
+                        {.documentLibraryGuid = self->templateLibrary_});
                 if (self->createButton_)
                     self->createButton_->setEnabled(!self->templateSaving_ &&
                                                     self->templateLibrary_.has_value());
@@ -847,6 +872,18 @@ void SmartUploadDetails::rebuildSteps() {
             library->setObjectName(QStringLiteral("smartUploadTemplateLibrary"));
             library->setAccessibleName(corvanta::tr("file_manager.smart_upload.library"));
             stepsLayout_->addWidget(library);
+        }
+        // The template's card, edited for the new type: its name, naming and path.
+        if (templateEditor_) {
+            auto* card = new DocumentTypeTemplateItem(*s.selectedTemplate, true, true,
+                                                      *templateEditor_, nullptr, *templateServices_,
+                                                      host, QColor(Qt::transparent), 0);
+            card->setObjectName(QStringLiteral("smartUploadTemplateCard"));
+            card->setEnabled(!templateSaving_);
+            stepsLayout_->addWidget(card);
+        } else {
+            stepsLayout_->addWidget(
+                plainLabel(s.selectedTemplate->description.value_or(QString()), host));
         }
         if (templateError_) {
             auto* e = plainLabel(*templateError_, host);
@@ -875,15 +912,17 @@ void SmartUploadDetails::rebuildSteps() {
         heading(corvanta::tr(s.hideAiFilter ? "file_manager.smart_upload.step_1_no_ai"
                                             : "file_manager.smart_upload.step_1"));
         for (const auto& c : connections) {
-            auto* b = textButton(connectionListName(c, connections),
-                                 QStringLiteral("smartUploadConnection"), host);
-            ListTileDriveIcon::showBefore(*b, c.iconPath());
-            connect(b, &QAbstractButton::clicked, this, [dialog, c] {
+            DocLibListTile::Options o;
+            o.title = connectionListName(c, connections);
+            o.info = c.login;
+            o.iconPath = c.iconPath();
+            auto* tile = stepTile(std::move(o), QStringLiteral("smartUploadConnection"), host);
+            connect(tile, &DocLibListTile::tapped, this, [dialog, c] {
                 if (!dialog) return;
                 dialog->cubit().selectConnection(c);
                 dialog->cubit().reloadDocTypsForConnectionSlection();
             });
-            stepsLayout_->addWidget(b);
+            stepsLayout_->addWidget(tile);
         }
         auto* manual =
             textButton(corvanta::tr("file_manager.smart_upload.without_ai"),
@@ -910,13 +949,16 @@ void SmartUploadDetails::rebuildSteps() {
         std::stable_sort(drives.begin(), drives.end(),
                          [](const auto& a, const auto& b) { return a.score > b.score; });
         for (const auto& d : drives) {
-            auto* b = textButton(d.driveName + QStringLiteral("  ") + percent(d.score),
-                                 QStringLiteral("smartUploadDrive"), host);
-            b->setAccessibleName(d.driveName);
-            connect(b, &QAbstractButton::clicked, this, [dialog, d] {
+            DocLibListTile::Options o;
+            o.title = d.driveName;
+            o.info = percent(d.score);
+            o.iconPath = s.selectedConnection->iconPath();
+            o.selected = d.driveId == s.preSelectedLibraryId;
+            auto* tile = stepTile(std::move(o), QStringLiteral("smartUploadDrive"), host);
+            connect(tile, &DocLibListTile::tapped, this, [dialog, d] {
                 if (dialog) dialog->cubit().runDocumentTypePrediction(d);
             });
-            stepsLayout_->addWidget(b);
+            stepsLayout_->addWidget(tile);
         }
         if (!s.drivePredictionLoading && drives.empty() && !s.predictionError && !s.hideAiFilter)
             stepsLayout_->addWidget(
@@ -965,7 +1007,8 @@ void SmartUploadDetails::rebuildSteps() {
         addTypeList();
     }
     if (!s.templateSuggestions.empty()) {
-        auto* l = plainLabel(corvanta::tr("file_manager.smart_upload.ai_suggestions"), host);
+        auto* l =
+            plainLabel(corvanta::tr("file_manager.document_types_management.suggestion_new"), host);
         stepsLayout_->addWidget(l);
         for (const auto& t : s.templateSuggestions) {
             auto* b = textButton(t.name, QStringLiteral("smartUploadTemplate"), host,
@@ -989,7 +1032,8 @@ QCoro::Task<void> SmartUploadDetails::createFromTemplate(BackEndDocumentTypeResu
     templateSaving_ = true;
     templateError_.reset();
     refresh();
-    auto type = templ.copyToTemplate(true);
+    auto type =
+        templateEditor_ ? templateEditor_->state().documentType : templ.copyToTemplate(true);
     type.documentTypeId.reset();
     type.isTemplate = false;
     const auto& s = dialog_.cubit().state();

@@ -10,7 +10,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "corvanta_ui/document_type_select.h"
+#include "features/document_types_management/cubit/document_type_edit/document_type_edit_cubit.h"
 #include "features/document_types_management/widgets/document_types_services.h"
+#include "features/setup/widgets/setup_wizzard.h"
 #include "features/smart_upload/cubit/smart_upload_cubit.h"
 #include "utils/backend/models/back_end_tag_suggestion.h"
 #include "widgets/file_viewer/file_viewer.h"
@@ -59,6 +61,9 @@ struct SmartUploadDialogServices {
     bool plainUploadAvailable = false;
     // The create, edit, copy and export actions of the header; none: no actions.
     std::optional<DocumentTypesServices> documentTypes;
+    // The editable card of a template turned into a type (its name, naming and path); none:
+    // the template is made as it stands.
+    std::optional<SetupViewServices> templateEditing;
 };
 
 struct SmartUploadOptions {
@@ -209,6 +214,9 @@ private:
     // The library the new type from a template is made for; no type is made without one.
     std::optional<QString> templateLibrary_;
     QString templateShown_;
+    // The edits of the shown template's card; the type made from it.
+    std::unique_ptr<DocumentTypeEditCubit> templateEditor_;
+    std::optional<SetupViewServices> templateServices_;
     QPointer<CVButton> createButton_;
     QString stepsShown_;
 };

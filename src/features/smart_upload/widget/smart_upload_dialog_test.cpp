@@ -301,14 +301,27 @@ TEST_F(SmartUploadScreensTest, PeopleFieldGroupsAndTheTemplatesLibrary) {
               QStringLiteral("Ben Keller"));
     saveScreen(*d, "08_people_field");
 
-    // A template: its library is chosen before "Create" is offered.
+    // A template: its library is chosen before "Create" is offered, and its card is edited
+    // for the new type.
     TenantInfo connection;
     connection.tenantId = QStringLiteral("T1");
     connection.key = QStringLiteral("SP");
-    auto templ =
-        std::make_unique<SmartUploadCubit>(services().holder, std::vector{screenType()},
-                                           QStringList{file("Offer.pdf")}, connection, true);
-    auto t = std::make_unique<SmartUploadDialog>(std::move(templ), services());
+    auto ts = services();
+    ts.templateEditing = SetupViewServices{};
+    ts.templateEditing->clock = &clock;
+    std::vector<BackEndDocumentTypeResult> sent;
+    ts.createDocumentType = [&sent](BackEndDocumentTypeResult type) {
+        sent.push_back(type);
+        type.documentTypeId = 77;
+        return [](BackEndDocumentTypeResult t)
+                   -> QCoro::Task<std::optional<BackEndDocumentTypeResult>> { co_return t; }(type);
+    };
+    ts.holder.predictDocumentTypes = [](QString, QStringList, std::optional<qint64>) {
+        return []() -> QCoro::Task<Predicted<BackEndDocTypePrediction>> { co_return {}; }();
+    };
+    auto templ = std::make_unique<SmartUploadCubit>(
+        ts.holder, std::vector{screenType()}, QStringList{file("Offer.pdf")}, connection, true);
+    auto t = std::make_unique<SmartUploadDialog>(std::move(templ), ts);
     t->resize(1100, 700);
     t->show();
     BackEndDocumentTypeResult offer = screenType();
@@ -317,10 +330,35 @@ TEST_F(SmartUploadScreensTest, PeopleFieldGroupsAndTheTemplatesLibrary) {
     t->cubit().setSelectedTemplate(offer);
     QCoreApplication::processEvents();
     EXPECT_NE(t->findChild<QWidget*>("smartUploadTemplateLibrary"), nullptr);
+    ASSERT_NE(t->findChild<DocumentTypeTemplateItem*>("smartUploadTemplateCard"), nullptr);
     auto* create = t->findChild<CVButton*>("smartUploadCreateType");
     ASSERT_NE(create, nullptr);
     EXPECT_FALSE(create->isEnabled()) << "no type without a library";
     saveScreen(*t, "09_template_library");
+
+    // With the library of the library step, the renamed template becomes a type there.
+    t->cubit().setSelectedTemplate(std::nullopt);
+    BackEndDrivePrediction drive;
+    drive.driveId = QStringLiteral("lib-1");
+    drive.driveName = QStringLiteral("Invoices");
+    runTaskDriving(clock, t->cubit().runDocumentTypePrediction(drive));
+    t->cubit().setSelectedTemplate(offer);
+    QCoreApplication::processEvents();
+    auto* card = t->findChild<DocumentTypeTemplateItem*>("smartUploadTemplateCard");
+    ASSERT_NE(card, nullptr);
+    card->nameField()->setFocus();
+    card->nameField()->selectAll();
+    QTest::keyClicks(card->nameField(), QStringLiteral("Customer offer"));
+    create = t->findChild<CVButton*>("smartUploadCreateType");
+    ASSERT_TRUE(create && create->isEnabled());
+    QTest::mouseClick(create, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return t->cubit().state().selectedDocumentType.has_value(); }));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].name, QStringLiteral("Customer offer"));
+    EXPECT_EQ(sent[0].documentLibraryGuid, QStringLiteral("lib-1"));
+    EXPECT_EQ(sent[0].tenantId, QStringLiteral("T1"));
+    EXPECT_EQ(t->cubit().state().selectedDocumentType->documentTypeId, 77);
+    EXPECT_FALSE(t->cubit().state().selectedTemplate.has_value());
 }
 
 // The grid in a batch: every field's menu gives its value to the other files (all of them, or

@@ -170,10 +170,13 @@ void SharePointAvatarUpn::paintEvent(QPaintEvent*) {
     p.drawText(nameBox, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, input_.name);
 }
 
-CorvantaListTile::CorvantaListTile(Input in, QWidget* parent) : QWidget(parent), color_(in.color) {
-    makePressable(this, QAccessible::Button, [this] { Q_EMIT pressed(); });
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
+CorvantaListTile::CorvantaListTile(Input in, QWidget* parent)
+    : QWidget(parent), color_(in.color), pressable_(in.pressable) {
+    if (pressable_) {
+        makePressable(this, QAccessible::Button, [this] { Q_EMIT pressed(); });
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
     setAccessibleName(in.title);
     const int spacing = int(in.spacing);
     auto* column = new QVBoxLayout(this);
@@ -193,12 +196,17 @@ CorvantaListTile::CorvantaListTile(Input in, QWidget* parent) : QWidget(parent),
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    auto* title = new QLabel(in.title, this);
-    title->setTextFormat(Qt::PlainText);
-    QFont bold = cvFont(CVTextStyle::mediumBody);
-    bold.setWeight(QFont::Bold);
-    title->setFont(bold);
-    texts->addWidget(title);
+    if (in.titleWidget) {
+        in.titleWidget->setParent(this);
+        texts->addWidget(in.titleWidget);
+    } else {
+        auto* title = new QLabel(in.title, this);
+        title->setTextFormat(Qt::PlainText);
+        QFont bold = cvFont(CVTextStyle::mediumBody);
+        bold.setWeight(QFont::Bold);
+        title->setFont(bold);
+        texts->addWidget(title);
+    }
     if (in.description) {
         description_ = new QLabel(this);
         description_->setTextFormat(Qt::PlainText);
@@ -238,12 +246,12 @@ void CorvantaListTile::paintEvent(QPaintEvent*) {
 }
 
 void CorvantaListTile::mouseReleaseEvent(QMouseEvent* event) {
-    if (rect().contains(event->position().toPoint())) Q_EMIT pressed();
+    if (pressable_ && rect().contains(event->position().toPoint())) Q_EMIT pressed();
 }
 
 void CorvantaListTile::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Space ||
-        event->key() == Qt::Key_Enter)
+    if (pressable_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Space ||
+                       event->key() == Qt::Key_Enter))
         Q_EMIT pressed();
     else
         QWidget::keyPressEvent(event);

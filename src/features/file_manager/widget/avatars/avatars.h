@@ -74,6 +74,10 @@ public:
         QWidget* trailing = nullptr;
         std::optional<QColor> color{};
         QWidget* footer = nullptr;
+        // Shown instead of the title's text (an editable name, an elided one); the tile takes it.
+        QWidget* titleWidget = nullptr;
+        // Off: a press does nothing and the tile takes no focus.
+        bool pressable = true;
     };
     explicit CorvantaListTile(Input input, QWidget* parent = nullptr);
     QLabel* descriptionLabel() const { return description_; }
@@ -89,6 +93,7 @@ protected:
 private:
     std::optional<QColor> color_;
     QLabel* description_ = nullptr;
+    bool pressable_ = true;
 };
 
 }  // namespace corvanta

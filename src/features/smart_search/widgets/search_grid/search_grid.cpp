@@ -19,7 +19,6 @@
 #include "features/app_settings/app_settings_cubit.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/thumbnails_cache.h"
-#include "features/file_manager/utils/avatar_photo_cache.h"
 #include "features/file_manager/widget/avatars/avatars.h"
 #include "features/file_manager/widget/list_view/listing_painter.h"
 #include "features/smart_search/cubit/smart_search/smart_search_cubit.h"
@@ -28,6 +27,7 @@
 #include "models/file_user.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
+#include "utils/user_photos.h"
 
 namespace corvanta {
 
@@ -97,11 +97,15 @@ SearchGridHeader::SearchGridHeader(const SearchGridModel& model, QWidget* parent
     : QHeaderView(Qt::Horizontal, parent), model_(model) {}
 
 void SearchGridHeader::paintSection(QPainter* painter, const QRect& rect, int section) const {
+    // The base leaves the painter clipped to nothing: its state goes back before the icons.
+    painter->save();
     QHeaderView::paintSection(painter, rect, section);
+    painter->restore();
     if (section < 0 || section >= int(model_.columns().size())) return;
     const auto& column = model_.columns()[std::size_t(section)];
     const CVThemeData& theme = cvThemeOf(this);
     painter->save();
+    painter->setClipRect(rect);
     if (column.cell == GridCell::number || column.cell == GridCell::preview) {
         const int side = std::min(18, rect.height());
         const QPixmap icon =
@@ -452,7 +456,7 @@ SearchGrid::SearchGrid(const SmartSearchScreenServices& services, QWidget* paren
         connect(services_.thumbnails, &ThumbnailsCache::loaded, this,
                 [this] { table_->viewport()->update(); });
     if (services_.photos)
-        connect(services_.photos, &AvatarPhotoCache::photoReady, this,
+        connect(services_.photos, &UserPhotos::photoReady, this,
                 [this] { table_->viewport()->update(); });
     longPress_ = services_.clock.createTimer();
     if (services_.resizeHolder && services_.resizing)
