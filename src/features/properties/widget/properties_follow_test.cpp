@@ -163,6 +163,14 @@ TEST_F(PropertiesFollowTest, LinkedValuesAndAddedFieldsShowInTheGrid) {
               std::optional<QVariant>(QVariant(QStringLiteral("Paid"))));
     saveScreen(*dialog, "linked_suggestion_value");
 
+    // The user has clicked into Customer when the type edit comes in.
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    auto* customer = test::shownChild(dialog, "cf_11")->findChild<QLineEdit*>();
+    ASSERT_TRUE(customer);
+    customer->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), customer);
+
     // The header's type edit: a new field "Reference".
     BackEndDocumentTypeResult type = *cubit.state().docType;
     BackEndCustomFieldOrder reference = type.customFields.front();
@@ -177,8 +185,14 @@ TEST_F(PropertiesFollowTest, LinkedValuesAndAddedFieldsShowInTheGrid) {
     cubit.updateState(u);
     ASSERT_TRUE(test::waitUntil([&] { return grid(dialog)->fieldWidget(15) != nullptr; }));
     EXPECT_TRUE(test::shownChild(dialog, "cf_15"));
-    // What was entered before stays.
+    // What was entered before stays, and typing goes on in the field made anew.
     EXPECT_EQ(editText(dialog, "cf_11"), QString("Nordwind Werft"));
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_TRUE(grid(dialog)->fieldWidget(11)->isAncestorOf(focused))
+        << "the focus left the field the user was in";
+    QTest::keyClicks(focused, QStringLiteral(" AG"));
+    EXPECT_EQ(editText(dialog, "cf_11"), QString("Nordwind Werft AG"));
 }
 
 // A stored item's empty required field is marked 500 ms after the dialog shows, and again after a
