@@ -160,8 +160,11 @@ ColorPickerContent::ColorPickerContent(const QColor& start, QWidget* parent)
 
     input_->setMaxLength(9);
     input_->setAccessibleName(corvanta::tr("common.color_hex"));
-    input_->addAction(cv::materialQIcon(icons::tag, 18, withOpacity(Qt::black, 0.3)),
-                      QLineEdit::LeadingPosition);
+    // Qt shows a field's icons as buttons, which must bear names.
+    input_
+        ->addAction(cv::materialQIcon(icons::tag, 18, withOpacity(Qt::black, 0.3)),
+                    QLineEdit::LeadingPosition)
+        ->setText(corvanta::tr("common.color_hex"));
     input_->setStyleSheet(
         QStringLiteral("QLineEdit { background: %1; color: %2; border: none; "
                        "border-radius: 10px; padding: 8px 6px; }")
@@ -169,6 +172,7 @@ ColorPickerContent::ColorPickerContent(const QColor& start, QWidget* parent)
     // The input's digits are shown beside the colour they make.
     preview_ = input_->addAction(QIcon(), QLineEdit::TrailingPosition);
     preview_->setObjectName(QStringLiteral("colorPreview"));
+    preview_->setText(corvanta::tr("common.color_hex"));
     connect(this, &ColorPickerContent::colorChanged, this, [this](std::optional<QColor> c) {
         QPixmap swatch(QSize(18, 18) * devicePixelRatioF());
         swatch.setDevicePixelRatio(devicePixelRatioF());

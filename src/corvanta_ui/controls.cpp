@@ -639,9 +639,12 @@ constexpr int kSearchFieldRadius = 10;
 void applySearchFieldLook(QLineEdit* field) {
     field->setPlaceholderText(corvanta::tr("common.search"));
     field->setAccessibleName(corvanta::tr("common.search"));
-    field->addAction(
-        QIcon(cv::materialIcon(icons::search, 20, cvThemeOf(field).colorScheme.onSurface)),
-        QLineEdit::LeadingPosition);
+    // Qt shows a field's icon as a button, which must bear a name.
+    field
+        ->addAction(
+            QIcon(cv::materialIcon(icons::search, 20, cvThemeOf(field).colorScheme.onSurface)),
+            QLineEdit::LeadingPosition)
+        ->setText(corvanta::tr("common.search"));
     field->setClearButtonEnabled(false);
     QFont f = field->font();
     f.setPixelSize(16);

@@ -439,25 +439,14 @@ TEST_F(PressEverythingTest, EveryControlOfTheWalkTakesARealClick) {
     EXPECT_EQ(program_->close(30s), 0);
 }
 
-// The feature screens of the demo's walk beyond the file manager, each control pressed once
-// with its dialogs': the global search, the task boards, the AI chat and smart upload with a
-// sample invoice.
+// The feature screens of the demo's walk beyond the file manager and the search page (pressed
+// with the walk's screens), each control pressed once with its dialogs': the task boards, the AI
+// chat and smart upload with a sample invoice.
 TEST_F(PressEverythingTest, EveryControlOfTheFeatureScreensTakesARealClick) {
     const QString samples = home_.filePath(QStringLiteral("samples"));
     ASSERT_TRUE(writeDemoSamples(samples));
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     QSet<QString> done;
-    const auto searchShown = [&] {
-        return shown(QStringLiteral("text"), QStringLiteral("Global search"), 0s).has_value();
-    };
-    const Screen search{QStringLiteral("search"),
-                        [&] {
-                            return reachBy(
-                                [&] { return drawerEntry(QStringLiteral("Global search")); },
-                                searchShown);
-                        },
-                        searchShown};
-    ASSERT_TRUE(pressAll(search, done));
     const auto boardShown = [&] {
         return shown(QStringLiteral("push button"), QStringLiteral("Import CSV"), 0s).has_value();
     };
@@ -511,8 +500,9 @@ TEST_F(PressEverythingTest, EveryControlOfTheItemScreensTakesARealClick) {
     endsWithItsWindow();
 }
 
-// The account menu's document types and tags dialogs, with the editors their rows open.
-TEST_F(PressEverythingTest, EveryControlOfTheSettingsDialogsTakesARealClick) {
+// The account menu's document types and tags dialogs, with the editors their rows open; then
+// "+" adds the individual storage, whose library and recycle bin are pressed.
+TEST_F(PressEverythingTest, EveryControlOfTheSettingsDialogsAndTheStorageTakesARealClick) {
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     QSet<QString> done;
     for (const QString& entry :
@@ -525,6 +515,34 @@ TEST_F(PressEverythingTest, EveryControlOfTheSettingsDialogsTakesARealClick) {
                             [&, entry] { return dialogShown(entry); }};
         ASSERT_TRUE(pressAll(dialog, done));
     }
+
+    ASSERT_TRUE(closeNewWindows(1)) << screenText();
+    ASSERT_TRUE(enterIndividualStorageHostCode()) << screenText();
+    ASSERT_TRUE(signInToIndividualStorageByPassword()) << screenText();
+    // The storage's top folder, nothing selected; its rows are files and a folder like the
+    // library's, pressed there.
+    const auto storageShown = [&] {
+        return listed().contains(QStringLiteral("Odd names")) &&
+               shown(QStringLiteral("push button"), QStringLiteral("Recycle bin"), 0s) &&
+               selectedFile().isEmpty();
+    };
+    ASSERT_TRUE(waitFor(storageShown)) << screenText();
+    for (const QString& row : listed()) done.insert(QStringLiteral("list item|") + row);
+    const Screen storage{
+        QStringLiteral("storage"),
+        [&] {
+            for (int attempt = 0; attempt < 4; ++attempt) {
+                if (storageShown()) return true;
+                closeNewWindows(1);
+                input().key(QStringLiteral("Escape"));
+                if (!click(QStringLiteral("push button"), QStringLiteral("Demo Storage"), 2s))
+                    click(QStringLiteral("list item"), kIndividualStorage, 5s);
+                if (waitFor(storageShown, 10s)) return true;
+            }
+            return storageShown();
+        },
+        storageShown};
+    ASSERT_TRUE(pressAll(storage, done));
     endsWithItsWindow();
 }
 

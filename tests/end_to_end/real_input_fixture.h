@@ -345,6 +345,31 @@ protected:
         ASSERT_TRUE(click({}, entry)) << screenText();
     }
 
+    // "+" and the individual storage's host code checked: its sign-in choices show.
+    bool enterIndividualStorageHostCode() {
+        if (!click(QStringLiteral("push button"), QStringLiteral("Create new connection")) ||
+            !click(QStringLiteral("push button"), QStringLiteral("dorvik Individual Storage")) ||
+            !click(QStringLiteral("text"), QStringLiteral("dorvik Individual Storage host code")))
+            return false;
+        input().type(peers_->text("hostCode"));
+        return click(QStringLiteral("push button"), QStringLiteral("Check host code"));
+    }
+    // The individual storage's sign-in with the account's name and password typed into the
+    // dialog; ends on the storage's library.
+    bool signInToIndividualStorageByPassword() {
+        if (!click(QStringLiteral("push button"),
+                   QStringLiteral("Sign in with Username and Password")) ||
+            !click(QStringLiteral("text"), QStringLiteral("User")))
+            return false;
+        input().type(peers_->text("account"));
+        if (!click({}, QStringLiteral("Password"))) return false;
+        input().type(peers_->text("password"));
+        snapshot(QStringLiteral("storage-password"));
+        input().key(QStringLiteral("Return"));
+        return click(QStringLiteral("list item"), kIndividualStorage, 120s);
+    }
+    const QString kIndividualStorage = QStringLiteral("Demo Organisation | Demo Storage");
+
     // The account and password typed into the sign-in web page's form (reached with Tab, as the
     // page shows no control of its own to the accessibility tree) until `done` holds. The form
     // comes when the page has loaded, which the tree does not tell: typed again until then.

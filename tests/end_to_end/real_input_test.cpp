@@ -336,14 +336,7 @@ TEST_F(RealInputTest, BellAndUserMenuOpenOnAWideWindow) {
 // into the room.
 TEST_F(RealInputTest, IndividualStorageRestoresFromItsRecycleBin) {
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Create new connection")));
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("dorvik Individual Storage")));
-    ASSERT_TRUE(
-        click(QStringLiteral("text"), QStringLiteral("dorvik Individual Storage host code")))
-        << screenText();
-    input().type(peers_->text("hostCode"));
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Check host code")))
-        << screenText();
+    ASSERT_TRUE(enterIndividualStorageHostCode()) << screenText();
     // The sign-in page opens over the dialog, whose controls wait for it; Escape leaves it.
     ASSERT_TRUE(click(QStringLiteral("push button"),
                       QStringLiteral("Sign in with Microsoft, Google or Apple"), 60s))
@@ -352,18 +345,7 @@ TEST_F(RealInputTest, IndividualStorageRestoresFromItsRecycleBin) {
     snapshot(QStringLiteral("storage-web-sign-in"));
     input().key(QStringLiteral("Escape"));
     // Back in the dialog: the account's name and password typed into the sign-in page.
-    ASSERT_TRUE(
-        click(QStringLiteral("push button"), QStringLiteral("Sign in with Username and Password")))
-        << screenText();
-    ASSERT_TRUE(click(QStringLiteral("text"), QStringLiteral("User"))) << screenText();
-    input().type(peers_->text("account"));
-    ASSERT_TRUE(click({}, QStringLiteral("Password"))) << screenText();
-    input().type(peers_->text("password"));
-    snapshot(QStringLiteral("storage-password"));
-    input().key(QStringLiteral("Return"));
-    ASSERT_TRUE(click(QStringLiteral("list item"),
-                      QStringLiteral("Demo Organisation | Demo Storage"), 120s))
-        << screenText();
+    ASSERT_TRUE(signInToIndividualStorageByPassword()) << screenText();
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Recycle bin")))
         << screenText();
     // The bin's row, restored by its button in the last column.

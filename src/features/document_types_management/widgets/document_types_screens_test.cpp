@@ -917,7 +917,7 @@ TEST(DocumentTypeActionsRowScreens, CopyAndExport) {
 
 // Saving the editor opened from the actions row hands the stored type to the callback, whole;
 // repeated, as a user saves type after type. The awaited type was once read after it was freed
-// (the address sanitizer's build of these tests shows it, see tests/CMakeLists.txt).
+// (a build with -DCORVANTA_SANITIZE=address shows it, see the README).
 TEST_F(DocumentTypeListsTest, ActionsRowSavesTheEditedType) {
     permissions.emit(PermissionState{true, {"lib-1"}, {}});
     const BackEndDocumentTypeResult stored = storedInvoice();

@@ -43,8 +43,10 @@ PathSelectionDialog::PathSelectionDialog(std::shared_ptr<IFileManagerRepository>
     search_ = new QLineEdit(this);
     search_->setPlaceholderText(corvanta::tr("common.search"));
     search_->setAccessibleName(corvanta::tr("common.search"));
-    search_->addAction(cv::materialQIcon(icons::search, 18, cvThemeOf(this).hint),
-                       QLineEdit::LeadingPosition);
+    search_
+        ->addAction(cv::materialQIcon(icons::search, 18, cvThemeOf(this).hint),
+                    QLineEdit::LeadingPosition)
+        ->setText(corvanta::tr("common.search"));
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         filter_ = text.toLower();
         redraw();

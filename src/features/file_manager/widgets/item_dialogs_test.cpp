@@ -138,13 +138,17 @@ protected:
         out.sort();
         return out;
     }
-    // Every control a user can reach has a name for assistive tools.
+    // Every control a user can reach has a name for assistive tools; a button is reached by the
+    // mouse also when it takes no focus (a field's icon).
     static void expectNamed(QWidget* dialog) {
         for (QWidget* w : dialog->findChildren<QWidget*>()) {
-            if (!w->isVisible() || w->focusPolicy() == Qt::NoFocus) continue;
+            if (!w->isVisible()) continue;
             if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-                EXPECT_FALSE(b->accessibleName().isEmpty() && b->text().isEmpty());
+                EXPECT_FALSE(b->accessibleName().isEmpty() && b->text().isEmpty())
+                    << b->metaObject()->className() << " in "
+                    << w->parent()->objectName().toStdString();
             }
+            if (w->focusPolicy() == Qt::NoFocus) continue;
             if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractItemView*>(w)) {
                 EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
             }

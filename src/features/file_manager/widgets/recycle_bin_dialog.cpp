@@ -207,8 +207,11 @@ RecycleBinDialog::RecycleBinDialog(ItemDialogServices services,
     search_->setObjectName(QStringLiteral("search"));
     search_->setPlaceholderText(corvanta::tr("common.search"));
     search_->setAccessibleName(corvanta::tr("common.search"));
-    search_->addAction(cv::materialQIcon(icons::search, 20, cvThemeOf(this).onSurface()),
-                       QLineEdit::LeadingPosition);
+    // Qt shows a field's icon as a button, which must bear a name.
+    search_
+        ->addAction(cv::materialQIcon(icons::search, 20, cvThemeOf(this).onSurface()),
+                    QLineEdit::LeadingPosition)
+        ->setText(corvanta::tr("common.search"));
     QColor fill = cvThemeOf(this).onSurface();
     fill.setAlphaF(0.06);
     search_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: none; "

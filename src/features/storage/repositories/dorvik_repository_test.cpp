@@ -211,6 +211,12 @@ TEST_F(DorvikRepositoryTest, PathsAndLookupsSendTheServicePaths) {
     EXPECT_EQ(peer.requests("/api/DMS/ObjectInformationByPath").back()["body"]["path"],
               "/Lib/A/x.pdf");
     EXPECT_EQ(runTask(repo->getNewFilenameForExistingFile(a[0], "x.pdf")), QString("x_1.pdf"));
+    // A taken name holding "%1" keeps it in its free name.
+    for (const test::FreeNameCase& c : test::freeNameCases()) {
+        peer.seed(a[0], {{{"name", c.name.toStdString()}}});
+        EXPECT_EQ(runTask(repo->getNewFilenameForExistingFile(a[0], c.name)), c.first)
+            << c.name.toStdString();
+    }
     EXPECT_FALSE(runTask(repo->getFileById("nothing")));
 }
 

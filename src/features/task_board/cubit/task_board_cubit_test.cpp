@@ -8,6 +8,7 @@
 
 #include "features/file_manager/utils/file_picker.h"
 #include "features/task_board/cubit/task_board_cubit.h"
+#include "features/task_board/utils/task_csv.h"
 #include "support/backend_client_peer_test.h"
 #include "support/fake_backend.h"
 #include "support/task_board_fixtures.h"
@@ -246,6 +247,10 @@ TEST_F(TaskBoardHolderTest, ImportsTasksFromCsv) {
          "Line 3 has more cells than the header. Nothing was imported."},
         {"countless cells", "markup;Title\r\n" + QByteArray(1 << 20, ';'), 0,
          "Line 2 has more than 256 cells. Nothing was imported."},
+        // One byte over the size limit, every row of it valid: refused before it is read.
+        {"too large",
+         "markup;Title\r\n" + QByteArray(kTaskCsvMaxBytes - 14, 'x').replace(0, 3, "a;b") + "\n", 0,
+         "The file is larger than 20 MB. Nothing was imported."},
         {"bad encoding", "markup;Title\r\n\xC3\x28;x\r\n", 0,
          "The file is not UTF-8 text. Save it as UTF-8 CSV and try again. Nothing was imported."},
         {"three rows",
