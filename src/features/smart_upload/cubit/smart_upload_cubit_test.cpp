@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "features/smart_upload/cubit/smart_upload_cubit.h"
+#include "features/smart_upload/cubit/smart_upload_test_form.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
@@ -13,25 +14,6 @@ using namespace corvanta;
 using namespace corvanta::test;
 
 namespace {
-
-// The details form, kept in two maps like the real one.
-class HolderTestForm : public ISmartUploadForm {
-public:
-    QVariantMap current;
-    QVariantMap saved;
-    QVariantMap currentValues() const override { return current; }
-    QVariantMap savedValues() const override { return saved; }
-    void save() override { saved = current; }
-    bool saveAndValidate() override {
-        save();
-        return valid;
-    }
-    void patch(const QVariantMap& values) override {
-        for (auto it = values.begin(); it != values.end(); ++it)
-            current.insert(it.key(), it.value());
-    }
-    bool valid = true;
-};
 
 TenantInfo holderConnection(const QString& id, const QString& key = QStringLiteral("SP")) {
     TenantInfo t;
@@ -97,25 +79,27 @@ protected:
                 co_return a;
             }(typeAnswer);
         };
-        s.predictGlobalDocumentTypes = [this](QString, QString tenant)
-            -> QCoro::Task<Predicted<BackEndDocTypePrediction>> {
+        s.predictGlobalDocumentTypes =
+            [this](QString, QString tenant) -> QCoro::Task<Predicted<BackEndDocTypePrediction>> {
             globalCalls << tenant;
             return [](Predicted<BackEndDocTypePrediction> a)
-                       -> QCoro::Task<Predicted<BackEndDocTypePrediction>> { co_return a; }(
-                globalAnswer);
+                       -> QCoro::Task<Predicted<BackEndDocTypePrediction>> {
+                co_return a;
+            }(globalAnswer);
         };
         s.templates = [this]() -> QCoro::Task<std::vector<BackEndDocumentTypeResult>> {
             ++templateCalls;
             return [](std::vector<BackEndDocumentTypeResult> t)
-                       -> QCoro::Task<std::vector<BackEndDocumentTypeResult>> { co_return t; }(
-                templates);
+                       -> QCoro::Task<std::vector<BackEndDocumentTypeResult>> {
+                co_return t;
+            }(templates);
         };
         s.documentTypesByDocLib = [this](QStringList drives, QStringList tenants) {
             docLibCalls << drives.join(u',') + u'|' + tenants.join(u',');
-            return
-                [](std::vector<BackEndDocumentTypeResult> t)
-                    -> QCoro::Task<std::vector<BackEndDocumentTypeResult>> { co_return t; }(
-                    libraryTypes);
+            return [](std::vector<BackEndDocumentTypeResult> t)
+                       -> QCoro::Task<std::vector<BackEndDocumentTypeResult>> {
+                co_return t;
+            }(libraryTypes);
         };
         s.documentTypesByTenant = [this](QString) {
             return
@@ -152,7 +136,8 @@ protected:
         s.registerBatch = [this](bool) { return QStringLiteral("batch-%1").arg(++batches); };
         s.uploadFile = [this](UploadRequest r) -> QCoro::Task<void> {
             return [](SmartUploadHolderTest* t, UploadRequest req) -> QCoro::Task<void> {
-                if (t->refuseUploads || (t->refuseAfter && int(t->queued.size()) >= *t->refuseAfter))
+                if (t->refuseUploads ||
+                    (t->refuseAfter && int(t->queued.size()) >= *t->refuseAfter))
                     throw std::runtime_error("refused");
                 t->queued.push_back(std::move(req));
                 co_return;
@@ -163,11 +148,13 @@ protected:
         };
         s.librarySelectionItems = [this](QString) {
             return [](std::vector<LibrarySelectionItem> items)
-                       -> QCoro::Task<std::vector<LibrarySelectionItem>> { co_return items; }(
-                libraryItems);
+                       -> QCoro::Task<std::vector<LibrarySelectionItem>> {
+                co_return items;
+            }(libraryItems);
         };
-        s.tempRepository = [this](LibrarySelectionItem item)
-            -> QCoro::Task<std::shared_ptr<IFileManagerRepository>> {
+        s.tempRepository =
+            [this](
+                LibrarySelectionItem item) -> QCoro::Task<std::shared_ptr<IFileManagerRepository>> {
             ++madeRepositories;
             return [](QString id) -> QCoro::Task<std::shared_ptr<IFileManagerRepository>> {
                 DocumentLibraryInfo info;
@@ -191,7 +178,7 @@ protected:
 
     QTemporaryDir dir;
     FakeClock clock;
-    HolderTestForm form;
+    test::SmartUploadTestForm form;
     std::vector<TenantInfo> connections{holderConnection("T1"), holderConnection("T2")};
     std::vector<BackEndDocumentTypeResult> types{holderType(10)};
     QMap<QString, int> driveDelays;
@@ -480,8 +467,7 @@ TEST_F(SmartUploadHolderTest, ATypesDefaultsFillEachFilesEmptyFields) {
     status.customField.customFieldId = 7;
     status.customField.customFieldName = QStringLiteral("Status");
     status.customField.typeNumber = 7;
-    status.customField.dropdownItems =
-        std::vector<BackEndCustomFieldSelectionItem>{{}, {}};
+    status.customField.dropdownItems = std::vector<BackEndCustomFieldSelectionItem>{{}, {}};
     (*status.customField.dropdownItems)[0].text = QStringLiteral("Open");
     (*status.customField.dropdownItems)[1].text = QStringLiteral("Approved");
     status.defaultValue = QStringLiteral("Open");
@@ -598,8 +584,8 @@ TEST_F(SmartUploadHolderTest, TheIndividualStorageAsksTheConnectionWidePredictio
     globalAnswer.items = {receipt};
     bool askedGlobal = false;
     auto s = services();
-    s.predictTags = [&askedGlobal](QString, qint64, QString, bool global)
-        -> QCoro::Task<Predicted<CustomFieldPrediction>> {
+    s.predictTags = [&askedGlobal](QString, qint64, QString,
+                                   bool global) -> QCoro::Task<Predicted<CustomFieldPrediction>> {
         askedGlobal = global;
         return []() -> QCoro::Task<Predicted<CustomFieldPrediction>> { co_return {}; }();
     };
@@ -616,8 +602,9 @@ TEST_F(SmartUploadHolderTest, TheIndividualStorageAsksTheConnectionWidePredictio
     EXPECT_TRUE(askedGlobal);
     // A batch gets no prediction.
     globalCalls.clear();
-    auto batch = std::make_unique<SmartUploadCubit>(s, types, QStringList{file("c.pdf"), file("d.pdf")},
-                                                    holderConnection("D1", "dorvik"), true);
+    auto batch =
+        std::make_unique<SmartUploadCubit>(s, types, QStringList{file("c.pdf"), file("d.pdf")},
+                                           holderConnection("D1", "dorvik"), true);
     settle();
     EXPECT_TRUE(globalCalls.isEmpty());
 }
@@ -672,11 +659,13 @@ TEST_F(SmartUploadHolderTest, FetchedValuesStayInPredictionsByKind) {
         type.customFields.push_back(o);
     };
     for (int kind = 0; kind <= 10; ++kind) field(100 + kind, kind);
-    type.customFields[7].customField.dropdownItems = std::vector<BackEndCustomFieldSelectionItem>(2);
+    type.customFields[7].customField.dropdownItems =
+        std::vector<BackEndCustomFieldSelectionItem>(2);
     (*type.customFields[7].customField.dropdownItems)[0].text = QStringLiteral("invoice");
     (*type.customFields[7].customField.dropdownItems)[1].text = QStringLiteral("offer");
     field(200, 7);  // a select whose value is no option
-    type.customFields.back().customField.dropdownItems = type.customFields[7].customField.dropdownItems;
+    type.customFields.back().customField.dropdownItems =
+        type.customFields[7].customField.dropdownItems;
     std::vector<CustomFieldPrediction> answer;
     const auto value = [&answer](int id, const char* text) {
         answer.push_back({id, QString::fromUtf8(text), false, {}, false, {}});
@@ -687,13 +676,20 @@ TEST_F(SmartUploadHolderTest, FetchedValuesStayInPredictionsByKind) {
         bool staysInPredictions;
         bool reachesForm;
     } cases[] = {
-        {100, "ACME", true, true},         {101, "true", false, true},
-        {102, "7", true, true},            {103, "12.5", true, true},
-        {104, "2024-03-05", true, true},   {105, "2024-03-05T10:00", true, true},
-        {106, "10:00", true, true},        {107, "Invoice", true, true},
-        {200, "bill", false, true},        {108, "a,b", false, true},
-        {109, "predicted-lib", true, true}, {110, "ben@x.test", false, true},
-        {999, "not a field", true, false}, {100, "null", true, false},
+        {100, "ACME", true, true},
+        {101, "true", false, true},
+        {102, "7", true, true},
+        {103, "12.5", true, true},
+        {104, "2024-03-05", true, true},
+        {105, "2024-03-05T10:00", true, true},
+        {106, "10:00", true, true},
+        {107, "Invoice", true, true},
+        {200, "bill", false, true},
+        {108, "a,b", false, true},
+        {109, "predicted-lib", true, true},
+        {110, "ben@x.test", false, true},
+        {999, "not a field", true, false},
+        {100, "null", true, false},
     };
     for (const auto& c : cases) value(c.id, c.value);
     auto h = holder({file("a.pdf")});

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "features/smart_upload/cubit/smart_upload_cubit.h"
+#include "features/smart_upload/cubit/smart_upload_test_form.h"
 #include "features/storage/repositories/file_exists_question.h"
 #include "features/storage/repositories/sharepoint_repository.h"
 #include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
@@ -21,24 +22,6 @@
 using namespace corvanta;
 
 namespace {
-
-// The details form, kept in two maps like the real one.
-class GraphBatchForm : public ISmartUploadForm {
-public:
-    QVariantMap current;
-    QVariantMap saved;
-    QVariantMap currentValues() const override { return current; }
-    QVariantMap savedValues() const override { return saved; }
-    void save() override { saved = current; }
-    bool saveAndValidate() override {
-        save();
-        return true;
-    }
-    void patch(const QVariantMap& values) override {
-        for (auto it = values.begin(); it != values.end(); ++it)
-            current.insert(it.key(), it.value());
-    }
-};
 
 class SmartUploadOnGraph : public testing::Test {
 protected:
@@ -94,8 +77,8 @@ protected:
         const auto found = test::runTask(repository->getDirectoryByPath(folder));
         if (!found) return out;
         for (const auto& f : found->files)
-            out[f.name] = test::runTask(repository->downloadFileBytes(f, {}, nullptr))
-                              .value_or(QByteArray());
+            out[f.name] =
+                test::runTask(repository->downloadFileBytes(f, {}, nullptr)).value_or(QByteArray());
         return out;
     }
 };
@@ -138,7 +121,7 @@ TEST_F(SmartUploadOnGraph, NamesThatGraphMakesEqualAreStoredAsSeparateFiles) {
     connection.tenantId = QStringLiteral("T1");
     connection.key = QStringLiteral("SP");
     SmartUploadCubit holder(s, {customerType()}, paths, connection, false);
-    GraphBatchForm form;
+    test::SmartUploadTestForm form;
     holder.state().fbKey->form = &form;
     SmartUploadUpdate u;
     u.selectedDocumentType = customerType();
