@@ -1,5 +1,6 @@
 // DRACOON: addresses, mapping of nodes, listing, navigation and item changes.
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 
 #include "features/file_manager/utils/item_names.h"
@@ -273,6 +274,8 @@ QCoro::Task<std::vector<json>> DracoonRepository::allItems(QByteArray pathAndQue
         if (!total) total = dracoonPeekedTotal(answer.body);
         const qint64 aheadAt = offset + (step > 0 ? step : kPageSize);
         const auto aheadCancel = std::make_shared<CorvantaCancelToken>();
+        // A page that cannot be read ends the listing: the request ahead is cancelled with it.
+        const auto cancelOnExit = qScopeGuard([aheadCancel] { aheadCancel->cancel(); });
         if (total && aheadAt < *total) {
             HttpRequest request = pageAt(aheadAt);
             request.cancelToken = aheadCancel;
