@@ -203,7 +203,7 @@ TEST_F(LocalRepositoryTest, Lookups) {
     EXPECT_EQ(runTask(repo->checkIfFolderWithNameExists(root, "..")), std::nullopt);
 
     const QString deep = root + "/Ordner ü/tief";
-    const auto components = repo->pathComponents(deep + "/", false);
+    const auto components = repo->pathComponents(deep + "/", true);
     EXPECT_EQ(components.last(), "tief");
     const auto byPath = runTask(repo->getDirectoryByPath(components));
     ASSERT_TRUE(byPath);
