@@ -414,6 +414,79 @@ TEST_F(SmartSearchWidgetsTest, TheFilterDisplayCollapsesToTheChosenChips) {
     EXPECT_EQ(search.state().activeSearchView.selectedDrives.size(), 2u);
 }
 
+// A pressed chip of the expanded display changes alone: it shows its new state and moves to its
+// place (the chosen ones first), the others keep their states and their order, and the focus
+// stays on it. Pressed again, it goes back where it was.
+TEST_F(SmartSearchWidgetsTest, APressedChipChangesAloneAndKeepsTheFocus) {
+    libraries.emit(connected(6));
+    for (int i = 0; i < 4; ++i) {
+        BackEndDocumentTypeResult type;
+        type.documentTypeId = i;
+        type.name = QStringLiteral("Type %1").arg(i);
+        type.isActive = true;
+        backend.typeSuggestions.push_back(type);
+    }
+    FilterDisplay display(*services);
+    display.resize(1000, 400);
+    display.show();
+    display.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&display));
+    searchFor(3);
+    search.toogleShowFilter();
+    spin();
+    const auto keys = [](const ChipListView* list) {
+        QStringList out;
+        for (const ChipEntry& e : list->chips().entries()) out << e.key;
+        return out;
+    };
+    const auto chosen = [](const ChipListView* list) {
+        QStringList out;
+        for (const ChipEntry& e : list->chips().entries())
+            if (e.selected) out << e.key;
+        return out;
+    };
+    struct Case {
+        const char* name;
+        ChipListView* list;
+        int row;
+    };
+    for (const Case& c : {Case{"libraries", display.libraries(), 4},
+                          Case{"document types", display.documentTypes(), 2}}) {
+        SCOPED_TRACE(c.name);
+        ChipListView* list = c.list;
+        ASSERT_GT(list->chips().rowCount(), c.row);
+        const QStringList before = keys(list);
+        const QString key = before[c.row];
+        QStringList othersBefore = before;
+        othersBefore.removeAt(c.row);
+        const auto press = [&](int row) {
+            const QRect chip = list->visualRect(list->chips().index(row));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, chip.center());
+            spin();
+        };
+        press(c.row);
+        const QStringList after = keys(list);
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_EQ(after[0], key);
+        EXPECT_TRUE(list->chips().entries()[0].selected);
+        QStringList othersAfter = after;
+        othersAfter.removeAt(0);
+        EXPECT_EQ(othersAfter, othersBefore);
+        EXPECT_EQ(chosen(list), QStringList{key});
+        EXPECT_TRUE(list->hasFocus());
+        EXPECT_EQ(list->currentIndex().row(), 0);
+        // The drawn chip is the moved one.
+        EXPECT_EQ(list->indexAt(list->visualRect(list->chips().index(0)).center()).row(), 0);
+        press(0);
+        EXPECT_EQ(keys(list), before);
+        EXPECT_TRUE(chosen(list).isEmpty());
+        EXPECT_TRUE(list->hasFocus());
+        EXPECT_EQ(list->currentIndex().row(), c.row);
+    }
+    EXPECT_TRUE(search.state().activeSearchView.selectedDrives.empty());
+    EXPECT_TRUE(search.state().activeSearchView.selectedDocumentTypes.empty());
+}
+
 // The path under a hit's name is a row of crumbs: the library's and each folder's open that place;
 // a press beside them opens the hit. A path cut short offers no crumbs.
 TEST_F(SmartSearchWidgetsTest, PathCrumbsOpenTheirPlaces) {
