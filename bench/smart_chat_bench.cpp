@@ -1,8 +1,8 @@
 // The AI chat's views and store against bare Qt and the disk, on the offscreen platform:
 //  - CvChat showing 5,000 messages (half of them Markdown answers) against a bare QListView with
 //    word wrap over the same texts: build, lay out, draw the newest page;
-//  - 2,000 tokens streamed into the newest answer, each drawn, against setting that row of the
-//    bare list and drawing it;
+//  - 2,000 tokens streamed into the newest answer, each drawn, against appending each to a text
+//    broken into lines by a QTextLayout and drawing the lines in sight;
 //  - the threads panel with 2,000 threads against a bare QListView of their titles;
 //  - saveMessageToChat on a store of 500 threads of 40 messages against writeAndSync of the
 //    store's text.
@@ -14,8 +14,11 @@
 #include <QApplication>
 #include <QImage>
 #include <QListView>
+#include <QPainter>
+#include <QStaticText>
 #include <QStringListModel>
 #include <QTemporaryDir>
+#include <QTextLayout>
 
 #include "brief_run.h"
 #include "features/smart_chat/cubit/smart_chat_cubit.h"
@@ -38,6 +41,8 @@ const int kChatBenchThreads = bench::fullOrBrief(2000, 100);
 const int kChatBenchStoreThreads = bench::fullOrBrief(500, 20);
 constexpr int kChatBenchStoreMessages = 40;
 const QSize kChatBenchSize(900, 700);
+// The width of an answer's text in the chat at that size.
+constexpr int kChatBenchTextWidth = 620;
 
 QString chatBenchText(int i) {
     if (i % 2)
@@ -122,12 +127,57 @@ void BM_CvChatShowsMessages(benchmark::State& state) {
     times.reportRatio(state, "ratio_to_eager_list", eager);
 }
 
+// The least a program streaming into the newest of the rows in sight does for each token: append
+// it, break the answer's text into lines at a bubble's text width (the chat's at this size) and
+// draw the lines in sight, the answer's last ones at the bottom and above them the rows before
+// it, those laid out once. Seconds of one run.
+double chatBenchStreamFloor(const QStringList& texts) {
+    const QStringList shown =
+        bench::textsInSight(texts, QSize(kChatBenchTextWidth, kChatBenchSize.height()), true);
+    const QFont font = QApplication::font();
+    std::vector<QStaticText> rows;
+    for (qsizetype i = 0; i + 1 < shown.size(); ++i) {
+        rows.emplace_back(shown[i]);
+        rows.back().setTextWidth(kChatBenchTextWidth);
+        rows.back().prepare(QTransform(), font);
+    }
+    return bench::medianSeconds(1, [&] {
+        QString answer;
+        for (int t = 0; t < kChatBenchTokens; ++t) {
+            answer += QStringLiteral("word%1 ").arg(t);
+            QTextLayout layout(answer, font);
+            layout.beginLayout();
+            qreal height = 0;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(kChatBenchTextWidth);
+                line.setPosition({0, height});
+                height += line.height();
+            }
+            layout.endLayout();
+            QImage image(kChatBenchSize, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            qreal top = kChatBenchSize.height() - height;
+            layout.draw(&painter, {0, top}, {}, QRectF(image.rect()));
+            for (auto row = rows.rbegin(); row != rows.rend() && top > 0; ++row) {
+                top -= row->size().height();
+                painter.drawStaticText(QPointF(0, top), *row);
+            }
+        }
+    });
+}
+
 void BM_CvChatStreamsTokens(benchmark::State& state) {
     auto messages = chatBenchMessages(200);
-    QStringList texts = chatBenchTexts(200);
-    const auto floorOf = [](const QStringList& shown) {
-        return bench::medianSeconds(3, [&] {
-            QListView* view = chatBenchBareList(shown);
+    const QStringList texts = chatBenchTexts(200);
+    const QStringList inSight = bench::textsInSight(texts, kChatBenchSize, true);
+    // The old floor, a bare word-wrapped list of the same rows whose newest row is set to the
+    // answer, draws that row through the style's item text, which costs more than the chat's own
+    // drawing of it; it is printed beside (ratio_to_list). The floors' runs alternate with the
+    // chat's, so that a change of the machine's load meets all three alike.
+    const auto listRun = [&] {
+        return bench::medianSeconds(1, [&] {
+            QListView* view = chatBenchBareList(inSight);
             auto* model = static_cast<QStringListModel*>(view->model());
             QString answer;
             for (int t = 0; t < kChatBenchTokens; ++t) {
@@ -138,11 +188,13 @@ void BM_CvChatStreamsTokens(benchmark::State& state) {
             delete view;
         });
     };
-    const double eager = floorOf(texts);
-    const double floor = floorOf(bench::textsInSight(texts, kChatBenchSize, true));
+    std::vector<double> list;
+    std::vector<double> floor;
     test::FakeClock clock;
     bench::IterationTimes times;
     for (auto _ : state) {
+        list.push_back(listRun());
+        floor.push_back(chatBenchStreamFloor(texts));
         CvChat chat(chatBenchOptions(), clock);
         chat.resize(kChatBenchSize);
         chat.show();
@@ -157,8 +209,9 @@ void BM_CvChatStreamsTokens(benchmark::State& state) {
         }
         times.stop(state);
     }
-    times.reportRatio(state, "ratio", floor);
-    times.reportRatio(state, "ratio_to_eager_list", eager);
+    state.counters["floor_ms"] = bench::median(floor) * 1000;
+    times.reportRatio(state, "ratio", bench::median(floor));
+    times.reportRatio(state, "ratio_to_list", bench::median(list));
 }
 
 void BM_ChatsPanelShowsThreads(benchmark::State& state) {
