@@ -7,8 +7,9 @@
 //  - saveMessageToChat on a store of 500 threads of 40 messages against writeAndSync of the
 //    store's text.
 // Each prints "ratio" (median of ours over the median of the floor); the target is at most 3.
-// The views lay out lazily, so their floors lay out only the texts in sight (lazy_floor.h); the
-// list views' ratios to a list laying out every text are printed beside (ratio_to_eager_list).
+// The views lay out lazily, so their floors lay out only as many texts as the view shows rows;
+// the list views' ratios to a list laying out every text are printed beside
+// (ratio_to_eager_list).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -100,6 +101,15 @@ QStringList chatBenchTexts(int count) {
     return texts;
 }
 
+// How many rows of `view` are in sight: as many as a floor lays out.
+int chatBenchRowsInSight(const QListView* view) {
+    int rows = 0;
+    const QAbstractItemModel* model = view->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (view->visualRect(model->index(r, 0)).intersects(view->viewport()->rect())) ++rows;
+    return rows;
+}
+
 void BM_CvChatShowsMessages(benchmark::State& state) {
     const auto messages = chatBenchMessages(kChatBenchMessages);
     const QStringList texts = chatBenchTexts(kChatBenchMessages);
@@ -110,10 +120,9 @@ void BM_CvChatShowsMessages(benchmark::State& state) {
             delete view;
         });
     };
-    const double eager = floorOf(texts);
-    const double floor = floorOf(bench::textsInSight(texts, kChatBenchSize, true));
     test::FakeClock clock;
     bench::IterationTimes times;
+    int inSight = 0;
     for (auto _ : state) {
         times.start();
         CvChat chat(chatBenchOptions(), clock);
@@ -122,7 +131,12 @@ void BM_CvChatShowsMessages(benchmark::State& state) {
         chat.setMessages(messages);
         chatBenchDraw(&chat);
         times.stop(state);
+        inSight = chatBenchRowsInSight(chat.view());
     }
+    // The floor lays out the newest texts, as many as the chat shows.
+    const double eager = floorOf(texts);
+    const double floor = floorOf(texts.mid(texts.size() - inSight));
+    state.counters["rows_in_sight"] = inSight;
     times.reportRatio(state, "ratio", floor);
     times.reportRatio(state, "ratio_to_eager_list", eager);
 }
@@ -239,9 +253,8 @@ void BM_ChatsPanelShowsThreads(benchmark::State& state) {
             delete view;
         });
     };
-    const double eager = floorOf(titles);
-    const double floor = floorOf(bench::textsInSight(titles, QSize(260, 700), false));
     bench::IterationTimes times;
+    int inSight = 0;
     for (auto _ : state) {
         times.start();
         SmartChatsPanel panel(screens, false);
@@ -249,7 +262,12 @@ void BM_ChatsPanelShowsThreads(benchmark::State& state) {
         panel.show();
         chatBenchDraw(&panel);
         times.stop(state);
+        inSight = chatBenchRowsInSight(panel.list());
     }
+    // The floor lays out the first titles, as many as the panel shows rows.
+    const double eager = floorOf(titles);
+    const double floor = floorOf(titles.mid(0, inSight));
+    state.counters["rows_in_sight"] = inSight;
     times.reportRatio(state, "ratio", floor);
     times.reportRatio(state, "ratio_to_eager_list", eager);
 }
