@@ -225,6 +225,18 @@ TEST_F(LocalRepositoryTest, Lookups) {
     }
 }
 
+// Paths are addressed whole; shown below the library, the library's own folder is left out.
+TEST_F(LocalRepositoryTest, PathComponentsShowOnlyWhatLiesInTheLibrary) {
+    const QStringList rootParts = root.split(u'/', Qt::SkipEmptyParts);
+    const QString inner = root + "/Ordner ü/tief/inner.txt";
+    EXPECT_EQ(repo->pathComponents(inner, true),
+              rootParts + QStringList({"Ordner ü", "tief", "inner.txt"}));
+    EXPECT_EQ(repo->pathComponents(inner, false), (QStringList{"Ordner ü", "tief", "inner.txt"}));
+    // A folder that only begins like the library's is not inside it.
+    const QString beside = root + " 2/x.txt";
+    EXPECT_EQ(repo->pathComponents(beside, false), beside.split(u'/', Qt::SkipEmptyParts));
+}
+
 TEST_F(LocalRepositoryTest, ChangesOnTheFileSystem) {
     // New folders: the record of the new path; hostile names stay inside the parent.
     const FileManagerDirectory parent = folder("Reports");
