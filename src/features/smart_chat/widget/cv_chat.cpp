@@ -506,9 +506,12 @@ void CvChat::placeSelectable(int row) {
     if (row != selectableRow_ || m.text != selectableText_) {
         // A document of its own that loads nothing, as the painted one.
         auto* doc = new ChatMarkdownDocument(m.text, view_->font(), selectable_);
+        // Whose the old document is must be read first: the text view deletes its own first
+        // document when another is set.
         QTextDocument* old = selectable_->document();
+        const bool ours = old && old->parent() == selectable_;
         selectable_->setDocument(doc);
-        if (old && old->parent() == selectable_ && old != doc) old->deleteLater();
+        if (ours && old != doc) old->deleteLater();
         selectableRow_ = row;
         selectableText_ = m.text;
         const CVThemeData& theme = cvThemeOf(this);
