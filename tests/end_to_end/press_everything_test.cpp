@@ -506,11 +506,8 @@ TEST_F(PressEverythingTest, EveryControlOfTheItemScreensTakesARealClick) {
 }
 
 // The file's properties dialog opened by a click on its name, in a program of its own: the file's
-// presses leave tabs and views the dialog's own presses need not start from. Disabled for now:
-// every press passes, but at the program's close the address sanitizer finds a library
-// repository's shared count dropped once too often (the file manager's registry still holds it
-// when its last listing lets it go), which a plain build meets as a corrupted heap.
-TEST_F(PressEverythingTest, DISABLED_EveryControlOfTheItemPropertiesTakesARealClick) {
+// presses leave tabs and views the dialog's own presses need not start from.
+TEST_F(PressEverythingTest, EveryControlOfTheItemPropertiesTakesARealClick) {
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     QSet<QString> done = libraryControlsPressedByTheWalk();
     const Screen properties{QStringLiteral("properties"), [&] { return reachProperties(); },
