@@ -5,7 +5,11 @@
 // same appends and scrolls. Prints the median and worst frames of both and their ratios; the tile
 // view runs the same appends and scrolls against the same floor. The bare list's appends skip
 // what the tab's holder must do with each page, so a second append floor does that too (skips
-// ids already listed, keeps the rows sorted by name) and both figures are printed.
+// ids already listed, keeps the rows sorted by name) and both figures are printed. A view's rows
+// or tiles are larger than the bare list's lines, so each view's pages and jumps are measured
+// against the bare list scrolled again in cells of the view's row or tile in a viewport of its
+// size, drawing as many items a frame; the figures against the bare list's lines are printed
+// beside (page_line_*, jump_line_*).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -18,6 +22,7 @@
 #include <chrono>
 #include <functional>
 #include <random>
+#include <tuple>
 
 #include "brief_run.h"
 #include "corvanta_branding/cv_theme.h"
@@ -88,6 +93,14 @@ void scroll(QAbstractScrollArea* area, QImage& image, Frames& pages, Frames& jum
     }
 }
 
+// What a view shows in a frame: its viewport, the cell of an item (a row or a tile) and whether
+// the cells flow in rows of several.
+struct Cells {
+    QSize viewport;
+    QSize grid;
+    QListView::ViewMode mode = QListView::ListMode;
+};
+
 struct Run {
     Frames append, pages, jumps;
     // The floor's appends doing the holder's work too: ids already listed are skipped and the
@@ -95,6 +108,12 @@ struct Run {
     Frames sortedAppend;
     Frames holderOnly;  // the same appends without a view: the holder's own share
     std::size_t rows = 0;
+    Cells cells;  // a view's, as shown
+};
+
+// The floor's pages and jumps in a view's cells.
+struct CellFrames {
+    Frames pages, jumps;
 };
 
 // The floor's bare list: a list view of one row height over a string-list model, shown.
@@ -109,7 +128,9 @@ struct BareList {
     QListView view;
 };
 
-Run runFloor(const std::vector<QString>& names, const std::vector<QString>& ids) {
+// Also scrolls the bare list in each of `cells`, into `inCells`.
+Run runFloor(const std::vector<QString>& names, const std::vector<QString>& ids,
+             const std::vector<Cells>& cells, std::vector<CellFrames>& inCells) {
     Run run;
     BareList bare;
     QStringListModel& model = bare.model;
@@ -125,6 +146,14 @@ Run runFloor(const std::vector<QString>& names, const std::vector<QString>& ids)
     }
     run.rows = std::size_t(model.rowCount());
     scroll(&view, image, run.pages, run.jumps);
+    for (const Cells& c : cells) {
+        view.setViewMode(c.mode);
+        view.resize(view.size() - view.viewport()->size() + c.viewport);
+        view.setGridSize(c.grid);
+        QImage cellImage(c.viewport, QImage::Format_ARGB32_Premultiplied);
+        inCells.emplace_back();
+        scroll(&view, cellImage, inCells.back().pages, inCells.back().jumps);
+    }
 
     BareList sorted;
     QSet<QString> listed;
@@ -169,6 +198,7 @@ struct Shown {
     QWidget* view;
     QAbstractScrollArea* area;
     QAbstractItemModel* source;
+    std::function<Cells()> cells;  // read once the view is shown
 };
 
 // Pages a folder into a view built by `makeView`, then scrolls it.
@@ -195,7 +225,7 @@ Run runView(MakeView&& makeView, bool holderShare) {
     ResizeColumnCubit widths;
     QWidget window;
     setCvTheme(&window, &cvThemeLight());
-    auto [view, area, source] = makeView(cubit, settings, widths, &window);
+    auto [view, area, source, cells] = makeView(cubit, settings, widths, &window);
     window.resize(1000, 700);
     view->setGeometry(window.rect());
     window.show();
@@ -205,6 +235,8 @@ Run runView(MakeView&& makeView, bool holderShare) {
     while (!repo->pages.empty())
         frame(run.append, viewport, image, [&] { runTask(cubit.handleLoadMoreRows()); });
     run.rows = std::size_t(source->rowCount());
+    QCoreApplication::processEvents();
+    run.cells = cells();
     scroll(area, image, run.pages, run.jumps);
     return run;
 }
@@ -214,7 +246,12 @@ Run runListView() {
         [](FileManagerCubit& cubit, AppSettingsCubit& settings, ResizeColumnCubit& widths,
            QWidget* window) {
             auto* view = new DirectoryListView(cubit, settings, widths, nullptr, false, window);
-            return Shown{view, view->table(), view->source()};
+            return Shown{view, view->table(), view->source(), [view] {
+                             const QSize viewport = view->table()->viewport()->size();
+                             return Cells{viewport,
+                                          QSize(viewport.width(), DirectoryListView::kRowHeight),
+                                          QListView::ListMode};
+                         }};
         },
         true);
 }
@@ -223,27 +260,36 @@ Run runTileView() {
     return runView(
         [](FileManagerCubit& cubit, AppSettingsCubit&, ResizeColumnCubit&, QWidget* window) {
             auto* view = new DirectoryTileView(cubit, nullptr, window);
-            return Shown{view, view->grid(), view->source()};
+            return Shown{view, view->grid(), view->source(), [view] {
+                             return Cells{view->grid()->viewport()->size(),
+                                          view->grid()->gridSize(), QListView::IconMode};
+                         }};
         },
         false);
 }
 
-void report(benchmark::State& state, const std::string& prefix, const Run& ours, const Run& floor) {
-    const std::pair<const char*, std::pair<const Frames*, const Frames*>> phases[] = {
-        {"append", {&ours.append, &floor.append}},
-        {"page", {&ours.pages, &floor.pages}},
-        {"jump", {&ours.jumps, &floor.jumps}},
+// The pages and jumps against the floor's in the view's cells, and against its lines beside.
+void report(benchmark::State& state, const std::string& prefix, const Run& ours, const Run& floor,
+            const CellFrames& inCells) {
+    const auto ratios = [&](const std::string& n, const Frames& mine, const Frames& least) {
+        state.counters[n + "_floor_med_ms"] = least.median();
+        state.counters[n + "_floor_worst_ms"] = least.worst();
+        if (least.median() > 0) state.counters[n + "_x_floor_med"] = mine.median() / least.median();
+        if (least.worst() > 0) state.counters[n + "_x_floor_worst"] = mine.worst() / least.worst();
     };
-    for (const auto& [name, frames] : phases) {
+    state.counters[prefix + "append_med_ms"] = ours.append.median();
+    state.counters[prefix + "append_worst_ms"] = ours.append.worst();
+    ratios(prefix + "append", ours.append, floor.append);
+    const std::tuple<const char*, const Frames*, const Frames*, const Frames*> phases[] = {
+        {"page", &ours.pages, &inCells.pages, &floor.pages},
+        {"jump", &ours.jumps, &inCells.jumps, &floor.jumps},
+    };
+    for (const auto& [name, mine, cells, lines] : phases) {
         const std::string n = prefix + name;
-        state.counters[n + "_med_ms"] = frames.first->median();
-        state.counters[n + "_worst_ms"] = frames.first->worst();
-        state.counters[n + "_floor_med_ms"] = frames.second->median();
-        state.counters[n + "_floor_worst_ms"] = frames.second->worst();
-        if (frames.second->median() > 0)
-            state.counters[n + "_x_floor_med"] = frames.first->median() / frames.second->median();
-        if (frames.second->worst() > 0)
-            state.counters[n + "_x_floor_worst"] = frames.first->worst() / frames.second->worst();
+        state.counters[n + "_med_ms"] = mine->median();
+        state.counters[n + "_worst_ms"] = mine->worst();
+        ratios(n, *mine, *cells);
+        ratios(n + "_line", *mine, *lines);
     }
     if (floor.sortedAppend.median() > 0) {
         state.counters[prefix + "append_sorted_floor_med_ms"] = floor.sortedAppend.median();
@@ -265,11 +311,12 @@ void BM_ListView100k(benchmark::State& state) {
         ids.push_back(file.id);
     }
     for (auto _ : state) {
-        const Run floor = runFloor(names, ids);
         const Run list = runListView();
         const Run tiles = runTileView();
-        report(state, "", list, floor);
-        report(state, "tile_", tiles, floor);
+        std::vector<CellFrames> inCells;
+        const Run floor = runFloor(names, ids, {list.cells, tiles.cells}, inCells);
+        report(state, "", list, floor, inCells[0]);
+        report(state, "tile_", tiles, floor, inCells[1]);
     }
 }
 BENCHMARK(BM_ListView100k)->Iterations(1)->Unit(benchmark::kMillisecond);

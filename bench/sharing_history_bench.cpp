@@ -17,8 +17,8 @@
 #include <QStringListModel>
 
 #include "brief_run.h"
-#include "features/history/widget/history_dialog.h"
 #include "features/document_chat/widget/chat_dialog.h"
+#include "features/history/widget/history_dialog.h"
 #include "floor_ratio.h"
 #include "lazy_floor.h"
 #include "peers/backend/backend_peer.h"
@@ -72,9 +72,11 @@ void BM_DocumentChatShowsHistoryAndPush(benchmark::State& state) {
                {"times", kSharingBenchMessages}});
 
     // The chat lays out lazily: the floor lays out only the messages in sight (the old floor,
-    // every message, is printed beside as ratio_to_eager_list).
-    const auto floorOf = [&](bool lazy) {
-        return bench::medianSeconds(3, [&] {
+    // every message, is printed beside as ratio_to_eager_list). Its runs alternate with the
+    // chat's, since both are mostly the peer's answer, which comes faster as the peer warms up:
+    // floor runs all taken first came out slower than the chat's for that alone.
+    const auto floorRun = [&](bool lazy) {
+        return bench::medianSeconds(1, [&] {
             std::vector<BackEndMessage> history =
                 test::runTask(client.getMessages("doc-1", "L1", std::nullopt));
             QStringList texts;
@@ -91,10 +93,12 @@ void BM_DocumentChatShowsHistoryAndPush(benchmark::State& state) {
             delete view;
         });
     };
-    const double eager = floorOf(false);
-    const double floor = floorOf(true);
+    std::vector<double> eager;
+    std::vector<double> floor;
     bench::IterationTimes times;
     for (auto _ : state) {
+        eager.push_back(floorRun(false));
+        floor.push_back(floorRun(true));
         times.start();
         auto* page =
             new ChatPage(client, {"doc-1", "L1", std::nullopt, "me@x.test", "Invoice", {}});
@@ -112,8 +116,8 @@ void BM_DocumentChatShowsHistoryAndPush(benchmark::State& state) {
         times.stop(state);
         delete page;
     }
-    times.reportRatio(state, "ratio", floor);
-    times.reportRatio(state, "ratio_to_eager_list", eager);
+    times.reportRatio(state, "ratio", bench::median(floor));
+    times.reportRatio(state, "ratio_to_eager_list", bench::median(eager));
 }
 
 BackendClient::TagHistory sharingBenchHistory(int revisions) {
@@ -204,7 +208,7 @@ void BM_TagHistoryGroups(benchmark::State& state) {
 
 BENCHMARK(BM_DocumentChatShowsHistoryAndPush)
     ->UseManualTime()
-    ->Iterations(bench::fullOrBrief(3, 1))
+    ->Iterations(bench::fullOrBrief(5, 1))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MetaHistoryShowsRevisions)
     ->UseManualTime()

@@ -1,21 +1,25 @@
 // The AI chat's views and store against bare Qt and the disk, on the offscreen platform:
 //  - CvChat showing 5,000 messages (half of them Markdown answers) against a bare QListView with
 //    word wrap over the same texts: build, lay out, draw the newest page;
-//  - 2,000 tokens streamed into the newest answer, each drawn, against setting that row of the
-//    bare list and drawing it;
+//  - 2,000 tokens streamed into the newest answer, each drawn, against appending each to a text
+//    broken into lines by a QTextLayout and drawing the lines in sight;
 //  - the threads panel with 2,000 threads against a bare QListView of their titles;
 //  - saveMessageToChat on a store of 500 threads of 40 messages against writeAndSync of the
 //    store's text.
 // Each prints "ratio" (median of ours over the median of the floor); the target is at most 3.
-// The views lay out lazily, so their floors lay out only the texts in sight (lazy_floor.h); the
-// list views' ratios to a list laying out every text are printed beside (ratio_to_eager_list).
+// The views lay out lazily, so their floors lay out only as many texts as the view shows rows;
+// the list views' ratios to a list laying out every text are printed beside
+// (ratio_to_eager_list).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QListView>
+#include <QPainter>
+#include <QStaticText>
 #include <QStringListModel>
 #include <QTemporaryDir>
+#include <QTextLayout>
 
 #include "brief_run.h"
 #include "features/smart_chat/cubit/smart_chat_cubit.h"
@@ -38,6 +42,8 @@ const int kChatBenchThreads = bench::fullOrBrief(2000, 100);
 const int kChatBenchStoreThreads = bench::fullOrBrief(500, 20);
 constexpr int kChatBenchStoreMessages = 40;
 const QSize kChatBenchSize(900, 700);
+// The width of an answer's text in the chat at that size.
+constexpr int kChatBenchTextWidth = 620;
 
 QString chatBenchText(int i) {
     if (i % 2)
@@ -95,6 +101,15 @@ QStringList chatBenchTexts(int count) {
     return texts;
 }
 
+// How many rows of `view` are in sight: as many as a floor lays out.
+int chatBenchRowsInSight(const QListView* view) {
+    int rows = 0;
+    const QAbstractItemModel* model = view->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (view->visualRect(model->index(r, 0)).intersects(view->viewport()->rect())) ++rows;
+    return rows;
+}
+
 void BM_CvChatShowsMessages(benchmark::State& state) {
     const auto messages = chatBenchMessages(kChatBenchMessages);
     const QStringList texts = chatBenchTexts(kChatBenchMessages);
@@ -105,10 +120,9 @@ void BM_CvChatShowsMessages(benchmark::State& state) {
             delete view;
         });
     };
-    const double eager = floorOf(texts);
-    const double floor = floorOf(bench::textsInSight(texts, kChatBenchSize, true));
     test::FakeClock clock;
     bench::IterationTimes times;
+    int inSight = 0;
     for (auto _ : state) {
         times.start();
         CvChat chat(chatBenchOptions(), clock);
@@ -117,17 +131,67 @@ void BM_CvChatShowsMessages(benchmark::State& state) {
         chat.setMessages(messages);
         chatBenchDraw(&chat);
         times.stop(state);
+        inSight = chatBenchRowsInSight(chat.view());
     }
+    // The floor lays out the newest texts, as many as the chat shows.
+    const double eager = floorOf(texts);
+    const double floor = floorOf(texts.mid(texts.size() - inSight));
+    state.counters["rows_in_sight"] = inSight;
     times.reportRatio(state, "ratio", floor);
     times.reportRatio(state, "ratio_to_eager_list", eager);
 }
 
+// The least a program streaming into the newest of the rows in sight does for each token: append
+// it, break the answer's text into lines at a bubble's text width (the chat's at this size) and
+// draw the lines in sight, the answer's last ones at the bottom and above them the rows before
+// it, those laid out once. Seconds of one run.
+double chatBenchStreamFloor(const QStringList& texts) {
+    const QStringList shown =
+        bench::textsInSight(texts, QSize(kChatBenchTextWidth, kChatBenchSize.height()), true);
+    const QFont font = QApplication::font();
+    std::vector<QStaticText> rows;
+    for (qsizetype i = 0; i + 1 < shown.size(); ++i) {
+        rows.emplace_back(shown[i]);
+        rows.back().setTextWidth(kChatBenchTextWidth);
+        rows.back().prepare(QTransform(), font);
+    }
+    return bench::medianSeconds(1, [&] {
+        QString answer;
+        for (int t = 0; t < kChatBenchTokens; ++t) {
+            answer += QStringLiteral("word%1 ").arg(t);
+            QTextLayout layout(answer, font);
+            layout.beginLayout();
+            qreal height = 0;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(kChatBenchTextWidth);
+                line.setPosition({0, height});
+                height += line.height();
+            }
+            layout.endLayout();
+            QImage image(kChatBenchSize, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            qreal top = kChatBenchSize.height() - height;
+            layout.draw(&painter, {0, top}, {}, QRectF(image.rect()));
+            for (auto row = rows.rbegin(); row != rows.rend() && top > 0; ++row) {
+                top -= row->size().height();
+                painter.drawStaticText(QPointF(0, top), *row);
+            }
+        }
+    });
+}
+
 void BM_CvChatStreamsTokens(benchmark::State& state) {
     auto messages = chatBenchMessages(200);
-    QStringList texts = chatBenchTexts(200);
-    const auto floorOf = [](const QStringList& shown) {
-        return bench::medianSeconds(3, [&] {
-            QListView* view = chatBenchBareList(shown);
+    const QStringList texts = chatBenchTexts(200);
+    const QStringList inSight = bench::textsInSight(texts, kChatBenchSize, true);
+    // The old floor, a bare word-wrapped list of the same rows whose newest row is set to the
+    // answer, draws that row through the style's item text, which costs more than the chat's own
+    // drawing of it; it is printed beside (ratio_to_list). The floors' runs alternate with the
+    // chat's, so that a change of the machine's load meets all three alike.
+    const auto listRun = [&] {
+        return bench::medianSeconds(1, [&] {
+            QListView* view = chatBenchBareList(inSight);
             auto* model = static_cast<QStringListModel*>(view->model());
             QString answer;
             for (int t = 0; t < kChatBenchTokens; ++t) {
@@ -138,11 +202,13 @@ void BM_CvChatStreamsTokens(benchmark::State& state) {
             delete view;
         });
     };
-    const double eager = floorOf(texts);
-    const double floor = floorOf(bench::textsInSight(texts, kChatBenchSize, true));
+    std::vector<double> list;
+    std::vector<double> floor;
     test::FakeClock clock;
     bench::IterationTimes times;
     for (auto _ : state) {
+        list.push_back(listRun());
+        floor.push_back(chatBenchStreamFloor(texts));
         CvChat chat(chatBenchOptions(), clock);
         chat.resize(kChatBenchSize);
         chat.show();
@@ -157,8 +223,9 @@ void BM_CvChatStreamsTokens(benchmark::State& state) {
         }
         times.stop(state);
     }
-    times.reportRatio(state, "ratio", floor);
-    times.reportRatio(state, "ratio_to_eager_list", eager);
+    state.counters["floor_ms"] = bench::median(floor) * 1000;
+    times.reportRatio(state, "ratio", bench::median(floor));
+    times.reportRatio(state, "ratio_to_list", bench::median(list));
 }
 
 void BM_ChatsPanelShowsThreads(benchmark::State& state) {
@@ -186,9 +253,8 @@ void BM_ChatsPanelShowsThreads(benchmark::State& state) {
             delete view;
         });
     };
-    const double eager = floorOf(titles);
-    const double floor = floorOf(bench::textsInSight(titles, QSize(260, 700), false));
     bench::IterationTimes times;
+    int inSight = 0;
     for (auto _ : state) {
         times.start();
         SmartChatsPanel panel(screens, false);
@@ -196,7 +262,12 @@ void BM_ChatsPanelShowsThreads(benchmark::State& state) {
         panel.show();
         chatBenchDraw(&panel);
         times.stop(state);
+        inSight = chatBenchRowsInSight(panel.list());
     }
+    // The floor lays out the first titles, as many as the panel shows rows.
+    const double eager = floorOf(titles);
+    const double floor = floorOf(titles.mid(0, inSight));
+    state.counters["rows_in_sight"] = inSight;
     times.reportRatio(state, "ratio", floor);
     times.reportRatio(state, "ratio_to_eager_list", eager);
 }

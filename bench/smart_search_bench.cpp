@@ -3,7 +3,7 @@
 //   nlohmann parsing the same text into a bare QTableView (ratio at most 3);
 // - the last page of 9,960 hits applied, against the first (at most 1.5);
 // - a library chip toggled in the expanded filter display over 500 libraries and 2,000 document
-//   types, against a bare flow QListView of those texts with one item checked (at most 3).
+//   types, against a bare flow QListView of those texts with one item checked (at most 2).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

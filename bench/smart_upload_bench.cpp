@@ -13,7 +13,6 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QListView>
-#include <QListWidget>
 #include <QSortFilterProxyModel>
 #include <QStringListModel>
 #include <QTemporaryDir>
@@ -21,6 +20,7 @@
 
 #include "brief_run.h"
 #include "features/smart_upload/widget/smart_upload_dialog.h"
+#include "features/tags_management/widgets/all_tags_list.h"
 #include "floor_ratio.h"
 #include "utils/clock.h"
 
@@ -76,7 +76,7 @@ void BM_TypeListFilteredByAKeystroke(benchmark::State& state) {
             auto* details = dialog.details();
             details->typeFilter()->setText(QStringLiteral("12"));
             QCoreApplication::processEvents();
-            benchmark::DoNotOptimize(details->typeList()->count());
+            benchmark::DoNotOptimize(details->typeList()->shownRows().size());
         });
         const double floor = bench::medianSeconds(kRuns, [&] {
             QStringListModel model;

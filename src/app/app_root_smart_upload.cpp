@@ -111,9 +111,6 @@ SmartUploadDialogServices smartUploadDialogServices(ServiceRegistry& registry) {
     auto* backend = registry.find<BackendClient>();
     if (backend) {
         addBackendServices(s, *backend);
-        d.createDocumentType = [backend](BackEndDocumentTypeResult type) {
-            return backend->editDocumentType(std::move(type));
-        };
         d.suggestions =
             [backend](
                 int field, int type, QString text, std::optional<QString> tenant,

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QTimer>
 
@@ -28,8 +30,31 @@ QString logoAssetName(LogoKind kind, bool dark, bool partner) {
     return {};
 }
 
+namespace {
+// A reader told the format: one that guesses asks (and so loads) every image format plug-in
+// first, which costs the first window several milliseconds.
+void readAsPng(QImageReader& reader, const QString& name) {
+    reader.setFileName(QStringLiteral(":/assets/images/") + name + QStringLiteral(".png"));
+    reader.setFormat("png");
+    reader.setAutoDetectImageFormat(false);
+}
+}  // namespace
+
 QPixmap brandingImage(const QString& name) {
-    return QPixmap(QStringLiteral(":/assets/images/") + name + QStringLiteral(".png"));
+    const QString key = QStringLiteral("corvanta_branding_") + name;
+    QPixmap image;
+    if (QPixmapCache::find(key, &image)) return image;
+    QImageReader reader;
+    readAsPng(reader, name);
+    image = QPixmap::fromImage(reader.read());
+    if (!image.isNull()) QPixmapCache::insert(key, image);
+    return image;
+}
+
+QSize brandingImageSize(const QString& name) {
+    QImageReader reader;
+    readAsPng(reader, name);
+    return reader.size();
 }
 
 QString partnerMarkerPath(const QString& programDir) {
@@ -45,9 +70,10 @@ QString LogoImage::assetName() const {
     return logoAssetName(kind_, cvThemeOf(this).isDark(), partner_);
 }
 
+// From the image's header: laying out the first window does not wait for the image's pixels.
 QSize LogoImage::sizeHint() const {
-    const QPixmap image = brandingImage(assetName());
-    return image.isNull() ? QSize(100, 100) : image.size() / 4;
+    const QSize natural = brandingImageSize(assetName());
+    return natural.isValid() ? natural / 4 : QSize(100, 100);
 }
 
 void LogoImage::paintEvent(QPaintEvent*) {

@@ -12,6 +12,8 @@ enum class LogoKind { product, cloud, clouds, blackWhite };
 QString logoAssetName(LogoKind kind, bool dark, bool partner);
 // The bundled image "assets/images/<name>.png"; a null pixmap for a name without one.
 QPixmap brandingImage(const QString& name);
+// That image's size, read from its header alone; invalid for a name without one.
+QSize brandingImageSize(const QString& name);
 
 // The marker file that switches the product logo to the partner logo: "quessa.conf" in the
 // program's folder. Its content is never read.

@@ -484,6 +484,13 @@ TEST(Branding, PartnerMarkerBesideTheProgram) {
         for (bool dark : {false, true})
             EXPECT_FALSE(brandingImage(logoAssetName(k, dark, false)).isNull());
     EXPECT_FALSE(brandingImage(QStringLiteral("quessa_logo")).isNull());
+    // The logo's size hint comes from the image's header and matches its pixels.
+    for (const QString& name : {QStringLiteral("dorvik_dark"), QStringLiteral("clound_white")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(brandingImageSize(name), brandingImage(name).size());
+    }
+    EXPECT_FALSE(brandingImageSize(QStringLiteral("no_such_logo")).isValid());
+    EXPECT_EQ(before.sizeHint(), brandingImage(QStringLiteral("dorvik_dark")).size() / 4);
 }
 
 TEST(LayoutUtils, AWidgetOutsideAnyWindowTakesTheShownWindowsWidth) {

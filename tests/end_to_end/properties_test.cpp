@@ -2,11 +2,13 @@
 // it; a refused load of its values is retried; a customer chosen from the suggestions fills its
 // linked status; a typed value is saved with "Save and continue", which shows the next invoice's
 // values and takes typing, as do the arrows; "Share" and "Version history" open from its
-// toolbar. On the task board a card's attached file opens on its preview and a task is deleted.
-// The preview is the first PDF the program shows, so it also loads Qt PDF.
+// toolbar. A link to the file handed over by a second start opens it on its chat. On the task board
+// a card's attached file opens on its preview and a task is deleted. The preview is the first PDF
+// the program shows, so it also loads Qt PDF.
 #include <QDir>
 #include <QFile>
 
+#include "end_to_end/demo_seed.h"
 #include "end_to_end/real_input_fixture.h"
 
 namespace corvanta::test {
@@ -153,6 +155,27 @@ TEST_F(RealInputTest, PropertiesWalkRetrySuggestionNavigationAndToolbar) {
     ASSERT_TRUE(pressDialogButton(QStringLiteral("Close")));
     EXPECT_TRUE(waitFor([&] { return !dialogButton(QStringLiteral("Close")).has_value(); }, 20s))
         << screenText();
+
+    // A link to the invoice, handed over by a second start as the desktop does for a click on
+    // it, opens its properties on its chat.
+    const QStringList ids = seededIdsOf(invoice);
+    ASSERT_EQ(ids.size(), 2) << ids.join(QLatin1Char(' ')).toStdString();
+    const QString link =
+        QStringLiteral("corvanta://openfile?Finance?%1?%2?%3").arg(ids[0], seededTenant(), ids[1]);
+    ASSERT_TRUE(program_->startAgainWith(link, 30s)) << "the second start ended";
+    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Properties"), 60s)) << screenText();
+    // The wide layout's segments are check boxes: the chat's is the one checked, and its page
+    // with the message field shows.
+    const auto segment = [this](const QString& name) {
+        const auto box = shown(QStringLiteral("check box"), name, 30s);
+        return box && AtSpiClient::has(client_.states(box->node), AtSpiClient::State::checked);
+    };
+    EXPECT_TRUE(waitFor([&] { return segment(QStringLiteral("Chat")); })) << screenText();
+    EXPECT_FALSE(segment(QStringLiteral("Tags")));
+    EXPECT_TRUE(shown(QStringLiteral("text"), QStringLiteral("Message"), 30s)) << screenText();
+    snapshot(QStringLiteral("properties-07b-link-chat"));
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Close")));
+    ASSERT_TRUE(waitFor([&] { return !dialogButton(QStringLiteral("Close")).has_value(); }, 20s));
 
     // The task board: the card of "Corvanta_Launch" shows its attached invoice, which opens as
     // the document it is, on its preview.

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "end_to_end/demo_seed.h"
 #include "end_to_end/real_input_fixture.h"
 
 namespace corvanta::test {
@@ -29,19 +30,6 @@ int foundCount(const AtSpiClient& client, const DemoProgram& program) {
     return -1;
 }
 
-// The lines a Node script prints given the demo organisation's module and `args` (process.argv[1],
-// then [2]...); empty when it fails.
-QStringList askDemoSeed(const QString& script, const QStringList& args) {
-    QProcess node;
-    node.start(QStringLiteral("node"),
-               QStringList{QStringLiteral("-e"), script, QStringLiteral("--"),
-                           sourcePath(QStringLiteral("tests/peers/demo/organisation.js"))} +
-                   args);
-    if (!node.waitForFinished(60000) || node.exitCode() != 0) return {};
-    return QString::fromUtf8(node.readAllStandardOutput())
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
 // The names of the seeded invoices whose field values hold `text` (ignoring case) and whose Status
 // is `status`, by due date: what the demo organisation gives the peers to serve.
 QStringList seededInvoices(const QString& text, const QString& status) {
@@ -53,20 +41,6 @@ QStringList seededInvoices(const QString& text, const QString& status) {
         "hits.sort((a, b) => a.values['Due date'].localeCompare(b.values['Due date']));"
         "console.log(hits.map((i) => i.name).join('\\n'));");
     return askDemoSeed(script, {text, status});
-}
-
-// The ids the demo seed gives the document named `name`, as {library, item}; or, with `library`,
-// the id of the library of that name alone.
-QStringList seededIdsOf(const QString& name, bool library = false) {
-    const QString script = QStringLiteral(
-        "const o = require(process.argv[1]); const name = process.argv[2];"
-        "for (const l of o.expand().libraries) {"
-        "  if (process.argv[3] === 'library') { if (l.name === name) console.log(l.driveId); }"
-        "  else for (const i of l.items) if (!i.folder && !i.recycled && i.name === name)"
-        "    console.log(l.driveId + '\\n' + i.id);"
-        "}");
-    return askDemoSeed(script,
-                       {name, library ? QStringLiteral("library") : QStringLiteral("item")});
 }
 
 // The bytes the Graph peer keeps for a file named `name` in the library `drive`, read from its

@@ -40,20 +40,18 @@ TEST_F(RealInputTest, SmartUploadFromTheDrawerFilesAnInvoiceByItsPrediction) {
     ASSERT_TRUE(shown(QStringLiteral("label"), QStringLiteral("Invoice 2024-117.pdf"), 60s))
         << screenText();
     snapshot(QStringLiteral("smart-upload-2-values"));
-    // The people field offers the organisation's people: typing "Ben" finds the colleague. The
-    // form is built anew once the predicted values are in, so the field is pressed until it
-    // holds the caret.
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const auto field = shown(QStringLiteral("text"), QStringLiteral("Approver"), 1s);
-            if (!field) return false;
-            if (AtSpiClient::has(field->states, AtSpiClient::State::focused)) return true;
-            clickAt(*field);
-            QThread::msleep(300);
-            return false;
-        },
-        30s))
-        << screenText();
+    // The people field offers the organisation's people: typing "Ben" finds the colleague. One
+    // click puts the caret into it, and it stays there while the values and the autofill arrive.
+    const auto approver = shown(QStringLiteral("text"), QStringLiteral("Approver"), 30s);
+    ASSERT_TRUE(approver) << screenText();
+    ASSERT_TRUE(clickAt(*approver));
+    const auto focusedApprover = [&] {
+        const auto field = shown(QStringLiteral("text"), QStringLiteral("Approver"), 1s);
+        return field && AtSpiClient::has(field->states, AtSpiClient::State::focused);
+    };
+    ASSERT_TRUE(waitFor(focusedApprover, 10s)) << screenText();
+    QThread::msleep(2000);
+    ASSERT_TRUE(focusedApprover()) << "the click was kept\n" << screenText();
     input().type(QStringLiteral("Ben"));
     ASSERT_TRUE(shown(QStringLiteral("list item"), QStringLiteral("Ben Keller"), 30s))
         << screenText();

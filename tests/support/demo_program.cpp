@@ -108,6 +108,21 @@ bool DemoProgram::start(std::chrono::milliseconds deadline) {
     return app_.has_value();
 }
 
+bool DemoProgram::startAgainWith(const QString& argument, std::chrono::milliseconds deadline) {
+    QProcess second;
+    second.setProcessEnvironment(process_.processEnvironment());
+    second.setStandardOutputFile(outputFile(), QIODevice::Append);
+    second.setStandardErrorFile(outputFile(), QIODevice::Append);
+    second.setWorkingDirectory(workDir_.path());
+    second.start(buildPath(QStringLiteral("corvanta")), {argument});
+    if (second.waitForFinished(int(deadline.count())) &&
+        second.exitStatus() == QProcess::NormalExit)
+        return true;
+    second.kill();
+    second.waitForFinished(5000);
+    return false;
+}
+
 std::optional<AtSpiClient::Node> DemoProgram::find(const QString& role, const QString& name,
                                                    std::chrono::milliseconds deadline) const {
     if (!app_) return std::nullopt;

@@ -27,6 +27,10 @@ public:
 
     // Starts the program; true once it joined the accessibility bus within the deadline.
     bool start(std::chrono::milliseconds deadline);
+    // A second start with `argument` on its command line, as the desktop starts the program for
+    // a link: it hands the argument to the running program and ends. True when it ended within
+    // the deadline without opening a window of its own.
+    bool startAgainWith(const QString& argument, std::chrono::milliseconds deadline);
     QProcess& process() { return process_; }
     // The one drive the program's local disk offers, a folder of the profile.
     QString localDisk() const;

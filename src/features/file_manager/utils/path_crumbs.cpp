@@ -32,7 +32,11 @@ PathCrumbs pathCrumbsOf(const IFileManagerRepository& repository, const QString&
 
 QStringList crumbPrefix(const PathCrumbs& crumbs, int position) {
     if (position < 1) return {};
-    const int count = position - 1 + (crumbs.firstIsLibraryId ? 1 : 0);
+    // The addressing form may begin with components the crumbs do not show: the library's id,
+    // or the folder of a local library.
+    const qsizetype hidden = std::max<qsizetype>(crumbs.firstIsLibraryId ? 1 : 0,
+                                                 crumbs.addressing.size() - crumbs.shown.size());
+    const qsizetype count = position - 1 + hidden;
     return crumbs.addressing.mid(0, std::min<qsizetype>(count, crumbs.addressing.size()));
 }
 

@@ -19,6 +19,7 @@ TEST(PathCrumbs, ShownFoldersAndTheFolderEachCrumbOpens) {
         QStringList shown;
         // The prefix opened by the crumb at position 1, 2, … (1: the library).
         std::vector<QStringList> prefixes;
+        int hiddenFolders = 0;
     };
     const std::vector<Case> cases{
         {"a file in A/B",
@@ -55,11 +56,20 @@ TEST(PathCrumbs, ShownFoldersAndTheFolderEachCrumbOpens) {
          {{"lib1"}, {"lib1", "A"}, {"lib1", "A", "B"}}},
         {"empty components", "//A///f.txt", "f.txt", false, {"A"}, {{}, {"A"}}},
         {"item at the root", "/f.txt", "f.txt", false, {}, {{}}},
+        // A local library at /vol/docs: its folder is the library crumb, not two more.
+        {"library folder not shown",
+         "/vol/docs/A/f.txt",
+         "f.txt",
+         false,
+         {"A"},
+         {{"vol", "docs"}, {"vol", "docs", "A"}},
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CrumbRepository repo;
         repo.firstIsLibrary = c.libraryIdFirst;
+        repo.hiddenFolders = c.hiddenFolders;
         const PathCrumbs crumbs = pathCrumbsOf(repo, c.path, c.item);
         EXPECT_EQ(crumbs.shown, c.shown);
         for (size_t k = 0; k < c.prefixes.size(); ++k)

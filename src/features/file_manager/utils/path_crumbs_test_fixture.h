@@ -22,8 +22,15 @@ public:
             parts.removeAll(QString());
             parts.removeFirst();
         }
+        if (!keepFirst && hiddenFolders > 0) {
+            parts.removeAll(QString());
+            parts.erase(parts.begin(),
+                        parts.begin() + std::min<qsizetype>(hiddenFolders, parts.size()));
+        }
         return parts;
     }
+    // Leading folders the shown form leaves out, as a local library leaves out its own folder.
+    int hiddenFolders = 0;
 };
 
 // A connection "t1" named "Work" with the library "lib1" registered, its tabs and an opener.

@@ -304,9 +304,13 @@ TEST_F(PropertiesScreenTest, ToolbarOffersHistoryShareAndShares) {
         if (e.key == "history" || e.key == "share" || e.key == "shareInfo") e.run();
     EXPECT_EQ(opened, (QStringList{"history:f1", "share:f1", "shares:f1"}));
     savePropertiesScreen(*dialog, "toolbar_with_history_and_sharing");
-    sharingMode = true;
-    EXPECT_FALSE(keys(*body).contains("share"));
-    EXPECT_FALSE(keys(*body).contains("shareInfo"));
+    // Neither in sharing mode nor for a service that cannot share (the local disk).
+    for (const auto& [mode, canShare] : {std::pair{true, true}, std::pair{false, false}}) {
+        sharingMode = mode;
+        repo->sharing = canShare;
+        EXPECT_FALSE(keys(*body).contains("share")) << mode;
+        EXPECT_FALSE(keys(*body).contains("shareInfo")) << mode;
+    }
 
     // A task item: delete, version history, the AI text.
     auto task = fileArgs();

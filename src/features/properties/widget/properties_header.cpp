@@ -356,7 +356,9 @@ std::vector<PropertiesToolbarEntry> propertiesToolbarEntries(PropertiesDialog& d
                            kHistory, [host, id = file->id, repo] {
                                if (host) host->services().history(host, id, repo);
                            }});
-    const bool sharing = services.sharingMode && services.sharingMode();
+    // Only where the file's service can share at all (the local disk and iCloud cannot).
+    const bool sharing =
+        (services.sharingMode && services.sharingMode()) || !repo || !repo->supportsFileSharing();
     if (file && !sharing && services.share)
         entries.push_back({QStringLiteral("share"), corvanta::tr("file_manager.toolbar.share"),
                            kShare, [host, file, repo] {

@@ -3,6 +3,7 @@
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "features/setup/cubit/setup_backend.h"
 #include "support/backend_client_peer_test.h"
+#include "support/document_type_edit_on_peer.h"
 #include "support/fake_backend.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
@@ -26,16 +27,7 @@ protected:
         s.setTabConfig = [this](const FileManagerTab& tab, const DocumentLibraryInfo& library) {
             tabConfigs.emplace_back(tab.id, library.lib.id);
         };
-        DocumentTypeEditServices editing{
-            [this](BackEndcustomFieldResult f) { return client.updateCustomField(std::move(f)); },
-            [this](BackEndDocumentTypeResult t) { return client.editDocumentType(std::move(t)); },
-            [this](const QString& drive) {
-                return connections.tenantForDrive(drive).value_or(QString());
-            },
-            [this](BackEndDocumentTypeResult t) {
-                return client.deleteDocumentType(std::move(t));
-            }};
-        useSetupBackend(s, client, editing, clock);
+        useSetupBackend(s, client, editServicesOn(client, connections), clock);
         services = s;
     }
     // A tab's holder at the template step of lib-1 with the gallery loaded.

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -412,6 +413,135 @@ TEST_F(SmartSearchWidgetsTest, TheFilterDisplayCollapsesToTheChosenChips) {
     QTest::mouseClick(display.libraries()->viewport(), Qt::LeftButton, {}, chip.center());
     spin();
     EXPECT_EQ(search.state().activeSearchView.selectedDrives.size(), 2u);
+}
+
+// A new list of chips changes the rows that differ; the same keys with one of them moved move that
+// row; anything else resets the list.
+TEST(ChipListModelTest, ANewListChangesMovesOrResets) {
+    // Chips of different widths.
+    const auto chips = [](const QString& keys) {
+        std::vector<ChipEntry> out;
+        for (const QChar key : keys) {
+            ChipEntry e;
+            e.key = key;
+            e.parts = {
+                ChipPart{QString(key).repeated(qsizetype(out.size()) + 1), false, std::nullopt}};
+            out.push_back(std::move(e));
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        QString from, to, selected;
+        int resets, moves, changed;
+    };
+    const Case cases[] = {
+        {"the same", "abcde", "abcde", "", 0, 0, 0},
+        {"one chosen", "abcde", "abcde", "c", 0, 0, 1},
+        {"one chosen, to the front", "abcde", "dabce", "d", 0, 1, 1},
+        {"one to the back", "abcde", "acdeb", "", 0, 1, 0},
+        {"two neighbours swapped", "abcde", "acbde", "", 0, 1, 0},
+        {"two moved", "abcde", "dbcae", "", 1, 0, 0},
+        {"one more", "abcde", "abcdef", "", 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChipListModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+        const std::vector<ChipEntry> old = chips(c.from + QStringLiteral("f"));
+        model.setEntries({old.begin(), old.begin() + c.from.size()});
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        // The old entries wherever they moved to, chosen as the case says.
+        std::vector<ChipEntry> next;
+        for (const QChar key : c.to) {
+            ChipEntry e = old[std::size_t((c.from + QStringLiteral("f")).indexOf(key))];
+            e.selected = c.selected.contains(key);
+            next.push_back(std::move(e));
+        }
+        model.setEntries(next);
+        EXPECT_EQ(model.entries(), next);
+        for (int row = 0; row < model.rowCount(); ++row)
+            EXPECT_EQ(model.contentWidth(row), ChipDelegate::contentWidth(next[std::size_t(row)]));
+        EXPECT_EQ(resets.size(), c.resets);
+        EXPECT_EQ(moves.size(), c.moves);
+        EXPECT_EQ(changed.size(), c.changed);
+    }
+}
+
+// A pressed chip of the expanded display changes alone: it shows its new state and moves to its
+// place (the chosen ones first), the others keep their states and their order, and the focus
+// stays on it. Pressed again, it goes back where it was.
+TEST_F(SmartSearchWidgetsTest, APressedChipChangesAloneAndKeepsTheFocus) {
+    libraries.emit(connected(6));
+    for (int i = 0; i < 4; ++i) {
+        BackEndDocumentTypeResult type;
+        type.documentTypeId = i;
+        type.name = QStringLiteral("Type %1").arg(i);
+        type.isActive = true;
+        backend.typeSuggestions.push_back(type);
+    }
+    FilterDisplay display(*services);
+    display.resize(1000, 400);
+    display.show();
+    display.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&display));
+    searchFor(3);
+    search.toogleShowFilter();
+    spin();
+    const auto keys = [](const ChipListView* list) {
+        QStringList out;
+        for (const ChipEntry& e : list->chips().entries()) out << e.key;
+        return out;
+    };
+    const auto chosen = [](const ChipListView* list) {
+        QStringList out;
+        for (const ChipEntry& e : list->chips().entries())
+            if (e.selected) out << e.key;
+        return out;
+    };
+    struct Case {
+        const char* name;
+        ChipListView* list;
+        int row;
+    };
+    for (const Case& c : {Case{"libraries", display.libraries(), 4},
+                          Case{"document types", display.documentTypes(), 2}}) {
+        SCOPED_TRACE(c.name);
+        ChipListView* list = c.list;
+        ASSERT_GT(list->chips().rowCount(), c.row);
+        const QStringList before = keys(list);
+        const QString key = before[c.row];
+        QStringList othersBefore = before;
+        othersBefore.removeAt(c.row);
+        const auto press = [&](int row) {
+            const QRect chip = list->visualRect(list->chips().index(row));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, chip.center());
+            spin();
+        };
+        press(c.row);
+        const QStringList after = keys(list);
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_EQ(after[0], key);
+        EXPECT_TRUE(list->chips().entries()[0].selected);
+        QStringList othersAfter = after;
+        othersAfter.removeAt(0);
+        EXPECT_EQ(othersAfter, othersBefore);
+        EXPECT_EQ(chosen(list), QStringList{key});
+        EXPECT_TRUE(list->hasFocus());
+        EXPECT_EQ(list->currentIndex().row(), 0);
+        // The drawn chip is the moved one.
+        EXPECT_EQ(list->indexAt(list->visualRect(list->chips().index(0)).center()).row(), 0);
+        press(0);
+        EXPECT_EQ(keys(list), before);
+        EXPECT_TRUE(chosen(list).isEmpty());
+        EXPECT_TRUE(list->hasFocus());
+        EXPECT_EQ(list->currentIndex().row(), c.row);
+    }
+    EXPECT_TRUE(search.state().activeSearchView.selectedDrives.empty());
+    EXPECT_TRUE(search.state().activeSearchView.selectedDocumentTypes.empty());
 }
 
 // The path under a hit's name is a row of crumbs: the library's and each folder's open that place;

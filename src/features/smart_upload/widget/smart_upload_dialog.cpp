@@ -6,7 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -27,6 +27,7 @@
 #include "features/document_types_management/widgets/document_type_action_row.h"
 #include "features/properties/widget/custom_fields_list.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
+#include "features/tags_management/widgets/all_tags_list.h"
 #include "models/connection_names.h"
 #include "platform_implementation/widgets/icon_reader.h"
 #include "utils/clock.h"
@@ -449,8 +450,10 @@ public:
         if (s.librarySelectionItems) shape.libraryItems = *s.librarySelectionItems;
         shape.defaultForAll = s.isMultiFileUpload();
         shape.predictions = s.predictions;
-        // Each file and each build the holder asks for get fresh fields.
-        shape.identity = QString::number(s.selectedIndex) + u'/' + QString::number(s.updater);
+        // Each file gets fresh fields (each type does by `docType`). Not `updater`: the holder
+        // raises it after it patched values into the form, which the fields show already, and
+        // a rebuild then would take away the field the user just clicked into.
+        shape.identity = QString::number(s.selectedIndex);
         return shape;
     }
     QVariantMap values() const override {
@@ -711,6 +714,7 @@ void SmartUploadDetails::rebuildSteps() {
     if (key == stepsShown_) return;
     stepsShown_ = key;
     const QString filterText = filter_ ? filter_->text() : QString();
+    const bool filterFocused = filter_ && filter_->hasFocus();
     filter_ = nullptr;
     typeList_ = nullptr;
     clearLayout(stepsLayout_);
@@ -735,6 +739,8 @@ void SmartUploadDetails::rebuildSteps() {
         auto* back = textButton(corvanta::tr("common.back"), QStringLiteral("smartUploadBack"),
                                 host, CVButtonVariant::text);
         back->setLeadingGlyph(icons::arrowBack);
+        // A type being made from the template keeps its step until the save ends.
+        back->setEnabled(!templateSaving_);
         connect(back, &QAbstractButton::clicked, this, [this, dialog] {
             if (!dialog) return;
             auto& c = dialog->cubit();
@@ -750,49 +756,47 @@ void SmartUploadDetails::rebuildSteps() {
         });
         stepsLayout_->addWidget(back, 0, Qt::AlignLeft);
     }
+    // The types to choose from: a search field over the rows the library lists
+    // draw (DocLibListTile), each with the type's connection's name and provider icon.
     const auto addTypeList = [&] {
-        filter_ = new QLineEdit(host);
+        auto* list = new RecordListView(corvanta::tr("file_manager.smart_upload.doc_type"), host);
+        list->setObjectName(QStringLiteral("smartUploadTypeList"));
+        list->view()->setObjectName(QStringLiteral("smartUploadTypeRows"));
+        typeList_ = list;
+        filter_ = list->search();
         filter_->setObjectName(QStringLiteral("smartUploadTypeFilter"));
         filter_->setAccessibleName(corvanta::tr("file_manager.smart_upload.select_doc_type"));
-        filter_->setPlaceholderText(corvanta::tr("file_manager.smart_upload.select_doc_type"));
-        filter_->setText(filterText);
-        typeList_ = new QListWidget(host);
-        typeList_->setObjectName(QStringLiteral("smartUploadTypeList"));
-        typeList_->setAccessibleName(corvanta::tr("file_manager.smart_upload.doc_type"));
-        const std::vector<int> offered = s.offeredDocumentTypes();
+        list->emptyLabel()->setObjectName(QStringLiteral("smartUploadNoDocumentTypes"));
+        list->setEmptyText(
+            corvanta::tr("file_manager.document_types_management.no_document_types"));
         const auto connections = dialog_.services().holder.cloudConnections
                                      ? dialog_.services().holder.cloudConnections()
                                      : std::vector<TenantInfo>{};
+        const std::vector<int> offered = s.offeredDocumentTypes();
+        std::vector<RecordRow> rows;
         for (int i : offered) {
-            auto* item = new QListWidgetItem(s.documentTypes[i].name, typeList_);
-            item->setData(Qt::UserRole, i);
-            // The type's connection: its provider's icon, and its name on hover.
-            const QString tenant = s.documentTypes[i].tenantId.value_or(QString());
+            const BackEndDocumentTypeResult& type = s.documentTypes[size_t(i)];
+            RecordRow row;
+            row.title = type.name;
+            const QString tenant = type.tenantId.value_or(QString());
             for (const auto& c : connections)
                 if (c.tenantId.compare(tenant, Qt::CaseInsensitive) == 0) {
-                    item->setIcon(QIcon(ListTileDriveIcon::bundledIcon(c.iconPath())));
-                    item->setToolTip(c.shownName());
+                    row.third = connectionListName(c, connections);
+                    row.iconPath = c.iconPath();
                     break;
                 }
-            item->setHidden(!s.documentTypes[i].name.contains(filterText, Qt::CaseInsensitive));
+            rows.push_back(std::move(row));
         }
-        if (offered.empty()) {
-            auto* none = plainLabel(
-                corvanta::tr("file_manager.document_types_management.no_document_types"), host);
-            none->setObjectName(QStringLiteral("smartUploadNoDocumentTypes"));
-            stepsLayout_->addWidget(none);
-        }
-        connect(filter_, &QLineEdit::textChanged, typeList_, [list = typeList_](const QString& t) {
-            for (int i = 0; i < list->count(); ++i)
-                list->item(i)->setHidden(!list->item(i)->text().contains(t, Qt::CaseInsensitive));
-        });
-        connect(typeList_, &QListWidget::itemClicked, this, [dialog](QListWidgetItem* item) {
-            if (!dialog) return;
-            const int i = item->data(Qt::UserRole).toInt();
+        list->model()->setRows(std::move(rows));
+        filter_->setText(filterText);
+        connect(list, &RecordListView::chosen, this, [dialog, offered](int row) {
+            if (!dialog || row < 0 || row >= int(offered.size())) return;
             const auto& types = dialog->cubit().state().documentTypes;
+            const int i = offered[size_t(row)];
             if (i < 0 || i >= int(types.size())) return;
             SmartUploadUpdate u;
-            u.selectedDocumentType = types[i];
+            u.selectedDocumentType = types[size_t(i)];
+            // After the click's own handling: the choice replaces this very list.
             QMetaObject::invokeMethod(
                 dialog,
                 [dialog, u] {
@@ -800,8 +804,9 @@ void SmartUploadDetails::rebuildSteps() {
                 },
                 Qt::QueuedConnection);
         });
-        stepsLayout_->addWidget(filter_);
-        stepsLayout_->addWidget(typeList_, 1);
+        stepsLayout_->addWidget(list, 1);
+        // Typing goes on in the search field of a list built anew.
+        if (filterFocused) filter_->setFocus();
     };
     const auto addError = [&] {
         if (!s.predictionError) return;
@@ -865,8 +870,8 @@ void SmartUploadDetails::rebuildSteps() {
                     self->templateEditor_->updateDocumentType(
                         {.documentLibraryGuid = self->templateLibrary_});
                 if (self->createButton_)
-                    self->createButton_->setEnabled(!self->templateSaving_ &&
-                                                    self->templateLibrary_.has_value());
+                    self->createButton_->setEnabled(
+                        !self->templateSaving_ && self->templateLibrary_ && self->templateEditor_);
             };
             auto* library = new DocumentLibraryDropdown(types->pickers, std::move(o), host);
             library->setObjectName(QStringLiteral("smartUploadTemplateLibrary"));
@@ -894,11 +899,9 @@ void SmartUploadDetails::rebuildSteps() {
         auto* create =
             textButton(corvanta::tr("common.create"), QStringLiteral("smartUploadCreateType"), host,
                        CVButtonVariant::solid);
-        create->setEnabled(!templateSaving_ && templateLibrary_.has_value());
+        create->setEnabled(!templateSaving_ && templateLibrary_ && templateEditor_);
         createButton_ = create;
-        const auto templ = *s.selectedTemplate;
-        connect(create, &QAbstractButton::clicked, this,
-                [this, templ] { createFromTemplate(templ); });
+        connect(create, &QAbstractButton::clicked, this, [this] { createFromTemplate(); });
         stepsLayout_->addWidget(create, 0, Qt::AlignLeft);
         stepsLayout_->addStretch(1);
         return;
@@ -1021,8 +1024,8 @@ void SmartUploadDetails::rebuildSteps() {
     }
 }
 
-QCoro::Task<void> SmartUploadDetails::createFromTemplate(BackEndDocumentTypeResult templ) {
-    if (!dialog_.services().createDocumentType || templateSaving_) co_return;
+QCoro::Task<void> SmartUploadDetails::createFromTemplate() {
+    if (!templateEditor_ || templateSaving_) co_return;
     if (!templateLibrary_) {
         templateError_ = corvanta::tr("file_manager.smart_upload.choose_library");
         refresh();
@@ -1032,17 +1035,13 @@ QCoro::Task<void> SmartUploadDetails::createFromTemplate(BackEndDocumentTypeResu
     templateSaving_ = true;
     templateError_.reset();
     refresh();
-    auto type =
-        templateEditor_ ? templateEditor_->state().documentType : templ.copyToTemplate(true);
-    type.documentTypeId.reset();
-    type.isTemplate = false;
-    const auto& s = dialog_.cubit().state();
-    type.documentLibraryGuid = templateLibrary_;
-    if (s.selectedConnection) type.tenantId = s.selectedConnection->tenantId;
+    // The editor's save: the fields the type needs (the template's own) are created first, then
+    // the type of the chosen library, which the editor holds already.
+    DocumentTypeEditCubit* editor = templateEditor_.get();
     std::optional<BackEndDocumentTypeResult> created;
     std::optional<QString> error;
     try {
-        created = co_await dialog_.services().createDocumentType(type);
+        created = co_await editor->save();
         if (!created) error = QStringLiteral("The document type was not created");
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
@@ -1052,10 +1051,10 @@ QCoro::Task<void> SmartUploadDetails::createFromTemplate(BackEndDocumentTypeResu
     templateError_ = error;
     if (created) {
         auto& c = dialog_.cubit();
-        c.setSelectedTemplate(std::nullopt);
         SmartUploadUpdate u;
         u.selectedDocumentType = *created;
         c.updateState(std::move(u));
+        c.setSelectedTemplate(std::nullopt);
         c.loadDocTyps();
     }
     refresh();

@@ -23,7 +23,6 @@ class QComboBox;
 class QLabel;
 class QHBoxLayout;
 class QLineEdit;
-class QListWidget;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -34,6 +33,7 @@ class CVForm;
 class CVFormField;
 class CustomFieldsList;
 class DocumentTypeActionsRow;
+class RecordListView;
 class SmartUploadDetails;
 class SmartUploadHeader;
 class SmartUploadPreview;
@@ -46,9 +46,6 @@ struct SmartUploadDialogServices {
     std::function<QCoro::Task<std::optional<QString>>(
         QWidget* context, std::shared_ptr<IFileManagerRepository>, QString basePath)>
         pickFolder;
-    // Stores a document type made from a template; none when refused. Raises on failure.
-    std::function<QCoro::Task<std::optional<BackEndDocumentTypeResult>>(BackEndDocumentTypeResult)>
-        createDocumentType;
     // An error toast.
     std::function<void(QWidget* context, const QString& message)> showError;
     // Earlier values of a field (typed in it before, and a linked field's value), for the
@@ -61,8 +58,9 @@ struct SmartUploadDialogServices {
     bool plainUploadAvailable = false;
     // The create, edit, copy and export actions of the header; none: no actions.
     std::optional<DocumentTypesServices> documentTypes;
-    // The editable card of a template turned into a type (its name, naming and path); none:
-    // the template is made as it stands.
+    // The editable card of a template turned into a type (its name, naming and path), whose
+    // editor's save creates the type and the fields it needs; none: no type is made from a
+    // template.
     std::optional<SetupViewServices> templateEditing;
 };
 
@@ -178,13 +176,14 @@ public:
     CustomFieldsList* fields() const { return fields_; }
     QLineEdit* typeFilter() const { return filter_; }
     DocumentTypeSelect* typeSelect() const { return typeSelect_; }
-    QListWidget* typeList() const { return typeList_; }
+    // The list of types to choose from, its rows drawn as the library lists' rows.
+    RecordListView* typeList() const { return typeList_; }
 
 private:
     void rebuildSteps();
     void refreshTypeSelect();
     QCoro::Task<void> pickSubfolder();
-    QCoro::Task<void> createFromTemplate(BackEndDocumentTypeResult templ);
+    QCoro::Task<void> createFromTemplate();
     SmartUploadDialog& dialog_;
     QStackedWidget* stack_;
     QWidget* steps_;
@@ -207,7 +206,7 @@ private:
     QCheckBox* customNameBox_;
     CVFormField* nameField_ = nullptr;
     QLineEdit* filter_ = nullptr;
-    QListWidget* typeList_ = nullptr;
+    RecordListView* typeList_ = nullptr;
     bool manualSelection_ = false;
     std::optional<QString> templateError_;
     bool templateSaving_ = false;

@@ -8,13 +8,15 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "corvanta_ui/auto_form_builder.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/form.h"
@@ -24,6 +26,9 @@
 #include "features/smart_upload/widget/smart_upload_dialog.h"
 #include "features/smart_upload/widget/smart_upload_drop_region.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
+#include "features/tags_management/widgets/all_tags_list.h"
+#include "support/backend_client_peer_test.h"
+#include "support/document_type_edit_on_peer.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 
@@ -45,6 +50,7 @@ BackEndDocumentTypeResult screenType() {
     t.name = QStringLiteral("Invoice");
     t.documentTypeId = 10;
     t.documentLibraryGuid = QStringLiteral("lib-1");
+    t.tenantId = QStringLiteral("T1");
     t.namingTemplate = QStringLiteral("Invoice [[!5]]");
     t.pathTemplate = QStringLiteral("[[!5]]/[[!6]]");
     t.allowSubfolders = true;
@@ -60,14 +66,17 @@ BackEndDocumentTypeResult screenType() {
     return t;
 }
 
+// A small file of the folder, the path of which the dialog is opened for.
+QString smallFile(const QTemporaryDir& dir, const QString& name) {
+    QFile f(dir.filePath(name));
+    f.open(QIODevice::WriteOnly);
+    f.write("text");
+    return f.fileName();
+}
+
 class SmartUploadScreensTest : public ::testing::Test {
 protected:
-    QString file(const QString& name) {
-        QFile f(dir.filePath(name));
-        f.open(QIODevice::WriteOnly);
-        f.write("text");
-        return f.fileName();
-    }
+    QString file(const QString& name) { return smallFile(dir, name); }
     SmartUploadDialogServices services() {
         SmartUploadDialogServices s;
         s.holder.clock = &clock;
@@ -113,11 +122,28 @@ TEST_F(SmartUploadScreensTest, StepsFieldsAndBatchHeader) {
     without->click();
     QCoreApplication::processEvents();
     ASSERT_NE(d->details()->typeFilter(), nullptr);
+    // The rows the library lists draw: the type's name, its connection's name and icon.
+    RecordListView* list = d->details()->typeList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->model()->rows().size(), 1u);
+    const RecordRow& row = list->model()->rows()[0];
+    EXPECT_EQ(row.title, "Invoice");
+    EXPECT_EQ(row.third, "Contoso");
+    EXPECT_FALSE(row.iconPath.isEmpty());
     d->details()->typeFilter()->setText("INV");
-    EXPECT_FALSE(d->details()->typeList()->item(0)->isHidden());
-    d->details()->typeFilter()->setText("offer");
-    EXPECT_TRUE(d->details()->typeList()->item(0)->isHidden());
+    EXPECT_EQ(list->shownRows(), std::vector<int>{0});
+    EXPECT_FALSE(list->emptyLabel()->isVisibleTo(list));
     saveScreen(*d, "02_type_list");
+    d->details()->typeFilter()->setText("offer");
+    EXPECT_TRUE(list->shownRows().empty());
+    EXPECT_TRUE(list->emptyLabel()->isVisibleTo(list)) << "nothing left to list says so";
+    d->details()->typeFilter()->clear();
+    // A click chooses the type.
+    const QModelIndex first = list->proxy()->index(0, 0);
+    QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, {},
+                      list->view()->visualRect(first).center());
+    ASSERT_TRUE(waitUntil([&] { return d->cubit().state().selectedDocumentType.has_value(); }));
+    EXPECT_EQ(d->cubit().state().selectedDocumentType->name, "Invoice");
 
     SmartUploadUpdate u;
     u.selectedDocumentType = screenType();
@@ -310,12 +336,21 @@ TEST_F(SmartUploadScreensTest, PeopleFieldGroupsAndTheTemplatesLibrary) {
     ts.templateEditing = SetupViewServices{};
     ts.templateEditing->clock = &clock;
     std::vector<BackEndDocumentTypeResult> sent;
-    ts.createDocumentType = [&sent](BackEndDocumentTypeResult type) {
+    auto& editing = ts.templateEditing->editServices;
+    editing.createField = [](BackEndcustomFieldResult field) {
+        field.customFieldId = 700 + int(field.customFieldName.size());
+        return
+            [](BackEndcustomFieldResult f) -> QCoro::Task<std::optional<BackEndcustomFieldResult>> {
+                co_return f;
+            }(field);
+    };
+    editing.storeType = [&sent](BackEndDocumentTypeResult type) {
         sent.push_back(type);
         type.documentTypeId = 77;
         return [](BackEndDocumentTypeResult t)
                    -> QCoro::Task<std::optional<BackEndDocumentTypeResult>> { co_return t; }(type);
     };
+    editing.tenantForDrive = [](const QString&) { return QStringLiteral("T1"); };
     ts.holder.predictDocumentTypes = [](QString, QStringList, std::optional<qint64>) {
         return []() -> QCoro::Task<Predicted<BackEndDocTypePrediction>> { co_return {}; }();
     };
@@ -327,6 +362,9 @@ TEST_F(SmartUploadScreensTest, PeopleFieldGroupsAndTheTemplatesLibrary) {
     BackEndDocumentTypeResult offer = screenType();
     offer.name = QStringLiteral("Offer");
     offer.description = QStringLiteral("Offers to customers");
+    // A gallery template's fields stand in its groups.
+    offer.tagGroups = {BackEndTagsGroup{QStringLiteral("Offer"), QStringLiteral("g-offer"), 0}};
+    for (auto& placement : offer.customFields) placement.groupGuid = QStringLiteral("g-offer");
     t->cubit().setSelectedTemplate(offer);
     QCoreApplication::processEvents();
     EXPECT_NE(t->findChild<QWidget*>("smartUploadTemplateLibrary"), nullptr);
@@ -352,18 +390,21 @@ TEST_F(SmartUploadScreensTest, PeopleFieldGroupsAndTheTemplatesLibrary) {
     create = t->findChild<CVButton*>("smartUploadCreateType");
     ASSERT_TRUE(create && create->isEnabled());
     QTest::mouseClick(create, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return t->cubit().state().selectedDocumentType.has_value(); }));
+    ASSERT_TRUE(waitUntilDriving(
+        clock, [&] { return t->cubit().state().selectedDocumentType.has_value(); }, 5000));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].name, QStringLiteral("Customer offer"));
     EXPECT_EQ(sent[0].documentLibraryGuid, QStringLiteral("lib-1"));
     EXPECT_EQ(sent[0].tenantId, QStringLiteral("T1"));
+    ASSERT_EQ(sent[0].customFields.size(), 2u) << "the template's fields, made for the type";
+    EXPECT_EQ(sent[0].customFields[0].customField.customFieldId, 708);
     EXPECT_EQ(t->cubit().state().selectedDocumentType->documentTypeId, 77);
     EXPECT_FALSE(t->cubit().state().selectedTemplate.has_value());
 }
 
 // The grid in a batch: every field's menu gives its value to the other files (all of them, or
 // those where it is empty); a predicted decimal shows as the field takes it; what is typed stays
-// when the holder builds the fields anew; a single file offers no such menu.
+// when the holder asks for a new build; a single file offers no such menu.
 TEST_F(SmartUploadScreensTest, BatchFieldsOfferTheirValueToTheOtherFiles) {
     auto d = dialog({file("a.pdf"), file("b.pdf"), file("c.pdf")});
     SmartUploadUpdate u;
@@ -378,11 +419,13 @@ TEST_F(SmartUploadScreensTest, BatchFieldsOfferTheirValueToTheOtherFiles) {
     d->cubit().overWriteValueAtIndex(2, 5, QStringLiteral("Globex"));
 
     d->form()->setFieldValue("cf_5", "ACME");
-    // Built anew at the holder's request: the typed value stays.
+    // The holder's request to build anew (`updater`) keeps the fields and the typed value.
+    QWidget* typedInto = list->fieldWidget(5);
     SmartUploadUpdate rebuild;
     rebuild.trigerBuild = true;
     d->cubit().updateState(rebuild);
     QCoreApplication::processEvents();
+    EXPECT_EQ(list->fieldWidget(5), typedInto);
     EXPECT_EQ(list->shownValue(5), QStringLiteral("ACME"));
 
     const auto choose = [&](int field, int entry) {
@@ -415,4 +458,148 @@ TEST_F(SmartUploadScreensTest, BatchFieldsOfferTheirValueToTheOtherFiles) {
     QCoreApplication::processEvents();
     ASSERT_NE(single->details()->fieldWidget(5), nullptr);
     EXPECT_EQ(single->details()->fields()->defaultForAllButton(5), nullptr);
+}
+
+// The walk's moment: the predicted type is chosen, its fields show, and the user clicks into one
+// while the fetched values and the autofill still arrive. The click is kept: the same field holds
+// the caret and takes what is typed; the values arrive in their fields all the same.
+TEST_F(SmartUploadScreensTest, AClickIntoAFieldIsKeptWhileThePredictedValuesArrive) {
+    auto s = services();
+    s.holder.predictTags = [](QString, qint64, QString, bool) {
+        return []() -> QCoro::Task<Predicted<CustomFieldPrediction>> {
+            Predicted<CustomFieldPrediction> answer;
+            answer.items.push_back({6, QStringLiteral("12,5"), true, {}, false, {}});
+            co_return answer;
+        }();
+    };
+    s.holder.emailMeta = [](QString) {
+        return []() -> QCoro::Task<EmailMeta> { co_return EmailMeta{}; }();
+    };
+    s.holder.imageMeta = [](QString) {
+        return []() -> QCoro::Task<ImageMeta> { co_return ImageMeta{}; }();
+    };
+    auto cubit = std::make_unique<SmartUploadCubit>(
+        s.holder, std::vector{screenType()}, QStringList{file("Invoice.pdf")}, std::nullopt, true);
+    auto d = std::make_unique<SmartUploadDialog>(std::move(cubit), s);
+    d->resize(1100, 700);
+    d->show();
+    QApplication::setActiveWindow(d.get());
+    BackEndDocTypePrediction chip;
+    chip.documentTypeId = 10;
+    chip.mappingId = QStringLiteral("m-1");
+    auto choosing = d->cubit().selectPredicted(chip, screenType());
+    ASSERT_TRUE(waitUntil([&] { return d->details()->fieldWidget(5) != nullptr; }));
+    auto* customer = static_cast<AutoFormBuilderField*>(d->details()->fieldWidget(5));
+    customer->ensureBuilt();
+    QPointer<QLineEdit> edit = qobject_cast<QLineEdit*>(customer->input());
+    if (!edit) edit = customer->input()->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    ASSERT_TRUE(edit->hasFocus());
+
+    // The values, the autofill and the form's stores arrive meanwhile.
+    waitUntilDriving(
+        clock, [] { return false; }, 500);
+    EXPECT_EQ(d->details()->fieldWidget(5), customer) << "the fields are not made again";
+    ASSERT_TRUE(edit) << "the clicked field is still there";
+    EXPECT_TRUE(edit->hasFocus()) << "the click is kept";
+    QTest::keyClicks(edit, QStringLiteral("ACME"));
+    EXPECT_EQ(d->details()->fields()->shownValue(5), QStringLiteral("ACME"));
+    waitUntilDriving(
+        clock, [] { return false; }, 200);
+    const QVariantMap stored = d->cubit().state().fbValues[0];
+    EXPECT_EQ(stored.value("cf_5").toString(), QStringLiteral("ACME"));
+    // The fetched amount is held and shown.
+    EXPECT_FALSE(stored.value("cf_6").toString().isEmpty());
+    EXPECT_EQ(d->details()->fields()->shownValue(6), stored.value("cf_6").toString());
+}
+
+namespace {
+
+// The dialog with the editor's services on the backend peer, on a connection with one library.
+class SmartUploadTemplateOnBackendTest : public BackendClientPeerTest {
+protected:
+    void SetUp() override {
+        BackendClientPeerTest::SetUp();
+        connections.drives = {{"lib-1", "T1"}};
+    }
+    QString file(const QString& name) { return smallFile(dir, name); }
+    SmartUploadDialogServices services() {
+        SmartUploadDialogServices s;
+        s.holder.clock = &fakeClock;
+        s.holder.cloudConnections = [this] { return std::vector<TenantInfo>{connection()}; };
+        s.holder.libraries = [] {
+            return std::vector<std::pair<QString, QString>>{{"lib-1", "T1"}};
+        };
+        s.holder.predictDocumentTypes = [](QString, QStringList, std::optional<qint64>) {
+            return []() -> QCoro::Task<Predicted<BackEndDocTypePrediction>> { co_return {}; }();
+        };
+        s.documentTypes = DocumentTypesServices{};
+        SetupViewServices editing;
+        editing.clock = &fakeClock;
+        editing.editServices = editServicesOn(client, connections);
+        s.templateEditing = std::move(editing);
+        return s;
+    }
+    static TenantInfo connection() {
+        TenantInfo c;
+        c.tenantId = QStringLiteral("T1");
+        c.key = QStringLiteral("SP");
+        c.displayName = QStringLiteral("Contoso");
+        return c;
+    }
+    QTemporaryDir dir;
+    FakeClock fakeClock;
+};
+
+}  // namespace
+
+// "Create" on the template step makes the type through the editor's save: the template's field,
+// which the connection does not have yet, is created first, and the new type uses it.
+TEST_F(SmartUploadTemplateOnBackendTest, CreateMakesTheTemplatesFieldsThenTheType) {
+    std::vector<BackEndDocumentTypeResult> gallery;
+    runTask([](BackendClient& c, std::vector<BackEndDocumentTypeResult>& out) -> QCoro::Task<void> {
+        out = co_await c.loadDocumentTypeTemplates();
+    }(client, gallery));
+    const auto contract = std::find_if(gallery.begin(), gallery.end(),
+                                       [](const auto& t) { return t.name == "Contract"; });
+    ASSERT_NE(contract, gallery.end());
+    ASSERT_EQ(contract->customFields.size(), 1u);
+    const int templateField = contract->customFields[0].customField.customFieldId.value_or(0);
+
+    const auto s = services();
+    auto cubit =
+        std::make_unique<SmartUploadCubit>(s.holder, std::vector<BackEndDocumentTypeResult>{},
+                                           QStringList{file("Contract.pdf")}, connection(), true);
+    auto d = std::make_unique<SmartUploadDialog>(std::move(cubit), s);
+    d->resize(1100, 700);
+    d->show();
+    BackEndDrivePrediction drive;
+    drive.driveId = QStringLiteral("lib-1");
+    drive.driveName = QStringLiteral("Contracts");
+    runTaskDriving(fakeClock, d->cubit().runDocumentTypePrediction(drive));
+    d->cubit().setSelectedTemplate(*contract);
+    QCoreApplication::processEvents();
+    auto* create = d->findChild<CVButton*>("smartUploadCreateType");
+    ASSERT_TRUE(create && create->isEnabled());
+    QTest::mouseClick(create, Qt::LeftButton);
+    ASSERT_TRUE(waitUntilDriving(
+        fakeClock, [&] { return d->cubit().state().selectedDocumentType.has_value(); }, 20000));
+
+    const nlohmann::json created = peer.created();
+    ASSERT_EQ(created["fields"].size(), 1u) << created.dump();
+    EXPECT_EQ(created["fields"][0]["customFieldName"], "Partner");
+    const int field = created["fields"][0]["customFieldId"].get<int>();
+    EXPECT_NE(field, templateField);
+    ASSERT_EQ(created["types"].size(), 1u) << created.dump();
+    const auto& type = created["types"][0];
+    EXPECT_EQ(type["name"], "Contract");
+    EXPECT_EQ(type["documentLibraryGuid"], "lib-1");
+    ASSERT_EQ(type["customFieldDocumentTypes"].size(), 1u);
+    EXPECT_EQ(type["customFieldDocumentTypes"][0]["customField"]["customFieldId"], field)
+        << "the type uses the field made for it";
+    EXPECT_EQ(type["namingTemplate"], "[[!" + std::to_string(field) + "]]");
+    const auto& chosen = *d->cubit().state().selectedDocumentType;
+    EXPECT_EQ(chosen.documentTypeId, type["documentTypeId"].get<int>());
+    EXPECT_FALSE(d->cubit().state().selectedTemplate.has_value());
 }

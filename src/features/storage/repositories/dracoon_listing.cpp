@@ -1,11 +1,13 @@
 // DRACOON: addresses, mapping of nodes, listing, navigation and item changes.
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 
 #include "features/file_manager/utils/item_names.h"
 #include "features/storage/models/date_time_codec.h"
 #include "features/storage/repositories/dracoon_repository.h"
 #include "utils/auth/client/http_status_error.h"
+#include "utils/cancel_token.h"
 #include "utils/record_fields.h"
 
 namespace corvanta {
@@ -115,6 +117,23 @@ json dracoonMoveBody(const QString& nodeId) {
                 {"resolutionStrategy", "autorename"},
                 {"keepShareLinks", false}};
 }
+// The total of a page's "range" as its text shows it, without parsing the page; none when the
+// text has no such number. Only a guess: the parsed page decides.
+std::optional<qint64> dracoonPeekedTotal(const QByteArray& body) {
+    const qsizetype range = body.indexOf("\"range\"");
+    if (range < 0) return std::nullopt;
+    const QByteArray key = "\"total\":";
+    const qsizetype at = body.indexOf(key, range);
+    if (at < 0) return std::nullopt;
+    qsizetype end = at + key.size();
+    while (end < body.size() && body[end] == ' ') ++end;
+    const qsizetype digits = end;
+    while (end < body.size() && body[end] >= '0' && body[end] <= '9') ++end;
+    bool ok = false;
+    const qint64 value = body.mid(digits, end - digits).toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
 // The items are moved out of the answer: a page holds hundreds, copying them cost more than
 // reading them.
 DracoonPage dracoonPageOf(json answer) {
@@ -202,14 +221,19 @@ QCoro::Task<HttpResponse> DracoonRepository::send(HttpRequest request) {
     co_return answer;
 }
 
-QCoro::Task<json> DracoonRepository::getObject(QUrl url) {
-    HttpRequest request;
-    request.url = std::move(url);
-    const HttpResponse answer = co_await send(std::move(request));
+namespace {
+json dracoonObjectOf(const HttpResponse& answer) {
     auto body = parseJson(answer.body.toStdString());
     if (!body || !body->is_object())
         throw DracoonAnswerError("The server's answer is not a JSON object");
-    co_return std::move(*body);
+    return std::move(*body);
+}
+}  // namespace
+
+QCoro::Task<json> DracoonRepository::getObject(QUrl url) {
+    HttpRequest request;
+    request.url = std::move(url);
+    co_return dracoonObjectOf(co_await send(std::move(request)));
 }
 
 QCoro::Task<json> DracoonRepository::sendJson(QByteArray method, QUrl url, json body) {
@@ -226,15 +250,39 @@ QCoro::Task<json> DracoonRepository::sendJson(QByteArray method, QUrl url, json 
     co_return *parsed;
 }
 
+// Pages are asked for at the count of distinct items read so far. While one page is parsed, the
+// next is already asked for at the offset the pages so far promise; a request for another offset
+// than the one the parsed page leads to is cancelled and the right page asked for.
 QCoro::Task<std::vector<json>> DracoonRepository::allItems(QByteArray pathAndQuery) {
     std::vector<json> all;
     QSet<QString> seen;
     const char separator = pathAndQuery.contains('?') ? '&' : '?';
+    const auto pageAt = [&](qint64 offset) {
+        HttpRequest request;
+        request.url = api(pathAndQuery + separator + "offset=" + QByteArray::number(offset) +
+                          "&limit=" + QByteArray::number(kPageSize));
+        return request;
+    };
+    std::optional<qint64> total;
+    qint64 offset = 0;
+    qint64 step = 0;
+    HttpResponse answer = co_await send(pageAt(0));
     while (true) {
-        const QByteArray paged = pathAndQuery + separator +
-                                 "offset=" + QByteArray::number(qint64(all.size())) +
-                                 "&limit=" + QByteArray::number(kPageSize);
-        DracoonPage page = dracoonPageOf(co_await getObject(api(paged)));
+        std::optional<QCoro::Task<HttpResponse>> ahead;
+        // Before the first page is parsed, its total is read off its text and a full page is
+        // assumed; a wrong guess costs one cancelled request.
+        if (!total) total = dracoonPeekedTotal(answer.body);
+        const qint64 aheadAt = offset + (step > 0 ? step : kPageSize);
+        const auto aheadCancel = std::make_shared<CorvantaCancelToken>();
+        // A page that cannot be read ends the listing: the request ahead is cancelled with it.
+        const auto cancelOnExit = qScopeGuard([aheadCancel] { aheadCancel->cancel(); });
+        if (total && aheadAt < *total) {
+            HttpRequest request = pageAt(aheadAt);
+            request.cancelToken = aheadCancel;
+            ahead.emplace(send(std::move(request)));
+        }
+        DracoonPage page = dracoonPageOf(dracoonObjectOf(answer));
+        step = qint64(page.items.size());
         // Entries a page repeats are dropped; a page that adds nothing would repeat forever.
         const std::size_t before = all.size();
         for (json& item : page.items) {
@@ -246,8 +294,23 @@ QCoro::Task<std::vector<json>> DracoonRepository::allItems(QByteArray pathAndQue
             }
             all.push_back(std::move(item));
         }
-        if (all.size() == before) break;
-        if (!page.total || qint64(all.size()) >= *page.total) break;
+        total = page.total;
+        const bool done = all.size() == before || !total || qint64(all.size()) >= *total;
+        offset = qint64(all.size());
+        if (ahead && (done || aheadAt != offset)) {
+            // Not the page wanted: cancelled, and its end awaited, whatever it is.
+            aheadCancel->cancel();
+            try {
+                co_await std::move(*ahead);
+            } catch (const std::exception&) {
+            }
+            ahead.reset();
+        }
+        if (done) break;
+        if (ahead)
+            answer = co_await std::move(*ahead);
+        else
+            answer = co_await send(pageAt(offset));
     }
     co_return all;
 }

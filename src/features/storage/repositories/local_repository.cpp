@@ -204,12 +204,27 @@ QCoro::Task<std::optional<FileManagerFile>> LocalRepository::getFileById(QString
     return getFile(std::move(fileId));
 }
 
-QStringList LocalRepository::pathComponents(const QString& path, bool) const {
+namespace {
+
+QStringList localComponents(const QString& path) {
 #ifdef Q_OS_WIN
     return QString(path).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
 #else
     return path.split(u'/', Qt::SkipEmptyParts);
 #endif
+}
+
+}  // namespace
+
+// Ids are whole paths, so the addressing form is the whole path. The shown form leaves out the
+// library's own folder, which the library's name already stands for.
+QStringList LocalRepository::pathComponents(const QString& path, bool keepFirst) const {
+    QStringList all = localComponents(path);
+    if (keepFirst) return all;
+    const QStringList root = localComponents(info().lib.id);
+    if (root.size() <= all.size() && std::equal(root.begin(), root.end(), all.begin()))
+        all.erase(all.begin(), all.begin() + root.size());
+    return all;
 }
 
 QCoro::Task<FileManagerDirectory> LocalRepository::createDirectory(
@@ -373,7 +388,8 @@ QCoro::Task<std::optional<FileManagerFile>> LocalRepository::autoUploadLocalFile
                 request.directory = folder.value_or(top);
             } catch (const std::exception& e) {
                 if (request.onProgress)
-                    request.onProgress(0, true, ActionException::unknow(QString::fromUtf8(e.what())));
+                    request.onProgress(0, true,
+                                       ActionException::unknow(QString::fromUtf8(e.what())));
                 co_return std::nullopt;
             }
         }

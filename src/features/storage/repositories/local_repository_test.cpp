@@ -203,7 +203,7 @@ TEST_F(LocalRepositoryTest, Lookups) {
     EXPECT_EQ(runTask(repo->checkIfFolderWithNameExists(root, "..")), std::nullopt);
 
     const QString deep = root + "/Ordner ü/tief";
-    const auto components = repo->pathComponents(deep + "/", false);
+    const auto components = repo->pathComponents(deep + "/", true);
     EXPECT_EQ(components.last(), "tief");
     const auto byPath = runTask(repo->getDirectoryByPath(components));
     ASSERT_TRUE(byPath);
@@ -223,6 +223,18 @@ TEST_F(LocalRepositoryTest, Lookups) {
         EXPECT_EQ(runTask(repo->getNewFilenameForExistingFile(root, c.name)), c.first)
             << c.name.toStdString();
     }
+}
+
+// Paths are addressed whole; shown below the library, the library's own folder is left out.
+TEST_F(LocalRepositoryTest, PathComponentsShowOnlyWhatLiesInTheLibrary) {
+    const QStringList rootParts = root.split(u'/', Qt::SkipEmptyParts);
+    const QString inner = root + "/Ordner ü/tief/inner.txt";
+    EXPECT_EQ(repo->pathComponents(inner, true),
+              rootParts + QStringList({"Ordner ü", "tief", "inner.txt"}));
+    EXPECT_EQ(repo->pathComponents(inner, false), (QStringList{"Ordner ü", "tief", "inner.txt"}));
+    // A folder that only begins like the library's is not inside it.
+    const QString beside = root + " 2/x.txt";
+    EXPECT_EQ(repo->pathComponents(beside, false), beside.split(u'/', Qt::SkipEmptyParts));
 }
 
 TEST_F(LocalRepositoryTest, ChangesOnTheFileSystem) {

@@ -333,6 +333,51 @@ TEST_F(TaskBoardScreens, ChipsShrinkToFitTwoLines) {
         cards.fitChip("Note: " + QStringList(40, "word").join(' '), font, inner, nullptr).fits);
 }
 
+// A card's title takes one line when it fits the card's width as shaped, else two: across
+// texts with kerning pairs, narrow and wide letters, combining marks and CJK, every title given
+// one line is narrower, as shaped, than every title given two.
+TEST_F(TaskBoardScreens, CardTitlesTakeOneLineExactlyWhenTheyFit) {
+    // Large enough that two lines are higher than the card's action button.
+    QFont font = QApplication::font();
+    font.setPixelSize(20);
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics shaped(bold);
+    QStandardItemModel model;
+    const auto heightOf = [&](const QString& title) {
+        model.clear();
+        auto* row = new QStandardItem(title);
+        model.appendRow(row);
+        TaskCardDelegate fresh(false, false);
+        QStyleOptionViewItem option;
+        option.font = font;
+        option.rect = QRect(0, 0, TaskBoardKanbanView::kColumnWidth, 0);
+        return fresh.sizeHint(option, model.index(0, 0)).height();
+    };
+    const int oneLine = heightOf(QStringLiteral("A"));
+    int widestOnOne = 0;
+    int narrowestOnTwo = INT_MAX;
+    for (const QString& unit :
+         {QStringLiteral("AV"), QStringLiteral("To "), QStringLiteral("Wa."), QStringLiteral("il"),
+          QStringLiteral("Straße Müller "), QStringLiteral("e\u0301"), QStringLiteral("漢字"),
+          QStringLiteral("Invoice 2023-0042 ")}) {
+        SCOPED_TRACE(unit.toStdString());
+        QString title;
+        for (int k = 1; k < 120; ++k) {
+            title += unit.at((k - 1) % unit.size());
+            const int width = shaped.horizontalAdvance(title);
+            const int height = heightOf(title);
+            if (height == oneLine)
+                widestOnOne = std::max(widestOnOne, width);
+            else
+                narrowestOnTwo = std::min(narrowestOnTwo, width);
+        }
+    }
+    EXPECT_GT(widestOnOne, 0);
+    EXPECT_LT(narrowestOnTwo, INT_MAX);
+    EXPECT_LT(widestOnOne, narrowestOnTwo);
+}
+
 // A press on a card's title opens it; on its files' "more" the files tab; the column's "+"
 // presets the status.
 TEST_F(TaskBoardScreens, CardsOpenThroughTheHook) {

@@ -301,14 +301,36 @@ QStringList wrapChipText(const QString& text, const QFont& font, int width, int 
 
 }  // namespace
 
-const QFontMetrics& TaskCardDelegate::metrics(const QFont& font, const QPaintDevice* device) const {
+TaskCardDelegate::KnownMetrics& TaskCardDelegate::known(const QFont& font,
+                                                        const QPaintDevice* device) const {
     // Looking a font up costs more than measuring a short text with it; a long column measures
     // thousands of cards in a few fonts.
     const int dpi = device ? device->logicalDpiY() : 0;
-    for (const auto& known : metrics_)
-        if (known.dpi == dpi && known.font == font) return known.metrics;
+    for (auto& known : metrics_)
+        if (known.dpi == dpi && known.font == font) return known;
     metrics_.push_back({font, dpi, QFontMetrics(font, device)});
-    return metrics_.back().metrics;
+    return metrics_.back();
+}
+
+bool TaskCardDelegate::fitsOneLine(KnownMetrics& font, const QString& text, int room) const {
+    // Shaping every title of a long column is most of its first layout. A text of characters
+    // before the combining marks is as wide as the sum of their advances but for kerning and
+    // rounding, a few pixels: a sum clearly off the room decides; one near it is shaped.
+    int sum = 0;
+    bool summed = true;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0xad || u >= font.advances.size()) {
+            summed = false;
+            break;
+        }
+        int& advance = font.advances[u];
+        if (advance < 0) advance = font.metrics.horizontalAdvance(c);
+        sum += advance;
+    }
+    const int margin = room / 8 + 4;
+    if (summed && (sum <= room - margin || sum >= room + margin)) return sum <= room;
+    return font.metrics.horizontalAdvance(text) <= room;
 }
 
 void TaskCardDelegate::paintRoundedBox(QPainter& p, const QRect& rect, int radius,
@@ -385,11 +407,11 @@ TaskCardDelegate::Geometry TaskCardDelegate::geometry(const QRect& rect, const Q
     }
     const int inner = g.card.width() - 2 * kPad;
     g.inner = inner;
-    const QFontMetrics& tm = metrics(titleFont(font), device);
+    KnownMetrics& tf = known(titleFont(font), device);
     const QString title = index.data(Qt::DisplayRole).toString();
     // Two lines at most: one when the title fits the width, else two.
     const int titleHeight =
-        (tm.horizontalAdvance(title) <= inner - kActions ? 1 : 2) * tm.lineSpacing();
+        (fitsOneLine(tf, title, inner - kActions) ? 1 : 2) * tf.metrics.lineSpacing();
     int y = g.card.top() + kPad;
     g.title = QRect(g.card.left() + kPad, y, inner - kActions, std::max(titleHeight, kActions));
     g.actions = QRect(g.card.right() - kPad - kActions, y, kActions, kActions);

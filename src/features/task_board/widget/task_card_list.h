@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "features/task_board/utils/task_board_columns.h"
 #include "models/task_board.h"
@@ -197,13 +198,20 @@ private:
     // Chips set once per text (at the width of chipFitsInner_): many cards share their chips.
     mutable QHash<QString, ChipFit> chipFits_;
     mutable int chipFitsInner_ = -1;
-    // The metrics of the fonts measured with, by font and resolution.
-    const QFontMetrics& metrics(const QFont& font, const QPaintDevice* device) const;
+    // The metrics of the fonts measured with, by font and resolution, with the advances of the
+    // characters before the combining marks as far as read (-1: not yet).
     struct KnownMetrics {
         QFont font;
         int dpi = 0;
         QFontMetrics metrics;
+        std::vector<int> advances = std::vector<int>(0x300, -1);
     };
+    KnownMetrics& known(const QFont& font, const QPaintDevice* device) const;
+    const QFontMetrics& metrics(const QFont& font, const QPaintDevice* device) const {
+        return known(font, device).metrics;
+    }
+    // Whether `text` takes at most `room` pixels on one line.
+    bool fitsOneLine(KnownMetrics& font, const QString& text, int room) const;
     mutable std::deque<KnownMetrics> metrics_;
 };
 

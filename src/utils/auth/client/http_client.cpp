@@ -480,9 +480,15 @@ QCoro::Task<HttpResponse> HttpClient::sendOnce(const HttpRequest& request) {
         target = std::make_unique<QSaveFile>(request.saveTo);
         if (!target->open(QIODevice::WriteOnly)) failWriting(request, target->errorString());
     }
+    // A GET or HEAD without a body goes out at once; with a body, even an empty one, Qt starts
+    // the request only on the next turn of the event loop, and work done meanwhile (a listing
+    // parsing the page before) delays it.
+    const bool bodiless =
+        !upload && request.body.isEmpty() && (request.method == "GET" || request.method == "HEAD");
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        upload ? network_->sendCustomRequest(networkRequest, request.method, upload.get())
-               : network_->sendCustomRequest(networkRequest, request.method, request.body),
+        upload     ? network_->sendCustomRequest(networkRequest, request.method, upload.get())
+        : bodiless ? network_->sendCustomRequest(networkRequest, request.method)
+                   : network_->sendCustomRequest(networkRequest, request.method, request.body),
         [](QNetworkReply* r) { r->deleteLater(); });
     QNetworkReply* raw = reply.get();
     // Qt may read the body until the reply is deleted, after this send has ended.

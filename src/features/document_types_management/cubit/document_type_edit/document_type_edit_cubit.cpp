@@ -251,6 +251,13 @@ QCoro::Task<std::optional<BackEndDocumentTypeResult>> DocumentTypeEditCubit::sto
             t.isTenantGlobal
                 ? t.tenantId
                 : std::optional<QString>(services_.tenantForDrive(libraryGuid.value_or(QString())));
+        // A placement without group stands in the default group, the first of order 0.
+        const auto defaultGroup = std::find_if(t.tagGroups.begin(), t.tagGroups.end(),
+                                               [](const auto& g) { return g.order == 0; });
+        const auto inGroup = [&](const BackEndCustomFieldOrder& p, const BackEndTagsGroup& group) {
+            if (p.groupGuid) return p.groupGuid == group.guid;
+            return defaultGroup != t.tagGroups.end() ? &group == &*defaultGroup : !group.guid;
+        };
         // Every current group, with a new guid; its placements follow it.
         std::vector<BackEndTagsGroup> groups;
         std::vector<BackEndCustomFieldOrder> carried;
@@ -258,7 +265,7 @@ QCoro::Task<std::optional<BackEndDocumentTypeResult>> DocumentTypeEditCubit::sto
             BackEndTagsGroup renewed = group;
             renewed.guid = generateGuid();
             for (BackEndCustomFieldOrder p : t.customFields) {
-                if (p.groupGuid != group.guid) continue;
+                if (!inGroup(p, group)) continue;
                 p.groupGuid = renewed.guid;
                 if (p.isTemplate && p.customField.dropdownItems) {
                     for (auto& item : *p.customField.dropdownItems) item.id.reset();
@@ -271,7 +278,7 @@ QCoro::Task<std::optional<BackEndDocumentTypeResult>> DocumentTypeEditCubit::sto
         std::vector<QString> keys;
         for (const BackEndTagsGroup& group : t.tagGroups)
             for (const BackEndCustomFieldOrder& p : t.customFields)
-                if (p.groupGuid == group.guid) keys.push_back(keyOf(p));
+                if (inGroup(p, group)) keys.push_back(keyOf(p));
         t.tagGroups = std::move(groups);
         std::vector<BackEndCustomFieldOrder> kept;
         std::vector<std::pair<QString, BackEndCustomFieldOrder>> recreated;

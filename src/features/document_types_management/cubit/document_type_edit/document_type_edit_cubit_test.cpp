@@ -298,6 +298,38 @@ TEST(DocumentTypeEditCubitTest, SaveCases) {
     }
 }
 
+// A template's fields are all made for the new type, whether they stand in the template's named
+// default group or carry no group (and so belong to the default group): the type keeps every
+// field its templates name.
+TEST(DocumentTypeEditCubitTest, SavingATemplateKeepsItsFieldsWithOrWithoutGroup) {
+    struct Case {
+        const char* name;
+        std::optional<QString> first;
+        std::optional<QString> second;
+    };
+    const Case cases[] = {
+        {"grouped", QString("g1"), QString("g1")},
+        {"ungrouped", std::nullopt, std::nullopt},
+        {"both", QString("g1"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        EditorBackend backend;
+        auto type = invoiceType();
+        type.customFields = {placement(11, true, c.first), placement(12, true, c.second)};
+        DocumentTypeEditCubit cubit(type.copyToTemplate(true), backend.services(), clock);
+        cubit.updateDocumentType({.documentLibraryGuid = QString("lib-1")});
+        ASSERT_TRUE(runTaskDriving(clock, cubit.save()).has_value());
+        const auto& sent = backend.types.at(0);
+        EXPECT_EQ(backend.fields.size(), 2u);
+        ASSERT_EQ(sent.customFields.size(), 2u);
+        ASSERT_EQ(sent.tagGroups.size(), 1u);
+        for (const auto& p : sent.customFields) EXPECT_EQ(p.groupGuid, sent.tagGroups[0].guid);
+        EXPECT_EQ(sent.namingTemplate, "[[!701]]_[[!702]]");
+    }
+}
+
 // The library choice keeps the fields of the chosen library and connection, template fields
 // and the uncreated library field; templates are left as they are.
 TEST(DocumentTypeEditCubitTest, ChoosingALibraryKeepsItsFields) {

@@ -59,9 +59,11 @@ public:
                                                    std::optional<FileManagerFile>) override {
         co_return std::vector<FileUser>{};
     }
+    bool supportsFileSharing() const override { return sharing; }
     bool uri = false;
     bool png = false;
     bool history = false;
+    bool sharing = true;
     QByteArray image;
     std::map<QString, FileManagerFile> files;
     QStringList calls;

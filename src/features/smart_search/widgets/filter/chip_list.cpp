@@ -63,20 +63,68 @@ std::vector<ChipPart> arrowRowParts(const QStringList& names) {
     return parts;
 }
 
+namespace {
+
+// The rows [from, to] of `next` hold the entries of the same rows of `old` with one entry moved
+// from one end to the other; how many rows it moved (negative: towards the front), 0 if not so.
+int singleMove(const std::vector<ChipEntry>& old, const std::vector<ChipEntry>& next,
+               std::size_t from, std::size_t to) {
+    const auto sameKeys = [&](std::size_t a, std::size_t b, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (old[a + i].key != next[b + i].key) return false;
+        return true;
+    };
+    const std::size_t span = to - from;
+    if (old[from].key == next[to].key && sameKeys(from + 1, from, span)) return int(span);
+    if (old[to].key == next[from].key && sameKeys(from, from + 1, span)) return -int(span);
+    return 0;
+}
+
+}  // namespace
+
 void ChipListModel::setEntries(std::vector<ChipEntry> entries) {
-    const bool sameKeys =
-        entries.size() == entries_.size() &&
-        std::equal(entries.begin(), entries.end(), entries_.begin(),
-                   [](const ChipEntry& a, const ChipEntry& b) { return a.key == b.key; });
-    if (!sameKeys) {
+    if (entries.size() != entries_.size()) {
         beginResetModel();
         entries_ = std::move(entries);
+        widths_.clear();
+        for (const ChipEntry& e : entries_) widths_.push_back(ChipDelegate::contentWidth(e));
         endResetModel();
         return;
+    }
+    // The keys differ only in [first, last]: the same, one moved, or a new list.
+    std::size_t first = 0;
+    std::size_t last = entries.size();
+    while (first < last && entries[first].key == entries_[first].key) ++first;
+    while (last > first && entries[last - 1].key == entries_[last - 1].key) --last;
+    if (first < last) {
+        const int moved = singleMove(entries_, entries, first, last - 1);
+        if (moved == 0) {
+            beginResetModel();
+            entries_ = std::move(entries);
+            for (std::size_t i = 0; i < entries_.size(); ++i)
+                widths_[i] = ChipDelegate::contentWidth(entries_[i]);
+            endResetModel();
+            return;
+        }
+        const auto begin = entries_.begin() + std::ptrdiff_t(first);
+        const auto end = entries_.begin() + std::ptrdiff_t(last);
+        const auto widthsBegin = widths_.begin() + std::ptrdiff_t(first);
+        const auto widthsEnd = widths_.begin() + std::ptrdiff_t(last);
+        if (moved > 0) {
+            beginMoveRows({}, int(first), int(first), {}, int(last));
+            std::rotate(begin, begin + 1, end);
+            std::rotate(widthsBegin, widthsBegin + 1, widthsEnd);
+        } else {
+            beginMoveRows({}, int(last) - 1, int(last) - 1, {}, int(first));
+            std::rotate(begin, end - 1, end);
+            std::rotate(widthsBegin, widthsEnd - 1, widthsEnd);
+        }
+        endMoveRows();
     }
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (entries[i] == entries_[i]) continue;
         entries_[i] = std::move(entries[i]);
+        widths_[i] = ChipDelegate::contentWidth(entries_[i]);
         Q_EMIT dataChanged(index(int(i)), index(int(i)));
     }
 }
@@ -101,18 +149,23 @@ QVariant ChipListModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QSize ChipDelegate::chipSize(const ChipEntry& entry, std::optional<int> maxWidth) {
-    if (entry.placeholder) return {80, kChipHeight};
+int ChipDelegate::contentWidth(const ChipEntry& entry) {
+    if (entry.placeholder) return 80;
     int width = 2 * kPadding;
     for (std::size_t i = 0; i < entry.parts.size(); ++i)
         width += partWidth(entry.parts[i]) + (i > 0 ? kPartGap : 0);
+    return width;
+}
+
+QSize ChipDelegate::chipSize(const ChipEntry& entry, std::optional<int> maxWidth) {
+    const int width = contentWidth(entry);
     return {maxWidth ? std::min(width, *maxWidth) : width, kChipHeight};
 }
 
 QSize ChipDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const auto* model = static_cast<const ChipListModel*>(index.model());
-    const QSize chip = chipSize(model->entries()[std::size_t(index.row())], maxWidth);
-    return chip + QSize(6, 4);
+    const int width = model->contentWidth(index.row());
+    return QSize(maxWidth ? std::min(width, *maxWidth) : width, kChipHeight) + QSize(6, 4);
 }
 
 void ChipDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -34,17 +34,22 @@ struct ChipEntry {
 // connection, site and name).
 std::vector<ChipPart> arrowRowParts(const QStringList& names);
 
-// The chips of one row; a new list of the same keys changes only the rows that differ.
+// The chips of one row. A new list of the same keys, or of the same keys with one of them moved,
+// changes only the rows that differ (and moves the one), so that the view keeps its current chip.
 class ChipListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
     void setEntries(std::vector<ChipEntry> entries);
     const std::vector<ChipEntry>& entries() const { return entries_; }
+    // The width of a row's chip uncut, measured when the row was set: a view lays out every chip
+    // again after any change.
+    int contentWidth(int row) const { return widths_[std::size_t(row)]; }
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
     std::vector<ChipEntry> entries_;
+    std::vector<int> widths_;
 };
 
 class ChipDelegate : public QStyledItemDelegate {
@@ -55,6 +60,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // A chip's size; wider content than `maxWidth` is cut with an ellipsis (none: never).
     static QSize chipSize(const ChipEntry& entry, std::optional<int> maxWidth = 420);
+    static int contentWidth(const ChipEntry& entry);
     // Draws one chip with its top left corner at `at`.
     static void paintChip(QPainter& painter, const ChipEntry& entry, QPoint at, bool hovered,
                           const QWidget* widget, std::optional<int> maxWidth = 420);

@@ -204,7 +204,10 @@ FilterDisplay::FilterDisplay(const SmartSearchScreenServices& services, QWidget*
                                    s.customFieldSuggestionsLoading, s.extensionActionRunning);
         },
         [this](const auto&) { scheduleApply(); });
-    connect(&services_.libraries, &CubitBase::changed, this, [this] { scheduleApply(); });
+    connect(&services_.libraries, &CubitBase::changed, this, [this] {
+        librariesChanged_ = true;
+        scheduleApply();
+    });
     apply();
 }
 
@@ -255,49 +258,59 @@ void FilterDisplay::apply() {
     rebuildActions();
 
     // Libraries: chosen first; while collapsed only the chosen ones.
-    libraryList_.clear();
-    std::vector<ChipEntry> libraryChips;
-    if (!extended) {
-        for (auto& library : smart_search::sortedLibraries(libraries, view)) {
-            const bool chosen = std::any_of(
-                view.selectedDrives.begin(), view.selectedDrives.end(),
-                [&](const DocumentLibraryInfo& d) { return d.lib.id == library.lib.id; });
-            if (!chosen && !expanded) continue;
-            ChipEntry e;
-            e.key = library.lib.id;
-            e.parts = arrowRowParts(smart_search::libraryLabelParts(libraries, library));
-            e.selected = chosen;
-            libraryChips.push_back(std::move(e));
-            libraryList_.push_back(std::move(library));
+    LibraryInputs libraryInputs{view.selectedDrives, expanded, extended};
+    if (librariesChanged_ || shownLibraries_ != libraryInputs) {
+        librariesChanged_ = false;
+        shownLibraries_ = std::move(libraryInputs);
+        libraryList_.clear();
+        std::vector<ChipEntry> libraryChips;
+        if (!extended) {
+            for (auto& library : smart_search::sortedLibraries(libraries, view)) {
+                const bool chosen = std::any_of(
+                    view.selectedDrives.begin(), view.selectedDrives.end(),
+                    [&](const DocumentLibraryInfo& d) { return d.lib.id == library.lib.id; });
+                if (!chosen && !expanded) continue;
+                ChipEntry e;
+                e.key = library.lib.id;
+                e.parts = arrowRowParts(smart_search::libraryLabelParts(libraries, library));
+                e.selected = chosen;
+                libraryChips.push_back(std::move(e));
+                libraryList_.push_back(std::move(library));
+            }
         }
+        libraries_->setEntries(std::move(libraryChips));
     }
     librariesHeader_->setExpand(expanded && !extended);
-    libraries_->setEntries(std::move(libraryChips));
     libraries_->setVisible(!extended && (!view.selectedDrives.empty() || expanded));
 
     // Document types.
-    typeList_.clear();
-    std::vector<ChipEntry> typeChips;
     const bool noSuggestions = s.documentTypeSuggestions.isEmpty();
-    if (!noSuggestions) {
-        for (auto& type : smart_search::displayedDocumentTypes(s)) {
-            const bool chosen =
-                std::any_of(view.selectedDocumentTypes.begin(), view.selectedDocumentTypes.end(),
-                            [&](const auto& t) { return t.documentTypeId == type.documentTypeId; });
-            if (!chosen && !expanded) continue;
-            ChipEntry e = textChip(
-                QString::number(type.documentTypeId.value_or(-1)) + QLatin1Char(':') + type.name,
-                type.name, chosen);
-            e.inert = extended;
-            typeChips.push_back(std::move(e));
-            typeList_.push_back(std::move(type));
+    TypeInputs typeInputs{s.documentTypeSuggestions, view.selectedDocumentTypes,
+                          s.documentTypeSuggestionsLoading, expanded, extended};
+    if (shownTypes_ != typeInputs) {
+        shownTypes_ = std::move(typeInputs);
+        typeList_.clear();
+        std::vector<ChipEntry> typeChips;
+        if (!noSuggestions) {
+            for (auto& type : smart_search::displayedDocumentTypes(s)) {
+                const bool chosen = std::any_of(
+                    view.selectedDocumentTypes.begin(), view.selectedDocumentTypes.end(),
+                    [&](const auto& t) { return t.documentTypeId == type.documentTypeId; });
+                if (!chosen && !expanded) continue;
+                ChipEntry e = textChip(QString::number(type.documentTypeId.value_or(-1)) +
+                                           QLatin1Char(':') + type.name,
+                                       type.name, chosen);
+                e.inert = extended;
+                typeChips.push_back(std::move(e));
+                typeList_.push_back(std::move(type));
+            }
         }
+        if (s.documentTypeSuggestionsLoading && !extended)
+            types_->setEntries(placeholders());
+        else
+            types_->setEntries(std::move(typeChips));
     }
     typesHeader_->setExpand(expanded && !noSuggestions);
-    if (s.documentTypeSuggestionsLoading && !extended)
-        types_->setEntries(placeholders());
-    else
-        types_->setEntries(std::move(typeChips));
     types_->setVisible(!noSuggestions && (!view.selectedDocumentTypes.empty() || expanded));
 
     // Sort keys and conditions of an extended search.
@@ -369,16 +382,21 @@ void FilterDisplay::apply() {
         };
     const bool hasTags = !view.selectedTags.empty() || !s.customFieldSuggestions.isEmpty();
     tagsHeader_->setExpand(expanded && hasTags);
-    chosenTags_->setEntries(tagChips(view.selectedTags, true, chosenTagList_));
-    chosenTags_->setVisible(!view.selectedTags.empty());
-    const std::vector<BackEndQuickResult> suggestions(s.customFieldSuggestions.cbegin(),
-                                                      s.customFieldSuggestions.cend());
-    if (s.customFieldSuggestionsLoading) {
-        suggestedTagList_.clear();
-        suggestedTags_->setEntries(placeholders());
-    } else {
-        suggestedTags_->setEntries(tagChips(suggestions, false, suggestedTagList_));
+    TagInputs tagInputs{view.selectedTags, s.customFieldSuggestions,
+                        s.customFieldSuggestionsLoading};
+    if (shownTags_ != tagInputs) {
+        shownTags_ = std::move(tagInputs);
+        chosenTags_->setEntries(tagChips(view.selectedTags, true, chosenTagList_));
+        const std::vector<BackEndQuickResult> suggestions(s.customFieldSuggestions.cbegin(),
+                                                          s.customFieldSuggestions.cend());
+        if (s.customFieldSuggestionsLoading) {
+            suggestedTagList_.clear();
+            suggestedTags_->setEntries(placeholders());
+        } else {
+            suggestedTags_->setEntries(tagChips(suggestions, false, suggestedTagList_));
+        }
     }
+    chosenTags_->setVisible(!view.selectedTags.empty());
     suggestedSection_->setExpand(expanded && !s.customFieldSuggestions.isEmpty());
 }
 

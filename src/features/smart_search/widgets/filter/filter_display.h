@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "features/smart_search/widgets/filter/chip_list.h"
@@ -65,6 +67,33 @@ private:
     // What each tag chip toggles: the tag and, for a people field, the entry.
     std::vector<std::pair<BackEndQuickResult, std::optional<QString>>> chosenTagList_;
     std::vector<std::pair<BackEndQuickResult, std::optional<QString>>> suggestedTagList_;
+
+    // What the long chip lists were last built from: a toggle in one list leaves the others as
+    // they are, and the toggled list changes the one chip (see ChipListModel::setEntries).
+    bool librariesChanged_ = true;
+    struct LibraryInputs {
+        std::vector<DocumentLibraryInfo> chosen;
+        bool expanded = false;
+        bool extended = false;
+        bool operator==(const LibraryInputs&) const = default;
+    };
+    std::optional<LibraryInputs> shownLibraries_;
+    struct TypeInputs {
+        QList<BackEndDocumentTypeResult> suggestions;
+        std::vector<BackEndDocumentTypeResult> chosen;
+        bool loading = false;
+        bool expanded = false;
+        bool extended = false;
+        bool operator==(const TypeInputs&) const = default;
+    };
+    std::optional<TypeInputs> shownTypes_;
+    struct TagInputs {
+        std::vector<BackEndQuickResult> chosen;
+        QList<BackEndQuickResult> suggestions;
+        bool loading = false;
+        bool operator==(const TagInputs&) const = default;
+    };
+    std::optional<TagInputs> shownTags_;
 };
 
 }  // namespace corvanta
