@@ -24,8 +24,8 @@
 #include "features/sharing/widget/share_dialog.h"
 #include "features/sharing/widget/share_dialog_info.h"
 #include "features/smart_search/cubit/smart_search/smart_search_cubit.h"
-#include "features/task_board/cubit/task_board_cubit.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
+#include "features/task_board/cubit/task_board_cubit.h"
 #include "features/transfers/cubit/copy_action/copy_action_cubit.h"
 #include "features/transfers/cubit/download/download_file_cubit.h"
 #include "features/transfers/cubit/upload/upload_file_cubit.h"
@@ -127,8 +127,11 @@ PropertiesDialogServices propertiesDialogServices(ServiceRegistry& registry) {
                       std::shared_ptr<IFileManagerRepository> r) -> QCoro::Task<bool> {
                 IdList files;
                 files.push_back(f.id);
-                const auto answer = co_await showDeleteDialog(
-                    c, d, ItemActionScope{nullptr, std::move(r)}, IdList{}, std::move(files));
+                // Named: GCC 12 destroys an aggregate made within an awaiting statement twice,
+                // which let go of the repository once too often.
+                ItemActionScope scope{nullptr, std::move(r)};
+                const auto answer =
+                    co_await showDeleteDialog(c, d, std::move(scope), IdList{}, std::move(files));
                 co_return answer.value_or(false);
             }(context, dialogs, std::move(file), std::move(repo));
         };

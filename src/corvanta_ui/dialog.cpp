@@ -287,6 +287,11 @@ void CorvantaDialog::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), background_.value_or(cvThemeOf(this).dialog));
 }
 
+QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString message,
+                                                   QString title) {
+    return showConfirmDialog(context, std::move(message), std::move(title), ConfirmOptions{});
+}
+
 QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString message, QString title,
                                                    ConfirmOptions options) {
     QWidget* window = context ? context->window() : nullptr;

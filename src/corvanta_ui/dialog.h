@@ -96,7 +96,11 @@ struct ConfirmOptions {
 // confirmed, false when cancelled, none when closed otherwise. Message and title are shown as
 // plain text.
 QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString message, QString title,
-                                                   ConfirmOptions options = {});
+                                                   ConfirmOptions options);
+// The same with the default options. An overload, not a default argument: the options would be
+// an aggregate made within each caller's awaiting statement, which GCC 12 destroys twice.
+QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString message,
+                                                   QString title);
 // Completes with the dialog's result code when it finishes, or with Rejected when it is destroyed
 // first. Safe for dialogs that delete themselves on close: the wait does not hang on the
 // dialog's own event queue, which its deletion drops.

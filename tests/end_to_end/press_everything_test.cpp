@@ -27,7 +27,7 @@ protected:
     // The pressable controls shown now below `window` (every window when empty).
     QList<Element> pressables(const std::optional<AtSpiClient::Node>& window = {}) const {
         QList<Element> out;
-        const QList<Element> all = client_.shown(program_->app());
+        const QList<Element> all = program_->tree();
         for (qsizetype at = 0; at < all.size(); ++at) {
             const Element& element = all[at];
             if (!kPressableRoles.contains(element.role) ||
@@ -65,6 +65,26 @@ protected:
         for (const Element& element : pressables(window))
             if (element.role == wanted.role && element.name == wanted.name) return element;
         return std::nullopt;
+    }
+
+    // The control again on its screen (empty when it is not there), the screen brought back
+    // first when a press left it; false when it could not be. The screen's check and the look
+    // for the control share one walk of the tree: nothing is sent to the program in between.
+    bool comeBack(const Screen& screen, const Element& control, std::optional<Element>& found) {
+        {
+            const auto hold = program_->holdTree();
+            if (screen.isShown()) {
+                found = again(control);
+                return true;
+            }
+        }
+        if (!screen.reach()) {
+            ADD_FAILURE() << "could not come back to " << screen.name.toStdString() << "\n"
+                          << screenText();
+            return false;
+        }
+        found = again(control);
+        return true;
     }
 
     // After a press: the program still runs and answers. On a crash or hang the failure names
@@ -107,7 +127,7 @@ protected:
     // Whether `dialog` is a file dialog (Qt's own, with its "File name:" field): its side bar
     // leads anywhere on the disk, and its "Create New Folder" would make folders there.
     bool fileDialog(const AtSpiClient::Node& dialog) const {
-        const QList<Element> all = client_.shown(program_->app());
+        const QList<Element> all = program_->tree();
         for (qsizetype at = 0; at < all.size(); ++at) {
             if (all[at].name != QLatin1String("File name:") &&
                 all[at].name != QLatin1String("Directory:") &&
@@ -137,11 +157,8 @@ protected:
         });
         if (!closeNewWindows(baseline)) return false;
         for (const Element& control : inside) {
-            if (!screen.isShown() && !screen.reach()) {
-                ADD_FAILURE() << "could not come back to " << screen.name.toStdString();
-                return false;
-            }
-            const auto open = again(opener);
+            std::optional<Element> open;
+            if (!comeBack(screen, opener, open)) return false;
             if (!open || !clickAt(*open) ||
                 !waitFor([&] { return windows().size() > baseline; }, 10s))
                 continue;
@@ -189,12 +206,8 @@ protected:
             const QString key = control.role + QLatin1Char('|') + control.name;
             if (done.contains(key)) continue;
             done.insert(key);
-            if (!screen.isShown() && !screen.reach()) {
-                ADD_FAILURE() << "could not come back to " << screen.name.toStdString() << "\n"
-                              << screenText();
-                return false;
-            }
-            const auto target = again(control);
+            std::optional<Element> target;
+            if (!comeBack(screen, control, target)) return false;
             if (!target || !clickAt(*target)) continue;
             std::cerr << "pressed " << screen.name.toStdString() << " / "
                       << control.role.toStdString() << " " << control.name.toStdString() << "\n";
@@ -241,7 +254,7 @@ protected:
             return -1;
         int selected = 0;
         bool root = false;
-        const QList<Element> all = client_.shown(program_->app());
+        const QList<Element> all = program_->tree();
         for (const Element& element : all)
             if (element.role == QLatin1String("list item") && element.parent >= 0 &&
                 all[element.parent].name == QLatin1String("Folder content")) {
@@ -257,7 +270,7 @@ protected:
         if (selectedRows() > 0) {
             for (const QString& row : listed())
                 if (const auto box = selectionBoxOf(row); box && selectedRows() > 0)
-                    for (const Element& element : client_.shown(program_->app()))
+                    for (const Element& element : program_->tree())
                         if (element.name == row && element.role == QLatin1String("list item") &&
                             AtSpiClient::has(element.states, AtSpiClient::State::selected))
                             input().click(*box);
@@ -295,7 +308,7 @@ protected:
                selectedFile() == kInvoice;
     }
     QString selectedFile() const {
-        const QList<Element> all = client_.shown(program_->app());
+        const QList<Element> all = program_->tree();
         QStringList selected;
         for (const Element& element : all)
             if (element.role == QLatin1String("list item") && element.parent >= 0 &&
@@ -506,11 +519,8 @@ TEST_F(PressEverythingTest, EveryControlOfTheItemScreensTakesARealClick) {
 }
 
 // The file's properties dialog opened by a click on its name, in a program of its own: the file's
-// presses leave tabs and views the dialog's own presses need not start from. Disabled for now:
-// every press passes, but at the program's close the address sanitizer finds a library
-// repository's shared count dropped once too often (the file manager's registry still holds it
-// when its last listing lets it go), which a plain build meets as a corrupted heap.
-TEST_F(PressEverythingTest, DISABLED_EveryControlOfTheItemPropertiesTakesARealClick) {
+// presses leave tabs and views the dialog's own presses need not start from.
+TEST_F(PressEverythingTest, EveryControlOfTheItemPropertiesTakesARealClick) {
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     QSet<QString> done = libraryControlsPressedByTheWalk();
     const Screen properties{QStringLiteral("properties"), [&] { return reachProperties(); },

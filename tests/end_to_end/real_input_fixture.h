@@ -70,7 +70,7 @@ protected:
     bool chooseFromPopup(const QString& entry, std::chrono::milliseconds deadline = 10s) {
         const QDeadlineTimer until(deadline);
         for (;;) {
-            const QList<Element> all = client_.shown(program_->app());
+            const QList<Element> all = program_->tree();
             std::optional<Element> found;
             int foundRank = -1;
             for (const Element& element : all) {
@@ -91,7 +91,7 @@ protected:
             }
             if (found) return clickAt(*found);
             if (until.hasExpired()) return false;
-            QThread::msleep(100);
+            QThread::msleep(50);
         }
     }
 
@@ -106,7 +106,7 @@ protected:
 
     // The middle of an open dialog's push button (a toolbar may have one of the same name).
     std::optional<QPoint> dialogButton(const QString& name) const {
-        const QList<Element> all = client_.shown(program_->app());
+        const QList<Element> all = program_->tree();
         for (const Element& element : all) {
             if (element.role != QLatin1String("push button") || element.name != name) continue;
             qsizetype top = element.parent;
@@ -151,7 +151,7 @@ protected:
     // Every shown control as "role: name" lines, for the message of a failed step.
     std::string screenText() const {
         QString out;
-        for (const Element& element : client_.shown(program_->app()))
+        for (const Element& element : program_->tree())
             if (!element.name.isEmpty())
                 out += element.role + QStringLiteral(": ") + element.name + QLatin1Char('\n');
         return out.toStdString();
@@ -165,7 +165,7 @@ protected:
             if (timer.elapsed() > deadline.count() ||
                 program_->process().state() == QProcess::NotRunning)
                 return false;
-            QThread::msleep(100);
+            QThread::msleep(50);
             QCoreApplication::processEvents();
         }
         return true;
@@ -174,12 +174,12 @@ protected:
     // The names of the rows the open tab lists now, scrolled into view or not.
     QStringList listed() const {
         QStringList out;
-        for (const Element& element : client_.shown(program_->app()))
+        for (const Element& element : program_->tree())
             if (element.role == QLatin1String("list") &&
                 element.name == QLatin1String("Folder content"))
-                for (const AtSpiClient::Node& row : client_.children(element.node))
-                    if (client_.roleName(row) == QLatin1String("list item"))
-                        out << client_.name(row);
+                for (const auto& [role, name] :
+                     client_.rolesAndNames(client_.children(element.node)))
+                    if (role == QLatin1String("list item")) out << name;
         return out;
     }
     bool waitListed(const QString& name, bool present = true,
@@ -206,7 +206,7 @@ protected:
         std::optional<std::pair<QRect, QRect>> place;
         waitFor(
             [&] {
-                const QList<Element> all = client_.shown(program_->app());
+                const QList<Element> all = program_->tree();
                 for (const Element& element : all)
                     if (element.role == QLatin1String("list item") && element.name == row &&
                         element.parent >= 0 &&
@@ -238,7 +238,7 @@ protected:
 
     // The kanban column of a task board named `column`, once it shows.
     std::optional<Element> boardColumn(const QString& column) const {
-        for (const Element& element : client_.shown(program_->app()))
+        for (const Element& element : program_->tree())
             if (element.role == QLatin1String("list") && element.name == column) return element;
         return std::nullopt;
     }

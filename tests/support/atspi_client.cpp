@@ -5,11 +5,14 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace corvanta::test {
 
@@ -65,6 +68,76 @@ QVariant firstResult(const QDBusMessage& reply) {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
     return reply.arguments().constFirst();
 }
+
+// The same question sent without waiting for its answer: a walk of the tree sends the questions
+// of many nodes at once and then collects the answers, so that the program answers them one after
+// another instead of waiting for each round trip.
+QDBusPendingCall ask(const QDBusConnection& bus, const AtSpiClient::Node& node,
+                     const QString& interface, const QString& method,
+                     const QVariantList& args = {}) {
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(node.service, node.path, interface, method);
+    message.setArguments(args);
+    return bus.asyncCall(message, kCallTimeoutMs);
+}
+
+QDBusMessage answer(QDBusPendingCall& pending) {
+    pending.waitForFinished();
+    return pending.reply();
+}
+
+QList<AtSpiClient::Node> childrenOf(const QDBusMessage& reply) {
+    QList<AtSpiClient::Node> out;
+    const QVariant result = firstResult(reply);
+    if (!result.canConvert<QDBusArgument>()) return out;
+    const QDBusArgument list = result.value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        QString service;
+        QDBusObjectPath path;
+        list.beginStructure();
+        list >> service >> path;
+        list.endStructure();
+        out.append(AtSpiClient::Node{service, path.path()});
+    }
+    list.endArray();
+    return out;
+}
+
+QRect extentsOf(const QDBusMessage& reply) {
+    const QVariant result = firstResult(reply);
+    if (!result.canConvert<QDBusArgument>()) return {};
+    int x = 0, y = 0, width = 0, height = 0;
+    const QDBusArgument box = result.value<QDBusArgument>();
+    box.beginStructure();
+    box >> x >> y >> width >> height;
+    box.endStructure();
+    return QRect(x, y, width, height);
+}
+
+quint64 statesOf(const QDBusMessage& reply) {
+    const QVariant result = firstResult(reply);
+    if (!result.canConvert<QDBusArgument>()) return 0;
+    // Two 32-bit words, the low states first.
+    QList<uint> words;
+    const QDBusArgument list = result.value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        uint word = 0;
+        list >> word;
+        words.append(word);
+    }
+    list.endArray();
+    return (words.size() > 0 ? quint64(words[0]) : 0) |
+           (words.size() > 1 ? quint64(words[1]) << 32 : 0);
+}
+
+QString nameOf(const QDBusMessage& reply) {
+    return firstResult(reply).value<QDBusVariant>().variant().toString();
+}
+
+// How many nodes' questions are on their way at once.
+constexpr qsizetype kNodesAtOnce = 200;
 
 // Lets the event loop run between two looks at another process's tree.
 void pause() {
@@ -172,21 +245,23 @@ QString AtSpiClient::roleName(const Node& node) const {
 }
 
 QList<AtSpiClient::Node> AtSpiClient::children(const Node& node) const {
-    QList<Node> out;
-    const QVariant result =
-        firstResult(call(bus_, node, kAccessible, QStringLiteral("GetChildren")));
-    if (!result.canConvert<QDBusArgument>()) return out;
-    const QDBusArgument list = result.value<QDBusArgument>();
-    list.beginArray();
-    while (!list.atEnd()) {
-        QString service;
-        QDBusObjectPath path;
-        list.beginStructure();
-        list >> service >> path;
-        list.endStructure();
-        out.append(Node{service, path.path()});
+    return childrenOf(call(bus_, node, kAccessible, QStringLiteral("GetChildren")));
+}
+
+QList<std::pair<QString, QString>> AtSpiClient::rolesAndNames(const QList<Node>& nodes) const {
+    QList<std::pair<QString, QString>> out;
+    for (qsizetype from = 0; from < nodes.size(); from += kNodesAtOnce) {
+        const qsizetype count = std::min(kNodesAtOnce, nodes.size() - from);
+        std::vector<std::pair<QDBusPendingCall, QDBusPendingCall>> asked;
+        asked.reserve(std::size_t(count));
+        for (qsizetype i = from; i < from + count; ++i)
+            asked.emplace_back(
+                ask(bus_, nodes[i], kAccessible, QStringLiteral("GetRoleName")),
+                ask(bus_, nodes[i], QStringLiteral("org.freedesktop.DBus.Properties"),
+                    QStringLiteral("Get"), {kAccessible, QStringLiteral("Name")}));
+        for (auto& [role, name] : asked)
+            out.append({firstResult(answer(role)).toString(), nameOf(answer(name))});
     }
-    list.endArray();
     return out;
 }
 
@@ -202,11 +277,34 @@ std::optional<AtSpiClient::Node> AtSpiClient::findIf(
     std::chrono::milliseconds deadline) const {
     const QDeadlineTimer until(deadline);
     for (;;) {
-        QList<Node> queue{root};
-        for (qsizetype at = 0; at < queue.size() && at < kMostNodes; ++at) {
-            const Node node = queue.at(at);
-            if ((role.isEmpty() || roleName(node) == role) && matches(name(node))) return node;
-            queue.append(children(node));
+        // Breadth first, one level at a time, each batch's questions sent together (see `ask`).
+        QList<Node> level{root};
+        qsizetype visited = 0;
+        while (!level.isEmpty() && visited < kMostNodes) {
+            QList<Node> next;
+            for (qsizetype from = 0; from < level.size() && visited < kMostNodes;
+                 from += kNodesAtOnce) {
+                const qsizetype count = std::min(kNodesAtOnce, level.size() - from);
+                struct Questions {
+                    QDBusPendingCall role, name, children;
+                };
+                std::vector<Questions> asked;
+                asked.reserve(std::size_t(count));
+                for (qsizetype i = from; i < from + count; ++i)
+                    asked.push_back(
+                        {ask(bus_, level[i], kAccessible, QStringLiteral("GetRoleName")),
+                         ask(bus_, level[i], QStringLiteral("org.freedesktop.DBus.Properties"),
+                             QStringLiteral("Get"), {kAccessible, QStringLiteral("Name")}),
+                         ask(bus_, level[i], kAccessible, QStringLiteral("GetChildren"))});
+                for (qsizetype i = 0; i < count && visited < kMostNodes; ++i, ++visited) {
+                    Questions& q = asked[std::size_t(i)];
+                    if ((role.isEmpty() || firstResult(answer(q.role)).toString() == role) &&
+                        matches(nameOf(answer(q.name))))
+                        return level[from + i];
+                    next.append(childrenOf(answer(q.children)));
+                }
+            }
+            level = std::move(next);
         }
         if (until.hasExpired()) return std::nullopt;
         pause();
@@ -268,53 +366,63 @@ bool AtSpiClient::setText(const Node& node, const QString& text) const {
 
 QRect AtSpiClient::extents(const Node& node) const {
     // Screen coordinates (0; 1 would be the window's).
-    const QDBusMessage reply = call(bus_, node, QStringLiteral("org.a11y.atspi.Component"),
-                                    QStringLiteral("GetExtents"), {0u});
-    const QVariant result = firstResult(reply);
-    if (!result.canConvert<QDBusArgument>()) return {};
-    int x = 0, y = 0, width = 0, height = 0;
-    const QDBusArgument box = result.value<QDBusArgument>();
-    box.beginStructure();
-    box >> x >> y >> width >> height;
-    box.endStructure();
-    return QRect(x, y, width, height);
+    return extentsOf(call(bus_, node, QStringLiteral("org.a11y.atspi.Component"),
+                          QStringLiteral("GetExtents"), {0u}));
 }
 
 quint64 AtSpiClient::states(const Node& node) const {
-    const QVariant result = firstResult(call(bus_, node, kAccessible, QStringLiteral("GetState")));
-    if (!result.canConvert<QDBusArgument>()) return 0;
-    // Two 32-bit words, the low states first.
-    QList<uint> words;
-    const QDBusArgument list = result.value<QDBusArgument>();
-    list.beginArray();
-    while (!list.atEnd()) {
-        uint word = 0;
-        list >> word;
-        words.append(word);
-    }
-    list.endArray();
-    return (words.size() > 0 ? quint64(words[0]) : 0) |
-           (words.size() > 1 ? quint64(words[1]) << 32 : 0);
+    return statesOf(call(bus_, node, kAccessible, QStringLiteral("GetState")));
 }
 
 QList<AtSpiClient::Element> AtSpiClient::shown(const Node& root) const {
     QList<Element> out;
-    // Each node with the index of its parent in `out`.
-    QList<std::pair<Node, qsizetype>> queue;
-    for (const Node& window : children(root)) queue.append({window, -1});
-    for (qsizetype at = 0; at < queue.size() && at < kMostNodes; ++at) {
-        const auto [node, parent] = queue.at(at);
-        Element element{node, {}, {}, states(node), {}, {}, parent};
-        if (!has(element.states, State::showing) || !has(element.states, State::visible)) continue;
-        element.rect = extents(node);
-        if (element.rect.isEmpty()) continue;
-        element.role = roleName(node);
-        element.name = name(node);
-        // A pop-up window lies over its field, outside it: its own place bounds its children.
-        const bool popup = element.role == QLatin1String("popup menu");
-        element.clip = parent < 0 || popup ? element.rect : out[parent].clip & out[parent].rect;
-        out.append(element);
-        for (const Node& child : children(node)) queue.append({child, out.size() - 1});
+    // Breadth first, one level at a time: each node with the index of its parent in `out`. The
+    // questions about a batch of nodes go out together (see `ask`).
+    QList<std::pair<Node, qsizetype>> level;
+    for (const Node& window : children(root)) level.append({window, -1});
+    qsizetype visited = 0;
+    while (!level.isEmpty() && visited < kMostNodes) {
+        QList<std::pair<Node, qsizetype>> next;
+        for (qsizetype from = 0; from < level.size() && visited < kMostNodes;
+             from += kNodesAtOnce) {
+            const qsizetype count = std::min(kNodesAtOnce, level.size() - from);
+            struct Questions {
+                QDBusPendingCall states, extents, role, name, children;
+            };
+            std::vector<Questions> asked;
+            asked.reserve(std::size_t(count));
+            for (qsizetype i = from; i < from + count; ++i) {
+                const Node& node = level[i].first;
+                asked.push_back({ask(bus_, node, kAccessible, QStringLiteral("GetState")),
+                                 ask(bus_, node, QStringLiteral("org.a11y.atspi.Component"),
+                                     QStringLiteral("GetExtents"), {0u}),
+                                 ask(bus_, node, kAccessible, QStringLiteral("GetRoleName")),
+                                 ask(bus_, node, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                     QStringLiteral("Get"), {kAccessible, QStringLiteral("Name")}),
+                                 ask(bus_, node, kAccessible, QStringLiteral("GetChildren"))});
+            }
+            for (qsizetype i = 0; i < count && visited < kMostNodes; ++i, ++visited) {
+                Questions& q = asked[std::size_t(i)];
+                const auto& [node, parent] = level[from + i];
+                Element element{node, {}, {}, statesOf(answer(q.states)), {}, {}, parent};
+                if (!has(element.states, State::showing) || !has(element.states, State::visible))
+                    continue;
+                element.rect = extentsOf(answer(q.extents));
+                if (element.rect.isEmpty()) continue;
+                element.role = firstResult(answer(q.role)).toString();
+                element.name = nameOf(answer(q.name));
+                // A pop-up window lies over its field, outside it: its own place bounds its
+                // children.
+                const bool popup = element.role == QLatin1String("popup menu");
+                element.clip =
+                    parent < 0 || popup ? element.rect : out[parent].clip & out[parent].rect;
+                out.append(element);
+                for (const Node& child : childrenOf(answer(q.children)))
+                    next.append({child, out.size() - 1});
+            }
+            // Answers not read (of nodes not shown) are dropped with their calls.
+        }
+        level = std::move(next);
     }
     return out;
 }

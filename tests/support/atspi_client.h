@@ -48,6 +48,8 @@ public:
     // The role's name as AT-SPI spells it: "push button", "table cell", "list item", "text"...
     QString roleName(const Node& node) const;
     QList<Node> children(const Node& node) const;
+    // The role name and name of each node, the questions sent together.
+    QList<std::pair<QString, QString>> rolesAndNames(const QList<Node>& nodes) const;
 
     // The first node below `root` (breadth first) whose role name is `role` (any when empty) and
     // whose name is `name` exactly, looked for again until the deadline.

@@ -12,6 +12,13 @@
 
 namespace corvanta::test {
 
+namespace {
+
+// How long a look that waits sleeps between two walks of the tree.
+constexpr int kPollMs = 50;
+
+}  // namespace
+
 DemoProgram::DemoProgram(const XvfbDisplay& screen, const AtSpiClient& client, QString profile,
                          QString settingsFile)
     : screen_(screen),
@@ -127,15 +134,23 @@ bool DemoProgram::press(const QString& name, std::chrono::milliseconds deadline)
     return node && client_.press(*node);
 }
 
+QList<AtSpiClient::Element> DemoProgram::tree() const {
+    if (!app_) return {};
+    if (held_ && heldTree_) return *heldTree_;
+    QList<AtSpiClient::Element> walked = client_.shown(*app_);
+    if (held_) heldTree_ = walked;
+    return walked;
+}
+
 std::optional<AtSpiClient::Element> DemoProgram::findShown(
     const QString& role, const QString& name, std::chrono::milliseconds deadline) const {
     if (!app_) return std::nullopt;
     const QDeadlineTimer until(deadline);
-    for (;;) {
-        for (const AtSpiClient::Element& element : client_.shown(*app_))
+    for (bool first = true;; first = false) {
+        for (const AtSpiClient::Element& element : first ? tree() : client_.shown(*app_))
             if (element.name == name && (role.isEmpty() || element.role == role)) return element;
         if (until.hasExpired() || process_.state() == QProcess::NotRunning) return std::nullopt;
-        QThread::msleep(100);
+        QThread::msleep(kPollMs);
     }
 }
 
@@ -144,8 +159,8 @@ bool DemoProgram::click(const QString& role, const QString& name,
     auto element = findShown(role, name, deadline);
     // A control still moving (a layout or a slide in flight) is clicked where it comes to rest:
     // its place is read again until two looks agree.
-    for (int look = 0; element && look < 20; ++look) {
-        QThread::msleep(100);
+    for (int look = 0; element && look < 40; ++look) {
+        QThread::msleep(kPollMs);
         const auto again = findShown(role, name, std::chrono::milliseconds(0));
         if (again && again->node == element->node && again->rect == element->rect) break;
         element = again;
@@ -162,8 +177,8 @@ std::optional<QPoint> DemoProgram::target(const AtSpiClient::Element& element) {
     // A control that slides or grows into place (an expanding step, a list closing over it) is
     // clicked where it comes to rest: its place is read until two readings agree.
     QRect last = now.rect;
-    for (int turn = 0; turn < 30; ++turn) {
-        QThread::msleep(100);
+    for (int turn = 0; turn < 60; ++turn) {
+        QThread::msleep(kPollMs);
         const QRect place = client_.extents(now.node);
         if (place.isEmpty() || place == last) break;
         last = place;

@@ -54,6 +54,29 @@ public:
     // accessibility bus.
     bool press(const QString& name, std::chrono::milliseconds deadline) const;
 
+    // Every shown node of the program (AtSpiClient::shown), walked anew unless a hold keeps the
+    // last walk.
+    QList<AtSpiClient::Element> tree() const;
+    // While the hold lives, `tree` (and the first look of `findShown`) answers the walk it made
+    // first: a test that asks several questions of a screen that cannot have changed in between
+    // (no input sent) walks it once. A look that waits (a deadline) walks anew.
+    class TreeHold {
+    public:
+        explicit TreeHold(const DemoProgram& program) : program_(&program) {
+            program_->held_ = true;
+        }
+        ~TreeHold() {
+            program_->held_ = false;
+            program_->heldTree_.reset();
+        }
+        TreeHold(const TreeHold&) = delete;
+        TreeHold& operator=(const TreeHold&) = delete;
+
+    private:
+        const DemoProgram* program_;
+    };
+    [[nodiscard]] TreeHold holdTree() const { return TreeHold(*this); }
+
     // Real input on the program's screen.
     XInput& input() { return input_; }
     // The first shown node of that role (any when empty) and name, looked for again until the
@@ -98,6 +121,8 @@ private:
     QTemporaryDir workDir_;
     std::optional<AtSpiClient::Node> app_;
     int windowsAsked_ = 0;
+    mutable bool held_ = false;
+    mutable std::optional<QList<AtSpiClient::Element>> heldTree_;
 };
 
 }  // namespace corvanta::test

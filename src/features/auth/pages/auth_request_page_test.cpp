@@ -522,7 +522,9 @@ TEST_F(SignInPageTest, SignInAreaRoutesShowTheirPagesAndTheSignInRouteAnswersIts
     // The route closes without a sign-in: its opener hears false and the route is gone.
     std::optional<bool> result;
     [](AppRouter& r, std::optional<bool>& out) -> QCoro::Task<void> {
-        out = co_await pushAuthRequestRoute(r, AuthRequestRouteArgs{});
+        // Named: GCC 12 destroys an aggregate made within an awaiting statement twice.
+        AuthRequestRouteArgs none;
+        out = co_await pushAuthRequestRoute(r, std::move(none));
     }(router, result);
     AuthRequestPage* page = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "features/document_types_management/cubit/document_type_edit/document_type_edit_cubit.h"
 #include "features/document_types_management/widgets/document_types_services.h"
@@ -91,10 +92,13 @@ private:
     QLineEdit* last_;
 };
 
+// Made within awaiting statements (braced or as a default argument), where GCC 12 destroys an
+// aggregate twice: harmless only while nothing of it needs destroying.
 struct DocumentTypeEditOptions {
     // Only false keeps the library and the connection switch fixed.
     bool isChangingLibraryAllowed = true;
 };
+static_assert(std::is_trivially_destructible_v<DocumentTypeEditOptions>, "see the note above");
 
 // The editor: header and details on the left, the tag list on the right; it owns its state
 // holder and closes with the stored type.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "features/file_manager/cubit/file_manager_services.h"
 #include "features/file_manager/cubit/file_manager_state.h"
@@ -36,18 +37,24 @@ struct PosInfo {
     bool operator==(const PosInfo&) const = default;
 };
 
+// Made within awaiting statements (braced or as a default argument), where GCC 12 destroys an
+// aggregate twice: harmless only while nothing of it needs destroying.
 struct NavigateOptions {
     bool clearFilter = true;
     bool loading = true;
     bool updateNavigationHistory = true;
 };
+static_assert(std::is_trivially_destructible_v<NavigateOptions>, "see the note above");
 
+// Made within awaiting statements (braced or as a default argument), where GCC 12 destroys an
+// aggregate twice: harmless only while nothing of it needs destroying.
 struct NavigateToRootOptions {
     bool clearFilter = true;
     bool clearHistory = false;
     bool loading = true;
     bool updateNavigationHistory = true;
 };
+static_assert(std::is_trivially_destructible_v<NavigateToRootOptions>, "see the note above");
 
 // The listing holder of one tab. Its state is stored under "FileManagerCubit"
 // plus the tab id; a holder without a tab id is not stored at all, so holders

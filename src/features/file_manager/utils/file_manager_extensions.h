@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "features/storage/models/file_history.h"
@@ -17,13 +18,15 @@ class FilePicker;
 class IFileManagerRepository;
 class InAppNotificationUtils;
 
-// What the download commands use.
+// What the download commands use. Made within awaiting statements, where GCC 12 destroys an
+// aggregate twice: harmless only while nothing of it needs destroying.
 struct DownloadCommands {
     DownloadFileCubit& downloads;
     FilePicker& picker;
     // None shows no toast.
     InAppNotificationUtils* notifications = nullptr;
 };
+static_assert(std::is_trivially_destructible_v<DownloadCommands>, "see the note above");
 
 // A path for `name` directly inside `folder` that no file holds and `taken` does not list: the
 // name reduced to a safe base name, then "_1", "_2", ... before its extension. Adds it to `taken`.

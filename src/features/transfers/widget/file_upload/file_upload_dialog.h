@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class QLabel;
@@ -17,12 +18,14 @@ class FileExistsCubit;
 class FileManagerCubit;
 class UploadFileCubit;
 
-// Where the upload dialog hands its files and folders.
+// Where the upload dialog hands its files and folders. Made within awaiting statements, where
+// GCC 12 destroys an aggregate twice: harmless only while nothing of it needs destroying.
 struct FileUploadTargets {
     UploadFileCubit& uploads;
     CopyActionCubit& copyAction;
     FileExistsCubit& fileExists;
 };
+static_assert(std::is_trivially_destructible_v<FileUploadTargets>, "see the note above");
 
 // Chosen local files and folders before they are uploaded into the folder a tab shows: one name
 // field per path (a file's name without its extension, which stays), folders under their own
