@@ -264,16 +264,19 @@ protected:
         return root ? selected : -1;
     }
     bool libraryShown() { return selectedRows() == 0; }
+    // Selected rows are let go with their selection boxes while `anySelected` holds.
+    void letGoOfSelection(const std::function<bool()>& anySelected) {
+        for (const QString& row : listed())
+            if (const auto box = selectionBoxOf(row); box && anySelected())
+                for (const Element& element : program_->tree())
+                    if (element.name == row && element.role == QLatin1String("list item") &&
+                        AtSpiClient::has(element.states, AtSpiClient::State::selected))
+                        input().click(*box);
+    }
     bool reachLibrary() {
         if (libraryShown()) return true;
-        // Selected rows are let go with their selection boxes.
         if (selectedRows() > 0) {
-            for (const QString& row : listed())
-                if (const auto box = selectionBoxOf(row); box && selectedRows() > 0)
-                    for (const Element& element : program_->tree())
-                        if (element.name == row && element.role == QLatin1String("list item") &&
-                            AtSpiClient::has(element.states, AtSpiClient::State::selected))
-                            input().click(*box);
+            letGoOfSelection([&] { return selectedRows() > 0; });
             if (waitFor([&] { return libraryShown(); }, 5s)) return true;
         }
         return reachHome() && click(QStringLiteral("list item"), kInvoices) &&
@@ -572,6 +575,62 @@ TEST_F(PressEverythingTest, EveryControlOfTheSettingsDialogsAndTheStorageTakesAR
         },
         storageShown};
     ASSERT_TRUE(pressAll(storage, done));
+    endsWithItsWindow();
+}
+
+// "+" adds Google Drive and the DRACOON server as the demo does; each one's listing is pressed
+// with what its rows open (a folder, a file's properties). The library's own controls are the
+// walk's.
+TEST_F(PressEverythingTest, EveryControlOfTheDriveAndDracoonListingsTakesARealClick) {
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    QSet<QString> done = libraryControlsPressedByTheWalk();
+    // A service's listing at its top, nothing selected; brought back by its path's first crumb
+    // or its entry among the connection's libraries.
+    const auto serviceScreen = [&](const QString& name, const QStringList& rows,
+                                   const QString& library) {
+        const auto isShown = [this, rows] {
+            const QStringList now = listed();
+            for (const QString& row : rows)
+                if (!now.contains(row)) return false;
+            return selectedFile().isEmpty();
+        };
+        return Screen{name,
+                      [this, isShown, library] {
+                          for (int attempt = 0; attempt < 4; ++attempt) {
+                              if (isShown()) return true;
+                              closeNewWindows(1);
+                              input().key(QStringLiteral("Escape"));
+                              letGoOfSelection([&] { return !selectedFile().isEmpty(); });
+                              if (!click(QStringLiteral("push button"), library, 2s))
+                                  click(QStringLiteral("list item"), library, 5s);
+                              if (waitFor(isShown, 10s)) return true;
+                          }
+                          return isShown();
+                      },
+                      isShown};
+    };
+    // The drawer's connections, renamed as each service is added, are the walk's to press.
+    const auto connectionsDone = [&] {
+        const QList<Element> all = program_->tree();
+        for (const Element& element : all)
+            if (element.role == QLatin1String("list item") && element.parent >= 0 &&
+                all[element.parent].name == QLatin1String("Connections"))
+                done.insert(element.role + QLatin1Char('|') + element.name);
+    };
+    ASSERT_TRUE(addGoogleDrive()) << screenText();
+    connectionsDone();
+    ASSERT_TRUE(
+        pressAll(serviceScreen(QStringLiteral("drive"),
+                               {QStringLiteral("Marketing"), QStringLiteral("Offers")}, kMyDrive),
+                 done));
+    ASSERT_TRUE(closeNewWindows(1)) << screenText();
+    ASSERT_TRUE(addDracoon()) << screenText();
+    connectionsDone();
+    ASSERT_TRUE(
+        pressAll(serviceScreen(QStringLiteral("dracoon"),
+                               {QStringLiteral("Nordwind GmbH"), QStringLiteral("Atlas Freight")},
+                               kDracoonRoom),
+                 done));
     endsWithItsWindow();
 }
 

@@ -370,6 +370,49 @@ protected:
     }
     const QString kIndividualStorage = QStringLiteral("Demo Organisation | Demo Storage");
 
+    // "+" adds Google Drive, the account typed into its sign-in page; ends on "My Drive" with its
+    // folders listed.
+    bool addGoogleDrive() {
+        if (!click(QStringLiteral("push button"), QStringLiteral("Create new connection")) ||
+            !click(QStringLiteral("push button"), QStringLiteral("Google Drive")) ||
+            !click(QStringLiteral("push button"), QStringLiteral("Sign in with Google")))
+            return false;
+        const auto driveListed = [&] { return listed().contains(QStringLiteral("Marketing")); };
+        const auto driveLibrary = [&] {
+            return shown(QStringLiteral("list item"), kMyDrive, 0ms).has_value();
+        };
+        if (!typeIntoSignInPage([&] { return driveListed() || driveLibrary(); },
+                                QStringLiteral("drive-sign-in")))
+            return false;
+        if (!driveListed() && !click(QStringLiteral("list item"), kMyDrive)) return false;
+        return waitListed(QStringLiteral("Marketing"));
+    }
+    const QString kMyDrive = QStringLiteral("anna.berger@demo.test | My Drive");
+
+    // "+" adds the DRACOON server by its host, signed in on its own page; ends on the room with
+    // its folders listed.
+    bool addDracoon() {
+        if (!click(QStringLiteral("push button"), QStringLiteral("Create new connection")) ||
+            !click(QStringLiteral("push button"), QStringLiteral("DRACOON")) ||
+            !click(QStringLiteral("text"), QStringLiteral("DRACOON Hostname")))
+            return false;
+        input().type(peers_->text("dracoonHost"));
+        if (!click(QStringLiteral("push button"), QStringLiteral("Hostname prüfen")) ||
+            !click(QStringLiteral("push button"), QStringLiteral("Sign in with Dracoon"), 60s))
+            return false;
+        const auto roomListed = [&] { return listed().contains(QStringLiteral("Nordwind GmbH")); };
+        if (!typeIntoSignInPage(
+                [&] {
+                    return roomListed() ||
+                           shown(QStringLiteral("list item"), kDracoonRoom, 0ms).has_value();
+                },
+                QStringLiteral("dracoon-sign-in")))
+            return false;
+        if (!roomListed() && !click(QStringLiteral("list item"), kDracoonRoom)) return false;
+        return waitListed(QStringLiteral("Nordwind GmbH"));
+    }
+    const QString kDracoonRoom = QStringLiteral("Customer exchange | Customer exchange");
+
     // The account and password typed into the sign-in web page's form (reached with Tab, as the
     // page shows no control of its own to the accessibility tree) until `done` holds. The form
     // comes when the page has loaded, which the tree does not tell: typed again until then.

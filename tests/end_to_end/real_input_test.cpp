@@ -391,27 +391,7 @@ TEST_F(RealInputTest, IndividualStorageRestoresFromItsRecycleBin) {
 
     // "+" adds Google Drive, the account typed into its sign-in page: "My Drive" lists its
     // folders.
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Create new connection")))
-        << screenText();
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Google Drive")))
-        << screenText();
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Sign in with Google")))
-        << screenText();
-    const auto driveListed = [&] { return listed().contains(QStringLiteral("Marketing")); };
-    const auto driveLibrary = [&] {
-        return shown(QStringLiteral("list item"),
-                     QStringLiteral("anna.berger@demo.test | My Drive"), 0ms)
-            .has_value();
-    };
-    ASSERT_TRUE(typeIntoSignInPage([&] { return driveListed() || driveLibrary(); },
-                                   QStringLiteral("drive-sign-in")))
-        << screenText();
-    if (!driveListed()) {
-        ASSERT_TRUE(
-            click(QStringLiteral("list item"), QStringLiteral("anna.berger@demo.test | My Drive")))
-            << screenText();
-    }
-    ASSERT_TRUE(waitListed(QStringLiteral("Marketing"))) << screenText();
+    ASSERT_TRUE(addGoogleDrive()) << screenText();
     snapshot(QStringLiteral("drive-listed"));
     // A file of the Drive copied for the DRACOON room below.
     const QString notes = QStringLiteral("Meeting notes.txt");
@@ -423,27 +403,7 @@ TEST_F(RealInputTest, IndividualStorageRestoresFromItsRecycleBin) {
 
     // "+" adds the DRACOON server by its host, signed in on its own page: the room lists its
     // folders.
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Create new connection")))
-        << screenText();
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("DRACOON"))) << screenText();
-    ASSERT_TRUE(click(QStringLiteral("text"), QStringLiteral("DRACOON Hostname"))) << screenText();
-    input().type(peers_->text("dracoonHost"));
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Hostname prüfen")))
-        << screenText();
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Sign in with Dracoon"), 60s))
-        << screenText();
-    const QString room = QStringLiteral("Customer exchange | Customer exchange");
-    ASSERT_TRUE(typeIntoSignInPage(
-        [&] {
-            return listed().contains(QStringLiteral("Nordwind GmbH")) ||
-                   shown(QStringLiteral("list item"), room, 0ms).has_value();
-        },
-        QStringLiteral("dracoon-sign-in")))
-        << screenText();
-    if (!listed().contains(QStringLiteral("Nordwind GmbH"))) {
-        ASSERT_TRUE(click(QStringLiteral("list item"), room)) << screenText();
-    }
-    ASSERT_TRUE(waitListed(QStringLiteral("Nordwind GmbH"))) << screenText();
+    ASSERT_TRUE(addDracoon()) << screenText();
     snapshot(QStringLiteral("dracoon-listed"));
 
     // The Drive's file pasted with the keys into a folder of the room: it is downloaded from
