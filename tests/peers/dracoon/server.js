@@ -25,7 +25,10 @@
 // (the download connection breaks after half the bytes); shareError {status, message,
 // debugInfo?}; previewStatus (the editor session's status, 200); tokenStatus (the token path's
 // status); noExpiresIn; noRefreshToken; accountStatus; digestOnly (uploaded parts are read as
-// a stream and kept as their length and SHA-256 only, for uploads of gigabytes).
+// a stream and kept as their length and SHA-256 only, for uploads of gigabytes); changeAfterPage
+// {page, add?, pageLimit?} (once `page` listing pages were answered, `add` files are added to the
+// folder listed, listed before the others as by a server that shows the newest first, and pages
+// are cut to `pageLimit`).
 
 const crypto = require('crypto');
 const fs = require('fs');
@@ -60,6 +63,7 @@ function reset() {
     switches: {},
     counter: 100,
     throttled: 0,
+    pagesListed: 0,
   };
 }
 reset();
@@ -364,7 +368,16 @@ apiApp.get('/api/v4/nodes', (req, res) => {
     if (!clauses) return fail(res, 400, 'Bad request', 'Invalid filter', -80000);
     entries = entries.filter((n) => passes(clauses, n));
   }
-  return page(req, res, entries, nodeJson);
+  const change = state.switches.changeAfterPage;
+  if (!change) return page(req, res, entries, nodeJson);
+  entries = [...entries.filter((n) => n.listedFirst), ...entries.filter((n) => !n.listedFirst)];
+  page(req, res, entries, nodeJson);
+  state.pagesListed += 1;
+  if (state.pagesListed !== change.page) return undefined;
+  for (let i = 0; i < (change.add || 0); i += 1)
+    addFile(parentId, `added-${i}.txt`, Buffer.from('x')).listedFirst = true;
+  if (change.pageLimit) state.switches.pageLimit = change.pageLimit;
+  return undefined;
 });
 
 function nodeParam(req, res) {
@@ -628,6 +641,7 @@ apiApp.post('/_control/refresh-token', express.json(), (req, res) => {
 apiApp.post('/_control/switches', express.json(), (req, res) => {
   state.switches = req.body;
   state.throttled = 0;
+  state.pagesListed = 0;
   res.json({ ok: true });
 });
 apiApp.post('/_control/seed', express.json({ limit: '50mb' }), (req, res) => {

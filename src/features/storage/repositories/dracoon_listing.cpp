@@ -1,7 +1,13 @@
 // DRACOON: addresses, mapping of nodes, listing, navigation and item changes.
+#include <qcoro/qcorofuture.h>
+#include <QFuture>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSet>
+#include <QThreadPool>
+#include <deque>
+#include <limits>
+#include <unordered_set>
 
 #include "features/file_manager/utils/item_names.h"
 #include "features/storage/models/date_time_codec.h"
@@ -222,18 +228,18 @@ QCoro::Task<HttpResponse> DracoonRepository::send(HttpRequest request) {
 }
 
 namespace {
-json dracoonObjectOf(const HttpResponse& answer) {
-    auto body = parseJson(answer.body.toStdString());
-    if (!body || !body->is_object())
-        throw DracoonAnswerError("The server's answer is not a JSON object");
-    return std::move(*body);
+json dracoonObjectOf(const QByteArray& answer) {
+    json body = json::parse(answer.cbegin(), answer.cend(), nullptr, /*allow_exceptions=*/false);
+    if (!body.is_object()) throw DracoonAnswerError("The server's answer is not a JSON object");
+    return body;
 }
 }  // namespace
 
 QCoro::Task<json> DracoonRepository::getObject(QUrl url) {
     HttpRequest request;
     request.url = std::move(url);
-    co_return dracoonObjectOf(co_await send(std::move(request)));
+    const HttpResponse answer = co_await send(std::move(request));
+    co_return dracoonObjectOf(answer.body);
 }
 
 QCoro::Task<json> DracoonRepository::sendJson(QByteArray method, QUrl url, json body) {
@@ -250,12 +256,70 @@ QCoro::Task<json> DracoonRepository::sendJson(QByteArray method, QUrl url, json 
     co_return *parsed;
 }
 
-// Pages are asked for at the count of distinct items read so far. While one page is parsed, the
-// next is already asked for at the offset the pages so far promise; a request for another offset
-// than the one the parsed page leads to is cancelled and the right page asked for.
-QCoro::Task<std::vector<json>> DracoonRepository::allItems(QByteArray pathAndQuery) {
-    std::vector<json> all;
-    QSet<QString> seen;
+namespace {
+
+// The ids a listing has read, to drop the entries a page repeats. Node numbers are kept as
+// numbers; any other id by its JSON text.
+class DracoonSeenIds {
+public:
+    // Whether the item is new; items without an id always are.
+    bool add(const json& item) {
+        const auto id = item.is_object() ? item.find("id") : item.end();
+        if (id == item.end()) return true;
+        if (id->is_number_integer() &&
+            (!id->is_number_unsigned() ||
+             id->get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qint64>::max())))
+            return numbers_.insert(id->get<qint64>()).second;
+        return texts_.insert(id->dump()).second;
+    }
+
+private:
+    std::unordered_set<qint64> numbers_;
+    std::unordered_set<std::string> texts_;
+};
+
+// How many pages a listing asks for at once once the first page told the total.
+constexpr std::size_t kDracoonPagesAhead = 4;
+
+using DracoonParsed = std::shared_ptr<DracoonPage>;
+
+// The page of an answer's body, parsed on a worker thread: pages that arrive together are parsed
+// side by side while the program takes the items of the page before.
+QCoro::Task<DracoonParsed> dracoonParsed(QByteArray body) {
+    auto promise = std::make_shared<QPromise<DracoonParsed>>();
+    QFuture<DracoonParsed> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, body = std::move(body)] {
+        try {
+            promise->addResult(std::make_shared<DracoonPage>(dracoonPageOf(dracoonObjectOf(body))));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    co_return co_await future;
+}
+
+QCoro::Task<DracoonParsed> dracoonParsed(QCoro::Task<HttpResponse> answer) {
+    HttpResponse response = co_await std::move(answer);
+    co_return co_await dracoonParsed(std::move(response.body));
+}
+
+}  // namespace
+
+// The first page is asked for at offset 0; while it is parsed, the second is already asked for
+// at the offset a full page leads to. Once the first page told the total and the size of the
+// server's pages, the following pages are asked for a few at once, at the offsets that size
+// leads to. Each page is checked as it is read: when it repeats entries, comes back shorter or
+// tells another total, items were added or removed meanwhile and the pages asked for are no
+// longer the right ones. They are then cancelled, and the listing goes on at the count of
+// distinct items read so far, one page ahead at a time.
+QCoro::Task<void> DracoonRepository::eachPage(QByteArray pathAndQuery, PageItems onPage) {
+    struct Asked {
+        qint64 offset;
+        std::shared_ptr<CorvantaCancelToken> cancel;
+        QCoro::Task<DracoonParsed> page;
+    };
     const char separator = pathAndQuery.contains('?') ? '&' : '?';
     const auto pageAt = [&](qint64 offset) {
         HttpRequest request;
@@ -263,63 +327,93 @@ QCoro::Task<std::vector<json>> DracoonRepository::allItems(QByteArray pathAndQue
                           "&limit=" + QByteArray::number(kPageSize));
         return request;
     };
-    std::optional<qint64> total;
-    qint64 offset = 0;
-    qint64 step = 0;
+    std::deque<Asked> ahead;
+    // A page that cannot be read ends the listing: the requests ahead are cancelled with it.
+    const auto cancelOnExit = qScopeGuard([&ahead] {
+        for (Asked& asked : ahead) asked.cancel->cancel();
+    });
+    DracoonSeenIds seen;
+    qint64 read = 0;
+    qint64 at = 0;
+    qint64 step = kPageSize;
+    std::size_t depth = 1;
+    bool first = true;
     HttpResponse answer = co_await send(pageAt(0));
+    // Before the first page is parsed, its total is read off its text.
+    std::optional<qint64> total = dracoonPeekedTotal(answer.body);
+    QCoro::Task<DracoonParsed> current = dracoonParsed(std::move(answer.body));
     while (true) {
-        std::optional<QCoro::Task<HttpResponse>> ahead;
-        // Before the first page is parsed, its total is read off its text and a full page is
-        // assumed; a wrong guess costs one cancelled request.
-        if (!total) total = dracoonPeekedTotal(answer.body);
-        const qint64 aheadAt = offset + (step > 0 ? step : kPageSize);
-        const auto aheadCancel = std::make_shared<CorvantaCancelToken>();
-        // A page that cannot be read ends the listing: the request ahead is cancelled with it.
-        const auto cancelOnExit = qScopeGuard([aheadCancel] { aheadCancel->cancel(); });
-        if (total && aheadAt < *total) {
-            HttpRequest request = pageAt(aheadAt);
-            request.cancelToken = aheadCancel;
-            ahead.emplace(send(std::move(request)));
+        for (qint64 next = ahead.empty() ? at + step : ahead.back().offset + step;
+             ahead.size() < depth && total && next < *total; next += step) {
+            HttpRequest request = pageAt(next);
+            request.cancelToken = std::make_shared<CorvantaCancelToken>();
+            const auto cancel = request.cancelToken;
+            ahead.push_back({next, cancel, dracoonParsed(send(std::move(request)))});
         }
-        DracoonPage page = dracoonPageOf(dracoonObjectOf(answer));
-        step = qint64(page.items.size());
+        const DracoonParsed page = co_await std::move(current);
+        std::vector<json>& items = page->items;
+        const qint64 count = qint64(items.size());
         // Entries a page repeats are dropped; a page that adds nothing would repeat forever.
-        const std::size_t before = all.size();
-        for (json& item : page.items) {
-            const auto id = item.is_object() ? item.find("id") : item.end();
-            if (id != item.end()) {
-                const QString key = QString::fromStdString(id->dump());
-                if (seen.contains(key)) continue;
-                seen.insert(key);
+        std::size_t kept = 0;
+        for (json& item : items)
+            if (seen.add(item)) items[kept++] = std::move(item);
+        items.erase(items.begin() + std::ptrdiff_t(kept), items.end());
+        const bool moved = !first && page->total != total;
+        total = page->total;
+        read += qint64(kept);
+        if (kept > 0) onPage(items);
+        const bool done = kept == 0 || !total || read >= *total;
+        const bool onPlan = !moved && !ahead.empty() && ahead.front().offset == read;
+        if (done || !onPlan) {
+            // Not the pages wanted: cancelled, and their ends awaited, whatever they are.
+            for (Asked& asked : ahead) asked.cancel->cancel();
+            while (!ahead.empty()) {
+                try {
+                    co_await std::move(ahead.front().page);
+                } catch (const std::exception&) {
+                }
+                ahead.pop_front();
             }
-            all.push_back(std::move(item));
-        }
-        total = page.total;
-        const bool done = all.size() == before || !total || qint64(all.size()) >= *total;
-        offset = qint64(all.size());
-        if (ahead && (done || aheadAt != offset)) {
-            // Not the page wanted: cancelled, and its end awaited, whatever it is.
-            aheadCancel->cancel();
-            try {
-                co_await std::move(*ahead);
-            } catch (const std::exception&) {
-            }
-            ahead.reset();
         }
         if (done) break;
-        if (ahead)
-            answer = co_await std::move(*ahead);
-        else
-            answer = co_await send(pageAt(offset));
+        if (first)
+            depth = kDracoonPagesAhead;
+        else if (!onPlan)
+            depth = 1;
+        // Pages asked for a few at once keep the first page's size; one at a time, the next is
+        // asked for where the last one's size leads.
+        if ((first || depth == 1) && count > 0) step = count;
+        first = false;
+        if (ahead.empty()) {
+            at = read;
+            current = dracoonParsed(send(pageAt(at)));
+        } else {
+            at = ahead.front().offset;
+            current = std::move(ahead.front().page);
+            ahead.pop_front();
+        }
     }
+}
+
+QCoro::Task<std::vector<json>> DracoonRepository::allItems(QByteArray pathAndQuery) {
+    std::vector<json> all;
+    co_await eachPage(std::move(pathAndQuery), [&all](std::vector<json>& items) {
+        all.insert(all.end(), std::make_move_iterator(items.begin()),
+                   std::make_move_iterator(items.end()));
+    });
     co_return all;
+}
+
+QByteArray DracoonRepository::childrenQuery(const QString& parentId,
+                                            const std::optional<QString>& name) const {
+    QByteArray query = kDracoonNodes + "?parent_id=" + cleanId(parentId).toLatin1();
+    if (name) query += "&filter=" + dracoonQueryValue(QStringLiteral("name:eq:") + *name);
+    return query;
 }
 
 QCoro::Task<std::vector<json>> DracoonRepository::children(QString parentId,
                                                            std::optional<QString> name) {
-    QByteArray query = kDracoonNodes + "?parent_id=" + cleanId(parentId).toLatin1();
-    if (name) query += "&filter=" + dracoonQueryValue(QStringLiteral("name:eq:") + *name);
-    co_return co_await allItems(query);
+    co_return co_await allItems(childrenQuery(parentId, name));
 }
 
 FileUser DracoonRepository::convertJsonToFileUser(const json& user) {
@@ -333,14 +427,15 @@ FileUser DracoonRepository::convertJsonToFileUser(const json& user) {
     return out;
 }
 
-FileManagerFile DracoonRepository::convertJsonToFile(const json& node) const {
-    DracoonNode in = fields::read<DracoonNode>(kDracoonNodeFields, node);
+namespace {
+
+FileManagerFile dracoonFileOf(DracoonNode in, const QString& host) {
     if (!in.referenceId) throw JsonFieldError("referenceId", "missing");
     FileManagerFile out;
     out.name = in.name;
-    out.id = host_ + *in.referenceId;
-    out.revisionId = host_ + in.id;
-    out.parentId = host_ + in.parentId.value_or(QString());
+    out.id = host + *in.referenceId;
+    out.revisionId = host + in.id;
+    out.parentId = host + in.parentId.value_or(QString());
     out.lastModified = in.modified;
     out.creatad = in.created;
     out.size = in.size;
@@ -353,39 +448,88 @@ FileManagerFile DracoonRepository::convertJsonToFile(const json& node) const {
     return out;
 }
 
-FileManagerDirectory DracoonRepository::convertJsonToDirectory(const json& node) const {
-    DracoonNode in = fields::read<DracoonNode>(kDracoonNodeFields, node);
+FileManagerDirectory dracoonDirectoryOf(DracoonNode in, const QString& host) {
     FileManagerDirectory out;
     out.name = in.name;
-    out.id = host_ + in.id;
+    out.id = host + in.id;
     out.lastModified = in.modified;
     out.creatad = in.created;
     out.size = in.size;
     out.canWrite = in.change;
     out.path = in.parentPath + in.name;
-    out.parentId = host_ + in.parentId.value_or(QString());
+    out.parentId = host + in.parentId.value_or(QString());
     out.createdBy = std::move(in.createdBy);
     out.lastModifiedBy = std::move(in.updatedBy);
     return out;
 }
 
-FileManagerDirectory DracoonRepository::fill(FileManagerDirectory folder,
-                                             const std::vector<json>& items,
-                                             const std::optional<QString>& filter) const {
-    std::vector<FileManagerDirectory> folders;
-    std::vector<FileManagerFile> files;
-    const QString wanted = filter ? filter->toLower() : QString();
-    for (const json& item : items) {
-        const DracoonEntry entry = fields::read<DracoonEntry>(kDracoonEntryFields, item);
-        if (!wanted.isEmpty() && !entry.name.toLower().contains(wanted)) continue;
-        if (isDracoonContainer(entry.type))
-            folders.push_back(convertJsonToDirectory(item));
-        else if (entry.type == QLatin1String("file"))
-            files.push_back(convertJsonToFile(item));
+// The text of an item's key, when it is one.
+const std::string* dracoonTextOf(const json& item, const char* key) {
+    const auto found = item.is_object() ? item.find(key) : item.end();
+    return found != item.end() && found->is_string() ? &found->get_ref<const std::string&>()
+                                                     : nullptr;
+}
+
+// The folders and files of a listing, taken page by page as the pages arrive; each node is
+// read once.
+class DracoonListed {
+public:
+    DracoonListed(QString host, const std::optional<QString>& filter)
+        : host_(std::move(host)), wanted_(filter ? filter->toLower() : QString()) {}
+
+    void add(const std::vector<json>& items) {
+        std::vector<FileManagerDirectory> folders;
+        std::vector<FileManagerFile> files;
+        files.reserve(items.size());
+        for (const json& item : items) {
+            const std::string* type = dracoonTextOf(item, "type");
+            const std::string* name = dracoonTextOf(item, "name");
+            // Not both texts: read as the entry it should be, which names what is wrong.
+            if (!type || !name) fields::read<DracoonEntry>(kDracoonEntryFields, item);
+            if (!wanted_.isEmpty() && !QString::fromStdString(*name).toLower().contains(wanted_))
+                continue;
+            const bool container = *type == "folder" || *type == "room";
+            if (!container && *type != "file") continue;
+            DracoonNode node = fields::read<DracoonNode>(kDracoonNodeFields, item);
+            if (container)
+                folders.push_back(dracoonDirectoryOf(std::move(node), host_));
+            else
+                files.push_back(dracoonFileOf(std::move(node), host_));
+        }
+        if (!folders.empty()) folders_.append(std::move(folders));
+        if (!files.empty()) files_.append(std::move(files));
     }
-    folder.directories = ItemList<FileManagerDirectory>(std::move(folders));
-    folder.files = ItemList<FileManagerFile>(std::move(files));
-    return folder;
+
+    FileManagerDirectory into(FileManagerDirectory folder) && {
+        folder.directories = std::move(folders_);
+        folder.files = std::move(files_);
+        return folder;
+    }
+
+private:
+    QString host_;
+    QString wanted_;
+    ItemList<FileManagerDirectory> folders_;
+    ItemList<FileManagerFile> files_;
+};
+
+}  // namespace
+
+FileManagerFile DracoonRepository::convertJsonToFile(const json& node) const {
+    return dracoonFileOf(fields::read<DracoonNode>(kDracoonNodeFields, node), host_);
+}
+
+FileManagerDirectory DracoonRepository::convertJsonToDirectory(const json& node) const {
+    return dracoonDirectoryOf(fields::read<DracoonNode>(kDracoonNodeFields, node), host_);
+}
+
+QCoro::Task<FileManagerDirectory> DracoonRepository::filled(FileManagerDirectory folder,
+                                                            QString parentId,
+                                                            std::optional<QString> filter) {
+    DracoonListed listed(host_, filter);
+    co_await eachPage(childrenQuery(parentId, std::nullopt),
+                      [&listed](std::vector<json>& items) { listed.add(items); });
+    co_return std::move(listed).into(std::move(folder));
 }
 
 FileManagerDirectory DracoonRepository::rootLike(QString name, QString id, qint64 size) const {
@@ -401,22 +545,23 @@ FileManagerDirectory DracoonRepository::rootLike(QString name, QString id, qint6
 }
 
 QCoro::Task<FileManagerDirectory> DracoonRepository::getRoot(std::optional<QString> filter) {
-    const std::vector<json> items = co_await children(info().lib.id);
+    FileManagerDirectory root =
+        co_await filled(rootLike(info().lib.name, info().lib.id, 0), info().lib.id, filter);
     const std::optional<FileManagerDirectory> room = co_await getEmptyDirectory(info().lib.id);
-    co_return fill(rootLike(info().lib.name, info().lib.id, room ? room->size : 0), items, filter);
+    root.size = room ? room->size : 0;
+    co_return root;
 }
 
 QCoro::Task<FileManagerDirectory> DracoonRepository::getDirectory(FileManagerDirectory folder,
                                                                   std::optional<int>,
                                                                   std::optional<QString> filter,
                                                                   std::optional<SortDescription>) {
-    const std::vector<json> items = co_await children(folder.id);
-    co_return fill(std::move(folder), items, filter);
+    const QString id = folder.id;
+    co_return co_await filled(std::move(folder), id, std::move(filter));
 }
 
 QCoro::Task<FileManagerDirectory> DracoonRepository::directoryById(QString id) {
-    const std::vector<json> items = co_await children(id);
-    co_return fill(rootLike(info().lib.name, id, 0), items, std::nullopt);
+    co_return co_await filled(rootLike(info().lib.name, id, 0), id, std::nullopt);
 }
 
 QCoro::Task<std::optional<FileManagerDirectory>> DracoonRepository::getEmptyDirectory(

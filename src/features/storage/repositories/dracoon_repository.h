@@ -2,6 +2,7 @@
 
 #include <QUrl>
 #include <chrono>
+#include <functional>
 
 #include "features/storage/repositories/i_file_manager_repository.h"
 #include "features/storage/transfer_engine/cloud_repository.h"
@@ -172,12 +173,17 @@ private:
     QCoro::Task<HttpResponse> send(HttpRequest request);
     QCoro::Task<json> getObject(QUrl url);
     QCoro::Task<json> sendJson(QByteArray method, QUrl url, json body);
-    // Every item of a paged list (offset and limit up to "range.total"); stops when a page adds
-    // nothing.
+    // Every item of a paged list (offset and limit up to "range.total"), handed on page by page
+    // as it arrives, without the entries an earlier page had; stops when a page adds nothing.
+    using PageItems = std::function<void(std::vector<json>& items)>;
+    QCoro::Task<void> eachPage(QByteArray pathAndQuery, PageItems onPage);
     QCoro::Task<std::vector<json>> allItems(QByteArray pathAndQuery);
+    QByteArray childrenQuery(const QString& parentId, const std::optional<QString>& name) const;
     QCoro::Task<std::vector<json>> children(QString parentId, std::optional<QString> name = {});
-    FileManagerDirectory fill(FileManagerDirectory folder, const std::vector<json>& items,
-                              const std::optional<QString>& filter) const;
+    // The folders and files under the parent put into `folder`: those whose names contain
+    // `filter` when there is one.
+    QCoro::Task<FileManagerDirectory> filled(FileManagerDirectory folder, QString parentId,
+                                             std::optional<QString> filter);
     FileManagerDirectory rootLike(QString name, QString id, qint64 size) const;
     QCoro::Task<FileManagerDirectory> directoryById(QString id);
     QCoro::Task<json> moveTo(QString nodeId, QString targetFolderId);

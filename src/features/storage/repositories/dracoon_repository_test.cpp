@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <map>
 
 #include "features/storage/interfaces/upload_metadata_backend.h"
 #include "features/storage/repositories/dracoon_repository.h"
@@ -226,6 +227,42 @@ TEST_F(DracoonRepositoryTest, ListingsPageToTheTotalAndStopWhenAPageAddsNothing)
         EXPECT_EQ(listed.files.size(), c.listed);
         EXPECT_FALSE(listed.repositoryNextLink);
         EXPECT_LE(apiRequests(from).size(), 8u) << "the loop ends";
+    }
+}
+
+// Pages are asked for several at once; when the folder changes meanwhile, the listing goes back
+// to the count of items it has. Files added in front move the later pages on, and the server may
+// cut its pages shorter.
+TEST_F(DracoonRepositoryTest, AFolderChangedWhileItIsListedListsEachItemOnce) {
+    struct Case {
+        const char* name;
+        json change;
+    };
+    for (const Case& c :
+         {Case{"files added before the second page", json{{"page", 1}, {"add", 3}}},
+          Case{"files added while pages are asked for at once", json{{"page", 3}, {"add", 5}}},
+          Case{"pages cut to 200 after the first", json{{"page", 1}, {"pageLimit", 200}}},
+          Case{"files added and pages cut", json{{"page", 2}, {"add", 7}, {"pageLimit", 300}}}}) {
+        SCOPED_TRACE(c.name);
+        const long long big =
+            peer.seed(room, json::array({{{"name", c.name}, {"type", "folder"}}}))[0];
+        peer.seedMany(big, 3000);
+        peer.setSwitches({{"changeAfterPage", c.change}});
+        const std::size_t from = peer.log().size();
+        auto repo = repository();
+        const FileManagerDirectory listed = runTask(repo->getDirectory(folder(big)));
+        std::map<QString, int> times;
+        for (const FileManagerFile& file : listed.files) ++times[file.name];
+        int seeded = 0;
+        for (const auto& [name, count] : times) {
+            EXPECT_EQ(count, 1) << name.toStdString();
+            if (name.startsWith(QLatin1String("item-")))
+                ++seeded;
+            else
+                EXPECT_TRUE(name.startsWith(QLatin1String("added-"))) << name.toStdString();
+        }
+        EXPECT_EQ(seeded, 3000) << "every file that was there throughout";
+        EXPECT_LE(apiRequests(from).size(), 24u) << "the loop ends";
     }
 }
 
