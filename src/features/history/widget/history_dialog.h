@@ -76,7 +76,7 @@ public:
 // scrolled near its end.
 class MetaHistory : public QWidget {
 public:
-    static constexpr int kRevisionsPerPage = 20;
+    static constexpr int kRevisionsPerPage = 6;
     MetaHistory(QWidget* parent = nullptr);
     void setHistory(const BackendClient::TagHistory& history, const QString& driveId);
     void setError(const QString& text);

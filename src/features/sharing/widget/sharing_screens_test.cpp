@@ -670,7 +670,7 @@ TEST_F(SharingScreens, ALongMetadataHistoryShowsEveryRevisionInOrderAsItIsScroll
 
     // Scrolled to its end, again and again, the list brings every revision.
     QScrollBar* bar = meta.scrollArea()->verticalScrollBar();
-    for (int i = 0; i < 10 && meta.revisionsShown() < kRevisions; ++i) {
+    for (int i = 0; i < 20 && meta.revisionsShown() < kRevisions; ++i) {
         const int before = meta.revisionsShown();
         settle();  // the list's new length
         bar->setValue(bar->maximum());
