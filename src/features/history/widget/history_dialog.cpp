@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -169,11 +170,11 @@ NameDifDisplay::NameDifDisplay(const BackEndTagHistory& entry, QWidget* parent)
 MetaHistory::MetaHistory(QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("metaHistory"));
-    scroll->setAccessibleName(corvanta::tr("common.properties"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("metaHistory"));
+    scroll_->setAccessibleName(corvanta::tr("common.properties"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget;
     body->setMinimumWidth(600);
     auto* column = new QVBoxLayout(body);
@@ -181,8 +182,13 @@ MetaHistory::MetaHistory(QWidget* parent) : QWidget(parent) {
     list_ = new QVBoxLayout;
     column->addLayout(list_);
     column->addStretch(1);
-    scroll->setWidget(body);
-    outer->addWidget(scroll);
+    scroll_->setWidget(body);
+    outer->addWidget(scroll_);
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    // Queued: the range changes while the list is laid out.
+    connect(bar, &QScrollBar::valueChanged, this, [this] { fillToEnd(); });
+    connect(
+        bar, &QScrollBar::rangeChanged, this, [this] { fillToEnd(); }, Qt::QueuedConnection);
 }
 
 void MetaHistory::setError(const QString& text) {
@@ -196,54 +202,88 @@ void MetaHistory::setError(const QString& text) {
 }
 
 void MetaHistory::setHistory(const BackendClient::TagHistory& history, const QString& driveId) {
-    QWidget* body = list_->parentWidget();
-    for (auto it = history.rbegin(); it != history.rend(); ++it) {
-        const auto& [revision, entries] = *it;
-        if (entries.empty()) continue;
+    for (QWidget* page : pages_) delete page;
+    pages_.clear();
+    history_.assign(history.rbegin(), history.rend());
+    std::erase_if(history_, [](const auto& revision) { return revision.second.empty(); });
+    driveId_ = driveId;
+    shown_ = 0;
+    addPage();
+}
+
+void MetaHistory::fillToEnd() {
+    if (shown_ >= int(history_.size())) return;
+    const QScrollBar* bar = scroll_->verticalScrollBar();
+    if (bar->maximum() - bar->value() <= scroll_->viewport()->height()) addPage();
+}
+
+void MetaHistory::addPage() {
+    // Built in a page not yet shown, then shown at once: widgets added under a shown parent each
+    // queue their own show.
+    auto* page = new QWidget(list_->parentWidget());
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    // Each font set once: a label's font set twice is resolved twice.
+    const QFont small = cvFont(CVTextStyle::smallBody);
+    QFont smallBold = small;
+    smallBold.setBold(true);
+    QFont mediumBold = cvFont(CVTextStyle::mediumBody);
+    mediumBold.setBold(true);
+    const auto label = [page](const QString& text, const QFont& font) {
+        auto* l = new QLabel(page);
+        l->setTextFormat(Qt::PlainText);
+        l->setFont(font);
+        l->setText(text);
+        return l;
+    };
+    const int end = std::min(shown_ + kRevisionsPerPage, int(history_.size()));
+    for (; shown_ < end; ++shown_) {
+        const auto& [revision, entries] = history_[std::size_t(shown_)];
         const BackEndTagHistory& first = entries.front();
         auto* header = new QHBoxLayout;
-        QLabel* number = historyBold(QString::number(revision) + QLatin1Char('.'), body);
+        QLabel* number = label(QString::number(revision) + QLatin1Char('.'), smallBold);
         number->setFixedWidth(24);
         header->addWidget(number);
         SharePointAvatarUpn::Input avatar;
-        avatar.libraryId = driveId;
+        avatar.libraryId = driveId_;
         avatar.principalName = first.changedByUserUpn;
         avatar.name = first.changedByUser;
-        header->addWidget(new SharePointAvatarUpn(avatar, nullptr, body));
+        header->addWidget(new SharePointAvatarUpn(avatar, nullptr, page));
         auto* who = new QVBoxLayout;
         who->setSpacing(0);
-        QLabel* name = shareText(first.changedByUser, CVTextStyle::mediumBody, body);
-        QFont bold = name->font();
-        bold.setBold(true);
-        name->setFont(bold);
-        who->addWidget(name);
-        if (!first.changedByUserUpn.isEmpty())
-            who->addWidget(shareText(first.changedByUserUpn, CVTextStyle::smallBody, body));
+        who->addWidget(label(first.changedByUser, mediumBold));
+        if (!first.changedByUserUpn.isEmpty()) who->addWidget(label(first.changedByUserUpn, small));
         header->addLayout(who, 1);
-        header->addWidget(shareText(first.createdTime.toLocalTime().toString(kHistoryTimePattern),
-                                    CVTextStyle::smallBody, body));
-        list_->addLayout(header);
+        header->addWidget(
+            label(first.createdTime.toLocalTime().toString(kHistoryTimePattern), small));
+        column->addLayout(header);
         for (const BackEndTagHistory& entry : entries) {
             if (isRenameEntry(entry)) {
-                list_->addWidget(new NameDifDisplay(entry, body));
+                column->addWidget(new NameDifDisplay(entry, page));
                 continue;
             }
             auto* line = new QHBoxLayout;
             line->setContentsMargins(24, 0, 0, 0);
-            line->addWidget(historyBold(entry.customFieldName, body), 1);
-            QLabel* value = shareText(entry.value, CVTextStyle::smallBody, body);
+            line->addWidget(label(entry.customFieldName, smallBold), 1);
+            QLabel* value = label(entry.value, small);
             value->setWordWrap(true);
             line->addWidget(value, 1);
-            list_->addLayout(line);
+            column->addLayout(line);
         }
         if (revision != 0) {
-            list_->addSpacing(16);
-            auto* divider = new QFrame(body);
+            column->addSpacing(16);
+            auto* divider = new QFrame(page);
             divider->setFrameShape(QFrame::HLine);
-            list_->addWidget(divider);
-            list_->addSpacing(16);
+            column->addWidget(divider);
+            column->addSpacing(16);
         }
     }
+    list_->addWidget(page);
+    page->show();
+    pages_.push_back(page);
+    // Once laid out: a page that leaves the list's end in sight brings the next.
+    QMetaObject::invokeMethod(
+        this, [this] { fillToEnd(); }, Qt::QueuedConnection);
 }
 
 // ---- dialog ----

@@ -12,6 +12,7 @@
 #include "utils/backend/backend_client.h"
 
 class QLabel;
+class QScrollArea;
 class QStackedLayout;
 class QTableWidget;
 class QVBoxLayout;
@@ -70,15 +71,31 @@ public:
     static QString lineHtml(const std::vector<PathPart>& parts, const QColor& grey);
 };
 
-// The metadata revisions, latest first, each with its editor, time and changes.
+// The metadata revisions, latest first, each with its editor, time and changes. A long history
+// is laid out a page of revisions at a time: the first at once, each next one as the list is
+// scrolled near its end.
 class MetaHistory : public QWidget {
 public:
+    static constexpr int kRevisionsPerPage = 6;
     MetaHistory(QWidget* parent = nullptr);
     void setHistory(const BackendClient::TagHistory& history, const QString& driveId);
     void setError(const QString& text);
+    // How many revisions are laid out, and how many the history has.
+    int revisionsShown() const { return shown_; }
+    int revisionCount() const { return int(history_.size()); }
+    QScrollArea* scrollArea() const { return scroll_; }
 
 private:
+    // Lays out the next page of revisions when the list's end is in sight.
+    void fillToEnd();
+    void addPage();
+
+    QScrollArea* scroll_;
     QVBoxLayout* list_;
+    BackendClient::TagHistory history_;
+    QString driveId_;
+    std::vector<QWidget*> pages_;
+    int shown_ = 0;
 };
 
 // The history dialog's content: the versions or the metadata history of one file.

@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -636,6 +639,66 @@ TEST_F(SharingScreens, HistoryShowsVersionsAndMetadataAndDownloadsAVersion) {
     history = dialog->findChild<HistoryDialog*>();
     ASSERT_TRUE(waitUntil([&] { return !history->versionsShown(); }));
     delete dialog;
+}
+
+TEST_F(SharingScreens, ALongMetadataHistoryShowsEveryRevisionInOrderAsItIsScrolled) {
+    constexpr int kRevisions = 45;
+    BackendClient::TagHistory history;
+    for (int r = 0; r < kRevisions; ++r) {
+        std::vector<BackEndTagHistory> entries;
+        for (int c = 0; c < 2; ++c) {
+            BackEndTagHistory e;
+            e.revision = r;
+            e.customFieldName = QStringLiteral("Field %1").arg(c);
+            e.value = QStringLiteral("value %1 of revision %2").arg(c).arg(r);
+            e.type = QStringLiteral("string");
+            e.changedByUser = "Anna Colleague";
+            e.changedByUserUpn = "anna@corp.test";
+            e.createdTime = QDateTime(QDate(2024, 6, 2), QTime(10, 0), Qt::UTC).addSecs(60 * r);
+            entries.push_back(e);
+        }
+        history.push_back({r, std::move(entries)});
+    }
+    MetaHistory meta;
+    meta.resize(900, 600);
+    meta.show();
+    meta.setHistory(history, "L1");
+    EXPECT_EQ(meta.revisionCount(), kRevisions);
+    EXPECT_EQ(meta.revisionsShown(), MetaHistory::kRevisionsPerPage) << "laid out a page first";
+    settle();
+    EXPECT_LT(meta.revisionsShown(), kRevisions) << "the rest waits for the list's end";
+
+    // Scrolled to its end, again and again, the list brings every revision.
+    QScrollBar* bar = meta.scrollArea()->verticalScrollBar();
+    for (int i = 0; i < 20 && meta.revisionsShown() < kRevisions; ++i) {
+        const int before = meta.revisionsShown();
+        settle();  // the list's new length
+        bar->setValue(bar->maximum());
+        ASSERT_TRUE(waitUntil([&] { return meta.revisionsShown() > before; }));
+    }
+    EXPECT_EQ(meta.revisionsShown(), kRevisions);
+    settle();
+
+    // Newest first, each revision's number above its changes, as they are on screen.
+    QWidget* body = meta.scrollArea()->widget();
+    std::vector<std::pair<QPoint, QString>> seen;
+    const QRegularExpression shownText(
+        QStringLiteral("^(\\d+\\.|Field \\d|value \\d of revision \\d+)$"));
+    for (QLabel* label : body->findChildren<QLabel*>())
+        if (label->isVisible() && shownText.match(label->text()).hasMatch())
+            seen.emplace_back(label->mapTo(body, QPoint(0, 0)), label->text());
+    std::sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.first.y(), a.first.x()) < std::pair(b.first.y(), b.first.x());
+    });
+    QStringList texts;
+    for (const auto& [at, text] : seen) texts << text;
+    QStringList expected;
+    for (int r = kRevisions - 1; r >= 0; --r)
+        expected << QStringLiteral("%1.").arg(r) << "Field 0"
+                 << QStringLiteral("value 0 of revision %1").arg(r) << "Field 1"
+                 << QStringLiteral("value 1 of revision %1").arg(r);
+    EXPECT_EQ(texts, expected);
+    save(&meta, "metadata_history_end");
 }
 
 TEST_F(SharingScreens, AVersionDownloadOverTheGraphPeerWritesThatVersionsBytes) {

@@ -94,6 +94,21 @@ QStringList TaskBoardKanbanView::chipsOf(const TaskBoardState& state,
                      });
 }
 
+QStringList TaskBoardKanbanView::knownChipsOf(const TaskBoardState& state,
+                                              const BackEndExternalDocumentResult& task) {
+    if (!state.selectedBoard) return {};
+    return taskChips(
+        *state.selectedBoard, task,
+        [&](const BackEndCustomFieldOrder& field, const QString& value) {
+            const QPair<int, QString> key(field.customField.customFieldId.value_or(-1), value);
+            auto it = chipTexts_.constFind(key);
+            if (it == chipTexts_.constEnd())
+                it =
+                    chipTexts_.insert(key, taskChipText(field, value, state.librarySelectionItems));
+            return *it;
+        });
+}
+
 void TaskBoardKanbanView::refresh() {
     const TaskBoardState& state = services_.cubit->state();
     const bool showBoard = state.selectedBoard || (!state.loading && !state.boards.empty());
@@ -102,8 +117,10 @@ void TaskBoardKanbanView::refresh() {
     create_->setVisible(!state.loading && state.boards.empty());
     stack_->setCurrentWidget(showBoard ? static_cast<QWidget*>(scroll_) : empty_);
     const auto changes = changes_.take(state);
-    const auto chips = [&state](const BackEndExternalDocumentResult& t) {
-        return chipsOf(state, t);
+    // The board, its fields or the libraries may have changed: their texts are read anew.
+    if (changes.full) chipTexts_.clear();
+    const auto chips = [this, &state](const BackEndExternalDocumentResult& t) {
+        return knownChipsOf(state, t);
     };
     if (!changes.full) {
         // Single tasks changed in place: each card leaves its row and takes its new one.
@@ -191,7 +208,7 @@ QWidget* TaskBoardKanbanView::buildColumn(int index) {
     list->setAccessibleName(name);
     model->setColumn(
         layout_, index, state, bool(services_.openProperties),
-        [&state](const BackEndExternalDocumentResult& t) { return chipsOf(state, t); });
+        [this, &state](const BackEndExternalDocumentResult& t) { return knownChipsOf(state, t); });
     box->addWidget(list, 1);
     lists_.push_back(list);
     connect(model, &TaskColumnModel::taskDropped, this,

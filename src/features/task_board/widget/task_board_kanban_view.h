@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QPair>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -44,6 +46,9 @@ public:
                                const BackEndExternalDocumentResult& task);
 
 private:
+    // chipsOf, each field's value formatted once per filling: many cards share their values.
+    QStringList knownChipsOf(const TaskBoardState& state,
+                             const BackEndExternalDocumentResult& task);
     void scheduleRefresh();
     void refresh();
     void rebuildColumns();
@@ -64,6 +69,7 @@ private:
     TaskBoardChanges changes_;
     std::vector<QPointer<QWidget>> columnWidgets_;
     std::vector<TaskCardList*> lists_;
+    QHash<QPair<int, QString>, QString> chipTexts_;
     bool dragging_ = false;
     bool pending_ = false;
 };

@@ -208,6 +208,34 @@ TEST_F(TaskBoardScreens, PageShowsKanbanListAndEmptyState) {
     EXPECT_EQ(cardTitles(kanban->columnList(3)),
               (QStringList{"Invoice 2022-0001.pdf", "<b>Not bold</b>"}));
 
+    // Each card's chips are its own values as formatted for their fields, a value shared by two
+    // fields formatted for each.
+    TaskBoardState twoFields = screenState();
+    auto& visible = *twoFields.selectedBoard->visibleCustomFields;
+    visible.push_back(twoFields.selectedBoard->documentType->customFields[1]);
+    twoFields.items[1] = screenTask("t2", "Open", "89.9", "89.9");
+    twoFields.items[3] = screenTask("t4", std::nullopt, "", "89.9");
+    twoFields.boards = {*twoFields.selectedBoard};
+    cubit.emit(twoFields);
+    settle();
+    int cards = 0;
+    for (int c = 0; c < int(kanban->columns().size()); ++c) {
+        const TaskColumnModel* column = kanban->columnList(c)->columnModel();
+        for (int r = 0; r < column->rowCount(); ++r) {
+            const BackEndExternalDocumentResult* task = column->task(r);
+            if (!task) continue;
+            ++cards;
+            EXPECT_EQ(column->index(r).data(TaskColumnModel::ChipsRole).toStringList(),
+                      TaskBoardKanbanView::chipsOf(cubit.state(), *task))
+                << task->documentGuid.toStdString();
+        }
+    }
+    EXPECT_EQ(cards, 5);
+    const QStringList shared = TaskBoardKanbanView::chipsOf(cubit.state(), cubit.state().items[1]);
+    ASSERT_EQ(shared.size(), 2);
+    EXPECT_NE(shared[0].section(": ", 1), shared[1].section(": ", 1))
+        << "a number and a text of one value read differently";
+
     TaskBoardState empty;
     cubit.emit(empty);
     settle();
