@@ -2,6 +2,7 @@
 // those open, pressed once by a real click, the screen brought back after each: the program
 // stays alive and answers within two seconds. A crash or hang names the control, leaves a
 // picture under build/screens/end_to_end/ and prints the program's backtrace.
+#include <QElapsedTimer>
 #include <QSet>
 
 #include "end_to_end/real_input_fixture.h"
@@ -23,6 +24,17 @@ protected:
         std::function<bool()> reach;
         std::function<bool()> isShown;
     };
+
+    // The seconds since the test began, before each press that it prints: where a slow run
+    // spends its time.
+    std::string since() const {
+        return QStringLiteral("[%1 s] ").arg(clock_.elapsed() / 1000.0, 0, 'f', 1).toStdString();
+    }
+    QElapsedTimer clock_ = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
 
     // The pressable controls shown now below `window` (every window when empty).
     QList<Element> pressables(const std::optional<AtSpiClient::Node>& window = {}) const {
@@ -165,8 +177,8 @@ protected:
             const QList<AtSpiClient::Node> now = windows();
             const auto target = again(control, now.back());
             if (!target || !clickAt(*target)) continue;
-            std::cerr << "pressed " << where.toStdString() << " / " << control.role.toStdString()
-                      << " " << control.name.toStdString() << "\n";
+            std::cerr << since() << "pressed " << where.toStdString() << " / "
+                      << control.role.toStdString() << " " << control.name.toStdString() << "\n";
             if (!survived(where, control)) return false;
             if (!closeNewWindows(baseline)) {
                 ADD_FAILURE() << "a window stayed open after " << where.toStdString() << " / "
@@ -208,8 +220,13 @@ protected:
             done.insert(key);
             std::optional<Element> target;
             if (!comeBack(screen, control, target)) return false;
-            if (!target || !clickAt(*target)) continue;
-            std::cerr << "pressed " << screen.name.toStdString() << " / "
+            if (!target || !clickAt(*target)) {
+                std::cerr << since() << "not in reach: " << screen.name.toStdString() << " / "
+                          << control.role.toStdString() << " " << control.name.toStdString()
+                          << "\n";
+                continue;
+            }
+            std::cerr << since() << "pressed " << screen.name.toStdString() << " / "
                       << control.role.toStdString() << " " << control.name.toStdString() << "\n";
             if (!survived(screen.name, control)) return false;
             const QList<AtSpiClient::Node> now = windows();

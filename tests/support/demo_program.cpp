@@ -191,6 +191,8 @@ std::optional<QPoint> DemoProgram::target(const AtSpiClient::Element& element) {
         if (moved != shown.end()) now = *moved;
     }
     QList<AtSpiClient::Element> all;
+    QRect before = now.rect;
+    int unmoved = 0;
     for (int turn = 0; turn < 40; ++turn) {
         const QRect visible = now.visible();
         // Wholly in view, or larger than its view and partly in it.
@@ -204,6 +206,10 @@ std::optional<QPoint> DemoProgram::target(const AtSpiClient::Element& element) {
              up = all[up].parent)
             view = all[up].visible();
         if (turn > 0 && view.isEmpty()) return std::nullopt;
+        // A view the wheel no longer moves never brings it into sight.
+        if (turn > 0 && now.rect == before && ++unmoved >= 5) return std::nullopt;
+        if (now.rect != before) unmoved = 0;
+        before = now.rect;
         if (!view.isEmpty()) {
             input_.wheel(view.center(), now.rect.center().y() > view.center().y() ? 2 : -2);
             QThread::msleep(100);
