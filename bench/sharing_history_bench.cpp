@@ -159,12 +159,18 @@ void BM_MetaHistoryShowsRevisions(benchmark::State& state) {
                           entries.front().createdTime.toString(Qt::ISODate));
         for (const BackEndTagHistory& e : entries) lines << e.customFieldName + "  " + e.value;
     }
-    const double floor = bench::medianSeconds(5, [&] {
-        QListView* view = sharingBenchBareList(lines);
-        view->scrollToTop();
-        sharingBenchDraw(view);
-        delete view;
-    });
+    // The history builds its revisions a page at a time: the floor lays out only the lines in
+    // sight (the old floor, every line, is printed beside as x_ratio_to_whole_list).
+    const auto floorOf = [&](const QStringList& texts) {
+        return bench::medianSeconds(5, [&] {
+            QListView* view = sharingBenchBareList(texts);
+            view->scrollToTop();
+            sharingBenchDraw(view);
+            delete view;
+        });
+    };
+    const double whole = floorOf(lines);
+    const double floor = floorOf(bench::textsInSight(lines, kSharingBenchSize, false));
     bench::IterationTimes times;
     for (auto _ : state) {
         times.start();
@@ -177,6 +183,7 @@ void BM_MetaHistoryShowsRevisions(benchmark::State& state) {
         delete meta;
     }
     times.reportRatio(state, "ratio", floor);
+    times.reportRatio(state, "x_ratio_to_whole_list", whole);
 }
 
 void BM_TagHistoryGroups(benchmark::State& state) {

@@ -107,43 +107,47 @@ void settleBench() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
-// The median time of `show` to the first frame drawn. What it shows is kept, hidden, until every
-// run is timed: taking a board down is no part of its first frame, nor a floor's lists of theirs.
-template <class Show>
-double medianToFirstFrame(Show&& show) {
+// The median times of `ours` and `floor` to the first frame drawn, their runs alternated so that
+// both meet the same memory: run after run, the side timed last would reuse the pages the other
+// had touched and freed. What each shows is kept, hidden, until every run is timed: taking a
+// board down is no part of its first frame, nor a floor's lists of theirs.
+template <class Ours, class Floor>
+std::pair<double, double> mediansToFirstFrame(Ours&& ours, Floor&& floor) {
     std::vector<std::shared_ptr<QWidget>> shown;
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
+    std::vector<double> times[2];
+    const auto timed = [&](auto& show, std::vector<double>& into) {
         const auto start = std::chrono::steady_clock::now();
         shown.push_back(show());
-        times.push_back(
+        into.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         shown.back()->hide();
+    };
+    for (int i = 0; i < kRuns; ++i) {
+        timed(ours, times[0]);
+        timed(floor, times[1]);
     }
     shown.clear();
-    return bench::median(std::move(times));
+    return {bench::median(std::move(times[0])), bench::median(std::move(times[1]))};
 }
 
 // Bare QListViews of the titles, one per status, shown and drawn once.
-double titlesFloor(const std::vector<BackEndExternalDocumentResult>& items) {
-    return medianToFirstFrame([&] {
-        auto row = std::make_shared<QWidget>();
-        row->resize(1700, 900);
-        auto* box = new QHBoxLayout(row.get());
-        std::vector<QStringList> titles(5);
-        for (const auto& t : items)
-            titles[std::max<int>(0, int(kStatuses.indexOf(*taskValue(t, 5))))] << *taskValue(t, 6);
-        for (auto& list : titles) {
-            list.sort();
-            auto* view = new QListView(row.get());
-            view->setModel(new QStringListModel(list, view));
-            box->addWidget(view);
-        }
-        row->show();
-        settleBench();
-        benchmark::DoNotOptimize(row->grab());
-        return row;
-    });
+std::shared_ptr<QWidget> titlesFloor(const std::vector<BackEndExternalDocumentResult>& items) {
+    auto row = std::make_shared<QWidget>();
+    row->resize(1700, 900);
+    auto* box = new QHBoxLayout(row.get());
+    std::vector<QStringList> titles(5);
+    for (const auto& t : items)
+        titles[std::max<int>(0, int(kStatuses.indexOf(*taskValue(t, 5))))] << *taskValue(t, 6);
+    for (auto& list : titles) {
+        list.sort();
+        auto* view = new QListView(row.get());
+        view->setModel(new QStringListModel(list, view));
+        box->addWidget(view);
+    }
+    row->show();
+    settleBench();
+    benchmark::DoNotOptimize(row->grab());
+    return row;
 }
 
 void BM_SearchAnswerRead(benchmark::State& state) {
@@ -171,26 +175,28 @@ void columnsFirstFrame(benchmark::State& state, TaskBoardViewMode mode, const ch
             states.back().viewMode = mode;
         }
         int run = 0;
-        const double ours = medianToFirstFrame([&] {
-            // The board's holder and screen, taken down together after the timing.
-            struct Board {
-                TaskBoardCubit cubit{TaskBoardServices{}};
-                TaskBoardScreenServices services;
-                std::unique_ptr<View> view;
-            };
-            auto board = std::make_shared<Board>();
-            board->cubit.emit(std::move(states[std::size_t(run++)]));
-            board->services.cubit = &board->cubit;
-            board->services.clock = &clock;
-            board->view = std::make_unique<View>(board->services);
-            View& view = *board->view;
-            view.resize(1700, 900);
-            view.show();
-            settleBench();
-            benchmark::DoNotOptimize(view.grab());
-            return std::shared_ptr<QWidget>(board, board->view.get());
-        });
-        report(state, ours, titlesFloor(items), what);
+        const auto [ours, floor] = mediansToFirstFrame(
+            [&] {
+                // The board's holder and screen, taken down together after the timing.
+                struct Board {
+                    TaskBoardCubit cubit{TaskBoardServices{}};
+                    TaskBoardScreenServices services;
+                    std::unique_ptr<View> view;
+                };
+                auto board = std::make_shared<Board>();
+                board->cubit.emit(std::move(states[std::size_t(run++)]));
+                board->services.cubit = &board->cubit;
+                board->services.clock = &clock;
+                board->view = std::make_unique<View>(board->services);
+                View& view = *board->view;
+                view.resize(1700, 900);
+                view.show();
+                settleBench();
+                benchmark::DoNotOptimize(view.grab());
+                return std::shared_ptr<QWidget>(board, board->view.get());
+            },
+            [&] { return titlesFloor(items); });
+        report(state, ours, floor, what);
     }
 }
 
