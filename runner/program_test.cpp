@@ -1,4 +1,5 @@
-// The whole program: first start, then a second start that hands over and ends with 1.
+// The whole program: first start, then a second start that hands over and ends with 1; and the
+// libraries a start loads before its first window.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,8 +11,10 @@
 using corvanta::test::buildPath;
 using corvanta::test::waitUntil;
 
-TEST(Program, SecondStartHandsOverAndEndsWithOne) {
-    QTemporaryDir home;
+namespace {
+
+// The program's environment with a private home in `home`.
+QProcessEnvironment environmentIn(const QTemporaryDir& home) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name :
          {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
@@ -22,6 +25,14 @@ TEST(Program, SecondStartHandsOverAndEndsWithOne) {
     }
     env.insert("HOME", home.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
+
+}  // namespace
+
+TEST(Program, SecondStartHandsOverAndEndsWithOne) {
+    QTemporaryDir home;
+    const QProcessEnvironment env = environmentIn(home);
 
     QProcess first;
     first.setProcessEnvironment(env);
@@ -44,4 +55,25 @@ TEST(Program, SecondStartHandsOverAndEndsWithOne) {
 
     first.terminate();
     if (!first.waitForFinished(5000)) first.kill();
+}
+
+// The secure store's library comes with its first job, not with the start: the dynamic linker's
+// list of the files it loads, written to the same pipe as the first-window line, holds the
+// application module but not QtKeychain before that line.
+TEST(Program, FirstWindowComesWithoutTheKeychainLibrary) {
+    QTemporaryDir home;
+    QProcessEnvironment env = environmentIn(home);
+    env.insert("CORVANTA_FIRST_WINDOW_PROBE", "exit");
+    env.insert("LD_DEBUG", "files");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(buildPath("corvanta"), {});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    const QString output = QString::fromLocal8Bit(program.readAll());
+    const qsizetype firstWindow = output.indexOf("first-window");
+    ASSERT_GE(firstWindow, 0) << output.right(2000).toStdString();
+    const QString beforeWindow = output.left(firstWindow);
+    EXPECT_TRUE(beforeWindow.contains("data/app.so"));
+    EXPECT_FALSE(beforeWindow.contains("libqt6keychain"));
 }

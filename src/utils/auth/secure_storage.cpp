@@ -1,10 +1,12 @@
 #include "utils/auth/secure_storage.h"
 
-#include <qcoro/qcorosignal.h>
-#include <qt6keychain/keychain.h>
-
+#include <coroutine>
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include "utils/auth/keychain_module.h"
+#include "utils/program_module.h"
 
 namespace corvanta {
 
@@ -12,26 +14,45 @@ namespace {
 
 const QString kIndexName = QStringLiteral("$corvanta_entry_names");
 
-struct JobResult {
-    QKeychain::Error error = QKeychain::NoError;
-    QString errorString;
-    QString text;
-};
+using JobResult = keychain::Result;
 
-// Runs one keychain job to its end. Tasks start at once, so several of them started one after
-// the other run together.
-QCoro::Task<JobResult> runJob(QKeychain::Job* rawJob) {
-    std::unique_ptr<QKeychain::Job, void (*)(QKeychain::Job*)> job(
-        rawJob, [](QKeychain::Job* j) { j->deleteLater(); });
-    job->setAutoDelete(false);
-    job->setInsecureFallback(false);
-    job->start();
-    co_await qCoro(job.get(), &QKeychain::Job::finished);
-    JobResult result{job->error(), job->errorString(), {}};
-    if (auto* reader = qobject_cast<QKeychain::ReadPasswordJob*>(job.get()))
-        result.text = reader->textData();
-    co_return result;
+const LoadedModule<keychain::Module>& keychainModule() {
+    static const auto loaded = loadModuleInterface<keychain::Module>(
+        QStringLiteral("keychain.so"), "corvanta_keychain_module",
+        QStringLiteral("The keychain module"));
+    return loaded;
 }
+
+// Runs one job of the keychain module to its end, started when awaited. Its copies share one
+// wait. Awaited by name: GCC destroys some temporaries of a co_await expression twice, and a
+// request's strings then lose a reference the job still holds.
+class JobAwaiter {
+public:
+    explicit JobAwaiter(keychain::Request request) : request_(std::move(request)) {}
+
+    bool await_ready() {
+        const auto& loaded = keychainModule();
+        if (loaded.module) return false;
+        waiting_->result = {keychain::Outcome::failed, loaded.error, {}};
+        return true;
+    }
+    void await_suspend(std::coroutine_handle<> handle) {
+        waiting_->handle = handle;
+        keychainModule().module->run(request_, [waiting = waiting_](JobResult result) {
+            waiting->result = std::move(result);
+            std::exchange(waiting->handle, nullptr).resume();
+        });
+    }
+    JobResult await_resume() { return std::move(waiting_->result); }
+
+private:
+    struct Waiting {
+        std::coroutine_handle<> handle;
+        JobResult result;
+    };
+    keychain::Request request_;
+    std::shared_ptr<Waiting> waiting_ = std::make_shared<Waiting>();
+};
 
 [[noreturn]] void fail(const QString& what, const QString& name, const JobResult& result) {
     throw SecureStorageError(QStringLiteral("Secure store %1 of %2 failed: %3")
@@ -40,29 +61,24 @@ QCoro::Task<JobResult> runJob(QKeychain::Job* rawJob) {
 }
 
 QCoro::Task<std::optional<QString>> rawRead(QString service, QString name) {
-    auto* job = new QKeychain::ReadPasswordJob(service);
-    job->setKey(name);
-    const JobResult result = co_await runJob(job);
-    if (result.error == QKeychain::EntryNotFound) co_return std::nullopt;
-    if (result.error != QKeychain::NoError) fail(QStringLiteral("read"), name, result);
+    JobAwaiter job({keychain::Operation::read, service, name, {}});
+    const JobResult result = co_await job;
+    if (result.outcome == keychain::Outcome::notFound) co_return std::nullopt;
+    if (result.outcome != keychain::Outcome::ok) fail(QStringLiteral("read"), name, result);
     co_return result.text;
 }
 
 QCoro::Task<void> rawWrite(QString service, QString name, QString value) {
-    auto* job = new QKeychain::WritePasswordJob(service);
-    job->setKey(name);
-    job->setTextData(value);
-    const JobResult result = co_await runJob(job);
-    if (result.error != QKeychain::NoError) fail(QStringLiteral("write"), name, result);
+    JobAwaiter job({keychain::Operation::write, service, name, std::move(value)});
+    const JobResult result = co_await job;
+    if (result.outcome != keychain::Outcome::ok) fail(QStringLiteral("write"), name, result);
 }
 
 // A missing entry counts as deleted.
 QCoro::Task<void> rawDelete(QString service, QString name) {
-    auto* job = new QKeychain::DeletePasswordJob(service);
-    job->setKey(name);
-    const JobResult result = co_await runJob(job);
-    if (result.error != QKeychain::NoError && result.error != QKeychain::EntryNotFound)
-        fail(QStringLiteral("delete"), name, result);
+    JobAwaiter job({keychain::Operation::remove, service, name, {}});
+    const JobResult result = co_await job;
+    if (result.outcome == keychain::Outcome::failed) fail(QStringLiteral("delete"), name, result);
 }
 
 int parseCount(const std::optional<QString>& text) {
