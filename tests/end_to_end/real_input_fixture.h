@@ -377,15 +377,8 @@ protected:
             !click(QStringLiteral("push button"), QStringLiteral("Google Drive")) ||
             !click(QStringLiteral("push button"), QStringLiteral("Sign in with Google")))
             return false;
-        const auto driveListed = [&] { return listed().contains(QStringLiteral("Marketing")); };
-        const auto driveLibrary = [&] {
-            return shown(QStringLiteral("list item"), kMyDrive, 0ms).has_value();
-        };
-        if (!typeIntoSignInPage([&] { return driveListed() || driveLibrary(); },
-                                QStringLiteral("drive-sign-in")))
-            return false;
-        if (!driveListed() && !click(QStringLiteral("list item"), kMyDrive)) return false;
-        return waitListed(QStringLiteral("Marketing"));
+        return signInAndList(kMyDrive, QStringLiteral("Marketing"),
+                             QStringLiteral("drive-sign-in"));
     }
     const QString kMyDrive = QStringLiteral("anna.berger@demo.test | My Drive");
 
@@ -400,18 +393,25 @@ protected:
         if (!click(QStringLiteral("push button"), QStringLiteral("Hostname prüfen")) ||
             !click(QStringLiteral("push button"), QStringLiteral("Sign in with Dracoon"), 60s))
             return false;
-        const auto roomListed = [&] { return listed().contains(QStringLiteral("Nordwind GmbH")); };
-        if (!typeIntoSignInPage(
-                [&] {
-                    return roomListed() ||
-                           shown(QStringLiteral("list item"), kDracoonRoom, 0ms).has_value();
-                },
-                QStringLiteral("dracoon-sign-in")))
-            return false;
-        if (!roomListed() && !click(QStringLiteral("list item"), kDracoonRoom)) return false;
-        return waitListed(QStringLiteral("Nordwind GmbH"));
+        return signInAndList(kDracoonRoom, QStringLiteral("Nordwind GmbH"),
+                             QStringLiteral("dracoon-sign-in"));
     }
     const QString kDracoonRoom = QStringLiteral("Customer exchange | Customer exchange");
+
+    // The new connection's sign-in page filled in until its `library` is offered or already
+    // opened; ends on that library with `row` listed.
+    bool signInAndList(const QString& library, const QString& row, const QString& picture) {
+        const auto rowListed = [&] { return listed().contains(row); };
+        if (!typeIntoSignInPage(
+                [&] {
+                    return rowListed() ||
+                           shown(QStringLiteral("list item"), library, 0ms).has_value();
+                },
+                picture))
+            return false;
+        if (!rowListed() && !click(QStringLiteral("list item"), library)) return false;
+        return waitListed(row);
+    }
 
     // The account and password typed into the sign-in web page's form (reached with Tab, as the
     // page shows no control of its own to the accessibility tree) until `done` holds. The form
