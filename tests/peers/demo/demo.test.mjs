@@ -12,7 +12,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
-import { launch, closedAddress } from './launch.mjs';
+import { launch, closedAddress, portNames } from './launch.mjs';
 
 const require = createRequire(import.meta.url);
 const organisation = require('./organisation.js');
@@ -144,6 +144,31 @@ function accepts(port) {
 
 function tempDir() {
   return fs.mkdtempSync(path.join(os.tmpdir(), 'demo-test-'));
+}
+
+// A folder whose launches keep their ports from a range no other test picks from (the
+// launcher's own picks lie from 10000 up): the tests that stop and start again on kept ports
+// would otherwise find one taken by a test beside them while their peers were down.
+async function folderWithPortsApart() {
+  const dir = tempDir();
+  const chosen = new Set();
+  const stored = {};
+  for (const name of portNames) {
+    let port;
+    do { port = 5000 + crypto.randomInt(5000); } while (chosen.has(port) || !(await free(port)));
+    chosen.add(port);
+    stored[name] = port;
+  }
+  fs.writeFileSync(path.join(dir, 'ports.json'), `${JSON.stringify(stored, null, 2)}\n`);
+  return dir;
+}
+
+function free(port) {
+  return new Promise((resolve) => {
+    const server = net.createServer();
+    server.once('error', () => resolve(false));
+    server.listen(port, '127.0.0.1', () => server.close(() => resolve(true)));
+  });
 }
 
 // --- the seed -----------------------------------------------------------------------------
@@ -567,7 +592,7 @@ describe('the launched demo', () => {
 
 describe('launching and stopping', () => {
   test('changes are kept across launches, a reset starts over, and stopping closes every port', async () => {
-    const dir = tempDir();
+    const dir = await folderWithPortsApart();
     let running;
     try {
       running = await launch({ dir, autoLogin: 'anna-berger' });
@@ -666,7 +691,7 @@ describe('launching and stopping', () => {
   });
 
   test('a peer that cannot start is named and nothing stays running', async () => {
-    const dir = tempDir();
+    const dir = await folderWithPortsApart();
     const blocker = net.createServer();
     try {
       const first = await launch({ dir });

@@ -84,7 +84,7 @@ async function freePort() {
   }
 }
 
-const portNames = ['oidc', 'graph', 'graphStorage', 'graphArm', 'storage', 'backend', 'backendProxy', 'smartChat',
+export const portNames = ['oidc', 'graph', 'graphStorage', 'graphArm', 'storage', 'backend', 'backendProxy', 'smartChat',
   'gdrive', 'gdriveStorage', 'dracoon', 'dracoonStorage', 'ocr'];
 
 // The ports of the first run, kept.
