@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QPointer>
 #include <QTimer>
+#include <QtEndian>
 
 #include "corvanta_branding/cv_theme.h"
 
@@ -51,10 +53,19 @@ QPixmap brandingImage(const QString& name) {
     return image;
 }
 
+// Read from the PNG's header: any image reader, even one told the format, first lists every
+// image format plug-in, which the first window would wait for.
 QSize brandingImageSize(const QString& name) {
-    QImageReader reader;
-    readAsPng(reader, name);
-    return reader.size();
+    QFile file(QStringLiteral(":/assets/images/") + name + QStringLiteral(".png"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    // The signature, then the header chunk's length and type, then width and height.
+    const QByteArray head = file.read(24);
+    if (head.size() < 24 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR")
+        return {};
+    const quint32 width = qFromBigEndian<quint32>(head.constData() + 16);
+    const quint32 height = qFromBigEndian<quint32>(head.constData() + 20);
+    if (width == 0 || height == 0 || width > 0x7fffffff || height > 0x7fffffff) return {};
+    return QSize(int(width), int(height));
 }
 
 QString partnerMarkerPath(const QString& programDir) {

@@ -24,15 +24,19 @@ public:
 
 // On Linux the volumes are the mounted file systems that hold real storage; a device mounted
 // at several places is one volume with several mount paths. The setting "local.volumes" names
-// folders to offer instead, each a volume of its own named by its path.
+// folders to offer instead, each a volume of its own named by its path. The mount table is read
+// when the volumes are first asked for, not when the program starts.
 class VolumesDefault : public Volumes {
 public:
     VolumesDefault();
-    const std::vector<Volume>& volumes() const override { return volumes_; }
+    const std::vector<Volume>& volumes() const override;
     QStringList getVolumePaths(const QString& volumeName) const override;
 
 private:
-    std::vector<Volume> volumes_;
+    void enumerate() const;
+
+    mutable std::vector<Volume> volumes_;
+    mutable bool enumerated_ = false;
     QStringList chosenPaths_;
 };
 

@@ -35,8 +35,17 @@ VolumesDefault::VolumesDefault() {
             chosenPaths_.push_back(QDir::cleanPath(path));
         chosenPaths_.removeDuplicates();
         for (const QString& path : chosenPaths_) volumes_.push_back(Volume{{path}});
-        return;
+        enumerated_ = true;
     }
+}
+
+const std::vector<Volume>& VolumesDefault::volumes() const {
+    if (!enumerated_) enumerate();
+    return volumes_;
+}
+
+void VolumesDefault::enumerate() const {
+    enumerated_ = true;
     // One enumeration, grouped by device in the order the devices first appear: every
     // enumeration reads the mount table and asks each file system for its state.
     QStringList devices;
