@@ -57,14 +57,15 @@ TEST(Program, SecondStartHandsOverAndEndsWithOne) {
     if (!first.waitForFinished(5000)) first.kill();
 }
 
-// The secure store's library comes with its first job, not with the start: the dynamic linker's
-// list of the files it loads, written to the same pipe as the first-window line, holds the
-// application module but not QtKeychain before that line.
-TEST(Program, FirstWindowComesWithoutTheKeychainLibrary) {
+// What the program loads on first use stays out of the start: the dynamic linker's list of the
+// files it loads and Qt's list of the plug-ins it looks at, written to the same pipe as the
+// first-window line, hold the application module but none of these before that line.
+TEST(Program, FirstWindowComesWithoutWhatIsLoadedOnFirstUse) {
     QTemporaryDir home;
     QProcessEnvironment env = environmentIn(home);
     env.insert("CORVANTA_FIRST_WINDOW_PROBE", "exit");
     env.insert("LD_DEBUG", "files");
+    env.insert("QT_DEBUG_PLUGINS", "1");
     QProcess program;
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::MergedChannels);
@@ -75,5 +76,10 @@ TEST(Program, FirstWindowComesWithoutTheKeychainLibrary) {
     ASSERT_GE(firstWindow, 0) << output.right(2000).toStdString();
     const QString beforeWindow = output.left(firstWindow);
     EXPECT_TRUE(beforeWindow.contains("data/app.so"));
-    EXPECT_FALSE(beforeWindow.contains("libqt6keychain"));
+    EXPECT_TRUE(beforeWindow.contains("plugins/platforms"));
+    // The secure store's library, the PDF and web modules, the image metadata reader, and the
+    // image format plug-ins (listed by any image reader, which the logo's size needs not).
+    for (const char* later :
+         {"libqt6keychain", "data/pdf.so", "data/web.so", "libexif", "plugins/imageformats"})
+        EXPECT_FALSE(beforeWindow.contains(QLatin1String(later))) << later;
 }
