@@ -2,6 +2,7 @@
 // use of Qt WebEngine and nothing of the program's own code.
 #include <QOpenGLContext>
 #include <QPointer>
+#include <QQuickWidget>
 #include <QVBoxLayout>
 #include <QWebEngineCertificateError>
 #include <QWebEngineDownloadRequest>
@@ -161,6 +162,17 @@ WebView* create(const WebViewOptions& options, QWidget* parent) {
     return new View(options, parent);
 }
 
+void prepareWindow(QWidget* widget) {
+    QWidget* window = widget->window();
+    const QString name = QStringLiteral("webViewsReady");
+    if (window->findChild<QQuickWidget*>(name, Qt::FindDirectChildrenOnly)) return;
+    // A hidden widget of the kind the view draws its page through: Qt makes the window with the
+    // surface such widgets need from its first show on, and none is made anew for the view.
+    auto* ready = new QQuickWidget(window);
+    ready->setObjectName(name);
+    ready->hide();
+}
+
 QString permissionName(int feature) {
     switch (static_cast<QWebEnginePage::Feature>(feature)) {
         case QWebEnginePage::Notifications:
@@ -183,7 +195,7 @@ QString permissionName(int feature) {
     return QStringLiteral("Unknown");
 }
 
-const Module kModule{&prepare, &create, &permissionName};
+const Module kModule{&prepare, &create, &prepareWindow, &permissionName};
 
 }  // namespace
 }  // namespace corvanta::web

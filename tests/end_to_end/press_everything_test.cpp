@@ -642,9 +642,6 @@ TEST_F(PressEverythingTest, EveryControlOfTheDriveAndDracoonListingsTakesARealCl
                 all[element.parent].name == QLatin1String("Connections"))
                 done.insert(element.role + QLatin1Char('|') + element.name);
     };
-    // Smart upload from a file's properties is pressed with the library's file: opened for a
-    // Drive file on a two-core machine, its dialog stayed open after "Cancel".
-    dialogControlsDone_.insert(QStringLiteral("Properties|push button|Smart upload"));
     ASSERT_TRUE(addGoogleDrive()) << screenText();
     connectionsDone();
     ASSERT_TRUE(

@@ -209,4 +209,64 @@ TEST_F(RealInputTest, SmartUploadOfThreeFilesLeadsToTheOneWithMissingValues) {
     ASSERT_TRUE(program_->answers(2s));
 }
 
+// A document the backend shows as a web page: when the page comes into the dialog, the dialog
+// stays over the program's window and keeps that window blocked: a click on the upload status
+// pane's "Close" beside the dialog closes it only once the dialog is cancelled.
+TEST_F(RealInputTest, SmartUploadOfADocumentKeepsItsDialogWhenThePreviewPageComes) {
+    const QString samples = home_.filePath(QStringLiteral("samples"));
+    ASSERT_TRUE(writeDemoSamples(samples));
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    const auto paneShown = [&] {
+        return shown(QStringLiteral("list"), QStringLiteral("Upload status"), 0s).has_value();
+    };
+    std::optional<QPoint> paneClose;
+    {
+        const QList<AtSpiClient::Element> all = program_->tree();
+        for (const AtSpiClient::Element& element : all) {
+            if (element.role != QLatin1String("push button") ||
+                element.name != QLatin1String("Close"))
+                continue;
+            for (qsizetype up = element.parent; up >= 0; up = all[up].parent)
+                if (all[up].name == QLatin1String("Upload status"))
+                    paneClose = element.rect.center();
+        }
+    }
+    ASSERT_TRUE(paneClose && paneShown()) << screenText();
+
+    ASSERT_TRUE(click({}, QStringLiteral("Smart upload"))) << screenText();
+    ASSERT_TRUE(enterFileName(samples + QStringLiteral("/Meeting notes.docx"))) << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Smart upload"), 60s))
+        << screenText();
+    const auto pageAsked = [&] {
+        const nlohmann::json requests = peers_->call(peers_->text("backend") + "/requests");
+        if (requests.is_array())
+            for (const auto& r : requests)
+                if (r.value("previewPage", false)) return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor(pageAsked, 60s)) << screenText();
+    // The page drawn.
+    QThread::msleep(1500);
+    snapshot(QStringLiteral("smart-upload-preview-page"));
+    // The program's window: the first one listed.
+    QRect window;
+    for (const AtSpiClient::Element& element : program_->tree())
+        if (element.parent < 0 && window.isEmpty() && element.role != QLatin1String("dialog"))
+            window = element.rect;
+    const auto dialog = shown(QStringLiteral("dialog"), QStringLiteral("Smart upload"), 0s);
+    ASSERT_TRUE(dialog) << screenText();
+    EXPECT_TRUE(window.contains(dialog->rect)) << "the dialog left the window";
+    ASSERT_FALSE(dialog->rect.contains(*paneClose));
+    input().click(*paneClose);
+    QThread::msleep(1000);
+    EXPECT_TRUE(paneShown()) << "the window behind the dialog took the click";
+
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Cancel"))) << screenText();
+    ASSERT_TRUE(waitFor([&] { return !dialogButton(QStringLiteral("Cancel")).has_value(); }, 10s))
+        << screenText();
+    input().click(*paneClose);
+    EXPECT_TRUE(waitFor([&] { return !paneShown(); }, 10s)) << screenText();
+    ASSERT_TRUE(program_->answers(2s));
+}
+
 }  // namespace corvanta::test

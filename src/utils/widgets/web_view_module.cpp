@@ -47,4 +47,8 @@ QString moduleError() {
     return loadedOnce().error;
 }
 
+void prepareWindow(QWidget* widget) {
+    if (const Module* engine = module(); engine && widget) engine->prepareWindow(widget);
+}
+
 }  // namespace corvanta::web

@@ -68,6 +68,11 @@ struct Module {
     // first view, and not at start (it loads the GL driver).
     void (*prepare)();
     WebView* (*create)(const WebViewOptions& options, QWidget* parent);
+    // Readies the window of `widget` for web views, before it is first shown. A view draws its
+    // page through a texture, and a shown window that gets its first such view is made anew by
+    // Qt: the new one loses its place on the screen, its modality and the keyboard. Once per
+    // window.
+    void (*prepareWindow)(QWidget* widget);
     // The name of a page's permission kind as shown to the user ("Notifications", ...).
     QString (*permissionName)(int feature);
 };
@@ -76,6 +81,10 @@ struct Module {
 // in moduleError().
 const Module* module();
 QString moduleError();
+
+// Module::prepareWindow for a window that may show a web page after it is shown, the module
+// loaded for it; nothing when it cannot be loaded.
+void prepareWindow(QWidget* widget);
 
 }  // namespace corvanta::web
 

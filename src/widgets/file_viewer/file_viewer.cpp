@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/button.h"
@@ -18,6 +19,7 @@
 #include "utils/pdf_utils.h"
 #include "utils/temporary_downloads.h"
 #include "utils/widgets/flushbar.h"
+#include "utils/widgets/web_view_module.h"
 #include "widgets/file_viewer/circular_progress.h"
 #include "widgets/file_viewer/image_viewer.h"
 #include "widgets/file_viewer/mac_os_pdf_viewer.h"
@@ -58,6 +60,14 @@ FileViewerServices defaultFileViewerServices(Clock& clock, BackendClient* backen
         CorvantaFlushbarHelper::createError(message)->show(context, clock);
     };
     return s;
+}
+
+void prepareWindowForPreviews(QWidget* window, const QStringList& paths,
+                              const FileViewerServices& services) {
+    if (services.previewUrl && std::any_of(paths.begin(), paths.end(), [](const QString& path) {
+            return corvanta::previewUriSupported(path);
+        }))
+        web::prepareWindow(window);
 }
 
 FileViewer::FileViewer(QString path, bool previewOnly,
@@ -132,15 +142,8 @@ void FileViewer::buildPreview() {
         view_ = nullptr;
         switch (choice_.kind) {
             case FileViewKind::uploadPreview:
-                view_ = new UploadPreview(
-                    choice_.file, QFileInfo(choice_.file).fileName(),
-                    services_.previewUrl
-                        ? services_.previewUrl
-                        : PreviewRequest([](QString, QString, PreviewProgress)
-                                             -> QCoro::Task<std::optional<QString>> {
-                              co_return std::nullopt;
-                          }),
-                    this);
+                view_ = new UploadPreview(choice_.file, QFileInfo(choice_.file).fileName(),
+                                          services_.previewUrl, this);
                 break;
             case FileViewKind::blank:
                 view_ = new QWidget(this);

@@ -90,6 +90,11 @@ private:
     CircularProgress* ocrSpinner_ = nullptr;
 };
 
+// Readies `window` for the backend's preview page of any of `paths` that the viewers shown in it
+// later open: called before the window is shown (see web::prepareWindow).
+void prepareWindowForPreviews(QWidget* window, const QStringList& paths,
+                              const FileViewerServices& services);
+
 // The program's services for a file viewer: the system clock, the PDF text test, the OCR
 // service, the backend's preview (none without a backend client) and error toasts.
 class BackendClient;

@@ -84,6 +84,9 @@ UploadPreview::UploadPreview(QString path, QString fileName, PreviewRequest requ
     empty_ = new QWidget(this);
     stack_->addWidget(empty_);
     refresh();
+    // The page comes after the upload, mostly into a window shown by then: the window is readied
+    // for it now.
+    if (request) web::prepareWindow(this);
     this->request(std::move(path), std::move(fileName), std::move(request));
 }
 
@@ -100,18 +103,21 @@ QWebEnginePage* UploadPreview::webPage() const {
 QCoro::Task<void> UploadPreview::request(QString path, QString fileName, PreviewRequest call) {
     QPointer<UploadPreview> self(this);
     std::optional<QString> url;
-    try {
-        // The task is made in a statement of its own: GCC 12 destroys a temporary closure
-        // inside a co_await expression twice.
-        QCoro::Task<std::optional<QString>> pending =
-            call(path, fileName, [self](double percentage, bool, std::optional<QString>) {
-                if (self) self->setProgress(percentage);
-            });
-        url = co_await std::move(pending);
-    } catch (const std::exception& e) {
-        // A transport failure gives no page either: the upload does not stay "in progress".
-        logger().e(QStringLiteral("Preview upload failed"), QString::fromUtf8(e.what()));
-        url.reset();
+    // Without a service that makes preview pages there is none to show.
+    if (call) {
+        try {
+            // The task is made in a statement of its own: GCC 12 destroys a temporary closure
+            // inside a co_await expression twice.
+            QCoro::Task<std::optional<QString>> pending =
+                call(path, fileName, [self](double percentage, bool, std::optional<QString>) {
+                    if (self) self->setProgress(percentage);
+                });
+            url = co_await std::move(pending);
+        } catch (const std::exception& e) {
+            // A transport failure gives no page either: the upload does not stay "in progress".
+            logger().e(QStringLiteral("Preview upload failed"), QString::fromUtf8(e.what()));
+            url.reset();
+        }
     }
     if (!self) co_return;
     previewUrl_ = url;

@@ -33,6 +33,7 @@ enum class PermissionAnswer { allow, deny, unknown };
 // The backend's preview of a document: the file is uploaded into a preview session (progress
 // shown), then the session's page is shown in an embedded web view that stays on the backend's
 // host, opens no pop-ups and asks the user before granting a page's permission request.
+// Without a `request` there is no page: the no-preview text shows at once.
 class UploadPreview : public QWidget {
     Q_OBJECT
 public:

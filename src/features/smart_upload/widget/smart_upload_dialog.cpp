@@ -122,6 +122,10 @@ SmartUploadDialog::SmartUploadDialog(std::unique_ptr<SmartUploadCubit> cubit,
     if (services_.holder.clock) saveTimer_ = services_.holder.clock->createTimer();
     connect(form_, &CVForm::changed, this, [this] { scheduleFormSave(); });
 
+    // A file of the batch shown later through the backend's preview page: its web view comes
+    // into this window once shown.
+    prepareWindowForPreviews(this, cubit_->state().filePath, services_.viewer);
+
     auto* root = new QVBoxLayout(this);
     root->setSpacing(14);
     auto* header = header_ = new SmartUploadHeader(*this, this);
