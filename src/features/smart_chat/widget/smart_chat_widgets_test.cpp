@@ -354,6 +354,39 @@ TEST_F(SmartChatScreens, GroupedPanelAndNarrowDrawer) {
     EXPECT_TRUE(cubit->state().selectedChatId.has_value());
 }
 
+// The times of a thread's messages show with it, also where another thread shown before had
+// messages at the same places.
+TEST_F(SmartChatScreens, EachThreadShowsItsOwnMessageTimes) {
+    const QDateTime now = clock.now();
+    const std::vector<ChatModel> threads = {{1, QStringLiteral("First"), now, std::nullopt, "d1"},
+                                            {2, QStringLiteral("Second"), now, std::nullopt, "d1"}};
+    const auto stored = [&now](int days) {
+        return std::vector<MessageModel>{
+            MessageModel::user(QStringLiteral("Question")).withTime(now.addDays(-days)),
+            MessageModel::bot(QStringLiteral("Answer"), {})
+                .withTime(now.addDays(-days).addSecs(30)),
+            MessageModel::user(QStringLiteral("Without a time"))};
+    };
+    SmartChatPage page(*services);
+    themed(&page);
+    page.resize(1100, 700);
+    page.show();
+    CvChatModel* model = page.conversation()->chat()->model();
+    for (const int days : {3, 40, 3}) {
+        const std::vector<MessageModel> shown = stored(days);
+        const ChatModel& thread = threads[days == 3 ? 0 : 1];
+        // The client hands its list over when it is loaded.
+        client.stored[thread.id] = shown;
+        test::runTaskDriving(clock, cubit->selectChat(thread));
+        QApplication::processEvents();
+        ASSERT_EQ(model->rowCount(), 3) << days;
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(model->at(row).createdAt,
+                      shown[row].sentAt() ? shown[row].sentAt()->toMSecsSinceEpoch() : 0)
+                << days << " days, row " << row;
+    }
+}
+
 // Threads renamed or added in the store show in the panel at once, latest change first under
 // their groups.
 TEST_F(SmartChatScreens, PanelShowsRenamedAndAddedThreadsInOrder) {
