@@ -137,6 +137,7 @@ void BM_CvChatShowsMessages(benchmark::State& state) {
     const double eager = floorOf(texts);
     const double floor = floorOf(texts.mid(texts.size() - inSight));
     state.counters["rows_in_sight"] = inSight;
+    state.counters["floor_ms"] = floor * 1000;
     times.reportRatio(state, "ratio", floor);
     times.reportRatio(state, "ratio_to_eager_list", eager);
 }
@@ -268,6 +269,7 @@ void BM_ChatsPanelShowsThreads(benchmark::State& state) {
     const double eager = floorOf(titles);
     const double floor = floorOf(titles.mid(0, inSight));
     state.counters["rows_in_sight"] = inSight;
+    state.counters["floor_ms"] = floor * 1000;
     times.reportRatio(state, "ratio", floor);
     times.reportRatio(state, "ratio_to_eager_list", eager);
 }

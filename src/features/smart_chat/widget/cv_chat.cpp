@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTextBlock>
@@ -37,6 +38,32 @@ constexpr qint64 kCvChatDateGapMs = 900000;
 constexpr qint64 kCvChatGroupGapMs = 60000;
 // The space between two bubbles of one run.
 constexpr int kCvChatGroupGap = 1;
+
+// The chat's list, which tells the chat when it has taken a new size.
+class CvChatList : public QListView {
+public:
+    using QListView::executeDelayedItemsLayout;
+    using QListView::QListView;
+    std::function<void()> onResized;
+    // True while the list takes in a new size.
+    bool resizing = false;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        {
+            const QScopedValueRollback<bool> guard(resizing, true);
+            QListView::resizeEvent(event);
+        }
+        if (onResized) onResized();
+    }
+};
+
+// A guess of the size of a text of `length` characters wrapped at `width`.
+QSize cvChatGuessTextSize(qsizetype length, int width, qreal charWidth, int lineHeight) {
+    const qreal textWidth = qreal(length) * charWidth;
+    const int lines = std::max(1, int(std::ceil(textWidth / width)));
+    return QSize(std::min(width, int(std::ceil(textWidth))), lines * lineHeight);
+}
 
 }  // namespace
 
@@ -82,15 +109,9 @@ QVariant CvChatModel::data(const QModelIndex& index, int role) const {
         case Qt::AccessibleTextRole:
             return m.text;
         case MineRole:
-            return m.authorId == currentUserId_;
-        case DateHeaderRole: {
-            if (m.createdAt == 0) return false;
-            if (index.row() == 0) return true;
-            // After messages without a time (stored before times were kept) the first timed
-            // one gets its header.
-            const qint64 before = messages_[index.row() - 1].createdAt;
-            return before == 0 || m.createdAt - before > kCvChatDateGapMs;
-        }
+            return mine(index.row());
+        case DateHeaderRole:
+            return dateHeader(index.row());
         case GroupFirstRole:
             return groupPlace(index.row()).first;
         case GroupLastRole:
@@ -100,38 +121,58 @@ QVariant CvChatModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+bool CvChatModel::dateHeader(int row) const {
+    const CvChatMessage& m = messages_[row];
+    if (m.createdAt == 0) return false;
+    if (row == 0) return true;
+    // After messages without a time (stored before times were kept) the first timed one gets its
+    // header.
+    const qint64 before = messages_[row - 1].createdAt;
+    return before == 0 || m.createdAt - before > kCvChatDateGapMs;
+}
+
 CvChatGroupPlace CvChatModel::groupPlace(int row) const {
     const int count = int(messages_.size());
     return cvChatGroupPlace(row > 0 ? &messages_[row - 1] : nullptr, messages_[row],
                             row + 1 < count ? &messages_[row + 1] : nullptr);
 }
 
-void CvChatModel::setMessages(std::vector<CvChatMessage> next, const QString& currentUserId) {
+bool CvChatModel::setMessages(const std::vector<CvChatMessage>& newestFirst,
+                              const QString& currentUserId) {
+    // Only what changed is copied: while an answer streams in, that is its own row.
+    const size_t count = newestFirst.size();
+    const auto next = [&newestFirst, count](size_t row) -> const CvChatMessage& {
+        return newestFirst[count - 1 - row];
+    };
     const bool sameUser = currentUserId == currentUserId_;
     currentUserId_ = currentUserId;
     const size_t old = messages_.size();
     size_t common = 0;
-    while (common < old && common < next.size() && messages_[common] == next[common]) ++common;
-    if (sameUser && common == old && next.size() > old) {
-        beginInsertRows({}, int(old), int(next.size()) - 1);
-        messages_ = std::move(next);
-        cache_.resize(messages_.size());
+    while (common < old && common < count && messages_[common] == next(common)) ++common;
+    if (sameUser && common == old && count > old) {
+        beginInsertRows({}, int(old), int(count) - 1);
+        messages_.reserve(count);
+        for (size_t row = old; row < count; ++row) messages_.push_back(next(row));
+        cache_.resize(count);
         endInsertRows();
         // The row before may now be inside a run: no avatar, less space below.
         if (old > 0) Q_EMIT dataChanged(index(int(old) - 1), index(int(old) - 1));
-    } else if (sameUser && next.size() == old && common + 1 == old) {
-        messages_ = std::move(next);
+    } else if (sameUser && count == old && common + 1 == old) {
+        messages_[old - 1] = next(old - 1);
         cache_[old - 1] = {};
         // The row before belongs to the same run or not anymore when the newest one's time or
         // author changed.
         Q_EMIT dataChanged(index(std::max(0, int(old) - 2)), index(int(old) - 1));
-    } else if (!(sameUser && common == old && next.size() == old)) {
+    } else if (!(sameUser && common == old && count == old)) {
         beginResetModel();
-        messages_ = std::move(next);
+        messages_.assign(newestFirst.rbegin(), newestFirst.rend());
         cache_.clear();
-        cache_.resize(messages_.size());
+        cache_.resize(count);
         endResetModel();
+    } else {
+        return false;
     }
+    return true;
 }
 
 QTextDocument* CvChatModel::document(int row, int width, const QFont& font) const {
@@ -149,32 +190,65 @@ QTextDocument* CvChatModel::document(int row, int width, const QFont& font) cons
     return c.document.get();
 }
 
+QSize CvChatModel::textSize(int row, int width, const QFont& font) const {
+    Cached& c = cache_[row];
+    if (c.sizeWidth == width) return c.size;
+    const CvChatMessage& m = messages_[row];
+    if (m.kind == CvChatMessage::Kind::markdown) {
+        QTextDocument* doc = document(row, width, font);
+        c.size = QSize(std::min(width, int(std::ceil(doc->idealWidth()))),
+                       int(std::ceil(doc->size().height())));
+    } else {
+        c.size = QFontMetrics(font)
+                     .boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, m.text)
+                     .size();
+    }
+    c.sizeWidth = width;
+    return c.size;
+}
+
+bool CvChatModel::measured(int row, int width) const {
+    return cache_[row].sizeWidth == width;
+}
+
+QSize CvChatModel::layoutTextSize(int row, int width, const QFont& font) const {
+    const Cached& c = cache_[row];
+    if (c.sizeWidth == width) return c.size;
+    if (charWidth_ <= 0 || font != guessFont_) {
+        const QFontMetricsF metrics(font);
+        guessFont_ = font;
+        charWidth_ = std::max<qreal>(1, metrics.averageCharWidth());
+        lineHeight_ = int(std::ceil(metrics.lineSpacing()));
+    }
+    return cvChatGuessTextSize(messages_[row].text.size(), width, charWidth_, lineHeight_);
+}
+
 // ---- CvChatDelegate
 
-CvChatDelegate::CvChatDelegate(CvChatModel& model, QWidget* view)
-    : QStyledItemDelegate(view), model_(model), view_(view) {}
+CvChatDelegate::CvChatDelegate(CvChatModel& model, QAbstractItemView* view)
+    : QStyledItemDelegate(view),
+      model_(model),
+      view_(view),
+      iconFont_(QStringLiteral("Material Icons")) {
+    iconFont_.setPixelSize(18);
+}
 
-int CvChatDelegate::bubbleWidth(const QRect& row) const {
-    return std::max(120, std::min(640, (row.width() - kCvChatAvatar - 3 * kCvChatMargin) * 4 / 5));
+int CvChatDelegate::textWidth() const {
+    const int row = view_->viewport()->width();
+    return std::max(120, std::min(640, (row - kCvChatAvatar - 3 * kCvChatMargin) * 4 / 5)) -
+           2 * kCvChatPadding;
 }
 
 QRect CvChatDelegate::bubbleRect(const QRect& row, const QModelIndex& index) const {
-    const CvChatMessage& m = model_.at(index.row());
-    const bool mine = index.data(CvChatModel::MineRole).toBool();
-    const bool first = index.data(CvChatModel::GroupFirstRole).toBool();
+    return bubbleRect(row, index.row(), model_.textSize(index.row(), textWidth(), view_->font()));
+}
+
+QRect CvChatDelegate::bubbleRect(const QRect& row, int index, QSize text) const {
+    const bool mine = model_.mine(index);
+    const bool first = model_.groupPlace(index).first;
     const int top = row.top() + (first ? kCvChatMargin / 2 : kCvChatGroupGap) +
-                    (index.data(CvChatModel::DateHeaderRole).toBool() ? kCvChatDateHeader : 0) +
+                    (model_.dateHeader(index) ? kCvChatDateHeader : 0) +
                     (showUserNames && !mine && first ? kCvChatNameLine : 0);
-    const int maxText = bubbleWidth(row) - 2 * kCvChatPadding;
-    QSize text;
-    if (m.kind == CvChatMessage::Kind::markdown) {
-        QTextDocument* doc = model_.document(index.row(), maxText, view_->font());
-        text = QSize(std::min(maxText, int(std::ceil(doc->idealWidth()))),
-                     int(std::ceil(doc->size().height())));
-    } else {
-        const QFontMetrics fm(view_->font());
-        text = fm.boundingRect(QRect(0, 0, maxText, 100000), Qt::TextWordWrap, m.text).size();
-    }
     const QSize bubble(text.width() + 2 * kCvChatPadding, text.height() + 2 * kCvChatPadding);
     const int left = mine ? row.right() - kCvChatMargin - bubble.width() + 1
                           : row.left() + kCvChatMargin + kCvChatAvatar + kCvChatMargin;
@@ -187,10 +261,11 @@ QRect CvChatDelegate::textRect(const QRect& row, const QModelIndex& index) const
 }
 
 QSize CvChatDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const QRect row(0, 0, std::max(200, view_->width() - 20), 0);
-    const QRect bubble = bubbleRect(row, index);
-    const int note = model_.at(index.row()).note.isEmpty() ? 0 : kCvChatNoteLine;
-    const bool last = index.data(CvChatModel::GroupLastRole).toBool();
+    const int row = index.row();
+    const QRect bubble =
+        bubbleRect(QRect(), row, model_.layoutTextSize(row, textWidth(), view_->font()));
+    const int note = model_.at(row).note.isEmpty() ? 0 : kCvChatNoteLine;
+    const bool last = model_.groupPlace(row).last;
     return QSize(option.rect.width(),
                  bubble.bottom() + 1 + note + (last ? kCvChatMargin / 2 : kCvChatGroupGap));
 }
@@ -223,9 +298,7 @@ void CvChatDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         painter->setPen(Qt::NoPen);
         painter->setBrush(theme.highlight);
         painter->drawEllipse(avatar);
-        QFont icons(QStringLiteral("Material Icons"));
-        icons.setPixelSize(18);
-        painter->setFont(icons);
+        painter->setFont(iconFont_);
         painter->setPen(theme.onSurface());
         painter->drawText(avatar, Qt::AlignCenter, QString(QChar(chat_glyphs::robot)));
         painter->setFont(view_->font());
@@ -238,8 +311,7 @@ void CvChatDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         bubble.adjusted(kCvChatPadding, kCvChatPadding, -kCvChatPadding, -kCvChatPadding);
     const QColor ink = mine ? theme.colorScheme.onPrimary : theme.onSurface();
     if (m.kind == CvChatMessage::Kind::markdown) {
-        QTextDocument* doc = model_.document(
-            index.row(), bubbleWidth(option.rect) - 2 * kCvChatPadding, view_->font());
+        QTextDocument* doc = model_.document(index.row(), textWidth(), view_->font());
         painter->save();
         painter->translate(text.topLeft());
         QAbstractTextDocumentLayout::PaintContext context;
@@ -276,7 +348,13 @@ CvChat::CvChat(CvChatOptions options, Clock& clock, QWidget* parent)
     auto* stackHolder = new QWidget(this);
     auto* stack = new QStackedLayout(stackHolder);
     stack->setStackingMode(QStackedLayout::StackAll);
-    view_ = new QListView(stackHolder);
+    auto* list = new CvChatList(stackHolder);
+    list->onResized = [this] {
+        settleRows(false);
+        placeCopy();
+        placeSelectable(selectableRow_);
+    };
+    view_ = list;
     view_->setObjectName(QStringLiteral("chatMessages"));
     view_->setAccessibleName(corvanta::tr("smart_chat.conversation"));
     view_->setFrameShape(QFrame::NoFrame);
@@ -286,8 +364,6 @@ CvChat::CvChat(CvChatOptions options, Clock& clock, QWidget* parent)
     view_->setMouseTracking(true);
     view_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     view_->viewport()->setAutoFillBackground(false);
-    view_->setLayoutMode(QListView::Batched);
-    view_->setBatchSize(200);
     model_ = new CvChatModel(view_);
     delegate_ = new CvChatDelegate(*model_, view_);
     delegate_->showUserNames = options_.showUserNames;
@@ -319,44 +395,16 @@ CvChat::CvChat(CvChatOptions options, Clock& clock, QWidget* parent)
     bottomHolder_->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(bottomHolder_);
 
-    copy_ = new CVButton(CVButtonVariant::solid, view_->viewport(), &clock_);
-    copy_->setObjectName(QStringLiteral("copyMessage"));
-    copy_->setAccessibleName(corvanta::tr("smart_chat.copy"));
-    copy_->setToolTip(corvanta::tr("smart_chat.copy"));
-    copy_->setChildGlyph(chat_glyphs::copy);
-    copy_->setGlyphSize(14);
-    copy_->hide();
-    copy_->installEventFilter(this);
-    connect(copy_, &QAbstractButton::clicked, this, [this] { copyNow(); });
-
-    // Answers are painted by the delegate; the one under the mouse also lies there as read-only
-    // text, so that its words can be selected with the mouse and its links pressed.
-    selectable_ = new QTextBrowser(view_->viewport());
-    selectable_->setObjectName(QStringLiteral("selectableAnswer"));
-    selectable_->setAccessibleName(corvanta::tr("smart_chat.answer_text"));
-    selectable_->setFrameShape(QFrame::NoFrame);
-    selectable_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    selectable_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    selectable_->setOpenLinks(false);
-    selectable_->setOpenExternalLinks(false);
-    selectable_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
-    selectable_->setContextMenuPolicy(Qt::NoContextMenu);
-    selectable_->viewport()->setAutoFillBackground(false);
-    selectable_->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
-    selectable_->hide();
-    selectable_->installEventFilter(this);
-    connect(selectable_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-        if (selectableRow_ < 0 || selectableRow_ >= model_->rowCount() || !options_.onLink) return;
-        const CvChatMessage copy = model_->at(selectableRow_);
-        const QString href = url.toString();
-        QMetaObject::invokeMethod(
-            this, [this, copy, href] { options_.onLink(copy, href); }, Qt::QueuedConnection);
-    });
-    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, list] {
+        if (!settling_ && !list->resizing) {
+            const QScrollBar* bar = view_->verticalScrollBar();
+            followBottom_ = bar->value() >= bar->maximum() - 4;
+            settleRows(false);
+        }
         placeCopy();
         placeSelectable(selectableRow_);
     });
-    refreshEmpty();
+    refreshEmpty(model_->rowCount() == 0);
 }
 
 CvChat::~CvChat() = default;
@@ -364,14 +412,123 @@ CvChat::~CvChat() = default;
 void CvChat::setMessages(const std::vector<CvChatMessage>& newestFirst) {
     const bool atEnd =
         view_->verticalScrollBar()->value() >= view_->verticalScrollBar()->maximum() - 4;
-    std::vector<CvChatMessage> oldestFirst(newestFirst.rbegin(), newestFirst.rend());
     const int before = model_->rowCount();
-    model_->setMessages(std::move(oldestFirst), options_.currentUserId);
-    if (hoveredRow_ >= model_->rowCount()) hoverRow(-1);
-    refreshEmpty();
-    if (atEnd || model_->rowCount() != before) view_->scrollToBottom();
+    bool changed = false;
+    {
+        const QScopedValueRollback<bool> guard(settling_, true);
+        // The list takes its size before the newest rows are measured for it.
+        if (!newestFirst.empty()) refreshEmpty(false);
+        changed = model_->setMessages(newestFirst, options_.currentUserId);
+        if (hoveredRow_ >= model_->rowCount()) hoverRow(-1);
+        followBottom_ = atEnd || model_->rowCount() != before;
+        // Measured before the list lays the rows out, which it does when it is shown.
+        if (changed && followBottom_) measureNewest(delegate_->textWidth());
+        refreshEmpty(model_->rowCount() == 0);
+    }
+    settleRows(changed);
     placeCopy();
     placeSelectable(selectableRow_);
+}
+
+void CvChat::settleRows(bool modelChanged) {
+    if (settling_ || model_->rowCount() == 0) return;
+    const QScopedValueRollback<bool> guard(settling_, true);
+    QScrollBar* bar = view_->verticalScrollBar();
+    // Each round measures the rows that came into sight; it ends when none was guessed wrong.
+    for (int round = 0; round < 8; ++round) {
+        // Every row's height depends on the width (which a scroll bar shown or hidden changes).
+        const int width = delegate_->textWidth();
+        const bool widthChanged = width != laidOutWidth_;
+        laidOutWidth_ = width;
+        std::pair<int, int> anchor(-1, 0);
+        int anchorHeight = 0;
+        bool wrong = false;
+        if (followBottom_) {
+            wrong = measureNewest(width);
+        } else if (widthChanged) {
+            // The first row in sight stays first, as much of it above the top as before.
+            const int first = rowAtTop();
+            if (first + 1 < model_->rowCount()) {
+                anchor = {first, view_->visualRect(model_->index(first)).top()};
+                anchorHeight = view_->visualRect(model_->index(first + 1)).top() - anchor.second;
+                model_->textSize(first, width, view_->font());
+            }
+        } else {
+            wrong = measureInSight(width, anchor);
+        }
+        if (wrong || widthChanged)
+            view_->doItemsLayout();
+        else if (modelChanged)
+            static_cast<CvChatList*>(view_)->executeDelayedItemsLayout();
+        if (followBottom_) {
+            view_->scrollToBottom();
+        } else if (anchor.first >= 0) {
+            const QRect now = view_->visualRect(model_->index(anchor.first));
+            const int top =
+                anchorHeight > 0 ? anchor.second * now.height() / anchorHeight : anchor.second;
+            bar->setValue(bar->value() + now.top() - top);
+        }
+        if (!wrong && !widthChanged) break;
+    }
+}
+
+int CvChat::rowAtTop() const {
+    // By the rows' places as laid out: a row measured since has its new height already, which
+    // indexAt would take.
+    int low = 0;
+    int high = model_->rowCount() - 1;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (view_->visualRect(model_->index(middle)).top() <= 0)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
+bool CvChat::measureNewest(int width) {
+    const QFont& font = view_->font();
+    const int height = view_->viewport()->height();
+    QStyleOptionViewItem option;
+    bool wrong = false;
+    int filled = 0;
+    for (int row = model_->rowCount() - 1; row >= 0 && filled < height; --row) {
+        const QModelIndex index = model_->index(row);
+        if (model_->measured(row, width)) {
+            filled += delegate_->sizeHint(option, index).height();
+            continue;
+        }
+        const int guessed = delegate_->sizeHint(option, index).height();
+        model_->textSize(row, width, font);
+        const int exact = delegate_->sizeHint(option, index).height();
+        wrong = wrong || exact != guessed;
+        filled += exact;
+    }
+    return wrong;
+}
+
+bool CvChat::measureInSight(int width, std::pair<int, int>& anchor) {
+    const QFont& font = view_->font();
+    const int height = view_->viewport()->height();
+    const QModelIndex index = model_->index(rowAtTop());
+    QStyleOptionViewItem option;
+    bool wrong = false;
+    for (int row = index.row(); row < model_->rowCount(); ++row) {
+        const QModelIndex at = model_->index(row);
+        const QRect rect = view_->visualRect(at);
+        if (rect.top() >= height) break;
+        if (model_->measured(row, width)) {
+            if (anchor.first < 0) anchor = {row, rect.top()};
+            continue;
+        }
+        const int guessed = delegate_->sizeHint(option, at).height();
+        model_->textSize(row, width, font);
+        wrong = wrong || delegate_->sizeHint(option, at).height() != guessed;
+    }
+    // Nothing measured before in sight (a jump): the first row stays.
+    if (anchor.first < 0) anchor = {index.row(), view_->visualRect(index).top()};
+    return wrong;
 }
 
 void CvChat::setEmptyState(QWidget* widget) {
@@ -379,7 +536,7 @@ void CvChat::setEmptyState(QWidget* widget) {
     delete empty_;
     empty_ = widget;
     if (widget) emptyHolder_->layout()->addWidget(widget);
-    refreshEmpty();
+    refreshEmpty(model_->rowCount() == 0);
 }
 
 void CvChat::setFooter(QWidget* widget) {
@@ -398,8 +555,7 @@ void CvChat::setTyping(bool typing) {
     typing_->setVisible(typing);
 }
 
-void CvChat::refreshEmpty() {
-    const bool empty = model_->rowCount() == 0;
+void CvChat::refreshEmpty(bool empty) {
     emptyHolder_->setVisible(empty);
     view_->setVisible(!empty);
 }
@@ -429,8 +585,53 @@ QRect CvChat::linkRect(int row, const QString& link) const {
     return {};
 }
 
+CVButton* CvChat::copyButton() {
+    if (copy_) return copy_;
+    copy_ = new CVButton(CVButtonVariant::solid, view_->viewport(), &clock_);
+    copy_->setObjectName(QStringLiteral("copyMessage"));
+    copy_->setAccessibleName(corvanta::tr("smart_chat.copy"));
+    copy_->setToolTip(corvanta::tr("smart_chat.copy"));
+    copy_->setChildGlyph(chat_glyphs::copy);
+    copy_->setGlyphSize(14);
+    copy_->hide();
+    copy_->installEventFilter(this);
+    connect(copy_, &QAbstractButton::clicked, this, [this] { copyNow(); });
+    return copy_;
+}
+
+QTextBrowser* CvChat::selectableText() {
+    if (selectable_) return selectable_;
+    // Answers are painted by the delegate; the one under the mouse also lies there as read-only
+    // text, so that its words can be selected with the mouse and its links pressed.
+    selectable_ = new QTextBrowser(view_->viewport());
+    selectable_->setObjectName(QStringLiteral("selectableAnswer"));
+    selectable_->setAccessibleName(corvanta::tr("smart_chat.answer_text"));
+    selectable_->setFrameShape(QFrame::NoFrame);
+    selectable_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    selectable_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    selectable_->setOpenLinks(false);
+    selectable_->setOpenExternalLinks(false);
+    selectable_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    selectable_->setContextMenuPolicy(Qt::NoContextMenu);
+    selectable_->viewport()->setAutoFillBackground(false);
+    selectable_->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
+    selectable_->hide();
+    selectable_->installEventFilter(this);
+    // Polished at once, as when it was made with the chat: its style sheet's polish at its first
+    // show would undo the palette placeSelectable gives it.
+    selectable_->ensurePolished();
+    connect(selectable_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        if (selectableRow_ < 0 || selectableRow_ >= model_->rowCount() || !options_.onLink) return;
+        const CvChatMessage copy = model_->at(selectableRow_);
+        const QString href = url.toString();
+        QMetaObject::invokeMethod(
+            this, [this, copy, href] { options_.onLink(copy, href); }, Qt::QueuedConnection);
+    });
+    return selectable_;
+}
+
 bool CvChat::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == copy_ || watched == selectable_) {
+    if (watched && (watched == copy_ || watched == selectable_)) {
         if (event->type() == QEvent::Enter) leaveTimer_->stop();
         if (event->type() == QEvent::Leave) {
             leaveTimer_->start(std::chrono::seconds(1), false, [this] { hoverRow(-1); });
@@ -497,9 +698,10 @@ void CvChat::placeSelectable(int row) {
         model_->at(row).kind != CvChatMessage::Kind::markdown) {
         selectableRow_ = -1;
         selectableText_.clear();
-        selectable_->hide();
+        if (selectable_) selectable_->hide();
         return;
     }
+    selectableText();
     const QModelIndex index = model_->index(row);
     const QRect text = delegate_->textRect(view_->visualRect(index), index);
     const CvChatMessage& m = model_->at(row);
@@ -529,14 +731,15 @@ void CvChat::placeSelectable(int row) {
     selectable_->document()->setTextWidth(text.width());
     selectable_->setGeometry(text);
     selectable_->show();
-    copy_->raise();
+    if (copy_) copy_->raise();
 }
 
 void CvChat::placeCopy() {
     if (hoveredRow_ < 0 || hoveredRow_ >= model_->rowCount()) {
-        copy_->hide();
+        if (copy_) copy_->hide();
         return;
     }
+    copyButton();
     const QModelIndex index = model_->index(hoveredRow_);
     const QRect bubble = delegate_->bubbleRect(view_->visualRect(index), index);
     const bool mine = index.data(CvChatModel::MineRole).toBool();

@@ -78,44 +78,62 @@ public:
     using QAbstractListModel::QAbstractListModel;
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    // Emits the smallest change: the newest rows changed, rows appended, or a reset.
-    void setMessages(std::vector<CvChatMessage> oldestFirst, const QString& currentUserId);
+    // Newest first. Emits the smallest change: the newest rows changed, rows appended, or a
+    // reset. False when nothing changed.
+    bool setMessages(const std::vector<CvChatMessage>& newestFirst, const QString& currentUserId);
     const CvChatMessage& at(int row) const { return messages_[row]; }
+    bool mine(int row) const { return messages_[row].authorId == currentUserId_; }
+    bool dateHeader(int row) const;
+    CvChatGroupPlace groupPlace(int row) const;
     // The laid-out Markdown of a row at a width (cached per row).
     QTextDocument* document(int row, int width, const QFont& font) const;
+    // The size of a row's text wrapped at `width`: measured on first use and kept.
+    QSize textSize(int row, int width, const QFont& font) const;
+    bool measured(int row, int width) const;
+    // The size the row is laid out with: the measured one, or until the row is measured a guess
+    // from the text's length, so that rows out of sight cost no text layout.
+    QSize layoutTextSize(int row, int width, const QFont& font) const;
 
 private:
-    CvChatGroupPlace groupPlace(int row) const;
-
     std::vector<CvChatMessage> messages_;
     QString currentUserId_;
     struct Cached {
         std::unique_ptr<QTextDocument> document;
         int width = -1;
         QString text;
+        QSize size;
+        int sizeWidth = -1;
     };
     mutable std::vector<Cached> cache_;
+    // The font the guesses were made for and its measures.
+    mutable QFont guessFont_;
+    mutable qreal charWidth_ = 0;
+    mutable int lineHeight_ = 0;
 };
 
 // Paints the bubbles: the user's on the right, other authors' on the left beside an avatar.
 class CvChatDelegate : public QStyledItemDelegate {
 public:
-    CvChatDelegate(CvChatModel& model, QWidget* view);
+    CvChatDelegate(CvChatModel& model, QAbstractItemView* view);
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // Where the row's text sits within the row's rectangle.
     QRect textRect(const QRect& row, const QModelIndex& index) const;
     QRect bubbleRect(const QRect& row, const QModelIndex& index) const;
+    // The width the texts are wrapped at, from the view's width.
+    int textWidth() const;
     bool showUserNames = false;
     // The robot beside other authors' messages; false: an empty place.
     bool botAvatar = true;
     QColor surface;
 
 private:
-    int bubbleWidth(const QRect& row) const;
+    QRect bubbleRect(const QRect& row, int index, QSize text) const;
     CvChatModel& model_;
-    QWidget* view_;
+    QAbstractItemView* view_;
+    // The robot's glyph (kept: a font made anew looks its glyphs up again).
+    QFont iconFont_;
 };
 
 struct CvChatOptions {
@@ -150,10 +168,12 @@ public:
 
     QListView* view() const { return view_; }
     CvChatModel* model() const { return model_; }
-    CVButton* copyButton() const { return copy_; }
+    // The copy button over the hovered message, made when a message is first hovered.
+    CVButton* copyButton();
     QLabel* typingLine() const { return typing_; }
-    // The answer text under the mouse as selectable text (hidden while none was hovered).
-    QTextBrowser* selectableText() const { return selectable_; }
+    // The answer text under the mouse as selectable text (hidden while none was hovered; made
+    // when an answer is first hovered).
+    QTextBrowser* selectableText();
     // The row's rectangle of a link with this target, in viewport coordinates; empty when none.
     QRect linkRect(int row, const QString& link) const;
 
@@ -161,12 +181,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Measures the rows in sight that were laid out with a guess and lays the list out again
+    // where a guess was wrong: the newest row stays at the bottom while the view follows it,
+    // otherwise the rows looked at stay where they are. `modelChanged`: lay out in any case.
+    void settleRows(bool modelChanged);
+    // Measures the newest rows until they fill the view; true when a guess was wrong.
+    bool measureNewest(int width);
+    // Measures the rows in sight; true when a guess was wrong. `anchor` is set to the first row
+    // in sight that was measured before and its top.
+    bool measureInSight(int width, std::pair<int, int>& anchor);
+    // The row at the top of the view.
+    int rowAtTop() const;
     void hoverRow(int row);
     void placeCopy();
     // Lays the selectable text over the Markdown answer of `row`; -1 hides it.
     void placeSelectable(int row);
     void copyNow();
-    void refreshEmpty();
+    void refreshEmpty(bool empty);
 
     CvChatOptions options_;
     Clock& clock_;
@@ -178,12 +209,17 @@ private:
     QWidget* footerHolder_;
     QWidget* bottomHolder_;
     QLabel* typing_;
-    CVButton* copy_;
-    QTextBrowser* selectable_;
+    CVButton* copy_ = nullptr;
+    QTextBrowser* selectable_ = nullptr;
     int selectableRow_ = -1;
     QString selectableText_;
     int hoveredRow_ = -1;
     bool copying_ = false;
+    // Whether the newest message is kept in sight at the bottom (the user has not scrolled up).
+    bool followBottom_ = true;
+    bool settling_ = false;
+    // The text width the rows were laid out for.
+    int laidOutWidth_ = -1;
     std::unique_ptr<Timer> leaveTimer_;
     std::unique_ptr<Timer> copiedTimer_;
 };

@@ -161,6 +161,13 @@ SmartChat::SmartChat(const SmartChatScreenServices& services, bool mobile, QWidg
     cv::bind(services.cubit, this, [this](const SmartChatState&) { redraw(); });
 }
 
+qint64 SmartChat::sentMs(size_t index, const QDateTime& at) {
+    if (sentTimes_.size() <= index) sentTimes_.resize(index + 1);
+    std::optional<SentTime>& kept = sentTimes_[index];
+    if (!kept || kept->at != at) kept = SentTime{at, at.toMSecsSinceEpoch()};
+    return kept->ms;
+}
+
 void SmartChat::redraw() {
     const SmartChatState& s = services_.cubit.state();
     const bool loading = s.loading();
@@ -183,7 +190,7 @@ void SmartChat::redraw() {
         c.kind = m.isUser() ? CvChatMessage::Kind::text : CvChatMessage::Kind::markdown;
         c.text = m.message();
         c.files = m.files();
-        if (m.sentAt()) c.createdAt = m.sentAt()->toMSecsSinceEpoch();
+        if (m.sentAt()) c.createdAt = sentMs(size_t(i), *m.sentAt());
         newestFirst.push_back(std::move(c));
     }
     chat_->setMessages(newestFirst);

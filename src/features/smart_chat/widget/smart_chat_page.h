@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QDateTime>
 #include <QPlainTextEdit>
 #include <QWidget>
+#include <optional>
+#include <vector>
 
 #include "features/smart_chat/widget/smart_chat_services.h"
 
@@ -54,8 +57,17 @@ public:
 
 private:
     void redraw();
+    // The time of the shown message at `index` in ms since the epoch, kept from the redraw
+    // before while the message's time is the same: a time kept in local time is converted by the
+    // C library, which looks at the zone file each time, and redraws come with every token.
+    qint64 sentMs(size_t index, const QDateTime& at);
     void onLink(const std::vector<SmartChatSourceDocument>& files, const QString& link);
     const SmartChatScreenServices& services_;
+    struct SentTime {
+        QDateTime at;
+        qint64 ms = 0;
+    };
+    std::vector<std::optional<SentTime>> sentTimes_;
     bool mobile_;
     CvChat* chat_;
     SmartChatInput* input_;

@@ -5,8 +5,11 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
+#include <QWheelEvent>
+#include <set>
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/button.h"
@@ -20,6 +23,7 @@
 #include "support/fake_chat_client.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
+#include "utils/localization.h"
 
 using namespace corvanta;
 using corvanta::test::waitUntil;
@@ -350,6 +354,83 @@ TEST_F(SmartChatScreens, GroupedPanelAndNarrowDrawer) {
     EXPECT_TRUE(cubit->state().selectedChatId.has_value());
 }
 
+// The times of a thread's messages show with it, also where another thread shown before had
+// messages at the same places.
+TEST_F(SmartChatScreens, EachThreadShowsItsOwnMessageTimes) {
+    const QDateTime now = clock.now();
+    const std::vector<ChatModel> threads = {{1, QStringLiteral("First"), now, std::nullopt, "d1"},
+                                            {2, QStringLiteral("Second"), now, std::nullopt, "d1"}};
+    const auto stored = [&now](int days) {
+        return std::vector<MessageModel>{
+            MessageModel::user(QStringLiteral("Question")).withTime(now.addDays(-days)),
+            MessageModel::bot(QStringLiteral("Answer"), {})
+                .withTime(now.addDays(-days).addSecs(30)),
+            MessageModel::user(QStringLiteral("Without a time"))};
+    };
+    SmartChatPage page(*services);
+    themed(&page);
+    page.resize(1100, 700);
+    page.show();
+    CvChatModel* model = page.conversation()->chat()->model();
+    for (const int days : {3, 40, 3}) {
+        const std::vector<MessageModel> shown = stored(days);
+        const ChatModel& thread = threads[days == 3 ? 0 : 1];
+        // The client hands its list over when it is loaded.
+        client.stored[thread.id] = shown;
+        test::runTaskDriving(clock, cubit->selectChat(thread));
+        QApplication::processEvents();
+        ASSERT_EQ(model->rowCount(), 3) << days;
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(model->at(row).createdAt,
+                      shown[row].sentAt() ? shown[row].sentAt()->toMSecsSinceEpoch() : 0)
+                << days << " days, row " << row;
+    }
+}
+
+// Threads renamed or added in the store show in the panel at once, latest change first under
+// their groups.
+TEST_F(SmartChatScreens, PanelShowsRenamedAndAddedThreadsInOrder) {
+    const QDateTime now = clock.now();
+    std::vector<ChatModel> stored;
+    for (qint64 id = 1; id <= 300; ++id)
+        stored.push_back({id, QStringLiteral("Thread %1").arg(id), now.addSecs(-id * 9 * 3600),
+                          std::nullopt, "d1"});
+    // The client hands its list over when it is loaded.
+    client.chats = stored;
+    cubit->init();
+    ASSERT_TRUE(waitUntilDriving(clock, [this] { return cubit->state().chats.size() == 300; }));
+    SmartChatsPanel panel(*services, false);
+    themed(&panel);
+    panel.resize(260, 500);
+    panel.show();
+    QApplication::processEvents();
+    const auto threads = [&panel] {
+        QStringList titles;
+        for (int row = 0; row < panel.model()->rowCount(); ++row)
+            if (!panel.model()->at(row).header)
+                titles << panel.model()->index(row).data().toString();
+        return titles;
+    };
+    ASSERT_EQ(threads().size(), 300);
+    EXPECT_EQ(threads().front(), QStringLiteral("Thread 1"));
+    EXPECT_EQ(threads().back(), QStringLiteral("Thread 300"));
+
+    stored[199].title = QStringLiteral("Renamed");
+    stored[199].lastUpdated = now.addSecs(-60);
+    stored.push_back({301, QStringLiteral("Added"), now.addSecs(-30 * 3600), std::nullopt, "d1"});
+    client.chats = stored;
+    cubit->init();
+    ASSERT_TRUE(waitUntilDriving(clock, [&threads] { return threads().size() == 301; }));
+    const QStringList titles = threads();
+    EXPECT_EQ(titles.front(), QStringLiteral("Renamed"));
+    EXPECT_FALSE(titles.contains(QStringLiteral("Thread 200")));
+    // 30 hours ago lies between the third thread (27 hours) and the fourth (36 hours).
+    EXPECT_EQ(titles.indexOf(QStringLiteral("Added")),
+              titles.indexOf(QStringLiteral("Thread 3")) + 1);
+    EXPECT_EQ(panel.model()->index(0).data().toString(), corvanta::tr("common.today"));
+    save(&panel, "panel_renamed_and_added");
+}
+
 // One author's messages less than a minute apart form a run: the name over its first bubble,
 // the avatar beside its last, and the bubbles close together.
 TEST(CvChatGroups, OneAuthorsMessagesLessThanAMinuteApartFormARun) {
@@ -418,6 +499,205 @@ TEST(CvChatGroups, OneAuthorsMessagesLessThanAMinuteApartFormARun) {
     EXPECT_EQ(changedRow, 1);
     EXPECT_FALSE(model->index(1).data(CvChatModel::GroupLastRole).toBool());
     EXPECT_TRUE(model->index(2).data(CvChatModel::GroupLastRole).toBool());
+}
+
+// ---- Long conversations: only the rows in sight are measured
+
+// Newest first, as the page hands them over: questions and Markdown answers of many lengths,
+// runs of one author, a new day now and then and a note on some.
+std::vector<CvChatMessage> longConversation(int count) {
+    constexpr qint64 base = 1'700'000'000'000;
+    std::vector<CvChatMessage> newestFirst;
+    for (int i = count - 1; i >= 0; --i) {
+        CvChatMessage m;
+        m.id = QString::number(i);
+        const bool mine = i % 3 == 0;
+        m.authorId = mine ? QStringLiteral("me") : QStringLiteral("bot");
+        m.authorName = m.authorId;
+        m.kind = mine ? CvChatMessage::Kind::text : CvChatMessage::Kind::markdown;
+        m.createdAt = base + i * 40'000LL + (i / 50) * 3'600'000LL;
+        QString text = QStringLiteral("Message %1.").arg(i);
+        for (int words = 0; words < (i * 7) % 23; ++words)
+            text += QStringLiteral(" Some more words about invoice %1").arg(words);
+        if (!mine && i % 4 == 1)
+            text += QStringLiteral(
+                        "\n\n- [Invoice %1](https://x.test/?chunkId=c%1)\n- a point\n\n"
+                        "**Total:** %1 EUR")
+                        .arg(i);
+        m.text = text;
+        if (i % 11 == 0) m.note = QStringLiteral("sent");
+        newestFirst.push_back(std::move(m));
+    }
+    return newestFirst;
+}
+
+// The rows in sight, top to bottom, each checked to be laid out with its measured height: a row
+// laid out with a wrong height cuts its bubble or leaves a gap under it.
+std::vector<int> rowsShown(CvChat& chat) {
+    QListView* view = chat.view();
+    CvChatModel* model = chat.model();
+    auto* delegate = static_cast<CvChatDelegate*>(view->itemDelegate());
+    std::vector<int> rows;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row);
+        const QRect rect = view->visualRect(index);
+        if (!rect.intersects(view->viewport()->rect())) continue;
+        rows.push_back(row);
+        EXPECT_TRUE(model->measured(row, delegate->textWidth())) << "row " << row;
+        const QRect bubble = delegate->bubbleRect(rect, index);
+        EXPECT_TRUE(bubble.top() >= rect.top() && bubble.bottom() <= rect.bottom())
+            << "row " << row << " cuts its bubble";
+        if (row + 1 < model->rowCount()) {
+            EXPECT_EQ(view->visualRect(model->index(row + 1)).top() - rect.top(),
+                      delegate->sizeHint(QStyleOptionViewItem(), index).height())
+                << "row " << row << " is laid out with another height";
+        }
+    }
+    return rows;
+}
+
+// The newest message is whole at the bottom of the view.
+bool newestWholeAtTheBottom(CvChat& chat) {
+    QListView* view = chat.view();
+    const QRect newest = view->visualRect(chat.model()->index(chat.model()->rowCount() - 1));
+    return view->verticalScrollBar()->value() == view->verticalScrollBar()->maximum() &&
+           newest.top() >= 0 && newest.bottom() < view->viewport()->height();
+}
+
+// Turns the mouse wheel over the middle of the messages by `notches` (positive: up).
+void turnWheel(CvChat& chat, int notches) {
+    QWidget* viewport = chat.view()->viewport();
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    QApplication::processEvents();
+}
+
+CvChatOptions longConversationOptions() {
+    CvChatOptions options;
+    options.currentUserId = QStringLiteral("me");
+    options.showUserNames = true;
+    return options;
+}
+
+// From the newest message up to the first one and back with the wheel: every message shows, in
+// order, each row with its own height, and what is in sight moves by the wheel's step alone
+// while rows above are measured.
+TEST(CvChatLongConversation, TheWheelShowsEveryMessageInOrder) {
+    constexpr int count = 400;
+    test::FakeClock clock;
+    CvChat chat(longConversationOptions(), clock);
+    chat.resize(520, 420);
+    chat.show();
+    chat.setMessages(longConversation(count));
+    QApplication::processEvents();
+    QListView* view = chat.view();
+    QScrollBar* bar = view->verticalScrollBar();
+    std::vector<int> rows = rowsShown(chat);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back(), count - 1);
+    EXPECT_TRUE(newestWholeAtTheBottom(chat));
+    std::set<int> seen(rows.begin(), rows.end());
+    for (const int direction : {1, -1}) {
+        for (int turn = 0; turn < 5000; ++turn) {
+            if (direction > 0 ? bar->value() == 0 : bar->value() == bar->maximum()) break;
+            const int tracked = direction > 0 ? rows.back() : rows.front();
+            const int top = view->visualRect(chat.model()->index(tracked)).top();
+            const int step =
+                std::min(bar->pageStep(), bar->singleStep() * QApplication::wheelScrollLines());
+            const int room = direction > 0 ? bar->value() : bar->maximum() - bar->value();
+            turnWheel(chat, direction);
+            EXPECT_EQ(view->visualRect(chat.model()->index(tracked)).top() - top,
+                      direction * std::min(step, room))
+                << "row " << tracked << " jumped at turn " << turn;
+            rows = rowsShown(chat);
+            ASSERT_FALSE(rows.empty());
+            seen.insert(rows.begin(), rows.end());
+        }
+        if (direction > 0) {
+            EXPECT_EQ(bar->value(), 0);
+            EXPECT_EQ(rows.front(), 0);
+            EXPECT_EQ(view->visualRect(chat.model()->index(0)).top(), 0);
+        }
+    }
+    EXPECT_EQ(int(seen.size()), count);
+    EXPECT_EQ(rows.back(), count - 1);
+    EXPECT_TRUE(newestWholeAtTheBottom(chat));
+}
+
+// A message pushed after the first page and an answer streaming in show whole at the bottom;
+// scrolled up, the answer grows below without moving what is read.
+TEST(CvChatLongConversation, PushedMessagesAndAGrowingAnswerShow) {
+    test::FakeClock clock;
+    CvChat chat(longConversationOptions(), clock);
+    chat.resize(600, 400);
+    chat.show();
+    std::vector<CvChatMessage> messages = longConversation(300);
+    chat.setMessages(messages);
+    QApplication::processEvents();
+    const auto push = [&messages](const QString& author, CvChatMessage::Kind kind) {
+        CvChatMessage m;
+        m.id = QString::number(messages.size());
+        m.authorId = author;
+        m.kind = kind;
+        m.text = QStringLiteral("Pushed");
+        messages.insert(messages.begin(), m);
+    };
+    push(QStringLiteral("me"), CvChatMessage::Kind::text);
+    chat.setMessages(messages);
+    QApplication::processEvents();
+    EXPECT_EQ(rowsShown(chat).back(), 300);
+    EXPECT_TRUE(newestWholeAtTheBottom(chat));
+
+    push(QStringLiteral("bot"), CvChatMessage::Kind::markdown);
+    for (int words = 0; words < 120; words += 13) {
+        for (int w = 0; w < 13; ++w)
+            messages.front().text += QStringLiteral(" word%1").arg(words + w);
+        if (words % 39 == 0) messages.front().text += QStringLiteral("\n\n- a new point");
+        chat.setMessages(messages);
+        QApplication::processEvents();
+        EXPECT_EQ(rowsShown(chat).back(), 301) << words;
+        EXPECT_TRUE(newestWholeAtTheBottom(chat)) << words;
+    }
+
+    turnWheel(chat, 6);
+    const std::vector<int> read = rowsShown(chat);
+    ASSERT_FALSE(read.empty());
+    const int top = chat.view()->visualRect(chat.model()->index(read.front())).top();
+    messages.front().text += QStringLiteral("\n\nAnd a last paragraph with more words.");
+    chat.setMessages(messages);
+    QApplication::processEvents();
+    EXPECT_EQ(rowsShown(chat), read);
+    EXPECT_EQ(chat.view()->visualRect(chat.model()->index(read.front())).top(), top);
+}
+
+// Messages set while the chat is hidden, then the chat shown and made narrower and wider: the
+// rows are laid out again for each width, the newest whole at the bottom, or, scrolled up, the
+// first row read staying the first in sight.
+TEST(CvChatLongConversation, ANewWidthLaysTheRowsOutAgain) {
+    test::FakeClock clock;
+    CvChat chat(longConversationOptions(), clock);
+    chat.resize(900, 500);
+    chat.setMessages(longConversation(300));
+    chat.show();
+    QApplication::processEvents();
+    EXPECT_EQ(rowsShown(chat).back(), 299);
+    EXPECT_TRUE(newestWholeAtTheBottom(chat));
+    for (const int width : {380, 700, 900, 300}) {
+        chat.resize(width, 500);
+        QApplication::processEvents();
+        EXPECT_EQ(rowsShown(chat).back(), 299) << width;
+        EXPECT_TRUE(newestWholeAtTheBottom(chat)) << width;
+    }
+    for (int turn = 0; turn < 40; ++turn) turnWheel(chat, 10);
+    const int first = rowsShown(chat).front();
+    for (const int width : {700, 420}) {
+        chat.resize(width, 500);
+        QApplication::processEvents();
+        EXPECT_EQ(rowsShown(chat).front(), first) << width;
+    }
+    chat.grab().save(test::screensDir(QStringLiteral("smart_chat")) + "/long_conversation.png");
 }
 
 }  // namespace
