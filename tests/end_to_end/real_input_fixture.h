@@ -253,7 +253,9 @@ protected:
             }
         return std::nullopt;
     }
-    // A card of a long column, scrolled into view with the wheel once the column holds cards.
+    // A card of a long column, scrolled into view with the wheel once the column holds cards: a
+    // notch at a time, down until the column stops moving, then up. A column scrolled past its
+    // end hands the wheel to the board, which then scrolls sideways and takes the column away.
     std::optional<QRect> revealCard(const QString& column, const QString& title) {
         if (!waitFor(
                 [&] {
@@ -262,12 +264,34 @@ protected:
                 },
                 60s))
             return std::nullopt;
+        const auto rowsAt = [&]() {
+            QList<QRect> rows;
+            if (const auto list = boardColumn(column))
+                for (const AtSpiClient::Node& row : client_.children(list->node))
+                    rows.push_back(client_.extents(row));
+            return rows;
+        };
         std::optional<QRect> found;
-        for (int turn = 0; turn < 60 && !(found = cardOf(column, title)); ++turn) {
-            if (const auto list = boardColumn(column)) input().wheel(list->rect.center(), 3);
+        int direction = 1;
+        QList<QRect> before = rowsAt();
+        for (int turn = 0; turn < 120 && !(found = cardOf(column, title)); ++turn) {
+            const auto list = boardColumn(column);
+            if (!list) break;
+            input().wheel(list->rect.center(), direction);
             QThread::msleep(250);
+            QList<QRect> after = rowsAt();
+            if (after == before) {
+                // The accessibility tree can lag behind the screen: a second look.
+                QThread::msleep(500);
+                after = rowsAt();
+            }
+            if (after == before) {
+                if (direction < 0) break;
+                direction = -1;
+            }
+            before = after;
         }
-        return found;
+        return found ? found : cardOf(column, title);
     }
 
     // Opens the demo's "Finance | Invoices" library and its folder "2024" by clicks.
