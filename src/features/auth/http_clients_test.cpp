@@ -16,9 +16,11 @@ TEST_F(HttpClientsTest, ExpiredTokenRefreshesOnceForConcurrentRequestsWithoutRep
     const TenantInfo connection = signIn(QStringLiteral("alice"));
     HttpClient* client = httpClients().getDioClient(connection.tenantId);
     EXPECT_EQ(client, httpClients().getDioClient(connection.tenantId));
-    auth().tokenExpiries.insert(connection.tenantId, QDateTime::currentDateTime().addSecs(-5));
+    // Counted before the token expires: asking the peer runs the event loop, in which the
+    // expired token may already be refreshed.
     const int refreshesBefore = peer->tokenRequests("refresh_token");
     const int postsBefore = itemPosts();
+    auth().tokenExpiries.insert(connection.tenantId, QDateTime::currentDateTime().addSecs(-5));
 
     auto a = postItem(client);
     auto b = postItem(client);
