@@ -5,17 +5,29 @@
 
 namespace corvanta {
 
-QString chatGroupLabel(const QDateTime& changed, const QDateTime& now) {
-    const QDate day = changed.toLocalTime().date();
-    const QDate today = now.toLocalTime().date();
+namespace {
+
+// The label of a thread changed on local `day`; `wholeDays` gives the whole days from the change
+// to now, asked only when the day of the week could make it this week's.
+template <typename WholeDays>
+QString labelOfDay(QDate day, QDate today, QDate yesterday, WholeDays wholeDays) {
     if (day == today) return QStringLiteral("common.today");
-    if (day == now.toLocalTime().addSecs(-86400).date()) return QStringLiteral("common.yesterday");
-    const qint64 wholeDays = changed.secsTo(now) / 86400;
-    if (day.dayOfWeek() <= today.dayOfWeek() && wholeDays < 7 && wholeDays >= 0)
-        return QStringLiteral("common.this_week");
+    if (day == yesterday) return QStringLiteral("common.yesterday");
+    if (day.dayOfWeek() <= today.dayOfWeek()) {
+        const qint64 whole = wholeDays();
+        if (whole < 7 && whole >= 0) return QStringLiteral("common.this_week");
+    }
     if (day.year() == today.year() && day.month() == today.month())
         return QStringLiteral("common.this_month");
     return QString::number(day.year());
+}
+
+}  // namespace
+
+QString chatGroupLabel(const QDateTime& changed, const QDateTime& now) {
+    return labelOfDay(changed.toLocalTime().date(), now.toLocalTime().date(),
+                      now.toLocalTime().addSecs(-86400).date(),
+                      [&] { return changed.secsTo(now) / 86400; });
 }
 
 namespace {
@@ -55,16 +67,11 @@ public:
                 return QString::number(yearOf(at));
             }
         }
-        if (day == today_) return QStringLiteral("common.today");
-        if (day == yesterday_) return QStringLiteral("common.yesterday");
-        if (day >= firstDay_ && day < firstDay_.addDays(kDaysBefore + kDaysAfter)) {
-            const qint64 wholeDays = changed.secsTo(now_) / 86400;
-            if (day.dayOfWeek() <= today_.dayOfWeek() && wholeDays < 7 && wholeDays >= 0)
-                return QStringLiteral("common.this_week");
-        }
-        if (day.year() == today_.year() && day.month() == today_.month())
-            return QStringLiteral("common.this_month");
-        return QString::number(day.year());
+        // Outside the days around `now` a thread is more than a week away: its whole days are
+        // not worked out.
+        const bool near = day >= firstDay_ && day < firstDay_.addDays(kDaysBefore + kDaysAfter);
+        return labelOfDay(day, today_, yesterday_,
+                          [&]() -> qint64 { return near ? changed.secsTo(now_) / 86400 : -1; });
     }
 
 private:
