@@ -1,5 +1,8 @@
 #include "utils/widgets/web_view_module.h"
 
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QSslCertificate>
 #include <QSslError>
 
@@ -12,7 +15,35 @@ bool trustedByProgram(const QUrl& address, const QList<QSslCertificate>& chain) 
     return !chain.isEmpty() && QSslCertificate::verify(chain, address.host()).isEmpty();
 }
 
+bool drawsInSoftware(const QByteArray& renderer) {
+    const QByteArray name = renderer.toLower();
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+        if (name.contains(software)) return true;
+    return false;
+}
+
+QByteArray sharedRenderer() {
+    QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    if (!shared) return {};
+    QOffscreenSurface surface;
+    surface.setFormat(shared->format());
+    surface.create();
+    if (!surface.isValid() || !shared->makeCurrent(&surface)) return {};
+    const auto* name = reinterpret_cast<const char*>(shared->functions()->glGetString(GL_RENDERER));
+    QByteArray renderer(name ? name : "");
+    shared->doneCurrent();
+    return renderer;
+}
+
 namespace {
+
+// Read by the engine when it starts, with the first page: it has not started yet here.
+void composeInSoftwareOnSoftwareGl() {
+    const QByteArray flagsName = "QTWEBENGINE_CHROMIUM_FLAGS";
+    QByteArray flags = qgetenv(flagsName);
+    if (flags.contains("-gpu") || !drawsInSoftware(sharedRenderer())) return;
+    qputenv(flagsName, (flags + " --disable-gpu").trimmed());
+}
 
 LoadedModule<Module> load() {
     LoadedModule<Module> loaded;
@@ -29,6 +60,7 @@ LoadedModule<Module> load() {
     engine::ScopedWarningFilter late(
         QStringLiteral("Attribute Qt::AA_ShareOpenGLContexts must be set before"));
     loaded.module->prepare();
+    composeInSoftwareOnSoftwareGl();
     return loaded;
 }
 

@@ -77,6 +77,15 @@ struct Module {
     QString (*permissionName)(int feature);
 };
 
+// True for a GL renderer that draws in software on the processor (Mesa's llvmpipe, softpipe and
+// swrast). The engine draws its pages through GL on a thread of its own: on such a renderer that
+// gains nothing, and Mesa's rasteriser has crashed under it, so the engine then composes its
+// pages in software, as Chromium does by itself.
+bool drawsInSoftware(const QByteArray& renderer);
+// The renderer of the GL context the engine shares with the program's windows (GL_RENDERER);
+// empty before the module is prepared or when the context cannot be made current.
+QByteArray sharedRenderer();
+
 // The module, loaded and prepared on first use; null when it cannot be loaded, with the reason
 // in moduleError().
 const Module* module();
