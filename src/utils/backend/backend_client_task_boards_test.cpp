@@ -61,7 +61,9 @@ json boardSeed() {
 
 class BackendTaskBoardTest : public test::BackendClientPeerTest {
 protected:
-    BackendTaskBoardTest() : BackendClientPeerTest(5000) {}
+    // The client's own time limit: the peer's answer of 12,000 tasks takes seconds on a busy
+    // machine, and no case here waits for a silent peer.
+    BackendTaskBoardTest() = default;
     void SetUp() override {
         BackendClientPeerTest::SetUp();
         connections.list = {test::backendConnection("T1", "SP", "primary@x.test", true),
