@@ -487,32 +487,31 @@ int CvChat::rowAtTop() const {
     return low;
 }
 
+int CvChat::measureGuessed(const QModelIndex& index, int width, bool& wrong) {
+    const QStyleOptionViewItem option;
+    const int guessed = delegate_->sizeHint(option, index).height();
+    model_->textSize(index.row(), width, view_->font());
+    const int exact = delegate_->sizeHint(option, index).height();
+    wrong = wrong || exact != guessed;
+    return exact;
+}
+
 bool CvChat::measureNewest(int width) {
-    const QFont& font = view_->font();
     const int height = view_->viewport()->height();
     QStyleOptionViewItem option;
     bool wrong = false;
     int filled = 0;
     for (int row = model_->rowCount() - 1; row >= 0 && filled < height; --row) {
         const QModelIndex index = model_->index(row);
-        if (model_->measured(row, width)) {
-            filled += delegate_->sizeHint(option, index).height();
-            continue;
-        }
-        const int guessed = delegate_->sizeHint(option, index).height();
-        model_->textSize(row, width, font);
-        const int exact = delegate_->sizeHint(option, index).height();
-        wrong = wrong || exact != guessed;
-        filled += exact;
+        filled += model_->measured(row, width) ? delegate_->sizeHint(option, index).height()
+                                               : measureGuessed(index, width, wrong);
     }
     return wrong;
 }
 
 bool CvChat::measureInSight(int width, std::pair<int, int>& anchor) {
-    const QFont& font = view_->font();
     const int height = view_->viewport()->height();
     const QModelIndex index = model_->index(rowAtTop());
-    QStyleOptionViewItem option;
     bool wrong = false;
     for (int row = index.row(); row < model_->rowCount(); ++row) {
         const QModelIndex at = model_->index(row);
@@ -522,9 +521,7 @@ bool CvChat::measureInSight(int width, std::pair<int, int>& anchor) {
             if (anchor.first < 0) anchor = {row, rect.top()};
             continue;
         }
-        const int guessed = delegate_->sizeHint(option, at).height();
-        model_->textSize(row, width, font);
-        wrong = wrong || delegate_->sizeHint(option, at).height() != guessed;
+        measureGuessed(at, width, wrong);
     }
     // Nothing measured before in sight (a jump): the first row stays.
     if (anchor.first < 0) anchor = {index.row(), view_->visualRect(index).top()};

@@ -185,6 +185,9 @@ private:
     // where a guess was wrong: the newest row stays at the bottom while the view follows it,
     // otherwise the rows looked at stay where they are. `modelChanged`: lay out in any case.
     void settleRows(bool modelChanged);
+    // Measures a row laid out with a guessed height: its exact height; `wrong` is set when the
+    // guess differed.
+    int measureGuessed(const QModelIndex& index, int width, bool& wrong);
     // Measures the newest rows until they fill the view; true when a guess was wrong.
     bool measureNewest(int width);
     // Measures the rows in sight; true when a guess was wrong. `anchor` is set to the first row
