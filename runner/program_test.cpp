@@ -82,4 +82,9 @@ TEST(Program, FirstWindowComesWithoutWhatIsLoadedOnFirstUse) {
     for (const char* later :
          {"libqt6keychain", "data/pdf.so", "data/web.so", "libexif", "plugins/imageformats"})
         EXPECT_FALSE(beforeWindow.contains(QLatin1String(later))) << later;
+#ifdef CORVANTA_PREFAULT_AUDIT
+    // The audit module that the program names beside itself is found and loaded.
+    EXPECT_TRUE(beforeWindow.contains(QLatin1String("libcorvanta_prefault.so")));
+    EXPECT_FALSE(output.contains(QLatin1String("audit interface")));
+#endif
 }

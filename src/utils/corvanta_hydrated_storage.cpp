@@ -217,6 +217,12 @@ bool CorvantaHydratedStorage::open() {
     const QByteArray path =
         QDir(folder_).filePath(QString::fromLatin1(kBoxName) + ".sqlite").toUtf8();
     sqlite3* db = nullptr;
+    // SQLite's page cache otherwise sets out its first twenty pages at once, 1.3 MB with these
+    // large pages, and touches each of them; pages are taken one at a time as they are read.
+    // Only possible before SQLite's first use in the process, so tried once.
+    static const bool unbulked =
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
+    Q_UNUSED(unbulked);
     if (sqlite3_open_v2(path.constData(), &db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -228,6 +234,9 @@ bool CorvantaHydratedStorage::open() {
     sqlite3_busy_timeout(db, int(kBusyTimeout.count()));
     // WAL with full sync: every finished write survives a crash of the process or the machine,
     // and a write cut off half-way leaves the previous value.
+    // Pages are read through a mapping of the file rather than copied into the cache: the
+    // whole store is read at start-up. Writes still go through the log.
+    exec(db, "PRAGMA mmap_size=268435456");
     // Large pages: a listing's state is a megabyte or more, and SQLite's cost of a write grows
     // with the number of pages it spans (a tenth of the CPU time of 4 KiB pages). Set before
     // WAL, which fixes the page size of a new database.

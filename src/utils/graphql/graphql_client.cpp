@@ -30,8 +30,6 @@ Clock& requiredClock(Clock* clock) {
 
 GraphQLClient::GraphQLClient(Options options)
     : options_(std::move(options)),
-      network_(MyHttpOverrides::createHttpClient(),
-               [](QNetworkAccessManager* n) { n->deleteLater(); }),
       webSocket_(
           std::make_unique<WebSocketLink>(options_.webSocketUrl, requiredClock(options_.clock))) {}
 
@@ -55,6 +53,11 @@ QCoro::Task<GraphQLResult> GraphQLClient::request(GraphQLRequest request) {
         bad.exception = GraphQLFailure{GraphQLFailure::Kind::Response, QString::fromUtf8(e.what())};
         co_return bad;
     }
+    // Made with the first request: the first network access manager of the process looks for
+    // Qt's network plug-ins, which start-up need not wait for.
+    if (!network_)
+        network_.reset(MyHttpOverrides::createHttpClient(),
+                       [](QNetworkAccessManager* n) { n->deleteLater(); });
     post.network = network_;
     post.url = options_.httpUrl;
     post.headers = options_.headers;
