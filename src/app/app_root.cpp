@@ -309,9 +309,12 @@ void App::registerFileManagerPages() {
     if (!registry_.isRegistered<TabsManagerSingleton>() ||
         !registry_.isRegistered<DocumentLibrariesCubit>())
         return;
-    // Previews given by address are fetched with the program's HTTP settings; the manager goes
-    // with the App, after the cache.
-    thumbnails_ = std::make_unique<ThumbnailsCache>(MyHttpOverrides::createHttpClient(this));
+    // Previews given by address are fetched with the program's HTTP settings; the manager, made
+    // with the first of them, goes with the App, after the cache.
+    thumbnails_ = std::make_unique<ThumbnailsCache>(ThumbnailsCache::NetworkSource([this] {
+        if (!thumbnailNetwork_) thumbnailNetwork_ = MyHttpOverrides::createHttpClient(this);
+        return thumbnailNetwork_;
+    }));
     // The toolbar, context menus and keys of the file manager run the item actions built at
     // start; the properties and sharing dialogs are the screens' own.
     if (auto* actions = registry_.find<ItemActions>())

@@ -11,6 +11,8 @@
 #include "app/window_events.h"
 #include "features/storage/models/file_manager_file.h"
 
+class QNetworkAccessManager;
+
 namespace corvanta {
 
 class AddConnectionFlow;
@@ -181,6 +183,7 @@ private:
     std::unique_ptr<SetupCubit> setup_;
     // The pictures of the file manager's rows, shared by its pages.
     std::unique_ptr<ThumbnailsCache> thumbnails_;
+    QNetworkAccessManager* thumbnailNetwork_ = nullptr;
     // The connection screens' library choice as the auto form's library kind, while this root
     // lives.
     std::unique_ptr<AutoFormLibraryFieldHook> libraryField_;

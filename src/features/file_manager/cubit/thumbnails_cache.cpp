@@ -32,7 +32,11 @@ QImage decodeThumbnail(const QByteArray& bytes, int maxSide) {
 
 ThumbnailsCache::ThumbnailsCache(QNetworkAccessManager* network, qint64 budgetBytes,
                                  QObject* parent)
-    : QObject(parent), network_(network), budget_(budgetBytes) {}
+    : ThumbnailsCache(network ? NetworkSource([network] { return network; }) : NetworkSource(),
+                      budgetBytes, parent) {}
+
+ThumbnailsCache::ThumbnailsCache(NetworkSource network, qint64 budgetBytes, QObject* parent)
+    : QObject(parent), network_(std::move(network)), budget_(budgetBytes) {}
 
 QString ThumbnailsCache::key(const QString& fileId, const IFileManagerRepository& repository) {
     return repository.info().lib.id + fileId;
@@ -76,11 +80,12 @@ QCoro::Task<std::optional<Thumbnail>> ThumbnailsCache::getAndLoad(
 }
 
 QCoro::Task<std::optional<QByteArray>> ThumbnailsCache::fetch(QString url) {
-    if (!network_) co_return std::nullopt;
+    QNetworkAccessManager* network = network_ ? network_() : nullptr;
+    if (!network) co_return std::nullopt;
     QNetworkRequest request{QUrl(url)};
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     request.setTransferTimeout(30000);
-    QNetworkReply* reply = network_->get(request);
+    QNetworkReply* reply = network->get(request);
     // Stop reading a picture that is too large to be a preview.
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
                      [reply](qint64 received, qint64) {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -37,9 +38,15 @@ public:
     static constexpr qint64 kMaxSourceBytes = 10 * 1024 * 1024;
     static constexpr qint64 kDefaultBudget = 64 * 1024 * 1024;
 
+    // Gives the access manager that fetches previews given by address, asked with the first
+    // such preview (none: those stay missing); what it gives is not owned.
+    using NetworkSource = std::function<QNetworkAccessManager*()>;
+
     // `network` fetches previews given by address (null: those stay missing); it is not owned.
     explicit ThumbnailsCache(QNetworkAccessManager* network = nullptr,
                              qint64 budgetBytes = kDefaultBudget, QObject* parent = nullptr);
+    explicit ThumbnailsCache(NetworkSource network, qint64 budgetBytes = kDefaultBudget,
+                             QObject* parent = nullptr);
 
     static QString key(const QString& fileId, const IFileManagerRepository& repository);
 
@@ -72,7 +79,7 @@ private:
     void store(const QString& key, Thumbnail thumbnail);
     void touch(Entry& entry);
 
-    QNetworkAccessManager* network_;
+    NetworkSource network_;
     qint64 budget_;
     qint64 heldBytes_ = 0;
     QHash<QString, Entry> entries_;

@@ -373,7 +373,14 @@ QString errorLogLine(const HttpRequest& request, const QString& errorType, const
 }
 
 HttpClient::HttpClient(std::chrono::milliseconds timeout, QObject* parent)
-    : QObject(parent), network_(MyHttpOverrides::createHttpClient(this)), timeout_(timeout) {}
+    : QObject(parent), timeout_(timeout) {}
+
+QNetworkAccessManager* HttpClient::network() {
+    // Made with the first request: the process's first access manager looks for Qt's network
+    // plug-ins, which the start-up, where every client is made, need not wait for.
+    if (!network_) network_ = MyHttpOverrides::createHttpClient(this);
+    return network_;
+}
 
 HttpClient::~HttpClient() = default;
 
@@ -383,6 +390,7 @@ void HttpClient::addInterceptor(std::shared_ptr<HttpInterceptor> interceptor) {
 
 void HttpClient::close() {
     closed_ = true;
+    if (!network_) return;
     for (auto* reply : network_->findChildren<QNetworkReply*>()) reply->abort();
 }
 
@@ -485,10 +493,11 @@ QCoro::Task<HttpResponse> HttpClient::sendOnce(const HttpRequest& request) {
     // parsing the page before) delays it.
     const bool bodiless =
         !upload && request.body.isEmpty() && (request.method == "GET" || request.method == "HEAD");
+    QNetworkAccessManager* network = this->network();
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        upload     ? network_->sendCustomRequest(networkRequest, request.method, upload.get())
-        : bodiless ? network_->sendCustomRequest(networkRequest, request.method)
-                   : network_->sendCustomRequest(networkRequest, request.method, request.body),
+        upload     ? network->sendCustomRequest(networkRequest, request.method, upload.get())
+        : bodiless ? network->sendCustomRequest(networkRequest, request.method)
+                   : network->sendCustomRequest(networkRequest, request.method, request.body),
         [](QNetworkReply* r) { r->deleteLater(); });
     QNetworkReply* raw = reply.get();
     // Qt may read the body until the reply is deleted, after this send has ended.

@@ -165,7 +165,9 @@ private:
     // What the interceptor at `index` calls to go on.
     HttpInterceptor::Next nextStep(size_t index);
 
-    QNetworkAccessManager* network_;
+    QNetworkAccessManager* network();
+
+    QNetworkAccessManager* network_ = nullptr;
     std::chrono::milliseconds timeout_;
     std::vector<std::shared_ptr<HttpInterceptor>> interceptors_;
     bool closed_ = false;
