@@ -77,10 +77,11 @@ TEST(Program, FirstWindowComesWithoutWhatIsLoadedOnFirstUse) {
     const QString beforeWindow = output.left(firstWindow);
     EXPECT_TRUE(beforeWindow.contains("data/app.so"));
     EXPECT_TRUE(beforeWindow.contains("plugins/platforms"));
-    // The secure store's library, the PDF and web modules, the image metadata reader, and the
-    // image format plug-ins (listed by any image reader, which the logo's size needs not).
-    for (const char* later :
-         {"libqt6keychain", "data/pdf.so", "data/web.so", "libexif", "plugins/imageformats"})
+    // The secure store's library, the PDF, web and web socket modules, the image metadata
+    // reader, and the image format plug-ins (listed by any image reader, which the logo's size
+    // needs not).
+    for (const char* later : {"libqt6keychain", "data/pdf.so", "data/web.so", "data/ws.so",
+                              "libQt6WebSockets", "libexif", "plugins/imageformats"})
         EXPECT_FALSE(beforeWindow.contains(QLatin1String(later))) << later;
 #ifdef CORVANTA_PREFAULT_AUDIT
     // The audit module that the program names beside itself is found and loaded.

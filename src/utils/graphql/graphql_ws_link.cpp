@@ -2,23 +2,18 @@
 
 #include <QDebug>
 #include <QNetworkRequest>
-#include <QWebSocket>
-#include <QWebSocketHandshakeOptions>
 
 #include "utils/clock.h"
 #include "utils/graphql/graphql_http_link.h"
+#include "utils/graphql/web_socket_module.h"
 
 namespace corvanta::graphql {
 
 WebSocketLink::WebSocketLink(QUrl url, Clock& clock, Options options, QObject* parent)
     : QObject(parent), url_(std::move(url)), clock_(clock), options_(options) {}
 
-WebSocketLink::~WebSocketLink() {
-    if (socket_) {
-        socket_->disconnect(this);
-        socket_->abort();
-    }
-}
+// The socket reports nothing more while it is deleted.
+WebSocketLink::~WebSocketLink() = default;
 
 QString WebSocketLink::subscribe(const std::string& query, const json& variables, Handler handler) {
     const QString id = QString::number(nextId_++);
@@ -36,20 +31,19 @@ void WebSocketLink::unsubscribe(const QString& id) {
 
 void WebSocketLink::open() {
     if (!socket_) {
-        socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-        connect(socket_, &QWebSocket::connected, this, &WebSocketLink::onConnected);
-        connect(socket_, &QWebSocket::disconnected, this, &WebSocketLink::onDisconnected);
-        connect(socket_, &QWebSocket::textMessageReceived, this, &WebSocketLink::onMessage);
-        // A handshake that fails never reports "disconnected".
-        connect(socket_, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
-                [this] {
-                    if (!connected_) onDisconnected();
-                });
+        // Without the module (its failure is logged) the subscriptions wait unopened.
+        const ws::Module* sockets = ws::module();
+        if (!sockets) return;
+        socket_.reset(sockets->create(
+            ws::SocketEvents{[this] { onConnected(); }, [this] { onDisconnected(); },
+                             [this](const QString& text) { onMessage(text); },
+                             // A handshake that fails never reports "disconnected".
+                             [this] {
+                                 if (!connected_) onDisconnected();
+                             }}));
     }
-    QWebSocketHandshakeOptions handshake;
-    handshake.setSubprotocols({QStringLiteral("graphql-ws")});
     // No headers and no credentials: a subscription is authorised by its variables.
-    socket_->open(QNetworkRequest(url_), handshake);
+    socket_->open(QNetworkRequest(url_), {QStringLiteral("graphql-ws")});
 }
 
 void WebSocketLink::onConnected() {
@@ -117,7 +111,7 @@ void WebSocketLink::sendStart(const QString& id, const Subscription& sub) {
 }
 
 void WebSocketLink::send(const json& message) {
-    if (socket_) socket_->sendTextMessage(QString::fromStdString(message.dump()));
+    if (socket_) socket_->sendText(QString::fromStdString(message.dump()));
 }
 
 }  // namespace corvanta::graphql

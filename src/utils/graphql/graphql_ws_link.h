@@ -10,19 +10,22 @@
 
 #include "utils/graphql/graphql_result.h"
 
-class QWebSocket;
-
 namespace corvanta {
 class Clock;
 class Timer;
 }  // namespace corvanta
+
+namespace corvanta::ws {
+class Socket;
+}  // namespace corvanta::ws
 
 namespace corvanta::graphql {
 
 // Subscriptions over a web socket with the sub-protocol "graphql-ws" (connection_init, start,
 // data, error, complete, stop, ka). The socket opens on the first subscription; when no
 // keep-alive arrives within the inactivity time-out it is closed, and after any loss it
-// reconnects after the reconnect delay and starts every open subscription again.
+// reconnects after the reconnect delay and starts every open subscription again. The socket
+// comes from the web socket module (web_socket_module.h); without it subscriptions stay unopened.
 class WebSocketLink : public QObject {
     Q_OBJECT
 public:
@@ -67,7 +70,7 @@ private:
     QUrl url_;
     Clock& clock_;
     Options options_;
-    QWebSocket* socket_ = nullptr;
+    std::unique_ptr<ws::Socket> socket_;
     bool connected_ = false;
     int nextId_ = 1;
     std::map<QString, Subscription> subscriptions_;
