@@ -8,6 +8,7 @@
 #include "first_window_probe.h"
 #include "protocol_handler_host.h"
 #include "single_instance.h"
+#include "startup_heap.h"
 
 using namespace corvanta;
 
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
     runner::SingleInstance instance;
     const auto role = instance.claim(arguments);
     if (role == runner::SingleInstance::Role::HandedOver) return 1;
+    // About what the start-up allocates before the first window.
+    runner::prefaultStartupHeap(700 * 1024);
 
     QApplication app(argc, argv);
     runner::FirstWindowProbe::installIfAsked(app);
