@@ -73,7 +73,7 @@ void Localization::load(const QString& localeName) {
     const QString resolved = resolveLocale(localeName);
     if (resolved == locale_) return;
     locale_ = resolved;
-    table_ = readTable(resolved);
+    table_.reset();
     cache_.clear();
 }
 
@@ -86,16 +86,18 @@ void Localization::changeLocale(const QString& localeName, PreferencesStore* pre
 
 const QString* Localization::find(const QString& key) const {
     if (auto it = cache_.constFind(key); it != cache_.constEnd()) return &it.value();
+    if (!table_) table_ = readTable(locale_);
+    const QJsonObject& table = *table_;
     QJsonValue found;
     if (key.contains(QLatin1Char('.'))) {
-        QJsonValue node = table_;
+        QJsonValue node = table;
         for (const QString& segment : key.split(QLatin1Char('.'))) {
             node = node.isObject() ? node.toObject().value(segment) : QJsonValue();
             if (node.isUndefined() || node.isNull()) break;
         }
         if (node.isString()) found = node;
     }
-    if (!found.isString() && table_.value(key).isString()) found = table_.value(key);
+    if (!found.isString() && table.value(key).isString()) found = table.value(key);
     if (!found.isString()) return nullptr;
     return &cache_.insert(key, found.toString()).value();
 }

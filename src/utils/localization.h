@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace corvanta {
 
@@ -54,7 +55,8 @@ private:
     const QString* find(const QString& key) const;
 
     QString locale_;
-    QJsonObject table_;
+    // Read with the first text asked for: the start's first window shows none.
+    mutable std::optional<QJsonObject> table_;
     mutable QHash<QString, QString> cache_;
 };
 

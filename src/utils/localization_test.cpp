@@ -102,6 +102,12 @@ TEST_F(LocalizationTest, ChangingTheLocaleSavesItAndTellsListeners) {
     EXPECT_EQ(tr("languages.en"), QStringLiteral("Englisch"));
     Localization::instance().changeLocale(QStringLiteral("de"), &preferences);
     EXPECT_EQ(changed.count(), 1);
+    // The table is read with the first text asked for after a change, in the locale of the
+    // last change: the German one asked and cached above is not kept.
+    Localization::instance().changeLocale(QStringLiteral("en"), &preferences);
+    Localization::instance().changeLocale(QStringLiteral("de"), &preferences);
+    Localization::instance().changeLocale(QStringLiteral("en"), &preferences);
+    EXPECT_EQ(tr("languages.en"), QStringLiteral("English"));
 }
 
 QSet<QString> keySet(const char* locale) {
