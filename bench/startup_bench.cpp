@@ -18,6 +18,8 @@
 
 #include <sys/resource.h>
 
+#include "brief_run.h"
+
 namespace {
 
 // A private home, so that the program neither meets a running instance nor the user's files.
@@ -125,7 +127,12 @@ void StartupToFirstWindow(benchmark::State& state) {
     state.counters["linked_window_ms"] = median(linkedWall);
     state.counters["linked_ratio"] = median(programWall) / median(linkedWall);
 }
-BENCHMARK(StartupToFirstWindow)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+// A start is some 30 to 60 ms and single starts swing by a third on a virtual machine: the
+// medians are of 31 alternated starts of each (a brief run makes 3).
+BENCHMARK(StartupToFirstWindow)
+    ->Iterations(corvanta::bench::fullOrBrief(31, 3))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -44,8 +44,12 @@ CVScaffold::CVScaffold(Parts parts, WindowEffectSink* effects, QWidget* parent)
 
     scrim_ = new QWidget(this);
     scrim_->setAccessibleName(QStringLiteral("Close drawer"));
-    scrim_->setAttribute(Qt::WA_StyledBackground);
-    scrim_->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 138);"));
+    // The shade as the scrim's own background colour: a style sheet of its own would make
+    // every page pay for a style-sheet style and its parsing when it is built.
+    QPalette shade = scrim_->palette();
+    shade.setColor(QPalette::Window, QColor(0, 0, 0, 138));
+    scrim_->setPalette(shade);
+    scrim_->setAutoFillBackground(true);
     scrim_->installEventFilter(this);
     scrim_->hide();
     if (!parts.permanentDrawer && parts.drawer) {

@@ -56,8 +56,16 @@ TEST(CVScaffold, DrawerPlacementEmptyBodyAndBackdrop) {
         } else {
             EXPECT_FALSE(scaffold->permanentDrawerWidget());
             EXPECT_FALSE(drawer->isVisible());
+            // The page beside an open drawer lies under a shade of black, also below a style
+            // sheet such as the application's.
+            window.setStyleSheet(QStringLiteral("QWidget#appRoot { background: red; }"));
+            const QPoint beside(scaffold->width() * 3 / 4, scaffold->height() / 2);
+            const QColor before = scaffold->grab().toImage().pixelColor(beside);
             scaffold->openDrawer();
             EXPECT_TRUE(scaffold->isDrawerOpen());
+            const QColor shaded = scaffold->grab().toImage().pixelColor(beside);
+            EXPECT_LT(shaded.valueF(), before.valueF() * 0.6) << qPrintable(shaded.name());
+            window.setStyleSheet(QString());
             EXPECT_EQ(drawer->geometry().left(), 0);
             scaffold->openEndDrawer();
             EXPECT_FALSE(scaffold->isDrawerOpen());
