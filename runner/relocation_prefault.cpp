@@ -20,18 +20,33 @@ namespace {
 constexpr long kPopulateWrite = 23;  // MADV_POPULATE_WRITE, Linux 5.14
 constexpr std::uintptr_t kPage = 4096;
 
-void populate(std::uintptr_t start, std::uintptr_t length) {
+// A system call of three arguments; -1 where the machine has no such call here.
+long systemCall(long number, std::uintptr_t a, std::uintptr_t b, std::uintptr_t c) {
 #if defined(__x86_64__)
     long result;
     __asm__ volatile("syscall"
                      : "=a"(result)
-                     : "a"(long(SYS_madvise)), "D"(start), "S"(length), "d"(kPopulateWrite)
+                     : "a"(number), "D"(a), "S"(b), "d"(c)
                      : "rcx", "r11", "memory");
-    (void)result;
+    return result;
 #else
-    (void)start;
-    (void)length;
+    (void)number;
+    (void)a;
+    (void)b;
+    (void)c;
+    return -1;
 #endif
+}
+
+// Whether the page at `address` is mapped: the module reads nothing it has not checked.
+bool mapped(std::uintptr_t address) {
+    unsigned char resident = 0;
+    return systemCall(SYS_mincore, address & ~(kPage - 1), kPage,
+                      reinterpret_cast<std::uintptr_t>(&resident)) == 0;
+}
+
+void populate(std::uintptr_t start, std::uintptr_t length) {
+    systemCall(SYS_madvise, start, length, kPopulateWrite);
 }
 
 }  // namespace
@@ -46,11 +61,12 @@ unsigned int la_objopen(struct link_map* map, Lmid_t, std::uintptr_t*) {
     // A position-independent object starts with its ELF header at its load address; an object
     // linked at a fixed address (load address 0) is left alone.
     const std::uintptr_t base = map->l_addr;
-    if (!base) return 0;
+    if (!base || !mapped(base)) return 0;
     const auto* header = reinterpret_cast<const ElfW(Ehdr)*>(base);
     if (header->e_ident[EI_MAG0] != ELFMAG0 || header->e_ident[EI_MAG1] != ELFMAG1 ||
         header->e_ident[EI_MAG2] != ELFMAG2 || header->e_ident[EI_MAG3] != ELFMAG3 ||
-        header->e_type != ET_DYN || header->e_phentsize != sizeof(ElfW(Phdr)))
+        header->e_type != ET_DYN || header->e_phentsize != sizeof(ElfW(Phdr)) ||
+        header->e_phoff + header->e_phnum * sizeof(ElfW(Phdr)) > kPage)
         return 0;
     const auto* segments = reinterpret_cast<const ElfW(Phdr)*>(base + header->e_phoff);
     for (int i = 0; i < header->e_phnum; ++i) {

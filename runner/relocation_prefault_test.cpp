@@ -7,6 +7,7 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -79,6 +80,18 @@ TEST(RelocationPrefault, PopulatesALibrarysWritableSegmentsWithoutWritingThem) {
     EXPECT_EQ(data[0], 1);
     EXPECT_EQ(data[1], 0);
     dlclose(handle);
+}
+
+// An object whose load address holds no ELF header, or nothing at all, is left alone.
+TEST(RelocationPrefault, LeavesAnObjectWithoutAHeaderAtItsAddressAlone) {
+    void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    link_map map{};
+    map.l_addr = reinterpret_cast<ElfW(Addr)>(page);
+    std::uintptr_t cookie = 0;
+    EXPECT_EQ(la_objopen(&map, LM_ID_BASE, &cookie), 0u);
+    munmap(page, 4096);
+    EXPECT_EQ(la_objopen(&map, LM_ID_BASE, &cookie), 0u);
 }
 
 }  // namespace
