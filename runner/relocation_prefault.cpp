@@ -11,13 +11,13 @@
 // hold; where that fails, the library loads as it would without the module.
 #include <elf.h>
 #include <link.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 
 #include <cstdint>
 
 namespace {
 
-constexpr long kPopulateWrite = 23;  // MADV_POPULATE_WRITE, Linux 5.14
 constexpr std::uintptr_t kPage = 4096;
 
 // A system call of three arguments; -1 where the machine has no such call here.
@@ -46,7 +46,7 @@ bool mapped(std::uintptr_t address) {
 }
 
 void populate(std::uintptr_t start, std::uintptr_t length) {
-    systemCall(SYS_madvise, start, length, kPopulateWrite);
+    systemCall(SYS_madvise, start, length, MADV_POPULATE_WRITE);
 }
 
 }  // namespace

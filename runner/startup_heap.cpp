@@ -1,5 +1,7 @@
 #include "startup_heap.h"
 
+#include "utils/memory_reuse.h"
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #include <sys/mman.h>
@@ -13,9 +15,8 @@ namespace corvanta::runner {
 
 std::size_t prefaultStartupHeap(std::size_t bytes) {
 #if defined(__GLIBC__)
-    constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE, Linux 5.14
-    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    // The application's thresholds, set before its heap grows: the populated top stays.
+    keepFreedMemoryForReuse();
     // The block grows the heap by its size; freed, it joins the free top, which stays.
     void* volatile block = std::malloc(bytes);
     if (!block) return 0;
@@ -25,7 +26,7 @@ std::size_t prefaultStartupHeap(std::size_t bytes) {
     const std::size_t top = mallinfo2().keepcost & ~std::size_t(4095);
     if (!top || top > end) return 0;
     const std::uintptr_t start = (end - top + 4095) & ~std::uintptr_t(4095);
-    if (madvise(reinterpret_cast<void*>(start), end - start, kPopulateWrite) != 0) return 0;
+    if (madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE) != 0) return 0;
     return end - start;
 #else
     (void)bytes;

@@ -7,9 +7,8 @@ namespace corvanta::runner {
 // Faults in, with one call, the heap that the start-up is about to use: `bytes` at the top of
 // the heap, kept there for the allocations that follow. Each page the heap first touches is
 // otherwise a fault of its own, on a virtual machine a dozen times the cost of populating it.
-// Also sets the allocator's thresholds that the application sets again (freed blocks up to
-// 64 MiB stay in the heap, blocks up to 4 MiB come from it), so the populated top is not handed
-// back. Returns the bytes populated; 0 where the system cannot populate.
+// Sets the application's allocator thresholds first (keepFreedMemoryForReuse), so the populated
+// top is not handed back. Returns the bytes populated; 0 where the system cannot populate.
 std::size_t prefaultStartupHeap(std::size_t bytes);
 
 }  // namespace corvanta::runner
