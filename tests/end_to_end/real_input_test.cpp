@@ -276,6 +276,21 @@ TEST_F(RealInputWalkTest, WalksTheDemoWithMouseAndKeys) {
     })) << "the transfers panel kept its width";
     snapshot(QStringLiteral("20-side-panel-resized"));
 
+    // Narrower than a tablet, the transfers open as a drawer over a shaded page; a click on the
+    // shade closes it.
+    ASSERT_TRUE(input().resizeWindowAt(window->rect.center(), 700));
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Upload files")))
+        << screenText();
+    const auto shade = shown({}, QStringLiteral("Close drawer"));
+    ASSERT_TRUE(shade) << screenText();
+    const auto transfers = shown({}, QStringLiteral("Upload status"));
+    ASSERT_TRUE(transfers) << screenText();
+    EXPECT_LT(shade->rect.left(), transfers->rect.left() - 100) << "no shade beside the drawer";
+    snapshot(QStringLiteral("21-transfers-drawer-narrow"));
+    input().click(QPoint(shade->rect.left() + 30, shade->rect.center().y()));
+    EXPECT_TRUE(waitFor([&] { return !shown({}, QStringLiteral("Close drawer"), 0s); }))
+        << "the drawer stayed open";
+
     EXPECT_TRUE(program_->answers(2s));
     EXPECT_EQ(program_->close(30s), 0);
 }
