@@ -13,7 +13,6 @@
 
 #include "features/storage/repositories/local_repository.h"
 #include "floor_ratio.h"
-#include "utils/memory_reuse.h"
 
 using namespace corvanta;
 using namespace corvanta::bench;
@@ -59,8 +58,6 @@ double floorSeconds() {
 // The listing as the program runs it: with hidden entries shown, and without, when each entry
 // is asked about where the system marks entries hidden (not here: hidden means a leading dot).
 void listing(benchmark::State& state, bool showHidden) {
-    // As the program sets its process up.
-    keepFreedMemoryForReuse();
     DocumentLibraryInfo info;
     info.lib.id = folder();
     RepositoryServices services;

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+#include "utils/memory_reuse.h"
+
 namespace {
 
 // The offscreen platform reports that it cannot pass size hints to a window manager on every
@@ -22,6 +24,8 @@ int main(int argc, char** argv) {
         qputenv("CORVANTA_SOURCE_DIR", CORVANTA_SOURCE_FOLDER);
     if (qEnvironmentVariableIsEmpty("CORVANTA_BUILD_DIR"))
         qputenv("CORVANTA_BUILD_DIR", CORVANTA_BUILD_FOLDER);
+    // The allocator set up as the program sets it.
+    corvanta::keepFreedMemoryForReuse();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
