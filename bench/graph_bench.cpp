@@ -1,8 +1,9 @@
 // The Microsoft Graph repository against the local Graph peer: a listing paged 200 items at a
 // time (`getDirectory`, then `loadMore` to the end) against the same GETs by a bare
 // QNetworkAccessManager loop, and an upload session against `curl -T` of the same file to the
-// storage origin. Each prints its ratio to that floor, measured in the same run, and the upload
-// its peak memory growth (about one chunk is expected).
+// storage origin. Each prints its ratio to that floor, measured in the same run (the listing also
+// its ratio to that loop parsing each page), and the upload its peak memory growth (about one
+// chunk is expected).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -71,8 +72,9 @@ QString folderOf(int count) {
     });
 }
 
-// The floor: the same pages fetched by a bare client that only finds the next link.
-double bareListingSeconds(const QUrl& first, int runs) {
+// The floor: the same pages fetched by a bare client that only finds the next link. With
+// `parse`, each page's answer is also parsed, which any program showing its items must do.
+double bareListingSeconds(const QUrl& first, int runs, bool parse = false) {
     QNetworkAccessManager* network = MyHttpOverrides::createHttpClient();
     const double seconds = medianSeconds(runs, [&] {
         QUrl url = first;
@@ -85,6 +87,7 @@ double bareListingSeconds(const QUrl& first, int runs) {
             const QByteArray body = reply->readAll();
             reply->deleteLater();
             ++pages;
+            if (parse) benchmark::DoNotOptimize(json::parse(body.begin(), body.end()));
             const QByteArray key = "\"@odata.nextLink\":\"";
             const qsizetype at = body.indexOf(key);
             url = at < 0
@@ -110,6 +113,7 @@ void GraphListing(benchmark::State& state) {
                                                     "lastModifiedBy,webUrl")
                                          .arg(kDrive, folder.id));
     times.reportRatio(state, "ratio_to_bare_loop", bareListingSeconds(first, 3));
+    times.reportRatio(state, "x_ratio_to_parsing_loop", bareListingSeconds(first, 3, true));
 }
 
 // The floor: curl puts the whole file to a new upload session in one request.
