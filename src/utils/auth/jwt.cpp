@@ -16,7 +16,7 @@ json readJwtClaims(const QString& token) {
     auto claims = parseJson(decoded.decoded.toStdString());
     if (!claims || !claims->is_object())
         throw std::invalid_argument("The token's payload is no JSON object");
-    return *claims;
+    return std::move(*claims);
 }
 
 }  // namespace corvanta

@@ -32,7 +32,7 @@ json arrayOf(const QByteArray& body, const char* what) {
     auto parsed = parseJson(body.toStdString());
     if (!parsed || !parsed->is_array())
         throw std::runtime_error(std::string("The service's ") + what + " is not a list");
-    return *parsed;
+    return std::move(*parsed);
 }
 
 HttpRequest getRequest(const QString& host, const QString& path) {

@@ -260,7 +260,7 @@ json objectOf(const HttpResponse& answer) {
     auto parsed = parseJson(answer.body.toStdString());
     if (!parsed || !parsed->is_object())
         throw DorvikAnswerError("The service's answer is not a JSON object");
-    return *parsed;
+    return std::move(*parsed);
 }
 
 template <class T>

@@ -20,7 +20,7 @@ json objectAnswer(const HttpResponse& answer) {
     auto parsed = parseJson(answer.body.toStdString());
     if (!parsed || !parsed->is_object())
         throw DorvikAnswerError("The service's answer is not a JSON object");
-    return *parsed;
+    return std::move(*parsed);
 }
 
 QString textOf(const json& v) {

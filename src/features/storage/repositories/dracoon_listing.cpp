@@ -250,10 +250,10 @@ QCoro::Task<json> DracoonRepository::sendJson(QByteArray method, QUrl url, json 
     request.setHeader("Content-Type", "application/json");
     const HttpResponse answer = co_await send(std::move(request));
     if (answer.body.trimmed().isEmpty()) co_return json::object();
-    const auto parsed = parseJson(answer.body.toStdString());
+    auto parsed = parseJson(answer.body.toStdString());
     if (!parsed || !parsed->is_object())
         throw DracoonAnswerError("The server's answer is not a JSON object");
-    co_return *parsed;
+    co_return std::move(*parsed);
 }
 
 namespace {

@@ -40,10 +40,10 @@ constexpr auto kDracoonTicketFields =
     fields::table("DracoonEditorSession", fields::field("ticket", &DracoonTicket::ticket));
 
 json dracoonObjectBody(const QByteArray& body) {
-    const auto parsed = parseJson(body.toStdString());
+    auto parsed = parseJson(body.toStdString());
     if (!parsed || !parsed->is_object())
         throw DracoonAnswerError("The server's answer is not a JSON object");
-    return *parsed;
+    return std::move(*parsed);
 }
 
 // Built outside the coroutines: GCC 12 mishandles braced lists of string literals there.

@@ -57,10 +57,10 @@ constexpr auto kSharepointListingWebFields = fields::table(
     "GraphItemWeb", fields::field("webUrl", &SharepointListingItem::webUrl, fields::optional));
 
 json objectOf(const HttpResponse& answer) {
-    const auto body = parseJson(answer.body.toStdString());
+    auto body = parseJson(answer.body.toStdString());
     if (!body || !body->is_object())
         throw GraphAnswerError("The service's answer is not a JSON object");
-    return *body;
+    return std::move(*body);
 }
 
 // Statuses taken as answers (GCC 12 mishandles braced lists inside coroutines).

@@ -330,9 +330,9 @@ QCoro::Task<json> SharePointRepository::moveItem(QString itemId, QString targetP
     request.setHeader("Content-Type", "application/json");
     const HttpResponse answer = co_await send(std::move(request), kMovedOrLocked);
     if (answer.status == 423) throw std::runtime_error(answer.body.toStdString());
-    const auto body = parseJson(answer.body.toStdString());
+    auto body = parseJson(answer.body.toStdString());
     if (!body || !body->is_object()) throw GraphAnswerError("The move answer is not a JSON object");
-    co_return *body;
+    co_return std::move(*body);
 }
 
 QCoro::Task<std::optional<FileManagerFile>> SharePointRepository::moveFile(QString fileId,

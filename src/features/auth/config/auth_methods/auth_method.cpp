@@ -142,9 +142,9 @@ QCoro::Task<json> AuthMethod::runPkceBrowserFlow(QString authorizationEndpoint,
         QUrl(tokenEndpoint),
         browserFlowExchange(config_, listener, *code, pkce_->codeVerifier, scopes()));
     if (response.status != 200) throw AuthAnswerError("Failed to exchange code for token");
-    const auto answer = parseJson(response.body.toStdString());
+    auto answer = parseJson(response.body.toStdString());
     if (!answer || !answer->is_object()) throw AuthAnswerError("Failed to exchange code for token");
-    co_return *answer;
+    co_return std::move(*answer);
 }
 QCoro::Task<QHash<QString, QString>> AuthMethod::exchangeCodeForToken(QString, QString) {
     unsupported("exchangeCodeForToken");

@@ -18,7 +18,7 @@ DracoonFormFields dracoonField(DracoonFormFields fields, const char* name, const
 json dracoonObject(const QByteArray& body) {
     auto parsed = parseJson(body.toStdString());
     if (!parsed || !parsed->is_object()) throw AuthAnswerError("The answer is no JSON object");
-    return *parsed;
+    return std::move(*parsed);
 }
 
 // One query parameter, its value escaped whole (a "+" in a login stays a plus).

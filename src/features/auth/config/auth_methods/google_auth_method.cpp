@@ -21,7 +21,7 @@ googleFormFields googleFormField(googleFormFields fields, const char* name, cons
 json googleDecodeObject(const QByteArray& body) {
     auto parsed = parseJson(body.toStdString());
     if (!parsed || !parsed->is_object()) throw AuthAnswerError("The answer is no JSON object");
-    return *parsed;
+    return std::move(*parsed);
 }
 
 // One query value, every reserved character escaped (a "+" stays a plus, not a blank).

@@ -21,7 +21,7 @@ QString graphAddress(const char* path) {
 json decodeObject(const QByteArray& body) {
     auto parsed = parseJson(body.toStdString());
     if (!parsed || !parsed->is_object()) throw AuthAnswerError("The answer is no JSON object");
-    return *parsed;
+    return std::move(*parsed);
 }
 
 using FormFields = QList<QPair<QString, QString>>;
