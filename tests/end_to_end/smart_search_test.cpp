@@ -12,6 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -601,6 +603,22 @@ TEST_F(RealInputSearchTest, AStartLinkOpensTheStandAloneSearchPage) {
     const QString link = QStringLiteral("corvanta://smart-search?upn=%1&siteIds=%2&driveIds=%3")
                              .arg(encoded(kAccount), encoded(ids[0]), encoded(ids[1]));
     ASSERT_TRUE(program_->start(60s, {link})) << "the program never joined the accessibility bus";
+    // The page signs in through the desktop's browser: here the test is that browser. It opens
+    // the address the program handed over and follows the OpenID peer's redirect back to the
+    // program, as a browser would.
+    QString address;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const QString& opened : program_->openedAddresses())
+                if (opened.startsWith(QLatin1String("http"))) address = opened;
+            return !address.isEmpty();
+        },
+        120s))
+        << screenText();
+    QNetworkAccessManager browser;
+    std::unique_ptr<QNetworkReply> signIn(browser.get(QNetworkRequest(QUrl(address))));
+    ASSERT_TRUE(waitFor([&] { return signIn->isFinished(); }, 60s));
+    EXPECT_EQ(signIn->error(), QNetworkReply::NoError) << signIn->errorString().toStdString();
     const auto field = shown(QStringLiteral("text"), QStringLiteral("Global search"), 120s);
     ASSERT_TRUE(field) << screenText();
     keep(QStringLiteral("start-link-1-page"));
