@@ -423,14 +423,15 @@ TEST_F(ProgramTest, FileIconsAndHiddenFilesThroughTheProgram) {
     })) << "the icon has pixels";
 }
 
-// The application asks for the acrylic backdrop through the program: the window manager's answer
+// The application asks for the acrylic backdrop through the program, in the bytes its facade
+// sends (the stand-in encodes them with the application's own code): the window manager's answer
 // comes back as true or false, and either way the window stays a normal, shown window that
 // closes with 0.
 TEST_F(ProgramTest, TheApplicationsAcrylicRequestsAreAnsweredAndTheWindowStaysUsable) {
     const std::vector<std::string> calls = {
-        "window_effects\tsetAcrylic\ti\t" + std::to_string(int32_t(0xCC222222u)),
-        "window_effects\tsetAcrylic\ti\t" + std::to_string(int32_t(0x99F0F0F0u)),
-        "window_effects\tdisable\tn\t",
+        "window_effects\tsetAcrylic\tw\tCC222222",
+        "window_effects\tsetAcrylic\tw\t99F0F0F0",
+        "window_effects\tdisable\tw\t",
     };
     std::string script;
     for (const auto& call : calls) script += (script.empty() ? "" : "\n") + call;

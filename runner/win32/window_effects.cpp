@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "corvanta_engine/method_channel.h"
+#include "corvanta_engine/window_effects_messages.h"
 
 namespace corvanta::runner {
 
@@ -86,26 +87,28 @@ void registerWindowEffects(engine::PluginRegistrarWindows* registrar, WindowEffe
         bool moving = false;
     };
     auto shown = std::make_shared<Shown>();
-    engine::MethodChannel channel(registrar->messenger(), "window_effects");
+    engine::MethodChannel channel(registrar->messenger(), engine::kWindowEffectsChannel);
     channel.setMethodCallHandler([&sink, shown](const engine::MethodCall& call,
                                                 std::unique_ptr<engine::MethodResult> result) {
-        if (call.method == "disable") {
+        using Kind = engine::WindowEffectRequest::Kind;
+        // Read as the application writes it (the same code encodes its requests).
+        const std::optional<engine::WindowEffectRequest> request =
+            engine::windowEffectRequestOf(call);
+        if (!request) {
+            if (call.method == "setAcrylic")
+                result->error("BAD_ARGS", "setAcrylic takes the tint as a number");
+            else
+                result->notImplemented();
+            return;
+        }
+        if (request->kind == Kind::disable) {
             shown->acrylic.reset();
             result->success(engine::EncodableValue(sink.disableEffect()));
-        } else if (call.method == "setAcrylic") {
-            std::optional<int64_t> tint;
-            if (const auto* n = call.arguments.getIf<int32_t>()) tint = *n;
-            if (const auto* n = call.arguments.getIf<int64_t>()) tint = *n;
-            if (!tint) {
-                result->error("BAD_ARGS", "setAcrylic takes the tint as a number");
-                return;
-            }
-            const bool applied = sink.setAcrylic(uint32_t(*tint));
-            shown->acrylic = applied ? std::optional(uint32_t(*tint)) : std::nullopt;
-            result->success(engine::EncodableValue(applied));
-        } else {
-            result->notImplemented();
+            return;
         }
+        const bool applied = sink.setAcrylic(request->argbTint);
+        shown->acrylic = applied ? std::optional(request->argbTint) : std::nullopt;
+        result->success(engine::EncodableValue(applied));
     });
     registrar->registerTopLevelWindowProcDelegate(
         [&sink, shown](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {

@@ -25,6 +25,7 @@
 #include "app/router_view.h"
 #include "app/setup_services.h"
 #include "corvanta_branding/app_theme.h"
+#include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/auto_form_builder.h"
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/motion.h"
@@ -121,7 +122,7 @@ App::App(ServiceRegistry& registry, QWidget* parent)
             [this] { routerView_->rebuild(); });
     qApp->installEventFilter(this);
     qApp->installEventFilter(new PopupCorners(this));
-    // A start link to the smart-upload page opens it; otherwise the splash page.
+    // A start link to a stand-alone page opens it; otherwise the splash page.
     auto* start = registry_.find<StartLocation>();
     if (!start || !router_->replaceAll(start->take())) router_->replaceAll(QStringLiteral("/"));
 }
@@ -129,6 +130,10 @@ App::App(ServiceRegistry& registry, QWidget* parent)
 App::~App() {
     // The pages go before what they were lent.
     delete routerView_;
+}
+
+WindowEffectSink* App::windowEffects() const {
+    return registry_.find<WindowEffectSink>();
 }
 
 ThemeCubit* App::themeOf(const QWidget* widget) {
@@ -401,6 +406,10 @@ void App::registerFileManagerPages() {
 
 void App::applyTheme() {
     const AppTheme& theme = themeFor(theme_->state().currentMode);
+    // The kit's theme for every screen below: the style sheet keeps the palette from reaching
+    // them, so a theme read from the palette would stay light (the page frames tint the window's
+    // backdrop with it, on the style change that follows).
+    setCvTheme(this, theme.dark ? &cvThemeDark() : &cvThemeLight());
     setPalette(theme.palette(opaqueBackground_));
     setStyleSheet(theme.styleSheet(opaqueBackground_));
     update();

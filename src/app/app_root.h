@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/window_events.h"
+#include "corvanta_ui/scaffold.h"
 #include "features/storage/models/file_manager_file.h"
 
 class QNetworkAccessManager;
@@ -68,8 +69,9 @@ struct TaskPropertiesRequest;
 enum class TaskBoardListDialogType;
 
 // The routed application: the application-wide holders, the theme, the window's border and drag
-// area, and the window's events. Its page builders take what each page needs from `registry`.
-class App : public QWidget {
+// area, and the window's events. Its page builders take what each page needs from `registry`;
+// every page frame below it asks the registry's window effects for the window's backdrop.
+class App : public QWidget, public WindowEffectsHolder {
 public:
     explicit App(ServiceRegistry& registry, QWidget* parent = nullptr);
     ~App() override;
@@ -82,6 +84,7 @@ public:
     RouterView* routerView() const { return routerView_; }
     bool opaqueBackground() const { return opaqueBackground_; }
     void handleWindowEvent(WindowEvent event);
+    WindowEffectSink* windowEffects() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;

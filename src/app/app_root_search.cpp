@@ -513,7 +513,7 @@ void App::registerSmartSearchPages() {
                                 return page;
                             });
     if (!registry_.isRegistered<AuthCubit>()) return;
-    // Reached by opening the program at its address only, as the stand-alone library page is.
+    // Reached by a start link "corvanta://smart-search?…" (main.cpp) or the route's address.
     router_->setPageBuilder(
         QStringLiteral("SmartSearchRoute"),
         [this](const RouteMatch&, const StackEntry& entry, QWidget*) -> QWidget* {

@@ -20,6 +20,7 @@
 #include "features/document_types_management/widgets/path_selection_dialog.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
+#include "features/file_manager/utils/avatar_photo_cache.h"
 #include "features/file_manager/utils/metadata_readers.h"
 #include "features/home/utils/home_launchers.h"
 #include "features/smart_upload/pages/smart_upload_page.h"
@@ -125,6 +126,8 @@ SmartUploadDialogServices smartUploadDialogServices(ServiceRegistry& registry) {
             }(backend, field, type, std::move(text), std::move(tenant), std::move(library));
         };
     }
+    // People fields show their people's photos, as the properties dialog's do.
+    d.photos = registry.find<AvatarPhotoCache>();
     if (auto* connectors = registry.find<GeneralConnecorApi>())
         s.librarySelectionItems = [connectors](QString tenantId) {
             return connectors->getLibrarySelectionItems(std::move(tenantId));

@@ -13,6 +13,8 @@
 
 #include "app/app_root_smart_upload.h"
 #include "app/document_properties.h"
+#include "features/file_manager/utils/avatar_photo_cache.h"
+#include "features/properties/widget/properties_dialog.h"
 #include "features/smart_upload/widget/smart_upload_dialog.h"
 #include "support/test_support.h"
 #include "utils/clock.h"
@@ -134,6 +136,10 @@ TEST(SmartUploadForATask, ATasksAttachmentsOpenSmartUploadForTheTaskAndReachItsC
         };
     const PropertiesDialogServices properties = propertiesDialogServices(registry);
     ASSERT_TRUE(properties.holder.smartUpload);
+    // Smart upload's people fields take their photos where the properties dialog takes its own.
+    auto& photos = registry.registerSingleton(std::make_unique<AvatarPhotoCache>(nullptr));
+    EXPECT_EQ(smartUploadDialogServices(registry).photos, &photos);
+    EXPECT_EQ(propertiesDialogServices(registry).photos, &photos);
     QTemporaryDir dir;
     const QString path = smallPdf(dir, "Receipt 3.pdf");
     BackEndDocumentTypeResult receipt;

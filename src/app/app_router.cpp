@@ -47,12 +47,15 @@ std::optional<QString> startLocationOfLink(const QString& link) {
     if (!url.isValid() || url.scheme().compare(QLatin1String("corvanta"), Qt::CaseInsensitive) != 0)
         return std::nullopt;
     // "corvanta://smart-upload?…" names the page as the host, "corvanta:///smart-upload?…" as
-    // the path.
+    // the path. Only the stand-alone pages open this way.
     QString page = url.host() + url.path();
     while (page.startsWith(u'/')) page.remove(0, 1);
     while (page.endsWith(u'/')) page.chop(1);
-    if (page.compare(QLatin1String("smart-upload"), Qt::CaseInsensitive) != 0) return std::nullopt;
-    QString location = QStringLiteral("/smart-upload");
+    QString location;
+    for (const char* standAlone : {"smart-upload", "smart-search"})
+        if (page.compare(QLatin1String(standAlone), Qt::CaseInsensitive) == 0)
+            location = u'/' + QLatin1String(standAlone);
+    if (location.isEmpty()) return std::nullopt;
     if (url.hasQuery()) location += u'?' + url.query(QUrl::FullyEncoded);
     return location;
 }

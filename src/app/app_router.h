@@ -96,7 +96,7 @@ struct StackEntry {
 };
 
 // Where the program opens instead of "/": start-up registers it when the program was started
-// with a link to the smart-upload page; the first app root takes it.
+// with a link to a stand-alone page; the first app root takes it.
 struct StartLocation {
     std::optional<QString> path;
     // The location once; "/" afterwards and without one.
@@ -107,9 +107,10 @@ struct StartLocation {
     }
 };
 
-// The location of a start link to the smart-upload page: "corvanta://smart-upload?upn=…&
-// siteId=…&driveId=…&themeMode=…" (the page also as the link's path, any letter case) gives
-// "/smart-upload" with that query; any other text none.
+// The location of a start link to a stand-alone page: "corvanta://smart-upload?upn=…&siteId=…&
+// driveId=…&themeMode=…" gives "/smart-upload" with that query, "corvanta://smart-search?upn=…&
+// siteIds=…&driveIds=…&themeMode=…" "/smart-search" with its (the page also as the link's path,
+// any letter case); any other text none.
 std::optional<QString> startLocationOfLink(const QString& link);
 
 // Builds the page of a route; `child` is the page of the matched child route, or null.

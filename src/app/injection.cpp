@@ -45,6 +45,7 @@
 #include "platform_implementation/ipc_controller.h"
 #include "platform_implementation/protocol_handler.h"
 #include "platform_implementation/smart_upload_watcher_cubit.h"
+#include "platform_implementation/window_effects.h"
 #include "utils/auth/client/http_client_utils.h"
 #include "utils/auth/token_storage.h"
 #include "utils/backend/backend_client.h"
@@ -126,6 +127,8 @@ void configureDependencies(ServiceRegistry& registry, Clock& clock, CorvantaHydr
     // The screens that show their own toasts find the same sink.
     if (process.toasts) registry.registerExternal<ToastSink>(*process.toasts);
 
+    // The window's backdrop, asked for by every page frame on the program's channel.
+    registry.registerSingleton<WindowEffectSink>(std::make_unique<WindowEffectsDefault>(messenger));
     // The URL scheme's and the single-instance channel's hand-overs.
     auto& protocol =
         registry.registerSingleton(std::make_unique<ProtocolHandlerDefault>(messenger));

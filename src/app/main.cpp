@@ -196,7 +196,7 @@ QCoro::Task<void> main(std::vector<QString> arguments, StartupOptions options) {
         &registry.registerSingleton<FileExistsPrompt>(std::make_unique<FileExistsDialogPrompt>());
     process.workspaceAdoption = std::make_unique<ScreenWorkspaceAdoption>(view, registry);
     registerServices(registry, std::move(process));
-    // A start link to the smart-upload page opens the program there.
+    // A start link to a stand-alone page (smart upload, smart search) opens the program there.
     for (const QString& argument : arguments)
         if (auto location = startLocationOfLink(argument)) {
             registry.registerSingleton(std::make_unique<StartLocation>(StartLocation{location}));

@@ -5,12 +5,18 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
+#include "app/app_root.h"
 #include "app/app_router.h"
 #include "app/auto_updater.h"
+#include "corvanta_branding/cv_theme.h"
+#include "corvanta_engine/app_host.h"
+#include "corvanta_engine/engine_messenger.h"
+#include "corvanta_engine/window_effects_messages.h"
 #include "features/auth/cubit/auth_cubit.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
 #include "features/file_manager/cubit/tabs_manager_singleton.h"
+#include "features/theme/theme_cubit.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "utils/auth/token_storage.h"
@@ -212,4 +218,86 @@ TEST_F(StartupTest, ShutdownRemovesTheScreensBeforeTheServices) {
     // No event loop runs after the shutdown: what the services released goes with it (a network
     // access left behind closed its TLS connections once Qt's TLS plug-in was gone).
     EXPECT_FALSE(released) << "released with deleteLater but still there";
+}
+
+namespace {
+
+// The engine's side for the application: its own end of the message link and the view.
+class LinkedHost : public engine::AppHost {
+public:
+    explicit LinkedHost(QWidget* view) : view_(view) {
+        engine::LinkedMessenger::link(app, platform);
+    }
+    const std::vector<std::string>& arguments() const override { return arguments_; }
+    engine::BinaryMessenger* messenger() override { return &app; }
+    QWidget* view() override { return view_; }
+    engine::EngineMessenger app{QCoreApplication::instance()};
+    engine::EngineMessenger platform{QCoreApplication::instance()};
+
+private:
+    std::vector<std::string> arguments_;
+    QWidget* view_;
+};
+
+// The tints asked for, as hexadecimal ARGB ("-" for a disable).
+std::string tintsOf(const std::vector<engine::WindowEffectRequest>& asked) {
+    std::string out;
+    for (const auto& request : asked) {
+        char text[16];
+        std::snprintf(text, sizeof text, " %08x", unsigned(request.argbTint));
+        out += request.kind == engine::WindowEffectRequest::Kind::disable ? " -" : text;
+    }
+    return out;
+}
+
+}  // namespace
+
+// The page frames ask the program for the window's backdrop on its channel, in the bytes the
+// Windows program reads: the default tint when the first page shows, then the theme's page
+// background, and the new one when the theme changes. The Linux program answers nothing, and the
+// window stays plain.
+TEST_F(StartupTest, ThePagesAskTheProgramForTheBackdropOnItsChannel) {
+    LinkedHost host(&window);
+    std::vector<engine::WindowEffectRequest> asked;
+    bool wellFormed = true;
+    host.platform.setMessageHandler(engine::kWindowEffectsChannel, [&](const uint8_t* message,
+                                                                       size_t size,
+                                                                       engine::BinaryReply reply) {
+        const std::vector<uint8_t> bytes(message, message + size);
+        const auto request = engine::windowEffectRequestOf(
+            engine::StandardMethodCodec::decodeMethodCall(message, size));
+        wellFormed = wellFormed && request && engine::encodeWindowEffectRequest(*request) == bytes;
+        if (request) asked.push_back(*request);
+        reply(nullptr, 0);
+    });
+    StartupOptions o = options();
+    o.host = &host;
+    test::runTask(corvanta::main(args({}), o));
+    const auto acrylic = [](const QColor& tint) {
+        return engine::WindowEffectRequest{engine::WindowEffectRequest::Kind::acrylic,
+                                           uint32_t(tint.rgba())};
+    };
+    const auto askedFor = [&](const QColor& tint) {
+        return std::find(asked.begin(), asked.end(), acrylic(tint)) != asked.end();
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return window.isVisible() && asked.size() >= 2; }));
+    EXPECT_TRUE(wellFormed);
+    EXPECT_EQ(asked.front(), acrylic(QColor(0xCC, 0x22, 0x22, 0x22)))
+        << "the default tint first; asked: " << tintsOf(asked);
+    EXPECT_TRUE(askedFor(cvThemeLight().scaffoldBackground) ||
+                askedFor(cvThemeDark().scaffoldBackground))
+        << "then the theme's page background";
+
+    App* app = nullptr;
+    for (QWidget* child : window.findChildren<QWidget*>())
+        if (auto* root = dynamic_cast<App*>(child)) app = root;
+    ASSERT_TRUE(app);
+    for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        app->theme().changeTheme(mode);
+        const QColor background = mode == ThemeMode::dark ? cvThemeDark().scaffoldBackground
+                                                          : cvThemeLight().scaffoldBackground;
+        EXPECT_TRUE(test::waitUntil([&] { return asked.back() == acrylic(background); }))
+            << "re-tinted for the new theme; asked: " << tintsOf(asked);
+    }
+    corvanta::shutdown(registry);
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform_implementation/window_effects.h"
+
 class QWidget;
 
 namespace corvanta {
@@ -49,15 +51,6 @@ protected:
 private:
     QWidget* window_;
     Qt::WindowStates states_;
-};
-
-// The window effect behind the pages; acrylic exists on Windows only, so on other platforms
-// the requests change nothing.
-class WindowEffectSink {
-public:
-    virtual ~WindowEffectSink() = default;
-    virtual void disableEffect() = 0;
-    virtual void setAcrylic(const QColor& tint) = 0;
 };
 
 // Switches the acrylic effect off while the window moves (it stutters on some systems) and back

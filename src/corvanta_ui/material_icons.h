@@ -46,6 +46,7 @@ inline constexpr char16_t viewList = 0xe8ef;
 inline constexpr char16_t viewModule = 0xe8f0;
 inline constexpr char16_t viewQuilt = 0xe42a;
 inline constexpr char16_t visibility = 0xe8f4;
+inline constexpr char16_t storage = 0xe1db;
 inline constexpr char16_t star = 0xe838;
 inline constexpr char16_t starBorder = 0xe83a;
 inline constexpr char16_t checkBox = 0xe834;

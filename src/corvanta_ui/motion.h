@@ -18,6 +18,10 @@ inline constexpr std::chrono::milliseconds kThemeChange{200};
 inline constexpr std::chrono::milliseconds kPageFade{300};
 inline constexpr std::chrono::milliseconds kOverlayColour{200};
 inline constexpr std::chrono::milliseconds kSharedAxis{300};
+// A file-manager tab growing in, shrinking out, and its colour and inset.
+inline constexpr std::chrono::milliseconds kTabResize{300};
+// The tab strip scrolling a new tab into sight.
+inline constexpr std::chrono::milliseconds kTabStripScroll{1000};
 
 // Whether transitions animate: not under the offscreen platform (tests, screenshots) nor with
 // CORVANTA_NO_ANIMATIONS set, unless a test turns them on; `std::nullopt` goes back to that.

@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/window_events.h"
 #include "corvanta_branding/cv_theme.h"
+#include "platform_implementation/window_effects.h"
 
 namespace corvanta {
 
@@ -63,7 +63,6 @@ CVScaffold::CVScaffold(Parts parts, WindowEffectSink* effects, QWidget* parent)
         endDrawer_->hide();
     }
     setAutoFillBackground(false);
-    tintBackdrop();
 }
 
 CVScaffold* CVScaffold::fill(QWidget* page, Parts parts, WindowEffectSink* effects) {
@@ -126,7 +125,7 @@ void CVScaffold::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!shownOnce_) {
         shownOnce_ = true;
-        if (effects_) effects_->setAcrylic(defaultAcrylicTint());
+        askAcrylic(defaultAcrylicTint());
         tintBackdrop();
     }
 }
@@ -152,8 +151,24 @@ bool CVScaffold::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+WindowEffectSink* CVScaffold::effects() const {
+    if (effects_) return effects_;
+    for (const QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* holder = dynamic_cast<const WindowEffectsHolder*>(w))
+            return holder->windowEffects();
+    return nullptr;
+}
+
 void CVScaffold::tintBackdrop() {
-    if (effects_) effects_->setAcrylic(cvThemeOf(this).scaffoldBackground);
+    // Not before the page shows: it then asks for the default tint first.
+    if (shownOnce_) askAcrylic(cvThemeOf(this).scaffoldBackground);
+}
+
+void CVScaffold::askAcrylic(const QColor& tint) {
+    WindowEffectSink* sink = effects();
+    if (!sink || asked_ == tint.rgba()) return;
+    asked_ = tint.rgba();
+    sink->setAcrylic(tint);
 }
 
 void CVScaffold::placeDrawers() {

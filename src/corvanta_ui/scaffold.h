@@ -9,9 +9,17 @@ namespace corvanta {
 
 class WindowEffectSink;
 
+// What lies above the pages and hands them the window's effect sink (the application root).
+class WindowEffectsHolder {
+public:
+    virtual ~WindowEffectsHolder() = default;
+    virtual WindowEffectSink* windowEffects() const = 0;
+};
+
 // The page frame: a top bar, the body (beside a permanent drawer when asked), a bottom bar, and
 // drawers that slide in over the page. The page keeps the window's acrylic backdrop tinted with
-// the theme's page background; without an effect sink (off Windows) it asks for nothing.
+// the theme's page background: through the sink it is given, else through the one of the
+// WindowEffectsHolder above it; without either it asks for nothing.
 class CVScaffold : public QWidget {
     Q_OBJECT
 public:
@@ -24,7 +32,7 @@ public:
         std::optional<QColor> backgroundColor;  // none: the theme's page background
         bool permanentDrawer = false;
     };
-    CVScaffold(Parts parts, WindowEffectSink* effects, QWidget* parent = nullptr);
+    CVScaffold(Parts parts, WindowEffectSink* effects = nullptr, QWidget* parent = nullptr);
     // A page frame that fills `page`, laid out as its only content.
     static CVScaffold* fill(QWidget* page, Parts parts, WindowEffectSink* effects = nullptr);
 
@@ -42,6 +50,8 @@ public:
     // Dark system-bar icons on a light theme, light icons on a dark one.
     bool darkSystemBarIcons() const;
     QColor backgroundColor() const;
+    // The sink the page asks: its own, else its holder's; null without either.
+    WindowEffectSink* effects() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,6 +62,7 @@ protected:
 
 private:
     void tintBackdrop();
+    void askAcrylic(const QColor& tint);
     void showDrawer(QWidget* drawer, QWidget* other);
     void placeDrawers();
     Parts parts_;
@@ -61,6 +72,8 @@ private:
     QPointer<QWidget> endDrawer_;
     QWidget* scrim_ = nullptr;
     bool shownOnce_ = false;
+    // The last tint asked for; the same one is not asked again.
+    std::optional<QRgb> asked_;
 };
 
 // The tint the window-effects plug-in uses when the page names none.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <QUrl>
 #include <algorithm>
 
 #include "end_to_end/real_input_fixture.h"
@@ -439,6 +440,26 @@ TEST_F(RealInputTest, IndividualStorageRestoresFromItsRecycleBin) {
 // A copy pasted into its own folder meets its name: "Cancel" and "Confirm" in the conflict
 // question end the paste ("Operation canceled by user") and close the question; the folder keeps
 // its file.
+// A quick-setup link handed to the running program opens "+" on the individual storage with the
+// link's host code, checked at once: its sign-in choices show without any input.
+TEST_F(RealInputTest, AQuickSetupLinkChecksItsHostCodeAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    const QString link = QStringLiteral("corvanta://quicksetup_firstconnection?host=") +
+                         QString::fromLatin1(QUrl::toPercentEncoding(peers_->text("hostCode")));
+    ASSERT_TRUE(program_->startAgainWith(link, 30s)) << "the second start ended";
+    ASSERT_TRUE(shown(QStringLiteral("push button"),
+                      QStringLiteral("Sign in with Username and Password"), 60s))
+        << screenText();
+    EXPECT_TRUE(shown(QStringLiteral("push button"),
+                      QStringLiteral("Sign in with Microsoft, Google or Apple"), 0s))
+        << screenText();
+    EXPECT_FALSE(shown(QStringLiteral("push button"), QStringLiteral("Check host code"), 0s))
+        << "no check left for the user to ask for\n"
+        << screenText();
+    snapshot(QStringLiteral("quick-setup-checked"));
+    ASSERT_TRUE(program_->answers(2s));
+}
+
 TEST_F(RealInputTest, ACancelledNameConflictClosesItsQuestion) {
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     ASSERT_TRUE(openInvoices2024(QStringLiteral("Invoice 2024-0003.pdf"))) << screenText();

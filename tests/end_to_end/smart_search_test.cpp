@@ -5,12 +5,15 @@
 // (and says so when it is refused), a hit's actions menu opens by a right click and renames and
 // deletes it, the library's crumb under a hit's name opens the library, and after a restart the
 // starred view opens from the drawer's favourites. A hit's menu downloads it to a chosen file and
-// copies it to the clipboard, to be pasted into another library's folder.
+// copies it to the clipboard, to be pasted into another library's folder. A start link opens the
+// stand-alone search page for a library of the link.
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -582,6 +585,53 @@ TEST_F(RealInputSearchTest, AHitDownloadsCopiesAndDragsIntoAFolder) {
     QThread::msleep(300);
     keep(QStringLiteral("6-hit-dropped"));
     EXPECT_TRUE(program_->answers(2s));
+}
+
+// The program started with a link to the stand-alone search page opens that page: the account
+// of the link signs in (the OpenID peer signs it in by itself), the link's library of a Microsoft
+// site is registered, and a typed query lists its hits.
+TEST_F(RealInputSearchTest, AStartLinkOpensTheStandAloneSearchPage) {
+    const QStringList ids = askDemoSeed(
+        QStringLiteral("const o = require(process.argv[1]);"
+                       "for (const l of o.expand().libraries) if (l.name === process.argv[2])"
+                       "  console.log(l.siteId + '\\n' + l.driveId);"),
+        {QStringLiteral("Invoices")});
+    ASSERT_EQ(ids.size(), 2) << ids.join(QLatin1Char('|')).toStdString();
+    const auto encoded = [](const QString& text) {
+        return QString::fromLatin1(QUrl::toPercentEncoding(text));
+    };
+    const QString link = QStringLiteral("corvanta://smart-search?upn=%1&siteIds=%2&driveIds=%3")
+                             .arg(encoded(kAccount), encoded(ids[0]), encoded(ids[1]));
+    ASSERT_TRUE(program_->start(60s, {link})) << "the program never joined the accessibility bus";
+    // The page signs in through the desktop's browser: here the test is that browser. It opens
+    // the address the program handed over and follows the OpenID peer's redirect back to the
+    // program, as a browser would.
+    QString address;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const QString& opened : program_->openedAddresses())
+                if (opened.startsWith(QLatin1String("http"))) address = opened;
+            return !address.isEmpty();
+        },
+        120s))
+        << screenText();
+    QNetworkAccessManager browser;
+    std::unique_ptr<QNetworkReply> signIn(browser.get(QNetworkRequest(QUrl(address))));
+    ASSERT_TRUE(waitFor([&] { return signIn->isFinished(); }, 60s));
+    EXPECT_EQ(signIn->error(), QNetworkReply::NoError) << signIn->errorString().toStdString();
+    const auto field = shown(QStringLiteral("text"), QStringLiteral("Global search"), 120s);
+    ASSERT_TRUE(field) << screenText();
+    keep(QStringLiteral("start-link-1-page"));
+    ASSERT_TRUE(clickAt(*field));
+    input().type(QStringLiteral("Nordwind"));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return foundCount(client_, *program_) > 0 && !shown({}, QStringLiteral("Loading"), 0ms);
+        },
+        90s))
+        << screenText();
+    keep(QStringLiteral("start-link-2-hits"));
+    ASSERT_TRUE(program_->answers(2s));
 }
 
 }  // namespace corvanta::test

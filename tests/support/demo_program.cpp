@@ -58,7 +58,7 @@ QStringList DemoProgram::faultLines() const {
     return found;
 }
 
-bool DemoProgram::start(std::chrono::milliseconds deadline) {
+bool DemoProgram::start(std::chrono::milliseconds deadline, const QStringList& arguments) {
     QProcessEnvironment env = screen_.environment();
     for (const auto& [name, folder] :
          {std::pair{"HOME", "home"}, std::pair{"XDG_CONFIG_HOME", "config"},
@@ -102,7 +102,7 @@ bool DemoProgram::start(std::chrono::milliseconds deadline) {
         const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
         setrlimit(RLIMIT_CORE, &unlimited);
     });
-    process_.start(buildPath(QStringLiteral("corvanta")), {});
+    process_.start(buildPath(QStringLiteral("corvanta")), arguments);
     if (!process_.waitForStarted(10000)) return false;
     app_ = client_.application(QStringLiteral("Corvanta"), deadline, process_.processId());
     return app_.has_value();

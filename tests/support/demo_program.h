@@ -25,8 +25,9 @@ public:
     DemoProgram(const DemoProgram&) = delete;
     DemoProgram& operator=(const DemoProgram&) = delete;
 
-    // Starts the program; true once it joined the accessibility bus within the deadline.
-    bool start(std::chrono::milliseconds deadline);
+    // Starts the program (with `arguments` on its command line, as the desktop starts it for a
+    // link); true once it joined the accessibility bus within the deadline.
+    bool start(std::chrono::milliseconds deadline, const QStringList& arguments = {});
     // A second start with `argument` on its command line, as the desktop starts the program for
     // a link: it hands the argument to the running program and ends. True when it ended within
     // the deadline without opening a window of its own.

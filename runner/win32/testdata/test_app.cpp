@@ -7,7 +7,9 @@
 //   system HEX                            each notice on "corvanta/system"
 //   started, done                         the loop runs; every call has its reply
 // CORVANTA_TEST_CALLS holds calls, one a line, as channel TAB method TAB kind TAB value (kind n:
-// none, s: text, x: text as hex bytes, i: 32-bit number). CORVANTA_TEST_WINDOW shows the window
+// none, s: text, x: text as hex bytes, i: 32-bit number; w: a window-effect request of the
+// method "setAcrylic" or "disable" with its ARGB tint in hex, sent as the application's facade
+// encodes it). CORVANTA_TEST_WINDOW shows the window
 // normal (default), minimized, maximized or leaves it hidden; CORVANTA_TEST_CLOSE=1 closes it
 // once done; CORVANTA_TEST_HANG=1 stops the message loop for a minute.
 #include <windows.h>
@@ -19,6 +21,7 @@
 
 #include "corvanta_engine/engine_win32.h"
 #include "corvanta_engine/standard_codec.h"
+#include "corvanta_engine/window_effects_messages.h"
 #include "win32_test_support.h"
 
 using namespace corvanta::engine;
@@ -129,7 +132,13 @@ extern "C" __declspec(dllexport) int corvanta_app_main(AppHost* host) {
         auto fields = split(calls[i], '\t');
         fields.resize(4);
         const auto bytes =
-            StandardMethodCodec::encodeMethodCall({fields[1], argumentOf(fields[2], fields[3])});
+            fields[2] == "w"
+                ? encodeWindowEffectRequest(
+                      {fields[1] == "setAcrylic" ? WindowEffectRequest::Kind::acrylic
+                                                 : WindowEffectRequest::Kind::disable,
+                       fields[3].empty() ? 0u : uint32_t(std::stoul(fields[3], nullptr, 16))})
+                : StandardMethodCodec::encodeMethodCall(
+                      {fields[1], argumentOf(fields[2], fields[3])});
         messenger->send(fields[0], bytes.data(), bytes.size(),
                         [run, i](const uint8_t* data, size_t size) {
                             log("reply " + std::to_string(i) + " " + hex(data, size));

@@ -32,9 +32,9 @@ CVDropdownButton* settingDropdown(std::vector<CVDropdownButton::Entry> entries, 
 }  // namespace
 
 SortDirectionSelect::SortDirectionSelect(SortDirection direction, QWidget* parent)
-    : QPushButton(parent), direction_(direction) {
+    : CVButton(CVButtonVariant::soft, parent), direction_(direction) {
     setDirection(direction);
-    connect(this, &QPushButton::clicked, this, [this] {
+    connect(this, &QAbstractButton::clicked, this, [this] {
         Q_EMIT directionChosen(direction_ == SortDirection::ascending ? SortDirection::descending
                                                                       : SortDirection::ascending);
     });
@@ -43,9 +43,9 @@ SortDirectionSelect::SortDirectionSelect(SortDirection direction, QWidget* paren
 void SortDirectionSelect::setDirection(SortDirection direction) {
     direction_ = direction;
     const bool up = direction == SortDirection::ascending;
-    setIcon(materialIcon(up ? icons::arrowUpward : icons::arrowDownward,
-                         palette().color(QPalette::ButtonText)));
+    setLeadingGlyph(up ? icons::arrowUpward : icons::arrowDownward);
     setText(corvanta::tr(up ? "common.asc" : "common.desc"));
+    setAccessibleName(text());
 }
 
 SettingSection::SettingSection(const char* headingKey, QWidget* parent) : QWidget(parent) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QDialog>
-#include <QPushButton>
 #include <QWidget>
 
+#include "corvanta_ui/button.h"
 #include "features/app_settings/app_settings_state.h"
 
 class QCheckBox;
@@ -14,8 +14,9 @@ namespace corvanta {
 class AppSettingsCubit;
 class CVDropdownButton;
 
-// Shows the arrow and "common.asc"/"common.desc" of a direction; a press reports the opposite.
-class SortDirectionSelect : public QPushButton {
+// A soft kit button showing the arrow and "common.asc"/"common.desc" of a direction; a press
+// reports the opposite.
+class SortDirectionSelect : public CVButton {
     Q_OBJECT
 public:
     explicit SortDirectionSelect(SortDirection direction, QWidget* parent = nullptr);

@@ -427,8 +427,11 @@ TEST_F(UserPhotoTest, OnlySharePointUsersAreAskedAndTheUserIsEncoded) {
     EXPECT_FALSE(load("", "splib"));
     EXPECT_EQ(requestsTo("/photos/"), 0);
     EXPECT_TRUE(load("a/b?c#d", "splib", QStringLiteral("t1")));
-    // The primary connection is not SharePoint: no photo even for a SharePoint library.
+    // The primary connection is of another kind: a SharePoint library's people still have their
+    // photos, a library of the individual storage none.
+    peer.setSwitches({{"photos", {{"someone", pngBytes().toBase64().toStdString()}}}});
     state.connections = std::vector<TenantInfo>{tenant("d1", "dorvik", true), tenant("t1", "SP")};
-    EXPECT_FALSE(load("someone", "splib"));
-    EXPECT_EQ(requestsTo("/photos/"), 1);
+    EXPECT_TRUE(load("someone", "splib"));
+    EXPECT_FALSE(load("other", "dvlib"));
+    EXPECT_EQ(requestsTo("/photos/"), 2);
 }

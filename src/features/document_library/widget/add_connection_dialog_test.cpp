@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/dialog.h"
@@ -38,9 +40,17 @@ void saveDialogScreen(QWidget& widget, const char* name) {
 
 class FakeLookups : public IHostLookups {
 public:
+    FakeLookups() { gate_.setSingleShot(true); }
     std::vector<QString> asked;
+    // While set, a code's host is answered only once `release` is called.
+    bool hold = false;
+    void release() {
+        hold = false;
+        gate_.start(0);
+    }
     QCoro::Task<std::optional<QString>> getHostByCode(QString code) override {
         asked.push_back(code);
+        if (hold) co_await qCoro(&gate_, &QTimer::timeout);
         co_return code + QStringLiteral(".storage.example.test");
     }
     QCoro::Task<std::optional<BackEndClientAppRegistration>> getClientAppRegistration(
@@ -48,6 +58,9 @@ public:
         asked.push_back(host);
         co_return std::nullopt;
     }
+
+private:
+    QTimer gate_;
 };
 
 class AddConnectionDialogTest : public RegistryTest {
@@ -216,8 +229,9 @@ TEST_F(AddConnectionDialogTest, ACancelledSignInStaysOnTheStepAndAKindWithoutMet
     EXPECT_EQ(signedInWith.size(), 1u);
 }
 
-TEST_F(AddConnectionDialogTest, AQuickSetupCodeIsPutInButCheckedOnlyOnRequest) {
+TEST_F(AddConnectionDialogTest, AQuickSetupCodeIsPutInAndCheckedAtOnce) {
     window.show();
+    lookups.hold = true;
     auto* dialog = new AddConnectionDialog(services(), {false, QStringLiteral("abc")}, &window);
     dialog->resize(600, 500);
     dialog->show();
@@ -228,12 +242,22 @@ TEST_F(AddConnectionDialogTest, AQuickSetupCodeIsPutInButCheckedOnlyOnRequest) {
     EXPECT_FALSE(dialog->businessHeader()->isVisible());
     EXPECT_TRUE(dialog->backButton()->isVisible());
     EXPECT_EQ(step->field()->text(), QStringLiteral("abc"));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(lookups.asked.empty());
+    // Without any input the check runs: the field is disabled and shows its progress at its end.
+    ASSERT_TRUE(waitUntil([&] { return step->checking(); }));
+    EXPECT_EQ(lookups.asked, std::vector<QString>{"abc"});
+    EXPECT_FALSE(step->field()->isEnabled());
+    EXPECT_FALSE(step->checkButton()->isEnabled());
+    ASSERT_TRUE(step->progress()->isVisible());
+    EXPECT_TRUE(step->field()->rect().contains(step->progress()->geometry()));
+    EXPECT_GT(step->progress()->x(), step->field()->width() / 2) << "at the field's end";
+    clock.advance(std::chrono::milliseconds(600));
+    saveDialogScreen(*dialog, "add_connection_storage_checking");
 
-    step->checkButton()->click();
+    lookups.release();
     ASSERT_TRUE(waitUntil([&] { return !step->host().isEmpty(); }));
     EXPECT_EQ(lookups.asked, std::vector<QString>{"abc"});
+    EXPECT_FALSE(step->progress()->isVisible());
+    EXPECT_TRUE(step->field()->isEnabled());
     EXPECT_EQ(step->hostLabel()->text(), QStringLiteral("abc.storage.example.test"));
     EXPECT_EQ(step->signInButtons().size(), 2);
     clock.advance(std::chrono::milliseconds(600));

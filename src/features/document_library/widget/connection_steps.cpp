@@ -4,15 +4,19 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/controls.h"
+#include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
 #include "features/auth/config/auth_configs.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
 #include "utils/widgets/flushbar.h"
+#include "widgets/file_viewer/circular_progress.h"
 
 namespace corvanta {
 namespace {
@@ -44,6 +48,31 @@ void setLeadingImage(CVButton* button, const QString& iconPath, QSize size, bool
         size);
 }
 
+constexpr int kProgressSide = 18;
+
+// The host field's look: filled, no border line, rounded, a storage icon in front, text of 15,
+// room at its end for the progress of a check.
+void applyHostFieldLook(QLineEdit* field, const QString& hint) {
+    const CVThemeData& theme = cvThemeOf(field);
+    const QColor text = theme.colorScheme.onSurface;
+    // Qt shows a field's icon as a button, which must bear a name.
+    field->addAction(QIcon(cv::materialIcon(icons::storage, 18, text)), QLineEdit::LeadingPosition)
+        ->setText(hint);
+    QFont f = field->font();
+    f.setPixelSize(15);
+    field->setFont(f);
+    field->setTextMargins(0, 0, kProgressSide + 8, 0);
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: rgba(%1, %2, %3, 15); border: "
+                                        "none; border-radius: 10px; padding: 8px; color: %4; }")
+                             .arg(text.red())
+                             .arg(text.green())
+                             .arg(text.blue())
+                             .arg(text.name()));
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::PlaceholderText, theme.hint);
+    field->setPalette(palette);
+}
+
 void showStepError(QWidget* context, Clock* clock, const QString& message) {
     SystemClock system;
     Clock& c = clock ? *clock : system;
@@ -63,6 +92,12 @@ CvHostStep::CvHostStep(Kind kind, ConnectionStepInputs inputs, QWidget* parent)
     field_->setPlaceholderText(stepHint(kind));
     field_->setAccessibleName(stepHint(kind));
     field_->setObjectName(QStringLiteral("hostField"));
+    applyHostFieldLook(field_, stepHint(kind));
+    // A check's progress at the field's end.
+    progress_ = new CircularProgress(kProgressSide, 2, field_);
+    progress_->setAccessibleName(corvanta::tr("connections.check_host_code"));
+    progress_->hide();
+    field_->installEventFilter(this);
     column->addWidget(field_);
 
     hostLabel_ = new QLabel(this);
@@ -124,9 +159,25 @@ CvHostStep::CvHostStep(Kind kind, ConnectionStepInputs inputs, QWidget* parent)
     connect(field_, &QLineEdit::textEdited, this, [this] {
         if (!host_.isEmpty()) setHost({});
     });
-    // A quick-setup code is only put in: the user sees it and asks for the check.
-    if (inputs_.code) field_->setText(*inputs_.code);
     refreshEnabled();
+    // A quick-setup code is put in and checked once the step is on screen.
+    if (inputs_.code) {
+        field_->setText(*inputs_.code);
+        QTimer::singleShot(0, this, [this] { startCheck(); });
+    }
+}
+
+QWidget* CvHostStep::progress() const {
+    return progress_;
+}
+
+bool CvHostStep::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == field_ && event->type() == QEvent::Resize) placeProgress();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CvHostStep::placeProgress() {
+    progress_->move(field_->width() - kProgressSide - 8, (field_->height() - kProgressSide) / 2);
 }
 
 CVButton* CvHostStep::addSignInButton(const QString& label, QWidget* parent) {
@@ -149,6 +200,8 @@ void CvHostStep::refreshEnabled() {
 
 void CvHostStep::setChecking(bool on) {
     checking_ = on;
+    placeProgress();
+    progress_->setVisible(on);
     refreshEnabled();
 }
 

@@ -15,6 +15,7 @@ class QStackedWidget;
 namespace corvanta {
 
 class CVButton;
+class CircularProgress;
 class Clock;
 
 // What every setup step of the add-connection dialog is handed.
@@ -27,14 +28,14 @@ struct ConnectionStepInputs {
     // could not be fetched.
     std::function<QCoro::Task<std::optional<BaseAuthConfig>>(QString host, bool password)>
         storageConfig;
-    // The code of a quick-setup link: put into the field, checked only when the user asks.
+    // The code of a quick-setup link: put into the field and checked at once.
     std::optional<QString> code;
     // Error toasts are timed on it; null: the system's.
     Clock* clock = nullptr;
 };
 
-// A step that asks for a host: the field, a check button and, once a check found a host, the
-// resolved host and the step's sign-in buttons.
+// A step that asks for a host: the field (showing a check's progress at its end), a check button
+// and, once a check found a host, the resolved host and the step's sign-in buttons.
 class CvHostStep : public QWidget {
     Q_OBJECT
 public:
@@ -50,13 +51,19 @@ public:
     CVButton* checkButton() const { return checkButton_; }
     QList<CVButton*> signInButtons() const { return signInButtons_; }
     QLabel* hostLabel() const { return hostLabel_; }
+    // Shown at the field's end while a check runs.
+    QWidget* progress() const;
     QString host() const { return host_; }
     bool checking() const { return checking_; }
 
 Q_SIGNALS:
     void checkFinished();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void placeProgress();
     CVButton* addSignInButton(const QString& label, QWidget* parent);
     void startCheck();
     void setHost(const QString& host);
@@ -69,6 +76,7 @@ private:
     Kind kind_;
     ConnectionStepInputs inputs_;
     QLineEdit* field_;
+    CircularProgress* progress_;
     CVButton* checkButton_;
     QLabel* hostLabel_;
     QStackedWidget* area_;

@@ -70,13 +70,14 @@ QCoro::Task<std::optional<QByteArray>> FileManagerApi::fetch(QString user, QStri
     try {
         if (user.isEmpty()) co_return std::nullopt;
         const DocumentLibrariesState& state = services_.registry();
-        const TenantInfo connection = state.getTenantById(tenantId.value_or(QString()));
-        if (connection.keyText() != QLatin1String(ConnectionKey::sharePoint))
-            co_return std::nullopt;
         QString tenant;
         if (tenantId) {
+            if (state.getTenantById(*tenantId).keyText() !=
+                QLatin1String(ConnectionKey::sharePoint))
+                co_return std::nullopt;
             tenant = *tenantId;
         } else {
+            // A library's people: its own connection decides, whatever kind the primary one is.
             const auto library = state.getLibrary(libraryId);
             if (!library) co_return std::nullopt;
             const auto owner = state.tryTenantOf(*library);

@@ -14,14 +14,14 @@
 #include "corvanta_ui_auto_tabs_scaffold/auto_tabs_scaffold.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
-#include "features/notifications/cubit/notifications_cubit.h"
 #include "features/file_manager/cubit/toolbar_state.h"
-#include "features/notifications/widget/notifications_dialog.h"
 #include "features/file_manager/widget/toolbar/item_action_runner.h"
 #include "features/file_manager/widget/toolbar/toolbar.h"
 #include "features/home/cubit/drawer_resize_cubit.h"
 #include "features/home/utils/home_launchers.h"
 #include "features/home/widget/navigation_drawer.h"
+#include "features/notifications/cubit/notifications_cubit.h"
+#include "features/notifications/widget/notifications_dialog.h"
 #include "features/smart_chat/cubit/smart_chat_cubit.h"
 #include "features/transfers/widget/overlay/in_app_file_downloading_overlay.h"
 #include "layout_utils/layout_utils.h"
@@ -143,7 +143,8 @@ ResponsiveScaffold::ResponsiveScaffold(const HomePageServices& services, const H
     options.appBarBuilder = [this](TabsRouter& tabs) { return buildAppBar(tabs); };
     options.bottomNavigationBuilder = [this](TabsRouter& tabs) { return buildBottomBar(tabs); };
     options.permanentDrawer = !isMobile_;
-    tabs_ = new CVAutoTabsScaffold(services_.router, std::move(options), services_.effects, this);
+    // The page frame finds the window's effect sink above it, as every page frame does.
+    tabs_ = new CVAutoTabsScaffold(services_.router, std::move(options), nullptr, this);
     titleBar_ = new DesktopWindowAppBar(std::nullopt, this);
     if (services_.uploads && services_.uploadCount) {
         lastUploads_ = services_.uploadCount();

@@ -22,7 +22,6 @@ class ItemActionRunner;
 class NewsCounterSource;
 class NotificationsCubit;
 class SmartChatCubit;
-class WindowEffectSink;
 namespace file_manager {
 class ToolbarCubit;
 }
@@ -54,7 +53,6 @@ struct HomePageServices {
     DrawerResizeCubit& drawerResize;
     const HomeLaunchers& launchers;
     Clock& clock;
-    WindowEffectSink* effects = nullptr;
     // The page of a tab route, given the page's own holders; null when the route has none.
     std::function<QWidget*(const QString& routeName, HomePageHolders& holders)> tabPage;
     std::function<bool(const QString& routeName)> hasTabPage;

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -13,6 +14,35 @@
 
 namespace corvanta {
 
+namespace {
+
+bool isGuid(const QString& text) {
+    static const QRegularExpression guid(QStringLiteral(
+        "^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+    return guid.match(text).hasMatch();
+}
+
+// The site ids of the comma-separated list. A Microsoft site id is itself "host,site
+// GUID,web GUID": such a host and the two GUIDs after it are one id again, so a link naming
+// sites by their full ids pairs each with its drive.
+QStringList siteIdsOf(const QString& list) {
+    const QStringList pieces = list.split(QLatin1Char(','));
+    QStringList ids;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QString& piece = pieces[i];
+        if (piece.contains(QLatin1Char('.')) && !isGuid(piece) && i + 2 < pieces.size() &&
+            isGuid(pieces[i + 1]) && isGuid(pieces[i + 2])) {
+            ids << piece + u',' + pieces[i + 1] + u',' + pieces[i + 2];
+            i += 2;
+        } else {
+            ids << piece;
+        }
+    }
+    return ids;
+}
+
+}  // namespace
+
 SmartSearchPageArgs SmartSearchPageArgs::fromQuery(const QUrlQuery& query) {
     const auto value = [&](const char* key) {
         return query.queryItemValue(QLatin1String(key), QUrl::FullyDecoded);
@@ -20,7 +50,7 @@ SmartSearchPageArgs SmartSearchPageArgs::fromQuery(const QUrlQuery& query) {
     SmartSearchPageArgs args;
     args.upn = value("upn");
     // Text without a comma is one entry, empty text too.
-    args.siteIds = value("siteIds").split(QLatin1Char(','));
+    args.siteIds = siteIdsOf(value("siteIds"));
     args.driveIds = value("driveIds").split(QLatin1Char(','));
     args.themeMode = themeModeFromQuery(query.hasQueryItem(QStringLiteral("themeMode"))
                                             ? std::optional(value("themeMode"))

@@ -985,6 +985,31 @@ TEST_F(SmartSearchWidgetsTest, TheScreenSearchesAsTheUserTypes) {
 // The stand-alone page: a failed sign-in or look-up, or site and drive lists of different
 // lengths, show the error with a way back and register nothing; ids reach the look-up decoded
 // and whole.
+// The ids of a start link: sites and drives paired by position; a full Microsoft site id
+// ("host,GUID,GUID") stays one id although the list is separated by commas.
+TEST(SmartSearchPageTest, TheLinksIdsPairSitesWithTheirDrives) {
+    const QString site = QStringLiteral(
+        "contoso.sharepoint.test,2c1f7d3e-8a5b-4c6d-9e0f-1a2b3c4d5e6f,"
+        "7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d");
+    const struct {
+        QString siteIds;
+        QStringList sites;
+    } rows[] = {
+        {QStringLiteral("s1,s2"), {QStringLiteral("s1"), QStringLiteral("s2")}},
+        {site, {site}},
+        {site + QStringLiteral(",s2,") + site, {site, QStringLiteral("s2"), site}},
+        {QStringLiteral("a.test,s2"), {QStringLiteral("a.test"), QStringLiteral("s2")}},
+        {QString(), {QString()}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.siteIds.toStdString());
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("siteIds"),
+                           QString::fromLatin1(QUrl::toPercentEncoding(row.siteIds)));
+        EXPECT_EQ(SmartSearchPageArgs::fromQuery(query).siteIds, row.sites);
+    }
+}
+
 TEST(SmartSearchPageTest, AFailedStartShowsItsErrorWithAWayBack) {
     struct Row {
         const char* name;

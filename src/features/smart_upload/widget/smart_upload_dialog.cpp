@@ -8,12 +8,15 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/accessible_press.h"
 #include "corvanta_ui/auto_form_builder.h"
 #include "corvanta_ui/button.h"
@@ -28,6 +31,7 @@
 #include "features/properties/widget/custom_fields_list.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
 #include "features/tags_management/widgets/all_tags_list.h"
+#include "layout_utils/layout_utils.h"
 #include "models/connection_names.h"
 #include "platform_implementation/widgets/icon_reader.h"
 #include "utils/clock.h"
@@ -101,6 +105,141 @@ DocLibListTile* stepTile(DocLibListTile::Options o, const QString& objectName, Q
     tile->setObjectName(objectName);
     makePressable(tile, QAccessible::Button, [tile] { Q_EMIT tile->tapped(); });
     return tile;
+}
+
+// The provider icon of the connection with this tenant id, at `side` pixels; an empty label
+// without one.
+QLabel* connectionIcon(const std::vector<TenantInfo>& connections, const QString& tenantId,
+                       int side, QWidget* parent) {
+    auto* icon = new QLabel(parent);
+    icon->setFixedSize(side, side);
+    for (const auto& c : connections)
+        if (c.tenantId.compare(tenantId, Qt::CaseInsensitive) == 0) {
+            const QPixmap picture = ListTileDriveIcon::bundledIcon(c.iconPath());
+            if (!picture.isNull())
+                icon->setPixmap(
+                    picture.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            break;
+        }
+    return icon;
+}
+
+// A chip of a predicted document type: a solid button holding the type's connection's icon and,
+// in two lines, the type's name in small text and the prediction's key value in bold.
+CVButton* predictionChip(const BackEndDocumentTypeResult& type, const QString& keyValue,
+                         const std::vector<TenantInfo>& connections, QWidget* parent) {
+    auto* chip = new CVButton(CVButtonVariant::solid, parent);
+    chip->setObjectName(QStringLiteral("smartUploadPrediction"));
+    chip->setAccessibleName(type.name);
+    chip->setToolTip(type.name + QStringLiteral(": ") + keyValue);
+    CVButtonStyle style;
+    style.padding = QMarginsF(8, 4, 8, 4);
+    style.margin = QMarginsF(0, 0, 4, 0);
+    chip->setButtonStyle(style);
+    auto* content = new QWidget(chip);
+    content->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(connectionIcon(connections, type.tenantId.value_or(QString()), 20, content));
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(0);
+    // Drawn in the button's own text colour.
+    const QColor onPrimary = chip->look().foreground;
+    auto* name = plainLabel(type.name, content);
+    name->setObjectName(QStringLiteral("smartUploadPredictionType"));
+    QFont small = name->font();
+    small.setPointSize(10);
+    name->setFont(small);
+    auto* value = plainLabel(keyValue, content);
+    value->setObjectName(QStringLiteral("smartUploadPredictionValue"));
+    QFont bold = value->font();
+    bold.setBold(true);
+    value->setFont(bold);
+    for (QLabel* l : {name, value}) {
+        QPalette palette = l->palette();
+        palette.setColor(QPalette::WindowText, onPrimary);
+        l->setPalette(palette);
+        lines->addWidget(l);
+    }
+    row->addLayout(lines);
+    chip->setChildWidget(content);
+    return chip;
+}
+
+// The chip shown while a prediction runs: "AI processing..." on the primary colour under a
+// shimmer.
+class LoadingChip : public QWidget {
+public:
+    explicit LoadingChip(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("smartUploadLoadingChip"));
+        const QString text = corvanta::tr("file_manager.smart_upload.ai_processing");
+        setAccessibleName(text);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(4, 4, 8, 4);
+        row->setSpacing(6);
+        row->addSpacing(14);  // the square, painted
+        label_ = new QLabel(
+            text.endsWith(QLatin1String("...")) ? text : text + QStringLiteral("..."), this);
+        label_->setTextFormat(Qt::PlainText);
+        QFont small = label_->font();
+        small.setPointSize(10);
+        label_->setFont(small);
+        QPalette palette = label_->palette();
+        palette.setColor(QPalette::WindowText, Qt::white);
+        label_->setPalette(palette);
+        row->addWidget(label_);
+    }
+    QLabel* label() const { return label_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const CVThemeData& theme = cvThemeOf(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme.primaryColor());
+        p.drawRoundedRect(QRectF(rect()), 10, 10);
+        QColor square(Qt::white);
+        square.setAlphaF(0.6f);
+        p.setBrush(square);
+        p.drawRoundedRect(QRectF(4, (height() - 14) / 2.0, 14, 14), 5, 5);
+    }
+
+private:
+    QLabel* label_;
+};
+
+// A row that scrolls sideways when its chips do not fit.
+QHBoxLayout* sidewaysRow(QVBoxLayout* column, const QString& name, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(name);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* strip = new QWidget(scroll);
+    strip->setAutoFillBackground(false);
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    scroll->setWidget(strip);
+    column->addWidget(scroll);
+    return row;
+}
+
+// Fixes a sideways row's height to its content's, plus room for the scroll bar; an empty row
+// takes no room.
+void fitSidewaysRow(QHBoxLayout* row) {
+    const bool empty = row->count() == 0;
+    row->addStretch(1);
+    QWidget* strip = row->parentWidget();
+    auto* scroll = qobject_cast<QScrollArea*>(strip->parentWidget()->parentWidget());
+    if (!scroll) return;
+    scroll->setVisible(!empty);
+    scroll->setFixedHeight(strip->sizeHint().height() +
+                           scroll->horizontalScrollBar()->sizeHint().height());
 }
 
 }  // namespace
@@ -476,6 +615,7 @@ public:
     CVForm* form() const override { return dialog_->form(); }
     Clock* clock() const override { return dialog_->services().holder.clock; }
     Suggestions suggestions() const override { return dialog_->services().suggestions; }
+    UserPhotos* photos() const override { return dialog_->services().photos; }
     void valueChanged(const QString&, const QVariant& value) override {
         if (dialog_) dialog_->cubit().customFieldValueChanged(value);
     }
@@ -812,6 +952,14 @@ void SmartUploadDetails::rebuildSteps() {
         // Typing goes on in the search field of a list built anew.
         if (filterFocused) filter_->setFocus();
     };
+    // The request above the list of every type, 8 pixels from it.
+    const auto addTypeListHint = [&] {
+        auto* hint =
+            plainLabel(corvanta::tr("file_manager.smart_upload.please_select_doc_type"), host);
+        hint->setObjectName(QStringLiteral("smartUploadPleaseSelect"));
+        stepsLayout_->addWidget(hint);
+        stepsLayout_->addSpacing(8);
+    };
     const auto addError = [&] {
         if (!s.predictionError) return;
         auto* row = new QHBoxLayout;
@@ -947,9 +1095,17 @@ void SmartUploadDetails::rebuildSteps() {
     if (driveStep) {
         heading(corvanta::tr("file_manager.smart_upload.step_2"));
         if (s.drivePredictionLoading) {
-            auto* l = plainLabel(corvanta::tr("file_manager.smart_upload.ai_processing"), host);
-            l->setObjectName(QStringLiteral("smartUploadDriveLoading"));
-            stepsLayout_->addWidget(l);
+            // One placeholder tile under a shimmer while the libraries are predicted.
+            DocLibListTile::Options o;
+            o.title = corvanta::tr("file_manager.smart_upload.ai_processing");
+            o.iconPath = s.selectedConnection->iconPath();
+            o.loading = true;
+            o.rounded = true;
+            o.iconSize = 32;
+            auto* tile = new DocLibListTile(std::move(o), host);
+            tile->setObjectName(QStringLiteral("smartUploadDriveLoading"));
+            tile->setAccessibleName(corvanta::tr("file_manager.smart_upload.ai_processing"));
+            stepsLayout_->addWidget(tile);
         }
         addError();
         auto drives = dialog_.cubit().driveCandidates();
@@ -970,21 +1126,25 @@ void SmartUploadDetails::rebuildSteps() {
         if (!s.drivePredictionLoading && drives.empty() && !s.predictionError && !s.hideAiFilter)
             stepsLayout_->addWidget(
                 plainLabel(corvanta::tr("file_manager.smart_upload.no_prediction"), host));
+        addTypeListHint();
         addTypeList();
     } else {
-        heading(corvanta::tr("file_manager.smart_upload.select_doc_type"));
-        if (s.docTypePredictionLoading) {
-            auto* l = plainLabel(corvanta::tr("file_manager.smart_upload.ai_processing"), host);
-            l->setObjectName(QStringLiteral("smartUploadTypeLoading"));
-            stepsLayout_->addWidget(l);
-        }
+        // The predicted types' step; a batch of several files has no predictions to title.
+        if (!s.hideAiFilter) heading(corvanta::tr("file_manager.smart_upload.ai_suggestions"));
         addError();
+        QHBoxLayout* chipRow =
+            sidewaysRow(stepsLayout_, QStringLiteral("smartUploadPredictions"), host);
+        if (s.docTypePredictionLoading || s.drivePredictionLoading) {
+            auto* chip = new LoadingChip(host);
+            chipRow->addWidget(new ShimmerCardWrapper(chip, true, host));
+        }
         auto predictions = s.prediction;
         std::stable_sort(predictions.begin(), predictions.end(), [](const auto& a, const auto& b) {
             return a.score.value_or(0) > b.score.value_or(0);
         });
         int chips = 0;
-        for (const auto& p : predictions) {
+        const bool predicting = s.docTypePredictionLoading || s.drivePredictionLoading;
+        for (const auto& p : predicting ? decltype(predictions){} : predictions) {
             const auto it =
                 std::find_if(s.documentTypes.begin(), s.documentTypes.end(),
                              [&](const auto& t) { return t.documentTypeId == p.documentTypeId; });
@@ -996,35 +1156,46 @@ void SmartUploadDetails::rebuildSteps() {
                     keyValue =
                         v.libraryName && !v.libraryName->isEmpty() ? *v.libraryName : v.value;
             if (keyValue.isEmpty()) continue;
-            auto* b =
-                textButton(it->name + QStringLiteral(" · ") + keyValue,
-                           QStringLiteral("smartUploadPrediction"), host, CVButtonVariant::soft);
-            b->setAccessibleName(it->name);
-            b->setLeadingGlyph(kAutoAwesomeGlyph);
+            auto* b = predictionChip(*it, keyValue, connections, host);
             const auto type = *it;
             connect(b, &QAbstractButton::clicked, this, [dialog, p, type] {
                 if (dialog) dialog->cubit().selectPredicted(p, type);
             });
-            stepsLayout_->addWidget(b);
+            chipRow->addWidget(b);
             ++chips;
         }
-        if (!chips && !s.docTypePredictionLoading && !s.hideAiFilter && s.predictionSupported())
+        fitSidewaysRow(chipRow);
+        if (!chips && !predicting && !s.hideAiFilter && s.predictionSupported())
             stepsLayout_->addWidget(
                 plainLabel(corvanta::tr("file_manager.smart_upload.no_prediction"), host));
+        addTypeListHint();
         addTypeList();
     }
     if (!s.templateSuggestions.empty()) {
         auto* l =
             plainLabel(corvanta::tr("file_manager.document_types_management.suggestion_new"), host);
         stepsLayout_->addWidget(l);
+        QHBoxLayout* templates =
+            sidewaysRow(stepsLayout_, QStringLiteral("smartUploadTemplates"), host);
         for (const auto& t : s.templateSuggestions) {
+            // The template's name after a copy icon; its description as the tooltip, announced
+            // by an info icon.
             auto* b = textButton(t.name, QStringLiteral("smartUploadTemplate"), host,
-                                 CVButtonVariant::text);
+                                 CVButtonVariant::outlined);
+            b->setLeadingGlyph(icons::fileCopy);
+            const QString description = t.description.value_or(QString());
+            if (!description.isEmpty()) b->setTrailingGlyph(icons::infoOutline);
+            b->setToolTip(description);
+            b->setAccessibleDescription(description);
+            CVButtonStyle style;
+            style.margin = QMarginsF(0, 0, 4, 0);
+            b->setButtonStyle(style);
             connect(b, &QAbstractButton::clicked, this, [dialog, t] {
                 if (dialog) dialog->cubit().setSelectedTemplate(t);
             });
-            stepsLayout_->addWidget(b);
+            templates->addWidget(b);
         }
+        fitSidewaysRow(templates);
     }
 }
 

@@ -37,6 +37,7 @@ class RecordListView;
 class SmartUploadDetails;
 class SmartUploadHeader;
 class SmartUploadPreview;
+class UserPhotos;
 
 // What the smart-upload screens use besides the holder's services.
 struct SmartUploadDialogServices {
@@ -54,6 +55,8 @@ struct SmartUploadDialogServices {
         int customFieldId, int documentTypeId, QString text, std::optional<QString> tenantId,
         std::optional<QString> libraryId)>
         suggestions;
+    // The photos of the people in people fields and their suggestions; null: their initials.
+    UserPhotos* photos = nullptr;
     // Whether the picker's caller continues with a plain upload when the user chooses it.
     bool plainUploadAvailable = false;
     // The create, edit, copy and export actions of the header; none: no actions.

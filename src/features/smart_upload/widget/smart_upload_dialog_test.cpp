@@ -1,6 +1,7 @@
 // The smart-upload screens offscreen, saved under build/screens/smart_upload/.
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorosignal.h>
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -15,6 +16,7 @@
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "corvanta_ui/auto_form_builder.h"
 #include "corvanta_ui/button.h"
@@ -27,10 +29,13 @@
 #include "features/smart_upload/widget/smart_upload_drop_region.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
 #include "features/tags_management/widgets/all_tags_list.h"
+#include "layout_utils/layout_utils.h"
 #include "support/backend_client_peer_test.h"
 #include "support/document_type_edit_on_peer.h"
 #include "support/fake_clock.h"
+#include "support/fake_user_photos.h"
 #include "support/test_support.h"
+#include "utils/localization.h"
 
 using namespace corvanta;
 using namespace corvanta::test;
@@ -265,6 +270,7 @@ public:
         ben.email = QStringLiteral("ben.keller@corvanta.test");
         ben.id = QStringLiteral("u-ben");
         ben.displayName = QStringLiteral("Ben Keller");
+        ben.driveId = QStringLiteral("lib-1");
         co_return std::vector<FileUser>{ben};
     }
 
@@ -280,8 +286,8 @@ private:
 }  // namespace
 
 // The details form as the properties dialog's grid shows it: a group under its name, a people
-// field offering a colleague of the type's library; and the template step's library dropdown,
-// without which no type is made.
+// field offering a colleague of the type's library with the photo the service has for them; and
+// the template step's library dropdown, without which no type is made.
 TEST_F(SmartUploadScreensTest, PeopleFieldGroupsAndTheTemplatesLibrary) {
     auto people = std::make_shared<PeopleLibrary>();
     BackEndDocumentTypeResult type = screenType();
@@ -296,6 +302,8 @@ TEST_F(SmartUploadScreensTest, PeopleFieldGroupsAndTheTemplatesLibrary) {
     s.holder.repositoryOf = [people](const BackEndDocumentTypeResult&) {
         return std::static_pointer_cast<IFileManagerRepository>(people);
     };
+    test::FakeUserPhotos photos;
+    s.photos = &photos;
     auto cubit = std::make_unique<SmartUploadCubit>(
         s.holder, std::vector{type}, QStringList{file("Invoice 7.pdf")}, std::nullopt, true);
     auto d = std::make_unique<SmartUploadDialog>(std::move(cubit), s);
@@ -325,6 +333,16 @@ TEST_F(SmartUploadScreensTest, PeopleFieldGroupsAndTheTemplatesLibrary) {
     EXPECT_EQ(people->asked.last(), QStringLiteral("ben"));
     EXPECT_EQ(field->peoplePanel()->item(0)->data(Qt::AccessibleTextRole),
               QStringLiteral("Ben Keller"));
+    SharePointAvatar* avatar = nullptr;
+    for (QWidget* w : field->peoplePanel()->findChildren<QWidget*>())
+        if (auto* a = dynamic_cast<SharePointAvatar*>(w)) avatar = a;
+    ASSERT_NE(avatar, nullptr);
+    ASSERT_FALSE(photos.asked.empty());
+    EXPECT_EQ(photos.asked.back().key, QStringLiteral("u-ben"));
+    EXPECT_EQ(photos.asked.back().libraryId, QStringLiteral("lib-1"));
+    EXPECT_FALSE(avatar->hasPhoto());
+    photos.deliver(QStringLiteral("u-ben"), QColor(0x2c86c7));
+    EXPECT_TRUE(avatar->hasPhoto());
     saveScreen(*d, "08_people_field");
 
     // A template: its library is chosen before "Create" is offered, and its card is edited
@@ -602,4 +620,143 @@ TEST_F(SmartUploadTemplateOnBackendTest, CreateMakesTheTemplatesFieldsThenTheTyp
     const auto& chosen = *d->cubit().state().selectedDocumentType;
     EXPECT_EQ(chosen.documentTypeId, type["documentTypeId"].get<int>());
     EXPECT_FALSE(d->cubit().state().selectedTemplate.has_value());
+}
+
+namespace {
+
+// Answers once its gate opens.
+QCoro::Task<Predicted<BackEndDrivePrediction>> gatedDrives(QTimer* gate) {
+    co_await qCoro(gate, &QTimer::timeout);
+    BackEndDrivePrediction drive;
+    drive.driveId = QStringLiteral("lib-1");
+    drive.driveName = QStringLiteral("Finance - Invoices");
+    drive.score = 0.9;
+    co_return Predicted<BackEndDrivePrediction>{{drive}, std::nullopt};
+}
+
+QCoro::Task<Predicted<BackEndDocTypePrediction>> gatedTypes(QTimer* gate) {
+    co_await qCoro(gate, &QTimer::timeout);
+    BackEndDocTypePrediction prediction;
+    prediction.documentTypeId = 10;
+    prediction.score = 0.8;
+    CustomFieldPrediction customer;
+    customer.customFieldId = 5;
+    customer.value = QStringLiteral("ACME Ltd");
+    customer.isKeyValue = true;
+    prediction.customFieldPredictions = {customer};
+    co_return Predicted<BackEndDocTypePrediction>{{prediction}, std::nullopt};
+}
+
+QCoro::Task<std::vector<BackEndDocumentTypeResult>> offeredTemplates() {
+    BackEndDocumentTypeResult offer = screenType();
+    offer.name = QStringLiteral("Offer");
+    offer.description = QStringLiteral("Offers to customers");
+    BackEndDocumentTypeResult receipt = screenType();
+    receipt.name = QStringLiteral("Receipt");
+    receipt.documentTypeId = 11;
+    co_return std::vector<BackEndDocumentTypeResult>{offer, receipt};
+}
+
+QTimer* closedGate(QObject* owner) {
+    auto* gate = new QTimer(owner);
+    gate->setSingleShot(true);
+    return gate;
+}
+
+}  // namespace
+
+// The steps as the user meets them: a shimmering tile while the libraries are predicted, the
+// request to choose a type above the list, then "AI suggestions" with a loading chip and the
+// predicted type's chip (its connection's icon, its name over the key value), and the template
+// suggestions with their copy icon, an info icon for a described one, and the description.
+TEST_F(SmartUploadScreensTest, StepsShowLoadingTilesChipsAndTemplateSuggestions) {
+    QObject gates;
+    QTimer* drives = closedGate(&gates);
+    QTimer* types = closedGate(&gates);
+    auto s = services();
+    s.holder.libraries = [] {
+        return std::vector<std::pair<QString, QString>>{{QStringLiteral("lib-1"), "T1"}};
+    };
+    s.holder.predictDrives = [drives](QString, std::optional<QString>) {
+        return gatedDrives(drives);
+    };
+    s.holder.predictDocumentTypes = [types](QString, QStringList, std::optional<qint64>) {
+        return gatedTypes(types);
+    };
+    s.holder.templates = [] { return offeredTemplates(); };
+    auto cubit =
+        std::make_unique<SmartUploadCubit>(s.holder, std::vector{screenType()},
+                                           QStringList{file("Invoice 7.pdf")}, std::nullopt, true);
+    auto d = std::make_unique<SmartUploadDialog>(std::move(cubit), s);
+    d->resize(1100, 700);
+    d->show();
+    // Steps built anew leave their old controls to a later deletion: gone before each look.
+    const auto shown = [&](const char* name) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* w = d->findChild<QWidget*>(QLatin1String(name));
+        return w && w->isVisibleTo(d.get()) ? w : nullptr;
+    };
+    const auto templates = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return d->findChildren<CVButton*>("smartUploadTemplate");
+    };
+    ASSERT_TRUE(waitUntil([&] { return d->findChild<DocLibListTile*>("smartUploadConnection"); }));
+    TenantInfo contoso = s.holder.cloudConnections().front();
+    d->cubit().selectConnection(contoso);
+
+    // Libraries being predicted: one tile under a shimmer, the request above the type list.
+    ASSERT_TRUE(waitUntil([&] { return shown("smartUploadDriveLoading") != nullptr; }));
+    auto* loadingTile = static_cast<DocLibListTile*>(shown("smartUploadDriveLoading"));
+    ASSERT_TRUE(loadingTile->shimmer());
+    EXPECT_TRUE(loadingTile->shimmer()->loading());
+    auto* please = qobject_cast<QLabel*>(shown("smartUploadPleaseSelect"));
+    ASSERT_TRUE(please);
+    EXPECT_EQ(please->text(), corvanta::tr("file_manager.smart_upload.please_select_doc_type"));
+    // The template suggestions, each an outlined button with its icons and description.
+    ASSERT_TRUE(waitUntil([&] { return templates().size() == 2; })) << templates().size();
+    for (CVButton* b : templates()) {
+        const bool described = b->text() == QLatin1String("Offer");
+        EXPECT_EQ(b->variant(), CVButtonVariant::outlined);
+        EXPECT_EQ(b->toolTip(), described ? QStringLiteral("Offers to customers") : QString());
+        EXPECT_EQ(b->accessibleName(), b->text());
+    }
+    saveScreen(*d, "12_library_prediction_loading");
+
+    drives->start(0);
+    ASSERT_TRUE(waitUntil([&] { return shown("smartUploadDrive") != nullptr; }));
+    EXPECT_EQ(shown("smartUploadDriveLoading"), nullptr);
+    Q_EMIT static_cast<DocLibListTile*>(shown("smartUploadDrive"))->tapped();
+
+    // The type step: titled with the AI's suggestions, a loading chip while it predicts.
+    ASSERT_TRUE(waitUntil([&] { return shown("smartUploadLoadingChip") != nullptr; }));
+    // The new step's controls show once the queued showing has run.
+    QCoreApplication::processEvents();
+    QStringList texts;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QLabel* l : d->findChildren<QLabel*>())
+        if (l->isVisibleTo(d.get())) texts << l->text();
+    EXPECT_TRUE(texts.contains(corvanta::tr("file_manager.smart_upload.ai_suggestions")))
+        << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.contains(corvanta::tr("file_manager.smart_upload.select_doc_type")));
+    EXPECT_TRUE(texts.contains(corvanta::tr("file_manager.smart_upload.please_select_doc_type")));
+    saveScreen(*d, "13_type_prediction_loading");
+
+    types->start(0);
+    ASSERT_TRUE(waitUntil([&] { return shown("smartUploadPrediction") != nullptr; }));
+    EXPECT_EQ(shown("smartUploadLoadingChip"), nullptr);
+    auto* chip = static_cast<CVButton*>(shown("smartUploadPrediction"));
+    EXPECT_EQ(chip->variant(), CVButtonVariant::solid);
+    EXPECT_EQ(chip->accessibleName(), QStringLiteral("Invoice"));
+    auto* typeLine = chip->findChild<QLabel*>("smartUploadPredictionType");
+    auto* valueLine = chip->findChild<QLabel*>("smartUploadPredictionValue");
+    ASSERT_TRUE(typeLine && valueLine);
+    EXPECT_EQ(typeLine->text(), QStringLiteral("Invoice"));
+    EXPECT_EQ(valueLine->text(), QStringLiteral("ACME Ltd"));
+    EXPECT_TRUE(valueLine->font().bold());
+    EXPECT_LT(typeLine->mapTo(chip, QPoint(0, 0)).y(), valueLine->mapTo(chip, QPoint(0, 0)).y())
+        << "two lines, the type's name above";
+    saveScreen(*d, "14_type_prediction_chip");
+    QTest::mouseClick(chip, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return d->cubit().state().selectedDocumentType.has_value(); }));
+    EXPECT_EQ(d->cubit().state().selectedDocumentType->name, QStringLiteral("Invoice"));
 }

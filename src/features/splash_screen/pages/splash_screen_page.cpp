@@ -11,7 +11,7 @@
 namespace corvanta {
 
 SplashScreenPage::SplashScreenPage(SplashServices& services, AppRouter& router, Clock& clock,
-                                   QWidget* parent, WindowEffectSink* effects)
+                                   QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("SplashScreenRoute"));
     column_ = new QWidget;
@@ -25,7 +25,7 @@ SplashScreenPage::SplashScreenPage(SplashServices& services, AppRouter& router, 
     layout->addStretch(1);
     CVScaffold::Parts parts;
     parts.body = column_;
-    scaffold_ = CVScaffold::fill(this, parts, effects);
+    scaffold_ = CVScaffold::fill(this, parts);
 
     controller_ = new SplashController(
         services, router, clock,

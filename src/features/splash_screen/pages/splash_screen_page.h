@@ -11,14 +11,13 @@ class CorvantaLoading;
 class CVScaffold;
 class SplashController;
 class SplashServices;
-class WindowEffectSink;
 
 // The first page of every start: the product logo, after two seconds the loading indicator,
 // while the sign-in check decides between the welcome page and home.
 class SplashScreenPage : public QWidget {
 public:
     SplashScreenPage(SplashServices& services, AppRouter& router, Clock& clock,
-                     QWidget* parent = nullptr, WindowEffectSink* effects = nullptr);
+                     QWidget* parent = nullptr);
     SplashController& controller() const { return *controller_; }
     CVScaffold* scaffold() const { return scaffold_; }
     CorvantaLogo* logo() const { return logo_; }

@@ -13,6 +13,7 @@
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/button.h"
 #include "features/app_settings/app_settings_cubit.h"
+#include "features/app_settings/widgets/settings_controls.h"
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "features/file_manager/cubit/resize_column_cubit.h"
 #include "features/file_manager/cubit/thumbnails_cache.h"
@@ -291,6 +292,17 @@ TEST_F(DirectoryViewTest, FooterBreadcrumbAndBothPresentations) {
     // The header lays itself out anew for the sort column's name before it is pressed.
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     EXPECT_TRUE(tiles->header()->sortSelect()->isVisible());
+    // The direction shows its arrow and its text; a press turns the tab's sort round.
+    SortDirectionSelect* direction = tiles->header()->sortSelect()->directionButton();
+    EXPECT_EQ(direction->text(), QStringLiteral("DESC"));
+    EXPECT_EQ(direction->direction(), SortDirection::descending);
+    EXPECT_GT(direction->width(), QFontMetrics(direction->font()).horizontalAdvance("DESC") + 16)
+        << "room for the arrow beside the text";
+    QTest::mouseClick(direction, Qt::LeftButton);
+    EXPECT_EQ(cubit->state().sortColumnDetails,
+              (SortColumnDetails{"size", SortDirection::ascending}));
+    EXPECT_EQ(direction->text(), QStringLiteral("ASC"));
+    save("tiles_ascending");
     QTest::mouseClick(tiles->header()->modeButton(), Qt::LeftButton);
     ASSERT_TRUE(cubit->state().selectMode);
     const QRect first =

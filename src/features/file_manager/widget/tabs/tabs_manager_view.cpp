@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/accessible_press.h"
@@ -20,6 +21,7 @@
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/material_icons.h"
+#include "corvanta_ui/motion.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/file_manager_favorites.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
@@ -120,10 +122,20 @@ QColor tinted(QColor c, double a) {
 // ---- a tab
 
 TabDriveIcon::TabDriveIcon(bool open, const QString& iconPath, bool favorite, QWidget* parent)
-    : QWidget(parent), picture_(ListTileDriveIcon::bundledIcon(iconPath)), favorite_(favorite) {
+    : QWidget(parent), favorite_(favorite) {
+    setAccessibleName(corvanta::tr("file_manager_screens.drive_icon"));
+    setLook(open, iconPath, favorite);
+}
+
+void TabDriveIcon::setLook(bool open, const QString& iconPath, bool favorite) {
+    if (picture_.isNull() || iconPath != iconPath_) {
+        iconPath_ = iconPath;
+        picture_ = ListTileDriveIcon::bundledIcon(iconPath);
+    }
+    favorite_ = favorite;
     const int side = open ? 28 : 22;
     setFixedSize(side, side);
-    setAccessibleName(corvanta::tr("file_manager_screens.drive_icon"));
+    update();
 }
 
 void TabDriveIcon::paintEvent(QPaintEvent*) {
@@ -139,11 +151,16 @@ void TabDriveIcon::paintEvent(QPaintEvent*) {
 
 TabFavIcon::TabFavIcon(bool open, bool favorite, QWidget* parent)
     : CVButton(CVButtonVariant::soft, parent), favorite_(favorite) {
+    setLook(open, favorite);
+}
+
+void TabFavIcon::setLook(bool open, bool favorite) {
+    favorite_ = favorite;
     const int side = open ? 28 : 22;
     setFixedSize(side, side);
     setChildGlyph(favorite ? icons::star : icons::starBorder);
     setGlyphSize(side - 8);
-    if (favorite) setColor(cvThemeOf(parent).primaryColor());
+    setColor(favorite ? std::optional(cvThemeOf(this).primaryColor()) : std::nullopt);
     const QString name = corvanta::tr(favorite ? "file_manager_screens.remove_favorite"
                                                : "file_manager_screens.add_favorite");
     setAccessibleName(name);
@@ -157,6 +174,8 @@ FileManagerTabWidget::FileManagerTabWidget(const FileManagerTab& tab, bool open,
       pane_(pane),
       open_(open),
       folderKnown_(look.folderKnown),
+      inset_(open ? 0 : kInset),
+      tint_(open ? 1 : 0),
       label_(new TabTitle(this)),
       icon_(new TabDriveIcon(open, look.iconPath, look.favorite, this)),
       fav_(new TabFavIcon(open, look.favorite, this)),
@@ -164,31 +183,77 @@ FileManagerTabWidget::FileManagerTabWidget(const FileManagerTab& tab, bool open,
     makePressable(this, QAccessible::PageTab, [this] { Q_EMIT openRequested(); });
     setFixedWidth(kWidth);
     setAttribute(Qt::WA_Hover);
-    const QString text = tab.name && !tab.name->isEmpty() ? listing_paint::singleLine(*tab.name)
-                                                          : corvanta::tr("common.new");
     label_->setTextFormat(Qt::PlainText);
-    label_->setText(text);
-    QFont f = label_->font();
-    f.setBold(open);
-    label_->setFont(f);
     label_->setMinimumWidth(0);
     label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setAccessibleName(text);
-    setToolTip(text);
-    label_->setToolTip(text);
     close_->setChildGlyph(icons::close);
-    close_->setGlyphSize(open ? 18 : 14);
     close_->setAccessibleName(corvanta::tr("file_manager_screens.close_tab"));
     fav_->hide();
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(open ? 8 : 6, 0, 4, 0);
     row->setSpacing(6);
     row->addWidget(icon_);
     row->addWidget(fav_);
     row->addWidget(label_, 1);
     row->addWidget(close_);
-    connect(close_, &QAbstractButton::clicked, this, &FileManagerTabWidget::closeRequested);
+    connect(close_, &QAbstractButton::clicked, this, &FileManagerTabWidget::shrinkOut);
     connect(fav_, &QAbstractButton::clicked, this, &FileManagerTabWidget::favoriteToggled);
+    setTab(tab, open, pane, std::move(look));
+}
+
+void FileManagerTabWidget::setTab(const FileManagerTab& tab, bool open, int pane, TabLook look) {
+    pane_ = pane;
+    open_ = open;
+    folderKnown_ = look.folderKnown;
+    const QString text = tab.name && !tab.name->isEmpty() ? listing_paint::singleLine(*tab.name)
+                                                          : corvanta::tr("common.new");
+    label_->setText(text);
+    QFont f = label_->font();
+    f.setBold(open);
+    label_->setFont(f);
+    setAccessibleName(text);
+    setToolTip(text);
+    label_->setToolTip(text);
+    close_->setGlyphSize(open ? 18 : 14);
+    layout()->setContentsMargins(open ? 8 : 6, 0, 4, 0);
+    icon_->setLook(open, look.iconPath, look.favorite);
+    fav_->setLook(open, look.favorite);
+    setHovered(hovered_);
+}
+
+void FileManagerTabWidget::growIn() {
+    if (widthMove_) widthMove_->stop();
+    setFixedWidth(motion::enabled() ? 0 : kWidth);
+    widthMove_ = motion::animateValue(this, 0, kWidth, motion::kTabResize, QEasingCurve::OutCubic,
+                                      [this](const QVariant& v) { setFixedWidth(v.toInt()); });
+}
+
+void FileManagerTabWidget::shrinkOut() {
+    if (closing_) return;
+    closing_ = true;
+    if (widthMove_) widthMove_->stop();
+    widthMove_ = motion::animateValue(this, width(), 0, motion::kTabResize, QEasingCurve::OutCubic,
+                                      [this](const QVariant& v) { setFixedWidth(v.toInt()); });
+    if (!widthMove_) {
+        Q_EMIT closeRequested();
+        return;
+    }
+    connect(widthMove_, &QAbstractAnimation::finished, this, [this] { Q_EMIT closeRequested(); });
+}
+
+void FileManagerTabWidget::animate(double& value, QPointer<QVariantAnimation>& running,
+                                   double target) {
+    if (running) running->stop();
+    if (value == target) return;
+    running = motion::animateValue(this, value, target, motion::kTabResize,
+                                   QEasingCurve::InOutBounce, [this, &value](const QVariant& v) {
+                                       value = v.toDouble();
+                                       update();
+                                   });
+}
+
+void FileManagerTabWidget::settleLook() {
+    animate(inset_, insetMove_, open_ || hovered_ ? 0.0 : double(kInset));
+    animate(tint_, tintMove_, open_ ? 1.0 : 0.0);
 }
 
 QString FileManagerTabWidget::label() const {
@@ -201,6 +266,7 @@ void FileManagerTabWidget::setHovered(bool hovered) {
     const bool star = hovered_ && folderKnown_;
     fav_->setVisible(star);
     icon_->setVisible(!star);
+    settleLook();
     update();
 }
 
@@ -242,13 +308,14 @@ void FileManagerTabWidget::paintEvent(QPaintEvent*) {
     const CVThemeData& theme = cvThemeOf(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    // A tab that is neither open nor hovered sits inset by 6 at top and bottom.
-    const int inset = open_ || hovered_ ? 0 : 6;
-    QRectF r = QRectF(rect()).adjusted(0.5, inset + 0.5, -0.5, -inset - 0.5);
+    // A tab that is neither open nor hovered sits inset at top and bottom; the open one is
+    // tinted with the primary colour. Both move there smoothly.
+    QRectF r = QRectF(rect()).adjusted(0.5, inset_ + 0.5, -0.5, -inset_ - 0.5);
     QPainterPath path;
     path.addRoundedRect(r, 10, 10);
     p.fillPath(path, theme.card);
-    if (open_) p.fillPath(path, tinted(theme.primaryColor(), 0.2));
+    if (tint_ > 0)
+        p.fillPath(path, tinted(theme.primaryColor(), 0.2 * std::clamp(tint_, 0.0, 1.0)));
     p.setPen(QPen(theme.hint, 1));
     p.drawPath(path);
 }
@@ -260,6 +327,9 @@ struct TabsManagerView::Pane {
     QWidget* stripBox = nullptr;
     QHBoxLayout* strip = nullptr;
     QScrollArea* scroll = nullptr;
+    // The offset the strip opens at (its open tab's), until it is reached or the user scrolls.
+    std::shared_ptr<std::optional<int>> openingScroll = std::make_shared<std::optional<int>>();
+    bool filled = false;
     CVButton* add = nullptr;
     QList<FileManagerTabWidget*> tabs;
     QWidget* contentBox = nullptr;
@@ -374,56 +444,110 @@ void TabsManagerView::dropContent(Pane& pane) {
     pane.hasContent = false;
 }
 
+std::optional<FileManagerTab> TabsManagerView::tabById(const QString& id) const {
+    for (const TabPane& pane : tabs_.state().tabViews)
+        for (const FileManagerTab& tab : pane)
+            if (tab.id == id) return tab;
+    return std::nullopt;
+}
+
+void TabsManagerView::connectTab(FileManagerTabWidget* w) {
+    const QString id = w->tabId();
+    connect(w, &FileManagerTabWidget::favoriteToggled, this, [this, id] {
+        auto* favorites = context_.favorites;
+        const auto tab = tabById(id);
+        const auto holder = context_.listings.getCubit(id);
+        if (!favorites || !tab || !tab->config || !holder || !holder->state().dir()) return;
+        const FileManagerDirectory folder = *holder->state().dir();
+        if (const auto favorite = favorites->getFileManagerFavorite(*tab->config, folder))
+            favorites->removeFavorite(*favorite);
+        else
+            favorites->addFileManagerFavorite(*tab->config, folder);
+        // The tabs show the new state (after this press has ended).
+        QTimer::singleShot(0, this, [this] { rebuild(); });
+    });
+    // A drag of the program's items resting on a tab opens it; a tab that closes meanwhile
+    // takes its region with it.
+    if (context_.directory.drag)
+        new FileLongHoverRegion(
+            *w, [w] { Q_EMIT w->openRequested(); }, context_.directory.clock);
+    connect(w, &FileManagerTabWidget::openRequested, this, [this, w, id] {
+        const auto tab = tabById(id);
+        if (!tab || w->isClosing()) return;
+        auto& toolbar = context_.directory.toolbar;
+        if (w->isOpen() && toolbar.state().selectedTabId == id) return;
+        toolbar.setSelectedFileManagerId(id, context_.directory.connectionId);
+        tabs_.focusTab(*tab);
+    });
+    connect(w, &FileManagerTabWidget::closeRequested, this, [this, id] {
+        QTimer::singleShot(0, this, [this, id] {
+            if (const auto tab = tabById(id)) tabs_.closeTab(*tab);
+        });
+    });
+}
+
 void TabsManagerView::fillStrip(Pane& pane, int index, const TabPane& tabs, const QString& openId) {
-    for (auto* t : pane.tabs) {
-        pane.strip->removeWidget(t);
-        t->deleteLater();
-    }
-    pane.tabs.clear();
+    // Tabs that stay keep their widgets; closed ones go, new ones are made.
+    QHash<QString, FileManagerTabWidget*> kept;
+    for (auto* t : pane.tabs) kept.insert(t->tabId(), t);
+    QList<FileManagerTabWidget*> shown;
     int openPosition = 0;
     for (std::size_t i = 0; i < tabs.size(); ++i) {
-        const FileManagerTab tab = tabs[i];
+        const FileManagerTab& tab = tabs[i];
         const bool open = tab.id == openId;
         if (open) openPosition = int(i);
         // The tab's shown folder, as its listing has it now, and whether it is a favourite.
         TabLook look{context_.driveIconPath, false, false};
-        std::optional<FileManagerDirectory> folder;
-        if (auto holder = context_.listings.getCubit(tab.id); holder && holder->state().dir())
-            folder = *holder->state().dir();
-        if (folder && tab.config && context_.favorites) {
+        if (auto holder = context_.listings.getCubit(tab.id);
+            holder && holder->state().dir() && tab.config && context_.favorites) {
             look.folderKnown = true;
             look.favorite =
-                context_.favorites->getFileManagerFavorite(*tab.config, *folder).has_value();
+                context_.favorites->getFileManagerFavorite(*tab.config, *holder->state().dir())
+                    .has_value();
         }
-        auto* w = new FileManagerTabWidget(tab, open, index, look, pane.stripBox);
-        connect(w, &FileManagerTabWidget::favoriteToggled, this, [this, tab, folder] {
-            auto* favorites = context_.favorites;
-            if (!favorites || !folder || !tab.config) return;
-            if (const auto id = favorites->getFileManagerFavorite(*tab.config, *folder))
-                favorites->removeFavorite(*id);
-            else
-                favorites->addFileManagerFavorite(*tab.config, *folder);
-            // The tabs show the new state (after this press has ended).
-            QTimer::singleShot(0, this, [this] { rebuild(); });
-        });
-        pane.strip->insertWidget(int(i), w);
-        pane.tabs << w;
-        // A drag of the program's items resting on a tab opens it; a tab that closes meanwhile
-        // takes its region with it.
-        if (context_.directory.drag)
-            new FileLongHoverRegion(
-                *w, [w] { Q_EMIT w->openRequested(); }, context_.directory.clock);
-        connect(w, &FileManagerTabWidget::openRequested, this, [this, tab, open] {
-            auto& toolbar = context_.directory.toolbar;
-            if (open && toolbar.state().selectedTabId == tab.id) return;
-            toolbar.setSelectedFileManagerId(tab.id, context_.directory.connectionId);
-            tabs_.focusTab(tab);
-        });
-        connect(w, &FileManagerTabWidget::closeRequested, this,
-                [this, tab] { QTimer::singleShot(0, this, [this, tab] { tabs_.closeTab(tab); }); });
+        FileManagerTabWidget* w = kept.take(tab.id);
+        if (w) {
+            w->setTab(tab, open, index, look);
+        } else {
+            w = new FileManagerTabWidget(tab, open, index, look, pane.stripBox);
+            connectTab(w);
+            // The last tab of a pane grows in as it first shows.
+            if (i + 1 == tabs.size()) w->growIn();
+        }
+        shown << w;
     }
-    pane.scroll->horizontalScrollBar()->setValue(openPosition *
-                                                 (FileManagerTabWidget::kWidth + kTabGap));
+    for (auto* gone : std::as_const(kept)) {
+        pane.strip->removeWidget(gone);
+        gone->hide();
+        gone->deleteLater();
+    }
+    for (int i = 0; i < shown.size(); ++i) {
+        if (pane.strip->indexOf(shown[i]) == i) continue;
+        pane.strip->removeWidget(shown[i]);
+        pane.strip->insertWidget(i, shown[i]);
+    }
+    pane.tabs = shown;
+    if (!pane.filled) {
+        pane.filled = true;
+        // The strip opens scrolled to its open tab, once its tabs are laid out (a value set
+        // now would be clamped to the empty strip's range).
+        if (openPosition > 0)
+            *pane.openingScroll = openPosition * (FileManagerTabWidget::kWidth + kTabGap);
+    }
+}
+
+void TabsManagerView::scrollNewTabIntoSight(int index) {
+    if (index < 0 || index >= shownPanes()) return;
+    QPointer<QScrollArea> strip = panes_[std::size_t(index)]->scroll;
+    // After the new tab has grown in.
+    QTimer::singleShot(motion::duration(motion::kTabResize), this, [strip] {
+        if (!strip || !strip->isVisible()) return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QScrollBar* bar = strip->horizontalScrollBar();
+        motion::animateValue(bar, bar->value(), bar->maximum(), motion::kTabStripScroll,
+                             QEasingCurve::InOutCubic,
+                             [bar](const QVariant& v) { bar->setValue(v.toInt()); });
+    });
 }
 
 void TabsManagerView::showContent(Pane& pane, const FileManagerTab* open) {
@@ -527,12 +651,31 @@ void TabsManagerView::rebuild() {
         pane->strip->addStretch(1);
         pane->scroll = new AdaptivHorizontalScroll(pane->stripBox, stripRow);
         pane->scroll->setAccessibleName(corvanta::tr("file_manager_screens.tabs"));
+        {
+            // The opening offset is kept until the laid-out strip reaches it; the user's own
+            // scrolling ends the wait.
+            QScrollBar* bar = pane->scroll->horizontalScrollBar();
+            auto opening = pane->openingScroll;
+            auto applying = std::make_shared<bool>(false);
+            connect(bar, &QScrollBar::rangeChanged, pane->scroll, [bar, opening, applying] {
+                if (!*opening) return;
+                *applying = true;
+                bar->setValue(**opening);
+                *applying = false;
+                if (bar->value() == **opening) opening->reset();
+            });
+            connect(bar, &QScrollBar::valueChanged, pane->scroll, [opening, applying] {
+                if (!*applying) opening->reset();
+            });
+        }
         pane->add = new CVButton(CVButtonVariant::text, stripRow);
         pane->add->setChildGlyph(icons::add);
         pane->add->setToolTip(corvanta::tr("file_manager.toolbar.create_tab"));
         pane->add->setAccessibleName(corvanta::tr("file_manager.toolbar.create_tab"));
-        connect(pane->add, &QAbstractButton::clicked, this,
-                [this, index] { tabs_.openNewTab(index); });
+        connect(pane->add, &QAbstractButton::clicked, this, [this, index] {
+            tabs_.openNewTab(index);
+            scrollNewTabIntoSight(index);
+        });
         stripLayout->addWidget(pane->scroll, 1);
         stripLayout->addWidget(pane->add);
         pane->contentBox = new QWidget(pane->column);

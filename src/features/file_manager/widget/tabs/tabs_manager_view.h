@@ -14,6 +14,7 @@
 class QHBoxLayout;
 class QLabel;
 class QScrollArea;
+class QVariantAnimation;
 
 namespace corvanta {
 
@@ -49,12 +50,14 @@ class TabDriveIcon : public QWidget {
 public:
     TabDriveIcon(bool open, const QString& iconPath, bool favorite, QWidget* parent = nullptr);
     bool isFavorite() const { return favorite_; }
+    void setLook(bool open, const QString& iconPath, bool favorite);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QPixmap picture_;
+    QString iconPath_;
     bool favorite_;
 };
 
@@ -64,27 +67,43 @@ class TabFavIcon : public CVButton {
 public:
     TabFavIcon(bool open, bool favorite, QWidget* parent = nullptr);
     bool isFavorite() const { return favorite_; }
+    void setLook(bool open, bool favorite);
 
 private:
     bool favorite_;
 };
 
-// One tab of a pane's strip: the connection icon, the label, the close button.
+// One tab of a pane's strip: the connection icon, the label, the close button. A tab keeps its
+// widget while it stays in its strip, so a new open state or hover moves its colour and inset
+// there smoothly; a new last tab grows in and a closed one shrinks out first.
 class FileManagerTabWidget : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 175;
+    // A tab that is neither open nor hovered sits this far in at top and bottom.
+    static constexpr int kInset = 6;
     // The drag data of a tab moved within its strip.
     static constexpr const char* kDragFormat = "application/x-corvanta-tab";
 
     FileManagerTabWidget(const FileManagerTab& tab, bool open, int pane, TabLook look = {},
                          QWidget* parent = nullptr);
+    // The tab's newest record, open state, pane and look.
+    void setTab(const FileManagerTab& tab, bool open, int pane, TabLook look);
+    // Grows from no width to its full width.
+    void growIn();
+    // Shrinks to no width, then asks to be closed (at once while transitions do not animate).
+    void shrinkOut();
     CVButton* closeButton() const { return close_; }
     TabDriveIcon* driveIcon() const { return icon_; }
     TabFavIcon* favIcon() const { return fav_; }
     const QString& tabId() const { return tabId_; }
     QString label() const;
     bool isHovered() const { return hovered_; }
+    bool isOpen() const { return open_; }
+    bool isClosing() const { return closing_; }
+    // The inset drawn now (0 … kInset) and how much of the open tab's tint is drawn (0 … 1).
+    double inset() const { return inset_; }
+    double openTint() const { return tint_; }
 
 Q_SIGNALS:
     void openRequested();
@@ -100,11 +119,20 @@ protected:
 
 private:
     void setHovered(bool hovered);
+    // Moves the inset and the tint towards what the open and hovered states ask.
+    void settleLook();
+    void animate(double& value, QPointer<QVariantAnimation>& running, double target);
     QString tabId_;
     int pane_;
     bool open_;
     bool folderKnown_;
     bool hovered_ = false;
+    bool closing_ = false;
+    double inset_;
+    double tint_;
+    QPointer<QVariantAnimation> insetMove_;
+    QPointer<QVariantAnimation> tintMove_;
+    QPointer<QVariantAnimation> widthMove_;
     QPoint pressedAt_;
     QLabel* label_;
     TabDriveIcon* icon_;
@@ -138,6 +166,11 @@ private:
     struct Pane;
     void rebuild();
     void fillStrip(Pane& pane, int index, const TabPane& tabs, const QString& openId);
+    // Opens, closes and stars the tab of `widget`, found by its id when the press comes.
+    void connectTab(FileManagerTabWidget* widget);
+    std::optional<FileManagerTab> tabById(const QString& id) const;
+    // After the new tab has grown in, the strip of `pane` scrolls to its end.
+    void scrollNewTabIntoSight(int pane);
     void showContent(Pane& pane, const FileManagerTab* open);
     void dropContent(Pane& pane);
     // The frame round the active pane, shown while two panes are.

@@ -10,6 +10,7 @@
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/button.h"
+#include "corvanta_ui/motion.h"
 #include "features/app_settings/app_settings_cubit.h"
 #include "features/file_manager/cubit/file_manager_favorites.h"
 #include "features/file_manager/cubit/file_manager_singleton.h"
@@ -278,4 +279,71 @@ TEST_F(TabsViewTest, AStripOfManyTabsScrollsUnderAThinBar) {
     save("tab_strip_scrolled");
     wheel(120);
     EXPECT_LT(bar->value(), bar->maximum());
+}
+
+// A pane opens with its strip scrolled to its open tab (181 pixels a tab), also when the tabs are
+// laid out only after the strip is made, and "+" scrolls the new tab into sight.
+TEST_F(TabsViewTest, AStripOpensAtItsOpenTabAndPlusScrollsTheNewTabIntoSight) {
+    tabs->openNewTabView();
+    for (int i = 0; i < 11; ++i) tabs->openNewTab(0);
+    tabs->focusTab(tabs->state().tabViews[0][4]);
+    auto* view = show(800);
+    auto* strip = view->findChild<AdaptivHorizontalScroll*>();
+    ASSERT_TRUE(strip);
+    QScrollBar* bar = strip->horizontalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->value() == 724; })) << bar->value();
+    save("tab_strip_opened_at_fifth");
+
+    bar->setValue(0);
+    QTest::mouseClick(view->addButton(0), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return view->tabsOf(0).size() == 13; }));
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
+    FileManagerTabWidget* added = view->tabsOf(0).back();
+    EXPECT_TRUE(added->isOpen());
+    ASSERT_TRUE(waitUntil([&] {
+        const QRect inView(added->mapTo(strip->viewport(), QPoint(0, 0)), added->size());
+        return strip->viewport()->rect().contains(inView);
+    }));
+}
+
+// With transitions on: a new tab grows in, a closed one shrinks out before it goes, and a tab's
+// inset and tint move to its new state instead of jumping.
+TEST_F(TabsViewTest, TabsGrowInShrinkOutAndChangeTheirLookSmoothly) {
+    struct TransitionsOn {
+        TransitionsOn() { motion::setEnabled(true); }
+        ~TransitionsOn() { motion::setEnabled(std::nullopt); }
+    } on;
+    tabs->openNewTabView();
+    tabs->openNewTab(0);
+    auto* view = show(1000);
+    ASSERT_EQ(view->tabsOf(0).size(), 2);
+    ASSERT_TRUE(
+        waitUntil([&] { return view->tabsOf(0).back()->width() == FileManagerTabWidget::kWidth; }));
+
+    QTest::mouseClick(view->addButton(0), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return view->tabsOf(0).size() == 3; }));
+    FileManagerTabWidget* grown = view->tabsOf(0).back();
+    EXPECT_LT(grown->width(), FileManagerTabWidget::kWidth) << "it starts narrow";
+    ASSERT_TRUE(waitUntil([&] { return grown->width() == FileManagerTabWidget::kWidth; }));
+
+    // The first tab, no longer open, moves to its inset and loses its tint.
+    FileManagerTabWidget* first = view->tabsOf(0).front();
+    EXPECT_FALSE(first->isOpen());
+    hover(first, false);
+    ASSERT_TRUE(waitUntil([&] {
+        return first->inset() == FileManagerTabWidget::kInset && first->openTint() == 0;
+    })) << first->inset()
+        << " " << first->openTint() << " hovered " << first->isHovered();
+    hover(first, true);
+    EXPECT_GT(first->inset(), 0) << "the inset does not jump";
+    ASSERT_TRUE(waitUntil([&] { return first->inset() == 0; }));
+    hover(first, false);
+    ASSERT_TRUE(waitUntil([&] { return first->inset() == FileManagerTabWidget::kInset; }));
+
+    // Closing: the tab shrinks first and is closed once it has no width left.
+    QTest::mouseClick(grown->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(tabs->state().tabViews[0].size(), 3u);
+    EXPECT_TRUE(grown->isClosing());
+    ASSERT_TRUE(waitUntil([&] { return tabs->state().tabViews[0].size() == 2u; }));
+    EXPECT_EQ(view->tabsOf(0).size(), 2);
 }

@@ -16,6 +16,7 @@
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
 #include "features/app_settings/app_settings_state.h"
+#include "features/app_settings/widgets/settings_controls.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/thumbnails_cache.h"
 #include "features/file_manager/utils/file_size_format.h"
@@ -178,9 +179,9 @@ FileManagerTabSortSelect::FileManagerTabSortSelect(FileManagerCubit& tab, QWidge
         entries.push_back({column.key, corvanta::tr(column.label), std::nullopt});
     column_ = new CVDropdownButton(std::move(entries), QVariant(), CVButtonVariant::text, this);
     column_->setAccessibleName(corvanta::tr("common.sort"));
-    // The direction as an arrow only, named by its text: the header of a narrow pane is small.
-    direction_ = new CVButton(CVButtonVariant::text, this);
-    direction_->setGlyphSize(18);
+    // The direction as its arrow and "ASC"/"DESC", as in the settings; the header scrolls
+    // sideways when a narrow pane has no room for it.
+    direction_ = new SortDirectionSelect(SortDirection::ascending, this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -191,24 +192,16 @@ FileManagerTabSortSelect::FileManagerTabSortSelect(FileManagerCubit& tab, QWidge
                       setVisible(sort.has_value());
                       if (!sort) return;
                       column_->setValue(sort->name);
-                      const bool up = sort->sortDirection == SortDirection::ascending;
-                      direction_->setChildGlyph(up ? icons::arrowUpward : icons::arrowDownward);
-                      const QString name = corvanta::tr(up ? "common.asc" : "common.desc");
-                      direction_->setAccessibleName(name);
-                      direction_->setToolTip(name);
+                      direction_->setDirection(sort->sortDirection);
                   });
     connect(column_, &CVDropdownButton::valueChosen, this, [&tab](const QVariant& value) {
         const auto& current = tab.state().sortColumnDetails;
         if (!current) return;
         tab.setSorting(SortColumnDetails{value.toString(), current->sortDirection});
     });
-    connect(direction_, &QAbstractButton::clicked, this, [&tab] {
+    connect(direction_, &SortDirectionSelect::directionChosen, this, [&tab](SortDirection chosen) {
         const auto& current = tab.state().sortColumnDetails;
-        if (!current) return;
-        tab.setSorting(
-            SortColumnDetails{current->name, current->sortDirection == SortDirection::ascending
-                                                 ? SortDirection::descending
-                                                 : SortDirection::ascending});
+        if (current) tab.setSorting(SortColumnDetails{current->name, chosen});
     });
 }
 

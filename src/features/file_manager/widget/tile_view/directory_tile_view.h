@@ -15,6 +15,7 @@ namespace corvanta {
 class CVButton;
 class CVDropdownButton;
 class FileManagerCubit;
+class SortDirectionSelect;
 class ThumbnailsCache;
 
 // The file manager's sort choice bound to a tab: nothing while the tab has no sort column;
@@ -24,11 +25,11 @@ class FileManagerTabSortSelect : public QWidget {
 public:
     explicit FileManagerTabSortSelect(FileManagerCubit& tab, QWidget* parent = nullptr);
     CVDropdownButton* columnButton() const { return column_; }
-    CVButton* directionButton() const { return direction_; }
+    SortDirectionSelect* directionButton() const { return direction_; }
 
 private:
     CVDropdownButton* column_;
-    CVButton* direction_;
+    SortDirectionSelect* direction_;
 };
 
 // The caption under a tile, by the sort column: none for "name", the size, the date, or the

@@ -8,10 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/dialog.h"
+#include "corvanta_ui/material_icons.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/utils/item_names.h"
 #include "features/transfers/cubit/copy_action/copy_action_cubit.h"
@@ -24,36 +26,39 @@ namespace corvanta {
 namespace {
 
 constexpr int kMaxNameLength = 255;
-constexpr int kUploadDialogMaxWidth = 600;
 
-}  // namespace
+QLabel* uploadTitle(const QString& title) {
+    auto* heading = new QLabel(title);
+    heading->setTextFormat(Qt::PlainText);
+    heading->setWordWrap(true);
+    return heading;
+}
 
-FileUploadDialog::FileUploadDialog(FileUploadTargets targets, std::shared_ptr<FileManagerCubit> tab,
-                                   QStringList paths, std::function<void()> onUploaded,
-                                   QWidget* parent)
-    : QDialog(parent), targets_(targets), tab_(std::move(tab)), onUploaded_(std::move(onUploaded)) {
-    const QString title = plural(QStringLiteral("file_manager.file_upload.title"), paths.size());
-    setWindowTitle(title);
-    setAccessibleName(title);
-    setModal(true);
-    // As wide as the window it opens over, but at most 600 pixels.
-    QWidget* window = parent ? parent->window() : nullptr;
-    const int windowWidth = window ? window->width() : kUploadDialogMaxWidth;
-    setFixedWidth(
-        std::clamp(windowWidth - 2 * dialogWindowMargin(windowWidth), 200, kUploadDialogMaxWidth));
-    auto* layout = new QVBoxLayout(this);
-    auto* heading = new QLabel(title, this);
-    QFont f = heading->font();
-    f.setBold(true);
-    f.setPixelSize(18);
-    heading->setFont(f);
-    layout->addWidget(heading);
-    auto* divider = new QFrame(this);
+// A divider and one row per path: the folder's or the file type's icon (30 high), the name field
+// and the extension; the rows scroll inside the dialog.
+FileUploadDialog::Body uploadBody(const QStringList& paths) {
+    FileUploadDialog::Body body;
+    body.content = new QWidget;
+    auto* column = new QVBoxLayout(body.content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* divider = new QFrame(body.content);
     divider->setFrameShape(QFrame::HLine);
-    layout->addWidget(divider);
+    column->addWidget(divider);
+    body.scroll = new QScrollArea(body.content);
+    body.scroll->setObjectName(QStringLiteral("uploadRows"));
+    body.scroll->setAccessibleName(
+        plural(QStringLiteral("file_manager.file_upload.title"), paths.size()));
+    body.scroll->setFrameShape(QFrame::NoFrame);
+    body.scroll->setWidgetResizable(true);
+    body.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* rows = new QWidget(body.scroll);
+    rows->setAutoFillBackground(false);
+    body.scroll->viewport()->setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(rows);
+    layout->setContentsMargins(0, 4, 4, 4);
     for (int i = 0; i < paths.size(); ++i) {
         const QFileInfo info(paths[i]);
-        Row row;
+        FileUploadDialog::Row row;
         row.path = paths[i];
         row.folder = info.isDir();
         const QString name = info.fileName();
@@ -62,44 +67,97 @@ FileUploadDialog::FileUploadDialog(FileUploadTargets targets, std::shared_ptr<Fi
         // A folder's icon, else the icon of the file's type, 30 high.
         QWidget* icon = nullptr;
         if (row.folder) {
-            auto* folderIcon = new QLabel(this);
+            auto* folderIcon = new QLabel(rows);
             QFont glyph(QStringLiteral("Material Icons"));
             glyph.setPixelSize(30);
             folderIcon->setFont(glyph);
-            folderIcon->setText(QString(QChar(0xe2c7)));
+            folderIcon->setText(QString(QChar(icons::folder)));
             icon = folderIcon;
         } else {
-            icon = IconReader::instance().loadIcon(name, {std::nullopt, false, 30}, this);
+            icon = IconReader::instance().loadIcon(name, {std::nullopt, false, 30}, rows);
         }
         icon->setAccessibleName(name);
-        row.field = new QLineEdit(row.folder ? name : nameStem(name), this);
+        row.field = new QLineEdit(row.folder ? name : nameStem(name), rows);
         row.field->setObjectName(QStringLiteral("file_%1").arg(i));
         row.field->setAccessibleName(name);
         row.field->setEnabled(!row.folder);
-        auto* suffix = new QLabel(row.extension, this);
+        auto* suffix = new QLabel(row.extension, rows);
         suffix->setTextFormat(Qt::PlainText);
         line->addWidget(icon);
         line->addWidget(row.field, 1);
         line->addWidget(suffix);
         layout->addLayout(line);
-        row.error = new QLabel(this);
+        row.error = new QLabel(rows);
         row.error->setTextFormat(Qt::PlainText);
         row.error->setStyleSheet(QStringLiteral("color: #d32f2f"));
         row.error->hide();
         layout->addWidget(row.error);
-        rows_.push_back(row);
+        body.rows.push_back(row);
     }
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    auto* cancel = new CVButton(CVButtonVariant::outlined, corvanta::tr("common.cancel"), this);
-    cancel->setAccessibleName(corvanta::tr("common.cancel"));
-    auto* upload = new CVButton(CVButtonVariant::solid, corvanta::tr("common.upload"), this);
-    upload->setAccessibleName(corvanta::tr("common.upload"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(upload);
-    layout->addLayout(buttons);
-    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
-    connect(upload, &QAbstractButton::clicked, this, [this] { submit(); });
+    layout->addStretch(1);
+    body.scroll->setWidget(rows);
+    column->addWidget(body.scroll, 1);
+    return body;
+}
+
+CorvantaDialogOptions uploadDialogOptions() {
+    CorvantaDialogOptions options;
+    // The names are the dialog's only content: it ends through its buttons.
+    options.dismissible = false;
+    return options;
+}
+
+}  // namespace
+
+FileUploadDialog::FileUploadDialog(FileUploadTargets targets, std::shared_ptr<FileManagerCubit> tab,
+                                   QStringList paths, std::function<void()> onUploaded,
+                                   QWidget* parent)
+    : FileUploadDialog(targets, std::move(tab),
+                       plural(QStringLiteral("file_manager.file_upload.title"), paths.size()),
+                       uploadBody(paths), std::move(onUploaded), parent) {}
+
+FileUploadDialog::FileUploadDialog(FileUploadTargets targets, std::shared_ptr<FileManagerCubit> tab,
+                                   const QString& title, Body body,
+                                   std::function<void()> onUploaded, QWidget* parent)
+    : CorvantaDialog(uploadTitle(title), body.content,
+                     {CorvantaDialogAction{corvanta::tr("common.cancel"),
+                                           std::nullopt,
+                                           ButtonType::outlined,
+                                           [this] { reject(); },
+                                           {},
+                                           std::nullopt,
+                                           QString(),
+                                           QStringLiteral("uploadCancel")},
+                      CorvantaDialogAction{corvanta::tr("common.upload"),
+                                           std::nullopt,
+                                           ButtonType::elevated,
+                                           [this] { submit(); },
+                                           {},
+                                           std::nullopt,
+                                           QString(),
+                                           QStringLiteral("uploadSubmit")}},
+                     uploadDialogOptions(), parent),
+      targets_(targets),
+      tab_(std::move(tab)),
+      onUploaded_(std::move(onUploaded)),
+      scroll_(body.scroll),
+      rows_(std::move(body.rows)) {
+    setWindowTitle(title);
+    setAccessibleName(title);
+    setModal(true);
+    // As wide as the window it opens over, but at most 600 pixels; as high as its rows, but
+    // never more than the window has room for (the rows scroll then).
+    QWidget* window = dialogHost(parent);
+    const int windowWidth = window ? window->width() : kMaxWidth;
+    setFixedWidth(std::clamp(windowWidth - 2 * dialogWindowMargin(windowWidth), 200, kMaxWidth));
+    const int rowsHeight = scroll_->widget()->sizeHint().height();
+    const int chrome = sizeHint().height() - scroll_->sizeHint().height();
+    const int room = window ? window->height() - 2 * dialogWindowMargin(windowWidth) : 600;
+    resize(width(), std::clamp(chrome + rowsHeight, std::min(room, 200), std::max(room, 200)));
+}
+
+QAbstractButton* FileUploadDialog::uploadButton() const {
+    return findChild<QAbstractButton*>(QStringLiteral("uploadSubmit"));
 }
 
 bool FileUploadDialog::submit() {

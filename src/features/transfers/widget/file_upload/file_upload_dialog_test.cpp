@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 #include "features/transfers/cubit/copy_action/paste_test_fixture.h"
 #include "features/transfers/cubit/upload/upload_file_cubit.h"
@@ -59,6 +62,47 @@ TEST_F(UploadDialog, NamesKeepTheirExtensionAndUnsafeNamesAreRefusedInTheField) 
     EXPECT_EQ(uploads->state().uploads[0]->uploadBatchId,
               uploads->state().uploads[1]->uploadBatchId);
     EXPECT_TRUE(uploads->state().uploads[0]->uploadBatchId);
+}
+
+// Sixty files: the rows scroll inside a dialog no taller than its window, so "Upload" stays
+// reachable (the rows once made the dialog 2,250 pixels tall).
+TEST_F(UploadDialog, ManyFilesScrollAndTheUploadButtonStaysOnTheWindow) {
+    const QString from = tmp.filePath("many");
+    Tree files;
+    QStringList paths;
+    for (int i = 0; i < 60; ++i) {
+        const QString name = QStringLiteral("scan %1.pdf").arg(i, 2, 10, QLatin1Char('0'));
+        files[name] = "pdf";
+        paths << from + u'/' + name;
+    }
+    writeTree(from, files);
+    auto repo = localLibrary(tmp.filePath("lib"), "pc1");
+    auto tab = tabShowing(repo, tmp.filePath("lib"));
+    QWidget window;
+    window.resize(1000, 768);
+    window.show();
+    auto* dialog = new FileUploadDialog(FileUploadTargets{*uploads, *clipboard, fileExists}, tab,
+                                        paths, {}, &window);
+    dialog->open();
+    ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_LE(dialog->height(), window.height());
+    EXPECT_LE(dialog->width(), FileUploadDialog::kMaxWidth);
+    ASSERT_TRUE(dialog->uploadButton());
+    EXPECT_TRUE(dialog->uploadButton()->isVisible());
+    const QRect upload(dialog->uploadButton()->mapTo(dialog, QPoint(0, 0)),
+                       dialog->uploadButton()->size());
+    EXPECT_TRUE(dialog->rect().contains(upload)) << "Upload lies inside the dialog";
+    QScrollBar* bar = dialog->rowsArea()->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0) << "the rows scroll";
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    const QRect last(dialog->nameField(59)->mapTo(dialog->rowsArea()->viewport(), QPoint(0, 0)),
+                     dialog->nameField(59)->size());
+    EXPECT_TRUE(dialog->rowsArea()->viewport()->rect().contains(last)) << "the last row is reached";
+    dialog->grab().save(screensDir(QStringLiteral("transfers")) + "/upload_dialog_many.png");
+    QTest::mouseClick(dialog->uploadButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return uploads->state().uploads.size() == 60u; }));
 }
 
 }  // namespace

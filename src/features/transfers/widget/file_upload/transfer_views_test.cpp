@@ -21,6 +21,7 @@
 #include "features/transfers/cubit/upload/upload_file_cubit.h"
 #include "features/transfers/widget/file_upload/actions_view_listener_view.h"
 #include "features/transfers/widget/overlay/in_app_file_downloading_overlay.h"
+#include "platform_implementation/widgets/icon_reader.h"
 #include "support/fake_clock.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
@@ -137,6 +138,12 @@ TEST_F(TransferViews, TheOverlayAppearsOnlyAfterASecondOfDownloading) {
     motion::setEnabled(std::nullopt);
     inApp.emit({60, true, file});
     EXPECT_EQ(overlay.progress()->value(), 60);
+    // The file's type icon, 64 high, above its name.
+    ASSERT_TRUE(overlay.fileIcon());
+    EXPECT_EQ(overlay.fileIcon()->path(), QStringLiteral("contract.pdf"));
+    EXPECT_EQ(overlay.fileIcon()->badge(), QStringLiteral("PDF"));
+    EXPECT_EQ(overlay.fileIcon()->iconSize(), 64);
+    EXPECT_TRUE(overlay.fileIcon()->isVisible());
     QApplication::processEvents();
     page.grab().save(screensDir(QStringLiteral("transfers")) + "/download_overlay.png");
     inApp.emit(InAppDownloadState{});

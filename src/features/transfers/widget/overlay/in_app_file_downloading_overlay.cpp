@@ -11,6 +11,7 @@
 #include "corvanta_ui/clock_animation.h"
 #include "corvanta_ui/motion.h"
 #include "features/transfers/cubit/download/in_app_download_cubit.h"
+#include "platform_implementation/widgets/icon_reader.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
 
@@ -30,13 +31,8 @@ InAppFileDownloadingOverlay::InAppFileDownloadingOverlay(InAppDownloadCubit& dow
     fade_->setValue(1);
     auto* layout = new QVBoxLayout(this);
     layout->setAlignment(Qt::AlignCenter);
-    auto* icon = new QLabel(this);
-    QFont glyph(QStringLiteral("Material Icons"));
-    glyph.setPixelSize(64);
-    icon->setFont(glyph);
-    icon->setText(QString(QChar(0xe24d)));
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setAccessibleName(corvanta::tr("file_manager.preparing_file"));
+    // The file-type icon of the file's name, made anew for each file.
+    icon_ = fileIcon(QString());
     name_ = new QLabel(this);
     name_->setTextFormat(Qt::PlainText);
     name_->setAlignment(Qt::AlignCenter);
@@ -54,12 +50,13 @@ InAppFileDownloadingOverlay::InAppFileDownloadingOverlay(InAppDownloadCubit& dow
     cancel_->setAccessibleName(corvanta::tr("common.cancel"));
     // Drawn on the primary colour, as the overlay's texts.
     cancel_->setColor(QColor(Qt::white));
-    for (QLabel* l : {icon, name_, text}) {
+    for (QLabel* l : {name_, text}) {
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, Qt::white);
         l->setPalette(p);
     }
-    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    layout_ = layout;
+    layout->addWidget(icon_, 0, Qt::AlignHCenter);
     layout->addSpacing(8);
     layout->addWidget(name_, 0, Qt::AlignHCenter);
     layout->addSpacing(64);
@@ -78,6 +75,14 @@ InAppFileDownloadingOverlay::InAppFileDownloadingOverlay(InAppDownloadCubit& dow
     onState();
 }
 
+CustomFileIcon* InAppFileDownloadingOverlay::fileIcon(const QString& name) {
+    // Drawn on the primary colour, as the overlay's texts.
+    CustomFileIcon* icon =
+        IconReader::instance().loadIcon(name, {QColor(Qt::white), false, kIconSize}, this);
+    icon->setAccessibleName(name.isEmpty() ? corvanta::tr("file_manager.preparing_file") : name);
+    return icon;
+}
+
 InAppFileDownloadingOverlay::~InAppFileDownloadingOverlay() {
     timer_->stop();
 }
@@ -85,7 +90,14 @@ InAppFileDownloadingOverlay::~InAppFileDownloadingOverlay() {
 void InAppFileDownloadingOverlay::onState() {
     const InAppDownloadState& s = downloads_.state();
     progress_->setValue(int(s.percentage));
-    name_->setText(s.file ? s.file->name : QString());
+    const QString name = s.file ? s.file->name : QString();
+    if (name != icon_->path()) {
+        CustomFileIcon* next = fileIcon(name);
+        delete layout_->replaceWidget(icon_, next);
+        delete icon_;
+        icon_ = next;
+    }
+    name_->setText(name);
     if (s.uploading && !visible_ && !timer_->isActive()) {
         timer_->start(std::chrono::milliseconds(kShowDelayMs), false, [this] {
             visible_ = true;

@@ -5,12 +5,14 @@
 
 class QLabel;
 class QProgressBar;
+class QVBoxLayout;
 
 namespace corvanta {
 
 class CVButton;
 class Clock;
 class ClockAnimation;
+class CustomFileIcon;
 class InAppDownloadCubit;
 class Timer;
 
@@ -20,6 +22,7 @@ class InAppFileDownloadingOverlay : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kShowDelayMs = 1000;
+    static constexpr int kIconSize = 64;
     InAppFileDownloadingOverlay(InAppDownloadCubit& downloads, Clock& clock, QWidget* parent);
     ~InAppFileDownloadingOverlay() override;
     bool shown() const { return visible_; }
@@ -27,6 +30,8 @@ public:
     double opacity() const;
     QProgressBar* progress() const { return progress_; }
     CVButton* cancelButton() const { return cancel_; }
+    // The file-type icon of the downloading file's name.
+    CustomFileIcon* fileIcon() const { return icon_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -34,10 +39,13 @@ protected:
 
 private:
     void onState();
+    CustomFileIcon* fileIcon(const QString& name);
     InAppDownloadCubit& downloads_;
     std::unique_ptr<Timer> timer_;
     ClockAnimation* fade_ = nullptr;
     bool visible_ = false;
+    QVBoxLayout* layout_ = nullptr;
+    CustomFileIcon* icon_ = nullptr;
     QLabel* name_ = nullptr;
     QProgressBar* progress_ = nullptr;
     CVButton* cancel_ = nullptr;
