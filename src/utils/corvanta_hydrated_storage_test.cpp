@@ -827,7 +827,9 @@ TEST_F(StoreTest, AStoreIsDeferredOnlyWhenNothingOnTheDiskIsToBeKept) {
         auto store = CorvantaHydratedStorage::build(folder, {legacyDir.path()}, nullptr, true);
         EXPECT_EQ(store->isDeferred(), c.deferred);
         EXPECT_EQ(store->isOpen(), c.open);
-        if (c.open && !c.deferred) EXPECT_EQ(store->read("a"), json(1));
+        if (c.open && !c.deferred) {
+            EXPECT_EQ(store->read("a"), json(1));
+        }
         store.reset();
         CorvantaHydratedStorage::forgetSingleStore();
     }

@@ -93,7 +93,8 @@ TEST(TaskCsv, RefusesARowOfCountlessCells) {
 }
 
 // A file within every limit, of the shortest cells: 10,000 rows of 255 one-letter cells (5 MB).
-// Read as a string per cell it took over 200 MB.
+// Read as a string per cell it took over 200 MB, 40 times its size; its text in one piece per
+// row takes less than three times.
 TEST(TaskCsv, ReadsAFileOfShortCellsInLittleMemory) {
     QByteArray row = "x";
     for (int c = 1; c < kTaskCsvMaxCells - 1; ++c) row += ";y";
@@ -109,5 +110,5 @@ TEST(TaskCsv, ReadsAFileOfShortCellsInLittleMemory) {
     ASSERT_EQ(rows->size(), std::size_t(kTaskCsvMaxRows));
     EXPECT_EQ(rows->back().size(), kTaskCsvMaxCells - 1);
     EXPECT_EQ(rows->back().cell(kTaskCsvMaxCells - 2), "y");
-    EXPECT_LT(memory.mebibytes(), 40.0 * double(bytes.size()) / (1024.0 * 1024.0));
+    EXPECT_LT(memory.mebibytes(), 10.0 * double(bytes.size()) / (1024.0 * 1024.0));
 }
