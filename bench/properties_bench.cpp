@@ -1,7 +1,8 @@
-// The properties dialog shown for a type of 200 fields with values, against a plain scroll area
-// of as many label and line-edit rows as the dialog builds (it builds the rows in sight, not all
-// 200); splitting 10,000 value suggestions against sorting them by their lower-cased value, the
-// key taken once per suggestion.
+// The properties dialog shown for a type of 200 fields with values, to its first frame, against a
+// plain scroll area of as many label and line-edit rows as the dialog built for it (a window's
+// height of rows and more, not all 200; the others are built in slices after that frame, so
+// neither side lets the event loop run before its frame is drawn); splitting 10,000 value
+// suggestions against sorting them by their lower-cased value, the key taken once per suggestion.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -54,12 +55,15 @@ QVariantMap benchValues() {
     return values;
 }
 
-void showLaidOut(QWidget& w) {
+// Shows the window, lays it out and draws its first frame. The event loop does not run: the
+// dialog builds its further rows in slices of time from its next turns on, so their number would
+// depend on the machine's speed.
+void showFirstFrame(QWidget& w) {
     w.setAttribute(Qt::WA_DontShowOnScreen);
     w.resize(1200, 800);
     w.show();
-    QCoreApplication::processEvents();
     w.layout()->activate();
+    benchmark::DoNotOptimize(w.grab());
 }
 
 // The floor: `rows` rows of a label and a line edit in a plain scroll area.
@@ -75,8 +79,7 @@ double plainRowsSeconds(int rows) {
                          new QLineEdit(QStringLiteral("ACME %1").arg(i)));
         scroll->setWidget(body);
         (new QVBoxLayout(&window))->addWidget(scroll);
-        showLaidOut(window);
-        benchmark::DoNotOptimize(window.sizeHint());
+        showFirstFrame(window);
     });
 }
 
@@ -92,9 +95,7 @@ void BM_PropertiesDialog200Fields(benchmark::State& state) {
         PropertiesViewCubit cubit(args, PropertiesServices{});
         QCoro::Task<void> load = cubit.init();
         PropertiesDialog dialog(cubit, PropertiesDialogServices{}, false);
-        showLaidOut(dialog);
-        QCoreApplication::processEvents();
-        benchmark::DoNotOptimize(dialog.sizeHint());
+        showFirstFrame(dialog);
         times.stop(state);
         // The rows whose controls the dialog built; the others stand in until scrolled to. The
         // row class declares no meta-object, so a typed child search would return every widget.

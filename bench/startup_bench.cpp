@@ -6,6 +6,8 @@
 // it (text_window_ms, text_ratio), and a third: that window in a process loading every outside
 // library the program loads before its first window (linked_window_ms, linked_ratio), which
 // leaves the program's own work.
+// StartupFreshHome starts each time in a new, empty home, as a new user does: the program then
+// finds no store nor settings; its floors start in a new home of their own too.
 // With a display, CORVANTA_BENCH_PLATFORM=xcb measures under X (e.g. inside xvfb-run).
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <vector>
 
 #include <sys/resource.h>
@@ -84,24 +88,27 @@ double median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-void StartupToFirstWindow(benchmark::State& state) {
-    QTemporaryDir home;
-    const QProcessEnvironment env = environmentIn(home);
+// A home to start in: its folder, kept while a start runs, and the environment naming it.
+struct Home {
+    std::shared_ptr<QTemporaryDir> folder = std::make_shared<QTemporaryDir>();
+    QProcessEnvironment env = environmentIn(*folder);
+};
+
+// Alternated starts of the program and its floors, each in the home `homeOf` answers for it
+// (one home for every start, or a new one each time); the counters are the medians, and a line
+// names `what` with the ratio to the window linking the same libraries.
+template <class HomeOf>
+void measureStarts(benchmark::State& state, const char* what, HomeOf&& homeOf) {
     const QString program = QStringLiteral(CORVANTA_PROGRAM);
     const QString floor = QStringLiteral(CORVANTA_BARE_WINDOW);
-    // The first start creates the program's store and settings; the measured ones find them.
-    if (startToFirstWindow(program, env).wallMs < 0 || startToFirstWindow(floor, env).wallMs < 0) {
-        state.SkipWithError("a program did not show its window");
-        return;
-    }
     const QStringList withText{QStringLiteral("--text")};
     const QString linkedFloor = QStringLiteral(CORVANTA_LINKED_WINDOW);
     std::vector<double> programWall, floorWall, programCpu, floorCpu, textWall, linkedWall;
     for (auto _ : state) {
-        const Start bare = startToFirstWindow(floor, env);
-        const Start full = startToFirstWindow(program, env);
-        const Start text = startToFirstWindow(floor, env, withText);
-        const Start linked = startToFirstWindow(linkedFloor, env, withText);
+        const Start bare = startToFirstWindow(floor, homeOf().env);
+        const Start full = startToFirstWindow(program, homeOf().env);
+        const Start text = startToFirstWindow(floor, homeOf().env, withText);
+        const Start linked = startToFirstWindow(linkedFloor, homeOf().env, withText);
         if (bare.wallMs < 0 || full.wallMs < 0 || text.wallMs < 0 || linked.wallMs < 0) {
             state.SkipWithError("a program did not show its window");
             return;
@@ -126,11 +133,35 @@ void StartupToFirstWindow(benchmark::State& state) {
     state.counters["text_ratio"] = median(programWall) / median(textWall);
     state.counters["linked_window_ms"] = median(linkedWall);
     state.counters["linked_ratio"] = median(programWall) / median(linkedWall);
+    std::printf("%s: %.1f ms against %.1f ms for the linked window, ratio %.2f\n", what,
+                median(programWall), median(linkedWall), median(programWall) / median(linkedWall));
 }
+
+// A returning user's start: one home for all, the program's store and settings made by a first
+// start that is not measured.
+void StartupToFirstWindow(benchmark::State& state) {
+    const Home home;
+    if (startToFirstWindow(QStringLiteral(CORVANTA_PROGRAM), home.env).wallMs < 0 ||
+        startToFirstWindow(QStringLiteral(CORVANTA_BARE_WINDOW), home.env).wallMs < 0) {
+        state.SkipWithError("a program did not show its window");
+        return;
+    }
+    measureStarts(state, "returning user", [&home]() -> const Home& { return home; });
+}
+
+// A new user's start: every start of the program and of its floors in a new, empty home.
+void StartupFreshHome(benchmark::State& state) {
+    measureStarts(state, "new user", [] { return Home(); });
+}
+
 // A start is some 30 to 60 ms and single starts swing by a third on a virtual machine: the
 // medians are of 31 alternated starts of each (a brief run makes 3).
 BENCHMARK(StartupToFirstWindow)
     ->Iterations(corvanta::bench::fullOrBrief(31, 3))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(StartupFreshHome)
+    ->Iterations(corvanta::bench::fullOrBrief(21, 3))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -3,11 +3,17 @@
 // with fsync (x_write_fsync). Beside it, not as a floor, a store of handed trees done the plain
 // way: the library's text of the tree written with fsync and the tree it replaces dropped
 // (vs_library_dump_write_fsync). That does more than a store must, which writes its own text
-// and frees the replaced tree beside the write. storeWriteRead prints both, measured in the same
-// run.
+// and frees the replaced tree beside the write. And the least a store that must not lose a
+// finished write nor leave half of one can pay for the same bytes kept in a file
+// (x_durable_replace): written to a new file and synced, renamed over the old one and the folder
+// synced. storeWriteRead prints them, measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QTemporaryDir>
+#include <cstdio>
 #include <thread>
 
 #include "floor_ratio.h"
@@ -60,6 +66,23 @@ double dumpWriteAndSyncSeconds(const json& value, int runs = 7) {
     return median(std::move(times));
 }
 
+// What a store that must neither lose a finished write nor leave half of one pays at least for
+// a value in a file of its own: the text written to a new file and synced, then the file put in
+// the old one's place and that change synced too. Seconds, the median of `runs`.
+double durableReplaceSeconds(const std::string& text, int runs = 7) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("floor").toStdString();
+    const std::string fresh = path + ".new";
+    const int folder = ::open(dir.path().toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY);
+    const double seconds = medianSeconds(runs, [&] {
+        writeAndSync(fresh, text);
+        ::rename(fresh.c_str(), path.c_str());
+        ::fsync(folder);
+    });
+    ::close(folder);
+    return seconds;
+}
+
 std::shared_ptr<CorvantaHydratedStorage> openStore(const QTemporaryDir& dir) {
     runAsAProgramWithThreads();
     CorvantaHydratedStorage::forgetSingleStore();
@@ -84,10 +107,36 @@ void storeWriteRead(benchmark::State& state) {
         }
         times.stop(state);
     }
-    times.reportRatio(state, "x_write_fsync", writeAndSyncSeconds(text));
+    const double floor = writeAndSyncSeconds(text);
+    const double durable = durableReplaceSeconds(text);
+    times.reportRatio(state, "x_write_fsync", floor);
+    times.reportRatio(state, "x_durable_replace", durable);
     times.reportRatio(state, "vs_library_dump_write_fsync", dumpWriteAndSyncSeconds(value));
+    std::printf(
+        "store write and read: %.2f x write+fsync, %.2f x a durable replace "
+        "(write+fsync %.1f ms, durable replace %.1f ms)\n",
+        state.counters["x_write_fsync"].value, state.counters["x_durable_replace"].value,
+        floor * 1000, durable * 1000);
     state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
     state.counters["state_bytes"] = double(text.size());
+}
+
+// The same bytes handed to the store as text, which it need not make: what the storing itself
+// costs against the durable replace of those bytes.
+void storeTextWriteRead(benchmark::State& state) {
+    QTemporaryDir dir;
+    auto store = openStore(dir);
+    const std::string text = listingState().dump();
+    IterationTimes times;
+    for (auto _ : state) {
+        std::string fresh = text;
+        times.start();
+        store->writeText("FileManagerCubittab", std::move(fresh));
+        benchmark::DoNotOptimize(store->readText("FileManagerCubittab"));
+        times.stop(state);
+    }
+    times.reportRatio(state, "x_write_fsync", writeAndSyncSeconds(text));
+    times.reportRatio(state, "x_durable_replace", durableReplaceSeconds(text));
 }
 
 // The two halves of the above, to see where the time goes.
@@ -148,6 +197,7 @@ void plainFileFsync(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(storeWriteRead)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(storeTextWriteRead)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(storeWrite)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(storeRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(storeFirstRead)->Unit(benchmark::kMillisecond)->UseRealTime();

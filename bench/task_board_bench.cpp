@@ -6,17 +6,21 @@
 //  - one card moved to another column (shown again) against a bare row moved between two
 //    QStringListModels: ratio at most 3;
 //  - the CSV reader on 10,000 rows of 8 cells against splitting the bytes at line ends and ";":
-//    ratio at most 3.
+//    ratio at most 3;
+//  - the memory of reading a file of 10,000 rows of 255 one-letter cells (4.9 MB, within every
+//    limit of the import) for an import: its peak growth under 40 times the file's size.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QStringListModel>
+#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 
+#include "bench_memory.h"
 #include "brief_run.h"
 #include "features/task_board/cubit/task_board_cubit.h"
 #include "features/task_board/utils/task_csv.h"
@@ -106,6 +110,47 @@ std::vector<BackEndExternalDocumentResult> benchTasks() {
 void settleBench() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
+
+// Registered first, so that no earlier case has left freed memory for it to reuse unseen.
+void BM_CsvImportMemory(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tasks.csv"));
+    QByteArray bytes = "markup";
+    for (int c = 1; c < kTaskCsvMaxCells - 1; ++c) bytes += ";F" + QByteArray::number(c);
+    bytes += "\r\n";
+    QByteArray row = "x";
+    for (int c = 1; c < kTaskCsvMaxCells - 1; ++c) row += ";" + QByteArray(1, char('a' + c % 26));
+    row += "\r\n";
+    for (int i = 0; i < kTasks - 1; ++i) bytes += row;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
+    file.close();
+    const double fileMb = double(bytes.size()) / (1024.0 * 1024.0);
+    bytes = QByteArray();
+    double growthMb = 0;
+    for (auto _ : state) {
+        bench::PeakGrowth peak;
+        peak.start();
+        const TaskCsvRead read =
+            readTaskCsvFile(path, std::make_shared<std::atomic_bool>(false)).result();
+        const auto* rows = std::get_if<std::vector<TaskCsvRow>>(&read);
+        if (!rows || int(rows->size()) != kTasks) {
+            state.SkipWithError("the file was not read whole");
+            return;
+        }
+        peak.stop();
+        growthMb = peak.mebibytes();
+    }
+    state.counters["file_mb"] = fileMb;
+    state.counters["growth_mb"] = growthMb;
+    state.counters["ratio_to_file"] = growthMb / fileMb;
+    std::printf("CSV import memory: %.1f MB more for a file of %.1f MB, ratio %.1f\n", growthMb,
+                fileMb, growthMb / fileMb);
+}
+BENCHMARK(BM_CsvImportMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The median times of `ours` and `floor` to the first frame drawn, their runs alternated so that
 // both meet the same memory: run after run, the side timed last would reuse the pages the other

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "app/app_root.h"
 #include "app/app_router.h"
@@ -79,6 +80,41 @@ void onWindowReady(QWidget* window, ServiceRegistry& registry) {
 }
 
 namespace {
+
+// Makes a store put off at start-up (a new user's) once the window has been exposed: its disk
+// syncs come after the first frame, not before it.
+class CreateStoreWhenExposed : public QObject {
+public:
+    CreateStoreWhenExposed(QWindow* window, std::weak_ptr<CorvantaHydratedStorage> store)
+        : QObject(window), store_(std::move(store)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            // After the frame of this expose has been drawn.
+            QTimer::singleShot(0, this, [this] {
+                if (const auto store = store_.lock()) store->createDeferred();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::weak_ptr<CorvantaHydratedStorage> store_;
+};
+
+void createStoreOnceShown(QWidget* window, const std::weak_ptr<CorvantaHydratedStorage>& store) {
+    const auto made = store.lock();
+    if (!made || !made->isDeferred()) return;
+    if (QWindow* handle = window->windowHandle())
+        new CreateStoreWhenExposed(handle, store);
+    else
+        made->createDeferred();
+}
 
 void putIntoView(QWidget* view, QWidget* content) {
     auto* layout = view->layout();
@@ -169,7 +205,8 @@ QCoro::Task<void> main(std::vector<QString> arguments, StartupOptions options) {
             : options.storeFolder;
     const QStringList legacy = options.legacyStoreFolders.isEmpty() ? QStringList{QDir::tempPath()}
                                                                     : options.legacyStoreFolders;
-    auto store = CorvantaHydratedStorage::build(storeFolder, legacy, &clock);
+    // A new user's store is made once the first window shows.
+    auto store = CorvantaHydratedStorage::build(storeFolder, legacy, &clock, /*deferNew=*/true);
     logger().i(QStringLiteral("Corvanta %1 started").arg(QCoreApplication::applicationVersion()));
 
     // Every service and holder, built once. Without an engine the platform channels get a
@@ -221,14 +258,20 @@ QCoro::Task<void> main(std::vector<QString> arguments, StartupOptions options) {
     if (view) {
         QPointer<QWidget> window = view->window();
         ServiceRegistry* services = &registry;
-        QTimer::singleShot(0, window, [window, services] {
-            if (window) onWindowReady(window, *services);
+        std::weak_ptr<CorvantaHydratedStorage> shownStore = store;
+        QTimer::singleShot(0, window, [window, services, shownStore] {
+            if (!window) return;
+            onWindowReady(window, *services);
+            createStoreOnceShown(window, shownStore);
         });
     }
     co_return;
 }
 
 void shutdown(ServiceRegistry& registry) {
+    // A new user's store not made yet (the window closed at once) is made now, while the
+    // process's services are all there.
+    if (auto* store = registry.find<CorvantaHydratedStorage>()) store->createDeferred();
     delete appRoot().data();
     registry.reset();
     // The event loop has ended: what the services released with deleteLater (the network

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "corvanta_engine/engine_messenger.h"
@@ -171,6 +173,11 @@ TEST_F(ProtocolHandlerTest, RegistersTheSchemeForTheCurrentUser) {
     ASSERT_TRUE(test::runTask(handler.registerScheme("corvanta", "/opt/other/corvanta")));
     EXPECT_NE(fileId(entryPath), entryBefore);
     EXPECT_TRUE(test::readFile(entryPath).contains("Exec=\"/opt/other/corvanta\" %u"));
+    // Each file is put in place whole, by a rename: no part of a write is left beside it.
+    EXPECT_EQ(QFileInfo(entryPath).dir().entryList({"corvanta-url-handler.desktop*"}, QDir::Files),
+              QStringList{"corvanta-url-handler.desktop"});
+    EXPECT_EQ(QDir(config).entryList({"mimeapps.list*"}, QDir::Files),
+              QStringList{"mimeapps.list"});
 }
 
 class RecordingReceiver : public HandOverReceiver {

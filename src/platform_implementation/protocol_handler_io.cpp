@@ -4,6 +4,9 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 #include "corvanta_engine/method_channel.h"
 #include "platform_implementation/method_channel_call.h"
@@ -19,20 +22,35 @@ QString desktopFileName(const QString& scheme) {
     return scheme + QStringLiteral("-url-handler.desktop");
 }
 
-bool writeText(const QString& path, const QString& text) {
+// Writes `text` to `path` by way of a new file renamed over it, so a reader never sees half of it.
+// The disk is synced first only where the write replaces text that is not ours alone (`keep`:
+// another program's entries); a file of ours alone, or a new one, is written again at the next
+// start should a crash lose it, so a new user's first window waits for no sync.
+bool writeText(const QString& path, const QString& text, bool keep) {
     const QByteArray bytes = text.toUtf8();
     // Every start registers again; a file that already says the same is left alone, which spares
     // the start-up a synchronised write.
     QFile current(path);
+    const bool existed = current.exists();
     if (current.open(QIODevice::ReadOnly) && current.size() == bytes.size() &&
         current.readAll() == bytes)
         return true;
     current.close();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(bytes);
-    return file.commit();
+    if (keep && existed) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) return false;
+        file.write(bytes);
+        return file.commit();
+    }
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) return false;
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (std::rename(QFile::encodeName(file.fileName()).constData(),
+                    QFile::encodeName(path).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
 }
 }  // namespace
 
@@ -165,7 +183,7 @@ QCoro::Task<bool> ProtocolHandlerDefault::registerScheme(QString scheme, QString
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
             .filePath(QStringLiteral("applications"));
     const QString desktopFile = desktopFileName(scheme);
-    if (!writeText(QDir(applications).filePath(desktopFile), *entry)) co_return false;
+    if (!writeText(QDir(applications).filePath(desktopFile), *entry, false)) co_return false;
     const QString mimeappsPath =
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
             .filePath(QStringLiteral("mimeapps.list"));
@@ -174,8 +192,9 @@ QCoro::Task<bool> ProtocolHandlerDefault::registerScheme(QString scheme, QString
     if (existing.open(QIODevice::ReadOnly)) mimeapps = QString::fromUtf8(existing.readAll());
     existing.close();
     co_return writeText(
-        mimeappsPath, withDefaultApplication(mimeapps, QStringLiteral("x-scheme-handler/") + scheme,
-                                             desktopFile));
+        mimeappsPath,
+        withDefaultApplication(mimeapps, QStringLiteral("x-scheme-handler/") + scheme, desktopFile),
+        true);
 #endif
 }
 

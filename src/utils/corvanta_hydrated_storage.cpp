@@ -156,16 +156,43 @@ bool syncFolder(const QString& path) {
     return synced;
 }
 
+QString databasePath(const QString& folder) {
+    return QDir(folder).filePath(QString::fromLatin1(CorvantaHydratedStorage::kBoxName) +
+                                 ".sqlite");
+}
+
+// No database in `folder` and no file of the earlier format to migrate: nothing on the disk for
+// the store to keep yet. A folder that cannot be made or written to is not: the store's failure
+// to open shows at once.
+bool isFirstStart(const QString& folder, const QStringList& legacyFolders) {
+    if (!QDir().mkpath(folder) || ::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+        return false;
+    struct stat info {};
+    if (::lstat(QFile::encodeName(databasePath(folder)).constData(), &info) == 0 || errno != ENOENT)
+        return false;
+    QStringList folders = legacyFolders;
+    folders.prepend(folder);
+    for (const QString& legacy : folders) {
+        const QByteArray path = QFile::encodeName(
+            QDir(legacy).filePath(QString::fromLatin1(CorvantaHydratedStorage::kLegacyFileName)));
+        if (::lstat(path.constData(), &info) == 0 || errno != ENOENT) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::shared_ptr<CorvantaHydratedStorage> CorvantaHydratedStorage::build(
-    const QString& folder, const QStringList& legacyFolders, Clock* clock) {
+    const QString& folder, const QStringList& legacyFolders, Clock* clock, bool deferNew) {
     std::shared_ptr<CorvantaHydratedStorage> store;
     {
         std::lock_guard guard(storeLock());
         if (singleStore()) return singleStore();
         store.reset(new CorvantaHydratedStorage(folder, clock));
-        if (store->open()) {
+        if (deferNew && isFirstStart(folder, legacyFolders)) {
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            store->deferred_ = true;
+        } else if (store->open()) {
             store->load();
             store->removeStrayValueFiles();
             // The store's own folder first, then the older places (the temporary folder).
@@ -193,8 +220,9 @@ CorvantaHydratedStorage::CorvantaHydratedStorage(QString folder, Clock* clock)
       clock_(clock ? clock : ownClock_.get()) {}
 
 CorvantaHydratedStorage::~CorvantaHydratedStorage() {
-    // A last try, so that a change refused a moment ago is not lost at the end of the process.
-    if (db_ && !unsaved_.empty() && !retryUnsaved())
+    // A last try, so that a change refused a moment ago (or kept until the database is made) is
+    // not lost at the end of the process.
+    if (isOpen() && !unsaved_.empty() && !retryUnsaved())
         logger().e(QStringLiteral("Persisted state: %1 changes not stored").arg(unsaved_.size()));
     finalizeStatements();
     if (db_) sqlite3_close(db_);
@@ -214,8 +242,8 @@ bool CorvantaHydratedStorage::open() {
         return false;
     }
     QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray path =
-        QDir(folder_).filePath(QString::fromLatin1(kBoxName) + ".sqlite").toUtf8();
+    // SQLite takes UTF-8 names.
+    const QByteArray path = databasePath(folder_).toUtf8();
     sqlite3* db = nullptr;
     // SQLite's page cache otherwise sets out its first twenty pages at once, 1.3 MB with these
     // large pages, and touches each of them; pages are taken one at a time as they are read.
@@ -231,7 +259,7 @@ bool CorvantaHydratedStorage::open() {
         sqlite3_close(db);
         return false;
     }
-    sqlite3_busy_timeout(db, int(kBusyTimeout.count()));
+    sqlite3_busy_timeout(db, int(busyTimeout_.count()));
     // WAL with full sync: every finished write survives a crash of the process or the machine,
     // and a write cut off half-way leaves the previous value.
     // Pages are read through a mapping of the file rather than copied into the cache: the
@@ -338,6 +366,8 @@ void CorvantaHydratedStorage::migrateLegacyFile(const QString& folder, bool requ
 }
 
 bool CorvantaHydratedStorage::storeRow(const std::string& key, const std::string& text) {
+    // Kept unsaved until the database is made.
+    if (!db_) return false;
     return text.size() >= kFileValueSize && valuesFolder_ >= 0 ? storeInFile(key, text)
                                                                : storeInRow(key, text);
 }
@@ -479,6 +509,38 @@ private:
 
 }  // namespace
 
+bool CorvantaHydratedStorage::createDeferred() {
+    std::lock_guard guard(storeLock());
+    return !deferred_ || (createDeferredLocked() && retryUnsavedLocked());
+}
+
+bool CorvantaHydratedStorage::createDeferredLocked() {
+    if (!open()) return false;
+    deferred_ = false;
+    removeStrayValueFiles();
+    // The values of the start in one transaction: one sync of the log rather than one a value.
+    // Those kept in files have transactions of their own and follow as retries.
+    if (unsaved_.empty() || !runStatement(db_, begin_)) return true;
+    std::vector<std::string> written;
+    for (const std::string& key : unsaved_) {
+        const auto value = memory_.find(key);
+        if (value == memory_.end() || !value->second.text ||
+            (value->second.text->size() >= kFileValueSize && valuesFolder_ >= 0))
+            continue;
+        if (!upsertRow(db_, upsert_, key, *value->second.text, nullptr)) {
+            runStatement(db_, rollback_);
+            return true;
+        }
+        written.push_back(key);
+    }
+    if (!runStatement(db_, commit_)) {
+        runStatement(db_, rollback_);
+        return true;
+    }
+    for (const std::string& key : written) unsaved_.erase(key);
+    return true;
+}
+
 bool CorvantaHydratedStorage::storeInRow(const std::string& key, const std::string& text) {
     const bool stored = upsertRow(db_, upsert_, key, text, nullptr);
     if (stored) dropValueFile(key);
@@ -514,6 +576,8 @@ void CorvantaHydratedStorage::removeStrayValueFiles() {
 }
 
 bool CorvantaHydratedStorage::deleteRow(const std::string& key) {
+    // A store not made yet has no row to delete.
+    if (!db_) return deferred_;
     sqlite3_reset(delete_);
     sqlite3_bind_text(delete_, 1, key.data(), int(key.size()), SQLITE_STATIC);
     const bool deleted = sqlite3_step(delete_) == SQLITE_DONE;
@@ -537,6 +601,11 @@ void CorvantaHydratedStorage::markUnsaved(const std::string& key) {
 
 bool CorvantaHydratedStorage::retryUnsaved() {
     std::lock_guard guard(storeLock());
+    if (deferred_ && !createDeferredLocked()) return false;
+    return retryUnsavedLocked();
+}
+
+bool CorvantaHydratedStorage::retryUnsavedLocked() {
     for (auto it = unsaved_.begin(); it != unsaved_.end();) {
         const auto value = memory_.find(*it);
         bool done = true;
@@ -554,7 +623,7 @@ bool CorvantaHydratedStorage::retryUnsaved() {
 }
 
 std::shared_ptr<const json> CorvantaHydratedStorage::readShared(const std::string& key) const {
-    if (!db_) return nullptr;
+    if (!isOpen()) return nullptr;
     auto it = memory_.find(key);
     if (it == memory_.end()) return nullptr;
     const Value& value = it->second;
@@ -575,7 +644,7 @@ std::optional<json> CorvantaHydratedStorage::read(const std::string& key) const 
 }
 
 std::shared_ptr<const std::string> CorvantaHydratedStorage::readText(const std::string& key) const {
-    if (!db_) return nullptr;
+    if (!isOpen()) return nullptr;
     auto it = memory_.find(key);
     return it == memory_.end() ? nullptr : textOf(key, it->second);
 }
@@ -620,12 +689,12 @@ std::size_t CorvantaHydratedStorage::storedSize(const std::string& key) const {
 }
 
 bool CorvantaHydratedStorage::write(const std::string& key, const json& value) {
-    if (!db_) return false;
+    if (!isOpen()) return false;
     return storeTree(key, value, nullptr);
 }
 
 bool CorvantaHydratedStorage::write(const std::string& key, json&& value) {
-    if (!db_) return false;
+    if (!isOpen()) return false;
     auto kept = std::make_shared<const json>(std::move(value));
     return storeTree(key, *kept, kept);
 }
@@ -642,13 +711,13 @@ bool CorvantaHydratedStorage::storeTree(const std::string& key, const json& tree
 }
 
 bool CorvantaHydratedStorage::writeText(const std::string& key, std::string text) {
-    if (!db_) return false;
+    if (!isOpen()) return false;
     return store(key, Value{std::make_shared<const std::string>(std::move(text)), 0, nullptr});
 }
 
 bool CorvantaHydratedStorage::writeWith(const std::string& key,
                                         const std::function<void(JsonTextWriter&)>& write) {
-    if (!db_) return false;
+    if (!isOpen()) return false;
     return storeProduced(key, write, Value{});
 }
 
@@ -717,7 +786,7 @@ bool CorvantaHydratedStorage::storeProduced(const std::string& key,
 }
 
 bool CorvantaHydratedStorage::remove(const std::string& key) {
-    if (!db_) return false;
+    if (!isOpen()) return false;
     std::lock_guard guard(storeLock());
     memory_.erase(key);
     const bool deleted = deleteRow(key);
@@ -729,12 +798,12 @@ bool CorvantaHydratedStorage::remove(const std::string& key) {
 }
 
 bool CorvantaHydratedStorage::clear() {
-    if (!db_) return false;
+    if (!isOpen()) return false;
     std::shared_ptr<CorvantaHydratedStorage> forgotten;
     bool cleared = false;
     {
         std::lock_guard guard(storeLock());
-        cleared = exec(db_, "DELETE FROM box");
+        cleared = !db_ || exec(db_, "DELETE FROM box");
         if (cleared) {
             unsaved_.clear();
             std::vector<std::string> inFiles;
@@ -763,6 +832,7 @@ void CorvantaHydratedStorage::removeClearListener(int id) {
 }
 
 void CorvantaHydratedStorage::setBusyTimeout(std::chrono::milliseconds timeout) {
+    busyTimeout_ = timeout;
     if (db_) sqlite3_busy_timeout(db_, int(timeout.count()));
 }
 

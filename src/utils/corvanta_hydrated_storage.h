@@ -46,6 +46,11 @@ public:
 // memory; its text is read back from the file when asked for.
 // A change the database refuses (locked past the busy time-out, a full disk) is reported to the
 // caller, stays in memory marked unsaved and is written again every `kRetryPeriod`.
+// Built to defer a new store, where none exists yet (a new user, nothing to migrate), the
+// database is not made at once: making it and writing the holders' first states syncs the disk
+// some twenty times, all before the first window. The values written meanwhile are kept in
+// memory, unsaved, until `createDeferred` (called once the window shows), the first retry or the
+// store's end makes the database and writes them in one transaction.
 class CorvantaHydratedStorage {
 public:
     static constexpr const char* kBoxName = "hydrated_box";
@@ -65,10 +70,12 @@ public:
 
     // Opens the store in `folder` on the first call and returns the same store afterwards.
     // The earlier format is migrated from `folder` and from each of `legacyFolders`. The change
-    // throttle takes its timer from `clock` (null: a system clock of the store's own).
+    // throttle takes its timer from `clock` (null: a system clock of the store's own). With
+    // `deferNew`, a store that does not exist yet is made later (see the class comment).
     static std::shared_ptr<CorvantaHydratedStorage> build(const QString& folder,
                                                           const QStringList& legacyFolders = {},
-                                                          Clock* clock = nullptr);
+                                                          Clock* clock = nullptr,
+                                                          bool deferNew = false);
 
     // Lets the next build open a store afresh (tests open stores in several folders).
     static void forgetSingleStore();
@@ -77,7 +84,12 @@ public:
     CorvantaHydratedStorage(const CorvantaHydratedStorage&) = delete;
     CorvantaHydratedStorage& operator=(const CorvantaHydratedStorage&) = delete;
 
-    bool isOpen() const { return db_ != nullptr; }
+    bool isOpen() const { return db_ != nullptr || deferred_; }
+    // Whether the database is still to be made (see above).
+    bool isDeferred() const { return deferred_; }
+    // Makes the database of a store whose making was put off and writes what it holds; true when
+    // everything is on the disk. Nothing happens for a store already made.
+    bool createDeferred();
     QString folder() const { return folder_; }
 
     // A copy of the value; nullopt for a missing key or a stored text that is not JSON.
@@ -136,6 +148,9 @@ private:
 
     CorvantaHydratedStorage(QString folder, Clock* clock);
     bool open();
+    // Makes the database put off at build and writes the values kept meanwhile in one
+    // transaction (those kept in files after it); false when it cannot be made yet.
+    bool createDeferredLocked();
     void finalizeStatements();
     void load();
     void migrateLegacyFile(const QString& folder, bool requireOwnFile);
@@ -168,14 +183,18 @@ private:
     // The length of the key's stored text, the likely length of its next one; 0 without one.
     std::size_t storedSize(const std::string& key) const;
     void markUnsaved(const std::string& key);
-    // Writes every unsaved key again; true when none is left.
+    // Writes every unsaved key again (making a deferred database first); true when none is left.
     bool retryUnsaved();
+    bool retryUnsavedLocked();
     void changedThrottle();
     void onThrottleTick();
     QCoro::Task<void> checkWorkspace(std::shared_ptr<IWorkspaceSync> sync);
 
     QString folder_;
     sqlite3* db_ = nullptr;
+    // The database is to be made on the first write-out (see the class comment).
+    bool deferred_ = false;
+    std::chrono::milliseconds busyTimeout_ = kBusyTimeout;
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* delete_ = nullptr;
     // The steps of a write to a value file, prepared once rather than parsed again on every

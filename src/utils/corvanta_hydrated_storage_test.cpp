@@ -727,3 +727,118 @@ TEST_F(StoreTest, KilledWriterLeavesEveryKeyReadable) {
         }
     }
 }
+
+// A new user's store, built to be deferred: nothing touches the disk until it is made, reads see
+// every change meanwhile, and the making writes them all, a large value in its file too. Each of
+// the ways it is made (the call once the window shows, the first retry, the store's end) keeps
+// every change.
+TEST_F(StoreTest, ANewStoreBuiltDeferredIsMadeLaterWithEveryChange) {
+    const QString database =
+        QString::fromLatin1(CorvantaHydratedStorage::kBoxName) + QStringLiteral(".sqlite");
+    struct Case {
+        const char* name;
+        std::function<void(std::shared_ptr<CorvantaHydratedStorage>&, FakeClock&)> make;
+    };
+    const Case cases[] = {
+        {"made once the window shows", [](auto& store, auto&) { store->createDeferred(); }},
+        {"made by the first retry",
+         [](auto&, FakeClock& clock) { clock.advance(CorvantaHydratedStorage::kRetryPeriod); }},
+        {"made as the store ends",
+         [](auto& store, auto&) {
+             store.reset();
+             CorvantaHydratedStorage::forgetSingleStore();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        const QString folder = home.filePath(QStringLiteral("Corvanta"));
+        FakeClock clock;
+        CorvantaHydratedStorage::forgetSingleStore();
+        auto store = CorvantaHydratedStorage::build(folder, {legacyDir.path()}, &clock, true);
+        ASSERT_TRUE(store->isOpen());
+        EXPECT_TRUE(store->isDeferred());
+        EXPECT_FALSE(store->write("ThemeCubit", json{{"currentMode", "dark"}}))
+            << "not on the disk yet";
+        store->write("gone", json(1));
+        EXPECT_TRUE(store->remove("gone"));
+        store->write("large", listOf(5000, 1));
+        EXPECT_EQ(store->read("ThemeCubit"), (json{{"currentMode", "dark"}}));
+        EXPECT_EQ(store->read("large"), listOf(5000, 1));
+        EXPECT_TRUE(store->isUnsaved("ThemeCubit"));
+        EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(database)))
+            << "no database before it is made";
+
+        c.make(store, clock);
+        if (store) {
+            EXPECT_FALSE(store->isDeferred());
+            EXPECT_FALSE(store->hasUnsaved());
+            EXPECT_TRUE(store->write("later", json(2))) << "later changes go straight to the disk";
+            store.reset();
+        }
+        CorvantaHydratedStorage::forgetSingleStore();
+        auto reopened = CorvantaHydratedStorage::build(folder, {}, nullptr, true);
+        EXPECT_FALSE(reopened->isDeferred());
+        EXPECT_EQ(reopened->read("ThemeCubit"), (json{{"currentMode", "dark"}}));
+        EXPECT_EQ(reopened->read("large"), listOf(5000, 1));
+        EXPECT_FALSE(reopened->read("gone"));
+        EXPECT_EQ(SecondConnection(folder).file("large").empty(), false)
+            << "the large value in its file";
+        reopened.reset();
+        CorvantaHydratedStorage::forgetSingleStore();
+    }
+}
+
+// Only a store with nothing on the disk to keep is deferred: an existing database, a file of the
+// earlier format to migrate and a folder that cannot be written are dealt with at once.
+TEST_F(StoreTest, AStoreIsDeferredOnlyWhenNothingOnTheDiskIsToBeKept) {
+    struct Case {
+        const char* name;
+        std::function<QString(const QTemporaryDir&)> prepare;  // answers the store's folder
+        bool deferred;
+        bool open;
+    };
+    const Case cases[] = {
+        {"new folder", [](const QTemporaryDir& d) { return d.filePath(QStringLiteral("new")); },
+         true, true},
+        {"existing database",
+         [](const QTemporaryDir& d) {
+             CorvantaHydratedStorage::forgetSingleStore();
+             CorvantaHydratedStorage::build(d.path())->write("a", json(1));
+             CorvantaHydratedStorage::forgetSingleStore();
+             return d.path();
+         },
+         false, true},
+        {"earlier format in the folder",
+         [](const QTemporaryDir& d) {
+             writeFile(d.filePath(CorvantaHydratedStorage::kLegacyFileName), R"({"a":"1"})");
+             return d.path();
+         },
+         false, true},
+        {"unwritable folder",
+         [](const QTemporaryDir&) { return QStringLiteral("/proc/corvanta-cannot-exist"); }, false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        const QString folder = c.prepare(home);
+        CorvantaHydratedStorage::forgetSingleStore();
+        auto store = CorvantaHydratedStorage::build(folder, {legacyDir.path()}, nullptr, true);
+        EXPECT_EQ(store->isDeferred(), c.deferred);
+        EXPECT_EQ(store->isOpen(), c.open);
+        if (c.open && !c.deferred) {
+            EXPECT_EQ(store->read("a"), json(1));
+        }
+        store.reset();
+        CorvantaHydratedStorage::forgetSingleStore();
+    }
+    // A file of the earlier format in a legacy folder is migrated at once, too.
+    writeFile(legacyFile(legacyDir), R"({"a":"1"})");
+    QTemporaryDir home;
+    CorvantaHydratedStorage::forgetSingleStore();
+    auto store = CorvantaHydratedStorage::build(home.filePath(QStringLiteral("new")),
+                                                {legacyDir.path()}, nullptr, true);
+    EXPECT_FALSE(store->isDeferred());
+    EXPECT_EQ(store->read("a"), json(1));
+}

@@ -123,15 +123,15 @@ json dracoonMoveBody(const QString& nodeId) {
                 {"resolutionStrategy", "autorename"},
                 {"keepShareLinks", false}};
 }
-// The total of a page's "range" as its text shows it, without parsing the page; none when the
-// text has no such number. Only a guess: the parsed page decides.
-std::optional<qint64> dracoonPeekedTotal(const QByteArray& body) {
+// A number of a page's "range" (`key`: "total", "limit") as its text shows it, without parsing
+// the page; none when the text has no such number. Only a guess: the parsed page decides.
+std::optional<qint64> dracoonPeekedRange(const QByteArray& body, const QByteArray& key) {
     const qsizetype range = body.indexOf("\"range\"");
     if (range < 0) return std::nullopt;
-    const QByteArray key = "\"total\":";
-    const qsizetype at = body.indexOf(key, range);
+    const QByteArray quoted = '"' + key + "\":";
+    const qsizetype at = body.indexOf(quoted, range);
     if (at < 0) return std::nullopt;
-    qsizetype end = at + key.size();
+    qsizetype end = at + quoted.size();
     while (end < body.size() && body[end] == ' ') ++end;
     const qsizetype digits = end;
     while (end < body.size() && body[end] >= '0' && body[end] <= '9') ++end;
@@ -307,10 +307,10 @@ QCoro::Task<DracoonParsed> dracoonParsed(QCoro::Task<HttpResponse> answer) {
 
 }  // namespace
 
-// The first page is asked for at offset 0; while it is parsed, the second is already asked for
-// at the offset a full page leads to. Once the first page told the total and the size of the
-// server's pages, the following pages are asked for a few at once, at the offsets that size
-// leads to. Each page is checked as it is read: when it repeats entries, comes back shorter or
+// The first page is asked for at offset 0; while it is parsed, the following pages are already
+// asked for a few at once, at the offsets the size of the server's pages leads to (as the first
+// page's range tells it; without one, a full page's, one page ahead until the first page is
+// parsed). Each page is checked as it is read: when it repeats entries, comes back shorter or
 // tells another total, items were added or removed meanwhile and the pages asked for are no
 // longer the right ones. They are then cancelled, and the listing goes on at the count of
 // distinct items read so far, one page ahead at a time.
@@ -339,8 +339,14 @@ QCoro::Task<void> DracoonRepository::eachPage(QByteArray pathAndQuery, PageItems
     std::size_t depth = 1;
     bool first = true;
     HttpResponse answer = co_await send(pageAt(0));
-    // Before the first page is parsed, its total is read off its text.
-    std::optional<qint64> total = dracoonPeekedTotal(answer.body);
+    // Before the first page is parsed, its total and the size of the server's pages are read off
+    // its text: the pages after it are asked for at once, at the offsets that size leads to,
+    // while it is parsed.
+    std::optional<qint64> total = dracoonPeekedRange(answer.body, "total");
+    if (const auto limit = dracoonPeekedRange(answer.body, "limit"); limit && *limit > 0) {
+        step = *limit;
+        depth = kDracoonPagesAhead;
+    }
     QCoro::Task<DracoonParsed> current = dracoonParsed(std::move(answer.body));
     while (true) {
         for (qint64 next = ahead.empty() ? at + step : ahead.back().offset + step;

@@ -93,7 +93,7 @@ QCoro::Task<void> TaskBoardCubit::importTasksFromFile(QString path) {
     if (rows.size() < 2) co_return;  // the header alone creates nothing
 
     // The header: the description column and a field for every other column.
-    const QStringList& header = rows.front().cells;
+    const QStringList header = rows.front().cells();
     const int markupColumn = int(header.indexOf(QStringLiteral("markup")));
     std::vector<std::optional<int>> fieldOfColumn(header.size());
     for (qsizetype c = 0; c < header.size(); ++c) {
@@ -111,35 +111,36 @@ QCoro::Task<void> TaskBoardCubit::importTasksFromFile(QString path) {
             co_return;
         }
     }
-    std::vector<PreparedTask> tasks;
-    tasks.reserve(rows.size() - 1);
     for (std::size_t r = 1; r < rows.size(); ++r) {
-        const TaskCsvRow& row = rows[r];
-        if (row.cells.size() > header.size()) {
-            toastError(corvanta::tr("task_board.csv_long_row", {QString::number(row.line)}));
+        if (rows[r].size() > header.size()) {
+            toastError(corvanta::tr("task_board.csv_long_row", {QString::number(rows[r].line)}));
             co_return;
         }
+    }
+    // Each row's task is made when it is created: strings of every cell at once would take many
+    // times the file's size.
+    const auto prepare = [&](const TaskCsvRow& row) {
         PreparedTask task;
-        task.markup = descriptionMarkup(markupColumn >= 0 && markupColumn < row.cells.size()
-                                            ? row.cells[markupColumn]
-                                            : QString());
-        for (qsizetype c = 0; c < row.cells.size(); ++c) {
+        task.markup = descriptionMarkup(
+            markupColumn >= 0 && markupColumn < row.size() ? row.cell(markupColumn) : QString());
+        for (qsizetype c = 0; c < row.size(); ++c) {
             if (c == markupColumn) continue;
-            const int id = *fieldOfColumn[c];
+            const int id = *fieldOfColumn[std::size_t(c)];
             auto same = std::find_if(task.values.begin(), task.values.end(),
                                      [id](const auto& v) { return v.first == id; });
             if (same != task.values.end())
-                same->second = row.cells[c];
+                same->second = row.cell(c);
             else
-                task.values.emplace_back(id, row.cells[c]);
+                task.values.emplace_back(id, row.cell(c));
         }
-        tasks.push_back(std::move(task));
-    }
+        return task;
+    };
+    const int total = int(rows.size()) - 1;
 
     if (!services_.backend) co_return;
     importing_ = true;
     importCancelled_ = false;
-    setImportProgress(TaskImportProgress{0, int(tasks.size())});
+    setImportProgress(TaskImportProgress{0, total});
     int created = 0;
     int failed = 0;
     bool stopped = false;
@@ -166,8 +167,9 @@ QCoro::Task<void> TaskBoardCubit::importTasksFromFile(QString path) {
         const QString tenant = type.tenantId && !type.tenantId->isEmpty()
                                    ? *type.tenantId
                                    : (board.libraryInfo ? board.libraryInfo->tenantId : QString());
-        for (auto& task : tasks) {
+        for (std::size_t r = 1; r < rows.size(); ++r) {
             if (importCancelled_) break;
+            PreparedTask task = prepare(rows[r]);
             if (selectionField && firstFilter)
                 task.values.emplace_back(*selectionField, firstFilter->id1);
             std::optional<QString> id;
@@ -179,7 +181,7 @@ QCoro::Task<void> TaskBoardCubit::importTasksFromFile(QString path) {
             }
             if (!self) co_return;
             id ? ++created : ++failed;
-            setImportProgress(TaskImportProgress{created + failed, int(tasks.size())});
+            setImportProgress(TaskImportProgress{created + failed, total});
         }
     } catch (const std::exception& e) {
         if (!self) co_return;

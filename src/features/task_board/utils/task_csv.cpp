@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QPromise>
-#include <QStringDecoder>
 #include <QThreadPool>
 #include <filesystem>
 
@@ -53,85 +52,99 @@ QFuture<TaskCsvRead> readTaskCsvFile(const QString& path, std::shared_ptr<std::a
     return future;
 }
 
+QString TaskCsvRow::cell(qsizetype i) const {
+    const int from = i == 0 ? 0 : ends[std::size_t(i - 1)];
+    return QString::fromUtf8(QByteArrayView(text).sliced(from, ends[std::size_t(i)] - from));
+}
+
+QStringList TaskCsvRow::cells() const {
+    QStringList out;
+    out.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i) out.append(cell(i));
+    return out;
+}
+
 TaskCsvRead readTaskCsv(const QByteArray& bytes, const std::function<bool(double)>& progress) {
     QByteArrayView data(bytes);
     if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF") || data.contains('\0'))
         return corvanta::tr("task_board.csv_not_utf8");
     if (data.startsWith("\xEF\xBB\xBF")) data = data.sliced(3);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(data);
-    if (decoder.hasError()) return corvanta::tr("task_board.csv_not_utf8");
+    // Checked whole rather than decoded whole: the cells are split at ASCII characters, which
+    // never stand inside a character of several bytes, so each cell is UTF-8 on its own.
+    if (!data.isValidUtf8()) return corvanta::tr("task_board.csv_not_utf8");
 
     std::vector<TaskCsvRow> rows;
-    QStringList cells;
-    QString cell;
+    // The row being read: its cells' text and where each ends.
+    QByteArray text;
+    std::vector<int> ends;
     int line = 1;
     int rowLine = 1;
     int quoteLine = 0;
     bool quoted = false;      // inside a quoted cell
     bool cellStart = true;    // nothing of the cell read yet
     bool rowHasText = false;  // the row holds more than one empty cell
-    const auto endRow = [&] {
-        cells.append(cell);
-        if (rowHasText || cells.size() > 1 || !cells.first().isEmpty())
-            rows.push_back({cells, rowLine});
-        cells.clear();
-        cell.clear();
+    const auto endCell = [&] {
+        ends.push_back(int(text.size()));
         cellStart = true;
+    };
+    const auto endRow = [&] {
+        endCell();
+        if (rowHasText || ends.size() > 1 || !text.isEmpty())
+            rows.push_back({QByteArray(text.constData(), text.size()), ends, rowLine});
+        text.clear();
+        ends.clear();
         rowHasText = false;
     };
-    const qsizetype n = text.size();
+    const qsizetype n = data.size();
     for (qsizetype i = 0; i < n; ++i) {
         if (progress && i % kCsvProgressStep == 0 && !progress(double(i) / double(n)))
             return QString();
-        const QChar c = text.at(i);
+        const char c = data[i];
         if (quoted) {
-            if (c == u'"') {
-                if (i + 1 < n && text.at(i + 1) == u'"') {
-                    cell.append(u'"');
+            if (c == '"') {
+                if (i + 1 < n && data[i + 1] == '"') {
+                    text.append('"');
                     ++i;
                 } else {
                     quoted = false;
                 }
             } else {
-                if (c == u'\n') ++line;
-                cell.append(c);
+                if (c == '\n') ++line;
+                text.append(c);
             }
             continue;
         }
-        if (c == u'"' && cellStart) {
+        if (c == '"' && cellStart) {
             quoted = true;
             cellStart = false;
             rowHasText = true;
             quoteLine = line;
-        } else if (c == u';') {
+        } else if (c == ';') {
             // A row of countless cells would fill the memory long before the import refuses it.
-            if (cells.size() + 1 >= kTaskCsvMaxCells)
+            if (ends.size() + 1 >= std::size_t(kTaskCsvMaxCells))
                 return corvanta::tr("task_board.csv_too_many_cells",
                                     {QString::number(rowLine), QString::number(kTaskCsvMaxCells)});
-            cells.append(cell);
-            cell.clear();
-            cellStart = true;
-        } else if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n') {
+            endCell();
+        } else if (c == '\r' && i + 1 < n && data[i + 1] == '\n') {
             continue;  // the LF ends the row
-        } else if (c == u'\n') {
+        } else if (c == '\n') {
             endRow();
             ++line;
             rowLine = line;
         } else {
-            cell.append(c);
+            text.append(c);
             cellStart = false;
         }
         if (rows.size() > std::size_t(kTaskCsvMaxRows) + 1)
             return corvanta::tr("task_board.csv_too_many_rows", {QString::number(kTaskCsvMaxRows)});
     }
     if (quoted) return corvanta::tr("task_board.csv_unclosed_quote", {QString::number(quoteLine)});
-    if (!cell.isEmpty() || !cells.isEmpty() || rowHasText) endRow();
+    if (!text.isEmpty() || !ends.empty() || rowHasText) endRow();
     if (rows.size() > std::size_t(kTaskCsvMaxRows) + 1)
         return corvanta::tr("task_board.csv_too_many_rows", {QString::number(kTaskCsvMaxRows)});
-    if (!rows.empty() && rows.front().cells.size() == 1) {
-        const QString& header = rows.front().cells.first();
-        if (header.contains(u',') || header.contains(u'\t'))
+    if (!rows.empty() && rows.front().size() == 1) {
+        const QByteArray& header = rows.front().text;
+        if (header.contains(',') || header.contains('\t'))
             return corvanta::tr("task_board.csv_separator");
     }
     return rows;

@@ -12,10 +12,17 @@
 
 namespace corvanta {
 
-// One row of a task CSV file and the line it starts on (from 1).
+// One row of a task CSV file and the line it starts on (from 1). The cells' text is kept in one
+// piece rather than as a string each: a file within the limits may hold millions of short cells.
 struct TaskCsvRow {
-    QStringList cells;
+    // The cells' UTF-8 text one after another, and where each cell ends in it.
+    QByteArray text;
+    std::vector<int> ends;
     int line = 0;
+
+    qsizetype size() const { return qsizetype(ends.size()); }
+    QString cell(qsizetype i) const;
+    QStringList cells() const;
     bool operator==(const TaskCsvRow&) const = default;
 };
 

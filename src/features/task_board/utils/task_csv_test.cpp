@@ -15,7 +15,7 @@ QString csvOutcome(const QByteArray& bytes) {
         return QStringLiteral("error: ") + *error;
     QStringList rows;
     for (const auto& row : std::get<std::vector<TaskCsvRow>>(read))
-        rows << QString::number(row.line) + u':' + row.cells.join(u'|');
+        rows << QString::number(row.line) + u':' + row.cells().join(u'|');
     return rows.join(u'\n');
 }
 
@@ -54,6 +54,9 @@ TEST(TaskCsv, ReadsRowsAndCellsAsWritten) {
         {"invalid UTF-8", "a\n\xC3\x28\n",
          "error: The file is not UTF-8 text. Save it as UTF-8 CSV and try again. Nothing was "
          "imported."},
+        {"encoded surrogate", "a\n\xED\xA0\x80\n",
+         "error: The file is not UTF-8 text. Save it as UTF-8 CSV and try again. Nothing was "
+         "imported."},
         {"comma separated", "markup,Status\nx,y\n",
          "error: The cells are not separated by \";\". Save the file with \";\" as separator. "
          "Nothing was imported."},
@@ -87,4 +90,25 @@ TEST(TaskCsv, RefusesARowOfCountlessCells) {
     memory.stop();
     // The decoded text takes 40 MB; twenty million cells took over 500 MB.
     EXPECT_LT(memory.mebibytes(), 120.0);
+}
+
+// A file within every limit, of the shortest cells: 10,000 rows of 255 one-letter cells (5 MB).
+// Read as a string per cell it took over 200 MB, 40 times its size; its text in one piece per
+// row takes less than three times.
+TEST(TaskCsv, ReadsAFileOfShortCellsInLittleMemory) {
+    QByteArray row = "x";
+    for (int c = 1; c < kTaskCsvMaxCells - 1; ++c) row += ";y";
+    row += "\r\n";
+    QByteArray bytes;
+    for (int i = 0; i < kTaskCsvMaxRows; ++i) bytes += row;
+    test::PeakGrowth memory;
+    memory.start();
+    const auto read = readTaskCsv(bytes);
+    memory.stop();
+    const auto* rows = std::get_if<std::vector<TaskCsvRow>>(&read);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), std::size_t(kTaskCsvMaxRows));
+    EXPECT_EQ(rows->back().size(), kTaskCsvMaxCells - 1);
+    EXPECT_EQ(rows->back().cell(kTaskCsvMaxCells - 2), "y");
+    EXPECT_LT(memory.mebibytes(), 10.0 * double(bytes.size()) / (1024.0 * 1024.0));
 }
