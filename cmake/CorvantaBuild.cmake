@@ -2,10 +2,13 @@
 # check that the core stays free of Qt Widgets.
 
 # Unity builds compile several sources of a target as one file, so the headers they share are
-# read once per batch instead of once per file. Names in anonymous namespaces must therefore be
-# unique within a target's folder tree.
+# read, and the templates they use instantiated, once per batch instead of once per file. Names
+# in anonymous namespaces must therefore be unique within a target's folder tree. The libraries'
+# batches of 16 cost about a quarter less compiler time than two of 8; the tests keep 8 per batch
+# (their names repeat more often, and most areas fill less than one batch).
 option(CORVANTA_UNITY_BUILD "Compile sources in batches" ON)
-set(CORVANTA_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+set(CORVANTA_UNITY_BATCH 16 CACHE STRING "Sources per unity batch of the libraries")
+set(CORVANTA_TEST_UNITY_BATCH 8 CACHE STRING "Sources per unity batch of the test programs")
 if(CORVANTA_UNITY_BUILD)
   # GCC takes every source after the first of a batch for a header, and then warns about each
   # coroutine frame that holds a type of an anonymous namespace; in a real header that warning

@@ -5,10 +5,11 @@
 # A program of its own is run by CTest as one test, named after the program; the application's
 # areas share two programs, run by CTest as one test per area.
 
-# The tests' own code (test files, fakes, test main) is compiled with less optimisation than the
-# program: the compiler's work on the template-heavy test batches drops by about 45 %, while the
-# code under test, in the libraries, keeps the program's level. Empty for the build type's level.
-set(CORVANTA_TEST_OPTIMIZATION "-O1" CACHE STRING "Optimisation of the tests' own code")
+# The tests' own code (test files, fakes, test main) is compiled without optimisation: the
+# compiler's work on the template-heavy test batches is about a third less than at -O1 (and half
+# that at the program's level), while the code under test, in the libraries, keeps the program's
+# level. Empty for the build type's level.
+set(CORVANTA_TEST_OPTIMIZATION "-O0" CACHE STRING "Optimisation of the tests' own code")
 
 # The executable of a test program linked against the core's or (UI) the UI's support.
 function(_corvanta_test_executable TARGET UI)
@@ -22,7 +23,7 @@ function(_corvanta_test_executable TARGET UI)
   target_compile_options(${TARGET} PRIVATE -Winvalid-pch)
   set_target_properties(${TARGET} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    UNITY_BUILD ${CORVANTA_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE ${CORVANTA_UNITY_BATCH}
+    UNITY_BUILD ${CORVANTA_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE ${CORVANTA_TEST_UNITY_BATCH}
     # A changed library does not relink the programs that load it.
     LINK_DEPENDS_NO_SHARED ON)
 endfunction()
@@ -79,10 +80,10 @@ function(corvanta_add_test_part NAME)
   list(LENGTH ARG_SOURCES count)
   set(start 0)
   while(start LESS count)
-    list(SUBLIST ARG_SOURCES ${start} ${CORVANTA_UNITY_BATCH} batch)
+    list(SUBLIST ARG_SOURCES ${start} ${CORVANTA_TEST_UNITY_BATCH} batch)
     set_source_files_properties(${batch} TARGET_DIRECTORY ${ARG_PROGRAM}
       PROPERTIES UNITY_GROUP ${NAME}_${start})
-    math(EXPR start "${start} + ${CORVANTA_UNITY_BATCH}")
+    math(EXPR start "${start} + ${CORVANTA_TEST_UNITY_BATCH}")
   endwhile()
   add_custom_target(${NAME}_tests)
   add_dependencies(${NAME}_tests ${ARG_PROGRAM})

@@ -20,7 +20,7 @@ const json& requiredKey(const json& j, const char* key, json::value_t kind) {
     return value;
 }
 
-std::optional<QString> optionalText(const json& j, const char* key) {
+std::optional<QString> optionalBoardText(const json& j, const char* key) {
     if (!j.contains(key) || j.at(key).is_null()) return std::nullopt;
     if (!j.at(key).is_string())
         throw std::runtime_error(std::string("task board with a mistyped ") + key);
@@ -39,7 +39,7 @@ TaskBoard TaskBoard::fromBackEnd(const json& j,
     b.id = requiredKey(j, "id", json::value_t::number_integer).get<int>();
     b.name =
         QString::fromStdString(requiredKey(j, "name", json::value_t::string).get<std::string>());
-    b.description = optionalText(j, "description");
+    b.description = optionalBoardText(j, "description");
     const auto type = BackEndDocumentTypeResult::fromBackEnd(
         requiredKey(j, "documentType", json::value_t::object));
     b.documentType = type;
@@ -68,7 +68,7 @@ TaskBoard TaskBoard::fromBackEnd(const json& j,
     for (const json& entry : requiredKey(j, "taskBoardMappedDocumentTypes", json::value_t::array))
         b.smartUploadDocumentTypes.push_back(BackEndDocumentTypeResult::fromBackEnd(
             requiredKey(entry, "documentType", json::value_t::object)));
-    if (const auto hidden = optionalText(j, "hiddenIds")) b.hiddenItems = hidden->split(u',');
+    if (const auto hidden = optionalBoardText(j, "hiddenIds")) b.hiddenItems = hidden->split(u',');
     return b;
 }
 
