@@ -933,7 +933,9 @@ QCoro::Task<void> SmartUploadCubit::attachToTask(SmartUploadServices services, Q
     const QString tenantId = repository->info().tenantIdText();
     co_await services.mapDocumentToTask(uploaded->id, uploaded->name, taskId, driveId, tenantId);
     if (!services.documentRecord) co_return;
-    auto records = co_await services.documentRecord(repository->driveId(), uploaded->id, tenantId);
+    // Looked up by the library's id, which the connection registry knows (a personal drive's
+    // repository names its drive "me").
+    auto records = co_await services.documentRecord(driveId, uploaded->id, tenantId);
     if (records.empty() || !services.addFileToItem) co_return;
     services.addFileToItem(taskId, boardId, records.front());
 }
