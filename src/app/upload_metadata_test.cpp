@@ -86,6 +86,7 @@ TEST_F(UploadMetadata, ASmartUploadTrainsItsTypeWithTheUploadedFile) {
 // PDF, which also trains the type when it has AI; a source without a type carries nothing.
 TEST_F(UploadMetadata, APdfConversionCarriesTheSourcesTypeAndValuesToThePdf) {
     connections.list = {{"T1", "", "me@x.test", std::nullopt, false, true}};
+    connections.drives = {{"lib-1", "T1"}};
     const nlohmann::json amount = {
         {"value", "93.71"},
         {"documentGuid", "src-1"},

@@ -123,7 +123,8 @@ public:
 
 bool CorvantaDialog::pressedOutside(QPoint globalPos) {
     auto* dialog = qobject_cast<CorvantaDialog*>(QApplication::activeModalWidget());
-    if (!dialog || !dialog->dismissible_ || !dialog->isVisible()) return false;
+    if (!dialog || !dialog->dismissible_ || !dialog->closesOnPressOutside_ || !dialog->isVisible())
+        return false;
     // A press that closes a pop-up of the dialog (a menu, a list) only closes that pop-up.
     if (QApplication::activePopupWidget()) return false;
     if (dialog->frameGeometry().contains(globalPos)) return false;
@@ -172,7 +173,10 @@ QWidget* dialogHost(QWidget* context) {
 CorvantaDialog::CorvantaDialog(QWidget* title, QWidget* content,
                                std::vector<CorvantaDialogAction> actions,
                                CorvantaDialogOptions options, QWidget* parent)
-    : QDialog(parent), dismissible_(options.dismissible), background_(options.backgroundColor) {
+    : QDialog(parent),
+      dismissible_(options.dismissible),
+      closesOnPressOutside_(options.closesOnPressOutside),
+      background_(options.backgroundColor) {
     setObjectName(QStringLiteral("corvantaDialog"));
     OutsidePressFilter::installOnce();
     const double spacing = options.spacing;

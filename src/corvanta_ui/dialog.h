@@ -37,6 +37,9 @@ struct CorvantaDialogOptions {
     // result. A dialog that must end through its buttons (work in flight, choices that only its
     // buttons hand on) is not dismissible.
     bool dismissible = true;
+    // Whether a press outside a dismissible dialog closes it. A question whose "no answer" skips
+    // work keeps it off: a misclick beside it must not answer.
+    bool closesOnPressOutside = true;
 };
 
 // The one modal dialog frame: an optional header (title and close button), the body and a
@@ -57,9 +60,10 @@ public:
     void setDismissible(bool dismissible) { dismissible_ = dismissible; }
 
     // A mouse press at `globalPos` on one of the program's windows while a dialog is the active
-    // modal one: a dismissible dialog closes with no result when the press lies outside it and
-    // no pop-up of its own is open. True when it closed. The window system's presses arrive here
-    // through a filter of the native events (the modal dialog's blocked parent never sees them).
+    // modal one: a dismissible dialog closes with no result when the press lies outside it, no
+    // pop-up of its own is open and its options let a press outside close it. True when it closed.
+    // The window system's presses arrive here through a filter of the native events (the modal
+    // dialog's blocked parent never sees them).
     static bool pressedOutside(QPoint globalPos);
 
 protected:
@@ -71,6 +75,7 @@ protected:
 
 private:
     bool dismissible_ = true;
+    bool closesOnPressOutside_ = true;
     QWidget* header_ = nullptr;
     QList<QWidget*> actionWidgets_;
     std::optional<QColor> background_;

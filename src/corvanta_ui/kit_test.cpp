@@ -362,7 +362,8 @@ TEST(ConfirmDialog, MouseClickResumesTheWaitingCaller) {
 }
 
 // Escape and a press outside close a dismissible dialog with no result; a dialog that is not
-// dismissible stays for both, and its own buttons still end it.
+// dismissible stays for both, and its own buttons still end it. A dismissible question can keep
+// presses outside from closing it while Escape still does.
 TEST(CorvantaDialogDismissal, OnlyADismissibleDialogClosesByEscapeTheWindowOrAPressOutside) {
     QWidget window;
     window.setGeometry(100, 100, 900, 700);
@@ -374,16 +375,20 @@ TEST(CorvantaDialogDismissal, OnlyADismissibleDialogClosesByEscapeTheWindowOrAPr
         bool dismissible;
         Way way;
         bool closes;
+        bool closesOnPressOutside = true;
     };
     for (const Case& c :
          {Case{"escape", true, Way::escape, true}, Case{"escape kept", false, Way::escape, false},
           Case{"press outside", true, Way::pressOutside, true},
           Case{"press outside kept", false, Way::pressOutside, false},
-          Case{"press inside", true, Way::pressInside, false}}) {
+          Case{"press inside", true, Way::pressInside, false},
+          Case{"press outside of a question", true, Way::pressOutside, false, false},
+          Case{"escape on a question", true, Way::escape, true, false}}) {
         SCOPED_TRACE(c.name);
         auto* field = new QLineEdit;
         CorvantaDialogOptions options;
         options.dismissible = c.dismissible;
+        options.closesOnPressOutside = c.closesOnPressOutside;
         CorvantaDialogAction ok;
         ok.title = QStringLiteral("Ok");
         ok.key = QStringLiteral("ok");

@@ -80,7 +80,9 @@ QString replaceSpecialChars(const QString& name) {
     return windowsSafeName(out);
 }
 
-QString removeInvisibleCharsExceptSpace(const QString& text) {
+namespace {
+
+QString cleanInvisibleOnce(const QString& text) {
     static const QRegularExpression invisible(QStringLiteral("[\\x00-\\x1F\\x7F-\\x9F]+(?![\\s])"));
     static const QRegularExpression blanks(QStringLiteral(" {2,}"));
     QString out = text;
@@ -90,6 +92,22 @@ QString removeInvisibleCharsExceptSpace(const QString& text) {
     out.replace(blanks, QStringLiteral(" "));
     out.replace(u'#', u'-');
     return windowsSafeName(out.trimmed());
+}
+
+}  // namespace
+
+QString removeInvisibleCharsExceptSpace(const QString& text) {
+    // A control character is kept only before white space; once the line breaks and the blanks
+    // at the end have gone it may stand before none, so the cleaning runs until it changes
+    // nothing: a name cleaned twice (planned, then made) stays the same name. Each pass that
+    // changes the name shortens it, bar one device mark.
+    QString out = cleanInvisibleOnce(text);
+    for (qsizetype pass = 0; pass <= text.size(); ++pass) {
+        QString again = cleanInvisibleOnce(out);
+        if (again == out) break;
+        out = std::move(again);
+    }
+    return out;
 }
 
 std::optional<QString> safeBaseName(const QString& name) {

@@ -31,6 +31,10 @@ TEST(NameCleaners, CleanNamesAsEachRuleSays) {
         // A control run before white space keeps its last character.
         {"invisible", "end\x01\x02 x", "end\x02 x"},
         {"invisible", "a   b\tc", "a bc"},
+        // One left before white space that the cleaning takes away goes as well.
+        {"invisible", "x\x01 ", "x"},
+        {"invisible", "x\x01\r\ny", "xy"},
+        {"invisible", "x\x01 \x01 ", "x"},
     };
     for (const Case& c : cases) {
         const QString rule = QString::fromLatin1(c.rule);
@@ -38,6 +42,11 @@ TEST(NameCleaners, CleanNamesAsEachRuleSays) {
                             : rule == "graph" ? replaceSpecialChars(c.input)
                                               : removeInvisibleCharsExceptSpace(c.input);
         EXPECT_EQ(out, c.expected) << c.rule << " of " << c.input.toStdString();
+        // A smart-upload name is cleaned when it is planned and again when it is made.
+        if (rule == "invisible") {
+            EXPECT_EQ(removeInvisibleCharsExceptSpace(out), out)
+                << "again: " << c.input.toStdString();
+        }
     }
 }
 

@@ -437,9 +437,6 @@ TEST_F(RealInputTest, IndividualStorageRestoresFromItsRecycleBin) {
     EXPECT_TRUE(program_->answers(2s));
 }
 
-// A copy pasted into its own folder meets its name: "Cancel" and "Confirm" in the conflict
-// question end the paste ("Operation canceled by user") and close the question; the folder keeps
-// its file.
 // A quick-setup link handed to the running program opens "+" on the individual storage with the
 // link's host code, checked at once: its sign-in choices show without any input.
 TEST_F(RealInputTest, AQuickSetupLinkChecksItsHostCodeAtOnce) {
@@ -460,6 +457,9 @@ TEST_F(RealInputTest, AQuickSetupLinkChecksItsHostCodeAtOnce) {
     ASSERT_TRUE(program_->answers(2s));
 }
 
+// A copy pasted into its own folder meets its name: a press beside the conflict question leaves
+// it open, "Cancel" and "Confirm" in it end the paste ("Operation canceled by user") and close the
+// question; the folder keeps its file.
 TEST_F(RealInputTest, ACancelledNameConflictClosesItsQuestion) {
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     ASSERT_TRUE(openInvoices2024(QStringLiteral("Invoice 2024-0003.pdf"))) << screenText();
@@ -476,9 +476,12 @@ TEST_F(RealInputTest, ACancelledNameConflictClosesItsQuestion) {
         return true;
     };
     ASSERT_TRUE(pasteInto()) << screenText();
-    // The question, answered by mouse: the option "Cancel", then "Confirm".
-    ASSERT_TRUE(shown({}, QStringLiteral("file_exists_dialog"))) << screenText();
+    // The question, answered by mouse: the option "Cancel", then "Confirm". A press beside it
+    // first answers nothing: the question stays for them.
+    const auto question = shown({}, QStringLiteral("file_exists_dialog"));
+    ASSERT_TRUE(question) << screenText();
     snapshot(QStringLiteral("conflict"));
+    input().click(QPoint(question->rect.left() - 40, question->rect.center().y()));
     ASSERT_TRUE(click(QStringLiteral("check box"), QStringLiteral("Cancel"))) << screenText();
     std::optional<QPoint> confirm;
     ASSERT_TRUE(waitFor([&] {

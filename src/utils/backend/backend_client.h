@@ -382,8 +382,8 @@ private:
         std::shared_ptr<graphql::GraphQLClient> client;
         QString subscription;
     };
-    // The connection of a library by its id, else the given connection when it holds that
-    // library. Throws BackendError.
+    // The connection of the library with this id, else that of the given connection's global
+    // library (the registry's library look-up). Throws BackendError when it finds neither.
     QString libraryTenant(const QString& driveId, const std::optional<QString>& tenantId) const;
     void endSession(const QString& documentId);
     BackendConnections& connections() const { return connections_; }

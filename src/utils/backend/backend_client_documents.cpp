@@ -104,11 +104,8 @@ QCoro::Task<std::optional<BackEndDocumentTypeResult>> BackendClient::getDocument
 
 QCoro::Task<std::vector<BackEndExternalDocumentResult>> BackendClient::getExternalDocumentsByIds(
     QString libraryId, QStringList documentIds, std::optional<QString> tenantId) {
-    // The library's own connection, else the one the caller names (its global library).
-    std::optional<QString> tenant = connections().tenantForDrive(libraryId);
-    if (!tenant) tenant = tenantId;
-    if (!tenant) throw BackendError("No connection holds the library " + libraryId.toStdString());
-    auto client = getClient(tenant);
+    // The library's own connection, else that of the caller's connection's global library.
+    auto client = getClient(libraryTenant(libraryId, tenantId));
     json variables = {{"documentIds", textArray(documentIds)}};
     const auto result =
         co_await runDocument(std::move(client), kExternalDocument, std::move(variables));

@@ -117,6 +117,68 @@ TEST_F(BackendDocumentsTest, DocumentsAndTypesAreReadAndAssignmentsRaiseTheServe
     EXPECT_TRUE(error.contains("No rights on this library")) << error.toStdString();
 }
 
+// Documents and subscriptions go to the connection of their library: the one holding the drive,
+// else that of the caller's connection's global library. A drive that neither finds is refused
+// before anything is sent, never handed to another connection.
+TEST_F(BackendDocumentsTest, DocumentsAndSubscriptionsGoToTheirLibrarysConnection) {
+    BackendClient client(connections, tokens, clock);
+    struct Case {
+        const char* name;
+        QString drive;
+        std::optional<QString> tenant;
+        bool globalLibrary;  // the second connection has a library standing for all of its own
+        std::optional<std::string> sentAs;
+    };
+    const Case cases[] = {
+        {"a connected drive", "lib-2", QString("T1"), false, "Bearer tok-T2"},
+        {"another drive of a connection with a global library", "lib-9", QString("T2"), true,
+         "Bearer tok-T2"},
+        {"another drive of a connection without one", "lib-9", QString("T2"), false, {}},
+        {"another drive and no connection named", "lib-9", std::nullopt, true, {}},
+    };
+    struct Operation {
+        const char* rootField;
+        std::function<QCoro::Task<bool>(const Case&)> run;
+    };
+    const Operation operations[] = {
+        {"externalDocument(",
+         [&client](const Case& c) -> QCoro::Task<bool> {
+             return [](BackendClient* b, QString drive,
+                       std::optional<QString> tenant) -> QCoro::Task<bool> {
+                 QStringList ids("d1");
+                 co_await b->getExternalDocumentsByIds(drive, ids, tenant);
+                 co_return true;
+             }(&client, c.drive, c.tenant);
+         }},
+        {"documentSubscriptionStatus(",
+         [&client](const Case& c) {
+             return client.getSubscriptionStatus("d1", c.drive, c.tenant);
+         }},
+        {"changeDocumentSubscription(",
+         [&client](const Case& c) {
+             return client.changeSubscriptionStatus("d1", c.drive, c.tenant);
+         }},
+    };
+    for (const Case& c : cases)
+        for (const Operation& operation : operations) {
+            SCOPED_TRACE(std::string(c.name) + ", " + operation.rootField);
+            peer.reset();
+            connections.libraries.clear();
+            if (c.globalLibrary) connections.libraries = {{"lib-2", "T2"}, {"T2_ALL_", "T2", true}};
+            QString error;
+            runTask(orNone(operation.run(c), &error));
+            std::optional<std::string> sentAs;
+            for (const auto& r : peer.requests())
+                if (r["body"].value("query", std::string()).find(operation.rootField) !=
+                    std::string::npos)
+                    sentAs = r["headers"].value("authorization", std::string());
+            EXPECT_EQ(sentAs, c.sentAs);
+            if (!c.sentAs) {
+                EXPECT_TRUE(error.contains("lib-9")) << error.toStdString();
+            }
+        }
+}
+
 // The gallery and the lists are read in full, lists sorted by name ignoring case; the writes go
 // to the record's own connection (else its library's), keep what the backend created, and a
 // refused type or field reads as none. Every document passes the schema.

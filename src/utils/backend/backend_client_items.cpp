@@ -66,9 +66,7 @@ BackendClient::loadCustomFieldValues(QStringList documentIds, std::optional<QStr
 
 QCoro::Task<bool> BackendClient::getSubscriptionStatus(QString documentId, QString driveId,
                                                        std::optional<QString> tenantId) {
-    std::optional<QString> tenant = connections().tenantForDrive(driveId);
-    if (!tenant) tenant = tenantId;
-    auto client = getClient(tenant);
+    auto client = getClient(libraryTenant(driveId, tenantId));
     json variables = {{"documentId", documentId.toStdString()}};
     const auto result =
         co_await runDocument(std::move(client), kSubscriptionStatus, std::move(variables));
@@ -77,9 +75,7 @@ QCoro::Task<bool> BackendClient::getSubscriptionStatus(QString documentId, QStri
 
 QCoro::Task<bool> BackendClient::changeSubscriptionStatus(QString documentId, QString driveId,
                                                           std::optional<QString> tenantId) {
-    std::optional<QString> tenant = connections().tenantForDrive(driveId);
-    if (!tenant) tenant = tenantId;
-    auto client = getClient(tenant);
+    auto client = getClient(libraryTenant(driveId, tenantId));
     json variables = {{"documentId", documentId.toStdString()}};
     const auto result =
         co_await runDocument(std::move(client), kChangeSubscription, std::move(variables));

@@ -25,9 +25,13 @@ public:
     QUrl webSocketUrl() const { return QUrl(QStringLiteral("wss://%1/graphql").arg(host())); }
 
     // Scenario keys: "fail" ("graphql", "http", "timeout", "unauthorized"), "failTimes",
-    // "message", "delayMs", "delayOperation", "data", "preview", "registrations", "rest",
+    // "message", "delayMs", "delayOperation", "hold", "data", "preview", "registrations", "rest",
     // "refuseTypeAt", "fieldHasError", "ops" (document_types.js).
     void setScenario(const nlohmann::json& scenario) { call("/control", {{"scenario", scenario}}); }
+    // Requests naming a root field of the scenario's "hold" wait until it is released; then
+    // they and later ones go. `held` counts those waiting.
+    void release(const char* field) { call("/release", {{"field", field}}); }
+    int held(const char* field) { return call("/held", nullptr).value(field, 0); }
     void reset() { call("/reset", nlohmann::json::object()); }
     nlohmann::json requests() { return call("/requests", nullptr); }
     nlohmann::json restRequests() { return call("/rest", nullptr); }

@@ -39,7 +39,9 @@
 // id to the name of its document type), for the requested ids only.
 // Document types: "documentTypeTemplates" replaces the built-in gallery; the editors' types,
 // fields, values and history are document_types.js's (its header names its keys, "ops" among
-// them); "delayOperation" limits "delayMs" to requests naming that root field.
+// them); "delayOperation" limits "delayMs" to requests naming that root field; "hold": root
+// fields whose requests wait until POST /release {"field"} lets them and later ones go
+// (GET /held counts the waiting requests by field).
 // Document preview (multipart field "fileData", read with busboy; the connection headers and
 // "Authorization" are required):
 //   POST /OnlyOfficePreview/api/DMS/OnlyOfficePreviewSession   → {"ticket": ...}
@@ -65,6 +67,14 @@ const schema = buildSchema(['schema.graphql', 'document_types.graphql', 'search.
 
 let scenario = {};
 let requests = [];
+// Requests waiting for a release, by root field: each a function that lets it go.
+const held = new Map();
+
+function release(field) {
+  if (scenario.hold) scenario.hold = scenario.hold.filter((f) => f !== field);
+  for (const go of held.get(field) || []) go();
+  held.delete(field);
+}
 // REST requests and proxy tunnels seen so far.
 let rest = [];
 let tunnels = [];
@@ -431,6 +441,10 @@ async function handleGraphQL(req, res, raw) {
   if (failing && scenario.failTimes !== undefined) scenario.failTimes -= 1;
   const delayed = !scenario.delayOperation || (body.query || '').includes(scenario.delayOperation);
   if (scenario.delayMs && delayed) await new Promise((r) => setTimeout(r, scenario.delayMs));
+  for (const field of scenario.hold || []) {
+    if (!(body.query || '').includes(field + '(')) continue;
+    await new Promise((go) => { if (!held.has(field)) held.set(field, []); held.get(field).push(go); });
+  }
   if (failing && scenario.fail === 'timeout') return; // never answers
   if (failing && scenario.fail === 'http') return send(res, 500, 'internal error', 'text/plain');
   if (failing && scenario.fail === 'unauthorized') return send(res, 401, 'unauthorized', 'text/plain');
@@ -610,7 +624,15 @@ const server = https.createServer(
       if (text === null) workspaces.delete(user); else workspaces.set(user, text);
       return send(res, 200, { ok: true });
     }
+    if (url === '/release') {
+      release(JSON.parse(raw.toString()).field);
+      return send(res, 200, { ok: true });
+    }
+    if (url === '/held') {
+      return send(res, 200, Object.fromEntries([...held].map(([f, list]) => [f, list.length])));
+    }
     if (url === '/reset') {
+      for (const field of [...held.keys()]) release(field);
       scenario = {};
       requests = [];
       rest = [];

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdlib>
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/button.h"
@@ -18,6 +19,13 @@
 #include "utils/localization.h"
 
 namespace corvanta {
+namespace {
+
+// How far this computer's clock and the backend's may lie apart for one's own message.
+constexpr qint64 kOwnClockSlackMs = 5 * 60 * 1000;
+
+}  // namespace
+
 QString chatEntryNote(const ChatEntry& entry) {
     switch (entry.status) {
         case ChatEntry::Status::sending:
@@ -29,6 +37,30 @@ QString chatEntryNote(const ChatEntry& entry) {
             break;
     }
     return {};
+}
+
+std::vector<ChatEntry> withHistory(std::vector<ChatEntry> history,
+                                   const std::vector<ChatEntry>& shown, const QString& ownLogin) {
+    const std::size_t count = history.size();
+    std::vector<bool> taken(count, false);
+    for (const ChatEntry& entry : shown) {
+        const BackEndMessage& m = entry.message;
+        const bool own = m.upnSender.compare(ownLogin, Qt::CaseInsensitive) == 0;
+        bool held = false;
+        for (std::size_t i = 0; i < count && !held; ++i) {
+            const BackEndMessage& h = history[i].message;
+            if (taken[i] || h.content != m.content ||
+                h.upnSender.compare(m.upnSender, Qt::CaseInsensitive) != 0)
+                continue;
+            // A pushed message is the history's own record; one's own was stamped here.
+            held = own ? h.sent.isValid() && m.sent.isValid() &&
+                             std::abs(h.sent.msecsTo(m.sent)) <= kOwnClockSlackMs
+                       : h.sent == m.sent;
+            taken[i] = held;
+        }
+        if (!held) history.push_back(entry);
+    }
+    return history;
 }
 
 QWidget* mentionSuggestionRow(const FileUser& user, const QString& libraryId,
@@ -111,7 +143,7 @@ ChatPage::ChatPage(BackendClient& backend, ChatTarget target, QWidget* parent)
                 if (documentId != target_.documentId) return;
                 // One's own messages are shown when sent.
                 if (message.upnSender.compare(target_.ownLogin, Qt::CaseInsensitive) == 0) return;
-                entries_.push_back({message, ChatEntry::Status::sent});
+                entries_.push_back({message, ChatEntry::Status::sent, ++lastKey_});
                 showEntries();
             });
     load();
@@ -126,7 +158,8 @@ QCoro::Task<void> ChatPage::load() {
     BackendClient& backend = backend_;
     const ChatTarget target = target_;
     try {
-        // Started together; pushes that come before the history are kept after it.
+        // Started together; what is shown before the history came (pushes, one's own sends)
+        // stays after it unless the history holds it as well.
         auto session =
             backend.startMessagingSession(target.driveId, target.documentId, target.tenantId);
         std::vector<BackEndMessage> history =
@@ -137,9 +170,9 @@ QCoro::Task<void> ChatPage::load() {
             history.begin(), history.end(),
             [](const BackEndMessage& a, const BackEndMessage& b) { return a.sent < b.sent; });
         std::vector<ChatEntry> loaded;
-        for (auto& m : history) loaded.push_back({std::move(m), ChatEntry::Status::sent});
-        for (auto& e : entries_) loaded.push_back(std::move(e));
-        entries_ = std::move(loaded);
+        for (auto& m : history)
+            loaded.push_back({std::move(m), ChatEntry::Status::sent, ++lastKey_});
+        entries_ = withHistory(std::move(loaded), entries_, target.ownLogin);
         showEntries();
         co_await std::move(session);
     } catch (...) {
@@ -156,7 +189,7 @@ void ChatPage::showEntries() {
         const ChatEntry& entry = entries_[std::size_t(row)];
         const BackEndMessage& m = entry.message;
         CvChatMessage c;
-        c.id = QString::number(row);
+        c.id = QString::number(entry.key);
         c.authorId = m.upnSender.toLower();
         c.authorName = m.usernameSender.value_or(m.upnSender);
         c.createdAt = m.sent.isValid() ? m.sent.toMSecsSinceEpoch() : 0;
@@ -178,23 +211,34 @@ QCoro::Task<void> ChatPage::send(QString text, QStringList mentions) {
     own.messageType = QStringLiteral("0");
     own.documentId = target_.documentId;
     own.mentionedUserUpns = mentions;
-    entries_.push_back({own, ChatEntry::Status::sending});
+    const quint64 key = ++lastKey_;
+    entries_.push_back({own, ChatEntry::Status::sending, key});
     showEntries();
-    co_await deliver(int(entries_.size()) - 1);
+    co_await deliver(key);
 }
 
 QCoro::Task<void> ChatPage::resend(int row) {
     if (row < 0 || row >= int(entries_.size()) ||
         entries_[std::size_t(row)].status != ChatEntry::Status::failed)
         co_return;
-    entries_[std::size_t(row)].status = ChatEntry::Status::sending;
+    ChatEntry& entry = entries_[std::size_t(row)];
+    entry.status = ChatEntry::Status::sending;
+    const quint64 key = entry.key;
     showEntries();
-    co_await deliver(row);
+    co_await deliver(key);
 }
 
-QCoro::Task<void> ChatPage::deliver(int row) {
+ChatEntry* ChatPage::entryOf(quint64 key) {
+    const auto it = std::find_if(entries_.begin(), entries_.end(),
+                                 [key](const ChatEntry& e) { return e.key == key; });
+    return it == entries_.end() ? nullptr : &*it;
+}
+
+QCoro::Task<void> ChatPage::deliver(quint64 key) {
     QPointer<ChatPage> self(this);
-    const BackEndMessage message = entries_[std::size_t(row)].message;
+    const ChatEntry* entry = entryOf(key);
+    if (!entry) co_return;
+    const BackEndMessage message = entry->message;
     bool ok = false;
     try {
         ok = co_await backend_.sendMessage(target_.documentId, target_.driveId, message.content,
@@ -202,9 +246,13 @@ QCoro::Task<void> ChatPage::deliver(int row) {
     } catch (...) {
         ok = false;
     }
-    if (!self || row >= int(entries_.size())) co_return;
+    if (!self) co_return;
+    // Found again by its key: the history may have come meanwhile, before it or in its place
+    // (it holds the message once stored).
+    ChatEntry* answered = entryOf(key);
+    if (!answered) co_return;
     // A refused message shows as failed, never as sent.
-    entries_[std::size_t(row)].status = ok ? ChatEntry::Status::sent : ChatEntry::Status::failed;
+    answered->status = ok ? ChatEntry::Status::sent : ChatEntry::Status::failed;
     showEntries();
 }
 

@@ -38,13 +38,22 @@ struct ChatTarget {
 QWidget* mentionSuggestionRow(const FileUser& user, const QString& libraryId,
                               AvatarPhotoCache* photos, QWidget* parent);
 
-// One shown message and whether it reached the backend.
+// One shown message and whether it reached the backend. `key` names the entry on this page
+// whatever rows come before it, so that a send's answer reaches its own message.
 struct ChatEntry {
     enum class Status { sent, sending, failed };
     BackEndMessage message;
     Status status = Status::sent;
+    quint64 key = 0;
     bool operator==(const ChatEntry&) const = default;
 };
+
+// The history replacing what the page showed before it came: every shown message the history
+// holds as well is left out (another's by sender, time and text; one's own by text and a time
+// within minutes of the local one, each history message standing for one shown message), the
+// rest follows the history in its order. Oldest first.
+std::vector<ChatEntry> withHistory(std::vector<ChatEntry> history,
+                                   const std::vector<ChatEntry>& shown, const QString& ownLogin);
 
 // The line under a message: nothing once sent, "…" while sending, "failed – retry" after a
 // refusal.
@@ -68,7 +77,8 @@ public:
 
 private:
     QCoro::Task<void> load();
-    QCoro::Task<void> deliver(int row);
+    QCoro::Task<void> deliver(quint64 key);
+    ChatEntry* entryOf(quint64 key);
     void showEntries();
 
     BackendClient& backend_;
@@ -78,6 +88,7 @@ private:
     QLabel* problem_;
     InputCustom* input_;
     std::vector<ChatEntry> entries_;
+    quint64 lastKey_ = 0;
 };
 
 CorvantaDialog* makeChatDialog(QWidget* context, BackendClient& backend, ChatTarget target);

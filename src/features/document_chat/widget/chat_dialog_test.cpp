@@ -28,7 +28,7 @@ namespace {
 
 class ChatScreens : public test::BackendClientPeerTest {
 protected:
-    ChatScreens() : BackendClientPeerTest(4000) {}
+    explicit ChatScreens(int timeoutMs = 4000) : BackendClientPeerTest(timeoutMs) {}
     void SetUp() override {
         BackendClientPeerTest::SetUp();
         connections.list = {test::backendConnection("T1", "", "me@x.test", true)};
@@ -45,6 +45,12 @@ protected:
     }
 
     QWidget window;
+};
+
+// Requests that the backend holds back for a while are waited for.
+class ChatWhileLoading : public ChatScreens {
+protected:
+    ChatWhileLoading() : ChatScreens(30000) {}
 };
 
 }  // namespace
@@ -128,6 +134,155 @@ TEST_F(ChatScreens, HistoryReadsOldestToNewest) {
     EXPECT_EQ(order, QStringList({"first", "second", "third"}));
     delete dialog;
     EXPECT_TRUE(waitUntil([&] { return openSessions() == 0; }));
+}
+
+// A message sent while the history loads: the history takes the place of what was shown before
+// it came, each message listed once, and the send's answer reaches the message sent, also when
+// the history came between the send and its answer. A refused slow send marks the message sent,
+// never a message of the history, and a press sends that message again.
+TEST_F(ChatWhileLoading, AMessageSentWhileTheHistoryLoadsIsListedOnceAndAnsweredItself) {
+    struct Case {
+        const char* name;
+        const char* document;
+        // The send waits at the backend until the history has come.
+        bool slowSend;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the history slower than the send", "doc-h1", false, false},
+        {"the send slower than the history", "doc-h2", true, false},
+        {"the slow send refused", "doc-h3", true, true},
+    };
+    const auto contents = [](const ChatPage* chat) {
+        QStringList out;
+        for (const auto& e : chat->entries()) out << e.message.content;
+        return out;
+    };
+    const auto statusOf = [](const ChatPage* chat, const QString& content) {
+        for (const auto& e : chat->entries())
+            if (e.message.content == content) return std::optional(e.status);
+        return std::optional<ChatEntry::Status>();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        publish(c.document, "before", "ben@x.test");
+        json scenario = {
+            {"hold", c.slowSend ? json{"messages", "createMessage"} : json{"messages"}}};
+        if (c.refused) {
+            scenario["fail"] = "graphql";
+            scenario["failOperation"] = "createMessage";
+            scenario["failTimes"] = 1;
+        }
+        peer.setScenario(scenario);
+        CorvantaDialog* dialog = makeChatDialog(
+            &window, client,
+            {c.document, "L1", std::nullopt, "me@x.test", "Invoice.pdf", {}, nullptr});
+        dialog->show();
+        auto* chat = dialog->findChild<ChatPage*>();
+        ASSERT_TRUE(waitUntil([&] { return peer.held("messages") == 1 && openSessions() == 1; }));
+        // While the history is on its way: another's message is pushed, and one is sent.
+        publish(c.document, "pushed", "ben@x.test");
+        ASSERT_TRUE(waitUntil([&] { return chat->entries().size() == 1; }));
+        chat->input()->field()->setPlainText("mine");
+        QTest::keyClick(chat->input()->field(), Qt::Key_Return);
+        if (c.slowSend)
+            ASSERT_TRUE(waitUntil([&] { return peer.held("createMessage") == 1; }));
+        else
+            ASSERT_TRUE(
+                waitUntil([&] { return statusOf(chat, "mine") == ChatEntry::Status::sent; }));
+        peer.release("messages");
+        ASSERT_TRUE(waitUntil([&] { return contents(chat).contains("before"); }));
+        EXPECT_EQ(contents(chat), QStringList({"before", "pushed", "mine"}));
+        if (c.slowSend) {
+            EXPECT_EQ(statusOf(chat, "mine"), ChatEntry::Status::sending);
+            peer.release("createMessage");
+        }
+        const auto answered = c.refused ? ChatEntry::Status::failed : ChatEntry::Status::sent;
+        EXPECT_TRUE(waitUntil([&] { return statusOf(chat, "mine") == answered; }))
+            << "the send's answer did not reach its message";
+        EXPECT_EQ(statusOf(chat, "before"), ChatEntry::Status::sent);
+        EXPECT_EQ(statusOf(chat, "pushed"), ChatEntry::Status::sent);
+        EXPECT_EQ(contents(chat), QStringList({"before", "pushed", "mine"}));
+        if (c.refused) {
+            // A press on the marked message sends it again, as one's own.
+            QListView* view = chat->chat()->view();
+            const int row = int(contents(chat).indexOf("mine"));
+            const QRect rect = view->visualRect(chat->chat()->model()->index(row));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              QPoint(rect.right() - 30, rect.center().y()));
+            EXPECT_TRUE(
+                waitUntil([&] { return statusOf(chat, "mine") == ChatEntry::Status::sent; }));
+        }
+        // What the backend was asked to store: the message sent, never a message of the history.
+        QStringList stored;
+        for (const auto& r : peer.requests()) {
+            const json body = r.value("body", json::object());
+            if (body.value("query", std::string()).find("createMessage(") != std::string::npos)
+                stored << QString::fromStdString(body["variables"].value("content", std::string()));
+        }
+        EXPECT_EQ(stored,
+                  QStringList(c.refused ? QStringList{"mine", "mine"} : QStringList{"mine"}));
+        delete dialog;
+        EXPECT_TRUE(waitUntil([&] { return openSessions() == 0; }));
+        peer.reset();
+    }
+}
+
+// The history replaces what was shown before it: each shown message it holds as well goes,
+// the others follow it.
+TEST(ChatHistory, ReplacesWhatItHoldsAndKeepsTheRest) {
+    const QDateTime t0 = QDateTime::fromString("2026-02-01T10:00:00Z", Qt::ISODate);
+    const auto entry = [](const char* sender, const char* content, QDateTime sent,
+                          ChatEntry::Status status = ChatEntry::Status::sent) {
+        BackEndMessage m;
+        m.upnSender = QString::fromUtf8(sender);
+        m.content = QString::fromUtf8(content);
+        m.sent = sent;
+        return ChatEntry{m, status, 0};
+    };
+    struct Case {
+        const char* name;
+        std::vector<ChatEntry> history;
+        std::vector<ChatEntry> shown;
+        QStringList expected;  // content of each message, oldest first
+    };
+    const Case cases[] = {
+        {"another's push the history holds",
+         {entry("ben@x", "a", t0)},
+         {entry("ben@x", "a", t0)},
+         {"a"}},
+        {"another's push after the history was read",
+         {entry("ben@x", "a", t0)},
+         {entry("ben@x", "b", t0.addSecs(5))},
+         {"a", "b"}},
+        {"another's older message of the same text",
+         {entry("ben@x", "a", t0)},
+         {entry("ben@x", "a", t0.addSecs(5))},
+         {"a", "a"}},
+        {"one's own, stored, stamped here a little apart",
+         {entry("ME@x", "hi", t0)},
+         {entry("me@x", "hi", t0.addSecs(40))},
+         {"hi"}},
+        {"one's own still sending, not stored yet",
+         {entry("ben@x", "a", t0)},
+         {entry("me@x", "hi", t0, ChatEntry::Status::sending)},
+         {"a", "hi"}},
+        {"one's own text sent long before",
+         {entry("me@x", "ok", t0)},
+         {entry("me@x", "ok", t0.addSecs(3600))},
+         {"ok", "ok"}},
+        {"twice the same text, once stored",
+         {entry("me@x", "ok", t0)},
+         {entry("me@x", "ok", t0.addSecs(1)), entry("me@x", "ok", t0.addSecs(2))},
+         {"ok", "ok"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList contents;
+        for (const ChatEntry& e : withHistory(c.history, c.shown, QStringLiteral("me@x")))
+            contents << e.message.content;
+        EXPECT_EQ(contents, c.expected);
+    }
 }
 
 TEST(InputCustomRules, KeysAndMentionsAsATable) {

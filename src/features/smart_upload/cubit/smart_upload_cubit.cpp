@@ -634,8 +634,8 @@ QCoro::Task<void> SmartUploadCubit::setPredictedValues(std::vector<CustomFieldPr
     if (auto* f = form()) f->save();
     // The fetched values go to the one file that was predicted, over the type's defaults.
     formValues = withDefaults(
-        formValues,
-        defaultValuesOf(type, services_.clock ? services_.clock->now() : QDateTime::currentDateTime()));
+        formValues, defaultValuesOf(type, services_.clock ? services_.clock->now()
+                                                          : QDateTime::currentDateTime()));
     change([&](SmartUploadState& s) {
         s.docTypePredictionLoading = false;
         if (!s.fbValues.empty()) s.fbValues[0] = formValues;
@@ -853,8 +853,8 @@ QCoro::Task<std::optional<bool>> SmartUploadCubit::upload() {
                      .arg(lastSegment(path), targets[size_t(i)].name));
             co_return false;
         }
-        const QString folderKey = repository.tenantId() + u'\n' + repository.driveId() +
-                                  u'\n' + h.levels.join(u'/');
+        const QString folderKey =
+            repository.tenantId() + u'\n' + repository.driveId() + u'\n' + h.levels.join(u'/');
         addToPlan(plan, folderKey, {name, path, i});
         r.changedPredictions = s.changedPredictionGuids;
         r.waitUntilFinished = false;
@@ -890,20 +890,30 @@ QCoro::Task<std::optional<bool>> SmartUploadCubit::upload() {
             QStringList left;
             for (int index : queuedFiles) queuedNames << lastSegment(s.filePath[index]);
             for (size_t j = k; j < handoffs.size(); ++j) left << lastSegment(s.filePath[int(j)]);
-            QString message = QStringLiteral("%1: %2").arg(lastSegment(localPath),
-                                                           QString::fromUtf8(e.what()));
+            QString message =
+                QStringLiteral("%1: %2").arg(lastSegment(localPath), QString::fromUtf8(e.what()));
             if (!queuedNames.isEmpty())
                 message += QStringLiteral(". Queued: %1. Not queued: %2")
                                .arg(queuedNames.join(QStringLiteral(", ")),
                                     left.join(QStringLiteral(", ")));
+            // The form goes on showing its file where it stays; when that file left, it shows
+            // the first one that did not, with that file's values: the form's values are
+            // written back into the shown file's slot on the next press.
+            const int shown = state().selectedIndex;
+            const bool shownLeft =
+                std::find(queuedFiles.begin(), queuedFiles.end(), shown) != queuedFiles.end();
+            const int before = int(std::count_if(queuedFiles.begin(), queuedFiles.end(),
+                                                 [shown](int index) { return index < shown; }));
             change([&](SmartUploadState& st) {
                 for (auto it = queuedFiles.rbegin(); it != queuedFiles.rend(); ++it) {
                     st.filePath.removeAt(*it);
                     st.fbValues.erase(st.fbValues.begin() + *it);
                 }
-                st.selectedIndex =
-                    std::clamp(st.selectedIndex, 0, std::max(0, int(st.filePath.size()) - 1));
+                // The shown file, or the first after it that stayed.
+                const int last = std::max(0, int(st.filePath.size()) - 1);
+                st.selectedIndex = std::clamp(shown - before, 0, last);
             });
+            if (shownLeft) handleFormBuilderPageChange();
             fail(message);
             co_return false;
         }
@@ -923,7 +933,9 @@ QCoro::Task<void> SmartUploadCubit::attachToTask(SmartUploadServices services, Q
     const QString tenantId = repository->info().tenantIdText();
     co_await services.mapDocumentToTask(uploaded->id, uploaded->name, taskId, driveId, tenantId);
     if (!services.documentRecord) co_return;
-    auto records = co_await services.documentRecord(repository->driveId(), uploaded->id, tenantId);
+    // Looked up by the library's id, which the connection registry knows (a personal drive's
+    // repository names its drive "me").
+    auto records = co_await services.documentRecord(driveId, uploaded->id, tenantId);
     if (records.empty() || !services.addFileToItem) co_return;
     services.addFileToItem(taskId, boardId, records.front());
 }

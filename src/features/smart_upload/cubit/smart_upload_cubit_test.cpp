@@ -401,6 +401,55 @@ TEST_F(SmartUploadHolderTest, AHandOffRefusedPartWaySaysWhichWereQueued) {
     EXPECT_EQ(queued[2].localPath, c);
 }
 
+// After a refusal part-way the form shows a file that is still in the batch, with that file's
+// values, whichever file it showed: the next press uploads each file with its own values.
+TEST_F(SmartUploadHolderTest, AfterARefusalPartWayEachFileKeepsItsOwnValues) {
+    const QStringList values{"Alpha", "Beta", "Gamma"};
+    struct Case {
+        const char* name;
+        int shown;          // the file the form shows when "Upload" is pressed
+        QString shownNext;  // the file it shows once the queued one left
+    };
+    const Case cases[] = {
+        {"the queued file was shown", 0, "b.pdf"},
+        {"a file after the queued one was shown", 1, "b.pdf"},
+        {"the last file was shown", 2, "c.pdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        queued.clear();
+        const QStringList paths{file("a.pdf"), file("b.pdf"), file("c.pdf")};
+        auto h = holder(paths);
+        SmartUploadUpdate u;
+        u.selectedDocumentType = types.front();
+        h->updateState(u);
+        for (int i = 0; i < int(paths.size()); ++i) h->overWriteValueAtIndex(i, 5, values[i]);
+        form.current = {{"cf_5", values[0]}};
+        form.save();
+        for (int i = 0; i < c.shown; ++i) runTask(h->nextFile());
+        ASSERT_EQ(form.current.value("cf_5").toString(), values[c.shown]);
+
+        refuseAfter = 1;
+        EXPECT_EQ(runTask(h->upload()), std::optional<bool>(false));
+        ASSERT_EQ(h->state().filePath, QStringList({paths[1], paths[2]}));
+        const int shown = h->state().selectedIndex;
+        ASSERT_TRUE(shown == 0 || shown == 1);
+        EXPECT_EQ(QFileInfo(h->state().filePath[shown]).fileName(), c.shownNext);
+        EXPECT_EQ(form.current.value("cf_5").toString(),
+                  h->state().fbValues[size_t(shown)].value("cf_5").toString())
+            << "the form shows the values of the file it shows";
+
+        refuseAfter.reset();
+        EXPECT_EQ(runTask(h->upload()), std::optional<bool>(true));
+        ASSERT_EQ(queued.size(), 3u);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(queued[size_t(i)].localPath, paths[i]);
+            EXPECT_EQ(queued[size_t(i)].customFieldValues.value(5), values[i]) << i;
+            EXPECT_EQ(queued[size_t(i)].filename, values[i] + ".pdf") << i;
+        }
+    }
+}
+
 // A type for a whole connection files each file into the library chosen for it; one
 // repository is made per chosen library for the batch, and names are numbered per library.
 TEST_F(SmartUploadHolderTest, AConnectionWideTypeFilesEachFileIntoItsChosenLibrary) {

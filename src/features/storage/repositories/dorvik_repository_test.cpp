@@ -221,9 +221,10 @@ TEST_F(DorvikRepositoryTest, PathsAndLookupsSendTheServicePaths) {
 }
 
 // A connection stored without its sign-in configuration reaches the service's default host,
-// as its sign-in does.
+// as its sign-in does: its listing, and the links its shares name and list.
 TEST_F(DorvikRepositoryTest, AConnectionWithoutStoredConfigurationUsesTheDefaultHost) {
-    peer.seed(kDorvikLib, {{{"name", "A"}, {"folder", true}}});
+    const auto a = peer.seed(kDorvikLib, {{{"name", "A"}, {"folder", true}}});
+    const auto f = peer.seed(a[0], {{{"name", "p.docx"}, {"content", "x"}}});
     ServiceSettings::instance().setOverride(QString::fromLatin1(AuthSetting::dorvikDefaultHost),
                                             peer.host());
     TenantInfo connection;
@@ -234,8 +235,14 @@ TEST_F(DorvikRepositoryTest, AConnectionWithoutStoredConfigurationUsesTheDefault
     services.clock = &clock;
     DorvikRepository repo(repository()->info(), connection, services);
     std::optional<FileManagerDirectory> root;
+    QString link;
+    std::vector<ShareableLink> links;
     try {
         root = runTask(repo.getRoot());
+        link = runTask(repo.createCustomSharableLink(
+            f[0], std::nullopt, std::nullopt, AccessibilityOption::specificPeople, RoleOption::read,
+            {QStringLiteral("b@x.test")}, false));
+        links = runTask(repo.getAllShareableLinks(f[0], false));
     } catch (const std::exception& error) {
         ADD_FAILURE() << error.what();
     }
@@ -243,6 +250,12 @@ TEST_F(DorvikRepositoryTest, AConnectionWithoutStoredConfigurationUsesTheDefault
     ASSERT_TRUE(root);
     ASSERT_EQ(root->directories.size(), 1u);
     EXPECT_EQ(root->directories[0].name, "A");
+    const QUrlQuery query(QUrl(link).fragment().section('?', 1));
+    EXPECT_EQ(query.queryItemValue("hostKey", QUrl::FullyDecoded), peer.host());
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_TRUE(links[0].url.contains(QStringLiteral("hostKey=") +
+                                      QString::fromLatin1(QUrl::toPercentEncoding(peer.host()))))
+        << links[0].url.toStdString();
 }
 
 TEST_F(DorvikRepositoryTest, RootListingFilterAndEndedShare) {

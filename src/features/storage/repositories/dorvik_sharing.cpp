@@ -2,6 +2,7 @@
 // recycle bin.
 #include <QUrlQuery>
 
+#include "features/auth/config/auth_configs.h"
 #include "features/storage/repositories/dorvik_repository.h"
 #include "features/storage/repositories/repository_errors.h"
 #include "features/storage/utils/open_local_file.h"
@@ -68,14 +69,16 @@ QString DorvikRepository::anonymousDownloadAddress(const QString& shareId) const
 
 QString DorvikRepository::webShareAddress(const QString& folderId,
                                           const QString& folderName) const {
-    if (!connection_.authConfig || !connection_.authConfig->host)
-        throw DorvikAnswerError("The connection has no stored sign-in configuration");
+    // The host the connection signs in at and downloads from: a connection stored without its
+    // configuration has the service's default host.
+    const std::optional<QString> host = AuthConfigs::ofConnection(connection_).host;
+    if (!host || host->isEmpty()) throw DorvikAnswerError("The connection has no service host");
     const auto value = [](const QString& text) {
         return QString::fromLatin1(QUrl::toPercentEncoding(text));
     };
     return services().webAppBaseUrl +
            QStringLiteral("/#/home/file-manager?mode=sharing&connectionKey=dorvik&hostKey=") +
-           value(*connection_.authConfig->host) + QStringLiteral("&sharingId=") + value(folderId) +
+           value(*host) + QStringLiteral("&sharingId=") + value(folderId) +
            QStringLiteral("&driveId=") + value(info().lib.id) + QStringLiteral("&tenantId=") +
            value(tenantId()) + QStringLiteral("&login=&dirName=") + value(folderName);
 }

@@ -399,9 +399,11 @@ QCoro::Task<std::pair<bool, std::optional<QString>>> IFileManagerRepository::han
     UploadProgress onProgress, std::shared_ptr<void>* hold) {
     using Result = std::pair<bool, std::optional<QString>>;
     if (!folder) co_return Result{false, std::nullopt};
-    // From the check to the end of the upload no other upload writes this name here.
+    // From the check to the end of the upload no other upload writes this name here. The top
+    // folder is one folder whichever id names it (an alias such as "root" or its item's id).
+    const QString heldIn = folder->isRoot ? QString() : folder->id;
     std::shared_ptr<void> held;
-    if (hold) held = co_await holdUploadName(folder->id, name);
+    if (hold) held = co_await holdUploadName(heldIn, name);
     try {
         const auto existing = co_await checkIfFileWithNameExists(folder->id, name);
         if (!existing) {
@@ -420,13 +422,13 @@ QCoro::Task<std::pair<bool, std::optional<QString>>> IFileManagerRepository::han
                     auto free = co_await getNewFilenameForExistingFile(folder->id, name);
                     if (!free) break;
                     if (!hold) co_return Result{false, std::move(free)};
-                    if (auto freeHold = tryHoldUploadName(folder->id, *free)) {
+                    if (auto freeHold = tryHoldUploadName(heldIn, *free)) {
                         *hold = std::move(freeHold);
                         co_return Result{false, std::move(free)};
                     }
                     // Another upload stores that name now: once it has, the next free name
                     // is asked for.
-                    const auto waited = co_await holdUploadName(folder->id, *free);
+                    const auto waited = co_await holdUploadName(heldIn, *free);
                 }
                 report(onProgress, ActionException::createCopyError(name));
                 co_return Result{true, std::nullopt};

@@ -221,8 +221,9 @@ public:
         FileManagerFile file, DownloadProgress onProgress,
         std::shared_ptr<CorvantaCancelToken> cancelToken, bool transferWork = false);
     // The name-conflict step of uploads: (skip, new name). With `hold`, the name the upload
-    // goes on with is held in the folder from the check on (see `holdUploadName`) and the hold
-    // is handed out there; the upload keeps it to its end.
+    // goes on with is held in the folder from the check on (see `holdUploadName`; a top folder
+    // is held under one key whichever id names it) and the hold is handed out there; the upload
+    // keeps it to its end.
     QCoro::Task<std::pair<bool, std::optional<QString>>> handleFileExists(
         std::optional<FileManagerDirectory> folder, QString name,
         std::optional<QString> uploadBatchId, UploadProgress onProgress,

@@ -208,6 +208,44 @@ TEST_F(SharedOperationsTest, NameConflictStepAnswersSkipAndNewName) {
     }
 }
 
+// An upload holds its name in its folder until it ends: another upload of that name into that
+// folder waits for it. The top folder is one folder whether an alias names it ("root": a smart
+// upload without path) or its item's id (a plain upload into the listed top folder).
+TEST_F(SharedOperationsTest, AnUploadsNameIsHeldInItsFolderWhicheverIdNamesIt) {
+    const auto top = [](const char* id) {
+        FileManagerDirectory d = folderNamed(id, "Library");
+        d.isRoot = true;
+        return d;
+    };
+    struct Case {
+        const char* name;
+        FileManagerDirectory first;
+        FileManagerDirectory second;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"the top folder by its alias and by its id", top("root"), top("item-0001"), true},
+        {"one folder", folderNamed("docs", "Docs"), folderNamed("docs", "Docs"), true},
+        {"two folders", folderNamed("docs", "Docs"), folderNamed("other", "Other"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryRepository repo(answering(FileExistsOption::overwrite));
+        std::shared_ptr<void> firstHold;
+        const auto first =
+            runTask(repo.handleFileExists(c.first, "a.txt", std::nullopt, {}, &firstHold));
+        ASSERT_FALSE(first.first);
+        ASSERT_TRUE(firstHold);
+        std::shared_ptr<void> secondHold;
+        auto second = repo.handleFileExists(c.second, "a.txt", std::nullopt, {}, &secondHold);
+        EXPECT_EQ(second.isReady(), !c.waits);
+        firstHold.reset();
+        const auto answer = runTask(std::move(second));
+        EXPECT_FALSE(answer.first);
+        EXPECT_TRUE(secondHold);
+    }
+}
+
 TEST_F(SharedOperationsTest, SmartUploadFolderChainsAreCreatedOnceUnderTheLock) {
     MemoryRepository repo;
     int notices = 0;

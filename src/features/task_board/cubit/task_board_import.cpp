@@ -85,8 +85,9 @@ QCoro::Task<void> TaskBoardCubit::importTasksFromFile(QString path) {
     importing_ = false;
     setImportProgress(std::nullopt);
     if (importCancelled_) co_return;
-    if (const QString* message = std::get_if<QString>(&parsed)) {
-        toastError(*message);
+    if (const TaskCsvProblem* problem = std::get_if<TaskCsvProblem>(&parsed)) {
+        // Translated here, on the window's thread.
+        toastError(problem->message());
         co_return;
     }
     const auto& rows = std::get<std::vector<TaskCsvRow>>(parsed);

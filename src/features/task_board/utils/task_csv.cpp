@@ -14,25 +14,34 @@ namespace {
 // How many characters are read between two reports of the share read.
 constexpr qsizetype kCsvProgressStep = 1 << 16;
 
+// Named here, translated by the window's thread (TaskCsvProblem::message).
+TaskCsvProblem csvProblem(const char* key, QStringList arguments = {}) {
+    return {QString::fromLatin1(key), std::move(arguments), {}};
+}
+
 TaskCsvRead readCsvFile(const QString& path, const std::function<bool(double)>& progress) {
     // Only a regular file is read: a pipe or device could block or never end.
     std::error_code error;
     const std::filesystem::path file(path.toStdString());
     if (!std::filesystem::is_regular_file(file, error))
-        return corvanta::tr("task_board.csv_not_a_file");
+        return csvProblem("task_board.csv_not_a_file");
     const auto size = std::filesystem::file_size(file, error);
     if (error || size > std::uintmax_t(kTaskCsvMaxBytes))
-        return corvanta::tr("task_board.csv_too_large", {QStringLiteral("20 MB")});
+        return csvProblem("task_board.csv_too_large", {QStringLiteral("20 MB")});
     QFile input(path);
-    if (!input.open(QIODevice::ReadOnly)) return input.errorString();
+    if (!input.open(QIODevice::ReadOnly)) return TaskCsvProblem{{}, {}, input.errorString()};
     // One byte more than allowed tells a file that grew since it was measured.
     const QByteArray bytes = input.read(kTaskCsvMaxBytes + 1);
     if (bytes.size() > kTaskCsvMaxBytes)
-        return corvanta::tr("task_board.csv_too_large", {QStringLiteral("20 MB")});
+        return csvProblem("task_board.csv_too_large", {QStringLiteral("20 MB")});
     return readTaskCsv(bytes, progress);
 }
 
 }  // namespace
+
+QString TaskCsvProblem::message() const {
+    return key.isEmpty() ? text : corvanta::tr(key, arguments);
+}
 
 QFuture<TaskCsvRead> readTaskCsvFile(const QString& path, std::shared_ptr<std::atomic_bool> stop) {
     auto promise = std::make_shared<QPromise<TaskCsvRead>>();
@@ -67,11 +76,11 @@ QStringList TaskCsvRow::cells() const {
 TaskCsvRead readTaskCsv(const QByteArray& bytes, const std::function<bool(double)>& progress) {
     QByteArrayView data(bytes);
     if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF") || data.contains('\0'))
-        return corvanta::tr("task_board.csv_not_utf8");
+        return csvProblem("task_board.csv_not_utf8");
     if (data.startsWith("\xEF\xBB\xBF")) data = data.sliced(3);
     // Checked whole rather than decoded whole: the cells are split at ASCII characters, which
     // never stand inside a character of several bytes, so each cell is UTF-8 on its own.
-    if (!data.isValidUtf8()) return corvanta::tr("task_board.csv_not_utf8");
+    if (!data.isValidUtf8()) return csvProblem("task_board.csv_not_utf8");
 
     std::vector<TaskCsvRow> rows;
     // The row being read: its cells' text and where each ends.
@@ -98,7 +107,7 @@ TaskCsvRead readTaskCsv(const QByteArray& bytes, const std::function<bool(double
     const qsizetype n = data.size();
     for (qsizetype i = 0; i < n; ++i) {
         if (progress && i % kCsvProgressStep == 0 && !progress(double(i) / double(n)))
-            return QString();
+            return TaskCsvProblem{};
         const char c = data[i];
         if (quoted) {
             if (c == '"') {
@@ -122,8 +131,8 @@ TaskCsvRead readTaskCsv(const QByteArray& bytes, const std::function<bool(double
         } else if (c == ';') {
             // A row of countless cells would fill the memory long before the import refuses it.
             if (ends.size() + 1 >= std::size_t(kTaskCsvMaxCells))
-                return corvanta::tr("task_board.csv_too_many_cells",
-                                    {QString::number(rowLine), QString::number(kTaskCsvMaxCells)});
+                return csvProblem("task_board.csv_too_many_cells",
+                                  {QString::number(rowLine), QString::number(kTaskCsvMaxCells)});
             endCell();
         } else if (c == '\r' && i + 1 < n && data[i + 1] == '\n') {
             continue;  // the LF ends the row
@@ -136,16 +145,16 @@ TaskCsvRead readTaskCsv(const QByteArray& bytes, const std::function<bool(double
             cellStart = false;
         }
         if (rows.size() > std::size_t(kTaskCsvMaxRows) + 1)
-            return corvanta::tr("task_board.csv_too_many_rows", {QString::number(kTaskCsvMaxRows)});
+            return csvProblem("task_board.csv_too_many_rows", {QString::number(kTaskCsvMaxRows)});
     }
-    if (quoted) return corvanta::tr("task_board.csv_unclosed_quote", {QString::number(quoteLine)});
+    if (quoted) return csvProblem("task_board.csv_unclosed_quote", {QString::number(quoteLine)});
     if (!text.isEmpty() || !ends.empty() || rowHasText) endRow();
     if (rows.size() > std::size_t(kTaskCsvMaxRows) + 1)
-        return corvanta::tr("task_board.csv_too_many_rows", {QString::number(kTaskCsvMaxRows)});
+        return csvProblem("task_board.csv_too_many_rows", {QString::number(kTaskCsvMaxRows)});
     if (!rows.empty() && rows.front().size() == 1) {
         const QByteArray& header = rows.front().text;
         if (header.contains(',') || header.contains('\t'))
-            return corvanta::tr("task_board.csv_separator");
+            return csvProblem("task_board.csv_separator");
     }
     return rows;
 }

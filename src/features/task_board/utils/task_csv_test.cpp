@@ -1,8 +1,13 @@
 // The task CSV reader: a table of files and what they read as.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+#include <algorithm>
+
 #include "features/task_board/utils/task_csv.h"
 #include "support/peak_memory.h"
+#include "support/test_support.h"
+#include "utils/localization.h"
 
 using namespace corvanta;
 
@@ -11,8 +16,8 @@ namespace {
 // The rows as "cell|cell" lines, or "error" and the line it names.
 QString csvOutcome(const QByteArray& bytes) {
     const auto read = readTaskCsv(bytes);
-    if (const QString* error = std::get_if<QString>(&read))
-        return QStringLiteral("error: ") + *error;
+    if (const TaskCsvProblem* error = std::get_if<TaskCsvProblem>(&read))
+        return QStringLiteral("error: ") + error->message();
     QStringList rows;
     for (const auto& row : std::get<std::vector<TaskCsvRow>>(read))
         rows << QString::number(row.line) + u':' + row.cells().join(u'|');
@@ -111,4 +116,39 @@ TEST(TaskCsv, ReadsAFileOfShortCellsInLittleMemory) {
     EXPECT_EQ(rows->back().size(), kTaskCsvMaxCells - 1);
     EXPECT_EQ(rows->back().cell(kTaskCsvMaxCells - 2), "y");
     EXPECT_LT(memory.mebibytes(), 10.0 * double(bytes.size()) / (1024.0 * 1024.0));
+}
+
+// The file is read beside the window, which may change the language meanwhile and so drop and
+// fill its translation tables: the reading touches no translation, and its problem is told in the
+// language shown when it is read out.
+TEST(TaskCsv, AFileReadBesideTheWindowLeavesTheTranslationsToTheWindow) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tasks.csv"));
+    // Long enough to be read while the window works; the quote opened on its last line is never
+    // closed.
+    QByteArray bytes = "markup;Status\n";
+    const QByteArray row = QByteArray(200, 'x') + ";open\n";
+    for (int i = 0; i < 5000; ++i) bytes += row;
+    bytes += "\"never closed\n";
+    test::writeFile(path, bytes);
+    std::vector<QFuture<TaskCsvRead>> readings;
+    for (int i = 0; i < 32; ++i)
+        readings.push_back(readTaskCsvFile(path, std::make_shared<std::atomic_bool>(false)));
+    const auto allRead = [&readings] {
+        return std::all_of(readings.begin(), readings.end(),
+                           [](const QFuture<TaskCsvRead>& r) { return r.isFinished(); });
+    };
+    for (bool german = true; !allRead(); german = !german) {
+        Localization::instance().load(QString::fromLatin1(german ? "de" : "en"));
+        corvanta::tr("task_board.csv_not_utf8");
+    }
+    Localization::instance().load(QStringLiteral("en"));
+    const QString expected =
+        corvanta::tr("task_board.csv_unclosed_quote", {QStringLiteral("5002")});
+    for (auto& reading : readings) {
+        const TaskCsvRead read = reading.result();
+        const auto* problem = std::get_if<TaskCsvProblem>(&read);
+        ASSERT_NE(problem, nullptr);
+        EXPECT_EQ(problem->message(), expected);
+    }
 }

@@ -642,13 +642,17 @@ std::function<void(const QString& itemId)> PropertiesViewCubit::handleUpload() c
         for (int i = 0; i < paths.size(); ++i) {
             AttachmentUpload upload{paths[i], names[i], repo, folder};
             const QString drive = repo->driveId();
+            // The record is looked up by the library's id, which the connection registry knows
+            // (a personal drive's repository names its drive "me").
+            const QString library = repo->info().lib.id;
             const QString tenant = repo->tenantId();
-            queue(std::move(upload), [backend, addFile, board, itemId, drive,
+            queue(std::move(upload), [backend, addFile, board, itemId, drive, library,
                                       tenant](std::optional<FileManagerFile> file) {
                 if (!file || !backend) return;
                 propertiesDetach([](BackendClient* b, decltype(addFile) add,
                                     std::optional<int> boardId, QString item, QString driveId,
-                                    QString tenantId, FileManagerFile stored) -> QCoro::Task<void> {
+                                    QString libraryId, QString tenantId,
+                                    FileManagerFile stored) -> QCoro::Task<void> {
                     co_await b->mapDocumentToTaskId(stored.id, stored.name, item, driveId,
                                                     tenantId);
                     if (!boardId || !add) co_return;
@@ -656,13 +660,13 @@ std::function<void(const QString& itemId)> PropertiesViewCubit::handleUpload() c
                         QStringList ids;
                         ids.append(stored.id);
                         const auto records =
-                            co_await b->getExternalDocumentsByIds(driveId, ids, tenantId);
+                            co_await b->getExternalDocumentsByIds(libraryId, ids, tenantId);
                         if (!records.empty()) add(item, *boardId, records.front());
                     } catch (const std::exception& e) {
                         qWarning().noquote()
                             << "The attached file's record could not be read:" << e.what();
                     }
-                }(backend, addFile, board, itemId, drive, tenant, *file));
+                }(backend, addFile, board, itemId, drive, library, tenant, *file));
             });
         }
     };

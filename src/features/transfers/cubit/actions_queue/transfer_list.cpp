@@ -94,17 +94,19 @@ TransferRow transferRowOf(const QueuedAction& action, bool retryable) {
         row.title = (upload ? QStringLiteral("Upload") : tr("in_app_notification.paste_progress")) +
                     QLatin1Char(' ') + paste->title();
         if (paste->isFinished && !failed && !upload) {
-            // A finished paste says what it did, to which folder, and with what.
-            const bool moved = paste->sourceObject->kind() == CopyActionType::cut;
-            const QString folder = paste->destination.name;
-            row.title = folder.isEmpty() ? tr(moved ? "in_app_notification.paste_moved"
-                                                    : "in_app_notification.paste_copied")
-                                         : tr(moved ? "in_app_notification.paste_moved_to"
-                                                    : "in_app_notification.paste_copied_to")
-                                               .arg(folder);
+            // A finished paste says what it did, to which folder, and with what; a paste of a
+            // clipboard with nothing in it (a cut pasted before) says that nothing was pasted.
             QStringList names;
             for (const auto& f : paste->sourceObject->files2Copy) names << f.name;
             for (const auto& d : paste->sourceObject->directories2Copy) names << d.name;
+            const bool moved = paste->sourceObject->kind() == CopyActionType::cut;
+            const QString folder = paste->destination.name;
+            row.title = names.isEmpty()    ? tr("in_app_notification.paste_nothing")
+                        : folder.isEmpty() ? tr(moved ? "in_app_notification.paste_moved"
+                                                      : "in_app_notification.paste_copied")
+                                           : tr(moved ? "in_app_notification.paste_moved_to"
+                                                      : "in_app_notification.paste_copied_to")
+                                                 .arg(folder);
             row.status = names.join(QStringLiteral(", "));
         } else if (!paste->isFinished) {
             const QString item = paste->currentlyPastingDir    ? paste->currentlyPastingDir->name

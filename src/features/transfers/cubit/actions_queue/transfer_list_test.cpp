@@ -181,7 +181,8 @@ TEST(TransferList, OnlyALocalFolderUploadListsItsFailedItems) {
 }
 
 // A paste's row names the item being pasted while it runs; once finished it says what it did,
-// to which folder and with which items, never "Pasting..." under the completed ones.
+// to which folder and with which items, never "Pasting..." under the completed ones, and never
+// that it moved or copied when it had nothing to paste.
 TEST(TransferList, AFinishedPasteSaysWhatItDidAndWhere) {
     Localization::instance().load("en");
     struct Case {
@@ -192,6 +193,7 @@ TEST(TransferList, AFinishedPasteSaysWhatItDidAndWhere) {
         const char* folder;
         const char* title;
         const char* status;
+        bool emptied = false;  // a cut pasted before left the clipboard empty
     };
     const Case cases[] = {
         {"running copy", CopyActionType::copy, false, false, "Contracts", "Pasting... a.pdfB",
@@ -204,6 +206,8 @@ TEST(TransferList, AFinishedPasteSaysWhatItDidAndWhere) {
          "a.pdf, B"},
         {"failed copy keeps its error's row", CopyActionType::copy, true, true, "Contracts",
          "Pasting... ", ""},
+        {"finished cut of an emptied clipboard", CopyActionType::cut, true, false, "Contracts",
+         "Nothing was pasted: the clipboard is empty", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,6 +220,10 @@ TEST(TransferList, AFinishedPasteSaysWhatItDidAndWhere) {
         dir.id = QStringLiteral("d1");
         dir.name = QStringLiteral("B");
         clipboard.directories2Copy = {dir};
+        if (c.emptied) {
+            clipboard.files2Copy.clear();
+            clipboard.directories2Copy.clear();
+        }
         clipboard.copyActionType = c.kind;
         FileManagerDirectory target;
         target.id = QStringLiteral("t");

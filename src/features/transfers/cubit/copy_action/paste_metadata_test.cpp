@@ -151,6 +151,8 @@ TEST_F(PasteMetadataTest, CopiesWithinAConnectionCarryTheDocumentTypeAndValues) 
         QDir().mkpath(b);
         auto libA = localLibrary(a, "cloud1");
         auto libB = localLibrary(b, "cloud1");
+        // Both libraries are connected: the backend's records are read on their connection.
+        connections.drives = {{a, "cloud1"}, {b, "cloud1"}};
         const QString sourceId = a + "/src/a.txt";
         const QString targetFolder = c.otherLibrary ? b : a + "/dst";
         json scenario = {

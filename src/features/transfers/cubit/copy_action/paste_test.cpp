@@ -2,8 +2,10 @@
 
 #include <QTimer>
 
+#include "features/transfers/cubit/actions_queue/transfer_list.h"
 #include "features/transfers/cubit/copy_action/paste_test_fixture.h"
 #include "utils/backend/models/back_end_external_document.h"
+#include "utils/localization.h"
 
 using namespace corvanta;
 using namespace corvanta::test;
@@ -366,6 +368,31 @@ TEST_F(PasteTest, ClipboardKeepsCopiesSkipsClosedSourceTabsAndNamesTheFirstSixIt
                                                            QString("missing"), targetTab),
                  ActionException);
     EXPECT_EQ(clipboard->state().kind(), CopyActionType::copy);
+}
+
+// A cut pasted a second time finds the clipboard emptied by the first paste: its entry still
+// ends, and its row says that nothing was pasted, not that something moved.
+TEST_F(PasteTest, ACutPastedAgainSaysNothingWasPasted) {
+    Localization::instance().load("en");
+    QTemporaryDir dir;
+    const QString a = dir.path() + "/A";
+    writeTree(a, {{"src/a.txt", "alpha"}});
+    QDir().mkpath(a + "/dst");
+    auto lib = localLibrary(a, "pc1");
+    auto sourceTab = tabShowing(lib, a + "/src");
+    auto targetTab = tabShowing(lib, a + "/dst");
+    take(sourceTab, CopyActionType::cut, {"a.txt"});
+    runTask(clipboard->runPasteAction(targetTab));
+    EXPECT_EQ(transferRowOf(lastPaste(), false).title,
+              tr("in_app_notification.paste_moved_to").arg("dst"));
+    ASSERT_TRUE(clipboard->state().isClear());
+    const auto before = queue.state().currentActions.size();
+    runTask(clipboard->runPasteAction(targetTab));
+    ASSERT_EQ(queue.state().currentActions.size(), before + 1);
+    const TransferRow row = transferRowOf(lastPaste(), false);
+    EXPECT_EQ(row.title, tr("in_app_notification.paste_nothing"));
+    EXPECT_TRUE(row.status.isEmpty());
+    EXPECT_EQ(readTree(a + "/dst"), Tree({{"a.txt", "alpha"}}));
 }
 
 // A paste within a connection lists the target tab again a second after each folder, while

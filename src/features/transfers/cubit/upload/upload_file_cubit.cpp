@@ -340,7 +340,9 @@ void UploadFileCubit::cancelUpload(const QString& guid) {
     if (auto request = services_.queue.requestCancelToken(guid)) request->cancel();
     if (auto flag = services_.queue.cancelToken(guid)) flag->cancel();
     std::erase(waiting_, guid);
-    complete(guid, std::nullopt);
+    // A transfer under way answers its caller when it has ended: the service may have the file
+    // by then, and whoever waits for it (a task attaching the upload) must hear so.
+    if (!stillTransferring(guid)) complete(guid, std::nullopt);
     if (const FileUpload* listed = findEntry(guid)) {
         if (listed->ended()) return;
         FileUpload next = *listed;

@@ -91,7 +91,9 @@ public:
     // A transfer of this upload still runs (also one whose upload was cancelled).
     bool stillTransferring(const QString& guid) const { return runs_.contains(guid); }
     // Cancels a waiting or running upload; for an entry another part queued (a PDF conversion)
-    // it aborts that work through the queue's handles and ends the entry as cancelled.
+    // it aborts that work through the queue's handles and ends the entry as cancelled. A waiting
+    // upload answers its caller "no file" at once, a running one once its transfer has ended,
+    // with the file when the service had it by then.
     void cancelUpload(const QString& guid);
     // Lists the upload as new (waiting) with a fresh cancel flag.
     void addUploadToList(const FileUpload& upload);

@@ -400,15 +400,25 @@ TEST_F(UploadQueueTest, ARetryWaitsUntilTheCancelledTransferHasStopped) {
 }
 
 // A cancel that reaches the service after it has the file: the file is stored, and the entry
-// says so instead of "Canceled"; a retry of it starts clean.
+// says so instead of "Canceled"; the caller hears of the stored file once the transfer ended
+// (a task attaches it), not "no file" at the cancel; a retry of it starts clean.
 TEST_F(UploadQueueTest, ACancelledUploadWhoseTransferStillCompletesReportsItStored) {
     const QString name = QStringLiteral("x.txt");
     repo->acts[name] = Act::succeed;
-    runTask(uploads.uploadFile(unwaited(name, dir.filePath("x.txt"), repo, clock)));
+    std::vector<std::optional<FileManagerFile>> heard;
+    UploadRequest request = unwaited(name, dir.filePath("x.txt"), repo, clock);
+    request.onFinished = [&heard](const std::optional<FileManagerFile>& file) {
+        heard.push_back(file);
+    };
+    runTask(uploads.uploadFile(std::move(request)));
     const QString id = uploads.state().uploads.back()->id;
     uploads.cancelUpload(id);
     EXPECT_TRUE(uploads.state().find(id)->isCanceled);
+    EXPECT_TRUE(heard.empty()) << "answered before the transfer ended";
     repo->open(name);
+    ASSERT_EQ(heard.size(), 1u);
+    ASSERT_TRUE(heard[0].has_value()) << "the stored file went unheard";
+    EXPECT_EQ(heard[0]->name, name);
     const FileUpload& ended = *uploads.state().find(id);
     EXPECT_FALSE(ended.isCanceled);
     EXPECT_TRUE(ended.isFinished);
@@ -434,6 +444,8 @@ TEST_F(UploadQueueTest, AWaitingCallerGetsTheFileOrNoneWhenCancelled) {
     auto kept = start(QStringLiteral("kept.txt"));
     auto dropped = start(QStringLiteral("dropped.txt"));
     uploads.cancelUpload(uploads.state().uploads.back()->id);
+    // The transfer reaches the service, which heeds the cancel and stores nothing.
+    repo->open(QStringLiteral("dropped.txt"));
     EXPECT_EQ(runTask(std::move(dropped)), std::nullopt);
     repo->acts[QStringLiteral("kept.txt")] = Act::succeed;
     repo->open(QStringLiteral("kept.txt"));

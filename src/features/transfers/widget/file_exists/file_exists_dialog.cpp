@@ -115,6 +115,18 @@ FileExistsDialog::FileExistsDialog(FileExistsCubit& holder, const FileExistsProm
                                    QWidget* parent)
     : FileExistsDialog(holder, buildBody(text), parent) {}
 
+namespace {
+
+// Escape and the window's close still end the question without an answer (the file is
+// skipped); a press beside it does not, so a misclick skips nothing.
+CorvantaDialogOptions questionOptions() {
+    CorvantaDialogOptions options;
+    options.closesOnPressOutside = false;
+    return options;
+}
+
+}  // namespace
+
 FileExistsDialog::FileExistsDialog(FileExistsCubit& holder, Body body, QWidget* parent)
     : CorvantaDialog(nullptr, body.content,
                      {CorvantaDialogAction{corvanta::tr("common.confirm"),
@@ -125,7 +137,7 @@ FileExistsDialog::FileExistsDialog(FileExistsCubit& holder, Body body, QWidget* 
                                            std::nullopt,
                                            QString(),
                                            QStringLiteral("fileExistsConfirm")}},
-                     {}, parent),
+                     questionOptions(), parent),
       holder_(holder),
       body_(body) {
     setWindowTitle(corvanta::tr("file_manager.file_exists_options.replace"));

@@ -18,7 +18,8 @@ QString boldNamesIn(const QString& text, const QStringList& names);
 // The name-conflict question, a CorvantaDialog 400 wide: the file's type icon and name, the
 // sentence naming folder and file, one button per answer (the holder's highlighted option
 // lightly filled with a check mark) and, for a batch of several files, the apply-to-all box.
-// Confirm closes it with the answer; any other close is no answer.
+// Confirm closes it with the answer; Escape or the window's close end it with no answer, a
+// press beside it does not end it.
 class FileExistsDialog : public CorvantaDialog {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "support/test_support.h"
@@ -76,4 +77,34 @@ TEST(FileExistsDialogTest, ThePromptAnswersOnConfirmAndGivesNoAnswerWhenClosed) 
         const auto answer = test::runTask(prompt.ask(holder, {"a.txt", "Docs", false}));
         EXPECT_EQ(answer.has_value(), confirm);
     }
+}
+
+// The prompt's question over the window: a press beside it answers nothing and leaves it open,
+// so a misclick skips no file; Confirm then answers with the option chosen.
+TEST(FileExistsDialogTest, APressBesideTheQuestionLeavesItOpen) {
+    QWidget window;
+    window.setGeometry(100, 100, 900, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    FileExistsCubit holder(nullptr);
+    FileExistsDialogPrompt prompt([&window] { return &window; });
+    bool closedByPress = true;
+    bool stayed = false;
+    QTimer::singleShot(0, [&] {
+        closedByPress = CorvantaDialog::pressedOutside(window.mapToGlobal(QPoint(5, 5)));
+        // After the close a press would have queued.
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<FileExistsDialog*>(w); d && d->isVisible()) {
+                    stayed = true;
+                    d->optionButton(FileExistsOption::keepAsCopy)->click();
+                    d->confirmButton()->click();
+                }
+        });
+    });
+    const auto answer = test::runTask(prompt.ask(holder, {"a.txt", "Docs", false}));
+    EXPECT_FALSE(closedByPress);
+    EXPECT_TRUE(stayed);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, (FileExistsAnswer{FileExistsOption::keepAsCopy, false}));
 }
