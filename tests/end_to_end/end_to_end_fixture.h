@@ -18,6 +18,7 @@
 #include "support/atspi_client.h"
 #include "support/demo_peers.h"
 #include "support/demo_program.h"
+#include "support/program_session.h"
 #include "support/test_support.h"
 #include "support/xvfb_display.h"
 
@@ -38,6 +39,8 @@ struct EndToEndSession {
     QTemporaryDir home;
     XvfbDisplay screen;
     AtSpiClient client;
+    // The program's D-Bus session and keyring: programs side by side keep their tokens apart.
+    ProgramSession bus{home.filePath(QStringLiteral("session")), client.busAddress()};
     std::unique_ptr<DemoPeers> peers;
     std::unique_ptr<DemoProgram> program;
 
@@ -173,7 +176,7 @@ protected:
 
     std::unique_ptr<DemoProgram> newProgram() {
         return std::make_unique<DemoProgram>(screen_, client_, home_.filePath("profile"),
-                                             peers_->text("settingsFile"));
+                                             peers_->text("settingsFile"), session_->bus.address());
     }
 
     void startAndSignIn() {

@@ -6,6 +6,7 @@
 // backtrace.
 #include <QElapsedTimer>
 #include <QSet>
+#include <tuple>
 
 #include "end_to_end/real_input_fixture.h"
 
@@ -142,6 +143,28 @@ protected:
                         pressed.role + QStringLiteral(" \"") + pressed.name + QLatin1Char('"'));
     }
 
+    // Waits until two looks at the screen, the program's event loop turned between them, find
+    // the same controls in the same places: what a press set off has come to rest (a page
+    // turned, a dialog laid out), so that the next look does not take the screen before it for
+    // the screen after. At most ten seconds: a screen that keeps moving is taken as it is.
+    void settleScreen() {
+        const auto look = [&] {
+            QList<std::tuple<QString, QString, QRect>> out;
+            for (const Element& element : program_->tree())
+                out.append({element.role, element.name, element.rect});
+            return out;
+        };
+        QElapsedTimer waited;
+        waited.start();
+        auto before = look();
+        while (waited.elapsed() < 10000) {
+            if (!settled()) return;
+            auto now = look();
+            if (now == before) return;
+            before = std::move(now);
+        }
+    }
+
     // The mouse rests on `at` as a user's does while reading: a tooltip may come; the program
     // must live through what it starts.
     bool restOn(QPoint at, const QString& where, const QString& what) {
@@ -267,6 +290,7 @@ protected:
             std::cerr << since() << "pressed " << where.toStdString() << " / "
                       << control.role.toStdString() << " " << control.name.toStdString() << "\n";
             if (!survived(where, control)) return false;
+            settleScreen();
             if (!closeNewWindows(baseline)) {
                 ADD_FAILURE() << "a window stayed open after " << where.toStdString() << " / "
                               << control.name.toStdString() << "\n"
@@ -319,6 +343,7 @@ protected:
             std::cerr << since() << "pressed " << screen.name.toStdString() << " / "
                       << control.role.toStdString() << " " << control.name.toStdString() << "\n";
             if (!survived(screen.name, control)) return false;
+            settleScreen();
             const QList<AtSpiClient::Node> now = windows();
             // A sign-in started in the add-connection dialog opens behind it and cannot be
             // left yet: that dialog's entries wait for its wiring.
@@ -377,18 +402,62 @@ protected:
                waitFor([&] { return libraryShown(); });
     }
     // Clicks the first of `wanted` (by role and name) that shows, once one does.
-    bool clickFirstShown(const QList<Element>& wanted) {
+    bool clickFirstShown(const QList<Element>& wanted, std::chrono::milliseconds deadline = 60s) {
         std::optional<Element> found;
-        waitFor([&] {
-            for (const Element& element : program_->tree())
-                for (const Element& one : wanted)
-                    if (element.role == one.role && element.name == one.name) {
-                        found = element;
-                        return true;
-                    }
-            return false;
-        });
+        waitFor(
+            [&] {
+                for (const Element& element : program_->tree())
+                    for (const Element& one : wanted)
+                        if (element.role == one.role && element.name == one.name) {
+                            found = element;
+                            return true;
+                        }
+                return false;
+            },
+            deadline);
         return found && clickAt(*found);
+    }
+    // The connections the drawer lists.
+    QStringList connectionRows() {
+        QStringList out;
+        const QList<Element> all = program_->tree();
+        for (const Element& element : all)
+            if (element.role == QLatin1String("list item") && element.parent >= 0 &&
+                all[element.parent].name == QLatin1String("Connections"))
+                out << element.name;
+        return out;
+    }
+    // A connection's listing at its top brought back from wherever a press left the program:
+    // its path's first crumb or its entry among the connection's libraries (the push button or
+    // list item `library`), else the connection in the drawer first.
+    bool reachListingOf(const QString& connection, const QString& library,
+                        const std::function<bool()>& isShown) {
+        const QList<Element> ways{named(QStringLiteral("push button"), library),
+                                  named(QStringLiteral("list item"), library)};
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (isShown()) return true;
+            closeNewWindows(1);
+            letGoOfSelection([&] { return !selectedFile().isEmpty(); });
+            if (waitFor(isShown, 5s)) return true;
+            if (!clickFirstShown(ways, 10s) &&
+                !(click(QStringLiteral("list item"), connection) && clickFirstShown(ways)))
+                continue;
+            if (waitFor(isShown, 30s)) return true;
+        }
+        return isShown();
+    }
+    // The controls of a screen of the walk, which presses them: marked done for a walk of other
+    // screens, which shows them as well. `reach` brings the screen.
+    QSet<QString> pressedByTheWalk(const std::function<bool()>& reach) {
+        QSet<QString> done;
+        EXPECT_TRUE(reach()) << screenText();
+        for (const Element& control : pressables())
+            done.insert(control.role + QLatin1Char('|') + control.name);
+        return done;
+    }
+    // The home page's own controls (drawer, toolbar, tabs).
+    QSet<QString> homeControlsPressedByTheWalk() {
+        return pressedByTheWalk([&] { return backHome(); });
     }
     // A screen opened from the drawer or a dialog from the account menu: what is open is closed
     // with Escape first, then `open` is tried until `isShown` holds.
@@ -452,16 +521,11 @@ protected:
         }
         return false;
     }
-    // The invoice's properties: a click on its name in its folder.
-    // The library's own controls (drawer, tabs, split view, the toolbar without a selection): the
-    // walk's to press, marked done here.
+    // The library's own controls (drawer, tabs, split view, the toolbar without a selection).
     QSet<QString> libraryControlsPressedByTheWalk() {
-        QSet<QString> done;
-        EXPECT_TRUE(reachLibrary()) << screenText();
-        for (const Element& control : pressables())
-            done.insert(control.role + QLatin1Char('|') + control.name);
-        return done;
+        return pressedByTheWalk([&] { return reachLibrary(); });
     }
+    // The invoice's properties: a click on its name in its folder.
     bool reachProperties() {
         return reachBy(
             [&] {
@@ -714,7 +778,7 @@ TEST_F(PressEverythingTest, EveryControlOfTheItemPropertiesTakesARealClick) {
 // "+" adds the individual storage, whose library and recycle bin are pressed.
 TEST_F(PressEverythingTest, EveryControlOfTheSettingsDialogsAndTheStorageTakesARealClick) {
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
-    QSet<QString> done;
+    QSet<QString> done = homeControlsPressedByTheWalk();
     for (const QString& entry :
          {QStringLiteral("Manage document types"), QStringLiteral("Manage tags")}) {
         const Screen dialog{entry,
@@ -727,8 +791,13 @@ TEST_F(PressEverythingTest, EveryControlOfTheSettingsDialogsAndTheStorageTakesAR
     }
 
     ASSERT_TRUE(closeNewWindows(1)) << screenText();
+    const QStringList connections = connectionRows();
     ASSERT_TRUE(enterIndividualStorageHostCode()) << screenText();
     ASSERT_TRUE(signInToIndividualStorageByPassword()) << screenText();
+    QString storageConnection;
+    for (const QString& row : connectionRows())
+        if (!connections.contains(row)) storageConnection = row;
+    ASSERT_FALSE(storageConnection.isEmpty()) << screenText();
     // The storage's top folder, nothing selected; its rows are files and a folder like the
     // library's, pressed there.
     const auto storageShown = [&] {
@@ -738,21 +807,16 @@ TEST_F(PressEverythingTest, EveryControlOfTheSettingsDialogsAndTheStorageTakesAR
     };
     ASSERT_TRUE(waitFor(storageShown)) << screenText();
     for (const QString& row : listed()) done.insert(QStringLiteral("list item|") + row);
-    const Screen storage{
-        QStringLiteral("storage"),
-        [&] {
-            for (int attempt = 0; attempt < 4; ++attempt) {
-                if (storageShown()) return true;
-                closeNewWindows(1);
-                input().key(QStringLiteral("Escape"));
-                clickFirstShown(
-                    {named(QStringLiteral("push button"), QStringLiteral("Demo Storage")),
-                     named(QStringLiteral("list item"), kIndividualStorage)});
-                if (waitFor(storageShown, 30s)) return true;
-            }
-            return storageShown();
-        },
-        storageShown};
+    const Screen storage{QStringLiteral("storage"),
+                         [&] {
+                             // Its first crumb is the storage's name; among the connection's
+                             // libraries it is named with its organisation.
+                             return reachListingOf(storageConnection,
+                                                   QStringLiteral("Demo Storage"), storageShown) ||
+                                    reachListingOf(storageConnection, kIndividualStorage,
+                                                   storageShown);
+                         },
+                         storageShown};
     ASSERT_TRUE(pressAll(storage, done));
     endsWithItsWindow();
 }
@@ -764,9 +828,10 @@ TEST_F(PressEverythingTest, EveryControlOfTheDriveAndDracoonListingsTakesARealCl
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     QSet<QString> done = libraryControlsPressedByTheWalk();
     // A service's listing at its top, nothing selected; brought back by its path's first crumb
-    // or its entry among the connection's libraries.
+    // or its entry among the connection's libraries, from the connection in the drawer (the one
+    // its sign-in added) when neither shows.
     const auto serviceScreen = [&](const QString& name, const QStringList& rows,
-                                   const QString& library) {
+                                   const QString& library, const QString& connection) {
         const auto isShown = [this, rows] {
             const QStringList now = listed();
             for (const QString& row : rows)
@@ -774,19 +839,19 @@ TEST_F(PressEverythingTest, EveryControlOfTheDriveAndDracoonListingsTakesARealCl
             return selectedFile().isEmpty();
         };
         return Screen{name,
-                      [this, isShown, library] {
-                          for (int attempt = 0; attempt < 4; ++attempt) {
-                              if (isShown()) return true;
-                              closeNewWindows(1);
-                              input().key(QStringLiteral("Escape"));
-                              letGoOfSelection([&] { return !selectedFile().isEmpty(); });
-                              clickFirstShown({named(QStringLiteral("push button"), library),
-                                               named(QStringLiteral("list item"), library)});
-                              if (waitFor(isShown, 30s)) return true;
-                          }
-                          return isShown();
+                      [this, isShown, library, connection] {
+                          return reachListingOf(connection, library, isShown);
                       },
                       isShown};
+    };
+    // The connection a sign-in adds to the drawer.
+    QStringList before = connectionRows();
+    const auto added = [&] {
+        QString out;
+        for (const QString& row : connectionRows())
+            if (!before.contains(row)) out = row;
+        before = connectionRows();
+        return out;
     };
     // The drawer's connections, renamed as each service is added, are the walk's to press.
     const auto connectionsDone = [&] {
@@ -798,17 +863,17 @@ TEST_F(PressEverythingTest, EveryControlOfTheDriveAndDracoonListingsTakesARealCl
     };
     ASSERT_TRUE(addGoogleDrive()) << screenText();
     connectionsDone();
-    ASSERT_TRUE(
-        pressAll(serviceScreen(QStringLiteral("drive"),
-                               {QStringLiteral("Marketing"), QStringLiteral("Offers")}, kMyDrive),
-                 done));
+    ASSERT_TRUE(pressAll(
+        serviceScreen(QStringLiteral("drive"),
+                      {QStringLiteral("Marketing"), QStringLiteral("Offers")}, kMyDrive, added()),
+        done));
     ASSERT_TRUE(closeNewWindows(1)) << screenText();
     ASSERT_TRUE(addDracoon()) << screenText();
     connectionsDone();
     ASSERT_TRUE(
         pressAll(serviceScreen(QStringLiteral("dracoon"),
                                {QStringLiteral("Nordwind GmbH"), QStringLiteral("Atlas Freight")},
-                               kDracoonRoom),
+                               kDracoonRoom, added()),
                  done));
     endsWithItsWindow();
 }

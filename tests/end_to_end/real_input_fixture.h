@@ -379,10 +379,16 @@ protected:
     // list) with Escape; a window with Escape, then a "Discard" (of a question about unsaved
     // values), "Close" or "Cancel" of the new window.
     bool closeNewWindows(int baseline) {
-        if (!closePopups()) return false;
-        for (int attempt = 0; attempt < 4 && windows().size() > baseline; ++attempt) {
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            if (!closePopups()) return false;
+            // A window on its way (a dialog that a closing one opens) counts as well: the
+            // program turns its event loop before the windows are counted.
+            if (windows().size() <= baseline && settled() && screen_.popups().isEmpty() &&
+                windows().size() <= baseline)
+                return true;
+            // A dialog that ends by its buttons only stays: its "Close" or "Cancel" then.
             input().key(QStringLiteral("Escape"));
-            if (waitFor([&] { return windows().size() <= baseline; }, 10s)) break;
+            if (settled() && windows().size() <= baseline) continue;
             // The newest window is not always listed last: the last one is tried, then every
             // other dialog.
             const QList<AtSpiClient::Node> now = windows();
@@ -418,8 +424,9 @@ protected:
     }
     bool backHome() {
         for (int step = 0; step < 4; ++step) {
-            if (homeShown()) return true;
+            // A dialog or menu left open lies over the home page: closed first.
             closeNewWindows(1);
+            if (homeShown()) return true;
             // The account's connection in the drawer shows its tabs; a library tab open there is
             // closed, and a new tab opened when none is left.
             // A page without the drawer (the account's settings) is left by its "Back".

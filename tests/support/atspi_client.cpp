@@ -164,6 +164,7 @@ AtSpiClient::AtSpiClient() : bus_(QStringLiteral("corvanta-atspi-unconnected")) 
         error_ = QStringLiteral("no accessibility bus: ") + reply.errorMessage();
         return;
     }
+    address_ = address;
     bus_ = QDBusConnection::connectToBus(address, QStringLiteral("corvanta-atspi"));
     if (!bus_.isConnected()) {
         error_ = bus_.lastError().message();

@@ -21,11 +21,12 @@ constexpr int kPollMs = 50;
 }  // namespace
 
 DemoProgram::DemoProgram(const XvfbDisplay& screen, const AtSpiClient& client, QString profile,
-                         QString settingsFile)
+                         QString settingsFile, QString sessionBus)
     : screen_(screen),
       client_(client),
       profile_(std::move(profile)),
       settingsFile_(std::move(settingsFile)),
+      sessionBus_(std::move(sessionBus)),
       input_(screen.display()) {}
 
 DemoProgram::~DemoProgram() {
@@ -89,6 +90,9 @@ bool DemoProgram::start(std::chrono::milliseconds deadline) {
     QFile::setPermissions(QDir(profile_).filePath(QStringLiteral("runtime")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     env.insert(QStringLiteral("CORVANTA_SETTINGS_FILE"), settingsFile_);
+    // A session of its own keeps its keyring apart from other programs'; it names the test's
+    // accessibility bus (see ProgramSession).
+    if (!sessionBus_.isEmpty()) env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionBus_);
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     // Freed memory is filled with a pattern: a widget used after its deletion (a view deleted in
     // its own mouse handler) then crashes at once instead of now and then.

@@ -18,9 +18,11 @@ namespace corvanta::test {
 
 class DemoProgram {
 public:
-    // `profile`: the folder of the program's own folders; `settingsFile`: the demo settings.
+    // `profile`: the folder of the program's own folders; `settingsFile`: the demo settings;
+    // `sessionBus`: the address of a D-Bus session of the program's own (its keyring's), none
+    // for the test's.
     DemoProgram(const XvfbDisplay& screen, const AtSpiClient& client, QString profile,
-                QString settingsFile);
+                QString settingsFile, QString sessionBus = {});
     ~DemoProgram();
     DemoProgram(const DemoProgram&) = delete;
     DemoProgram& operator=(const DemoProgram&) = delete;
@@ -117,6 +119,7 @@ private:
     const AtSpiClient& client_;
     QString profile_;
     QString settingsFile_;
+    QString sessionBus_;
     QProcess process_;
     XInput input_;
     // The program's working folder, where a crash leaves its core.
