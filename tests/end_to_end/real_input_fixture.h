@@ -389,21 +389,24 @@ protected:
             // A dialog that ends by its buttons only stays: its "Close" or "Cancel" then.
             input().key(QStringLiteral("Escape"));
             if (settled() && windows().size() <= baseline) continue;
-            // The newest window is not always listed last: the last one is tried, then every
-            // other dialog.
+            // The newest dialog is not always listed last: from the last one on, the first
+            // dialog with such a button has it pressed. The window's own title bar (its "Close"
+            // ends the program) is no dialog's.
             const QList<AtSpiClient::Node> now = windows();
             const QList<Element> all = program_->tree();
             bool pressed = false;
             for (qsizetype at = now.size() - 1; at >= 0 && !pressed; --at) {
-                if (at < now.size() - 1 && client_.roleName(now[at]) != QLatin1String("dialog"))
-                    continue;
+                if (client_.roleName(now[at]) != QLatin1String("dialog")) continue;
                 for (const QString& name :
                      {QStringLiteral("Discard"), QStringLiteral("Close"), QStringLiteral("Cancel")})
-                    for (const Element& element : all) {
-                        qsizetype top = &element - all.data();
-                        while (all[top].parent >= 0) top = all[top].parent;
-                        if (pressed || element.role != QLatin1String("push button") ||
-                            element.name != name || !(all[top].node == now[at]) ||
+                    for (qsizetype index = 0; index < all.size() && !pressed; ++index) {
+                        const Element& element = all[index];
+                        qsizetype top = index;
+                        bool titleBar = false;
+                        for (; all[top].parent >= 0; top = all[top].parent)
+                            titleBar = titleBar || all[top].name == QLatin1String("Title bar");
+                        if (element.role != QLatin1String("push button") ||
+                            element.name != name || titleBar || !(all[top].node == now[at]) ||
                             !AtSpiClient::has(element.states, AtSpiClient::State::enabled))
                             continue;
                         clickAt(element);
@@ -422,17 +425,41 @@ protected:
         return shown(QStringLiteral("list item"), kInvoices, 0s) &&
                !shown(QStringLiteral("page tab"), QStringLiteral("Invoices"), 0s);
     }
+    // The account's SharePoint connection in the drawer: "Anna Berger", or "Anna Berger
+    // (SharePoint)" once other services of the account are connected too.
+    std::optional<Element> accountConnection(std::chrono::milliseconds deadline = 60s) {
+        std::optional<Element> connection;
+        waitFor(
+            [&] {
+                const QList<Element> all = program_->tree();
+                for (const Element& element : all)
+                    if (element.role == QLatin1String("list item") && element.parent >= 0 &&
+                        all[element.parent].name == QLatin1String("Connections") &&
+                        (element.name == QLatin1String("Anna Berger") ||
+                         element.name == QLatin1String("Anna Berger (SharePoint)"))) {
+                        connection = element;
+                        return true;
+                    }
+                return false;
+            },
+            deadline);
+        return connection;
+    }
+    bool clickAccountConnection(std::chrono::milliseconds deadline = 60s) {
+        const auto connection = accountConnection(deadline);
+        return connection && clickAt(*connection);
+    }
     bool backHome() {
         for (int step = 0; step < 4; ++step) {
             // A dialog or menu left open lies over the home page: closed first.
             closeNewWindows(1);
             if (homeShown()) return true;
             // The account's connection in the drawer shows its tabs; a library tab open there is
-            // closed, and a new tab opened when none is left.
-            // A page without the drawer (the account's settings) is left by its "Back".
-            if (!click(QStringLiteral("list item"), QStringLiteral("Anna Berger"), 10s) &&
+            // closed, and a new tab opened when none is left. A page without the drawer (the
+            // account's settings) is left by its "Back".
+            if (!clickAccountConnection(10s) &&
                 click(QStringLiteral("push button"), QStringLiteral("Back"), 5s))
-                click(QStringLiteral("list item"), QStringLiteral("Anna Berger"), 30s);
+                clickAccountConnection(30s);
             if (waitFor(
                     [&] {
                         return homeShown() || shown(QStringLiteral("push button"),

@@ -508,11 +508,13 @@ TEST_F(SignedInTest, BadInputLeavesTheProgramWhole) {
     // listing replaces the chooser, then the connections switched back and forth.
     const auto library = shown(QStringLiteral("list item"), kInvoices);
     ASSERT_TRUE(library);
+    const auto account = accountConnection();
+    ASSERT_TRUE(account) << screenText();
     // Four presses in quick succession: two double clicks.
     for (int i = 0; i < 2; ++i) input().doubleClick(library->rect.center());
-    for (const char* name : {"Computer", "Anna Berger", "Computer", "Anna Berger"})
-        ASSERT_TRUE(click(QStringLiteral("list item"), QString::fromLatin1(name), 10s,
-                          XInput::Button::left));
+    for (const QString& name : {QStringLiteral("Computer"), account->name,
+                                QStringLiteral("Computer"), account->name})
+        ASSERT_TRUE(click(QStringLiteral("list item"), name, 10s, XInput::Button::left));
     ASSERT_TRUE(program_->answers(2s));
     ASSERT_TRUE(shown(QStringLiteral("page tab"), QStringLiteral("Invoices"))) << screenText();
     ASSERT_TRUE(waitListed(QStringLiteral("2024"))) << screenText();
