@@ -97,16 +97,22 @@ TEST_P(DemoScriptTest, EndsWithTheProgramAndLeavesNoPeer) {
     const nlohmann::json ports = nlohmann::json::parse(
         readFile(QDir(folder.path()).filePath(QStringLiteral("ports.json"))).toStdString());
 
+    const auto programEnded = [&] {
+        return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(program));
+    };
     if (GetParam() == ProgramEnd::windowClosed) {
-        // Once the window answers; a close before it is up may be lost.
-        QThread::sleep(2);
-        EXPECT_GT(screen.closeWindows(), 0);
+        // A close that comes before the window is up may be lost: asked again until the program
+        // ends.
+        int asked = 0;
+        for (int attempt = 0; attempt < 15 && !programEnded(); ++attempt) {
+            asked += screen.closeWindows();
+            waitUntil(programEnded, 2000);
+        }
+        EXPECT_GT(asked, 0);
     } else {
         ASSERT_EQ(::kill(pid_t(program), SIGSEGV), 0);
     }
-    ASSERT_TRUE(waitUntil(
-        [&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(program)); }, 30000))
-        << "the program did not end";
+    ASSERT_TRUE(waitUntil(programEnded, 30000)) << "the program did not end";
     QElapsedTimer ending;
     ending.start();
     const bool ended = waitUntil(

@@ -5,7 +5,6 @@
 // tags" lists the tags and opens the tag editor, new and stored; the connection menu's "Manage
 // tags" makes a select tag with two coloured options, one dragged above the other, stored by the
 // backend, then deletes it.
-#include <QThread>
 
 #include "end_to_end/real_input_fixture.h"
 
@@ -23,15 +22,14 @@ protected:
     // The account menu's settings entry `entry`.
     bool openFromAccountMenu(const QString& entry) {
         if (!click(QStringLiteral("push button"), QStringLiteral("Account menu"))) return false;
-        if (!chooseFromMenu(QStringLiteral("Settings"))) return false;
-        input().key(QStringLiteral("Right"));
+        if (!chooseFromMenu(QStringLiteral("Settings")) || !openSubMenu()) return false;
         return chooseFromMenu(entry);
     }
 
     // The names of the rows of the shown list named `list`.
     QStringList rowsOf(const QString& list) const {
         QStringList out;
-        for (const Element& element : client_.shown(program_->app()))
+        for (const Element& element : program_->tree())
             if (element.role == QLatin1String("list") && element.name == list)
                 for (const AtSpiClient::Node& row : client_.children(element.node))
                     if (client_.roleName(row) == QLatin1String("list item"))
@@ -53,7 +51,7 @@ protected:
         std::optional<QRect> place;
         waitFor(
             [&] {
-                for (const Element& element : client_.shown(program_->app()))
+                for (const Element& element : program_->tree())
                     if (element.role == QLatin1String("list") && element.name == list)
                         for (const AtSpiClient::Node& node : client_.children(element.node))
                             if (client_.roleName(node) == QLatin1String("list item") &&
@@ -75,7 +73,7 @@ protected:
         std::optional<QRect> place;
         waitFor(
             [&] {
-                for (const Element& element : client_.shown(program_->app()))
+                for (const Element& element : program_->tree())
                     if (element.role == QLatin1String("list") &&
                         element.name == QLatin1String("Document tags"))
                         for (const AtSpiClient::Node& node : client_.children(element.node))
@@ -111,7 +109,7 @@ protected:
         std::optional<Element> found;
         waitFor(
             [&] {
-                const QList<Element> all = client_.shown(program_->app());
+                const QList<Element> all = program_->tree();
                 for (const Element& element : all)
                     if (element.name == name && element.parent >= 0 &&
                         all[element.parent].name == parent) {
@@ -186,9 +184,9 @@ TEST_F(RealInputDocumentTypesTest, DocumentTypeFromTheGalleryIsListedAfterAResta
     const auto library = shown(QStringLiteral("push button"), QStringLiteral("Document Library"));
     ASSERT_TRUE(library) << screenText();
     ASSERT_TRUE(clickAt(*library));
-    QThread::msleep(800);
+    ASSERT_TRUE(menusShown()) << screenText();
     input().click(QPoint(library->rect.left() + 120, library->rect.bottom() + 34));
-    QThread::msleep(500);
+    ASSERT_TRUE(waitFor([&] { return screen_.popups().isEmpty(); })) << screenText();
 
     // A field dragged from "Booking" to the end of "Invoice data"; a chip's options remove
     // "Keywords".

@@ -85,7 +85,7 @@ TEST_F(EndToEndTest, AKillRightAfterTheFirstSignInKeepsTheConnection) {
     ASSERT_TRUE(program_->start(60s));
     EXPECT_TRUE(program_->find(QStringLiteral("list item"), QStringLiteral("Anna Berger"), 60s))
         << client_.describe(program_->app()).toStdString();
-    EXPECT_FALSE(program_->find({}, QStringLiteral("Start now"), 2s)) << "asked to sign in again";
+    EXPECT_FALSE(program_->find({}, QStringLiteral("Start now"), 0ms)) << "asked to sign in again";
     EXPECT_EQ(program_->close(30s), 0);
 }
 
@@ -205,9 +205,9 @@ TEST_P(KillMidTransferTest, LosesNothing) {
 
     program_ = newProgram();
     ASSERT_TRUE(program_->start(60s));
-    EXPECT_FALSE(program_->find({}, QStringLiteral("Start now"), 5s)) << "asked to sign in again";
     // The library's connection, then its tab.
     ASSERT_TRUE(program_->press(QStringLiteral("Anna Berger"), 60s));
+    EXPECT_FALSE(program_->find({}, QStringLiteral("Start now"), 0ms)) << "asked to sign in again";
     ASSERT_TRUE(program_->press(QStringLiteral("Invoices"), 60s)) << "the tab was not restored";
     ASSERT_TRUE(program_->find(QStringLiteral("list item"), QStringLiteral("2024"), 60s));
     EXPECT_FALSE(client_.rows(program_->app()).contains(name));

@@ -38,7 +38,7 @@ TEST_F(RealInputTest, PropertiesWalkRetrySuggestionNavigationAndToolbar) {
     ASSERT_TRUE(openInvoices2024(invoice)) << screenText();
     // The text a field of the dialog shows now; none while it is not shown.
     const auto fieldText = [this](const QString& name) -> std::optional<QString> {
-        for (const Element& element : client_.shown(program_->app()))
+        for (const Element& element : program_->tree())
             if (element.role == QLatin1String("text") && element.name == name)
                 return client_.text(element.node);
         return std::nullopt;
@@ -105,7 +105,7 @@ TEST_F(RealInputTest, PropertiesWalkRetrySuggestionNavigationAndToolbar) {
         << saved().toStdString();
     ASSERT_TRUE(waitFor(
         [&] {
-            for (const Element& element : client_.shown(program_->app()))
+            for (const Element& element : program_->tree())
                 if (element.role == QLatin1String("label") && element.name.startsWith("2 of "))
                     return true;
             return false;

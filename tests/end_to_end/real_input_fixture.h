@@ -13,18 +13,33 @@ namespace corvanta::test {
 
 class RealInputTest : public EndToEndTest {
 protected:
+    explicit RealInputTest(Share share = Share::no) : EndToEndTest(share) {}
+
     using Element = AtSpiClient::Element;
 
     XInput& input() { return program_->input(); }
 
-    std::optional<Element> shown(const QString& role, const QString& name,
-                                 std::chrono::milliseconds deadline = 30s) const {
-        return program_->findShown(role, name, deadline);
+    // The control of that role (any when empty) and name once it shows; a wait that runs out is
+    // noted with what the screen held (see `noteMiss`).
+    std::optional<Element> shown(
+        const QString& role, const QString& name, std::chrono::milliseconds deadline = 60s,
+        const std::source_location& where = std::source_location::current()) {
+        auto found = program_->findShown(role, name, deadline);
+        if (!found && deadline > 0ms) noteMiss(described(role, name), deadline, where);
+        return found;
     }
 
-    bool click(const QString& role, const QString& name, std::chrono::milliseconds deadline = 30s,
-               XInput::Button button = XInput::Button::left, int count = 1) {
-        return program_->click(role, name, deadline, button, count);
+    bool click(const QString& role, const QString& name, std::chrono::milliseconds deadline = 60s,
+               XInput::Button button = XInput::Button::left, int count = 1,
+               const std::source_location& where = std::source_location::current()) {
+        if (program_->click(role, name, deadline, button, count)) return true;
+        if (deadline > 0ms)
+            noteMiss(described(role, name) + QStringLiteral(" to click"), deadline, where);
+        return false;
+    }
+    static QString described(const QString& role, const QString& name) {
+        return (role.isEmpty() ? QStringLiteral("a control") : role) + QStringLiteral(" \"") +
+               name + QLatin1Char('"');
     }
     bool clickAt(const Element& element, XInput::Button button = XInput::Button::left,
                  int count = 1) {
@@ -33,18 +48,39 @@ protected:
         return at.has_value();
     }
 
-    // Chooses an entry of the open popup menu: the keyboard walks down its entries (the menu
-    // announces each as focused, which tells its name and place) and the mouse clicks the one
-    // named `entry`.
-    bool chooseFromMenu(const QString& entry) {
+    // True once at least `count` pop-up menus (or other pop-ups) show (a menu and its sub-menu
+    // are two).
+    bool menusShown(int count = 1, std::chrono::milliseconds deadline = 30s,
+                    const std::source_location& where = std::source_location::current()) {
+        return waitFor([&] { return screen_.popups().size() >= count; }, deadline, where);
+    }
+
+    // Opens the sub-menu of the open menu's current entry with the keyboard (a click on the
+    // entry may have opened it already): a menu and its sub-menu show.
+    bool openSubMenu(const std::source_location& where = std::source_location::current()) {
+        input().key(QStringLiteral("Right"));
+        return menusShown(2, 30s, where);
+    }
+
+    // Chooses an entry of the open popup menu, once it shows: the keyboard walks down its
+    // entries (the menu announces each as focused, which tells its name and place) and the mouse
+    // clicks the one named `entry`.
+    bool chooseFromMenu(const QString& entry,
+                        const std::source_location& where = std::source_location::current()) {
+        if (!menusShown(1, 30s, where)) return false;
         const QString own = program_->app().service;
         while (client_.nextFocused(0ms, own)) {
         }
         QString first;
         for (int step = 0; step < 30; ++step) {
             input().key(QStringLiteral("Down"));
-            const auto node = client_.nextFocused(3s, own);
-            if (!node) return false;
+            const auto node = client_.nextFocused(15s, own);
+            if (!node) {
+                noteMiss(QStringLiteral("the menu to announce its next entry on the way to \"") +
+                             entry + QLatin1Char('"'),
+                         15s, where);
+                return false;
+            }
             const QString name = client_.name(*node);
             if (name == entry) {
                 const QRect rect = client_.extents(*node);
@@ -56,8 +92,9 @@ protected:
             if (step == 0)
                 first = name;
             else if (name == first)
-                return false;
+                break;
         }
+        noteMiss(QStringLiteral("the menu entry \"") + entry + QLatin1Char('"'), 0ms, where);
         return false;
     }
 
@@ -97,11 +134,23 @@ protected:
 
     // A toolbar entry by its button or, when the toolbar is too narrow for it, through its
     // "More items" menu.
-    bool clickToolbar(const QString& name) {
-        if (shown(QStringLiteral("push button"), name, 3s))
-            return click(QStringLiteral("push button"), name);
-        if (!click(QStringLiteral("push button"), QStringLiteral("More items"), 5s)) return false;
-        return chooseFromMenu(name);
+    bool clickToolbar(const QString& name,
+                      const std::source_location& where = std::source_location::current()) {
+        bool direct = false;
+        if (!waitFor(
+                [&] {
+                    direct = shown(QStringLiteral("push button"), name, 0s).has_value();
+                    return direct ||
+                           shown(QStringLiteral("push button"), QStringLiteral("More items"), 0s);
+                },
+                60s, where))
+            return false;
+        if (direct)
+            return click(QStringLiteral("push button"), name, 60s, XInput::Button::left, 1, where);
+        if (!click(QStringLiteral("push button"), QStringLiteral("More items"), 60s,
+                   XInput::Button::left, 1, where))
+            return false;
+        return chooseFromMenu(name, where);
     }
 
     // The middle of an open dialog's push button (a toolbar may have one of the same name).
@@ -120,8 +169,7 @@ protected:
     // ends by its buttons only stays.
     bool staysAfterEscape(const QString& role, const QString& name) {
         input().key(QStringLiteral("Escape"));
-        QThread::msleep(400);
-        return shown(role, name, 2s).has_value();
+        return settled() && shown(role, name, 0s).has_value();
     }
 
     // Presses an open dialog's push button once it shows; false when it never does.
@@ -132,19 +180,20 @@ protected:
         return true;
     }
 
-    // A drag with the left button from `from` to `to`: moved in steps past the drag distance with
-    // pauses (the drag starts and the target answers), then by `settle` more, and released.
+    // A drag with the left button from `from` to `to`: moved in steps past the drag distance as
+    // a hand moves, the program given the turn to start the drag and to let the target answer,
+    // then moved by `settle` more and released once the program has taken that in.
     void dragBy(const QPoint& from, const QPoint& to, const QPoint& settle = QPoint(0, 1)) {
         input().move(from);
         input().press(XInput::Button::left);
-        QThread::msleep(100);
+        settled();
         for (int i = 1; i <= 20; ++i) {
             input().move(from + (to - from) * i / 20);
             QThread::msleep(30);
         }
-        QThread::msleep(300);
+        settled();
         input().move(to + settle);
-        QThread::msleep(200);
+        settled();
         input().release(XInput::Button::left);
     }
 
@@ -157,18 +206,26 @@ protected:
         return out.toStdString();
     }
 
-    // Turns the test's event loop until `done` holds, the program ended, or the time is up.
-    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline = 30s) {
+    // Turns the test's event loop until `done` holds, the program ended, or the time is up. The
+    // looks at the screen within one try of `done` share one walk of the tree (until input is
+    // sent). A wait that runs out is noted with what the screen held.
+    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline = 60s,
+                 const std::source_location& where = std::source_location::current()) {
         QElapsedTimer timer;
         timer.start();
-        while (!done()) {
+        for (;;) {
+            {
+                const auto hold = program_->holdTree();
+                if (done()) return true;
+            }
             if (timer.elapsed() > deadline.count() ||
-                program_->process().state() == QProcess::NotRunning)
+                program_->process().state() == QProcess::NotRunning) {
+                if (deadline > 0ms) noteMiss(QStringLiteral("a condition"), deadline, where);
                 return false;
+            }
             QThread::msleep(50);
             QCoreApplication::processEvents();
         }
-        return true;
     }
 
     // The names of the rows the open tab lists now, scrolled into view or not.
@@ -278,11 +335,11 @@ protected:
             const auto list = boardColumn(column);
             if (!list) break;
             input().wheel(list->rect.center(), direction);
-            QThread::msleep(250);
+            settled();
             QList<QRect> after = rowsAt();
             if (after == before) {
                 // The accessibility tree can lag behind the screen: a second look.
-                QThread::msleep(500);
+                settled();
                 after = rowsAt();
             }
             if (after == before) {
@@ -292,6 +349,153 @@ protected:
             before = after;
         }
         return found ? found : cardOf(column, title);
+    }
+
+    // The program's shown windows, the main window and its dialogs; a tooltip is none (it comes
+    // and goes with the resting mouse), nor is a pop-up (see `XvfbDisplay::popups`).
+    QList<AtSpiClient::Node> windows() const {
+        QList<AtSpiClient::Node> out;
+        const QList<AtSpiClient::Node> all = client_.children(program_->app());
+        const auto roles = client_.rolesAndNames(all);
+        for (qsizetype i = 0; i < all.size(); ++i)
+            if (roles[i].first != QLatin1String("tool tip") &&
+                AtSpiClient::has(client_.states(all[i]), AtSpiClient::State::showing))
+                out << all[i];
+        return out;
+    }
+
+    // Closes the pop-ups shown (a menu and its sub-menus) with Escape, one at a time.
+    bool closePopups() {
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            const qsizetype open = screen_.popups().size();
+            if (open == 0) return true;
+            input().key(QStringLiteral("Escape"));
+            waitFor([&] { return screen_.popups().size() < open; }, 10s);
+        }
+        return screen_.popups().isEmpty();
+    }
+
+    // Closes what is open beyond the first `baseline` windows: a pop-up (a menu, a drop-down
+    // list) with Escape; a window with Escape, then a "Discard" (of a question about unsaved
+    // values), "Close" or "Cancel" of the new window.
+    bool closeNewWindows(int baseline) {
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            if (!closePopups()) return false;
+            // A window on its way (a dialog that a closing one opens) counts as well: the
+            // program turns its event loop before the windows are counted.
+            if (windows().size() <= baseline && settled() && screen_.popups().isEmpty() &&
+                windows().size() <= baseline)
+                return true;
+            // A dialog that ends by its buttons only stays: its "Close" or "Cancel" then.
+            input().key(QStringLiteral("Escape"));
+            if (settled() && windows().size() <= baseline) continue;
+            // The newest dialog is not always listed last: from the last one on, the first
+            // dialog with such a button has it pressed. The window's own title bar (its "Close"
+            // ends the program) is no dialog's.
+            const QList<AtSpiClient::Node> now = windows();
+            const QList<Element> all = program_->tree();
+            bool pressed = false;
+            for (qsizetype at = now.size() - 1; at >= 0 && !pressed; --at) {
+                if (client_.roleName(now[at]) != QLatin1String("dialog")) continue;
+                for (const QString& name :
+                     {QStringLiteral("Discard"), QStringLiteral("Close"), QStringLiteral("Cancel")})
+                    for (qsizetype index = 0; index < all.size() && !pressed; ++index) {
+                        const Element& element = all[index];
+                        qsizetype top = index;
+                        bool titleBar = false;
+                        for (; all[top].parent >= 0; top = all[top].parent)
+                            titleBar = titleBar || all[top].name == QLatin1String("Title bar");
+                        if (element.role != QLatin1String("push button") ||
+                            element.name != name || titleBar || !(all[top].node == now[at]) ||
+                            !AtSpiClient::has(element.states, AtSpiClient::State::enabled))
+                            continue;
+                        clickAt(element);
+                        pressed = true;
+                    }
+            }
+            waitFor([&] { return windows().size() <= baseline; }, 5s);
+        }
+        return windows().size() <= baseline;
+    }
+
+    // From anywhere after the sign-in: the account's connection, its library tab closed (the
+    // connection keeps a new tab, which offers the libraries).
+    bool homeShown() {
+        const auto hold = program_->holdTree();
+        return shown(QStringLiteral("list item"), kInvoices, 0s) &&
+               !shown(QStringLiteral("page tab"), QStringLiteral("Invoices"), 0s);
+    }
+    // The account's SharePoint connection in the drawer: "Anna Berger", or "Anna Berger
+    // (SharePoint)" once other services of the account are connected too.
+    std::optional<Element> accountConnection(std::chrono::milliseconds deadline = 60s) {
+        std::optional<Element> connection;
+        waitFor(
+            [&] {
+                const QList<Element> all = program_->tree();
+                for (const Element& element : all)
+                    if (element.role == QLatin1String("list item") && element.parent >= 0 &&
+                        all[element.parent].name == QLatin1String("Connections") &&
+                        (element.name == QLatin1String("Anna Berger") ||
+                         element.name == QLatin1String("Anna Berger (SharePoint)"))) {
+                        connection = element;
+                        return true;
+                    }
+                return false;
+            },
+            deadline);
+        return connection;
+    }
+    bool clickAccountConnection(std::chrono::milliseconds deadline = 60s) {
+        const auto connection = accountConnection(deadline);
+        return connection && clickAt(*connection);
+    }
+    bool backHome() {
+        for (int step = 0; step < 4; ++step) {
+            // A dialog or menu left open lies over the home page: closed first.
+            closeNewWindows(1);
+            if (homeShown()) return true;
+            // The account's connection in the drawer shows its tabs; a library tab open there is
+            // closed, and a new tab opened when none is left. A page without the drawer (the
+            // account's settings) is left by its "Back".
+            if (!clickAccountConnection(10s) &&
+                click(QStringLiteral("push button"), QStringLiteral("Back"), 5s))
+                clickAccountConnection(30s);
+            if (waitFor(
+                    [&] {
+                        return homeShown() || shown(QStringLiteral("push button"),
+                                                    QStringLiteral("Close tab"), 0s);
+                    },
+                    30s) &&
+                homeShown())
+                return true;
+            if (click(QStringLiteral("push button"), QStringLiteral("Close tab"), 5s) ||
+                click(QStringLiteral("push button"), QStringLiteral("New tab"), 5s))
+                waitFor([&] { return homeShown(); }, 30s);
+        }
+        return homeShown();
+    }
+
+    // The task board's "Refresh": true once the board's tasks were asked of the backend again
+    // and the toolbar's spinner is gone.
+    bool refreshTaskBoard() {
+        const auto taskLoads = [&] {
+            int n = 0;
+            const nlohmann::json requests = peers_->call(peers_->text("backend") + "/requests");
+            if (requests.is_array())
+                for (const auto& r : requests)
+                    if (r.contains("body") && r["body"].is_object() &&
+                        r["body"]
+                                .value("variables", nlohmann::json::object())
+                                .dump()
+                                .find("\"includeTaskItems\":true") != std::string::npos)
+                        ++n;
+            return n;
+        };
+        const int before = taskLoads();
+        return click(QStringLiteral("push button"), QStringLiteral("Refresh")) && waitFor([&] {
+                   return taskLoads() > before &&
+                          !shown(QStringLiteral("progress bar"), QStringLiteral("Loading"), 0s);
+               });
     }
 
     // Opens the demo's "Finance | Invoices" library and its folder "2024" by clicks.
@@ -362,6 +566,12 @@ protected:
         ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Microsoft SharePoint")));
         ASSERT_TRUE(startMicrosoftSignIn()) << screenText();
         ASSERT_TRUE(shown(QStringLiteral("list item"), kInvoices, 120s)) << screenText();
+    }
+    // Signed in on the account's home page: a program another test handed on is brought back
+    // there, else this test's own is started and signed in by clicks.
+    void signedIn() {
+        if (!resumed()) return signInByClicks();
+        ASSERT_TRUE(backHome()) << screenText();
     }
     // Signed in by clicks, then the navigation drawer's `entry` pressed.
     void signInAndOpen(const QString& entry) {
@@ -444,7 +654,8 @@ protected:
         const auto page = shown({}, QStringLiteral("Sign-in web page"), 60s);
         if (!page) return false;
         for (int attempt = 0; attempt < 4; ++attempt) {
-            QThread::msleep(attempt == 0 ? 2000 : 500);
+            // The screen shows it: the page's place holds more than its background.
+            if (!waitFor([&] { return drawnIn(page->visible()); }, 60s)) return false;
             input().click(page->rect.center());
             input().key(QStringLiteral("Tab"));
             input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
@@ -456,6 +667,18 @@ protected:
             input().key(QStringLiteral("Return"));
             if (waitFor(done, 20s)) return true;
         }
+        return false;
+    }
+
+    // Whether `area` of the screen shows something drawn (text, fields, lines) rather than one
+    // colour alone.
+    bool drawnIn(const QRect& area) const {
+        const QImage image = screen_.grab(area);
+        if (image.isNull()) return false;
+        const QRgb background = image.pixel(0, 0);
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2)
+                if (image.pixel(x, y) != background) return true;
         return false;
     }
 
@@ -476,6 +699,14 @@ protected:
             QStringLiteral("03-login-form")))
             << screenText();
     }
+};
+
+// Tests that begin signed in on the account's home page (`signedIn`) and leave the program whole:
+// one start and sign-in serves them one after another, each brought back home first. A test run
+// alone, or after one that failed, starts its own.
+class SignedInTest : public RealInputTest {
+protected:
+    SignedInTest() : RealInputTest(Share::yes) {}
 };
 
 }  // namespace corvanta::test

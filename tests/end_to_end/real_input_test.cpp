@@ -169,7 +169,7 @@ TEST_F(RealInputWalkTest, WalksTheDemoWithMouseAndKeys) {
     input().click(*letter);
     ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Properties"), 60s)) << screenText();
     EXPECT_TRUE(waitFor([&] { return pagesLoaded() > pagesBefore; }, 60s));
-    QThread::msleep(1000);
+    settled();
     snapshot(QStringLiteral("16b-local-preview"));
     ASSERT_TRUE(pressDialogButton(QStringLiteral("Close"))) << screenText();
     ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Anna Berger")));
@@ -199,7 +199,7 @@ TEST_F(RealInputWalkTest, WalksTheDemoWithMouseAndKeys) {
     // Every shown element of that role and name, left to right.
     const auto allShown = [&](const QString& role, const QString& name) {
         QList<Element> out;
-        for (const Element& element : client_.shown(program_->app()))
+        for (const Element& element : program_->tree())
             if ((role.isEmpty() || element.role == role) && element.name == name &&
                 !element.visible().isEmpty())
                 out << element;
@@ -218,7 +218,7 @@ TEST_F(RealInputWalkTest, WalksTheDemoWithMouseAndKeys) {
     ASSERT_TRUE(chooseFromMenu(QStringLiteral("Tileview"))) << screenText();
     const auto tiles = [&] {
         QStringList out;
-        for (const Element& element : client_.shown(program_->app()))
+        for (const Element& element : program_->tree())
             if (element.role == QLatin1String("list") && element.name == QLatin1String("Tileview"))
                 for (const AtSpiClient::Node& tile : client_.children(element.node))
                     out << client_.name(tile);
@@ -228,7 +228,8 @@ TEST_F(RealInputWalkTest, WalksTheDemoWithMouseAndKeys) {
     // By size (the captions show the sizes), then by name, which the direction turns round.
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Sort"))) << screenText();
     ASSERT_TRUE(chooseFromMenu(QStringLiteral("Size"))) << screenText();
-    QThread::msleep(800);
+    ASSERT_TRUE(waitFor([&] { return screen_.popups().isEmpty(); })) << screenText();
+    settled();
     snapshot(QStringLiteral("18-tiles-by-size"));
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Sort"))) << screenText();
     ASSERT_TRUE(chooseFromMenu(QStringLiteral("File name"))) << screenText();
@@ -297,8 +298,8 @@ TEST_F(RealInputWalkTest, WalksTheDemoWithMouseAndKeys) {
 }
 
 // A folder of 2,000 items scrolled to its end with the wheel: the next pages arrive.
-TEST_F(RealInputTest, ScrollingALongFolderToItsEndLoadsTheNextPages) {
-    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+TEST_F(SignedInTest, ScrollingALongFolderToItsEndLoadsTheNextPages) {
+    ASSERT_NO_FATAL_FAILURE(signedIn());
     ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Projects | Documents")));
     ASSERT_TRUE(waitListed(QStringLiteral("Scans"))) << screenText();
     const auto scans = nameOf(QStringLiteral("Scans"));
@@ -307,23 +308,42 @@ TEST_F(RealInputTest, ScrollingALongFolderToItsEndLoadsTheNextPages) {
     ASSERT_TRUE(waitListed(QStringLiteral("Scan 00001.txt"))) << screenText();
     const auto list = shown(QStringLiteral("list"), QStringLiteral("Folder content"));
     ASSERT_TRUE(list);
-    EXPECT_TRUE(waitFor(
-        [&] {
-            input().wheel(list->rect.center(), 40);
-            return listed().contains(QStringLiteral("Scan 02000.txt"));
-        },
-        120s))
-        << "the last page never came; listed: " << listed().join(QLatin1Char(',')).toStdString();
+    // Turned until the last row shows; the wait runs out only when a minute of turning moves
+    // the listing no further (a slow machine takes long, a stuck listing stays).
+    QString lastShown;
+    bool end = false;
+    for (;;) {
+        const QString before = lastShown;
+        const bool moved = waitFor(
+            [&] {
+                input().wheel(list->rect.center(), 40);
+                // The rows in view: the listing holds every row loaded, most out of view.
+                QStringList now;
+                const QList<Element> all = program_->tree();
+                for (const Element& element : all)
+                    if (element.role == QLatin1String("list item") && element.parent >= 0 &&
+                        all[element.parent].name == QLatin1String("Folder content") &&
+                        !element.visible().isEmpty())
+                        now << element.name;
+                end = now.contains(QStringLiteral("Scan 02000.txt"));
+                if (!now.isEmpty()) lastShown = now.back();
+                return end || lastShown != before;
+            },
+            60s);
+        if (end || !moved) break;
+    }
+    EXPECT_TRUE(end) << "the last page never came; the last row in view: "
+                     << lastShown.toStdString();
     snapshot(QStringLiteral("end-of-scans"));
 }
 
 // On a wide window the toolbar's bell opens the notifications and the user menu offers the
 // account's entries.
-TEST_F(RealInputTest, BellAndUserMenuOpenOnAWideWindow) {
-    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+TEST_F(SignedInTest, BellAndUserMenuOpenOnAWideWindow) {
+    ASSERT_NO_FATAL_FAILURE(signedIn());
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Notifications")));
     EXPECT_TRUE(waitFor([&] {
-        for (const Element& element : client_.shown(program_->app()))
+        for (const Element& element : program_->tree())
             if (element.name == QLatin1String("Notifications") &&
                 element.role != QLatin1String("push button"))
                 return true;
@@ -335,7 +355,7 @@ TEST_F(RealInputTest, BellAndUserMenuOpenOnAWideWindow) {
         << screenText();
     // "More settings" is an entry of the menu's "Settings".
     ASSERT_TRUE(chooseFromMenu(QStringLiteral("Settings"))) << screenText();
-    input().key(QStringLiteral("Right"));
+    ASSERT_TRUE(openSubMenu()) << screenText();
     // The menu and its sub-menu as drawn on the screen: rounded corners, the theme selector's
     // whole labels, "Settings" on the highlight while its sub-menu is open.
     ASSERT_TRUE(program_->answers(2s));
@@ -350,8 +370,8 @@ TEST_F(RealInputTest, BellAndUserMenuOpenOnAWideWindow) {
 // with restore, and a folder of it found by the search opens at that folder. Then "+" adds Google
 // Drive and a DRACOON server, each signed in on its own page, and a file of the Drive is pasted
 // into the room.
-TEST_F(RealInputTest, IndividualStorageRestoresFromItsRecycleBin) {
-    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+TEST_F(SignedInTest, IndividualStorageRestoresFromItsRecycleBin) {
+    ASSERT_NO_FATAL_FAILURE(signedIn());
     ASSERT_TRUE(enterIndividualStorageHostCode()) << screenText();
     // The sign-in page opens over the dialog, whose controls wait for it; Escape leaves it.
     ASSERT_TRUE(click(QStringLiteral("push button"),
@@ -372,7 +392,7 @@ TEST_F(RealInputTest, IndividualStorageRestoresFromItsRecycleBin) {
     input().click(QPoint(bin->rect.right() - 30, offer->rect.center().y()));
     // It leaves the bin and comes back in the listing behind it.
     EXPECT_TRUE(waitFor([&] {
-        for (const Element& element : client_.shown(program_->app()))
+        for (const Element& element : program_->tree())
             if (element.name == QLatin1String("Old offer.pdf") &&
                 bin->rect.contains(element.rect.center()))
                 return false;
@@ -392,7 +412,7 @@ TEST_F(RealInputTest, IndividualStorageRestoresFromItsRecycleBin) {
     std::optional<Element> storageHit;
     ASSERT_TRUE(waitFor([&] {
         int found = 0;
-        for (const Element& e : client_.shown(program_->app()))
+        for (const Element& e : program_->tree())
             if (e.role == QLatin1String("cell") && e.name == QLatin1String("Budget.xlsx") &&
                 ++found == 2)
                 storageHit = e;
@@ -460,8 +480,8 @@ TEST_F(RealInputTest, AQuickSetupLinkChecksItsHostCodeAtOnce) {
 // A copy pasted into its own folder meets its name: a press beside the conflict question leaves
 // it open, "Cancel" and "Confirm" in it end the paste ("Operation canceled by user") and close the
 // question; the folder keeps its file.
-TEST_F(RealInputTest, ACancelledNameConflictClosesItsQuestion) {
-    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+TEST_F(SignedInTest, ACancelledNameConflictClosesItsQuestion) {
+    ASSERT_NO_FATAL_FAILURE(signedIn());
     ASSERT_TRUE(openInvoices2024(QStringLiteral("Invoice 2024-0003.pdf"))) << screenText();
     const auto box = selectionBoxOf(QStringLiteral("Invoice 2024-0003.pdf"));
     ASSERT_TRUE(box);
@@ -505,18 +525,20 @@ TEST_F(RealInputTest, ACancelledNameConflictClosesItsQuestion) {
 // Input at the wrong moment: clicks on a row whose item is going, a double click while a folder
 // lists, presses while the page switches, a dialog closed twice. Nothing crashes and nothing is
 // lost.
-TEST_F(RealInputTest, BadInputLeavesTheProgramWhole) {
-    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+TEST_F(SignedInTest, BadInputLeavesTheProgramWhole) {
+    ASSERT_NO_FATAL_FAILURE(signedIn());
 
     // Presses while the page switches: the library's row clicked again and again as its
     // listing replaces the chooser, then the connections switched back and forth.
     const auto library = shown(QStringLiteral("list item"), kInvoices);
     ASSERT_TRUE(library);
+    const auto account = accountConnection();
+    ASSERT_TRUE(account) << screenText();
     // Four presses in quick succession: two double clicks.
     for (int i = 0; i < 2; ++i) input().doubleClick(library->rect.center());
-    for (const char* name : {"Computer", "Anna Berger", "Computer", "Anna Berger"})
-        ASSERT_TRUE(click(QStringLiteral("list item"), QString::fromLatin1(name), 10s,
-                          XInput::Button::left));
+    for (const QString& name : {QStringLiteral("Computer"), account->name,
+                                QStringLiteral("Computer"), account->name})
+        ASSERT_TRUE(click(QStringLiteral("list item"), name, 10s, XInput::Button::left));
     ASSERT_TRUE(program_->answers(2s));
     ASSERT_TRUE(shown(QStringLiteral("page tab"), QStringLiteral("Invoices"))) << screenText();
     ASSERT_TRUE(waitListed(QStringLiteral("2024"))) << screenText();

@@ -31,7 +31,7 @@ TEST_F(RealInputTest, SharingInformationOpensByMouseAndMakesALink) {
 
     // The share dialog closes and the links tab lists the new link.
     const auto linkShown = [&] {
-        for (const Element& element : client_.shown(program_->app()))
+        for (const Element& element : program_->tree())
             if (element.name.startsWith(QLatin1String("https://share.test/"))) return true;
         return false;
     };
@@ -42,7 +42,7 @@ TEST_F(RealInputTest, SharingInformationOpensByMouseAndMakesALink) {
 
     // The same file's version history from its context menu lists its one version.
     // The sharing information is titled "Shares" and closes with "Close".
-    EXPECT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Shares"), 5s)) << screenText();
+    EXPECT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Shares"))) << screenText();
     const auto close = dialogButton(QStringLiteral("Close"));
     ASSERT_TRUE(close) << screenText();
     input().click(*close);
@@ -85,7 +85,7 @@ TEST_F(RealInputTest, SharingChatAnswersTheBellsMention) {
     const auto holding = [this](const QString& role, const QString& part) {
         std::optional<Element> found;
         waitFor([&] {
-            for (const Element& element : client_.shown(program_->app()))
+            for (const Element& element : program_->tree())
                 if (element.role == role && element.name.contains(part)) {
                     found = element;
                     return true;

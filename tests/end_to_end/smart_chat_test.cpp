@@ -19,7 +19,7 @@ protected:
         std::optional<Element> found;
         waitFor(
             [&] {
-                for (const Element& element : client_.shown(program_->app()))
+                for (const Element& element : program_->tree())
                     if (element.name.contains(part)) {
                         found = element;
                         return true;
@@ -84,14 +84,14 @@ TEST_F(RealInputChatTest, TheToolbarsSmartChatOpensANewChatForItsLibrary) {
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     // The drawer's entry of the same name is there before any library is open.
     QList<QRect> drawerEntries;
-    for (const Element& element : client_.shown(program_->app()))
+    for (const Element& element : program_->tree())
         if (element.name == QLatin1String("Smart chat")) drawerEntries << element.rect;
     ASSERT_TRUE(click(QStringLiteral("list item"), kInvoices));
     ASSERT_TRUE(waitListed(QStringLiteral("2024"))) << screenText();
     std::optional<Element> entry;
     waitFor(
         [&] {
-            for (const Element& element : client_.shown(program_->app()))
+            for (const Element& element : program_->tree())
                 if (element.name == QLatin1String("Smart chat") &&
                     element.role == QLatin1String("push button") &&
                     !drawerEntries.contains(element.rect)) {
@@ -105,7 +105,7 @@ TEST_F(RealInputChatTest, TheToolbarsSmartChatOpensANewChatForItsLibrary) {
         ASSERT_TRUE(clickAt(*entry));
     } else {
         // A narrow toolbar keeps it in its overflow menu.
-        ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("More items"), 5s))
+        ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("More items")))
             << screenText();
         ASSERT_TRUE(chooseFromMenu(QStringLiteral("Smart chat"))) << screenText();
     }

@@ -24,9 +24,9 @@ namespace corvanta::test {
 namespace {
 
 // The number of the grid's footer ("12 items found"), or -1 while none is shown.
-int foundCount(const AtSpiClient& client, const DemoProgram& program) {
+int foundCount(const DemoProgram& program) {
     static const QRegularExpression count(QStringLiteral("^([0-9.,]+) items? found$"));
-    for (const auto& element : client.shown(program.app()))
+    for (const auto& element : program.tree())
         if (element.role == QLatin1String("label"))
             if (const auto m = count.match(element.name); m.hasMatch())
                 return m.captured(1).remove(QLatin1Char('.')).remove(QLatin1Char(',')).toInt();
@@ -66,8 +66,8 @@ QByteArray graphStoredBytes(const QString& peersDir, const QString& drive, const
     return {};
 }
 
-bool labelContains(const AtSpiClient& client, const DemoProgram& program, const QString& text) {
-    for (const auto& element : client.shown(program.app()))
+bool labelContains(const DemoProgram& program, const QString& text) {
+    for (const auto& element : program.tree())
         if (element.role == QLatin1String("label") && element.name.contains(text)) return true;
     return false;
 }
@@ -85,7 +85,7 @@ protected:
         waitFor(
             [&] {
                 std::optional<QRect> rowRect;
-                const QList<Element> all = client_.shown(program_->app());
+                const QList<Element> all = program_->tree();
                 for (const Element& e : all)
                     if (e.role == QLatin1String("push button") && e.name == row) rowRect = e.rect;
                 if (!rowRect) return false;
@@ -121,10 +121,7 @@ protected:
         input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
         input().type(query);
         return waitFor(
-            [&] {
-                return foundCount(client_, *program_) > 0 &&
-                       !shown({}, QStringLiteral("Loading"), 0ms);
-            },
+            [&] { return foundCount(*program_) > 0 && !shown({}, QStringLiteral("Loading"), 0ms); },
             60s);
     }
 
@@ -166,7 +163,6 @@ protected:
     // Opens a hit's actions menu by a right click on its name and chooses `entry`.
     bool chooseFromHitMenu(const QRect& nameCell, const QString& entry) {
         input().click(QPoint(nameCell.center().x(), nameCell.top() + 12), XInput::Button::right);
-        QThread::msleep(500);
         return chooseFromMenu(entry);
     }
 
@@ -175,7 +171,7 @@ protected:
         std::optional<QRect> found;
         waitFor(
             [&] {
-                const QList<Element> all = client_.shown(program_->app());
+                const QList<Element> all = program_->tree();
                 for (const Element& element : all)
                     if (element.role == QLatin1String("list item") && element.parent >= 0 &&
                         all[element.parent].name == QLatin1String("Folder content")) {
@@ -203,14 +199,14 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     input().click(QPoint(row->left() + 18, row->bottom() - 15));
     ASSERT_TRUE(shown(QStringLiteral("text"), QStringLiteral("Global search"), 30s))
         << screenText();
-    ASSERT_TRUE(waitFor([&] { return foundCount(client_, *program_) > 0; }, 60s)) << screenText();
+    ASSERT_TRUE(waitFor([&] { return foundCount(*program_) > 0; }, 60s)) << screenText();
     keep(QStringLiteral("2-chip-search"));
 
     // "Global search" from the drawer; a typed query lists its hits with a count.
     ASSERT_TRUE(searchFor(QStringLiteral("Nordwind"))) << screenText();
-    const int nordwind = foundCount(client_, *program_);
+    const int nordwind = foundCount(*program_);
     // The wide window's toolbar of the search page: the bell, the transfers and a refresh.
-    EXPECT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Notifications"), 5s))
+    EXPECT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Notifications")))
         << screenText();
     EXPECT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Refresh"), 0s))
         << screenText();
@@ -228,7 +224,7 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
         5s))
         << "a click outside left the views open\n"
         << screenText();
-    EXPECT_EQ(foundCount(client_, *program_), nordwind);
+    EXPECT_EQ(foundCount(*program_), nordwind);
 
     // The extended search narrows the hits to open invoices, by due date: the type, a condition
     // row on Status and the sort key chosen from their pop-ups.
@@ -236,7 +232,16 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
         seededInvoices(QStringLiteral("Nordwind"), QStringLiteral("Open"));
     ASSERT_FALSE(openInvoices.isEmpty());
     ASSERT_LT(openInvoices.size(), nordwind);
-    if (!shown(QStringLiteral("push button"), QStringLiteral("Extended search"), 2s)) {
+    // The filter's panel shows it, or the toolbar's "Show filter" opens the panel first.
+    bool extended = false;
+    ASSERT_TRUE(waitFor([&] {
+        extended =
+            shown(QStringLiteral("push button"), QStringLiteral("Extended search"), 0s).has_value();
+        return extended ||
+               shown(QStringLiteral("push button"), QStringLiteral("Show filter"), 0s) ||
+               shown(QStringLiteral("push button"), QStringLiteral("More items"), 0s);
+    })) << screenText();
+    if (!extended) {
         ASSERT_TRUE(clickToolbar(QStringLiteral("Show filter"))) << screenText();
     }
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Extended search")))
@@ -263,7 +268,7 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     QStringList hits;
     EXPECT_TRUE(waitFor(
         [&] {
-            if (foundCount(client_, *program_) != openInvoices.size()) return false;
+            if (foundCount(*program_) != openInvoices.size()) return false;
             const auto table = shown(QStringLiteral("table"), QStringLiteral("Search..."), 0ms);
             if (!table) return false;
             hits = client_.rows(table->node)
@@ -301,7 +306,7 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     ASSERT_TRUE(waitFor([&] {
         const auto row = shown(QStringLiteral("push button"), seeded, 0ms);
         if (!row) return false;
-        for (const Element& e : client_.shown(program_->app())) {
+        for (const Element& e : program_->tree()) {
             if (!row->rect.contains(e.rect.center())) continue;
             if (e.role == QLatin1String("scroll bar") && e.rect.width() > e.rect.height()) bar = e;
             if (e.role == QLatin1String("push button") && e.name == QLatin1String("Invoice"))
@@ -315,14 +320,15 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     EXPECT_TRUE(waitFor([&] {
         const auto row = shown(QStringLiteral("push button"), seeded, 0ms);
         if (!row) return false;
-        for (const Element& e : client_.shown(program_->app()))
+        for (const Element& e : program_->tree())
             if (e.role == QLatin1String("push button") && e.name == QLatin1String("Invoice") &&
                 row->rect.contains(QPoint(row->rect.left() + 10, e.rect.center().y())) &&
                 e.rect.left() < chipBefore->left())
                 return true;
         return false;
     })) << screenText();
-    ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Private views"), 2s))
+    ASSERT_TRUE(settled() &&
+                shown(QStringLiteral("push button"), QStringLiteral("Private views"), 0s))
         << "a press on the summary's scroll bar closed the dialog\n"
         << screenText();
     keep(QStringLiteral("6b-views-summary-scrolled"));
@@ -355,7 +361,7 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
         << screenText();
     // The Escape may have closed the views once the settings had gone: they open again, and
     // the private views no longer list it.
-    if (!shown(QStringLiteral("push button"), QStringLiteral("Private views"), 1s)) {
+    if (!settled() || !shown(QStringLiteral("push button"), QStringLiteral("Private views"), 0s)) {
         ASSERT_TRUE(click(QStringLiteral("push button"), savedSelect)) << screenText();
     }
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Private views")))
@@ -371,8 +377,8 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
         << screenText();
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("DATEV Archiv erstellen"), 60s))
         << screenText();
-    EXPECT_TRUE(waitFor(
-        [&] { return labelContains(client_, *program_, QStringLiteral("was run for")); }, 90s))
+    EXPECT_TRUE(
+        waitFor([&] { return labelContains(*program_, QStringLiteral("was run for")); }, 90s))
         << screenText();
     keep(QStringLiteral("7-action-done"));
     // ... and while it refuses, the error is told.
@@ -382,12 +388,11 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
         ASSERT_TRUE(refuse.open(QIODevice::WriteOnly));
     }
     // The success toast goes before the next run's toast is looked for.
-    EXPECT_TRUE(waitFor(
-        [&] { return !labelContains(client_, *program_, QStringLiteral("was run for")); }, 30s));
+    EXPECT_TRUE(
+        waitFor([&] { return !labelContains(*program_, QStringLiteral("was run for")); }, 30s));
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("DATEV Archiv erstellen"), 60s))
         << screenText();
-    EXPECT_TRUE(
-        waitFor([&] { return labelContains(client_, *program_, QStringLiteral("503")); }, 90s))
+    EXPECT_TRUE(waitFor([&] { return labelContains(*program_, QStringLiteral("503")); }, 90s))
         << screenText();
     keep(QStringLiteral("8-action-refused"));
     QFile::remove(marker);
@@ -397,7 +402,7 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     ASSERT_TRUE(table) << screenText();
     input().click(QPoint(table->rect.left() + table->rect.width() / 3, table->rect.top() + 80),
                   XInput::Button::right);
-    QThread::msleep(800);
+    ASSERT_TRUE(menusShown()) << screenText();
     keep(QStringLiteral("9-hit-menu"));
     // Its "Rename" renames the hit in place.
     ASSERT_TRUE(chooseFromMenu(QStringLiteral("Rename"))) << screenText();
@@ -416,7 +421,7 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     ASSERT_TRUE(program_->answers(2s));
 
     // Its "Delete", once confirmed, takes the hit out of the list and the count.
-    const int beforeDelete = foundCount(client_, *program_);
+    const int beforeDelete = foundCount(*program_);
     ASSERT_GT(beforeDelete, 0) << screenText();
     input().click(QPoint(table->rect.left() + table->rect.width() / 3, table->rect.top() + 80),
                   XInput::Button::right);
@@ -426,7 +431,7 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     ASSERT_TRUE(pressDialogButton(QStringLiteral("Delete"))) << screenText();
     EXPECT_TRUE(waitFor(
         [&] {
-            return foundCount(client_, *program_) == beforeDelete - 1 &&
+            return foundCount(*program_) == beforeDelete - 1 &&
                    !shown({}, QStringLiteral("Renamed from the search.pdf"), 0ms);
         },
         60s))
@@ -464,9 +469,8 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     EXPECT_TRUE(opened) << screenText();
     // A view keeps its narrowing, not the typed text: every open invoice.
     const int allOpen = int(seededInvoices({}, QStringLiteral("Open")).size());
-    EXPECT_TRUE(waitFor([&] { return foundCount(client_, *program_) == allOpen; }, 60s))
-        << allOpen << "\n"
-        << screenText();
+    EXPECT_TRUE(waitFor([&] { return foundCount(*program_) == allOpen; }, 60s)) << allOpen << "\n"
+                                                                                << screenText();
     keep(QStringLiteral("13-favourite-after-restart"));
     EXPECT_TRUE(program_->answers(2s));
 }
@@ -542,27 +546,28 @@ TEST_F(RealInputSearchTest, AHitDownloadsCopiesAndDragsIntoAFolder) {
     const QPoint from(other->second.left() + 40, other->second.top() + 12);
     input().move(from);
     input().press(XInput::Button::left);
-    QThread::msleep(100);
+    settled();
     const QPoint over = connection->rect.center();
     for (int i = 1; i <= 20; ++i) {
         input().move(from + (over - from) * i / 20);
         QThread::msleep(30);
     }
-    bool opened = false;
-    for (int i = 0; i < 60 && !opened; ++i) {
-        input().move(over + QPoint(i % 2, 0));
-        QThread::msleep(100);
-        opened = listed().contains(contracts.front());
-    }
+    // The drag rests on the connection, moving a pixel to and fro as a hand does, until its
+    // tabs open.
+    int wiggle = 0;
+    const bool opened = waitFor([&] {
+        input().move(over + QPoint(++wiggle % 2, 0));
+        return listed().contains(contracts.front());
+    });
     keep(QStringLiteral("4-hit-drag-opens-connection"));
     const QPoint into(contract->first.right() + 200, contract->first.center().y());
     for (int i = 1; i <= 20; ++i) {
         input().move(over + (into - over) * i / 20);
         QThread::msleep(30);
     }
-    QThread::msleep(400);
+    settled();
     input().move(into + QPoint(0, 1));
-    QThread::msleep(200);
+    settled();
     input().release(XInput::Button::left);
     ASSERT_TRUE(opened) << screenText();
     // The drop asks whether to move or copy: a copy.
@@ -582,7 +587,6 @@ TEST_F(RealInputSearchTest, AHitDownloadsCopiesAndDragsIntoAFolder) {
     // Shown alone by the folder's search field for the picture.
     EXPECT_TRUE(searchListed(other->first, true, true)) << screenText();
     waitFor([&] { return listed() == QStringList{other->first}; }, 10s);
-    QThread::msleep(300);
     keep(QStringLiteral("6-hit-dropped"));
     EXPECT_TRUE(program_->answers(2s));
 }

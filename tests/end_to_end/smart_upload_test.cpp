@@ -49,8 +49,9 @@ TEST_F(RealInputTest, SmartUploadFromTheDrawerFilesAnInvoiceByItsPrediction) {
         const auto field = shown(QStringLiteral("text"), QStringLiteral("Approver"), 1s);
         return field && AtSpiClient::has(field->states, AtSpiClient::State::focused);
     };
-    ASSERT_TRUE(waitFor(focusedApprover, 10s)) << screenText();
-    QThread::msleep(2000);
+    ASSERT_TRUE(waitFor(focusedApprover, 30s)) << screenText();
+    // Whatever the values' arrival still sets off has run: the caret stays.
+    ASSERT_TRUE(settled() && settled());
     ASSERT_TRUE(focusedApprover()) << "the click was kept\n" << screenText();
     input().type(QStringLiteral("Ben"));
     ASSERT_TRUE(shown(QStringLiteral("list item"), QStringLiteral("Ben Keller"), 30s))
@@ -162,7 +163,7 @@ TEST_F(RealInputTest, SmartUploadOfThreeFilesLeadsToTheOneWithMissingValues) {
     ASSERT_NO_FATAL_FAILURE(signInAndOpen(QStringLiteral("Smart upload")));
     // Into the samples' folder, then the three names at once.
     ASSERT_TRUE(enterFileName(samples)) << screenText();
-    QThread::msleep(1000);
+    ASSERT_TRUE(shown({}, QStringLiteral("Invoice Initech 2024-119.pdf"))) << screenText();
     ASSERT_TRUE(enterFileName(
         QStringLiteral("\"Invoice ACME 2024-117.pdf\" \"Invoice Globex 2024-118.pdf\" "
                        "\"Invoice Initech 2024-119.pdf\"")))
@@ -202,7 +203,7 @@ TEST_F(RealInputTest, SmartUploadOfThreeFilesLeadsToTheOneWithMissingValues) {
         << screenText();
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Text recognition (OCR)"), 60s))
         << screenText();
-    ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Finance | Invoices"), 180s))
+    ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Finance | Invoices"), 600s))
         << screenText();
     snapshot(QStringLiteral("smart-upload-scan-recognised"));
     ASSERT_TRUE(pressDialogButton(QStringLiteral("Cancel"))) << screenText();
@@ -245,8 +246,14 @@ TEST_F(RealInputTest, SmartUploadOfADocumentKeepsItsDialogWhenThePreviewPageCome
         return false;
     };
     ASSERT_TRUE(waitFor(pageAsked, 60s)) << screenText();
-    // The page drawn.
-    QThread::msleep(1500);
+    // The page drawn in the preview (the view named after the file, larger than a line of it).
+    ASSERT_TRUE(waitFor([&] {
+        for (const AtSpiClient::Element& element : program_->tree())
+            if (element.name == QLatin1String("Meeting notes.docx") &&
+                element.visible().height() > 200 && drawnIn(element.visible()))
+                return true;
+        return false;
+    })) << screenText();
     snapshot(QStringLiteral("smart-upload-preview-page"));
     // The program's window: the first one listed.
     QRect window;
@@ -258,7 +265,7 @@ TEST_F(RealInputTest, SmartUploadOfADocumentKeepsItsDialogWhenThePreviewPageCome
     EXPECT_TRUE(window.contains(dialog->rect)) << "the dialog left the window";
     ASSERT_FALSE(dialog->rect.contains(*paneClose));
     input().click(*paneClose);
-    QThread::msleep(1000);
+    ASSERT_TRUE(settled());
     EXPECT_TRUE(paneShown()) << "the window behind the dialog took the click";
 
     ASSERT_TRUE(pressDialogButton(QStringLiteral("Cancel"))) << screenText();

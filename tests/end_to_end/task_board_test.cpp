@@ -81,13 +81,10 @@ QString lastSavedBoard(DemoPeers& peers, const char* key) {
 TEST_F(RealInputTest, TaskBoardCardDraggedToAnotherColumnStays) {
     ASSERT_NO_FATAL_FAILURE(signInAndOpen(QStringLiteral("Task boards")));
     ASSERT_TRUE(waitFor(
-        [&] {
-            return columnCount(client_, client_.shown(program_->app()), QStringLiteral("Open")) > 0;
-        },
-        60s))
+        [&] { return columnCount(client_, program_->tree(), QStringLiteral("Open")) > 0; }, 60s))
         << screenText();
     snapshot(QStringLiteral("task-board"));
-    const QList<Element> all = client_.shown(program_->app());
+    const QList<Element> all = program_->tree();
     const int open = columnCount(client_, all, QStringLiteral("Open"));
     const int approved = columnCount(client_, all, QStringLiteral("Approved"));
     // The first card in view of "Open", and the column "Approved".
@@ -111,7 +108,7 @@ TEST_F(RealInputTest, TaskBoardCardDraggedToAnotherColumnStays) {
            QPoint(2, 2));
     EXPECT_TRUE(waitFor(
         [&] {
-            const auto now = client_.shown(program_->app());
+            const auto now = program_->tree();
             return columnCount(client_, now, QStringLiteral("Approved")) == approved + 1 &&
                    columnCount(client_, now, QStringLiteral("Open")) == open - 1;
         },
@@ -119,12 +116,11 @@ TEST_F(RealInputTest, TaskBoardCardDraggedToAnotherColumnStays) {
         << screenText();
     snapshot(QStringLiteral("task-board-moved"));
     // Still there once the boards and tasks are loaded again from the backend.
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Refresh"))) << screenText();
-    QThread::msleep(1500);
+    ASSERT_TRUE(refreshTaskBoard()) << screenText();
     EXPECT_TRUE(waitFor(
         [&] {
-            return columnCount(client_, client_.shown(program_->app()),
-                               QStringLiteral("Approved")) == approved + 1;
+            return columnCount(client_, program_->tree(), QStringLiteral("Approved")) ==
+                   approved + 1;
         },
         30s))
         << screenText();
@@ -141,7 +137,7 @@ TEST_F(RealInputTest, TaskBoardSortViewModeHideAndImport) {
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     ASSERT_TRUE(click({}, QStringLiteral("Task boards"))) << screenText();
     const auto titles = [&](const QString& column) {
-        return columnTitles(client_, client_.shown(program_->app()), column);
+        return columnTitles(client_, program_->tree(), column);
     };
     const QString open = QStringLiteral("Open");
     // The board's tasks and the invoices of its type, by customer.
@@ -187,7 +183,7 @@ TEST_F(RealInputTest, TaskBoardSortViewModeHideAndImport) {
     const auto count = [&] { return titles(open).count(first); };
     const auto before = count();
     std::optional<QRect> card;
-    for (const Element& element : client_.shown(program_->app()))
+    for (const Element& element : program_->tree())
         if (element.role == QLatin1String("list") && element.name == open)
             for (const AtSpiClient::Node& row : client_.children(element.node))
                 if (!card && client_.name(row) == first) card = client_.extents(row);
@@ -217,8 +213,7 @@ TEST_F(RealInputTest, TaskBoardSortViewModeHideAndImport) {
         << titles(open).size() << " cards in \"Open\", " << openBefore << " before";
     snapshot(QStringLiteral("task-board-imported"));
     // The hidden task stays hidden after the boards are loaded again.
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Refresh"))) << screenText();
-    QThread::msleep(1500);
+    ASSERT_TRUE(refreshTaskBoard()) << screenText();
     ASSERT_TRUE(waitFor([&] { return int(titles(open).size()) == openBefore + 2; }, 30s));
     EXPECT_EQ(count(), before - 1);
     EXPECT_TRUE(program_->answers(2s));
@@ -232,7 +227,7 @@ TEST_F(RealInputTest, TaskBoardRenamedThroughTheBoardListAndEditor) {
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Account menu")))
         << screenText();
     ASSERT_TRUE(chooseFromMenu(QStringLiteral("Settings"))) << screenText();
-    input().key(QStringLiteral("Right"));
+    ASSERT_TRUE(openSubMenu()) << screenText();
     ASSERT_TRUE(chooseFromMenu(QStringLiteral("Manage task boards"))) << screenText();
     ASSERT_TRUE(shown(QStringLiteral("list item"), QStringLiteral("Invoice approval")))
         << screenText();
@@ -270,10 +265,7 @@ TEST_F(RealInputTest, TaskBoardRenamedThroughTheBoardListAndEditor) {
     // The page shows the renamed board's columns.
     ASSERT_TRUE(click({}, QStringLiteral("Task boards"))) << screenText();
     EXPECT_TRUE(waitFor(
-        [&] {
-            return !columnTitles(client_, client_.shown(program_->app()), QStringLiteral("Open"))
-                        .isEmpty();
-        },
+        [&] { return !columnTitles(client_, program_->tree(), QStringLiteral("Open")).isEmpty(); },
         60s))
         << screenText();
     snapshot(QStringLiteral("task-board-renamed"));
@@ -286,10 +278,7 @@ TEST_F(RealInputTest, TaskBoardCreatedWithTheEditor) {
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     ASSERT_TRUE(click({}, QStringLiteral("Task boards"))) << screenText();
     ASSERT_TRUE(waitFor(
-        [&] {
-            return !columnTitles(client_, client_.shown(program_->app()), QStringLiteral("Open"))
-                        .isEmpty();
-        },
+        [&] { return !columnTitles(client_, program_->tree(), QStringLiteral("Open")).isEmpty(); },
         60s))
         << screenText();
     ASSERT_TRUE(clickToolbar(QStringLiteral("Create task board"))) << screenText();
@@ -332,7 +321,7 @@ TEST_F(RealInputTest, TaskBoardCreatedWithTheEditor) {
     // The page switches to the new board: the receipts by the texts their "Stage" holds.
     EXPECT_TRUE(waitFor(
         [&] {
-            return columnTitles(client_, client_.shown(program_->app()), QStringLiteral("To check"))
+            return columnTitles(client_, program_->tree(), QStringLiteral("To check"))
                 .contains(QStringLiteral("R-100"));
         },
         60s))

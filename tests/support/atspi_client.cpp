@@ -164,6 +164,7 @@ AtSpiClient::AtSpiClient() : bus_(QStringLiteral("corvanta-atspi-unconnected")) 
         error_ = QStringLiteral("no accessibility bus: ") + reply.errorMessage();
         return;
     }
+    address_ = address;
     bus_ = QDBusConnection::connectToBus(address, QStringLiteral("corvanta-atspi"));
     if (!bus_.isConnected()) {
         error_ = bus_.lastError().message();
@@ -377,7 +378,10 @@ quint64 AtSpiClient::states(const Node& node) const {
 QList<AtSpiClient::Element> AtSpiClient::shown(const Node& root) const {
     QList<Element> out;
     // Breadth first, one level at a time: each node with the index of its parent in `out`. The
-    // questions about a batch of nodes go out together (see `ask`).
+    // questions about a batch of nodes go out together (see `ask`): first their states, then the
+    // rest for those shown only. A long list has every row as a child, shown or not, and a
+    // window's hidden pages have whole trees below them: their rows and nodes cost one question
+    // each.
     QList<std::pair<Node, qsizetype>> level;
     for (const Node& window : children(root)) level.append({window, -1});
     qsizetype visited = 0;
@@ -386,14 +390,22 @@ QList<AtSpiClient::Element> AtSpiClient::shown(const Node& root) const {
         for (qsizetype from = 0; from < level.size() && visited < kMostNodes;
              from += kNodesAtOnce) {
             const qsizetype count = std::min(kNodesAtOnce, level.size() - from);
+            std::vector<QDBusPendingCall> states;
+            states.reserve(std::size_t(count));
+            for (qsizetype i = from; i < from + count; ++i)
+                states.push_back(
+                    ask(bus_, level[i].first, kAccessible, QStringLiteral("GetState")));
             struct Questions {
-                QDBusPendingCall states, extents, role, name, children;
+                qsizetype at;
+                quint64 states;
+                QDBusPendingCall extents, role, name, children;
             };
             std::vector<Questions> asked;
-            asked.reserve(std::size_t(count));
-            for (qsizetype i = from; i < from + count; ++i) {
-                const Node& node = level[i].first;
-                asked.push_back({ask(bus_, node, kAccessible, QStringLiteral("GetState")),
+            for (qsizetype i = 0; i < count; ++i) {
+                const quint64 bits = statesOf(answer(states[std::size_t(i)]));
+                if (!has(bits, State::showing) || !has(bits, State::visible)) continue;
+                const Node& node = level[from + i].first;
+                asked.push_back({from + i, bits,
                                  ask(bus_, node, QStringLiteral("org.a11y.atspi.Component"),
                                      QStringLiteral("GetExtents"), {0u}),
                                  ask(bus_, node, kAccessible, QStringLiteral("GetRoleName")),
@@ -401,12 +413,10 @@ QList<AtSpiClient::Element> AtSpiClient::shown(const Node& root) const {
                                      QStringLiteral("Get"), {kAccessible, QStringLiteral("Name")}),
                                  ask(bus_, node, kAccessible, QStringLiteral("GetChildren"))});
             }
-            for (qsizetype i = 0; i < count && visited < kMostNodes; ++i, ++visited) {
-                Questions& q = asked[std::size_t(i)];
-                const auto& [node, parent] = level[from + i];
-                Element element{node, {}, {}, statesOf(answer(q.states)), {}, {}, parent};
-                if (!has(element.states, State::showing) || !has(element.states, State::visible))
-                    continue;
+            visited += count;
+            for (Questions& q : asked) {
+                const auto& [node, parent] = level[q.at];
+                Element element{node, {}, {}, q.states, {}, {}, parent};
                 element.rect = extentsOf(answer(q.extents));
                 if (element.rect.isEmpty()) continue;
                 element.role = firstResult(answer(q.role)).toString();

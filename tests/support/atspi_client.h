@@ -33,6 +33,8 @@ public:
     AtSpiClient& operator=(const AtSpiClient&) = delete;
 
     bool connected() const { return connected_; }
+    // The accessibility bus's address (what AT_SPI_BUS_ADDRESS names for a program).
+    QString busAddress() const { return address_; }
     QString error() const { return error_; }
 
     // The applications registered now.
@@ -121,6 +123,7 @@ private:
     std::unique_ptr<AtSpiFocusListener> focus_;
     bool connected_ = false;
     QString error_;
+    QString address_;
 };
 
 }  // namespace corvanta::test

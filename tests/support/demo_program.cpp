@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <algorithm>
@@ -20,11 +21,12 @@ constexpr int kPollMs = 50;
 }  // namespace
 
 DemoProgram::DemoProgram(const XvfbDisplay& screen, const AtSpiClient& client, QString profile,
-                         QString settingsFile)
+                         QString settingsFile, QString sessionBus)
     : screen_(screen),
       client_(client),
       profile_(std::move(profile)),
       settingsFile_(std::move(settingsFile)),
+      sessionBus_(std::move(sessionBus)),
       input_(screen.display()) {}
 
 DemoProgram::~DemoProgram() {
@@ -48,11 +50,12 @@ QStringList DemoProgram::openedAddresses() const {
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-QStringList DemoProgram::faultLines() const {
+QStringList DemoProgram::faultLines(qint64 from) const {
     static const char* const faults[] = {"libpng error", "QFont::setPointSizeF",
                                          "No TLS backend is available", "Exception while loading"};
     QStringList found;
-    for (const QString& line : QString::fromUtf8(readFile(outputFile())).split(QLatin1Char('\n')))
+    for (const QString& line :
+         QString::fromUtf8(readFile(outputFile()).mid(from)).split(QLatin1Char('\n')))
         for (const char* fault : faults)
             if (line.contains(QLatin1String(fault))) found << line;
     return found;
@@ -87,6 +90,9 @@ bool DemoProgram::start(std::chrono::milliseconds deadline, const QStringList& a
     QFile::setPermissions(QDir(profile_).filePath(QStringLiteral("runtime")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     env.insert(QStringLiteral("CORVANTA_SETTINGS_FILE"), settingsFile_);
+    // A session of its own keeps its keyring apart from other programs'; it names the test's
+    // accessibility bus (see ProgramSession).
+    if (!sessionBus_.isEmpty()) env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionBus_);
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     // Freed memory is filled with a pattern: a widget used after its deletion (a view deleted in
     // its own mouse handler) then crashes at once instead of now and then.
@@ -134,11 +140,23 @@ bool DemoProgram::press(const QString& name, std::chrono::milliseconds deadline)
     return node && client_.press(*node);
 }
 
-QList<AtSpiClient::Element> DemoProgram::tree() const {
+QList<AtSpiClient::Element> DemoProgram::walk() const {
     if (!app_) return {};
-    if (held_ && heldTree_) return *heldTree_;
+    QElapsedTimer timer;
+    timer.start();
     QList<AtSpiClient::Element> walked = client_.shown(*app_);
-    if (held_) heldTree_ = walked;
+    ++walks_;
+    walkMs_ += timer.elapsed();
+    return walked;
+}
+
+QList<AtSpiClient::Element> DemoProgram::tree() const {
+    if (holds_ > 0 && heldTree_ && heldAt_ == input_.sent()) return *heldTree_;
+    QList<AtSpiClient::Element> walked = walk();
+    if (holds_ > 0) {
+        heldTree_ = walked;
+        heldAt_ = input_.sent();
+    }
     return walked;
 }
 
@@ -147,7 +165,7 @@ std::optional<AtSpiClient::Element> DemoProgram::findShown(
     if (!app_) return std::nullopt;
     const QDeadlineTimer until(deadline);
     for (bool first = true;; first = false) {
-        for (const AtSpiClient::Element& element : first ? tree() : client_.shown(*app_))
+        for (const AtSpiClient::Element& element : first ? tree() : walk())
             if (element.name == name && (role.isEmpty() || element.role == role)) return element;
         if (until.hasExpired() || process_.state() == QProcess::NotRunning) return std::nullopt;
         QThread::msleep(kPollMs);
@@ -156,14 +174,16 @@ std::optional<AtSpiClient::Element> DemoProgram::findShown(
 
 bool DemoProgram::click(const QString& role, const QString& name,
                         std::chrono::milliseconds deadline, XInput::Button button, int count) {
-    auto element = findShown(role, name, deadline);
-    // A control still moving (a layout or a slide in flight) is clicked where it comes to rest:
-    // its place is read again until two looks agree.
-    for (int look = 0; element && look < 40; ++look) {
+    // A control is clicked once it takes clicks (enabled), where it comes to rest: `target`
+    // reads the place of one still moving (a layout or a slide in flight) until two readings
+    // agree.
+    const QDeadlineTimer until(deadline);
+    std::optional<AtSpiClient::Element> element;
+    for (;;) {
+        element = findShown(role, name, std::chrono::milliseconds(until.remainingTime()));
+        if (!element || AtSpiClient::has(element->states, AtSpiClient::State::enabled)) break;
+        if (until.hasExpired()) return false;
         QThread::msleep(kPollMs);
-        const auto again = findShown(role, name, std::chrono::milliseconds(0));
-        if (again && again->node == element->node && again->rect == element->rect) break;
-        element = again;
     }
     if (!element) return false;
     const auto at = target(*element);
@@ -184,7 +204,7 @@ std::optional<QPoint> DemoProgram::target(const AtSpiClient::Element& element) {
         last = place;
     }
     if (last != now.rect) {
-        const QList<AtSpiClient::Element> shown = client_.shown(*app_);
+        const QList<AtSpiClient::Element> shown = walk();
         const auto moved = std::find_if(shown.begin(), shown.end(), [&](const auto& candidate) {
             return candidate.node == element.node;
         });
@@ -214,7 +234,7 @@ std::optional<QPoint> DemoProgram::target(const AtSpiClient::Element& element) {
             input_.wheel(view.center(), now.rect.center().y() > view.center().y() ? 2 : -2);
             QThread::msleep(100);
         }
-        all = client_.shown(*app_);
+        all = walk();
         const auto again = std::find_if(all.begin(), all.end(), [&](const auto& candidate) {
             return candidate.node == element.node;
         });

@@ -18,9 +18,11 @@ namespace corvanta::test {
 
 class DemoProgram {
 public:
-    // `profile`: the folder of the program's own folders; `settingsFile`: the demo settings.
+    // `profile`: the folder of the program's own folders; `settingsFile`: the demo settings;
+    // `sessionBus`: the address of a D-Bus session of the program's own (its keyring's), none
+    // for the test's.
     DemoProgram(const XvfbDisplay& screen, const AtSpiClient& client, QString profile,
-                QString settingsFile);
+                QString settingsFile, QString sessionBus = {});
     ~DemoProgram();
     DemoProgram(const DemoProgram&) = delete;
     DemoProgram& operator=(const DemoProgram&) = delete;
@@ -44,8 +46,8 @@ public:
     QString outputFile() const;
     // The lines of that output that tell of a fault rather than of the program's work: a broken
     // image, a font scaled below zero, a TLS connection closed after Qt's plug-ins, a failed load
-    // that names nothing the user can act on.
-    QStringList faultLines() const;
+    // that names nothing the user can act on. From byte `from` of the output on.
+    QStringList faultLines(qint64 from = 0) const;
     const AtSpiClient::Node& app() const { return *app_; }
 
     // The first node of that role and name; empty after the deadline.
@@ -58,17 +60,15 @@ public:
     // Every shown node of the program (AtSpiClient::shown), walked anew unless a hold keeps the
     // last walk.
     QList<AtSpiClient::Element> tree() const;
-    // While the hold lives, `tree` (and the first look of `findShown`) answers the walk it made
-    // first: a test that asks several questions of a screen that cannot have changed in between
-    // (no input sent) walks it once. A look that waits (a deadline) walks anew.
+    // While a hold lives, `tree` (and the first look of `findShown`) answers the walk it made
+    // first until input is sent to the screen: a test that asks several questions of a screen
+    // that cannot have changed in between walks it once. A look that waits (a deadline) walks
+    // anew. Holds nest.
     class TreeHold {
     public:
-        explicit TreeHold(const DemoProgram& program) : program_(&program) {
-            program_->held_ = true;
-        }
+        explicit TreeHold(const DemoProgram& program) : program_(&program) { ++program_->holds_; }
         ~TreeHold() {
-            program_->held_ = false;
-            program_->heldTree_.reset();
+            if (--program_->holds_ == 0) program_->heldTree_.reset();
         }
         TreeHold(const TreeHold&) = delete;
         TreeHold& operator=(const TreeHold&) = delete;
@@ -77,6 +77,10 @@ public:
         const DemoProgram* program_;
     };
     [[nodiscard]] TreeHold holdTree() const { return TreeHold(*this); }
+    // How many walks of the whole tree the test made, and how long they took: the cost of
+    // looking at the screen over the accessibility bus.
+    int walks() const { return walks_; }
+    qint64 walkMs() const { return walkMs_; }
 
     // Real input on the program's screen.
     XInput& input() { return input_; }
@@ -84,9 +88,9 @@ public:
     // deadline.
     std::optional<AtSpiClient::Element> findShown(const QString& role, const QString& name,
                                                   std::chrono::milliseconds deadline) const;
-    // The same, then a real click (or double or right click) at its middle, scrolled into view
-    // with the wheel first where its list shows it only in part. False when no such node was
-    // there in time.
+    // The same once enabled, then a real click (or double or right click) at its middle,
+    // scrolled into view with the wheel first where its list shows it only in part. False when
+    // no such node was there, enabled, in time.
     bool click(const QString& role, const QString& name, std::chrono::milliseconds deadline,
                XInput::Button button = XInput::Button::left, int count = 1);
     // Where a click on the element lands: its middle once scrolled into view with the wheel
@@ -116,14 +120,21 @@ private:
     const AtSpiClient& client_;
     QString profile_;
     QString settingsFile_;
+    QString sessionBus_;
     QProcess process_;
     XInput input_;
     // The program's working folder, where a crash leaves its core.
     QTemporaryDir workDir_;
     std::optional<AtSpiClient::Node> app_;
     int windowsAsked_ = 0;
-    mutable bool held_ = false;
+    // A walk of the whole tree, counted.
+    QList<AtSpiClient::Element> walk() const;
+    mutable int holds_ = 0;
     mutable std::optional<QList<AtSpiClient::Element>> heldTree_;
+    // The input count when the held walk was made.
+    mutable quint64 heldAt_ = 0;
+    mutable int walks_ = 0;
+    mutable qint64 walkMs_ = 0;
 };
 
 }  // namespace corvanta::test

@@ -50,11 +50,45 @@ XInput::~XInput() {
 }
 
 void XInput::sync() {
+    ++sent_;
+    XSync(display_, False);
+}
+
+void XInput::focusTopWindow() {
+    if (!display_) return;
+    Window root = DefaultRootWindow(display_);
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return;
+    // The stacking order runs from the bottom up; pop-ups and tooltips are no managed windows.
+    Window top = 0;
+    for (unsigned i = count; i-- > 0 && !top;) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display_, children[i], &attributes) &&
+            attributes.map_state == IsViewable && !attributes.override_redirect)
+            top = children[i];
+    }
+    if (children) XFree(children);
+    if (!top) return;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    // The focus may lie on a window inside the top one already.
+    for (Window at = focus; at != 0 && at != PointerRoot && at != root;) {
+        if (at == top) return;
+        Window* inner = nullptr;
+        if (!XQueryTree(display_, at, &root, &parent, &inner, &count)) break;
+        if (inner) XFree(inner);
+        at = parent;
+    }
+    XSetInputFocus(display_, top, RevertToParent, CurrentTime);
     XSync(display_, False);
 }
 
 void XInput::move(QPoint at) {
     if (!display_) return;
+    focusTopWindow();
     XTestFakeMotionEvent(display_, -1, at.x(), at.y(), CurrentTime);
     sync();
     pauseMs(kStepMs);
@@ -62,6 +96,7 @@ void XInput::move(QPoint at) {
 
 void XInput::press(Button button) {
     if (!display_) return;
+    focusTopWindow();
     XTestFakeButtonEvent(display_, unsigned(button), True, CurrentTime);
     sync();
     pauseMs(kStepMs);
@@ -171,12 +206,14 @@ void XInput::tapKeysym(unsigned long keysym, const QStringList& modifiers) {
 
 void XInput::key(const QString& name, const QStringList& modifiers) {
     if (!display_) return;
+    focusTopWindow();
     const KeySym sym = XStringToKeysym(name.toLatin1().constData());
     if (sym != NoSymbol) tapKeysym(sym, modifiers);
     pauseMs(kStepMs);
 }
 
 void XInput::type(const QString& text) {
+    focusTopWindow();
     for (const uint c : text.toUcs4()) {
         const unsigned long sym = c == '\n'   ? XK_Return
                                   : c == '\t' ? XK_Tab

@@ -23,6 +23,9 @@ public:
     XInput& operator=(const XInput&) = delete;
 
     bool ok() const { return display_ != nullptr; }
+    // How many times input was sent so far: a look at the screen taken before the last input
+    // may no longer hold.
+    quint64 sent() const { return sent_; }
 
     void move(QPoint at);
     void press(Button button);
@@ -48,10 +51,15 @@ public:
     bool resizeWindowAt(QPoint at, int width);
 
 private:
+    // Gives the keyboard focus to the topmost window shown unless it holds it: the screen has no
+    // window manager, which would do so when a window above closes, and a window without the
+    // focus is inactive to the toolkit (it shows no tooltips, its keys go nowhere).
+    void focusTopWindow();
     void sync();
     void tapKeysym(unsigned long keysym, const QStringList& modifiers);
 
     _XDisplay* display_ = nullptr;
+    quint64 sent_ = 0;
     int spareKeycode_ = 0;
     QPoint lastClick_;
     QElapsedTimer sinceClick_;

@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -87,32 +88,80 @@ int XvfbDisplay::shownWindows() const {
     return forEachShownWindow(display_, [](xcb_connection_t*, xcb_window_t) { return true; });
 }
 
-bool XvfbDisplay::saveScreen(const QString& path) const {
+QList<QRect> XvfbDisplay::popups() const {
+    QList<QRect> out;
     xcb_connection_t* connection = xcb_connect(display_.toLatin1().constData(), nullptr);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
-        return false;
+        return out;
     }
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
-        xcb_get_image_reply(connection,
-                            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
-                                          screen->width_in_pixels, screen->height_in_pixels, ~0u),
-                            nullptr),
-        &std::free);
-    bool saved = false;
-    // The screen is 24 bits deep, which xcb hands over as 32-bit pixels in the host's order.
-    if (reply && reply->depth == 24) {
-        const int width = screen->width_in_pixels;
-        const int height = screen->height_in_pixels;
-        if (xcb_get_image_data_length(reply.get()) >= width * height * 4) {
-            const QImage image(xcb_get_image_data(reply.get()), width, height, width * 4,
-                               QImage::Format_RGB32);
-            saved = image.save(path, "PNG");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_atom_t type = atom(connection, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t tooltip = atom(connection, "_NET_WM_WINDOW_TYPE_TOOLTIP");
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr), &std::free);
+    const xcb_window_t* windows = tree ? xcb_query_tree_children(tree.get()) : nullptr;
+    for (int i = 0; tree && i < xcb_query_tree_children_length(tree.get()); ++i) {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+            xcb_get_window_attributes_reply(
+                connection, xcb_get_window_attributes(connection, windows[i]), nullptr),
+            &std::free);
+        // Pop-ups and tooltips bypass the window manager; windows and dialogs do not.
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+            !attributes->override_redirect)
+            continue;
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> types(
+            xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, windows[i], type, XCB_ATOM_ATOM, 0, 16),
+                nullptr),
+            &std::free);
+        if (types && types->format == 32) {
+            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(types.get()));
+            const int count = xcb_get_property_value_length(types.get()) / 4;
+            if (std::find(atoms, atoms + count, tooltip) != atoms + count) continue;
         }
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, windows[i]), nullptr),
+            &std::free);
+        if (geometry)
+            out.append(QRect(geometry->x, geometry->y, geometry->width, geometry->height));
     }
     xcb_disconnect(connection);
-    return saved;
+    return out;
+}
+
+QImage XvfbDisplay::grab(const QRect& area) const {
+    xcb_connection_t* connection = xcb_connect(display_.toLatin1().constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return {};
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const QRect whole(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    const QRect part = area.isNull() ? whole : area & whole;
+    QImage image;
+    if (!part.isEmpty()) {
+        std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
+            xcb_get_image_reply(connection,
+                                xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root,
+                                              int16_t(part.x()), int16_t(part.y()),
+                                              uint16_t(part.width()), uint16_t(part.height()), ~0u),
+                                nullptr),
+            &std::free);
+        // The screen is 24 bits deep, which xcb hands over as 32-bit pixels in the host's order.
+        if (reply && reply->depth == 24 &&
+            xcb_get_image_data_length(reply.get()) >= part.width() * part.height() * 4)
+            image = QImage(xcb_get_image_data(reply.get()), part.width(), part.height(),
+                           part.width() * 4, QImage::Format_RGB32)
+                        .copy();
+    }
+    xcb_disconnect(connection);
+    return image;
+}
+
+bool XvfbDisplay::saveScreen(const QString& path) const {
+    const QImage image = grab();
+    return !image.isNull() && image.save(path, "PNG");
 }
 
 }  // namespace corvanta::test

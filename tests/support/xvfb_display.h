@@ -4,9 +4,11 @@
 // environment() run on xcb there and publish their accessibility tree
 // (QT_LINUX_ACCESSIBILITY_ALWAYS_ON) on the test's session bus.
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QRect>
 #include <stdexcept>
 
 #include "support/peer_helpers.h"
@@ -53,7 +55,13 @@ public:
     int closeWindows() const;
     // How many top-level windows are shown now.
     int shownWindows() const;
+    // The places of the pop-up windows shown now (a context menu, a menu button's, a sub-menu, a
+    // drop-down list), tooltips left out: the accessibility tree lists no pop-up window, the
+    // screen does.
+    QList<QRect> popups() const;
 
+    // What the screen shows in `area` (the whole screen when null); null when it cannot be read.
+    QImage grab(const QRect& area = {}) const;
     // Saves the whole screen as a PNG (what a failed end-to-end step left on it): true when
     // written.
     bool saveScreen(const QString& path) const;

@@ -75,7 +75,9 @@ function recognise(input, isImage) {
       '--jobs', '1', '--quiet'];
     if (isImage) args.push('--image-dpi', '150');
     args.push(input, output);
-    execFile('ocrmypdf', args, { timeout: 60000 }, (error, stdout, stderr) => {
+    // As long as the program waits for an answer (ten minutes): on a busy machine the
+    // recognition takes minutes, and a service that gave up sooner would fail a sound request.
+    execFile('ocrmypdf', args, { timeout: 10 * 60000 }, (error, stdout, stderr) => {
       if (error) return reject(new Error(stderr || error.message));
       resolve(fs.readFileSync(output));
     });

@@ -28,6 +28,7 @@
 #include "utils/auth/client/http_client_steps.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
+#include "utils/model_rows.h"
 
 namespace corvanta {
 
@@ -48,6 +49,7 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
+        if (!heldRow(index)) return;
         const int item = index.data(SearchListModel::ItemIndexRole).toInt();
         const LibraryRow row = rowOf_(item);
         const QWidget* view = option.widget;

@@ -27,6 +27,7 @@
 #include "models/connection_names.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
+#include "utils/model_rows.h"
 
 namespace corvanta {
 
@@ -44,6 +45,7 @@ public:
         : QStyledItemDelegate(const_cast<ConnectionsList*>(&list)), list_(list) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
+        if (!heldRow(index)) return;
         painter->save();
         const QRect row = option.rect.adjusted(0, 0, 0, -kRowGap);
         const bool selected = list_.isSelectedRow(index.row());

@@ -23,6 +23,7 @@
 #include "features/smart_chat/widget/smart_chat_glyphs.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
+#include "utils/model_rows.h"
 
 namespace corvanta {
 
@@ -261,6 +262,7 @@ QRect CvChatDelegate::textRect(const QRect& row, const QModelIndex& index) const
 }
 
 QSize CvChatDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (!heldRow(index)) return {};
     const int row = index.row();
     const QRect bubble =
         bubbleRect(QRect(), row, model_.layoutTextSize(row, textWidth(), view_->font()));
@@ -272,6 +274,7 @@ QSize CvChatDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelI
 
 void CvChatDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const {
+    if (!heldRow(index)) return;
     const CvChatMessage& m = model_.at(index.row());
     const CVThemeData& theme = cvThemeOf(view_->parentWidget() ? view_->parentWidget() : view_);
     const bool mine = index.data(CvChatModel::MineRole).toBool();

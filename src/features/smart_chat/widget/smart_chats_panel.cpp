@@ -16,6 +16,7 @@
 #include "features/smart_chat/widget/smart_chat_glyphs.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
+#include "utils/model_rows.h"
 
 namespace corvanta {
 
@@ -56,7 +57,7 @@ QVariant ChatPanelModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags ChatPanelModel::flags(const QModelIndex& index) const {
-    if (!index.isValid()) return Qt::NoItemFlags;
+    if (!heldRow(index)) return Qt::NoItemFlags;
     if (entries_[index.row()].header) return Qt::ItemIsEnabled;
     return disabled_ ? Qt::NoItemFlags : (Qt::ItemIsEnabled | Qt::ItemIsSelectable);
 }

@@ -25,6 +25,7 @@
 #include "features/tags_management/widgets/edit_tag/edit_tag_dialog.h"
 #include "utils/backend/backend_client.h"
 #include "utils/localization.h"
+#include "utils/model_rows.h"
 
 namespace corvanta {
 
@@ -69,7 +70,7 @@ QVariant RecordRowsModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags RecordRowsModel::flags(const QModelIndex& index) const {
-    if (!index.isValid()) return Qt::NoItemFlags;
+    if (!heldRow(index)) return Qt::NoItemFlags;
     // A disabled row is shown and cannot be chosen.
     return rows_[index.row()].disabled
                ? Qt::ItemNeverHasChildren
@@ -139,6 +140,7 @@ QPixmap recordTile(const QModelIndex& index, const QSize& size, std::optional<ch
 
 void RecordRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
+    if (!heldRow(index)) return;
     painter->save();
     const QRect r = option.rect;
     if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver))

@@ -12,6 +12,7 @@
 #include "features/task_board/widget/task_board_widgets.h"
 #include "features/task_board/widget/task_card_list.h"
 #include "utils/localization.h"
+#include "utils/model_rows.h"
 
 namespace corvanta {
 
@@ -154,7 +155,7 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags TaskListModel::flags(const QModelIndex& index) const {
-    if (!index.isValid()) return Qt::ItemIsDropEnabled;
+    if (!heldRow(index)) return Qt::ItemIsDropEnabled;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
     if (!entries_[index.row()].isHeader()) f |= Qt::ItemIsDragEnabled | Qt::ItemIsSelectable;
     return f;

@@ -16,6 +16,7 @@
 #include "features/task_board/cubit/task_board_cubit.h"
 #include "features/task_board/widget/task_board_widgets.h"
 #include "utils/localization.h"
+#include "utils/model_rows.h"
 
 namespace corvanta {
 
@@ -216,7 +217,7 @@ QVariant TaskColumnModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags TaskColumnModel::flags(const QModelIndex& index) const {
-    if (!index.isValid()) return Qt::ItemIsDropEnabled;
+    if (!heldRow(index)) return Qt::ItemIsDropEnabled;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (rows_[index.row()].task >= 0) f |= Qt::ItemIsDragEnabled;
     return f;
@@ -454,6 +455,7 @@ TaskCardDelegate::Geometry TaskCardDelegate::geometry(const QRect& rect, const Q
 
 QSize TaskCardDelegate::sizeHint(const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
+    if (!heldRow(index)) return {};
     // The width the card is drawn at: the list's, so that its lines wrap as painted.
     int width = option.rect.width() > 0 ? option.rect.width() : 300;
     // A long list asks for every row's size at each layout: the view is looked up once.
@@ -475,7 +477,7 @@ QSize TaskCardDelegate::sizeHint(const QStyleOptionViewItem& option,
 
 bool TaskCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                  const QStyleOptionViewItem& option, const QModelIndex& index) {
-    if (event && view && event->type() == QEvent::ToolTip &&
+    if (event && view && event->type() == QEvent::ToolTip && heldRow(index) &&
         !index.data(TaskColumnModel::PlaceholderRole).toBool()) {
         const Geometry g = geometry(option.rect, index, option.font, view);
         const QStringList chips = index.data(TaskColumnModel::ChipsRole).toStringList();
@@ -500,6 +502,7 @@ bool TaskCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
 
 TaskCardPart TaskCardDelegate::hit(const QRect& rect, const QModelIndex& index, const QPoint& pos,
                                    const QWidget* view, int* file) const {
+    if (!heldRow(index)) return TaskCardPart::none;
     const Geometry g = geometry(rect, index, view ? view->font() : QFont(), view);
     if (g.create.isValid() && g.create.contains(pos)) return TaskCardPart::create;
     if (g.actions.contains(pos)) return TaskCardPart::actions;
@@ -515,6 +518,7 @@ TaskCardPart TaskCardDelegate::hit(const QRect& rect, const QModelIndex& index, 
 
 void TaskCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
+    if (!heldRow(index)) return;
     const Geometry g = geometry(option.rect, index, option.font, option.widget);
     const auto& theme = cvThemeOf(qobject_cast<const QWidget*>(option.widget));
     p->save();

@@ -19,6 +19,7 @@
 #include "features/file_manager/utils/avatar_photo_cache.h"
 #include "features/file_manager/widget/list_view/listing_painter.h"
 #include "utils/localization.h"
+#include "utils/model_rows.h"
 
 namespace corvanta {
 namespace {
@@ -43,6 +44,7 @@ ListingDelegate::ListingDelegate(const FileManagerDataSource& source, Thumbnails
       repository_(std::move(repository)) {}
 
 QSize ListingDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+    if (!heldRow(index)) return {};
     const ListingRow& row = source_.rowAt(index.row());
     const bool tagged = !row.folder && row.file().hasAnyTag();
     return {100, tagged ? DirectoryListView::kTaggedRowHeight : DirectoryListView::kRowHeight};
@@ -59,6 +61,7 @@ const listing_paint::FittedText& ListingDelegate::nameText(const ListingRow& row
 
 QRect ListingDelegate::nameArea(const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const {
+    if (!heldRow(index)) return {};
     const ListingRow& row = source_.rowAt(index.row());
     const bool chips = !compactTags_ && !row.folder && row.file().hasAnyTag();
     QRect text = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
@@ -69,6 +72,7 @@ QRect ListingDelegate::nameArea(const QStyleOptionViewItem& option,
 
 std::optional<std::pair<std::size_t, QString>> ListingDelegate::tagChipAt(
     const QStyleOptionViewItem& option, const QModelIndex& index, QPoint at) const {
+    if (!heldRow(index)) return std::nullopt;
     const ListingRow& row = source_.rowAt(index.row());
     if (compactTags_ || row.folder || !row.file().hasAnyTag()) return std::nullopt;
     // The chip row below the name, as the name cell paints it.
@@ -83,6 +87,7 @@ std::optional<std::pair<std::size_t, QString>> ListingDelegate::tagChipAt(
 
 void ListingDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const {
+    if (!heldRow(index)) return;
     const CVThemeData& theme = theme_ ? *theme_ : cvThemeLight();
     const ListingRow& row = source_.rowAt(index.row());
     const FileManagerItem& item = *row.item;

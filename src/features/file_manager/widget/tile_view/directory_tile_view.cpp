@@ -23,6 +23,7 @@
 #include "features/file_manager/widget/directory_view/directory_view_rules.h"
 #include "features/file_manager/widget/list_view/listing_painter.h"
 #include "utils/localization.h"
+#include "utils/model_rows.h"
 
 namespace corvanta {
 namespace {
@@ -86,6 +87,7 @@ QSize TileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) co
 
 void TileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const {
+    if (!heldRow(index)) return;
     const CVThemeData& theme = cvThemeOf(qobject_cast<QWidget*>(parent()));
     const ListingRow& row = source_.rowAt(index.row());
     const FileManagerState& state = cubit_.state();

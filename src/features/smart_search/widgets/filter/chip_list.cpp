@@ -8,6 +8,7 @@
 
 #include "corvanta_branding/cv_theme.h"
 #include "features/smart_search/widgets/search_glyphs.h"
+#include "utils/model_rows.h"
 
 namespace corvanta {
 
@@ -163,6 +164,7 @@ QSize ChipDelegate::chipSize(const ChipEntry& entry, std::optional<int> maxWidth
 }
 
 QSize ChipDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+    if (!heldRow(index)) return {};
     const auto* model = static_cast<const ChipListModel*>(index.model());
     const int width = model->contentWidth(index.row());
     return QSize(maxWidth ? std::min(width, *maxWidth) : width, kChipHeight) + QSize(6, 4);
@@ -170,6 +172,7 @@ QSize ChipDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& ind
 
 void ChipDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const {
+    if (!heldRow(index)) return;
     const auto* model = static_cast<const ChipListModel*>(index.model());
     const ChipEntry& entry = model->entries()[std::size_t(index.row())];
     const bool hovered = !entry.inert && (option.state & QStyle::State_MouseOver);

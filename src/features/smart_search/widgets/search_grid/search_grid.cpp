@@ -27,6 +27,7 @@
 #include "models/file_user.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
+#include "utils/model_rows.h"
 #include "utils/user_photos.h"
 
 namespace corvanta {
@@ -169,7 +170,7 @@ std::vector<std::pair<QRect, QStringList>> SearchGridDelegate::crumbRects(
 void SearchGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
     const auto* hit = model_.hitAt(index.row());
-    if (!hit) return;
+    if (!hit || !heldRow(index)) return;
     const auto& column = model_.columns()[std::size_t(index.column())];
     const CVThemeData& theme = cvThemeOf(option.widget);
     painter->save();

@@ -26,6 +26,7 @@
 #include "features/transfers/cubit/upload/upload_file_cubit.h"
 #include "platform_implementation/widgets/icon_reader.h"
 #include "utils/localization.h"
+#include "utils/model_rows.h"
 
 namespace corvanta {
 namespace {
@@ -87,7 +88,8 @@ void TransferListModel::apply(const ActionsQueueState& queue) {
 }
 
 TransferRow TransferListModel::rowAt(int row) const {
-    const auto& line = list_.lines.at(std::size_t(row));
+    if (row < 0 || std::size_t(row) >= list_.lines.size()) return {};
+    const auto& line = list_.lines[std::size_t(row)];
     if (!line.action) return {};
     return transferRowOf(*line.action, retryable_ && retryable_(*line.action));
 }
@@ -214,6 +216,7 @@ int TransferRowDelegate::entryHeight(const TransferRow& row, const QFont& font) 
 
 QSize TransferRowDelegate::sizeHint(const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const {
+    if (!heldRow(index)) return {};
     const auto kind = TransferListLine::Kind(index.data(TransferListModel::LineKindRole).toInt());
     // Rows take the view's width; a width of their own would only add a horizontal scroll.
     const int w = 1;
@@ -238,6 +241,7 @@ QSize TransferRowDelegate::sizeHint(const QStyleOptionViewItem& option,
 
 void TransferRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const {
+    if (!heldRow(index)) return;
     const auto kind = TransferListLine::Kind(index.data(TransferListModel::LineKindRole).toInt());
     const QPalette& pal = option.palette;
     const QRect r = option.rect;
@@ -364,8 +368,10 @@ listing_paint::FittedText TransferRowDelegate::fittedTitle(const QString& title,
 
 bool TransferRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                     const QStyleOptionViewItem& option, const QModelIndex& index) {
+    // The blank part below the rows has no line: its kind would read as an entry's.
     const auto kind = TransferListLine::Kind(index.data(TransferListModel::LineKindRole).toInt());
-    if (event->type() != QEvent::ToolTip || kind != TransferListLine::Kind::entry)
+    if (!heldRow(index) || event->type() != QEvent::ToolTip ||
+        kind != TransferListLine::Kind::entry)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const auto* model = static_cast<const TransferListModel*>(index.model());
     const auto& action = *model->list().lines[std::size_t(index.row())].action;
@@ -385,7 +391,7 @@ bool TransferRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
 bool TransferRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
                                       const QStyleOptionViewItem& option,
                                       const QModelIndex& index) {
-    if (event->type() != QEvent::MouseButtonRelease) return false;
+    if (event->type() != QEvent::MouseButtonRelease || !heldRow(index)) return false;
     const auto kind = TransferListLine::Kind(index.data(TransferListModel::LineKindRole).toInt());
     if (kind != TransferListLine::Kind::entry) return false;
     const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();

@@ -25,6 +25,7 @@
 #include "support/fake_clock.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
+#include "support/transfer_cubits.h"
 
 namespace corvanta::test {
 namespace {
@@ -41,16 +42,7 @@ std::shared_ptr<FileUpload> upload(const QString& name, double percentage, bool 
     return u;
 }
 
-class TransferViews : public testing::Test {
-protected:
-    FakeClock clock;
-    TempHydratedStore store;
-    ActionsQueueCubit queue{clock};
-    ActionsViewCubit view{*store};
-    UploadFileCubit uploads{UploadServices{queue, clock, nullptr, {}, {}}};
-    DownloadFileCubit downloads{queue, clock};
-    TransferListActions actions() { return {queue, uploads, downloads, &view, {}}; }
-};
+class TransferViews : public testing::Test, public TransferCubits {};
 
 TEST_F(TransferViews, TheListShowsSectionsRowsAndCountersOfTheQueue) {
     ActionsViewListenerView panel(actions());
