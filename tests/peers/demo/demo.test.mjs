@@ -590,6 +590,45 @@ describe('the launched demo', () => {
   });
 });
 
+describe('the sample files', () => {
+  // The segments of a JPEG file up to its image data: marker and payload of each.
+  function jpegSegments(bytes) {
+    assert.equal(bytes.readUInt16BE(0), 0xffd8, 'starts as a JPEG picture');
+    const segments = [];
+    for (let at = 2; at + 4 <= bytes.length;) {
+      assert.equal(bytes[at], 0xff, `a marker at ${at}`);
+      const marker = bytes[at + 1];
+      const length = bytes.readUInt16BE(at + 2);
+      segments.push({ marker, payload: bytes.subarray(at + 4, at + 2 + length), rest: bytes.length - at - 2 - length });
+      if (marker === 0xda) break;
+      at += 2 + length;
+    }
+    return segments;
+  }
+
+  test('the site photo is a real picture with the camera and the date taken in its EXIF block', () => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'demo-samples-'));
+    try {
+      require('./samples.js').writeSamples(folder);
+      const photo = fs.readFileSync(path.join(folder, 'Site photo.jpg'));
+      const segments = jpegSegments(photo);
+      assert.equal(segments[0].marker, 0xe1, 'the EXIF block comes first');
+      const exif = segments[0].payload.toString('latin1');
+      assert.ok(exif.startsWith('Exif\0\0'));
+      assert.ok(exif.includes('Demo Camera\0') && exif.includes('2023:07:14 09:30:05\0'));
+      const frame = segments.find((s) => s.marker === 0xc0 || s.marker === 0xc2);
+      assert.ok(frame, 'a frame header');
+      assert.deepEqual([frame.payload.readUInt16BE(3), frame.payload.readUInt16BE(1), frame.payload[5]], [160, 120, 3]);
+      const scan = segments.at(-1);
+      assert.equal(scan.marker, 0xda, 'the image data follows');
+      assert.ok(scan.rest > 1000, 'with the picture in it');
+      assert.equal(photo.readUInt16BE(photo.length - 2), 0xffd9, 'and ends the picture');
+    } finally {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
+
 describe('launching and stopping', () => {
   test('changes are kept across launches, a reset starts over, and stopping closes every port', async () => {
     const dir = await folderWithPortsApart();
