@@ -272,6 +272,7 @@ Object.assign(root, require('./ai.js').createAi({ scenario: () => scenario }).re
 // The editors' document types, custom fields, values, registrations and history.
 const editor = require('./document_types.js').createEditorStore({
   scenario: () => scenario, data, completeType, GraphQLError,
+  displayName: (upn) => (demo && demo.displayName(upn)) || upn.split('@')[0],
 });
 Object.assign(root, editor.resolvers);
 // Types by id come from the editors' store, then from the search's catalogue.

@@ -443,7 +443,7 @@ describe('the launched demo', () => {
     assert.equal(mention.message.content, last.content);
     assert.equal(mention.message.document.documentName, invoice.name);
 
-    const history = async () => (await ask('query q($d: String!) { tagsHistory(documentId: $d) { value revision type } }',
+    const history = async () => (await ask('query q($d: String!) { tagsHistory(documentId: $d) { value revision type changedByUser changedByUserUpn } }',
       { d: invoice.id })).data.tagsHistory;
     const before = await history();
     assert.ok(before.some((h) => !h.type && h.value.startsWith(`Invoice draft.pdf -> ${invoice.name}`)), 'a seeded rename');
@@ -452,6 +452,8 @@ describe('the launched demo', () => {
     const after = await history();
     const rename = after.find((h) => h.revision === Math.max(...before.map((b) => b.revision)) + 1);
     assert.equal(rename.value.split('\n')[0], `${invoice.name} -> Renamed invoice.pdf`);
+    // The change names the user by the display name the backend knows, beside the login.
+    assert.deepEqual([rename.changedByUser, rename.changedByUserUpn], [org.accounts[0].name, me]);
   });
 
   test('the search finds the seeded documents by their values and lists the seeded views', async () => {
@@ -544,6 +546,17 @@ describe('the launched demo', () => {
     assert.deepEqual(rooms.json.items.map((r) => r.name), ['Customer exchange']);
     const inRoom = await dracoonGet(`/nodes?parent_id=${rooms.json.items[0].id}`);
     assert.deepEqual(inRoom.json.items.map((n) => n.name).sort(), ['Atlas Freight', 'Nordwind GmbH', 'Welcome.txt']);
+    // What the account makes in the room names the account as its creator and last editor: a
+    // folder, and a file copied into it.
+    const dracoonPost = async (p, body) => (await request(`${server.origin}/api/v4${p}`, { method: 'POST', ca: ca(),
+      body: JSON.stringify(body), headers: { authorization: `Bearer ${dracoonToken.access_token}`,
+        'content-type': 'application/json' } })).json;
+    const folder = await dracoonPost('/nodes/folders', { parentId: rooms.json.items[0].id, name: 'Made by the account' });
+    const welcome = inRoom.json.items.find((n) => n.name === 'Welcome.txt');
+    const copied = await dracoonPost(`/nodes/${folder.id}/copy_to`, { items: [{ id: welcome.id }], resolutionStrategy: 'autorename' });
+    for (const made of [folder, copied]) {
+      assert.deepEqual([made.createdBy.email, made.updatedBy.email], [account.email, account.email], made.name);
+    }
     // A refresh token brings a new access token.
     const refreshed = await request(`${server.origin}/oauth/token`, { method: 'POST', ca: ca(),
       headers: { 'content-type': 'application/x-www-form-urlencoded',
