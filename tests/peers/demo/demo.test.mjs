@@ -426,6 +426,24 @@ describe('the launched demo', () => {
     assert.equal(values.find((v) => v.customField.customFieldName === 'Amount').value, invoice.values.Amount);
   });
 
+  test('a write of values records on the document who wrote them last and when', async () => {
+    const invoice = library('finance-invoices').items.find((i) => i.values);
+    const me = org.accounts[0];
+    const ask = async (query, variables) => (await request(`${info.backend}/graphql`, { method: 'POST', ca: ca(),
+      body: JSON.stringify({ query, variables }),
+      headers: { 'content-type': 'application/json', mapped: me.username, ...bearer() } })).json;
+    const status = (await ask('query q($ids: [String!]!) { customFieldValuesByDocuementGuid(docGuids: $ids) { customFieldId customField { customFieldName } } }',
+      { ids: [invoice.id] })).data.customFieldValuesByDocuementGuid[0].find((v) => v.customField.customFieldName === 'Status');
+    const before = Date.now();
+    const written = await ask('mutation m($d: String!, $l: String!, $i: [KeyValuePairOfStringAndStringInput!]!) { setCustomFieldValue(documentGuid: $d, documentLibraryGuid: $l, input: $i) }',
+      { d: invoice.id, l: library('finance-invoices').driveId, i: [{ key: String(status.customFieldId), value: 'Approved' }] });
+    assert.equal(written.data.setCustomFieldValue, true);
+    const record = (await ask('query q($ids: [String!]!) { externalDocument(documentIds: $ids) { tagsLastEditedDateTime tagLastEditedByUser tagLastEditedByUserUPN } }',
+      { ids: [invoice.id] })).data.externalDocument[0];
+    assert.deepEqual([record.tagLastEditedByUser, record.tagLastEditedByUserUPN], [me.name, me.username]);
+    assert.ok(Date.parse(record.tagsLastEditedDateTime) >= before - 1000, record.tagsLastEditedDateTime);
+  });
+
   test('the backend holds the seeded document chat, notifies its mention and records a rename', async () => {
     const invoice = library('finance-invoices').items.find((i) => !i.folder && i.type === 'Invoice');
     const me = org.accounts[0].username;
