@@ -353,6 +353,16 @@ describe('the launched demo', () => {
     assert.ok(link.headers.location.startsWith(info.graphStorage));
     const bytes = await request(link.headers.location, { ca: ca() });
     assert.ok(bytes.body.toString('latin1').startsWith('%PDF-'));
+
+    // The seeded items were made by the organisation's account; a folder made with the token
+    // names the signed-in user as its creator and last editor: never a user of no organisation.
+    const account = org.accounts[0];
+    assert.deepEqual([file.createdBy.user.displayName, file.lastModifiedBy.user.displayName], [account.name, account.name]);
+    const made = await graph('me/drive/root/children', { method: 'POST', body: JSON.stringify({ name: 'Made by the account', folder: {} }),
+      headers: { ...bearer(), 'content-type': 'application/json' } });
+    assert.equal(made.status, 201);
+    assert.deepEqual([made.json.createdBy.user.displayName, made.json.lastModifiedBy.user.displayName], [claims.name, claims.name]);
+    assert.equal((await graph(`me/drive/items/${made.json.id}`, { method: 'DELETE', headers: bearer() })).status, 204);
   });
 
   test('the test controls that plant tokens or items are closed', async () => {
