@@ -386,7 +386,10 @@ function createDemo({ dataDir, issuer, dracoonHost }) {
       if (!known) why.reason = 'credentials';
       return known;
     }
-    if (await verifier.verify(auth, why)) return true;
+    // The token's claims stay with the request: its tenant tells the backend whose the
+    // connection is.
+    req.claims = await verifier.verify(auth, why);
+    if (req.claims) return true;
     if (storageTokens.some((accountOf) => accountOf(auth))) return true;
     return registrationOnly(body);
   }

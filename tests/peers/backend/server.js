@@ -371,7 +371,15 @@ let nextNoteId = 1;
 function notificationsOf(ctx) {
   const given = (scenario.notifications || {})[ctx.headers.authorization];
   if (given) return given;
-  return mentionNotes.get(String(ctx.headers.mapped || '').toLowerCase()) || [];
+  const notes = mentionNotes.get(String(ctx.headers.mapped || '').toLowerCase()) || [];
+  if (!demo) return notes;
+  // A connection is told the notifications of its own tenant, the one its token was issued for:
+  // the demo's documents lie in the organisation's Microsoft tenant, so a connection of another
+  // service (its own token or credentials) has none of them. Every connection names the same
+  // user, who is not to be told one mention once per connection.
+  const tenant = String((ctx.claims && ctx.claims.tid) || '').toLowerCase();
+  return notes.filter((n) => tenant && n.message && n.message.document && n.message.document.documentLibrary &&
+    String(n.message.document.documentLibrary.tenantId || '').toLowerCase() === tenant);
 }
 function documentOf(documentId) {
   const seeded = ((scenario.data || {}).documents || {})[documentId] || {};
@@ -476,7 +484,7 @@ async function handleGraphQL(req, res, raw) {
   }
   const result = await execute({
     schema, document, rootValue: root, variableValues: body.variables,
-    contextValue: { headers: req.headers },
+    contextValue: { headers: req.headers, claims: req.claims },
     operationName: body.operationName || undefined,
   });
   if (demo && /^\s*mutation\b/.test(body.query || '')) {

@@ -470,6 +470,16 @@ describe('the launched demo', () => {
     assert.equal(mention.userNotificationType, 'MENTIONED_MESSAGE');
     assert.equal(mention.message.content, last.content);
     assert.equal(mention.message.document.documentName, invoice.name);
+    // Every connection names the same user; each is told the news of its own tenant: the
+    // individual storage's connection (the account's credentials) not the Microsoft tenant's
+    // mention, or the user would count it once per connection.
+    const count = 'query { newsCounter(date: 0) }';
+    assert.equal((await ask(count)).data.newsCounter, 1);
+    const asStorage = async (query) => (await request(`${info.backend}/graphql`, { method: 'POST', ca: ca(),
+      body: JSON.stringify({ query }), headers: { 'content-type': 'application/json', mapped: me, corvantaconnection: 'dorvik',
+        authorization: `Basic ${Buffer.from(`${info.account}:${info.password}`).toString('base64')}` } })).json;
+    assert.equal((await asStorage(count)).data.newsCounter, 0);
+    assert.deepEqual((await asStorage('query { userNotifications(skip: 0) { id } }')).data.userNotifications, []);
 
     const history = async () => (await ask('query q($d: String!) { tagsHistory(documentId: $d) { value revision type changedByUser changedByUserUpn } }',
       { d: invoice.id })).data.tagsHistory;
