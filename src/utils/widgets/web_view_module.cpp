@@ -7,6 +7,7 @@
 #include <QSslError>
 
 #include "corvanta_engine/warning_filter.h"
+#include "utils/my_http_overrides.h"
 #include "utils/program_module.h"
 
 namespace corvanta::web {
@@ -61,6 +62,12 @@ LoadedModule<Module> load() {
         QStringLiteral("Attribute Qt::AA_ShareOpenGLContexts must be set before"));
     loaded.module->prepare();
     composeInSoftwareOnSoftwareGl();
+    // The authorities the program's connections trust beyond the system's: a page of a server
+    // they sign is then verified as the program verifies it, and no handshake fails first.
+    QList<QByteArray> authorities;
+    for (const QSslCertificate& certificate : extraCaCertificates())
+        authorities.append(certificate.toDer());
+    if (!authorities.isEmpty()) loaded.module->trustAuthorities(authorities);
     return loaded;
 }
 

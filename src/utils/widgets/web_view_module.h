@@ -49,7 +49,8 @@ struct WebViewOptions {
 
 // For `WebViewOptions::certificate`: a chain the engine does not know is accepted only when the
 // program's own trust (the system's authorities and those the "tls.extraCaCertificates" setting
-// adds) verifies it for the address's host.
+// adds) verifies it for the address's host. The engine is given the setting's authorities when it
+// is loaded, so this is asked only where it could not take them.
 bool trustedByProgram(const QUrl& address, const QList<QSslCertificate>& chain);
 
 class WebView {
@@ -75,6 +76,10 @@ struct Module {
     void (*prepareWindow)(QWidget* widget);
     // The name of a page's permission kind as shown to the user ("Notifications", ...).
     QString (*permissionName)(int feature);
+    // Trusts the authorities (DER certificates) for the servers' certificates of every page of
+    // this run, as the program's own connections trust them: in memory only, the engine's
+    // certificate store on disk stays as it was. Before the first view.
+    void (*trustAuthorities)(const QList<QByteArray>& certificates);
 };
 
 // True for a GL renderer that draws in software on the processor (Mesa's llvmpipe, softpipe and
