@@ -1,0 +1,147 @@
+// A first run's sign-in page: from "Sign in with Microsoft" until the page has loaded (the sign-in
+// window's loading bar has come and gone), against a bare Qt WebEngine view in a process of its
+// own loading the same address from the same peer until its page has loaded (the floor). Both
+// start the web engine for their first page; both run on xcb on a virtual screen of the
+// benchmark's own, the program watched through the accessibility bus as the end-to-end tests
+// watch it. Program and floor alternate; the ratio is of their medians.
+#include <benchmark/benchmark.h>
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrlQuery>
+#include <vector>
+
+#include "floor_ratio.h"
+#include "support/atspi_client.h"
+#include "support/demo_peers.h"
+#include "support/demo_program.h"
+#include "support/xvfb_display.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using corvanta::test::AtSpiClient;
+using corvanta::test::DemoProgram;
+
+// True once `done` holds, looked at every 20 ms until the deadline.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+    const QDeadlineTimer until(deadline);
+    while (!done()) {
+        if (until.hasExpired()) return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// Milliseconds from the press of "Sign in with Microsoft" in a first run until the sign-in page
+// has loaded; negative when it never did.
+double programPageMs(DemoProgram& program) {
+    if (!program.start(60s) || !program.press(QStringLiteral("Start now"), 60s) ||
+        !program.press(QStringLiteral("Microsoft SharePoint"), 30s))
+        return -1;
+    const auto button = program.find({}, QStringLiteral("Sign in with Microsoft"), 30s);
+    if (!button) return -1;
+    const auto loading = [&] {
+        return program.findShown(QStringLiteral("progress bar"), QStringLiteral("Loading"), 0ms)
+            .has_value();
+    };
+    QElapsedTimer timer;
+    timer.start();
+    if (!program.press(QStringLiteral("Sign in with Microsoft"), 0ms)) return -1;
+    if (!waitUntil(loading, 60s) || !waitUntil([&] { return !loading(); }, 60s)) return -1;
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Milliseconds from the start of the bare view until it has loaded `address`; negative when it
+// never did.
+double barePageMs(const corvanta::test::XvfbDisplay& screen, const QString& home,
+                  const QString& address) {
+    QProcess bare;
+    QProcessEnvironment env = screen.environment();
+    // Its engine's certificate store stays in the benchmark's folder.
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    bare.setProcessEnvironment(env);
+    QElapsedTimer timer;
+    timer.start();
+    bare.start(QStringLiteral(CORVANTA_BARE_WEB_PAGE), {address});
+    QByteArray out;
+    const bool loaded = waitUntil(
+        [&] {
+            bare.waitForReadyRead(20);
+            out += bare.readAllStandardOutput();
+            return out.contains("loaded") || bare.state() == QProcess::NotRunning;
+        },
+        60s);
+    const double ms = loaded && out.contains("loaded 1") ? double(timer.nsecsElapsed()) / 1e6 : -1;
+    bare.kill();
+    bare.waitForFinished(5000);
+    return ms;
+}
+
+// The last sign-in address the program asked the OpenID peer for.
+QString lastAuthorizeAddress(corvanta::test::DemoPeers& peers) {
+    const nlohmann::json seen = peers.call(peers.text("issuer") + QStringLiteral("/test/requests"));
+    QString address;
+    for (const auto& entry : seen.value("requests", nlohmann::json::array())) {
+        const std::string path = entry.value("path", "");
+        if (path.find("/authorize") == std::string::npos) continue;
+        QUrlQuery query;
+        for (const auto& [key, value] : entry.value("query", nlohmann::json::object()).items())
+            query.addQueryItem(QString::fromStdString(key),
+                               QString::fromStdString(value.get<std::string>()));
+        QUrl url(peers.text("issuer") + QString::fromStdString(path));
+        url.setQuery(query);
+        address = url.toString();
+    }
+    return address;
+}
+
+void skip(benchmark::State& state, const char* why) {
+    state.SetLabel(std::string("not measured: ") + why);
+    for (auto _ : state) state.SetIterationTime(0);
+}
+
+void FirstSignInPageShown(benchmark::State& state) {
+    if (qEnvironmentVariableIsEmpty("CORVANTA_BUILD_DIR"))
+        qputenv("CORVANTA_BUILD_DIR", CORVANTA_BUILD_FOLDER);
+    if (qEnvironmentVariableIsEmpty("CORVANTA_SOURCE_DIR"))
+        qputenv("CORVANTA_SOURCE_DIR", CORVANTA_SOURCE_FOLDER);
+    QTemporaryDir home;
+    corvanta::test::XvfbDisplay screen;
+    AtSpiClient client;
+    if (!client.connected()) return skip(state, "no accessibility bus (run it in a D-Bus session)");
+    // The login form is shown: no account is signed in by the peer itself.
+    corvanta::test::DemoPeers peers(home.path());
+    std::vector<double> program, floor;
+    int run = 0;
+    for (auto _ : state) {
+        const QString profile = home.filePath(QStringLiteral("profile-%1").arg(run));
+        double full = -1;
+        {
+            DemoProgram first(screen, client, profile, peers.text("settingsFile"));
+            full = programPageMs(first);
+        }
+        const QString address = lastAuthorizeAddress(peers);
+        const QString bareHome = home.filePath(QStringLiteral("bare-%1").arg(run++));
+        QDir().mkpath(bareHome);
+        const double bare = address.isEmpty() ? -1 : barePageMs(screen, bareHome, address);
+        if (full < 0 || bare < 0) {
+            state.SkipWithError("a sign-in page never loaded");
+            return;
+        }
+        program.push_back(full / 1000);
+        floor.push_back(bare / 1000);
+        state.SetIterationTime(full / 1000);
+    }
+    corvanta::bench::reportAgainstFloor(state, corvanta::bench::median(program),
+                                        corvanta::bench::median(floor),
+                                        "first sign-in page shown, against a bare web view");
+}
+BENCHMARK(FirstSignInPageShown)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
