@@ -608,20 +608,25 @@ void TabsManagerView::showContent(Pane& pane, const FileManagerTab* open) {
     auto* view = new FileManagerView(*holder, directory, pane.contentBox);
     pane.content = view;
     pane.contentLayout->addWidget(view);
-    // The tab's label follows the shown folder. The tab is looked up by its id as it is now: its
-    // name changes with every folder, and the tabs' operations find a tab by its whole value.
+    // The tab's label follows the shown folder. The name is set from the event loop, never
+    // inside the rebuild that builds this content (a listing known already gives its name at
+    // once), where the change would not reach the strip. The tab is looked up by its id as it is
+    // then: its name changes with every folder, and the tabs' operations find a tab by its whole
+    // value.
     cv::bindField(
         *holder, view,
         [](const FileManagerState& s) {
             return s.dir() ? std::optional(s.dir()->name) : std::nullopt;
         },
         [this, id = tab.id](const std::optional<QString>& name) {
-            for (const TabPane& pane : tabs_.state().tabViews)
-                for (const FileManagerTab& current : pane)
-                    if (current.id == id && current.name != name) {
-                        tabs_.setTabName(current, name);
-                        return;
-                    }
+            QTimer::singleShot(0, this, [this, id, name] {
+                for (const TabPane& pane : tabs_.state().tabViews)
+                    for (const FileManagerTab& current : pane)
+                        if (current.id == id && current.name != name) {
+                            tabs_.setTabName(current, name);
+                            return;
+                        }
+            });
         });
 }
 
