@@ -1,5 +1,5 @@
-// A first run's sign-in page: from "Sign in with Microsoft" until the page has loaded (the sign-in
-// window's loading bar has come and gone), against a bare Qt WebEngine view in a process of its
+// A first run's sign-in page: from "Sign in with Microsoft" until the page has loaded (as the
+// sign-in window's loading bar tells), against a bare Qt WebEngine view in a process of its
 // own loading the same address from the same peer until its page has loaded (the floor). Both
 // start the web engine for their first page; both run on xcb on a virtual screen of the
 // benchmark's own, the program watched through the accessibility bus as the end-to-end tests
@@ -39,20 +39,30 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds dead
 
 // Milliseconds from the press of "Sign in with Microsoft" in a first run until the sign-in page
 // has loaded; negative when it never did.
-double programPageMs(DemoProgram& program) {
+double programPageMs(DemoProgram& program, const AtSpiClient& client) {
     if (!program.start(60s) || !program.press(QStringLiteral("Start now"), 60s) ||
         !program.press(QStringLiteral("Microsoft SharePoint"), 30s))
         return -1;
     const auto button = program.find({}, QStringLiteral("Sign in with Microsoft"), 30s);
     if (!button) return -1;
-    const auto loading = [&] {
-        return program.findShown(QStringLiteral("progress bar"), QStringLiteral("Loading"), 0ms)
-            .has_value();
-    };
     QElapsedTimer timer;
     timer.start();
-    if (!program.press(QStringLiteral("Sign in with Microsoft"), 0ms)) return -1;
-    if (!waitUntil(loading, 60s) || !waitUntil([&] { return !loading(); }, 60s)) return -1;
+    if (!client.press(*button)) return -1;
+    // The loading bar is made with the page's view and tells when the page has loaded. It is
+    // looked for now and then (a walk of the whole tree keeps the program busy), then only what
+    // it tells is asked.
+    std::optional<AtSpiClient::Node> bar;
+    if (!waitUntil(
+            [&] {
+                bar = client.find(program.app(), QStringLiteral("progress bar"),
+                                  QStringLiteral("Loading"), 0ms);
+                if (!bar) QThread::msleep(200);
+                return bar.has_value();
+            },
+            60s))
+        return -1;
+    if (!waitUntil([&] { return client.description(*bar) == QLatin1String("loaded"); }, 60s))
+        return -1;
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -65,6 +75,8 @@ double barePageMs(const corvanta::test::XvfbDisplay& screen, const QString& home
     // Its engine's certificate store stays in the benchmark's folder.
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    // As the program runs in the tests' harness (freed memory filled with a pattern).
+    env.insert(QStringLiteral("MALLOC_PERTURB_"), QStringLiteral("165"));
     bare.setProcessEnvironment(env);
     QElapsedTimer timer;
     timer.start();
@@ -87,11 +99,13 @@ double barePageMs(const corvanta::test::XvfbDisplay& screen, const QString& home
 QString lastAuthorizeAddress(corvanta::test::DemoPeers& peers) {
     const nlohmann::json seen = peers.call(peers.text("issuer") + QStringLiteral("/test/requests"));
     QString address;
-    for (const auto& entry : seen.value("requests", nlohmann::json::array())) {
+    const nlohmann::json requests = seen.value("requests", nlohmann::json::array());
+    for (const auto& entry : requests) {
         const std::string path = entry.value("path", "");
         if (path.find("/authorize") == std::string::npos) continue;
         QUrlQuery query;
-        for (const auto& [key, value] : entry.value("query", nlohmann::json::object()).items())
+        const nlohmann::json asked = entry.value("query", nlohmann::json::object());
+        for (const auto& [key, value] : asked.items())
             query.addQueryItem(QString::fromStdString(key),
                                QString::fromStdString(value.get<std::string>()));
         QUrl url(peers.text("issuer") + QString::fromStdString(path));
@@ -124,7 +138,7 @@ void FirstSignInPageShown(benchmark::State& state) {
         double full = -1;
         {
             DemoProgram first(screen, client, profile, peers.text("settingsFile"));
-            full = programPageMs(first);
+            full = programPageMs(first, client);
         }
         const QString address = lastAuthorizeAddress(peers);
         const QString bareHome = home.filePath(QStringLiteral("bare-%1").arg(run++));

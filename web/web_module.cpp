@@ -10,6 +10,7 @@
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QQuickWidget>
+#include <QQuickWindow>
 #include <QVBoxLayout>
 #include <QWebEngineCertificateError>
 #include <QWebEngineDownloadRequest>
@@ -236,7 +237,12 @@ void trustAuthorities(const QList<QByteArray>& certificates) {
     }
 }
 
-const Module kModule{&prepare, &create, &prepareWindow, &permissionName, &trustAuthorities};
+void composeInSoftware() {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
+const Module kModule{&prepare,        &create,           &prepareWindow,
+                     &permissionName, &trustAuthorities, &composeInSoftware};
 
 }  // namespace
 }  // namespace corvanta::web

@@ -80,12 +80,16 @@ struct Module {
     // this run, as the program's own connections trust them: in memory only, the engine's
     // certificate store on disk stays as it was. Before the first view.
     void (*trustAuthorities)(const QList<QByteArray>& certificates);
+    // Draws the views' pages without GL, before the first view. For a GL that draws in software
+    // anyway: a window holding a view drawn through GL composes every repaint of every widget
+    // of it through that GL, which on the processor costs whole seconds while a page loads.
+    void (*composeInSoftware)();
 };
 
 // True for a GL renderer that draws in software on the processor (Mesa's llvmpipe, softpipe and
 // swrast). The engine draws its pages through GL on a thread of its own: on such a renderer that
 // gains nothing, and Mesa's rasteriser has crashed under it, so the engine then composes its
-// pages in software, as Chromium does by itself.
+// pages in software, as Chromium does by itself, and the views draw them without GL.
 bool drawsInSoftware(const QByteArray& renderer);
 // The renderer of the GL context the engine shares with the program's windows (GL_RENDERER);
 // empty before the module is prepared or when the context cannot be made current.
