@@ -158,4 +158,90 @@ void FirstSignInPageShown(benchmark::State& state) {
 }
 BENCHMARK(FirstSignInPageShown)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The requests the peers saw so far: the Graph fake's of its API and the backend's.
+std::pair<std::size_t, std::size_t> requestsSeen(corvanta::test::DemoPeers& peers) {
+    std::size_t graph = 0;
+    const nlohmann::json log = peers.call(peers.text("graph") + QStringLiteral("/_control/log"));
+    if (log.is_array())
+        for (const auto& entry : log)
+            if (entry.value("origin", "") == "api") ++graph;
+    const nlohmann::json backend = peers.call(peers.text("backend") + QStringLiteral("/requests"));
+    return {graph, backend.is_array() ? backend.size() : 0};
+}
+
+// A first run's sign-in from the OpenID peer's token answer (held back until the program waits
+// for it) until the home page lists the connection's libraries, with the number of requests to
+// the Graph fake and the backend that it took.
+void FirstSignInTokenToLibraries(benchmark::State& state) {
+    if (qEnvironmentVariableIsEmpty("CORVANTA_BUILD_DIR"))
+        qputenv("CORVANTA_BUILD_DIR", CORVANTA_BUILD_FOLDER);
+    if (qEnvironmentVariableIsEmpty("CORVANTA_SOURCE_DIR"))
+        qputenv("CORVANTA_SOURCE_DIR", CORVANTA_SOURCE_FOLDER);
+    QTemporaryDir home;
+    corvanta::test::XvfbDisplay screen;
+    AtSpiClient client;
+    if (!client.connected()) return skip(state, "no accessibility bus (run it in a D-Bus session)");
+    corvanta::test::DemoPeers peers(home.path(), QStringLiteral("anna.berger@demo.test"));
+    const QString issuer = peers.text("issuer");
+    std::vector<double> times, graphRequests, backendRequests;
+    int run = 0;
+    for (auto _ : state) {
+        DemoProgram first(screen, client, home.filePath(QStringLiteral("profile-%1").arg(run++)),
+                          peers.text("settingsFile"));
+        if (!first.start(60s) || !first.press(QStringLiteral("Start now"), 60s) ||
+            !first.press(QStringLiteral("Microsoft SharePoint"), 30s)) {
+            state.SkipWithError("the sign-in list never came");
+            return;
+        }
+        peers.call(issuer + QStringLiteral("/test/token-hold"), nlohmann::json::object());
+        const auto held = [&] {
+            const nlohmann::json seen = peers.call(issuer + QStringLiteral("/test/requests"));
+            const nlohmann::json requests = seen.value("requests", nlohmann::json::array());
+            for (const auto& entry : requests)
+                if (entry.value("held", false)) return true;
+            return false;
+        };
+        if (!first.press(QStringLiteral("Sign in with Microsoft"), 30s) || !waitUntil(held, 60s)) {
+            state.SkipWithError("the token was never asked for");
+            return;
+        }
+        const auto before = requestsSeen(peers);
+        QElapsedTimer timer;
+        timer.start();
+        peers.call(issuer + QStringLiteral("/test/token-release"), nlohmann::json::object());
+        const bool listed = waitUntil(
+            [&] {
+                if (client.find(first.app(), QStringLiteral("list item"),
+                                QStringLiteral("Finance | Invoices"), 0ms))
+                    return true;
+                QThread::msleep(100);
+                return false;
+            },
+            120s);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        if (!listed) {
+            state.SkipWithError("the libraries were never listed");
+            return;
+        }
+        const auto after = requestsSeen(peers);
+        times.push_back(seconds);
+        graphRequests.push_back(double(after.first - before.first));
+        backendRequests.push_back(double(after.second - before.second));
+        state.SetIterationTime(seconds);
+        first.kill();
+    }
+    state.counters["ms"] = corvanta::bench::median(times) * 1000;
+    state.counters["graph_requests"] = corvanta::bench::median(graphRequests);
+    state.counters["backend_requests"] = corvanta::bench::median(backendRequests);
+    std::printf(
+        "first sign-in from the token answer to the libraries: %.1f ms, with %.0f Graph "
+        "and %.0f backend requests\n",
+        corvanta::bench::median(times) * 1000, corvanta::bench::median(graphRequests),
+        corvanta::bench::median(backendRequests));
+}
+BENCHMARK(FirstSignInTokenToLibraries)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
