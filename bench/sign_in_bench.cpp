@@ -15,6 +15,7 @@
 #include <QUrlQuery>
 #include <vector>
 
+#include "demo_bench.h"
 #include "floor_ratio.h"
 #include "support/atspi_client.h"
 #include "support/demo_peers.h"
@@ -115,16 +116,10 @@ QString lastAuthorizeAddress(corvanta::test::DemoPeers& peers) {
     return address;
 }
 
-void skip(benchmark::State& state, const char* why) {
-    state.SetLabel(std::string("not measured: ") + why);
-    for (auto _ : state) state.SetIterationTime(0);
-}
+using corvanta::bench::skip;
 
 void FirstSignInPageShown(benchmark::State& state) {
-    if (qEnvironmentVariableIsEmpty("CORVANTA_BUILD_DIR"))
-        qputenv("CORVANTA_BUILD_DIR", CORVANTA_BUILD_FOLDER);
-    if (qEnvironmentVariableIsEmpty("CORVANTA_SOURCE_DIR"))
-        qputenv("CORVANTA_SOURCE_DIR", CORVANTA_SOURCE_FOLDER);
+    corvanta::bench::useThisCheckout();
     QTemporaryDir home;
     corvanta::test::XvfbDisplay screen;
     AtSpiClient client;
@@ -173,10 +168,7 @@ std::pair<std::size_t, std::size_t> requestsSeen(corvanta::test::DemoPeers& peer
 // for it) until the home page lists the connection's libraries, with the number of requests to
 // the Graph fake and the backend that it took.
 void FirstSignInTokenToLibraries(benchmark::State& state) {
-    if (qEnvironmentVariableIsEmpty("CORVANTA_BUILD_DIR"))
-        qputenv("CORVANTA_BUILD_DIR", CORVANTA_BUILD_FOLDER);
-    if (qEnvironmentVariableIsEmpty("CORVANTA_SOURCE_DIR"))
-        qputenv("CORVANTA_SOURCE_DIR", CORVANTA_SOURCE_FOLDER);
+    corvanta::bench::useThisCheckout();
     QTemporaryDir home;
     corvanta::test::XvfbDisplay screen;
     AtSpiClient client;

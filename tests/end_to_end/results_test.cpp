@@ -134,14 +134,7 @@ TEST_F(RealInputResultsTest, AFileCopiedIntoALocalFolder) {
     const auto copyBox = selectionBoxOf(QStringLiteral("Notes.txt"));
     ASSERT_TRUE(copyBox);
     input().click(*copyBox);
-    std::optional<QPoint> confirm;
-    for (int attempt = 0; attempt < 3 && !confirm; ++attempt) {
-        ASSERT_TRUE(clickToolbar(QStringLiteral("Delete"))) << screenText();
-        waitFor([&] { return (confirm = dialogButton(QStringLiteral("Delete"))).has_value(); },
-                15s);
-    }
-    ASSERT_TRUE(confirm) << screenText();
-    input().click(*confirm);
+    ASSERT_TRUE(deleteSelectedByToolbar()) << screenText();
     ASSERT_TRUE(waitListed(QStringLiteral("Notes.txt"), false)) << screenText();
     EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(disk + "/Empty folder/Notes.txt"); }));
     EXPECT_TRUE(program_->answers(2s));
