@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "demo_bench.h"
 #include "floor_ratio.h"
 #include "support/atspi_client.h"
 #include "support/demo_peers.h"
@@ -50,17 +51,10 @@ double programMs(corvanta::test::DemoProgram& program, const AtSpiClient& client
     return ms;
 }
 
-// Reports why nothing was measured; the state's loop still runs, as the library wants it to.
-void skip(benchmark::State& state, const char* why) {
-    state.SetLabel(std::string("not measured: ") + why);
-    for (auto _ : state) state.SetIterationTime(0);
-}
+using corvanta::bench::skip;
 
 void SignedInStartToFirstRows(benchmark::State& state) {
-    if (qEnvironmentVariableIsEmpty("CORVANTA_BUILD_DIR"))
-        qputenv("CORVANTA_BUILD_DIR", CORVANTA_BUILD_FOLDER);
-    if (qEnvironmentVariableIsEmpty("CORVANTA_SOURCE_DIR"))
-        qputenv("CORVANTA_SOURCE_DIR", CORVANTA_SOURCE_FOLDER);
+    corvanta::bench::useThisCheckout();
     QTemporaryDir home;
     corvanta::test::XvfbDisplay screen;
     AtSpiClient client;

@@ -1,8 +1,16 @@
 // The web engine's module: the program loads it when it first shows a web page. It holds every
 // use of Qt WebEngine and nothing of the program's own code.
+#include <cert.h>
+#include <certdb.h>
+#include <nss.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QQuickWidget>
+#include <QQuickWindow>
 #include <QVBoxLayout>
 #include <QWebEngineCertificateError>
 #include <QWebEngineDownloadRequest>
@@ -195,7 +203,46 @@ QString permissionName(int feature) {
     return QStringLiteral("Unknown");
 }
 
-const Module kModule{&prepare, &create, &prepareWindow, &permissionName};
+// The engine keeps its trust in NSS, which it opens with its first page from the certificate
+// store in the home folder (~/.pki/nssdb; the engine makes the folder when it is missing) and
+// falls back to no store. The store is opened here first in the same way, the engine's own
+// opening then finding it open, so that the authorities are known before the first connection.
+// They are temporary certificates, trusted for servers only: nothing is written to the store.
+void trustAuthorities(const QList<QByteArray>& certificates) {
+    if (!NSS_IsInitialized()) {
+        const QString home =
+            qEnvironmentVariableIsEmpty("HOME") ? QDir::homePath() : qEnvironmentVariable("HOME");
+        const QString folder = QDir(home).filePath(QStringLiteral(".pki/nssdb"));
+        const QByteArray store = "sql:" + QFile::encodeName(folder);
+        const bool made = QDir(folder).exists() ||
+                          (QDir().mkpath(folder) && ::chmod(QFile::encodeName(folder), 0700) == 0);
+        if ((!made || NSS_InitReadWrite(store.constData()) != SECSuccess) &&
+            NSS_NoDB_Init(nullptr) != SECSuccess)
+            return;
+    }
+    // A temporary certificate lives as long as a reference to it: these are kept for the run.
+    static std::vector<CERTCertificate*> trusted;
+    for (const QByteArray& der : certificates) {
+        SECItem item{siBuffer, reinterpret_cast<unsigned char*>(const_cast<char*>(der.constData())),
+                     static_cast<unsigned int>(der.size())};
+        CERTCertificate* certificate =
+            CERT_NewTempCertificate(CERT_GetDefaultCertDB(), &item, nullptr, PR_FALSE, PR_TRUE);
+        if (!certificate) continue;
+        CERTCertTrust trust{};
+        trust.sslFlags = CERTDB_TRUSTED_CA | CERTDB_VALID_CA;
+        if (CERT_ChangeCertTrust(CERT_GetDefaultCertDB(), certificate, &trust) == SECSuccess)
+            trusted.push_back(certificate);
+        else
+            CERT_DestroyCertificate(certificate);
+    }
+}
+
+void composeInSoftware() {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
+const Module kModule{&prepare,        &create,           &prepareWindow,
+                     &permissionName, &trustAuthorities, &composeInSoftware};
 
 }  // namespace
 }  // namespace corvanta::web

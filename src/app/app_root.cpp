@@ -354,13 +354,7 @@ void App::registerFileManagerPages() {
                 ToolbarServices s{toolbar, registry_.get<Clock>(), itemActions_.get(),
                                   itemActions_->clipboard()};
                 // The bell and the user menu of wide windows, where the app bar is not shown.
-                if (auto open = notificationsOpener()) {
-                    QPointer<QWidget> over(parent);
-                    s.showNotifications = [open, over, news] {
-                        if (over) open(over, news);
-                    };
-                }
-                s.news = news;
+                addNotificationHooks(s, parent, news);
                 s.userMenu = userMenuBuilder();
                 s.actionsView = actionsView;
                 s.queue = queue;

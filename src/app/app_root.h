@@ -108,6 +108,9 @@ private:
     // empty without their services.
     std::function<QWidget*(QWidget* parent)> userMenuBuilder();
     std::function<void(QWidget* context, NotificationsCubit* news)> notificationsOpener();
+    // The bell of a page's toolbar over `parent`: the count of `news` and the notifications it
+    // opens.
+    void addNotificationHooks(ToolbarServices& bar, QWidget* parent, NotificationsCubit* news);
     // The transfers side panel of wide windows (search and file manager); empty without
     // transfers.
     std::function<QWidget*(QWidget* parent)> transfersPanel();

@@ -263,6 +263,17 @@ std::function<void(QWidget* context, NotificationsCubit* news)> App::notificatio
     };
 }
 
+void App::addNotificationHooks(ToolbarServices& bar, QWidget* parent, NotificationsCubit* news) {
+    if (auto open = notificationsOpener()) {
+        QPointer<QWidget> over(parent);
+        QPointer<NotificationsCubit> counter(news);
+        bar.showNotifications = [open, over, counter] {
+            if (over) open(over, counter);
+        };
+    }
+    bar.news = news;
+}
+
 DestinationServices App::destinationServices() {
     DestinationServices d;
     d.libraries = registry_.find<DocumentLibrariesCubit>();
@@ -426,8 +437,7 @@ void App::registerHomePage() {
             if (backend)
                 links.openProperties = [this, page](const DeepLinkStart& link, bool backend) {
                     if (*page)
-                        openDocumentProperties(registry_, *page,
-                                               linkPropertiesArgs(link, backend));
+                        openDocumentProperties(registry_, *page, linkPropertiesArgs(link, backend));
                 };
             links.openSmartUpload = [this, page](QStringList paths) {
                 if (*page) openSmartUploadFromLink(registry_, *page, std::move(paths));

@@ -442,15 +442,7 @@ const SmartSearchScreenServices* App::smartSearchServices() {
                             self->itemActions_ ? self->itemActions_->clipboard() : nullptr};
         bar.actionsView = self->registry_.find<ActionsViewCubit>();
         bar.queue = self->registry_.find<ActionsQueueCubit>();
-        NotificationsCubit* news = self->homeNews_;
-        if (auto open = self->notificationsOpener()) {
-            QPointer<QWidget> over(parent);
-            QPointer<NotificationsCubit> counter(news);
-            bar.showNotifications = [open, over, counter] {
-                if (over) open(over, counter);
-            };
-        }
-        bar.news = news;
+        self->addNotificationHooks(bar, parent, self->homeNews_);
         bar.refreshPage = [search] { search->refresh(); };
         bar.pageHolder = search;
         bar.pageLoading = [search] { return search->state().loading(); };

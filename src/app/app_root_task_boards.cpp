@@ -13,6 +13,7 @@
 #include "features/file_manager/widget/toolbar/item_action_runner.h"
 #include "features/file_manager/widget/toolbar/toolbar.h"
 #include "features/home/utils/home_launchers.h"
+#include "features/notifications/cubit/notifications_cubit.h"
 #include "features/permissions/permission_cubit.h"
 #include "features/smart_search/widgets/filter/document_type_filter_dialog.h"
 #include "features/task_board/cubit/task_board_cubit.h"
@@ -123,6 +124,8 @@ TaskBoardScreenServices* App::taskBoardServices() {
                             itemActions_ ? itemActions_->clipboard() : nullptr};
         bar.actionsView = registry_.find<ActionsViewCubit>();
         bar.queue = registry_.find<ActionsQueueCubit>();
+        // The bell counts and opens the home page's notifications, as on the other pages.
+        addNotificationHooks(bar, parent, homeNews_);
         QPointer<TaskBoardCubit> boards(cubit);
         bar.refreshPage = [boards] {
             if (boards) boards->loadBoards();

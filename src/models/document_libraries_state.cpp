@@ -1,5 +1,6 @@
 #include "models/document_libraries_state.h"
 
+#include "models/library_description.h"
 #include "models/not_found_error.h"
 #include "utils/record_fields.h"
 
@@ -150,7 +151,8 @@ std::optional<QString> DocumentLibrariesState::getLibraryDescription(
     const QString& libraryId) const {
     auto library = getLibrary(libraryId);
     if (!library) return std::nullopt;
-    return library->site.displayName + QStringLiteral(" | ") + library->lib.name;
+    const auto connection = tryTenantOf(*library);
+    return libraryDescription(*library, connection && connection->isLocalConnection());
 }
 
 QString DocumentLibrariesState::getTenantForDrive(const QString& libraryId) const {

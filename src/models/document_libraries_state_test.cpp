@@ -323,8 +323,12 @@ TEST(DocumentLibrariesStateViews, PrimaryAndLookUps) {
 
     DocumentLibraryInfo global = library("A_ALL_", "A");
     global.lib.isGlobalLibrary = true;
-    s.myLibraries = {library("L1", "a", "S9"), global};
+    // A folder of the local disk is its own site, both named by its path: it is named once.
+    DocumentLibraryInfo disk = library("/", "pc1", "/");
+    disk.lib.name = disk.site.displayName = "/";
+    s.myLibraries = {library("L1", "a", "S9"), global, disk};
     EXPECT_EQ(s.getLibraryDescription("L1"), "Site S9 | Lib L1");
+    EXPECT_EQ(s.getLibraryDescription("/"), "/");
     EXPECT_FALSE(s.getLibraryDescription("l1")) << "library ids compare exactly";
     EXPECT_EQ(s.getTenantForDrive("L1"), "A");
     EXPECT_THROW(s.getTenantForDrive("missing"), NotFoundError);

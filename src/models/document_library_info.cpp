@@ -1,4 +1,5 @@
 #include "models/document_library_info.h"
+#include "models/library_description.h"
 
 #include "utils/record_fields.h"
 
@@ -87,6 +88,11 @@ std::size_t qHash(const SharePointDocLibrary& l, std::size_t seed) {
 
 std::size_t qHash(const DocumentLibraryInfo& d, std::size_t seed) {
     return hash(kDocumentLibraryInfoFields, d, seed);
+}
+
+QString libraryDescription(const DocumentLibraryInfo& library, bool localConnection) {
+    if (localConnection) return library.lib.name;
+    return library.site.displayName + QStringLiteral(" | ") + library.lib.name;
 }
 
 }  // namespace corvanta

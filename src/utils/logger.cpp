@@ -1,10 +1,13 @@
 #include "utils/logger.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace corvanta {
 namespace {
@@ -74,23 +77,56 @@ void Logger::setOutputPath(const QString& path) {
     path_ = path;
 }
 
+void Logger::setSizeLimit(qint64 bytes) {
+    std::lock_guard guard(lock_);
+    limit_ = bytes;
+}
+
+QString Logger::previousPath(const QString& path) {
+    const QFileInfo file(path);
+    return file.dir().filePath(file.completeBaseName() + QStringLiteral(".old.") + file.suffix());
+}
+
 QString Logger::outputPath() {
     std::lock_guard guard(lock_);
     if (path_.isEmpty()) path_ = qEnvironmentVariable("CORVANTA_LOG_FILE");
     if (path_.isEmpty()) {
-        const QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                            : QDir::currentPath();
+        // Where the program keeps the user's other data: the program's own folder is often not
+        // the user's to write to, and a log there would be shared by every user.
+        QString folder = QCoreApplication::instance()
+                             ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                             : QString();
+        if (folder.isEmpty()) folder = QDir::currentPath();
         path_ = QDir(folder).filePath(QStringLiteral("log.txt"));
     }
     return path_;
 }
 
+bool Logger::open(const QString& path) {
+    const QByteArray name = path.toUtf8();
+    fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd_ < 0 && QDir().mkpath(QFileInfo(path).path()))
+        fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    struct stat status {};
+    size_ = fd_ >= 0 && ::fstat(fd_, &status) == 0 ? qint64(status.st_size) : 0;
+    return fd_ >= 0;
+}
+
+void Logger::setAside(const QString& path) {
+    ::close(fd_);
+    fd_ = -1;
+    const QByteArray previous = previousPath(path).toUtf8();
+    ::rename(path.toUtf8().constData(), previous.constData());
+    open(path);
+}
+
 void Logger::append(const QByteArray& line) {
     const QString path = outputPath();
     std::lock_guard guard(lock_);
-    if (fd_ < 0) {
-        fd_ = ::open(path.toUtf8().constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        // A folder the user may not write to loses the line; the caller is not told.
+    // A folder the user may not write to loses the line; the caller is not told.
+    if (fd_ < 0 && !open(path)) return;
+    if (size_ > 0 && size_ + line.size() > limit_) {
+        setAside(path);
         if (fd_ < 0) return;
     }
     // One write per line: with O_APPEND a line is never interleaved with another.
@@ -101,6 +137,7 @@ void Logger::append(const QByteArray& line) {
         if (n <= 0) return;
         data += n;
         left -= n;
+        size_ += n;
     }
 }
 

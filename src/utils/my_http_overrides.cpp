@@ -3,9 +3,9 @@
 #include <QFile>
 #include <QNetworkReply>
 #include <QPointer>
-#include <vector>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <vector>
 
 #ifdef Q_OS_LINUX
 #include <arpa/inet.h>
@@ -47,23 +47,27 @@ void sendWithoutDelay(const QUrl& url) {
 }
 }  // namespace
 
+QList<QSslCertificate> extraCaCertificates() {
+    QList<QSslCertificate> out;
+    const QString extra = ServiceSettings::instance().value(ServiceSettings::kExtraCaCertificates);
+    for (const QString& path : extra.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const auto certificates = QSslCertificate::fromPath(path.trimmed(), QSsl::Pem);
+        if (certificates.isEmpty()) logger().e(QStringLiteral("No CA certificate in %1").arg(path));
+        out += certificates;
+    }
+    return out;
+}
+
 void MyHttpOverrides::install() {
     isInstalled = true;
-    const QString extra = ServiceSettings::instance().value(ServiceSettings::kExtraCaCertificates);
     // Client connections verify their peer by default (Qt's automatic mode is "verify" for
     // clients). The default configuration is only changed for added authorities: reading it
     // loads the TLS library, which start-up should not wait for when nothing is added.
+    const QString extra = ServiceSettings::instance().value(ServiceSettings::kExtraCaCertificates);
     if (extra.trimmed().isEmpty()) return;
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    for (const QString& path : extra.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const auto certificates = QSslCertificate::fromPath(path.trimmed(), QSsl::Pem);
-        if (certificates.isEmpty()) {
-            logger().e(QStringLiteral("No CA certificate in %1").arg(path));
-            continue;
-        }
-        config.addCaCertificates(certificates);
-    }
+    config.addCaCertificates(extraCaCertificates());
     QSslConfiguration::setDefaultConfiguration(config);
 }
 

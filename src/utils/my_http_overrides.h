@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QSslCertificate>
 #include <functional>
 
 namespace corvanta {
@@ -19,6 +21,11 @@ public:
     // would otherwise close its TLS connections once Qt's TLS plug-in is gone.
     static void closeConnections();
 };
+
+// The authorities that the setting "tls.extraCaCertificates" adds to the system's: what the
+// program's HTTP clients and its web engine trust beyond them. A file without a certificate is
+// named in the log and left out.
+QList<QSslCertificate> extraCaCertificates();
 
 // Calls `visit` with the descriptor of each TCP connection of this process to `port` (only on
 // Linux; elsewhere never).

@@ -1,5 +1,7 @@
 // scripts/demo on a screen of the test's own, on the build already made: once the program ends,
-// by its window's close or by a crash, the script ends soon after and no peer is left.
+// by its window's close or by a crash, the script ends soon after and no peer is left. The
+// program runs with a home folder of the demo's profile and writes its log there: nothing lands
+// in the user's home.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -54,6 +56,15 @@ qint64 programUnder(qint64 root) {
     return 0;
 }
 
+// The value of `name` in the environment a running process was started with.
+QString environmentOf(qint64 pid, const QByteArray& name) {
+    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    for (const QByteArray& entry : file.readAll().split('\0'))
+        if (entry.startsWith(name + '=')) return QString::fromUtf8(entry.mid(name.size() + 1));
+    return {};
+}
+
 bool accepts(int port) {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
@@ -66,8 +77,12 @@ TEST_P(DemoScriptTest, EndsWithTheProgramAndLeavesNoPeer) {
     XvfbDisplay screen;
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
+    // The home of the user who runs the demo.
+    QTemporaryDir userHome;
+    ASSERT_TRUE(userHome.isValid());
     QProcess script;
     QProcessEnvironment env = screen.environment();
+    env.insert(QStringLiteral("HOME"), userHome.path());
     env.insert(QStringLiteral("CORVANTA_DEMO_PREPARED"), QStringLiteral("1"));
     env.insert(QStringLiteral("CORVANTA_DEMO_DIR"), folder.path());
     env.insert(QStringLiteral("CORVANTA_BUILD_DIR"), buildPath(QString()));
@@ -96,6 +111,11 @@ TEST_P(DemoScriptTest, EndsWithTheProgramAndLeavesNoPeer) {
     ASSERT_GT(program, 0);
     const nlohmann::json ports = nlohmann::json::parse(
         readFile(QDir(folder.path()).filePath(QStringLiteral("ports.json"))).toStdString());
+    // The web engine keeps its certificate store in the home folder: the program's is the
+    // profile's.
+    const QString home = environmentOf(program, "HOME");
+    EXPECT_TRUE(home.startsWith(QDir(folder.path()).filePath(QStringLiteral("profile")) + '/'))
+        << "the program runs with the home " << home.toStdString();
 
     const auto programEnded = [&] {
         return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(program));
@@ -129,6 +149,15 @@ TEST_P(DemoScriptTest, EndsWithTheProgramAndLeavesNoPeer) {
     }
     for (const auto& [name, port] : ports.items())
         EXPECT_FALSE(accepts(port.get<int>())) << name << " still open";
+    // The program's log is the profile's, where the script said it is.
+    const QString log =
+        QDir(folder.path()).filePath(QStringLiteral("profile/data/Corvanta/log.txt"));
+    EXPECT_TRUE(readFile(log).contains("started")) << "no log at " << log.toStdString();
+    EXPECT_TRUE(out.contains(log.toUtf8())) << out.toStdString();
+    EXPECT_EQ(
+        QDir(userHome.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList())
+        << "the demo wrote into the user's home";
 }
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, DemoScriptTest,

@@ -172,6 +172,21 @@ protected:
         return settled() && shown(role, name, 0s).has_value();
     }
 
+    // Deletes the selection with the toolbar's "Delete" and the confirmation's own "Delete" (the
+    // toolbar has one of the same name), the question pictured as `picture` when one is named.
+    bool deleteSelectedByToolbar(const QString& picture = {}) {
+        std::optional<QPoint> confirm;
+        for (int attempt = 0; attempt < 3 && !confirm; ++attempt) {
+            if (!clickToolbar(QStringLiteral("Delete"))) return false;
+            waitFor([&] { return (confirm = dialogButton(QStringLiteral("Delete"))).has_value(); },
+                    15s);
+        }
+        if (!confirm) return false;
+        if (!picture.isEmpty()) snapshot(picture);
+        input().click(*confirm);
+        return true;
+    }
+
     // Presses an open dialog's push button once it shows; false when it never does.
     bool pressDialogButton(const QString& name, std::chrono::milliseconds deadline = 30s) {
         std::optional<QPoint> at;

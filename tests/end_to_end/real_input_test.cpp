@@ -126,17 +126,7 @@ TEST_F(RealInputWalkTest, WalksTheDemoWithMouseAndKeys) {
     const auto pasted = selectionBoxOf(QStringLiteral("Typed upload.txt"));
     ASSERT_TRUE(pasted);
     input().click(*pasted);
-    // The toolbar has a "Delete" of its own: the confirmation's button is the dialog's.
-    std::optional<QPoint> confirmDelete;
-    for (int attempt = 0; attempt < 3 && !confirmDelete; ++attempt) {
-        ASSERT_TRUE(clickToolbar(QStringLiteral("Delete"))) << screenText();
-        waitFor(
-            [&] { return (confirmDelete = dialogButton(QStringLiteral("Delete"))).has_value(); },
-            15s);
-    }
-    ASSERT_TRUE(confirmDelete) << screenText();
-    snapshot(QStringLiteral("15-delete"));
-    input().click(*confirmDelete);
+    ASSERT_TRUE(deleteSelectedByToolbar(QStringLiteral("15-delete"))) << screenText();
     ASSERT_TRUE(waitListed(QStringLiteral("Typed upload.txt"), false)) << screenText();
 
     // The drawer's connections: this computer's drives, then back to the account's tabs.

@@ -241,6 +241,13 @@ QString AtSpiClient::name(const Node& node) const {
     return firstResult(reply).value<QDBusVariant>().variant().toString();
 }
 
+QString AtSpiClient::description(const Node& node) const {
+    const QDBusMessage reply =
+        call(bus_, node, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+             {kAccessible, QStringLiteral("Description")});
+    return firstResult(reply).value<QDBusVariant>().variant().toString();
+}
+
 QString AtSpiClient::roleName(const Node& node) const {
     return firstResult(call(bus_, node, kAccessible, QStringLiteral("GetRoleName"))).toString();
 }

@@ -47,6 +47,8 @@ public:
     // True when the node's program answered a question about it within `within`.
     bool answers(const Node& node, std::chrono::milliseconds within) const;
     QString name(const Node& node) const;
+    // What the node tells beside its name (a count on a bell, a field's hint).
+    QString description(const Node& node) const;
     // The role's name as AT-SPI spells it: "push button", "table cell", "list item", "text"...
     QString roleName(const Node& node) const;
     QList<Node> children(const Node& node) const;

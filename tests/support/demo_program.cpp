@@ -51,8 +51,15 @@ QStringList DemoProgram::openedAddresses() const {
 }
 
 QStringList DemoProgram::faultLines(qint64 from) const {
-    static const char* const faults[] = {"libpng error", "QFont::setPointSizeF",
-                                         "No TLS backend is available", "Exception while loading"};
+    // The web engine's failed TLS handshakes (an authority it does not trust) count as well, and
+    // so does a backend request made for a connection that has no backend.
+    static const char* const faults[] = {"libpng error",
+                                         "QFont::setPointSizeF",
+                                         "No TLS backend is available",
+                                         "Exception while loading",
+                                         "No matching issuer found",
+                                         "handshake failed",
+                                         "FATAL: Local connections are not supported"};
     QStringList found;
     for (const QString& line :
          QString::fromUtf8(readFile(outputFile()).mid(from)).split(QLatin1Char('\n')))

@@ -46,7 +46,9 @@ public:
     QString outputFile() const;
     // The lines of that output that tell of a fault rather than of the program's work: a broken
     // image, a font scaled below zero, a TLS connection closed after Qt's plug-ins, a failed load
-    // that names nothing the user can act on. From byte `from` of the output on.
+    // that names nothing the user can act on, a web page's handshake with a server the program
+    // trusts refused by the web engine, a backend request for a local connection. From byte
+    // `from` of the output on.
     QStringList faultLines(qint64 from = 0) const;
     const AtSpiClient::Node& app() const { return *app_; }
 

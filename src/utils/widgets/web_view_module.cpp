@@ -7,6 +7,7 @@
 #include <QSslError>
 
 #include "corvanta_engine/warning_filter.h"
+#include "utils/my_http_overrides.h"
 #include "utils/program_module.h"
 
 namespace corvanta::web {
@@ -38,11 +39,12 @@ QByteArray sharedRenderer() {
 namespace {
 
 // Read by the engine when it starts, with the first page: it has not started yet here.
-void composeInSoftwareOnSoftwareGl() {
+void composeInSoftwareOnSoftwareGl(const Module& engine) {
     const QByteArray flagsName = "QTWEBENGINE_CHROMIUM_FLAGS";
     QByteArray flags = qgetenv(flagsName);
     if (flags.contains("-gpu") || !drawsInSoftware(sharedRenderer())) return;
     qputenv(flagsName, (flags + " --disable-gpu").trimmed());
+    engine.composeInSoftware();
 }
 
 LoadedModule<Module> load() {
@@ -60,7 +62,13 @@ LoadedModule<Module> load() {
     engine::ScopedWarningFilter late(
         QStringLiteral("Attribute Qt::AA_ShareOpenGLContexts must be set before"));
     loaded.module->prepare();
-    composeInSoftwareOnSoftwareGl();
+    composeInSoftwareOnSoftwareGl(*loaded.module);
+    // The authorities the program's connections trust beyond the system's: a page of a server
+    // they sign is then verified as the program verifies it, and no handshake fails first.
+    QList<QByteArray> authorities;
+    for (const QSslCertificate& certificate : extraCaCertificates())
+        authorities.append(certificate.toDer());
+    if (!authorities.isEmpty()) loaded.module->trustAuthorities(authorities);
     return loaded;
 }
 

@@ -49,7 +49,8 @@ struct WebViewOptions {
 
 // For `WebViewOptions::certificate`: a chain the engine does not know is accepted only when the
 // program's own trust (the system's authorities and those the "tls.extraCaCertificates" setting
-// adds) verifies it for the address's host.
+// adds) verifies it for the address's host. The engine is given the setting's authorities when it
+// is loaded, so this is asked only where it could not take them.
 bool trustedByProgram(const QUrl& address, const QList<QSslCertificate>& chain);
 
 class WebView {
@@ -75,12 +76,20 @@ struct Module {
     void (*prepareWindow)(QWidget* widget);
     // The name of a page's permission kind as shown to the user ("Notifications", ...).
     QString (*permissionName)(int feature);
+    // Trusts the authorities (DER certificates) for the servers' certificates of every page of
+    // this run, as the program's own connections trust them: in memory only, the engine's
+    // certificate store on disk stays as it was. Before the first view.
+    void (*trustAuthorities)(const QList<QByteArray>& certificates);
+    // Draws the views' pages without GL, before the first view. For a GL that draws in software
+    // anyway: a window holding a view drawn through GL composes every repaint of every widget
+    // of it through that GL, which on the processor costs whole seconds while a page loads.
+    void (*composeInSoftware)();
 };
 
 // True for a GL renderer that draws in software on the processor (Mesa's llvmpipe, softpipe and
 // swrast). The engine draws its pages through GL on a thread of its own: on such a renderer that
 // gains nothing, and Mesa's rasteriser has crashed under it, so the engine then composes its
-// pages in software, as Chromium does by itself.
+// pages in software, as Chromium does by itself, and the views draw them without GL.
 bool drawsInSoftware(const QByteArray& renderer);
 // The renderer of the GL context the engine shares with the program's windows (GL_RENDERER);
 // empty before the module is prepared or when the context cannot be made current.

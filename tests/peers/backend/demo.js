@@ -386,7 +386,10 @@ function createDemo({ dataDir, issuer, dracoonHost }) {
       if (!known) why.reason = 'credentials';
       return known;
     }
-    if (await verifier.verify(auth, why)) return true;
+    // The token's claims stay with the request: its tenant tells the backend whose the
+    // connection is.
+    req.claims = await verifier.verify(auth, why);
+    if (req.claims) return true;
     if (storageTokens.some((accountOf) => accountOf(auth))) return true;
     return registrationOnly(body);
   }
@@ -418,7 +421,15 @@ function createDemo({ dataDir, issuer, dracoonHost }) {
     return fs.existsSync(path.join(dataDir, 'refuse-values'));
   }
 
-  return { taskId: DEMO_TASK, redacted, scenario, apply, load, restoreEditor, restoreChat, save, authorised, controlAllowed, importRefused, valuesRefused };
+  // The display name of one of the organisation's people by user principal name; none for others.
+  function displayName(upn) {
+    const key = String(upn).toLowerCase();
+    const account = org.accounts.find((a) => a.username.toLowerCase() === key);
+    if (account) return account.name;
+    return COLLEAGUE.uPN === key ? COLLEAGUE.userName : null;
+  }
+
+  return { taskId: DEMO_TASK, redacted, scenario, apply, load, restoreEditor, restoreChat, save, authorised, controlAllowed, importRefused, valuesRefused, displayName };
 }
 
 module.exports = { createDemo };

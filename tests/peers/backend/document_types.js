@@ -13,7 +13,10 @@
 // The older keys "refuseTypeAt" (the n-th updateDocumentType answers an error) and
 // "fieldHasError" (updateCustomField answers hasError) still work.
 
-function createEditorStore({ scenario, data, completeType, GraphQLError }) {
+// `displayName(upn)`: the name the backend knows a user by, recorded with each change beside the
+// user principal name.
+function createEditorStore({ scenario, data, completeType, GraphQLError,
+  displayName = (upn) => upn.split('@')[0] }) {
   let state = emptyState();
   let calls = {};
 
@@ -204,7 +207,7 @@ function createEditorStore({ scenario, data, completeType, GraphQLError }) {
         state.history.push({ changedByUserUpn: user, createdTime: new Date().toISOString(),
           documentId: documentGuid, customFieldId: Number(key), type: 'customField',
           customFieldName: field ? field.customFieldName : 'field ' + key, value, revision,
-          changedByUser: user.split('@')[0] });
+          changedByUser: displayName(user) });
       }
       return true;
     },
@@ -252,7 +255,7 @@ function createEditorStore({ scenario, data, completeType, GraphQLError }) {
       const folder = last ? String(last.value).split('\n')[1].split(' -> ')[1] : '/';
       state.history.push({ changedByUserUpn: user, createdTime: new Date().toISOString(), documentId,
         customFieldId: null, type: null, customFieldName: '', value: `${before} -> ${name}\n${folder} -> ${folder}`,
-        revision: nextRevision(documentId), changedByUser: user.split('@')[0] });
+        revision: nextRevision(documentId), changedByUser: displayName(user) });
     },
     reset() { state = emptyState(); calls = {}; },
     created() { return { types: state.types, fields: state.fields }; },

@@ -3,7 +3,7 @@
 // mutation), the markup written with the values, task items created without a file, documents
 // attached to them, generated task texts, and complete document records for "externalDocument"
 // (a scenario's "documents", else the search's documents, else a task item), carrying the stored
-// values, markup and attached documents.
+// values, markup, attached documents and who wrote the values last and when.
 // Scenario keys: "data"."subscriptions" (document id to users following it), "data"."aiTexts"
 // (task id to the generated text; a missing one answers null), and "ops" of the operations
 // below as document_types.js reads them ("answer": "error" raises, "false" refuses).
@@ -14,7 +14,7 @@ function createItemStore({ data, command, valuesOf, GraphQLError, taskById = () 
   attachedById = () => undefined }) {
   let state = emptyState();
   function emptyState() {
-    return { subscriptions: {}, markup: {}, tasks: {}, mapped: {}, deleted: [], nextTask: 1 };
+    return { subscriptions: {}, markup: {}, tasks: {}, mapped: {}, deleted: [], nextTask: 1, edits: {} };
   }
   const userOf = (ctx) => (ctx && ctx.headers && ctx.headers.mapped) || 'user@example.test';
 
@@ -42,8 +42,15 @@ function createItemStore({ data, command, valuesOf, GraphQLError, taskById = () 
     const out = { ...base };
     if (!out.customFieldValues) out.customFieldValues = valuesOf(id);
     if (state.markup[id] !== undefined) out.markup = state.markup[id];
+    Object.assign(out, lastEdit(id));
     if (depth === 0 && state.mapped[id]) out.mappedDocuments = state.mapped[id].map((m) => record(m, 1)).filter(Boolean);
     return out;
+  }
+
+  // The record's fields of the last write of values, when there was one.
+  function lastEdit(id) {
+    const edit = (state.edits || {})[id];
+    return edit ? { tagsLastEditedDateTime: edit.at, tagLastEditedByUser: edit.name, tagLastEditedByUserUPN: edit.upn } : {};
   }
 
   const resolvers = {
@@ -99,6 +106,9 @@ function createItemStore({ data, command, valuesOf, GraphQLError, taskById = () 
 
   return {
     resolvers,
+    // Who wrote values of a document last (login and name) and when.
+    setLastEdit(documentId, upn, name, at) { state.edits = { ...(state.edits || {}), [documentId]: { upn, name, at } }; },
+    lastEdit,
     // The markup that came with written values.
     setMarkup(documentId, markup) { if (markup !== undefined && markup !== null) state.markup[documentId] = markup; },
     taskValues(id) { return (state.taskValues || {})[id] || []; },

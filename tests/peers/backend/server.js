@@ -269,9 +269,12 @@ const root = {
 Object.assign(root, search.resolvers);
 // The AI chat's drives and free prompt (ai.js).
 Object.assign(root, require('./ai.js').createAi({ scenario: () => scenario }).resolvers);
+// The name the backend knows a user by: the demo's people by theirs, others by their login's
+// first part.
+const displayNameOf = (upn) => (demo && demo.displayName(upn)) || String(upn).split('@')[0];
 // The editors' document types, custom fields, values, registrations and history.
 const editor = require('./document_types.js').createEditorStore({
-  scenario: () => scenario, data, completeType, GraphQLError,
+  scenario: () => scenario, data, completeType, GraphQLError, displayName: displayNameOf,
 });
 Object.assign(root, editor.resolvers);
 // Types by id come from the editors' store, then from the search's catalogue.
@@ -296,10 +299,12 @@ taskBoards = require('./task_boards.js').createTaskBoards({
     data('searchTypes', []).map(completeType).find((t) => Number(t.documentTypeId) === Number(id)) || null,
 });
 Object.assign(root, taskBoards.resolvers);
-// Values written to a document show in the search too (a task board's columns follow them).
+// Values written to a document show in the search too (a task board's columns follow them), and
+// so does who wrote them last and when.
 function applySearchValues(documentGuid, input) {
   const doc = data('searchDocuments', []).find((d) => d.documentGuid === documentGuid);
   if (!doc) return;
+  Object.assign(doc, items.lastEdit(documentGuid));
   doc.customFieldValues = doc.customFieldValues || [];
   for (const { key, value } of input) {
     const entry = doc.customFieldValues.find((v) => Number(v.customFieldId) === Number(key));
@@ -311,6 +316,8 @@ const setValues = root.setCustomFieldValue;
 root.setCustomFieldValue = async (args, ctx) => {
   const stored = await setValues(args, ctx);
   if (stored) {
+    const user = (ctx.headers && ctx.headers.mapped) || 'user@example.test';
+    items.setLastEdit(args.documentGuid, user, displayNameOf(user), new Date().toISOString());
     items.setMarkup(args.documentGuid, args.markup);
     taskBoards.applyValues(args.documentGuid, args.input, args.markup);
     applySearchValues(args.documentGuid, args.input);
@@ -364,7 +371,15 @@ let nextNoteId = 1;
 function notificationsOf(ctx) {
   const given = (scenario.notifications || {})[ctx.headers.authorization];
   if (given) return given;
-  return mentionNotes.get(String(ctx.headers.mapped || '').toLowerCase()) || [];
+  const notes = mentionNotes.get(String(ctx.headers.mapped || '').toLowerCase()) || [];
+  if (!demo) return notes;
+  // A connection is told the notifications of its own tenant, the one its token was issued for:
+  // the demo's documents lie in the organisation's Microsoft tenant, so a connection of another
+  // service (its own token or credentials) has none of them. Every connection names the same
+  // user, who is not to be told one mention once per connection.
+  const tenant = String((ctx.claims && ctx.claims.tid) || '').toLowerCase();
+  return notes.filter((n) => tenant && n.message && n.message.document && n.message.document.documentLibrary &&
+    String(n.message.document.documentLibrary.tenantId || '').toLowerCase() === tenant);
 }
 function documentOf(documentId) {
   const seeded = ((scenario.data || {}).documents || {})[documentId] || {};
@@ -469,7 +484,7 @@ async function handleGraphQL(req, res, raw) {
   }
   const result = await execute({
     schema, document, rootValue: root, variableValues: body.variables,
-    contextValue: { headers: req.headers },
+    contextValue: { headers: req.headers, claims: req.claims },
     operationName: body.operationName || undefined,
   });
   if (demo && /^\s*mutation\b/.test(body.query || '')) {

@@ -353,6 +353,16 @@ describe('the launched demo', () => {
     assert.ok(link.headers.location.startsWith(info.graphStorage));
     const bytes = await request(link.headers.location, { ca: ca() });
     assert.ok(bytes.body.toString('latin1').startsWith('%PDF-'));
+
+    // The seeded items were made by the organisation's account; a folder made with the token
+    // names the signed-in user as its creator and last editor: never a user of no organisation.
+    const account = org.accounts[0];
+    assert.deepEqual([file.createdBy.user.displayName, file.lastModifiedBy.user.displayName], [account.name, account.name]);
+    const made = await graph('me/drive/root/children', { method: 'POST', body: JSON.stringify({ name: 'Made by the account', folder: {} }),
+      headers: { ...bearer(), 'content-type': 'application/json' } });
+    assert.equal(made.status, 201);
+    assert.deepEqual([made.json.createdBy.user.displayName, made.json.lastModifiedBy.user.displayName], [claims.name, claims.name]);
+    assert.equal((await graph(`me/drive/items/${made.json.id}`, { method: 'DELETE', headers: bearer() })).status, 204);
   });
 
   test('the test controls that plant tokens or items are closed', async () => {
@@ -426,6 +436,24 @@ describe('the launched demo', () => {
     assert.equal(values.find((v) => v.customField.customFieldName === 'Amount').value, invoice.values.Amount);
   });
 
+  test('a write of values records on the document who wrote them last and when', async () => {
+    const invoice = library('finance-invoices').items.find((i) => i.values);
+    const me = org.accounts[0];
+    const ask = async (query, variables) => (await request(`${info.backend}/graphql`, { method: 'POST', ca: ca(),
+      body: JSON.stringify({ query, variables }),
+      headers: { 'content-type': 'application/json', mapped: me.username, ...bearer() } })).json;
+    const status = (await ask('query q($ids: [String!]!) { customFieldValuesByDocuementGuid(docGuids: $ids) { customFieldId customField { customFieldName } } }',
+      { ids: [invoice.id] })).data.customFieldValuesByDocuementGuid[0].find((v) => v.customField.customFieldName === 'Status');
+    const before = Date.now();
+    const written = await ask('mutation m($d: String!, $l: String!, $i: [KeyValuePairOfStringAndStringInput!]!) { setCustomFieldValue(documentGuid: $d, documentLibraryGuid: $l, input: $i) }',
+      { d: invoice.id, l: library('finance-invoices').driveId, i: [{ key: String(status.customFieldId), value: 'Approved' }] });
+    assert.equal(written.data.setCustomFieldValue, true);
+    const record = (await ask('query q($ids: [String!]!) { externalDocument(documentIds: $ids) { tagsLastEditedDateTime tagLastEditedByUser tagLastEditedByUserUPN } }',
+      { ids: [invoice.id] })).data.externalDocument[0];
+    assert.deepEqual([record.tagLastEditedByUser, record.tagLastEditedByUserUPN], [me.name, me.username]);
+    assert.ok(Date.parse(record.tagsLastEditedDateTime) >= before - 1000, record.tagsLastEditedDateTime);
+  });
+
   test('the backend holds the seeded document chat, notifies its mention and records a rename', async () => {
     const invoice = library('finance-invoices').items.find((i) => !i.folder && i.type === 'Invoice');
     const me = org.accounts[0].username;
@@ -442,8 +470,18 @@ describe('the launched demo', () => {
     assert.equal(mention.userNotificationType, 'MENTIONED_MESSAGE');
     assert.equal(mention.message.content, last.content);
     assert.equal(mention.message.document.documentName, invoice.name);
+    // Every connection names the same user; each is told the news of its own tenant: the
+    // individual storage's connection (the account's credentials) not the Microsoft tenant's
+    // mention, or the user would count it once per connection.
+    const count = 'query { newsCounter(date: 0) }';
+    assert.equal((await ask(count)).data.newsCounter, 1);
+    const asStorage = async (query) => (await request(`${info.backend}/graphql`, { method: 'POST', ca: ca(),
+      body: JSON.stringify({ query }), headers: { 'content-type': 'application/json', mapped: me, corvantaconnection: 'dorvik',
+        authorization: `Basic ${Buffer.from(`${info.account}:${info.password}`).toString('base64')}` } })).json;
+    assert.equal((await asStorage(count)).data.newsCounter, 0);
+    assert.deepEqual((await asStorage('query { userNotifications(skip: 0) { id } }')).data.userNotifications, []);
 
-    const history = async () => (await ask('query q($d: String!) { tagsHistory(documentId: $d) { value revision type } }',
+    const history = async () => (await ask('query q($d: String!) { tagsHistory(documentId: $d) { value revision type changedByUser changedByUserUpn } }',
       { d: invoice.id })).data.tagsHistory;
     const before = await history();
     assert.ok(before.some((h) => !h.type && h.value.startsWith(`Invoice draft.pdf -> ${invoice.name}`)), 'a seeded rename');
@@ -452,6 +490,8 @@ describe('the launched demo', () => {
     const after = await history();
     const rename = after.find((h) => h.revision === Math.max(...before.map((b) => b.revision)) + 1);
     assert.equal(rename.value.split('\n')[0], `${invoice.name} -> Renamed invoice.pdf`);
+    // The change names the user by the display name the backend knows, beside the login.
+    assert.deepEqual([rename.changedByUser, rename.changedByUserUpn], [org.accounts[0].name, me]);
   });
 
   test('the search finds the seeded documents by their values and lists the seeded views', async () => {
@@ -544,6 +584,17 @@ describe('the launched demo', () => {
     assert.deepEqual(rooms.json.items.map((r) => r.name), ['Customer exchange']);
     const inRoom = await dracoonGet(`/nodes?parent_id=${rooms.json.items[0].id}`);
     assert.deepEqual(inRoom.json.items.map((n) => n.name).sort(), ['Atlas Freight', 'Nordwind GmbH', 'Welcome.txt']);
+    // What the account makes in the room names the account as its creator and last editor: a
+    // folder, and a file copied into it.
+    const dracoonPost = async (p, body) => (await request(`${server.origin}/api/v4${p}`, { method: 'POST', ca: ca(),
+      body: JSON.stringify(body), headers: { authorization: `Bearer ${dracoonToken.access_token}`,
+        'content-type': 'application/json' } })).json;
+    const folder = await dracoonPost('/nodes/folders', { parentId: rooms.json.items[0].id, name: 'Made by the account' });
+    const welcome = inRoom.json.items.find((n) => n.name === 'Welcome.txt');
+    const copied = await dracoonPost(`/nodes/${folder.id}/copy_to`, { items: [{ id: welcome.id }], resolutionStrategy: 'autorename' });
+    for (const made of [folder, copied]) {
+      assert.deepEqual([made.createdBy.email, made.updatedBy.email], [account.email, account.email], made.name);
+    }
     // A refresh token brings a new access token.
     const refreshed = await request(`${server.origin}/oauth/token`, { method: 'POST', ca: ca(),
       headers: { 'content-type': 'application/x-www-form-urlencoded',
@@ -587,6 +638,45 @@ describe('the launched demo', () => {
       headers: { 'content-type': 'application/x-www-form-urlencoded' } });
     assert.equal(refreshed.status, 200);
     assert.equal((await graph('me', { headers: bearer(refreshed.json.access_token) })).status, 200);
+  });
+});
+
+describe('the sample files', () => {
+  // The segments of a JPEG file up to its image data: marker and payload of each.
+  function jpegSegments(bytes) {
+    assert.equal(bytes.readUInt16BE(0), 0xffd8, 'starts as a JPEG picture');
+    const segments = [];
+    for (let at = 2; at + 4 <= bytes.length;) {
+      assert.equal(bytes[at], 0xff, `a marker at ${at}`);
+      const marker = bytes[at + 1];
+      const length = bytes.readUInt16BE(at + 2);
+      segments.push({ marker, payload: bytes.subarray(at + 4, at + 2 + length), rest: bytes.length - at - 2 - length });
+      if (marker === 0xda) break;
+      at += 2 + length;
+    }
+    return segments;
+  }
+
+  test('the site photo is a real picture with the camera and the date taken in its EXIF block', () => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'demo-samples-'));
+    try {
+      require('./samples.js').writeSamples(folder);
+      const photo = fs.readFileSync(path.join(folder, 'Site photo.jpg'));
+      const segments = jpegSegments(photo);
+      assert.equal(segments[0].marker, 0xe1, 'the EXIF block comes first');
+      const exif = segments[0].payload.toString('latin1');
+      assert.ok(exif.startsWith('Exif\0\0'));
+      assert.ok(exif.includes('Demo Camera\0') && exif.includes('2023:07:14 09:30:05\0'));
+      const frame = segments.find((s) => s.marker === 0xc0 || s.marker === 0xc2);
+      assert.ok(frame, 'a frame header');
+      assert.deepEqual([frame.payload.readUInt16BE(3), frame.payload.readUInt16BE(1), frame.payload[5]], [160, 120, 3]);
+      const scan = segments.at(-1);
+      assert.equal(scan.marker, 0xda, 'the image data follows');
+      assert.ok(scan.rest > 1000, 'with the picture in it');
+      assert.equal(photo.readUInt16BE(photo.length - 2), 0xffd9, 'and ends the picture');
+    } finally {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
   });
 });
 

@@ -50,8 +50,8 @@ function docxOf(paragraphs) {
   ]);
 }
 
-// A JPEG container with an EXIF block: camera make and the date taken (no picture data).
-function exifPhoto(make, taken) {
+// The EXIF block of a photo, camera make and date taken, as a JPEG APP1 segment.
+function exifSegment(make, taken) {
   const ascii = (s) => Buffer.from(s + '\0', 'latin1');
   const makeBytes = ascii(make);
   const takenBytes = ascii(taken);
@@ -72,9 +72,47 @@ function exifPhoto(make, taken) {
   makeBytes.copy(tiff, values);
   takenBytes.copy(tiff, values + makeBytes.length);
   const app1 = Buffer.concat([Buffer.from('Exif\0\0', 'latin1'), tiff]);
-  const length = Buffer.alloc(2);
-  length.writeUInt16BE(app1.length + 2);
-  return Buffer.concat([Buffer.from([0xff, 0xd8, 0xff, 0xe1]), length, app1, Buffer.from([0xff, 0xd9])]);
+  const marker = Buffer.from([0xff, 0xe1, 0, 0]);
+  marker.writeUInt16BE(app1.length + 2, 2);
+  return Buffer.concat([marker, app1]);
+}
+
+// A JPEG picture with the EXIF block where readers look for it: right after the start of the
+// image, in place of the encoder's JFIF header.
+function withExif(jpeg, make, taken) {
+  if (jpeg.length < 4 || jpeg.readUInt16BE(0) !== 0xffd8) throw new Error('not a JPEG picture');
+  let rest = jpeg.subarray(2);
+  if (rest.readUInt16BE(0) === 0xffe0) rest = rest.subarray(2 + rest.readUInt16BE(2));
+  return Buffer.concat([jpeg.subarray(0, 2), exifSegment(make, taken), rest]);
+}
+
+// What Ghostscript's `device` makes of `input` (a PDF or PostScript file's bytes) at `dpi`.
+function ghostscript(device, dpi, input) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'demo-gs-'));
+  try {
+    fs.writeFileSync(path.join(dir, 'input'), input);
+    execFileSync('gs', ['-q', '-dSAFER', '-dBATCH', '-dNOPAUSE', `-sDEVICE=${device}`, `-r${dpi}`,
+      '-o', path.join(dir, 'output'), path.join(dir, 'input')], { stdio: 'ignore' });
+    return fs.readFileSync(path.join(dir, 'output'));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// A photo of a house under a blue sky, 160 x 120 pixels, with the camera make and the date taken
+// in its EXIF block.
+function sitePhoto(make, taken) {
+  const scene = [
+    '%!PS', '<< /PageSize [160 120] >> setpagedevice',
+    '0.55 0.75 0.95 setrgbcolor 0 45 160 75 rectfill',
+    '0.36 0.58 0.30 setrgbcolor 0 0 160 45 rectfill',
+    '0.78 0.52 0.32 setrgbcolor 40 30 70 55 rectfill',
+    '0.45 0.45 0.50 setrgbcolor newpath 35 85 moveto 75 108 lineto 115 85 lineto closepath fill',
+    '0.95 0.85 0.35 setrgbcolor newpath 135 100 10 0 360 arc fill',
+    '1 1 1 setrgbcolor 50 55 14 14 rectfill 86 55 14 14 rectfill',
+    '0.35 0.22 0.15 setrgbcolor 68 30 14 24 rectfill',
+    'showpage', ''].join('\n');
+  return withExif(ghostscript('jpeg', 72, Buffer.from(scene, 'latin1')), make, taken);
 }
 
 function invoice(reference, customer, amount, due) {
@@ -84,15 +122,7 @@ function invoice(reference, customer, amount, due) {
 
 // A grey-scale scan of a PDF's page at 300 dpi, drawn by Ghostscript: a picture without text.
 function scanOf(pdf) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'demo-scan-'));
-  try {
-    fs.writeFileSync(path.join(dir, 'page.pdf'), pdf);
-    execFileSync('gs', ['-q', '-dSAFER', '-dBATCH', '-dNOPAUSE', '-sDEVICE=pnggray', '-r300',
-      '-o', path.join(dir, 'page.png'), path.join(dir, 'page.pdf')], { stdio: 'ignore' });
-    return fs.readFileSync(path.join(dir, 'page.png'));
-  } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
+  return ghostscript('pnggray', 300, pdf);
 }
 
 function writeSamples(folder) {
@@ -102,13 +132,23 @@ function writeSamples(folder) {
     'Invoice Globex 2024-118.pdf': invoice('2024-118', 'Globex', '99.90', '2024-07-15'),
     'Invoice Initech 2024-119.pdf': pdfOf(['INVOICE', 'Reference: 2024-119', 'Customer: Initech']),
     'Meeting notes.docx': docxOf(['Meeting notes', 'Customer: ACME Ltd', 'Next steps: send the offer.']),
-    'Site photo.jpg': exifPhoto('Demo Camera', '2023:07:14 09:30:05'),
     'Order confirmation.eml': Buffer.from([
       'From: Anna Berg <anna@acme.example>', 'To: Demo User <demo@corvanta.example>',
       'Subject: Order confirmation 2024-117', 'Date: Fri, 14 Jun 2024 10:15:00 +0200',
       'Content-Type: text/plain; charset=utf-8', '', 'Thank you for your order.', ''].join('\r\n'), 'utf8'),
   };
   for (const [name, content] of Object.entries(files)) fs.writeFileSync(path.join(folder, name), content);
+  // The pictures are drawn by Ghostscript; without it the demo goes on without them.
+  const drawn = {
+    'Site photo.jpg': () => sitePhoto('Demo Camera', '2023:07:14 09:30:05'),
+  };
+  for (const [name, draw] of Object.entries(drawn)) {
+    try {
+      fs.writeFileSync(path.join(folder, name), draw());
+    } catch (error) {
+      process.stderr.write(`demo: no sample ${name} (Ghostscript: ${error.message})\n`);
+    }
+  }
   const scanned = path.join(folder, 'Scanned invoice 2024-120.png');
   if (!fs.existsSync(scanned)) {
     try {
@@ -120,7 +160,7 @@ function writeSamples(folder) {
   return folder;
 }
 
-module.exports = { writeSamples, exifPhoto, invoice, scanOf };
+module.exports = { writeSamples, sitePhoto, invoice, scanOf };
 
 if (require.main === module) {
   const folder = process.argv[2];

@@ -94,6 +94,18 @@ function userInfo(u) {
     email: u.email, avatarUuid: u.avatarUuid };
 }
 
+// The signed-in user of a request: the one who creates or changes what it sends.
+function requester(req) {
+  return (demo ? demo.userOf(demo.accountOf(req)) : users[0]) || users[0];
+}
+
+// A node's creator and last editor, as DRACOON records them: the user who made the node (a file's
+// version, a folder) and the one who changed it last. Nodes made without a request (seeded ones)
+// name the peer's first two users.
+function userById(id, fallback) {
+  return users.find((u) => u.id === id) || fallback;
+}
+
 function nextId() {
   state.counter += 1;
   return state.counter;
@@ -123,8 +135,8 @@ function nodeJson(node) {
       : node.size || 0,
     timestampCreation: node.created,
     timestampModification: node.modified,
-    createdBy: userInfo(users[0]),
-    updatedBy: userInfo(users[1]),
+    createdBy: userInfo(userById(node.createdById, users[0])),
+    updatedBy: userInfo(userById(node.updatedById, users[1] || users[0])),
     permissions: { manage: true, read: true, create: true, change: node.change !== false,
       delete: true },
   };
@@ -161,17 +173,23 @@ function now() {
   return new Date().toISOString();
 }
 
-function addContainer(parentId, name, type) {
-  const node = { id: nextId(), type, name, parentId, created: now(), modified: now(), size: 0 };
+// `by`: the user who makes the node, when a request does.
+function madeBy(node, by) {
+  if (by) node.createdById = node.updatedById = by.id;
+  return node;
+}
+
+function addContainer(parentId, name, type, by) {
+  const node = madeBy({ id: nextId(), type, name, parentId, created: now(), modified: now(), size: 0 }, by);
   node.referenceId = node.id;
   state.nodes.set(node.id, node);
   return node;
 }
 
 // A new version of a file: the node of the version before stops being current.
-function addFileVersion(parentId, name, content, referenceId) {
-  const node = { id: nextId(), type: 'file', name, parentId, created: now(), modified: now(),
-    content, current: true };
+function addFileVersion(parentId, name, content, referenceId, by) {
+  const node = madeBy({ id: nextId(), type: 'file', name, parentId, created: now(), modified: now(),
+    content, current: true }, by);
   node.referenceId = referenceId || node.id;
   for (const other of state.nodes.values())
     if (other.type === 'file' && other.referenceId === node.referenceId) other.current = false;
@@ -404,7 +422,7 @@ apiApp.post('/api/v4/nodes/folders', async (req, res) => {
   if (!parent || parent.type === 'file') return fail(res, 404, 'Not found', 'Parent not found');
   if (named(parentId, body.name))
     return fail(res, 409, 'Conflict', 'A node with this name already exists', -41001);
-  return res.status(201).json(nodeJson(addContainer(parentId, body.name, 'folder')));
+  return res.status(201).json(nodeJson(addContainer(parentId, body.name, 'folder', requester(req))));
 });
 
 async function rename(req, res, type) {
@@ -424,6 +442,7 @@ async function rename(req, res, type) {
     node.name = body.name;
   }
   node.modified = now();
+  node.updatedById = requester(req).id;
   res.json(nodeJson(node));
 }
 apiApp.put('/api/v4/nodes/folders/:id', (req, res) => rename(req, res, 'folder'));
@@ -457,7 +476,7 @@ async function transfer(req, res, copy) {
   let result;
   if (copy) {
     if (source.type !== 'file') return fail(res, 400, 'Bad request', 'Only files in this peer');
-    result = addFileVersion(target.id, name, Buffer.from(source.content));
+    result = addFileVersion(target.id, name, Buffer.from(source.content), undefined, requester(req));
   } else if (source.type === 'file') {
     for (const other of state.nodes.values())
       if (other.referenceId === source.referenceId) { other.parentId = target.id; other.name = name; }
@@ -467,6 +486,7 @@ async function transfer(req, res, copy) {
     source.name = name;
     result = source;
   }
+  if (!copy) result.updatedById = requester(req).id;
   res.json(nodeJson(result));
 }
 apiApp.post('/api/v4/nodes/:id/move_to', (req, res) => transfer(req, res, false));
@@ -494,7 +514,7 @@ apiApp.post('/api/v4/nodes/files/uploads', async (req, res) => {
   if (body.directS3Upload !== true) return fail(res, 400, 'Bad request', 'Only direct uploads');
   const id = crypto.randomUUID();
   state.uploads.set(id, { id, parentId, name: body.name, size: body.size, parts: new Map(),
-    status: 'transfer', polls: 0 });
+    status: 'transfer', polls: 0, by: requester(req) });
   return res.status(201).json({ uploadId: id, token: id });
 });
 
@@ -551,8 +571,8 @@ function finishUpload(upload) {
   const taken = named(upload.parentId, name);
   if (taken && upload.resolution !== 'overwrite') name = uniqueName(upload.parentId, name);
   const node = taken && upload.resolution === 'overwrite' && taken.type === 'file'
-    ? addFileVersion(upload.parentId, taken.name, data, taken.referenceId)
-    : addFileVersion(upload.parentId, name, data);
+    ? addFileVersion(upload.parentId, taken.name, data, taken.referenceId, upload.by)
+    : addFileVersion(upload.parentId, name, data, undefined, upload.by);
   if (parts.length === 1 && parts[0].digest) node.digest = parts[0].digest;
   upload.status = 'done';
   upload.node = node;

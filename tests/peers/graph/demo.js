@@ -123,6 +123,16 @@ function createDemo({ dataDir, issuer }) {
     return req.claims ? null : why.reason;
   }
 
+  // A user record of Graph for the claims of a token of the OpenID peer.
+  function userOf(c) {
+    const upn = c.upn || c.unique_name;
+    return { id: `${c.sub}-id`, displayName: c.name, userPrincipalName: upn, email: c.email || upn };
+  }
+  // The organisation's account: who made the seeded items.
+  const account = org.accounts[0];
+  const owner = { id: `${account.sub}-id`, displayName: account.name, userPrincipalName: account.username,
+    email: account.email };
+
   function me(req, res) {
     const c = req.claims;
     res.json({ id: `${c.sub}-id`, displayName: c.name, userPrincipalName: c.upn || c.unique_name,
@@ -150,7 +160,7 @@ function createDemo({ dataDir, issuer }) {
     next();
   }
 
-  return { redacted, contentDir, load, save, tokenProblem, me, controlAllowed, slow, throttle };
+  return { redacted, contentDir, load, save, tokenProblem, me, userOf, owner, controlAllowed, slow, throttle };
 }
 
 module.exports = { createDemo };

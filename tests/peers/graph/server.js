@@ -96,6 +96,26 @@ function fail(res, status, code, message, extra) {
 }
 
 const user = { id: 'u-1', displayName: 'Peer User', email: 'peer@example.test' };
+const otherUser = { id: 'u-2', displayName: 'Other', userPrincipalName: 'other@example.test' };
+
+// The user a request acts for (the signed-in account of its token, demo mode only): who creates
+// and changes the items it makes. Items made otherwise name the organisation's account in demo
+// mode, the peer's two users in tests.
+function requester(req) {
+  return demo && req.claims ? demo.userOf(req.claims) : undefined;
+}
+function creatorOf(item) {
+  return item.createdByUser || (demo ? demo.owner : user);
+}
+function editorOf(item) {
+  return item.modifiedByUser || (demo ? demo.owner : otherUser);
+}
+// `by` changed the item now.
+function changedBy(item, by) {
+  if (!by) return;
+  item.modifiedByUser = by;
+  item.modifiedBy = by.displayName;
+}
 
 function pathOf(d, item) {
   const names = [];
@@ -115,8 +135,8 @@ function itemJson(d, item) {
     createdDateTime: item.created,
     lastModifiedDateTime: item.modified,
     webUrl: `${demo ? apiOrigin : 'https://sharepoint.test'}/sites/peer/${d.name}/${pathOf(d, item).map(encodeURIComponent).join('/')}`,
-    createdBy: { user },
-    lastModifiedBy: { user: { id: 'u-2', displayName: 'Other', userPrincipalName: 'other@example.test' } },
+    createdBy: { user: creatorOf(item) },
+    lastModifiedBy: { user: editorOf(item) },
     parentReference: { driveId: d.name },
   };
   if (item.parentId) {
@@ -143,12 +163,14 @@ function childNamed(d, parent, name) {
   return parent.children.map((id) => d.items.get(id)).find((i) => i.name.toLowerCase() === name.toLowerCase());
 }
 
-function addItem(d, parent, name, folder, size) {
+function addItem(d, parent, name, folder, size, by) {
   const now = new Date().toISOString();
   const item = {
     id: nextId(folder ? 'F' : 'I'), name, folder: !!folder, size: folder ? 0 : (size || 0),
     parentId: parent.id, created: now, modified: now, children: [],
   };
+  if (by) item.createdByUser = by;
+  changedBy(item, by);
   d.items.set(item.id, item);
   parent.children.push(item.id);
   return item;
@@ -339,12 +361,12 @@ function readJson(req) {
   });
 }
 
-function newSession(d, parent, name) {
+function newSession(d, parent, name, by) {
   const id = crypto.randomBytes(12).toString('hex');
   const lifetime = state.switches.sessionLifetimeMs || 15 * 60 * 1000;
   state.sessions.set(id, {
     id, drive: d.name, parentId: parent.id, name, received: 0, total: null,
-    file: path.join(contentDir, `session-${id}`), expires: Date.now() + lifetime,
+    file: path.join(contentDir, `session-${id}`), expires: Date.now() + lifetime, by,
   });
   fs.writeFileSync(path.join(contentDir, `session-${id}`), '');
   return { uploadUrl: `${storageOrigin}/upload/${id}?sig=${crypto.randomBytes(6).toString('hex')}`,
@@ -390,7 +412,7 @@ async function api(req, res) {
       if (behaviour === 'replace') removeItem(d, existing);
       else name = uniqueName(d, item, body.name);
     }
-    return res.status(201).json(itemJson(d, addItem(d, item, name, true)));
+    return res.status(201).json(itemJson(d, addItem(d, item, name, true, 0, requester(req))));
   }
   if (tail === '' && req.method === 'PATCH') {
     const body = await readJson(req);
@@ -412,6 +434,7 @@ async function api(req, res) {
     }
     item.name = name;
     item.modified = new Date().toISOString();
+    changedBy(item, requester(req));
     return res.json(itemJson(d, item));
   }
   if (tail === '' && req.method === 'DELETE') {
@@ -421,7 +444,7 @@ async function api(req, res) {
   }
   if ((m = /^:\/(.+):\/createUploadSession$/.exec(tail)) && req.method === 'POST') {
     if (!item.folder) return fail(res, 400, 'invalidRequest', 'Not a folder');
-    return res.json(newSession(d, item, decodeURIComponent(m[1])));
+    return res.json(newSession(d, item, decodeURIComponent(m[1]), requester(req)));
   }
   if ((m = /^:\/(.+):\/content$/.exec(tail)) && req.method === 'PUT') {
     // Small files in one request; the tests use it for empty files.
@@ -432,7 +455,8 @@ async function api(req, res) {
     let target = childNamed(d, item, name);
     const replaced = !!target;
     if (target) keepVersion(target);
-    if (!target) target = addItem(d, item, name, false, data.length);
+    if (!target) target = addItem(d, item, name, false, data.length, requester(req));
+    else changedBy(target, requester(req));
     target.size = data.length;
     target.file = path.join(contentDir, `item-${target.id}`);
     fs.writeFileSync(target.file, data);
@@ -451,7 +475,7 @@ async function api(req, res) {
     const target = targetDrive.items.get(body.parentReference.id);
     if (!target) return fail(res, 404, 'itemNotFound', 'Target not found');
     const id = crypto.randomBytes(8).toString('hex');
-    state.monitors.set(id, { drive: d, item, targetDrive, target, polls: 0 });
+    state.monitors.set(id, { drive: d, item, targetDrive, target, polls: 0, by: requester(req) });
     res.set('Location', `${storageOrigin}/monitor/${id}`);
     return res.status(202).end();
   }
@@ -675,8 +699,9 @@ async function upload(req, res) {
     keepVersion(item);
     item.size = total;
     item.modified = new Date().toISOString();
+    changedBy(item, session.by);
   } else {
-    item = addItem(d, parent, session.name, false, total);
+    item = addItem(d, parent, session.name, false, total, session.by);
   }
   item.file = path.join(contentDir, `item-${item.id}`);
   fs.renameSync(session.file, item.file);
@@ -701,7 +726,7 @@ function versionsOf(item) {
   }));
   const current = {
     id: `${kept.length + 1}.0`, lastModifiedDateTime: item.modified, size: item.size,
-    lastModifiedBy: { user: { displayName: item.modifiedBy || 'Peer User' } },
+    lastModifiedBy: { user: { displayName: item.modifiedBy || (demo ? demo.owner.displayName : 'Peer User') } },
   };
   return [current].concat(kept.reverse());
 }
@@ -738,7 +763,7 @@ function monitor(req, res) {
     if (!m.copyId) {
       const existing = childNamed(m.targetDrive, m.target, m.item.name);
       if (existing) removeItem(m.targetDrive, existing);
-      const copy = addItem(m.targetDrive, m.target, m.item.name, m.item.folder, m.item.size);
+      const copy = addItem(m.targetDrive, m.target, m.item.name, m.item.folder, m.item.size, m.by);
       if (m.item.file) { copy.file = path.join(contentDir, `item-${copy.id}`); fs.copyFileSync(m.item.file, copy.file); }
       m.copyId = copy.id;
       // The poll is a GET, which the request log does not store after: the copy is kept here.

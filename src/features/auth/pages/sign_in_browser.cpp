@@ -109,13 +109,16 @@ SignInBrowser::SignInBrowser(SignInNavigationPolicy policy, QWidget* parent)
         };
         options.reported = [this](const QUrl& url) { onRedirect(url); };
         options.certificate = web::trustedByProgram;
+        // The loading bar tells a screen reader whether the page has loaded, also once hidden.
         options.loadStarted = [this] {
             loading_ = true;
             progress_->setVisible(true);
+            progress_->setAccessibleDescription(QStringLiteral("loading"));
         };
         options.loadFinished = [this](bool) {
             loading_ = false;
             progress_->setVisible(false);
+            progress_->setAccessibleDescription(QStringLiteral("loaded"));
         };
         options.permissionRequested = [this](const QUrl& origin, int feature) {
             askPermission(origin, feature);

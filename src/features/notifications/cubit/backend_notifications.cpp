@@ -272,15 +272,24 @@ QCoro::Task<void> sendNotice(BackendClient* client, QString tenantId, const char
 
 }  // namespace
 
+bool BackendNotifications::keepsRecordsOf(const QString& tenantId) const {
+    if (!services_.client) return false;
+    // The backend keeps no record of the local disk's files: there is nothing to tell it, and
+    // asking would only print the client's refusal for a rename or deletion that went well.
+    if (!services_.connections) return true;
+    const auto connection = services_.connections->byId(tenantId);
+    return !connection || !connection->isLocal();
+}
+
 void BackendNotifications::documentRenamed(const QString& id, const QString& name,
                                            const QString& tenantId) {
-    if (!services_.client) return;
+    if (!keepsRecordsOf(tenantId)) return;
     sendNotice(services_.client, tenantId, kDocumentRenamed,
                {{"documentId", id.toStdString()}, {"documentName", name.toStdString()}});
 }
 
 void BackendNotifications::documentDeleted(const QString& id, const QString& tenantId) {
-    if (!services_.client) return;
+    if (!keepsRecordsOf(tenantId)) return;
     sendNotice(services_.client, tenantId, kDocumentDeleted, {{"documentId", id.toStdString()}});
 }
 

@@ -43,6 +43,8 @@ public:
 private:
     QCoro::Task<std::vector<BackEndUserNotification>> page(QString tenantId);
     std::vector<QString> cloudTenants() const;
+    // Whether the backend keeps records of the connection's documents, to be told of changes.
+    bool keepsRecordsOf(const QString& tenantId) const;
     Services services_;
     QHash<QString, int> skips_;
     QSet<QString> finished_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "peers/backend/backend_peer.h"
 #include "support/test_support.h"
@@ -125,10 +126,39 @@ TEST_F(BackendNotificationsTest, PagesPerConnectionAndMarksRead) {
     EXPECT_EQ(requestsNamed("setAllUserNotificationsToRead").size(), 2u);
 }
 
+// Prints of the debug console while it lives.
+class DebugPrints {
+public:
+    DebugPrints() { previous_ = qInstallMessageHandler(&DebugPrints::take); }
+    ~DebugPrints() { qInstallMessageHandler(previous_); }
+    static QStringList& lines() {
+        static QStringList printed;
+        return printed;
+    }
+
+private:
+    static void take(QtMsgType, const QMessageLogContext&, const QString& message) {
+        lines() << message;
+    }
+    QtMessageHandler previous_;
+};
+
 TEST_F(BackendNotificationsTest, NoticesAndFailures) {
-    notices.documentRenamed("g1", "New <name>", "T1");
-    notices.documentDeleted("g2", "T2");
-    ASSERT_TRUE(waitUntil([&] { return requestsNamed("notifyExternalDocument").size() == 2; }));
+    {
+        // A rename or deletion on the local disk tells the backend nothing (it keeps no record
+        // of local files) and prints no refusal: only the cloud connections' notices are sent.
+        DebugPrints prints;
+        DebugPrints::lines().clear();
+        notices.documentRenamed("l1", "Local.txt", "pc");
+        notices.documentDeleted("l2", "pc");
+        notices.documentRenamed("g1", "New <name>", "T1");
+        notices.documentDeleted("g2", "T2");
+        ASSERT_TRUE(waitUntil([&] { return requestsNamed("notifyExternalDocument").size() == 2; }));
+        QTest::qWait(200);
+        EXPECT_EQ(requestsNamed("notifyExternalDocument").size(), 2u);
+        EXPECT_EQ(DebugPrints::lines().filter("Local connections").size(), 0)
+            << DebugPrints::lines().join('\n').toStdString();
+    }
     const json renamed = requestsNamed("notifyExternalDocumentRenamed").at(0);
     EXPECT_NE(renamed.dump().find("New <name>"), std::string::npos);
 

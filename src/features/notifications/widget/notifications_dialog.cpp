@@ -287,6 +287,8 @@ QCoro::Task<void> NotificationsDialog::open(qint64 id) {
 NotificationsIcon::NotificationsIcon(NotificationsCubit& news, QWidget* parent)
     : QWidget(parent), news_(news) {
     setAccessibleName(corvanta::tr("common.notifications"));
+    // The count known when the bell is made (a page's toolbar made later) is told at once.
+    setAccessibleDescription(badgeText());
     setFixedSize(sizeHint());
     connect(&news_, &CubitBase::changed, this, [this] {
         setAccessibleDescription(badgeText());

@@ -137,6 +137,8 @@ PropertyDisplay::PropertyDisplay(const QString& label, std::optional<QString> va
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         text->setWordWrap(true);
         text->setAccessibleName(label);
+        // The name says which row it is; the value is told beside it.
+        text->setAccessibleDescription(value_.value_or(QString()));
         column->addWidget(text);
     }
     connect(copy_, &CVButton::clicked, this, [this] {

@@ -5,9 +5,11 @@
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -115,6 +117,87 @@ QString shortLinkText(const QString& url) {
     return url.size() <= 50 ? url : url.left(50) + QStringLiteral("...");
 }
 
+// ---- link address ----
+
+LinkAddress::LinkAddress(QString address, QWidget* parent)
+    : QWidget(parent), address_(std::move(address)) {
+    setObjectName(QStringLiteral("shareLinkAddress"));
+    setAccessibleName(address_);
+    setFont(cvFont(CVTextStyle::smallBody));
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+std::vector<std::pair<int, int>> LinkAddress::lines(int width) const {
+    std::vector<std::pair<int, int>> out;
+    QTextLayout layout(address_, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, width));
+        out.emplace_back(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return out;
+}
+
+QStringList LinkAddress::shownLines() const {
+    const auto all = lines(width());
+    QStringList out;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (!expanded_ && i == 1 && all.size() > 2) {
+            // The rest of the address on the second line, cut with "…".
+            out << fontMetrics().elidedText(address_.mid(all[i].first), Qt::ElideRight, width());
+            break;
+        }
+        out << address_.mid(all[i].first, all[i].second);
+    }
+    return out;
+}
+
+int LinkAddress::heightForWidth(int width) const {
+    const int count = int(lines(width).size());
+    return fontMetrics().lineSpacing() * std::max(1, expanded_ ? count : std::min(count, 2));
+}
+
+QSize LinkAddress::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(address_), heightForWidth(std::max(width(), 1))};
+}
+
+QSize LinkAddress::minimumSizeHint() const {
+    return {1, fontMetrics().lineSpacing()};
+}
+
+void LinkAddress::setExpanded(bool expanded) {
+    if (expanded_ == expanded) return;
+    expanded_ = expanded;
+    updateGeometry();
+    update();
+}
+
+void LinkAddress::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool now = cut();
+    if (toldCut_ == now) return;
+    toldCut_ = now;
+    updateGeometry();
+    Q_EMIT cutChanged();
+}
+
+void LinkAddress::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const int spacing = fontMetrics().lineSpacing();
+    int y = 0;
+    for (const QString& line : shownLines()) {
+        painter.drawText(QRect(0, y, width(), spacing), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += spacing;
+    }
+}
+
 // ---- link row ----
 
 ShareLinkRow::ShareLinkRow(ShareableLink link, bool deletable,
@@ -134,11 +217,7 @@ ShareLinkRow::ShareLinkRow(ShareableLink link, bool deletable,
     connect(copyButton, &CVButton::clicked, this, [this] { copy(); });
     copyButton_ = copyButton;
     layout->addWidget(copyButton);
-    address_ = shareText(link_.url, CVTextStyle::smallBody, frame);
-    address_->setObjectName(QStringLiteral("shareLinkAddress"));
-    address_->setWordWrap(true);
-    address_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    address_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    address_ = new LinkAddress(link_.url, frame);
     layout->addWidget(address_, 1);
     auto* expand = new CVButton(CVButtonVariant::text, frame);
     expand->setObjectName(QStringLiteral("shareLinkExpand"));
@@ -149,6 +228,8 @@ ShareLinkRow::ShareLinkRow(ShareableLink link, bool deletable,
         expand->setChildGlyph(expanded_ ? infoGlyph::expandLess : infoGlyph::expandMore);
         showExpanded();
     });
+    expand_ = expand;
+    connect(address_, &LinkAddress::cutChanged, this, [this] { showExpanded(); });
     layout->addWidget(expand);
     if (deletable) {
         auto* remove = new CVButton(CVButtonVariant::text, frame);
@@ -163,11 +244,9 @@ ShareLinkRow::ShareLinkRow(ShareableLink link, bool deletable,
 }
 
 void ShareLinkRow::showExpanded() {
-    if (expanded_) {
-        address_->setMaximumHeight(QWIDGETSIZE_MAX);
-    } else {
-        address_->setMaximumHeight(2 * QFontMetrics(address_->font()).lineSpacing() + 2);
-    }
+    address_->setExpanded(expanded_);
+    // The arrow shows more only of an address that is cut; an expanded one folds back.
+    expand_->setEnabled(expanded_ || address_->cut());
 }
 
 QCoro::Task<void> ShareLinkRow::copy() {
@@ -299,6 +378,9 @@ QCoro::Task<void> ShareDialogInfo::newLink() {
     std::shared_ptr<IFileManagerRepository> repository = cubit_.repositoryPtr();
     co_await showShareDialog(this, cubit_.item(), repository, notifications_);
     if (!self || !cubit) co_return;
+    // A link for specific people gives them access: they are listed with the new link.
+    cubit->getAllPeople();
+    cubit->getAllGroups();
     cubit->triggerLoadingList(true);
     co_await cubit->getAllLinks();
     if (!cubit) co_return;

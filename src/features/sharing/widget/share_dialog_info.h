@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "features/sharing/cubit/share_dialog_info/share_dialog_info_cubit.h"
 
@@ -22,6 +23,41 @@ QString linkTooltip(const ShareableLink& link);
 // "...".
 QString shortLinkText(const QString& url);
 
+// A link's address, broken where it must (an address has no blanks to break at): at most two
+// lines, the second ending in "…" when the address goes on, or the whole address when expanded.
+class LinkAddress : public QWidget {
+    Q_OBJECT
+public:
+    explicit LinkAddress(QString address, QWidget* parent = nullptr);
+    void setExpanded(bool expanded);
+    bool expanded() const { return expanded_; }
+    // The address needs more than two lines at the current width.
+    bool cut() const { return lines(width()).size() > 2; }
+    // What each shown line holds at the current width, "…" included.
+    QStringList shownLines() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    // The address starts or stops being cut, as the width changes.
+    void cutChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The address's lines at `width`: start and length of each.
+    std::vector<std::pair<int, int>> lines(int width) const;
+    QString address_;
+    bool expanded_ = false;
+    // Whether it was cut when that was last told.
+    std::optional<bool> toldCut_;
+};
+
 // One link of the links tab: copy, the address (two lines or whole), expand and delete.
 class ShareLinkRow : public QWidget {
     Q_OBJECT
@@ -40,8 +76,9 @@ private:
     void showExpanded();
     ShareableLink link_;
     InAppNotificationUtils* notifications_;
-    QLabel* address_;
+    LinkAddress* address_;
     QWidget* copyButton_;
+    QWidget* expand_;
     bool expanded_ = false;
     bool copying_ = false;
 };
@@ -55,7 +92,7 @@ public:
     QTabWidget* tabs() const { return tabs_; }
     // Asks before deleting the link and deletes it.
     QCoro::Task<void> confirmDelete(ShareableLink link);
-    // Opens the share-link dialog, then lists the links again.
+    // Opens the share-link dialog, then lists the links, people and groups again.
     QCoro::Task<void> newLink();
 
 private:

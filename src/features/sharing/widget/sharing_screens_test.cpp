@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/dialog.h"
@@ -426,9 +427,21 @@ TEST_F(SharingScreens, SharingInformationListsWhatTheServiceHasAndDeletesLinks) 
             if (d->findChild<ShareDialog*>()) share = d;
         return share != nullptr;
     }));
+    // A link for specific people: the person is listed among the people once the dialog closes.
+    auto* shareCubit = share->findChild<ShareDialogCubit*>();
+    ASSERT_TRUE(shareCubit);
+    ShareDialogUpdate forPeople;
+    forPeople.accessibilityOption = AccessibilityOption::specificPeople;
+    shareCubit->updateState(forPeople);
+    runTask(shareCubit->addUser(QStringLiteral("ben@corp.test")));
     runTask(share->findChild<ShareDialog*>()->copy());
     runTask(std::move(adding));
     ASSERT_TRUE(waitUntil([&] { return info->findChildren<ShareLinkRow*>().size() == 2; }));
+    EXPECT_TRUE(waitUntil([&] {
+        for (auto* l : info->findChildren<QLabel*>())
+            if (l->text() == "ben@corp.test") return true;
+        return false;
+    })) << "the invited person is listed";
 
     // Deleting one after the question leaves the other.
     ShareLinkRow* row = info->findChildren<ShareLinkRow*>().front();
@@ -480,6 +493,53 @@ TEST_F(SharingScreens, SharingInformationListsWhatTheServiceHasAndDeletesLinks) 
         EXPECT_NE(hint->text(), tr("show_dialog_info.no_people"));
     save(dialog, "share_info_error");
     delete dialog;
+}
+
+// An address cut after two lines ends in "…" and its arrow shows it whole, then folds it again;
+// an address that fits has nothing more to show: its arrow is off.
+TEST_F(SharingScreens, ALinksArrowShowsTheWholeAddressWhereItIsCut) {
+    struct Case {
+        QString url;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"https://x.test/" + QString(200, QLatin1Char('a')) + "/end", true},
+        {"https://x.test/s/short", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        QWidget frame(&window);
+        frame.resize(420, 300);
+        auto* column = new QVBoxLayout(&frame);
+        auto* row = new ShareLinkRow(ShareableLink{"l1", c.url, {}, {}}, true, &notifications);
+        column->addWidget(row);
+        column->addStretch(1);
+        frame.show();
+        auto* address = row->findChild<LinkAddress*>();
+        auto* arrow = row->findChild<CVButton*>("shareLinkExpand");
+        ASSERT_TRUE(address && arrow);
+        ASSERT_TRUE(waitUntil([&] { return address->width() > 100; }));
+        settle();
+        EXPECT_EQ(address->cut(), c.cut);
+        EXPECT_EQ(arrow->isEnabled(), c.cut);
+        if (!c.cut) {
+            EXPECT_EQ(address->shownLines(), QStringList{c.url});
+            continue;
+        }
+        const QStringList collapsed = address->shownLines();
+        ASSERT_EQ(collapsed.size(), 2);
+        EXPECT_TRUE(collapsed.back().endsWith(QChar(0x2026)));
+        const int height = address->height();
+        save(&frame, "share_link_collapsed");
+        arrow->click();
+        ASSERT_TRUE(waitUntil([&] { return address->height() > height; }));
+        EXPECT_EQ(address->shownLines().join(QString()), c.url);
+        EXPECT_GT(address->shownLines().size(), 2);
+        save(&frame, "share_link_expanded");
+        arrow->click();
+        ASSERT_TRUE(waitUntil([&] { return address->height() == height; }));
+        EXPECT_EQ(address->shownLines(), collapsed);
+    }
 }
 
 TEST_F(SharingScreens, LinkRowsAndALinksOnlyService) {

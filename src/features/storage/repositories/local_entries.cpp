@@ -271,7 +271,9 @@ FileManagerDirectory folderRecord(const QString& parent, const QString& name, co
     folder.parentId = parent;
     folder.lastModified = status.modified;
     folder.creatad = status.created;
-    folder.size = status.size;
+    // A folder's own status size is that of its entry list on the disk (4 KB for any folder),
+    // not what it holds: a folder not listed has no size; a listing gives it its files' sizes.
+    folder.size = 0;
     folder.isRoot = false;
     return folder;
 }

@@ -117,6 +117,9 @@ QCoro::Task<FileManagerDirectory> LocalRepository::fillDirectory(FileManagerDire
     // File records are built in place, a chunk of the item list at a time: a record is large,
     // and a vector that grows while it fills would move every one of them again and again.
     std::vector<FileManagerFile> files;
+    // The folder's size is that of the files it holds itself, as file managers show it: its
+    // sub-folders' content would need a walk of the whole tree.
+    qint64 size = 0;
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString& name = names[i];
         // The name rules are checked first: they skip without asking the plug-in.
@@ -136,10 +139,12 @@ QCoro::Task<FileManagerDirectory> LocalRepository::fillDirectory(FileManagerDire
                 local::prefault(files.data(), files.capacity() * sizeof(FileManagerFile));
             }
             local::fillFileRecord(files.emplace_back(), path, name, entry, *s);
+            size += s->size;
         }
     }
     if (!files.empty()) folder.files.append(std::move(files));
     folder.path = path;
+    folder.size = size;
     co_return std::move(folder);
 }
 

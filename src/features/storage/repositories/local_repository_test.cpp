@@ -143,6 +143,35 @@ TEST_F(LocalRepositoryTest, ListsEntriesWithTheHiddenRules) {
     EXPECT_EQ(runTask(repo->loadMore(filled)), filled);
 }
 
+// A listed folder's size is what its own files hold (the files listed), not the 4 KB of its
+// entry list on the disk; a folder known without its listing (a row, a look-up) has no size.
+TEST_F(LocalRepositoryTest, AFoldersSizeIsWhatItsFilesHold) {
+    struct Case {
+        const char* folder;  // relative to the library; empty for its root
+        bool showHidden;
+        qint64 size;
+    };
+    const Case cases[] = {
+        {"", false, 3 + 5 + 7}, {"", true, 3 + 5 + 7 + 27},  {"Reports", false, 0},
+        {"Ordner ü", false, 0}, {"Ordner ü/tief", false, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        showHidden = c.showHidden;
+        const QString relative = QString::fromUtf8(c.folder);
+        const FileManagerDirectory listed = relative.isEmpty()
+                                                ? runTask(repo->getRoot())
+                                                : runTask(repo->getDirectory(folder(relative)));
+        EXPECT_EQ(listed.size, c.size);
+        for (const auto& row : listed.directories) EXPECT_EQ(row.size, 0) << row.name.toStdString();
+    }
+    EXPECT_EQ(folder("Ordner ü/tief").size, 0);
+    const auto byPath = runTask(repo->getDirectoryByPath(
+        QDir::fromNativeSeparators(root + "/Ordner ü").split('/', Qt::SkipEmptyParts)));
+    ASSERT_TRUE(byPath);
+    EXPECT_EQ(byPath->size, 0);
+}
+
 TEST_F(LocalRepositoryTest, FilterAndListingFailures) {
     const FileManagerDirectory filtered = runTask(repo->getRoot(QString("Rep")));
     EXPECT_EQ(names(filtered.files), QStringList{"report.pdf"});

@@ -418,6 +418,8 @@ DirectoryFooter::DirectoryFooter(FileManagerCubit& cubit, QWidget* parent) : QLa
     cv::bind(cubit, this, [this](const FileManagerState& s) {
         const QStringList items = directoryFooterItems(s);
         setText(items.join(QStringLiteral(" | ")));
+        // Its name says what it is; what it counts is told beside it.
+        setAccessibleDescription(text());
         setContentsMargins(0, items.isEmpty() ? 0 : 4, 0, items.isEmpty() ? 0 : 4);
     });
 }

@@ -29,6 +29,7 @@
 #include "features/file_manager/widget/list_view/listing_painter.h"
 #include "features/transfers/widget/drag_and_drop/file_drag_and_drop.h"
 #include "layout_utils/layout_utils.h"
+#include "models/library_description.h"
 #include "utils/localization.h"
 
 namespace corvanta {
@@ -601,21 +602,31 @@ void TabsManagerView::showContent(Pane& pane, const FileManagerTab* open) {
     // The root crumb names the tab's site and library unless the page gives one label for all.
     DirectoryViewContext directory = context_.directory;
     if (directory.rootLabel.isEmpty())
-        directory.rootLabel =
-            tab.config->site.displayName.isEmpty()
-                ? tab.config->lib.name
-                : tab.config->site.displayName + QStringLiteral(" | ") + tab.config->lib.name;
+        directory.rootLabel = tab.config->site.displayName.isEmpty()
+                                  ? tab.config->lib.name
+                                  : libraryDescription(*tab.config, directory.localConnection);
     auto* view = new FileManagerView(*holder, directory, pane.contentBox);
     pane.content = view;
     pane.contentLayout->addWidget(view);
-    // The tab's label follows the shown folder.
+    // The tab's label follows the shown folder. The name is set from the event loop, never
+    // inside the rebuild that builds this content (a listing known already gives its name at
+    // once), where the change would not reach the strip. The tab is looked up by its id as it is
+    // then: its name changes with every folder, and the tabs' operations find a tab by its whole
+    // value.
     cv::bindField(
         *holder, view,
         [](const FileManagerState& s) {
             return s.dir() ? std::optional(s.dir()->name) : std::nullopt;
         },
-        [this, tab](const std::optional<QString>& name) {
-            if (tab.name != name) tabs_.setTabName(tab, name);
+        [this, id = tab.id](const std::optional<QString>& name) {
+            QTimer::singleShot(0, this, [this, id, name] {
+                for (const TabPane& pane : tabs_.state().tabViews)
+                    for (const FileManagerTab& current : pane)
+                        if (current.id == id && current.name != name) {
+                            tabs_.setTabName(current, name);
+                            return;
+                        }
+            });
         });
 }
 

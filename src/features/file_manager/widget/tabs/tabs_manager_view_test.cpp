@@ -76,14 +76,15 @@ protected:
         window = std::make_unique<QWidget>();
         setCvTheme(window.get(), &cvThemeLight());
     }
-    TabsManagerView* show(int width) {
+    TabsManagerView* show(int width, bool localConnection = false,
+                          QString rootLabel = "Site | Library") {
         window->resize(width, 600);
         auto* view = new TabsManagerView(
             *tabs,
             TabsPageContext{
                 listings,
                 DirectoryViewContext{
-                    *settings, toolbar, clock, nullptr, "c1", false, "Site | Library", {}},
+                    *settings, toolbar, clock, nullptr, "c1", localConnection, rootLabel, {}},
                 [this](const QString& id) { return connected.contains(id); },
                 {},
                 QStringLiteral("assets/images/provider_icons/share_point_small.png"),
@@ -126,6 +127,54 @@ TEST_F(TabsViewTest, TwoPanesOnNarrowAndWideWindowsAndTheListingOfALibraryTab) {
     ASSERT_TRUE(waitUntil(
         [&] { return view->tabsOf(0).value(0) && view->tabsOf(0)[0]->label() == "Folder root"; }));
     save("two-panes");
+}
+
+// The label names the folder shown, whichever way the tab got there: into a folder, back to the
+// root and into the folder again.
+TEST_F(TabsViewTest, ATabsLabelFollowsEveryFolderItShows) {
+    const FileManagerTab tab = tabs->openNewTabView();
+    tabs->setTabConfig(tab, libraryInfo("lib1", "c1"));
+    repo->root.directories.push_back(makeFolder("sub", {}, QStringLiteral("root")));
+    repo->folders["sub"] = makeFolder("sub", {makeFile("f2", "sub")}, QStringLiteral("root"));
+    auto* view = show(1000);
+    FileManagerCubit* holder = view->holderOf(0);
+    ASSERT_TRUE(holder);
+    const auto labelled = [&](const QString& text) {
+        return waitUntil([&] {
+            return view->tabsOf(0).value(0) && view->tabsOf(0)[0]->label() == text &&
+                   tabs->state().tabViews[0][0].name == text;
+        });
+    };
+    ASSERT_TRUE(labelled("Folder root"));
+    for (int round = 0; round < 2; ++round) {
+        runTask(holder->navigateTo(repo->folders["sub"]));
+        EXPECT_TRUE(labelled("Folder sub")) << "round " << round;
+        runTask(holder->navigateToRoot());
+        EXPECT_TRUE(labelled("Folder root")) << "round " << round;
+    }
+}
+
+// The root crumb names the tab's site and library; a folder of the local disk, which is its own
+// site, once.
+TEST_F(TabsViewTest, TheRootCrumbNamesTheLibraryAndALocalFolderOnce) {
+    for (const bool local : {false, true}) {
+        SCOPED_TRACE(local ? "local" : "cloud");
+        window = std::make_unique<QWidget>();
+        setCvTheme(window.get(), &cvThemeLight());
+        tabs = std::make_unique<TabsManagerCubit>(*temp.store, &listings, local ? "c2" : "c1");
+        DocumentLibraryInfo library = libraryInfo("lib1", "c1");
+        library.site.displayName = QStringLiteral("Finance");
+        if (local) library.lib.name = library.site.displayName = QStringLiteral("/");
+        const FileManagerTab tab = tabs->openNewTabView();
+        tabs->setTabConfig(tab, library);
+        auto* view = show(1000, local, QString());
+        auto* header = view->findChild<DirectoryHeader*>();
+        ASSERT_TRUE(header);
+        ASSERT_TRUE(waitUntil([&] { return !header->crumbs().isEmpty(); }));
+        EXPECT_EQ(header->crumbs().front()->accessibleName(),
+                  local ? QStringLiteral("/")
+                        : library.site.displayName + QStringLiteral(" | ") + library.lib.name);
+    }
 }
 
 // With two panes the active one is outlined; a press on a tab's library chooser makes that tab

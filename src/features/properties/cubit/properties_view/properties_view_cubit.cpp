@@ -146,27 +146,8 @@ QCoro::Task<void> PropertiesViewCubit::loadItem(quint64 generation) {
         applyDefaults();
     }
     // The backend record.
-    if (!local && state().fileId && state().docLibId && services_.backend) {
-        try {
-            QStringList ids;
-            ids.append(*state().fileId);
-            const QString library = *state().docLibId;
-            const std::optional<QString> tenant = connectionId();
-            const auto records =
-                co_await services_.backend->getExternalDocumentsByIds(library, ids, tenant);
-            if (!guard || generation != generation_) co_return;
-            if (!records.empty()) {
-                BackEndExternalDocumentResult record = records.front();
-                change([&](PropertiesViewState& s) {
-                    // Markup edited meanwhile stays.
-                    if (s.externalFile && s.hasChanges) record.markup = s.externalFile->markup;
-                    s.externalFile = record;
-                    if (!s.repo) s.repo = repositoryOf(record);
-                });
-            }
-        } catch (const std::exception& e) {
-            qWarning().noquote() << "The backend record could not be read:" << e.what();
-        }
+    if (!local) {
+        co_await loadRecord(generation);
         if (!guard || generation != generation_) co_return;
     }
     // The file of a backend record (also of one read just now, for a link to a document).
@@ -187,6 +168,34 @@ QCoro::Task<void> PropertiesViewCubit::loadItem(quint64 generation) {
     if (!local && state().file) propertiesDetach(loadSubscription(generation));
     if (!local) propertiesDetach(loadMappedDocuments());
     if (!local && !isNewItem(state())) co_await getCustomFieldValues();
+}
+
+QCoro::Task<void> PropertiesViewCubit::loadRecord(quint64 generation) {
+    if (!state().fileId || !state().docLibId || !services_.backend) co_return;
+    QPointer<PropertiesViewCubit> guard(this);
+    try {
+        QStringList ids;
+        ids.append(*state().fileId);
+        const QString library = *state().docLibId;
+        const std::optional<QString> tenant = connectionId();
+        const auto records =
+            co_await services_.backend->getExternalDocumentsByIds(library, ids, tenant);
+        if (!guard || generation != generation_ || records.empty()) co_return;
+        BackEndExternalDocumentResult record = records.front();
+        change([&](PropertiesViewState& s) {
+            if (s.externalFile) {
+                // Markup edited meanwhile stays, and so do the attached documents, which are
+                // read on their own.
+                if (s.hasChanges) record.markup = s.externalFile->markup;
+                if (!record.mappedDocuments)
+                    record.mappedDocuments = s.externalFile->mappedDocuments;
+            }
+            s.externalFile = record;
+            if (!s.repo) s.repo = repositoryOf(record);
+        });
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "The backend record could not be read:" << e.what();
+    }
 }
 
 void PropertiesViewCubit::applyDefaults() {
@@ -749,6 +758,8 @@ QCoro::Task<bool> PropertiesViewCubit::save(bool navigateNext) {
                 propertiesDetach(navigation_->reloadItem(*id));
         co_await getCustomFieldValues();
     }
+    // The record tells who edited the values last and when: that is now this save.
+    if (guard && !isLocal() && !isNewItem(state())) co_await loadRecord(generation_);
     if (!guard) co_return true;
     if (navigateNext) {
         if (!isLastItem() && navigation_)

@@ -144,6 +144,9 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> loadItem(quint64 generation);
+    // Reads the item's backend record anew (its last edit of the values among it); the attached
+    // documents and a description edited meanwhile stay as they are.
+    QCoro::Task<void> loadRecord(quint64 generation);
     QCoro::Task<void> loadPreview(quint64 generation);
     QCoro::Task<void> loadSubscription(quint64 generation);
     // Queues the uploads of the local files for the stored item. Made before a save waits for

@@ -337,6 +337,37 @@ TEST_F(PropertiesHolderTest, SaveSendsChangesAndKeepsValuesWhenRefused) {
     }
 }
 
+// A saved item shows who edited its values last and when as the backend now records it (this
+// save), not what was read when the dialog opened; its attached documents stay listed.
+TEST_F(PropertiesHolderTest, ASaveShowsTheBackendsLastEditOfTheValues) {
+    json data = seeded();
+    data["documents"]["f1"]["tagsLastEditedDateTime"] = "2020-01-02T03:04:05Z";
+    data["documents"]["f1"]["tagLastEditedByUserUPN"] = "colleague@x.test";
+    data["documents"]["f1"]["tagLastEditedByUser"] = "Colleague";
+    peer.setScenario({{"data", data}});
+    auto cubit = opened(fileArgs());
+    ASSERT_TRUE(cubit->state().externalFile);
+    ASSERT_EQ(cubit->state().externalFile->tagLastEditedByUserUPN,
+              QStringLiteral("colleague@x.test"));
+    BackEndExternalDocumentResult attached;
+    attached.documentGuid = QStringLiteral("a1");
+    auto withAttachment = *cubit->state().externalFile;
+    withAttachment.mappedDocuments = std::vector{attached};
+    PropertiesViewCubit::Update update;
+    update.externalFile = withAttachment;
+    cubit->updateState(update);
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+
+    cubit->setValue("cf_11", QStringLiteral("Nordwind"));
+    ASSERT_TRUE(runTask(cubit->save()));
+    const auto& record = cubit->state().externalFile;
+    ASSERT_TRUE(record && record->tagsLastEditedDateTime);
+    EXPECT_GE(*record->tagsLastEditedDateTime, before);
+    EXPECT_EQ(record->tagLastEditedByUserUPN, QStringLiteral("primary@x.test"));
+    ASSERT_TRUE(record->mappedDocuments);
+    EXPECT_EQ(record->mappedDocuments->size(), 1u);
+}
+
 // A required field left empty blocks saving; a new item's defaults: "[today]" for a date, a
 // select default only when it is an option.
 TEST_F(PropertiesHolderTest, DefaultsAndRequiredFieldsOfANewItem) {

@@ -1,0 +1,239 @@
+// A first run's sign-in page: from "Sign in with Microsoft" until the page has loaded (as the
+// sign-in window's loading bar tells), against a bare Qt WebEngine view in a process of its
+// own loading the same address from the same peer until its page has loaded (the floor). Both
+// start the web engine for their first page; both run on xcb on a virtual screen of the
+// benchmark's own, the program watched through the accessibility bus as the end-to-end tests
+// watch it. Program and floor alternate; the ratio is of their medians.
+#include <benchmark/benchmark.h>
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrlQuery>
+#include <vector>
+
+#include "demo_bench.h"
+#include "floor_ratio.h"
+#include "support/atspi_client.h"
+#include "support/demo_peers.h"
+#include "support/demo_program.h"
+#include "support/xvfb_display.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using corvanta::test::AtSpiClient;
+using corvanta::test::DemoProgram;
+
+// True once `done` holds, looked at every 20 ms until the deadline.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+    const QDeadlineTimer until(deadline);
+    while (!done()) {
+        if (until.hasExpired()) return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// Milliseconds from the press of "Sign in with Microsoft" in a first run until the sign-in page
+// has loaded; negative when it never did.
+double programPageMs(DemoProgram& program, const AtSpiClient& client) {
+    if (!program.start(60s) || !program.press(QStringLiteral("Start now"), 60s) ||
+        !program.press(QStringLiteral("Microsoft SharePoint"), 30s))
+        return -1;
+    const auto button = program.find({}, QStringLiteral("Sign in with Microsoft"), 30s);
+    if (!button) return -1;
+    QElapsedTimer timer;
+    timer.start();
+    if (!client.press(*button)) return -1;
+    // The loading bar is made with the page's view and tells when the page has loaded. It is
+    // looked for now and then (a walk of the whole tree keeps the program busy), then only what
+    // it tells is asked.
+    std::optional<AtSpiClient::Node> bar;
+    if (!waitUntil(
+            [&] {
+                bar = client.find(program.app(), QStringLiteral("progress bar"),
+                                  QStringLiteral("Loading"), 0ms);
+                if (!bar) QThread::msleep(200);
+                return bar.has_value();
+            },
+            60s))
+        return -1;
+    if (!waitUntil([&] { return client.description(*bar) == QLatin1String("loaded"); }, 60s))
+        return -1;
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Milliseconds from the start of the bare view until it has loaded `address`; negative when it
+// never did.
+double barePageMs(const corvanta::test::XvfbDisplay& screen, const QString& home,
+                  const QString& address) {
+    QProcess bare;
+    QProcessEnvironment env = screen.environment();
+    // Its engine's certificate store stays in the benchmark's folder.
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    // As the program runs in the tests' harness (freed memory filled with a pattern).
+    env.insert(QStringLiteral("MALLOC_PERTURB_"), QStringLiteral("165"));
+    bare.setProcessEnvironment(env);
+    QElapsedTimer timer;
+    timer.start();
+    bare.start(QStringLiteral(CORVANTA_BARE_WEB_PAGE), {address});
+    QByteArray out;
+    const bool loaded = waitUntil(
+        [&] {
+            bare.waitForReadyRead(20);
+            out += bare.readAllStandardOutput();
+            return out.contains("loaded") || bare.state() == QProcess::NotRunning;
+        },
+        60s);
+    const double ms = loaded && out.contains("loaded 1") ? double(timer.nsecsElapsed()) / 1e6 : -1;
+    bare.kill();
+    bare.waitForFinished(5000);
+    return ms;
+}
+
+// The last sign-in address the program asked the OpenID peer for.
+QString lastAuthorizeAddress(corvanta::test::DemoPeers& peers) {
+    const nlohmann::json seen = peers.call(peers.text("issuer") + QStringLiteral("/test/requests"));
+    QString address;
+    const nlohmann::json requests = seen.value("requests", nlohmann::json::array());
+    for (const auto& entry : requests) {
+        const std::string path = entry.value("path", "");
+        if (path.find("/authorize") == std::string::npos) continue;
+        QUrlQuery query;
+        const nlohmann::json asked = entry.value("query", nlohmann::json::object());
+        for (const auto& [key, value] : asked.items())
+            query.addQueryItem(QString::fromStdString(key),
+                               QString::fromStdString(value.get<std::string>()));
+        QUrl url(peers.text("issuer") + QString::fromStdString(path));
+        url.setQuery(query);
+        address = url.toString();
+    }
+    return address;
+}
+
+using corvanta::bench::skip;
+
+void FirstSignInPageShown(benchmark::State& state) {
+    corvanta::bench::useThisCheckout();
+    QTemporaryDir home;
+    corvanta::test::XvfbDisplay screen;
+    AtSpiClient client;
+    if (!client.connected()) return skip(state, "no accessibility bus (run it in a D-Bus session)");
+    // The login form is shown: no account is signed in by the peer itself.
+    corvanta::test::DemoPeers peers(home.path());
+    std::vector<double> program, floor;
+    int run = 0;
+    for (auto _ : state) {
+        const QString profile = home.filePath(QStringLiteral("profile-%1").arg(run));
+        double full = -1;
+        {
+            DemoProgram first(screen, client, profile, peers.text("settingsFile"));
+            full = programPageMs(first, client);
+        }
+        const QString address = lastAuthorizeAddress(peers);
+        const QString bareHome = home.filePath(QStringLiteral("bare-%1").arg(run++));
+        QDir().mkpath(bareHome);
+        const double bare = address.isEmpty() ? -1 : barePageMs(screen, bareHome, address);
+        if (full < 0 || bare < 0) {
+            state.SkipWithError("a sign-in page never loaded");
+            return;
+        }
+        program.push_back(full / 1000);
+        floor.push_back(bare / 1000);
+        state.SetIterationTime(full / 1000);
+    }
+    corvanta::bench::reportAgainstFloor(state, corvanta::bench::median(program),
+                                        corvanta::bench::median(floor),
+                                        "first sign-in page shown, against a bare web view");
+}
+BENCHMARK(FirstSignInPageShown)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The requests the peers saw so far: the Graph fake's of its API and the backend's.
+std::pair<std::size_t, std::size_t> requestsSeen(corvanta::test::DemoPeers& peers) {
+    std::size_t graph = 0;
+    const nlohmann::json log = peers.call(peers.text("graph") + QStringLiteral("/_control/log"));
+    if (log.is_array())
+        for (const auto& entry : log)
+            if (entry.value("origin", "") == "api") ++graph;
+    const nlohmann::json backend = peers.call(peers.text("backend") + QStringLiteral("/requests"));
+    return {graph, backend.is_array() ? backend.size() : 0};
+}
+
+// A first run's sign-in from the OpenID peer's token answer (held back until the program waits
+// for it) until the home page lists the connection's libraries, with the number of requests to
+// the Graph fake and the backend that it took.
+void FirstSignInTokenToLibraries(benchmark::State& state) {
+    corvanta::bench::useThisCheckout();
+    QTemporaryDir home;
+    corvanta::test::XvfbDisplay screen;
+    AtSpiClient client;
+    if (!client.connected()) return skip(state, "no accessibility bus (run it in a D-Bus session)");
+    corvanta::test::DemoPeers peers(home.path(), QStringLiteral("anna.berger@demo.test"));
+    const QString issuer = peers.text("issuer");
+    std::vector<double> times, graphRequests, backendRequests;
+    int run = 0;
+    for (auto _ : state) {
+        DemoProgram first(screen, client, home.filePath(QStringLiteral("profile-%1").arg(run++)),
+                          peers.text("settingsFile"));
+        if (!first.start(60s) || !first.press(QStringLiteral("Start now"), 60s) ||
+            !first.press(QStringLiteral("Microsoft SharePoint"), 30s)) {
+            state.SkipWithError("the sign-in list never came");
+            return;
+        }
+        peers.call(issuer + QStringLiteral("/test/token-hold"), nlohmann::json::object());
+        const auto held = [&] {
+            const nlohmann::json seen = peers.call(issuer + QStringLiteral("/test/requests"));
+            const nlohmann::json requests = seen.value("requests", nlohmann::json::array());
+            for (const auto& entry : requests)
+                if (entry.value("held", false)) return true;
+            return false;
+        };
+        if (!first.press(QStringLiteral("Sign in with Microsoft"), 30s) || !waitUntil(held, 60s)) {
+            state.SkipWithError("the token was never asked for");
+            return;
+        }
+        const auto before = requestsSeen(peers);
+        QElapsedTimer timer;
+        timer.start();
+        peers.call(issuer + QStringLiteral("/test/token-release"), nlohmann::json::object());
+        const bool listed = waitUntil(
+            [&] {
+                if (client.find(first.app(), QStringLiteral("list item"),
+                                QStringLiteral("Finance | Invoices"), 0ms))
+                    return true;
+                QThread::msleep(100);
+                return false;
+            },
+            120s);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        if (!listed) {
+            state.SkipWithError("the libraries were never listed");
+            return;
+        }
+        const auto after = requestsSeen(peers);
+        times.push_back(seconds);
+        graphRequests.push_back(double(after.first - before.first));
+        backendRequests.push_back(double(after.second - before.second));
+        state.SetIterationTime(seconds);
+        first.kill();
+    }
+    state.counters["ms"] = corvanta::bench::median(times) * 1000;
+    state.counters["graph_requests"] = corvanta::bench::median(graphRequests);
+    state.counters["backend_requests"] = corvanta::bench::median(backendRequests);
+    std::printf(
+        "first sign-in from the token answer to the libraries: %.1f ms, with %.0f Graph "
+        "and %.0f backend requests\n",
+        corvanta::bench::median(times) * 1000, corvanta::bench::median(graphRequests),
+        corvanta::bench::median(backendRequests));
+}
+BENCHMARK(FirstSignInTokenToLibraries)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
