@@ -905,14 +905,28 @@ TEST(DocumentTypeActionsRowScreens, CopyAndExport) {
         shownDialogNamed(corvanta::tr("file_manager.document_types_management.copy_info_title")))
         << "the copy dialog closes with the editor";
 
+    // The export says where the file went, or that it was not written; a cancelled save says
+    // nothing.
+    std::vector<Toast> toasts;
+    services.toast = [&toasts](const Toast& t) { toasts.push_back(t); };
+    auto* told = new DocumentTypeActionsRow(services, options, &window);
     QTemporaryDir dir;
     files.answer = dir.filePath("out.json");
-    EXPECT_TRUE(runTask(row->exportJson()));
+    EXPECT_TRUE(runTask(told->exportJson()));
     EXPECT_EQ(files.suggested, "Invoice_2024.json");
     EXPECT_EQ(files.asked, ".json");
     EXPECT_EQ(readFile(*files.answer), exportText(options.documentType->toJson()));
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].kind, Toast::Kind::success);
+    EXPECT_EQ(toasts[0].message, corvanta::tr("file_manager.document_types_management.exported",
+                                              {QDir::toNativeSeparators(*files.answer)}));
+    files.answer = dir.filePath("missing folder/out.json");
+    EXPECT_FALSE(runTask(told->exportJson()));
+    ASSERT_EQ(toasts.size(), 2u);
+    EXPECT_EQ(toasts[1].kind, Toast::Kind::error);
     files.answer.reset();
-    EXPECT_FALSE(runTask(row->exportJson())) << "cancelled";
+    EXPECT_FALSE(runTask(told->exportJson())) << "cancelled";
+    EXPECT_EQ(toasts.size(), 2u);
 }
 
 // Saving the editor opened from the actions row hands the stored type to the callback, whole;
