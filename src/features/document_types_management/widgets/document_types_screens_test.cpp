@@ -382,25 +382,36 @@ TEST(TagEditorScreens, InputsByKind) {
               (QStringList{"100,000.00", "0.00"}));
 }
 
-// A select tag's options in the editor: "add option" opens an empty row for typing, Confirm
-// keeps its text and colour; a row dragged by its handle moves (orders renumbered), also when
-// dropped at the end; Alt+Up moves by one; Delete removes the option being edited.
-TEST(TagEditorScreens, SelectOptionsAddMoveAndRemove) {
+namespace {
+
+// The editor of the select tag "Status" with `options`, shown.
+CorvantaDialog* showSelectTagEditor(std::vector<BackEndCustomFieldSelectionItem> options) {
     BackEndcustomFieldResult tag;
     tag.customFieldName = "Status";
     tag.customFieldId = 5;
     tag.typeNumber = 7;
     tag.tenantId = "T1";
     tag.docLibId = "lib-1";
-    tag.dropdownItems = std::vector<BackEndCustomFieldSelectionItem>{
-        {"Open", QString("FF2E7D32"), 0, 1, {}}, {"Done", QString("FF1565C0"), 1, 2, {}}};
-    EditTagDialogOptions options;
-    options.customField = tag;
+    tag.dropdownItems = std::move(options);
+    EditTagDialogOptions edit;
+    edit.customField = tag;
     CorvantaDialog* dialog = makeEditTagDialog(
-        nullptr, {}, options, std::make_shared<std::optional<BackEndcustomFieldResult>>());
+        nullptr, {}, edit, std::make_shared<std::optional<BackEndcustomFieldResult>>());
     dialog->resize(700, 700);
     dialog->show();
+    dialog->activateWindow();
     settleScreens();
+    return dialog;
+}
+
+}  // namespace
+
+// A select tag's options in the editor: "add option" opens an empty row for typing, Confirm
+// keeps its text and colour; a row dragged by its handle moves (orders renumbered), also when
+// dropped at the end; Alt+Up moves by one; Delete removes the option being edited.
+TEST(TagEditorScreens, SelectOptionsAddMoveAndRemove) {
+    CorvantaDialog* dialog = showSelectTagEditor(
+        {{"Open", QString("FF2E7D32"), 0, 1, {}}, {"Done", QString("FF1565C0"), 1, 2, {}}});
     auto* list = dialog->findChild<SelectOptions*>();
     ASSERT_TRUE(list);
     const auto shownTexts = [&] {
@@ -475,6 +486,42 @@ TEST(TagEditorScreens, SelectOptionsAddMoveAndRemove) {
     settleScreens();
     EXPECT_EQ(stored(), (QStringList{"Open@0#FF2E7D32", "Done@1#FF1565C0"}));
     EXPECT_TRUE(list->addButton()->isEnabled());
+    delete dialog;
+}
+
+// Options moved with the keyboard as a user does: a click on an option's name takes the keyboard
+// to its row, Alt+Down moves it, and the moved row keeps the keyboard, so that the next Alt+Down
+// moves it on (the rows are drawn anew on every move).
+TEST(TagEditorScreens, AnOptionMovedByKeysKeepsTheKeyboard) {
+    CorvantaDialog* dialog = showSelectTagEditor(
+        {{"Open", {}, 0, 1, {}}, {"Approved", {}, 1, 2, {}}, {"Archived", {}, 2, 3, {}}});
+    auto* list = dialog->findChild<SelectOptions*>();
+    ASSERT_TRUE(list);
+    const auto order = [&] {
+        QStringList out;
+        for (const auto& o : *dialog->findChild<EditTagCubit*>()->state().tag.dropdownItems)
+            out << o.text;
+        return out;
+    };
+    QLabel* name = nullptr;
+    for (auto* label : list->item(0)->findChildren<QLabel*>())
+        if (label->text() == "Open") name = label;
+    ASSERT_TRUE(name);
+    QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
+    EXPECT_EQ(dialog->focusWidget(), list->item(0)->dragHandle()) << "the click gave no focus";
+    for (const QStringList& after : {QStringList{"Approved", "Open", "Archived"},
+                                     QStringList{"Approved", "Archived", "Open"}}) {
+        QWidget* focused = dialog->focusWidget();
+        ASSERT_TRUE(focused);
+        QTest::keyClick(focused, Qt::Key_Down, Qt::AltModifier);
+        settleScreens();
+        EXPECT_EQ(order(), after);
+        const int at = int(after.indexOf("Open"));
+        EXPECT_EQ(dialog->focusWidget(), list->item(at)->dragHandle()) << "the moved row lost it";
+    }
+    QTest::keyClick(dialog->focusWidget(), Qt::Key_Up, Qt::AltModifier);
+    settleScreens();
+    EXPECT_EQ(order(), (QStringList{"Approved", "Open", "Archived"}));
     delete dialog;
 }
 
