@@ -251,8 +251,8 @@ void SearchGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                     painter->setPen(colour.darker(140));
                     painter->drawText(
                         box.adjusted(7, 0, -7, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                        fonts().metrics(11).elidedText(listing_paint::singleLine(text),
-                                                       Qt::ElideRight, box.width() - 14));
+                        listing_paint::fitted(fonts().metrics(11), listing_paint::singleLine(text),
+                                              box.width() - 14));
                 }
             }
             break;
