@@ -454,6 +454,8 @@ const SmartSearchScreenServices* App::smartSearchServices() {
             };
         }
         bar.news = news;
+        // The account menu closes the row on every page of a wide window.
+        bar.userMenu = self->userMenuBuilder();
         bar.refreshPage = [search] { search->refresh(); };
         bar.pageHolder = search;
         bar.pageLoading = [search] { return search->state().loading(); };

@@ -123,6 +123,8 @@ TaskBoardScreenServices* App::taskBoardServices() {
                             itemActions_ ? itemActions_->clipboard() : nullptr};
         bar.actionsView = registry_.find<ActionsViewCubit>();
         bar.queue = registry_.find<ActionsQueueCubit>();
+        // The account menu closes the row on every page of a wide window.
+        bar.userMenu = userMenuBuilder();
         QPointer<TaskBoardCubit> boards(cubit);
         bar.refreshPage = [boards] {
             if (boards) boards->loadBoards();
