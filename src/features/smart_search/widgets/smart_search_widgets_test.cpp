@@ -570,7 +570,8 @@ TEST_F(SmartSearchWidgetsTest, APressedChipChangesAloneAndKeepsTheFocus) {
 }
 
 // The path under a hit's name is a row of crumbs: the library's and each folder's open that place;
-// a press beside them opens the hit. A path cut short offers no crumbs.
+// a press beside them opens the hit. A path cut short offers no crumbs. A path that ends with the
+// hit itself, as the individual storage writes it, does not show the hit again under its name.
 TEST_F(SmartSearchWidgetsTest, PathCrumbsOpenTheirPlaces) {
     std::vector<QStringList> crumbs;
     services->openCrumb = [&](SearchHitCall, QStringList folders) { crumbs.push_back(folders); };
@@ -603,6 +604,16 @@ TEST_F(SmartSearchWidgetsTest, PathCrumbsOpenTheirPlaces) {
     EXPECT_EQ(opened.size(), 1u);
     const QRect cut = grid.table()->visualRect(grid.model().index(1, nameColumn));
     EXPECT_TRUE(grid.delegate()->crumbRects(cut, *grid.model().hitAt(1)).empty());
+
+    BackEndSearchResultV2 storage = pageOf(0, 1);
+    storage.files[0].siteName = QStringLiteral("Demo Organisation");
+    storage.files[0].documentName = QStringLiteral("Budget.xlsx");
+    storage.files[0].externalPath = QStringLiteral("\\Demo Storage\\Odd names\\Budget.xlsx");
+    const int storageColumn = showInGrid(grid, std::move(storage));
+    const QRect storageCell = grid.table()->visualRect(grid.model().index(0, storageColumn));
+    const auto storagePlaces = grid.delegate()->crumbRects(storageCell, *grid.model().hitAt(0));
+    ASSERT_EQ(storagePlaces.size(), 3u);
+    EXPECT_EQ(storagePlaces.back().second, (QStringList{"Demo Storage", "Odd names"}));
 }
 
 // The extended search's condition rows offer the chosen type's fields, also those that come only
