@@ -21,6 +21,7 @@
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/color_picker.h"
 #include "corvanta_ui/dialog.h"
+#include "corvanta_ui/material_icons.h"
 #include "corvanta_ui/template_text_field.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_types_management/utils/document_type_export.h"
@@ -1201,6 +1202,35 @@ TEST_F(DocumentTypeListsTest, ManagedTagsOfTheConnectionsThatAnswer) {
         }
         EXPECT_TRUE(window.grab().save(screen((std::string("manage_tags_") + c.name).c_str())));
     }
+}
+
+// A record list longer than it is high scrolls up and down only: its rows follow the width the
+// vertical bar leaves, no sideways bar shows with nothing to scroll, and each row's button stays
+// at the row's end, where a press on it is told from a press on the row.
+TEST(RecordListScreens, ALongListScrollsUpAndDownOnly) {
+    QWidget window;
+    window.resize(500, 400);
+    auto* list = new RecordListView(QStringLiteral("Tags"), &window);
+    list->setRowAction(icons::contentCopy, QStringLiteral("Copy"));
+    list->resize(500, 400);
+    std::vector<RecordRow> rows;
+    for (int i = 0; i < 30; ++i)
+        rows.push_back({QStringLiteral("Tag %1").arg(i),
+                        QStringLiteral("Global"),
+                        QStringLiteral("Anna Berger"),
+                        {},
+                        true});
+    window.show();
+    list->model()->setRows(rows);
+    settleScreens();
+    QListView* view = list->view();
+    ASSERT_TRUE(view->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(view->horizontalScrollBar()->isVisible())
+        << "a sideways bar with nothing to scroll";
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+    const QRect first = view->visualRect(view->model()->index(0, 0));
+    EXPECT_LE(first.right(), view->viewport()->width()) << "the row reaches under the bar";
+    EXPECT_GE(first.right(), view->viewport()->width() - 2) << "the row leaves a gap";
 }
 
 // The tags list: a failed load shows its error and a retry; only the newest load fills the
