@@ -246,15 +246,18 @@ void App::runHitAction(file_manager::ItemAction action, SearchHitCall call,
             return;
         case ItemAction::openBrowser:
             if (repository)
-                [](std::shared_ptr<IFileManagerRepository> repo,
-                   FileManagerFile file) -> QCoro::Task<void> {
+                [](std::shared_ptr<IFileManagerRepository> repo, FileManagerFile file,
+                   InAppNotificationUtils* notifications) -> QCoro::Task<void> {
                     try {
                         co_await repo->openFileInBrowser(AnyItem(std::move(file)));
                     } catch (const std::exception& error) {
                         qDebug() << QStringLiteral("The item could not be opened in the browser:")
                                  << error.what();
+                        if (notifications)
+                            notifications->showFlushbarError(QString::fromUtf8(error.what()));
                     }
-                }(repository, smart_search::hitFile(call.hit, QDateTime::currentDateTime()));
+                }(repository, smart_search::hitFile(call.hit, QDateTime::currentDateTime()),
+                                                          registry_.find<InAppNotificationUtils>());
             return;
         case ItemAction::rename:
             if (search) renameHit(registry_, search, call, repository);
@@ -443,6 +446,8 @@ const SmartSearchScreenServices* App::smartSearchServices() {
         bar.actionsView = self->registry_.find<ActionsViewCubit>();
         bar.queue = self->registry_.find<ActionsQueueCubit>();
         self->addNotificationHooks(bar, parent, self->homeNews_);
+        // The account menu closes the row on every page of a wide window.
+        bar.userMenu = self->userMenuBuilder();
         bar.refreshPage = [search] { search->refresh(); };
         bar.pageHolder = search;
         bar.pageLoading = [search] { return search->state().loading(); };

@@ -160,6 +160,10 @@ SmartUploadDialogServices smartUploadDialogServices(ServiceRegistry& registry) {
         else if (auto* boards = r->find<TaskBoardCubit>())
             boards->addFileToItem(taskId, boardId, doc);
     };
+    // Looked up when an upload ends: the sink outlives no registry.
+    s.toast = [r](const Toast& toast) {
+        if (auto* toasts = r->find<ToastSink>()) toasts->showToast(toast);
+    };
     d.viewer = defaultFileViewerServices(registry.get<Clock>(), backend, registry.find<LogUtils>());
     d.viewer.showError = [r](QWidget*, const QString& message) { showErrorToast(r, message); };
     d.pickFolder = [](QWidget* context, std::shared_ptr<IFileManagerRepository> repository,

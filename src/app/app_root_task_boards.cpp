@@ -126,6 +126,8 @@ TaskBoardScreenServices* App::taskBoardServices() {
         bar.queue = registry_.find<ActionsQueueCubit>();
         // The bell counts and opens the home page's notifications, as on the other pages.
         addNotificationHooks(bar, parent, homeNews_);
+        // The account menu closes the row on every page of a wide window.
+        bar.userMenu = userMenuBuilder();
         QPointer<TaskBoardCubit> boards(cubit);
         bar.refreshPage = [boards] {
             if (boards) boards->loadBoards();

@@ -597,7 +597,8 @@ TEST(AppHomePage, TheProgramHandsThePageItsServicesAndKeepsItAcrossALocaleChange
 
 // On a wide window the file manager's toolbar carries what the app bar carries on narrow ones:
 // the bell with its count, the user menu with every settings entry, and beside the tabs the
-// transfers panel; the search page has the bell and a refresh in its toolbar too.
+// transfers panel; the search page has the bell and a refresh in its toolbar too, and the search
+// and task-board pages end their row with the account's avatar, whole inside the window.
 TEST_F(WideHomePage, AWideWindowsToolbarHasTheBellTheUserMenuAndTheTransfersPanel) {
     Toolbar* toolbar = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
@@ -648,6 +649,23 @@ TEST_F(WideHomePage, AWideWindowsToolbarHasTheBellTheUserMenuAndTheTransfersPane
     for (NotificationsIcon* icon : searchBar->findChildren<NotificationsIcon*>())
         searchBellCounted = searchBellCounted || icon != nullptr;
     EXPECT_TRUE(searchBellCounted) << "the search page's bell shows no count";
+
+    for (const char* route : {"SmartSearchTabRoute", "TaskBoardRoute"}) {
+        SCOPED_TRACE(route);
+        ASSERT_TRUE(app->router().navigateToHomeChild(QString::fromLatin1(route)));
+        UserMenu* avatar = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            avatar = nullptr;
+            for (Toolbar* t : app->findChildren<Toolbar*>())
+                if (t->isVisibleTo(app))
+                    if (auto* m = t->findChild<UserMenu*>(); m && m->isVisibleTo(app)) avatar = m;
+            return avatar != nullptr;
+        })) << "no account menu";
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        const QRect shown(avatar->mapTo(&window, QPoint(0, 0)), avatar->size());
+        EXPECT_TRUE(window.rect().contains(shown)) << "the avatar is cut off: " << shown.x() << "+"
+                                                   << shown.width() << " of " << window.width();
+    }
 }
 
 // The one breakpoint rule, from the window: every wide window shows both panes of a split

@@ -170,6 +170,11 @@ void CVButton::setChildWidget(QWidget* widget) {
     resizeEvent(nullptr);
 }
 
+void CVButton::setChildFillsWidth(bool fills) {
+    childFillsWidth_ = fills;
+    resizeEvent(nullptr);
+}
+
 void CVButton::setGlyphSize(int size) {
     glyphSize_ = size;
     updateGeometry();
@@ -311,15 +316,16 @@ void CVButton::resizeEvent(QResizeEvent*) {
     const QRectF box = contentRect();
     const QSize hint = childWidget_->sizeHint();
     const QSizeF content = contentSize();
-    double x = box.left() + std::max(0.0, (box.width() - content.width()) / 2);
+    double x =
+        box.left() + (childFillsWidth_ ? 0.0 : std::max(0.0, (box.width() - content.width()) / 2));
     if (leadingGlyph_) x += glyphSize_ + kGap;
     if (leadingPainter_) x += leadingPainterSize_.width() + kGap;
     // A button narrower than its content narrows the child, keeping room for the trailing part.
     const double trailing = trailingGlyph_ ? glyphSize_ + kGap : 0;
     const double room = std::max(0.0, box.right() - trailing - x);
-    childWidget_->setGeometry(QRectF(x, box.center().y() - hint.height() / 2.0,
-                                     std::min<double>(hint.width(), room), hint.height())
-                                  .toRect());
+    const double width = childFillsWidth_ ? room : std::min<double>(hint.width(), room);
+    childWidget_->setGeometry(
+        QRectF(x, box.center().y() - hint.height() / 2.0, width, hint.height()).toRect());
 }
 
 void CVButton::paintEvent(QPaintEvent*) {

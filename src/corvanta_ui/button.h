@@ -80,6 +80,9 @@ public:
     void setChildPainter(CVContentPainter paint, QSize size);
     // A widget as the child; it keeps its own size and does not zoom.
     void setChildWidget(QWidget* widget);
+    // The child widget starts at the button's left and takes its free width (a row's content
+    // in a list of rows) instead of standing centred at its own width.
+    void setChildFillsWidth(bool fills);
     QWidget* childWidget() const { return childWidget_; }
     void setGlyphSize(int size);
 
@@ -126,6 +129,7 @@ private:
     CVContentPainter childPainter_;
     QSize childPainterSize_;
     QPointer<QWidget> childWidget_;
+    bool childFillsWidth_ = false;
     int glyphSize_ = 20;
     int pending_ = 0;
     bool pressChangeRunning_ = false;

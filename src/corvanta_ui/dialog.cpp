@@ -254,14 +254,112 @@ CorvantaDialog::CorvantaDialog(QWidget* title, QWidget* content,
             actionWidgets_ << widget;
         }
         scroll->setWidget(holder);
-        scroll->setFixedHeight(holder->sizeHint().height());
+        // The scroll area fills the widget it is given with the palette's window colour: the row
+        // would stand as a strip of another shade on the dialog's own background.
+        holder->setAutoFillBackground(false);
+        const int rowHeight = holder->sizeHint().height();
+        scroll->setFixedHeight(rowHeight);
+        // A row wider than the dialog scrolls, with its bar below the buttons, not over them.
         connect(scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, scroll,
-                [scroll](int, int max) { scroll->horizontalScrollBar()->setValue(max); });
+                [scroll, rowHeight](int, int max) {
+                    QScrollBar* bar = scroll->horizontalScrollBar();
+                    scroll->setFixedHeight(rowHeight + (max > 0 ? bar->sizeHint().height() : 0));
+                    bar->setValue(max);
+                });
         column->addWidget(scroll);
     }
 }
 
+void CorvantaDialog::matchWindowColour() {
+    // Parts that fill their background (a scrolling content, the button row) take the
+    // palette's window colour: it is the dialog's own, or they stand as strips of another shade.
+    const QColor background = background_.value_or(cvThemeOf(this).dialog);
+    if (palette().color(QPalette::Window) == background) return;
+    QPalette own = palette();
+    own.setColor(QPalette::Window, background);
+    setPalette(own);
+}
+
+bool CorvantaDialog::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    // A layout asked anew: after the layout has taken the change, the dialog may grow to it.
+    if (event->type() == QEvent::LayoutRequest) askToGrow();
+    return handled;
+}
+
+bool CorvantaDialog::eventFilter(QObject* watched, QEvent* event) {
+    // The page of a scrolling content laid out anew (rows added, chips, a longer list).
+    if (event->type() == QEvent::LayoutRequest) askToGrow();
+    return QDialog::eventFilter(watched, event);
+}
+
+void CorvantaDialog::askToGrow() {
+    if (!isVisible() || growAsked_) return;
+    growAsked_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [self = QPointer<CorvantaDialog>(this)] {
+            if (!self) return;
+            self->growAsked_ = false;
+            self->growToContent();
+        },
+        Qt::QueuedConnection);
+}
+
+int CorvantaDialog::scrolledAway() const {
+    int hidden = 0;
+    for (QScrollArea* area : findChildren<QScrollArea*>()) {
+        if (!area->widget() || area->objectName() == QLatin1String("dialogActions") ||
+            !area->isVisible() || area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            continue;
+        hidden += std::max(0, area->widget()->sizeHint().height() - area->viewport()->height());
+    }
+    return hidden;
+}
+
+void CorvantaDialog::watchScrollingContent() {
+    for (QScrollArea* area : findChildren<QScrollArea*>())
+        if (QWidget* page = area->widget(); page && !watched_.contains(page)) {
+            page->installEventFilter(this);
+            watched_.append(page);
+        }
+}
+
+void CorvantaDialog::growToContent() {
+    if (!isVisible() || isMaximized() || isFullScreen()) return;
+    watchScrollingContent();
+    // Only by what the content asks for more than before: a size the dialog was given (or that
+    // its user chose) is kept otherwise. The content asks by its wanted size and by what its
+    // scrolling parts hide below their end.
+    const QSize hint = sizeHint();
+    const QSize before = shownHint_.isValid() ? shownHint_ : hint;
+    const int hidden = scrolledAway();
+    const QSize more(std::max(0, hint.width() - before.width()),
+                     std::max({0, hint.height() - before.height(), hidden - shownHidden_}));
+    shownHint_ = hint;
+    shownHidden_ = hidden;
+    if (more.width() == 0 && more.height() == 0) return;
+    const QSize grown = (size() + more).boundedTo(maximumSize());
+    // What the growth shows of the scrolled parts is no longer hidden.
+    shownHidden_ = std::max(0, hidden - (grown.height() - height()));
+    if (grown == size()) return;
+    QRect frame = geometry();
+    const QPoint middle = frame.center();
+    frame.setSize(grown);
+    frame.moveCenter(middle);
+    // Kept inside the window it belongs to.
+    if (QWidget* host = dialogHost(parentWidget())) {
+        const QRect room = QRect(host->mapToGlobal(QPoint(0, 0)), host->size());
+        if (frame.bottom() > room.bottom()) frame.moveBottom(room.bottom());
+        if (frame.right() > room.right()) frame.moveRight(room.right());
+        if (frame.top() < room.top()) frame.moveTop(room.top());
+        if (frame.left() < room.left()) frame.moveLeft(room.left());
+    }
+    setGeometry(frame);
+}
+
 void CorvantaDialog::showEvent(QShowEvent* event) {
+    matchWindowColour();
     if (auto* close = findChild<CVButton*>(QStringLiteral("dialogClose")))
         close->setColor(cvThemeOf(this).onSurface());
     // Bounded by the program's window, not by a dialog it was opened from: a dialog over a
@@ -276,13 +374,24 @@ void CorvantaDialog::showEvent(QShowEvent* event) {
             setMinimumSize(minimumSize().boundedTo(most));
     }
     QDialog::showEvent(event);
+    // What the content wants now: the dialog grows by what it comes to want more.
+    shownHint_ = sizeHint();
+    watchScrollingContent();
+    QMetaObject::invokeMethod(
+        this,
+        [self = QPointer<CorvantaDialog>(this)] {
+            if (self) self->shownHidden_ = self->scrolledAway();
+        },
+        Qt::QueuedConnection);
 }
 
 void CorvantaDialog::changeEvent(QEvent* event) {
     // The close button takes the on-surface colour of the theme the dialog is shown in.
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) {
         if (auto* close = findChild<CVButton*>(QStringLiteral("dialogClose")))
             close->setColor(cvThemeOf(this).onSurface());
+        if (isVisible()) matchWindowColour();
+    }
     QDialog::changeEvent(event);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QMargins>
+#include <QPointer>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -67,6 +68,8 @@ public:
     static bool pressedOutside(QPoint globalPos);
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -74,11 +77,26 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Gives the palette's window colour the dialog's background.
+    void matchWindowColour();
+    // A shown dialog whose content came to want more room (rows added, chips, a longer list)
+    // grows to it, within the window, keeping its middle where it was.
+    void growToContent();
+    // Once, after the current event (a layout is taken first).
+    void askToGrow();
+    // How much the dialog's scrolling parts hide below their end, and their pages to hear of.
+    int scrolledAway() const;
+    void watchScrollingContent();
     bool dismissible_ = true;
     bool closesOnPressOutside_ = true;
     QWidget* header_ = nullptr;
     QList<QWidget*> actionWidgets_;
     std::optional<QColor> background_;
+    // The content's wanted size and what its scrolling parts hid when the dialog last measured.
+    QSize shownHint_;
+    int shownHidden_ = 0;
+    bool growAsked_ = false;
+    QList<QPointer<QWidget>> watched_;
 };
 
 // The margin between a dialog's surface and the window edge: 10 on narrow windows, else 20.

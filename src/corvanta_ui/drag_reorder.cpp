@@ -39,6 +39,11 @@ DragReorder::DragReorder(QWidget* column, std::function<QList<QWidget*>()> rows,
 
 void DragReorder::watch(QWidget* handle) {
     handle->installEventFilter(this);
+    if (!focusAfterMove_ || rowOf(handle) != *focusAfterMove_) return;
+    focusAfterMove_.reset();
+    // Once the new row is shown (the layout shows it after this turn).
+    QMetaObject::invokeMethod(
+        handle, [handle] { handle->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
 }
 
 void DragReorder::reset() {
@@ -106,10 +111,12 @@ bool DragReorder::eventFilter(QObject* watched, QEvent* event) {
             auto* e = static_cast<QKeyEvent*>(event);
             if (!(e->modifiers() & Qt::AltModifier) || !handle->isEnabled()) break;
             if (e->key() == Qt::Key_Up && index > 0) {
+                focusAfterMove_ = index - 1;
                 Q_EMIT reordered(index, index - 1);
                 return true;
             }
             if (e->key() == Qt::Key_Down && index + 1 < rows_().size()) {
+                focusAfterMove_ = index + 1;
                 Q_EMIT reordered(index, index + 2);
                 return true;
             }

@@ -13,15 +13,17 @@ namespace corvanta {
 
 // Moves the rows of a column of plain widgets by their drag handles: a press on a handle picks
 // its row, a line shows where the row would land while the mouse moves, and the release reports
-// the move; Alt+Up and Alt+Down on a focused handle move the row by one. A move reports the old
-// index and the new one counted before the row is taken out, so a move downwards reports one
-// more than the final position (see applyReorder).
+// the move; Alt+Up and Alt+Down on a focused handle move the row by one, and the handle of the
+// moved row, drawn anew by the owner, takes the keyboard again so that the next press moves it
+// on. A move reports the old index and the new one counted before the row is taken out, so a
+// move downwards reports one more than the final position (see applyReorder).
 class DragReorder : public QObject {
     Q_OBJECT
 public:
     // `rows` gives the column's rows, top to bottom; `markName` names the drop line.
     DragReorder(QWidget* column, std::function<QList<QWidget*>()> rows, const QString& markName);
-    // Listens to `handle`, which lies inside one of the rows.
+    // Listens to `handle`, which lies inside one of the rows; the handle of a row just moved by
+    // the keyboard takes the focus.
     void watch(QWidget* handle);
     // Forgets a drag under way (the rows are built anew).
     void reset();
@@ -42,6 +44,8 @@ private:
     std::function<QList<QWidget*>()> rows_;
     QWidget* dropMark_;
     std::optional<int> dragging_;
+    // The final place of a row moved by the keyboard, until its new handle is watched.
+    std::optional<int> focusAfterMove_;
 };
 
 // The owner's side of a reorder report: moves the entry at `oldIndex` to the place `newIndex`

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -311,6 +313,40 @@ TEST(ConfirmDialog, ConfirmCancelAndCloseComplete) {
     EXPECT_EQ(answer(QString()), std::pair(std::optional<bool>(), 0));
 }
 
+// A question whose title is longer than its buttons are wide (the drop question, with an empty
+// message and a close button beside its title) shows its whole title.
+TEST(ConfirmDialog, ALongTitleIsShownWhole) {
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    const QString title = QStringLiteral("Do you want to move the items here?");
+    ConfirmOptions options;
+    options.cancelText = QStringLiteral("Copy");
+    options.confirmText = QStringLiteral("Cut");
+    options.showClose = true;
+    auto task = showConfirmDialog(&window, QString(), title, options);
+    auto* dialog = window.findChild<CorvantaDialog*>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QLabel* heading = nullptr;
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->text() == title) heading = label;
+    ASSERT_TRUE(heading);
+    const QFontMetrics metrics(heading->font());
+    const int lines = heading->height() / metrics.lineSpacing();
+    ASSERT_GE(lines, 1);
+    // What the title's width holds on its lines, against the whole title.
+    const QRect needed =
+        metrics.boundingRect(QRect(0, 0, heading->width(), 10000), Qt::TextWordWrap, title);
+    EXPECT_LE(needed.height(), heading->height()) << "the title is cut";
+    EXPECT_TRUE(dialog->grab().save(test::screensDir(QStringLiteral("kit")) +
+                                    QStringLiteral("/drop_question.png")));
+    EXPECT_TRUE(dialog->rect().contains(
+        heading->geometry().translated(heading->parentWidget()->mapTo(dialog, QPoint(0, 0)))));
+    dialog->reject();
+    QCoro::waitFor(std::move(task));
+}
+
 // A dialog deletes itself on close; a mouse click handled inside the running event loop must
 // still resume the caller waiting for its answer.
 TEST(ConfirmDialog, MouseClickResumesTheWaitingCaller) {
@@ -468,6 +504,115 @@ TEST(CorvantaDialogSize, KeepsItsSetMinimumAndItsContentsMinimum) {
         EXPECT_GE(content->width(), c.contentWidth);
         dialog->close();
     }
+}
+
+// The button row and a scrolling content lie on the dialog's own background, light or dark, with
+// no strip of another shade; a row wider than the dialog scrolls with its bar below the buttons,
+// which stay whole.
+TEST(CorvantaDialogActions, TheRowStandsOnTheDialogsBackgroundAndItsBarBelowTheButtons) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QWidget window;
+        setCvTheme(&window, dark ? &cvThemeDark() : &cvThemeLight());
+        window.resize(950, 768);
+        window.show();
+        std::vector<CorvantaDialogAction> actions;
+        for (const char* title : {"Cancel", "Save"}) {
+            CorvantaDialogAction a;
+            a.title = QString::fromLatin1(title);
+            a.onPressed = [] {};
+            actions.push_back(a);
+        }
+        // A content that scrolls fills its page with the palette's window colour.
+        auto* content = new QScrollArea;
+        content->setFrameShape(QFrame::NoFrame);
+        content->setWidgetResizable(true);
+        content->setWidget(new QLabel(QStringLiteral("Body")));
+        content->setMinimumHeight(120);
+        auto* dialog =
+            new CorvantaDialog(new QLabel(QStringLiteral("Title")), content, actions, {}, &window);
+        dialog->setMinimumWidth(500);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        auto* row = dialog->findChild<QWidget*>(QStringLiteral("dialogActions"));
+        ASSERT_TRUE(row);
+        const QImage picture = dialog->grab().toImage();
+        const QColor background = cvThemeOf(dialog).dialog;
+        const QPoint inRow = row->geometry().topLeft() + QPoint(6, row->height() / 2);
+        EXPECT_EQ(QColor(picture.pixel(inRow)).rgb(), background.rgb())
+            << "a strip of another shade";
+        EXPECT_EQ(QColor(picture.pixel(row->geometry().bottomLeft() + QPoint(6, 0))).rgb(),
+                  background.rgb());
+        const QPoint inContent = content->geometry().center() + QPoint(0, 40);
+        EXPECT_EQ(QColor(picture.pixel(inContent)).rgb(), background.rgb())
+            << "the content stands on another shade";
+        // Narrower than its buttons: they scroll, whole, above the bar.
+        std::vector<CorvantaDialogAction> many;
+        for (int i = 0; i < 8; ++i) {
+            CorvantaDialogAction a;
+            a.title = QStringLiteral("Action number %1").arg(i);
+            a.onPressed = [] {};
+            many.push_back(a);
+        }
+        auto* narrow =
+            new CorvantaDialog(nullptr, new QLabel(QStringLiteral("Body")), many, {}, &window);
+        narrow->setAttribute(Qt::WA_DeleteOnClose);
+        narrow->setMaximumWidth(300);
+        narrow->open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(narrow));
+        auto* scroll = narrow->findChild<QScrollArea*>(QStringLiteral("dialogActions"));
+        ASSERT_TRUE(scroll);
+        ASSERT_TRUE(test::waitUntil([&] { return scroll->horizontalScrollBar()->isVisible(); }));
+        const auto buttons = scroll->widget()->findChildren<CVButton*>();
+        ASSERT_FALSE(buttons.isEmpty());
+        EXPECT_LE(buttons.back()->geometry().bottom(), scroll->viewport()->height())
+            << "the bar covers the buttons";
+        narrow->close();
+        dialog->close();
+    }
+}
+
+// A dialog grows with its content, as rows are added to a scrolling body, up to the window it
+// stands over and keeping its middle; a size it was given is kept until then.
+TEST(CorvantaDialogSize, GrowsWithItsContentWithinTheWindow) {
+    QWidget window;
+    window.resize(950, 700);
+    window.show();
+    auto* body = new QWidget;
+    auto* rows = new QVBoxLayout(body);
+    rows->addWidget(new QLabel(QStringLiteral("First row")));
+    auto* content = new QScrollArea;
+    content->setWidgetResizable(true);
+    content->setWidget(body);
+    auto* dialog =
+        new CorvantaDialog(new QLabel(QStringLiteral("Title")), content, {}, {}, &window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    const int before = dialog->height();
+    const QPoint middle = dialog->geometry().center();
+    for (int i = 0; i < 6; ++i) {
+        auto* row = new QLabel(QStringLiteral("Another row %1").arg(i));
+        row->setMinimumHeight(30);
+        rows->addWidget(row);
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return dialog->height() >= before + 6 * 30; }))
+        << dialog->height() << " after " << before;
+    EXPECT_LE(std::abs(dialog->geometry().center().y() - middle.y()), 2);
+    // Far more than the window holds: the body scrolls, the dialog stays inside the window.
+    const int grown = dialog->height();
+    for (int i = 0; i < 40; ++i) {
+        auto* row = new QLabel(QStringLiteral("Row %1").arg(i));
+        row->setMinimumHeight(30);
+        rows->addWidget(row);
+    }
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_GE(dialog->height(), grown);
+    EXPECT_LE(dialog->height(), window.height() - 2 * dialogWindowMargin(window.width()));
+    const QRect inWindow(window.mapToGlobal(QPoint(0, 0)), window.size());
+    EXPECT_TRUE(inWindow.contains(dialog->geometry())) << "the dialog leaves the window";
+    dialog->close();
 }
 
 TEST(Branding, PartnerMarkerBesideTheProgram) {

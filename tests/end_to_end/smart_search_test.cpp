@@ -257,10 +257,13 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     ASSERT_TRUE(chooseFromPopup(QStringLiteral("Invoice"), 30s)) << screenText();
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Add filter"))) << screenText();
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Tag"))) << screenText();
+    // These menus show a few readable rows at a time: the entry's name typed brings it into view.
+    input().type(QStringLiteral("Status"));
     ASSERT_TRUE(chooseFromPopup(QStringLiteral("Status"))) << screenText();
     ASSERT_TRUE(click({}, QStringLiteral("Filter value"))) << screenText();
     ASSERT_TRUE(chooseFromPopup(QStringLiteral("Open"))) << screenText();
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Sorted by"))) << screenText();
+    input().type(QStringLiteral("Due date"));
     ASSERT_TRUE(chooseFromPopup(QStringLiteral("Due date"))) << screenText();
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("OK"))) << screenText();
     keep(QStringLiteral("4-extended-search"));

@@ -81,6 +81,9 @@ void Flushbar::show(QWidget* context, Clock& clock) {
     slide->setDuration(kSlideMs);
     slide->setStartValue(QPoint(shown.x(), -height()));
     slide->setEndValue(shown);
+    // Fast at first, slow at the end: the message can be read at once, while the work it
+    // announces has only begun.
+    slide->setEasingCurve(QEasingCurve::OutCirc);
     slide->start(QAbstractAnimation::DeleteWhenStopped);
     animation_ = slide;
     QPointer<Flushbar> self(this);
@@ -116,11 +119,38 @@ void Flushbar::place() {
     move((window->width() - width) / 2, kTopMargin);
 }
 
+void Flushbar::setFallback(std::function<QWidget*()> fallback) {
+    fallback_ = std::move(fallback);
+}
+
+void Flushbar::moveTo(QWidget* window) {
+    if (!window || window == parentWidget() || leaving_) return;
+    if (QWidget* old = parentWidget()) old->removeEventFilter(this);
+    // The slide in was measured on the window before: the toast stands at its place at once.
+    if (animation_) animation_->stop();
+    setParent(window);
+    window->installEventFilter(this);
+    place();
+    raise();
+    QWidget::show();
+}
+
 bool Flushbar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize && !leaving_) {
         const int y = pos().y();
         place();
         move(pos().x(), y);
+    }
+    // Shown over a dialog that closes: the toast stays for its time over what lies beneath.
+    if (watched == parentWidget() && event->type() == QEvent::Hide && fallback_) {
+        QWidget* next = fallback_();
+        if (next && next->window() != parentWidget())
+            QMetaObject::invokeMethod(
+                this,
+                [self = QPointer<Flushbar>(this), to = QPointer<QWidget>(next->window())] {
+                    if (self && to && to->isVisible()) self->moveTo(to);
+                },
+                Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
 }

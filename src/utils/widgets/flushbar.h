@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -42,6 +43,8 @@ public:
     // passed; it deletes itself when gone.
     void show(QWidget* context, Clock& clock);
     void dismiss();
+    // Where the toast goes when the window it is shown over is hidden (a dialog that closes).
+    void setFallback(std::function<QWidget*()> fallback);
 
 Q_SIGNALS:
     void dismissed();
@@ -54,11 +57,13 @@ protected:
 
 private:
     void place();
+    void moveTo(QWidget* window);
     QString title_;
     QString message_;
     Style style_;
     std::chrono::milliseconds duration_;
     std::unique_ptr<Timer> timer_;
+    std::function<QWidget*()> fallback_;
     QPointer<QPropertyAnimation> animation_;
     int pressY_ = -1;
     bool leaving_ = false;

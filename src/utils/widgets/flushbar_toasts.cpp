@@ -41,6 +41,11 @@ void FlushbarToasts::setContext(QWidget* context) {
 }
 
 QWidget* FlushbarToasts::target() const {
+    // A dialog open over the window would hide a toast shown beneath it: the toast goes over the
+    // dialog (the one the user works in).
+    if (QWidget* dialog = QApplication::activeModalWidget();
+        dialog && dialog->isVisible() && (!context_ || dialog->window() != context_->window()))
+        return dialog;
     if (context_) return context_;
     if (QWidget* active = QApplication::activeWindow(); active && active->isVisible())
         return active;
@@ -78,6 +83,9 @@ void FlushbarToasts::showToast(const Toast& toast) {
             break;
     }
     last_ = bar;
+    bar->setFallback([this, alive = std::weak_ptr<int>(alive_)]() -> QWidget* {
+        return alive.expired() ? nullptr : target();
+    });
     bar->show(context, clock_);
 }
 

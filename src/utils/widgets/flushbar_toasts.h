@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 #include "utils/toast_sink.h"
@@ -33,6 +34,8 @@ private:
     std::vector<Toast> waiting_;
     QPointer<QWidget> context_;
     QPointer<Flushbar> last_;
+    // Lets a toast that outlives this service know it is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace corvanta

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QTest>
+#include <algorithm>
 
 #include "support/fake_clock.h"
 #include "support/test_support.h"
@@ -130,6 +133,44 @@ TEST_F(InAppNotificationTest, ToastLeavesAfterItsDurationOrASwipe) {
     QTest::mousePress(swiped.data(), Qt::LeftButton, {}, QPoint(50, 10));
     QTest::mouseRelease(swiped.data(), Qt::LeftButton, {}, QPoint(50, 40));
     EXPECT_TRUE(test::waitUntil([&] { return swiped.isNull(); }));
+}
+
+// A toast is read where the user works and when the work starts: over a dialog open above the
+// window (a share dialog, a properties dialog), not hidden beneath it; it stays for its time when
+// that dialog closes; and most of it is in view a moment after it was asked for, not at the end
+// of its slide, by which time a small download or paste has long ended.
+TEST_F(InAppNotificationTest, AToastShowsOverAnOpenDialogAtOnceAndStaysWhenItCloses) {
+    const auto inViewAfter = [](Flushbar* bar, int ms) {
+        QPropertyAnimation* slide = nullptr;
+        for (auto* a : bar->findChildren<QPropertyAnimation*>())
+            if (a->propertyName() == "pos") slide = a;
+        if (!slide) return 1.0;
+        slide->setCurrentTime(ms);
+        return std::clamp(double(bar->y() + bar->height()) / bar->height(), 0.0, 1.0);
+    };
+    notifications.showDownloadInfo();
+    ASSERT_NE(toasts.lastShown(), nullptr);
+    EXPECT_EQ(toasts.lastShown()->window(), &window);
+    EXPECT_GE(inViewAfter(toasts.lastShown(), 150), 0.6);
+
+    auto* dialog = new QDialog(&window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->resize(420, 300);
+    dialog->open();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeModalWidget() == dialog; }));
+    notifications.showFlushbar(tr("alerts.link_copied"));
+    QPointer<Flushbar> overDialog = toasts.lastShown();
+    ASSERT_TRUE(overDialog);
+    EXPECT_EQ(overDialog->window(), dialog) << "a toast beneath the dialog is not seen";
+    EXPECT_GE(inViewAfter(overDialog, 150), 0.6);
+    dialog->accept();
+    ASSERT_TRUE(test::waitUntil([&] { return overDialog && overDialog->window() == &window; }))
+        << "the toast went with the dialog";
+    EXPECT_TRUE(overDialog->isVisible());
+    EXPECT_EQ(overDialog->message(), tr("alerts.link_copied"));
+    EXPECT_LE(std::abs(overDialog->geometry().center().x() - window.width() / 2), 1)
+        << "not in the middle of the window it moved to";
+    EXPECT_GE(overDialog->y(), 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -11,7 +12,9 @@
 
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/dialog.h"
+#include "features/auth/config/auth_configs.h"
 #include "features/document_library/cubit/registry_test_doubles.h"
+#include "features/document_library/utils/add_connection_flow.h"
 #include "utils/localization.h"
 #include "utils/widgets/flushbar.h"
 
@@ -107,6 +110,22 @@ protected:
 };
 
 }  // namespace
+
+// Every picture a kind names, in its tile and on its sign-in button, is one the program brings:
+// a missing one would fall back to another provider's badge (Google's sign-in once showed
+// SharePoint's "SP").
+TEST(AddConnectionPictures, EveryKindsTileAndSignInPictureIsBundled) {
+    for (const auto* list : {&privateConnections(), &businessConnections()})
+        for (const ConnectionEntry& entry : *list) {
+            SCOPED_TRACE(entry.key.toStdString());
+            EXPECT_TRUE(QFile::exists(QStringLiteral(":/") + entry.icon))
+                << entry.icon.toStdString();
+            const BaseAuthConfig config = AuthConfigs::forDialogEntry(entry.key);
+            if (connectionStepOf(config) != ConnectionStep::signInButton) continue;
+            EXPECT_TRUE(QFile::exists(QStringLiteral(":/") + signInButtonIcon(config)))
+                << signInButtonIcon(config).toStdString();
+        }
+}
 
 TEST_F(AddConnectionDialogTest, SearchShowsMatchingTitlesUnderTheirHeaders) {
     auto* dialog = new AddConnectionDialog(services(), {}, &window);

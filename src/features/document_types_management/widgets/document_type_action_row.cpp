@@ -1,5 +1,6 @@
 #include "features/document_types_management/widgets/document_type_action_row.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QPointer>
 
@@ -86,11 +87,17 @@ QCoro::Task<bool> DocumentTypeActionsRow::exportJson() {
     const QString name = exportFileName(options_.documentType->name);
     const QByteArray text = options_.document ? exportText(options_.document->toJson())
                                               : exportText(options_.documentType->toJson());
-    QPointer<DocumentTypeActionsRow> self(this);
-    const auto path = co_await services_.files->saveFile(name, QStringLiteral(".json"));
+    // The row may be gone when the save dialog closes: what follows uses copies.
+    const DocumentTypesServices services = services_;
+    const auto path = co_await services.files->saveFile(name, QStringLiteral(".json"));
     if (!path) co_return false;
     const bool written = writeWholeFile(*path, text);
-    if (!written && self) services_.showError(corvanta::tr("common.save_failed"));
+    // Said either way: the save dialog is gone, and nothing else tells that the file is there.
+    if (!written)
+        services.showError(corvanta::tr("common.save_failed"));
+    else
+        services.showSuccess(corvanta::tr("file_manager.document_types_management.exported",
+                                          {QDir::toNativeSeparators(*path)}));
     co_return written;
 }
 

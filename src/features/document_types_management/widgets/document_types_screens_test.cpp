@@ -21,6 +21,7 @@
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/color_picker.h"
 #include "corvanta_ui/dialog.h"
+#include "corvanta_ui/material_icons.h"
 #include "corvanta_ui/template_text_field.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_types_management/utils/document_type_export.h"
@@ -382,25 +383,36 @@ TEST(TagEditorScreens, InputsByKind) {
               (QStringList{"100,000.00", "0.00"}));
 }
 
-// A select tag's options in the editor: "add option" opens an empty row for typing, Confirm
-// keeps its text and colour; a row dragged by its handle moves (orders renumbered), also when
-// dropped at the end; Alt+Up moves by one; Delete removes the option being edited.
-TEST(TagEditorScreens, SelectOptionsAddMoveAndRemove) {
+namespace {
+
+// The editor of the select tag "Status" with `options`, shown.
+CorvantaDialog* showSelectTagEditor(std::vector<BackEndCustomFieldSelectionItem> options) {
     BackEndcustomFieldResult tag;
     tag.customFieldName = "Status";
     tag.customFieldId = 5;
     tag.typeNumber = 7;
     tag.tenantId = "T1";
     tag.docLibId = "lib-1";
-    tag.dropdownItems = std::vector<BackEndCustomFieldSelectionItem>{
-        {"Open", QString("FF2E7D32"), 0, 1, {}}, {"Done", QString("FF1565C0"), 1, 2, {}}};
-    EditTagDialogOptions options;
-    options.customField = tag;
+    tag.dropdownItems = std::move(options);
+    EditTagDialogOptions edit;
+    edit.customField = tag;
     CorvantaDialog* dialog = makeEditTagDialog(
-        nullptr, {}, options, std::make_shared<std::optional<BackEndcustomFieldResult>>());
+        nullptr, {}, edit, std::make_shared<std::optional<BackEndcustomFieldResult>>());
     dialog->resize(700, 700);
     dialog->show();
+    dialog->activateWindow();
     settleScreens();
+    return dialog;
+}
+
+}  // namespace
+
+// A select tag's options in the editor: "add option" opens an empty row for typing, Confirm
+// keeps its text and colour; a row dragged by its handle moves (orders renumbered), also when
+// dropped at the end; Alt+Up moves by one; Delete removes the option being edited.
+TEST(TagEditorScreens, SelectOptionsAddMoveAndRemove) {
+    CorvantaDialog* dialog = showSelectTagEditor(
+        {{"Open", QString("FF2E7D32"), 0, 1, {}}, {"Done", QString("FF1565C0"), 1, 2, {}}});
     auto* list = dialog->findChild<SelectOptions*>();
     ASSERT_TRUE(list);
     const auto shownTexts = [&] {
@@ -475,6 +487,42 @@ TEST(TagEditorScreens, SelectOptionsAddMoveAndRemove) {
     settleScreens();
     EXPECT_EQ(stored(), (QStringList{"Open@0#FF2E7D32", "Done@1#FF1565C0"}));
     EXPECT_TRUE(list->addButton()->isEnabled());
+    delete dialog;
+}
+
+// Options moved with the keyboard as a user does: a click on an option's name takes the keyboard
+// to its row, Alt+Down moves it, and the moved row keeps the keyboard, so that the next Alt+Down
+// moves it on (the rows are drawn anew on every move).
+TEST(TagEditorScreens, AnOptionMovedByKeysKeepsTheKeyboard) {
+    CorvantaDialog* dialog = showSelectTagEditor(
+        {{"Open", {}, 0, 1, {}}, {"Approved", {}, 1, 2, {}}, {"Archived", {}, 2, 3, {}}});
+    auto* list = dialog->findChild<SelectOptions*>();
+    ASSERT_TRUE(list);
+    const auto order = [&] {
+        QStringList out;
+        for (const auto& o : *dialog->findChild<EditTagCubit*>()->state().tag.dropdownItems)
+            out << o.text;
+        return out;
+    };
+    QLabel* name = nullptr;
+    for (auto* label : list->item(0)->findChildren<QLabel*>())
+        if (label->text() == "Open") name = label;
+    ASSERT_TRUE(name);
+    QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
+    EXPECT_EQ(dialog->focusWidget(), list->item(0)->dragHandle()) << "the click gave no focus";
+    for (const QStringList& after : {QStringList{"Approved", "Open", "Archived"},
+                                     QStringList{"Approved", "Archived", "Open"}}) {
+        QWidget* focused = dialog->focusWidget();
+        ASSERT_TRUE(focused);
+        QTest::keyClick(focused, Qt::Key_Down, Qt::AltModifier);
+        settleScreens();
+        EXPECT_EQ(order(), after);
+        const int at = int(after.indexOf("Open"));
+        EXPECT_EQ(dialog->focusWidget(), list->item(at)->dragHandle()) << "the moved row lost it";
+    }
+    QTest::keyClick(dialog->focusWidget(), Qt::Key_Up, Qt::AltModifier);
+    settleScreens();
+    EXPECT_EQ(order(), (QStringList{"Approved", "Open", "Archived"}));
     delete dialog;
 }
 
@@ -905,14 +953,28 @@ TEST(DocumentTypeActionsRowScreens, CopyAndExport) {
         shownDialogNamed(corvanta::tr("file_manager.document_types_management.copy_info_title")))
         << "the copy dialog closes with the editor";
 
+    // The export says where the file went, or that it was not written; a cancelled save says
+    // nothing.
+    std::vector<Toast> toasts;
+    services.toast = [&toasts](const Toast& t) { toasts.push_back(t); };
+    auto* told = new DocumentTypeActionsRow(services, options, &window);
     QTemporaryDir dir;
     files.answer = dir.filePath("out.json");
-    EXPECT_TRUE(runTask(row->exportJson()));
+    EXPECT_TRUE(runTask(told->exportJson()));
     EXPECT_EQ(files.suggested, "Invoice_2024.json");
     EXPECT_EQ(files.asked, ".json");
     EXPECT_EQ(readFile(*files.answer), exportText(options.documentType->toJson()));
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].kind, Toast::Kind::success);
+    EXPECT_EQ(toasts[0].message, corvanta::tr("file_manager.document_types_management.exported",
+                                              {QDir::toNativeSeparators(*files.answer)}));
+    files.answer = dir.filePath("missing folder/out.json");
+    EXPECT_FALSE(runTask(told->exportJson()));
+    ASSERT_EQ(toasts.size(), 2u);
+    EXPECT_EQ(toasts[1].kind, Toast::Kind::error);
     files.answer.reset();
-    EXPECT_FALSE(runTask(row->exportJson())) << "cancelled";
+    EXPECT_FALSE(runTask(told->exportJson())) << "cancelled";
+    EXPECT_EQ(toasts.size(), 2u);
 }
 
 // Saving the editor opened from the actions row hands the stored type to the callback, whole;
@@ -1140,6 +1202,35 @@ TEST_F(DocumentTypeListsTest, ManagedTagsOfTheConnectionsThatAnswer) {
         }
         EXPECT_TRUE(window.grab().save(screen((std::string("manage_tags_") + c.name).c_str())));
     }
+}
+
+// A record list longer than it is high scrolls up and down only: its rows follow the width the
+// vertical bar leaves, no sideways bar shows with nothing to scroll, and each row's button stays
+// at the row's end, where a press on it is told from a press on the row.
+TEST(RecordListScreens, ALongListScrollsUpAndDownOnly) {
+    QWidget window;
+    window.resize(500, 400);
+    auto* list = new RecordListView(QStringLiteral("Tags"), &window);
+    list->setRowAction(icons::contentCopy, QStringLiteral("Copy"));
+    list->resize(500, 400);
+    std::vector<RecordRow> rows;
+    for (int i = 0; i < 30; ++i)
+        rows.push_back({QStringLiteral("Tag %1").arg(i),
+                        QStringLiteral("Global"),
+                        QStringLiteral("Anna Berger"),
+                        {},
+                        true});
+    window.show();
+    list->model()->setRows(rows);
+    settleScreens();
+    QListView* view = list->view();
+    ASSERT_TRUE(view->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(view->horizontalScrollBar()->isVisible())
+        << "a sideways bar with nothing to scroll";
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+    const QRect first = view->visualRect(view->model()->index(0, 0));
+    EXPECT_LE(first.right(), view->viewport()->width()) << "the row reaches under the bar";
+    EXPECT_GE(first.right(), view->viewport()->width() - 2) << "the row leaves a gap";
 }
 
 // The tags list: a failed load shows its error and a retry; only the newest load fills the

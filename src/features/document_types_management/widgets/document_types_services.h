@@ -33,6 +33,9 @@ struct DocumentTypesServices {
     void showError(const QString& text) const {
         if (toast) toast({Toast::Kind::error, {}, text, {}});
     }
+    void showSuccess(const QString& text) const {
+        if (toast) toast({Toast::Kind::success, {}, text, {}});
+    }
     // A custom field was not created or saved.
     void showTagCreationError() const {
         showError(QStringLiteral("Fehler beim Erstellen des Tags. Bitte versuchen Sie es erneut."));

@@ -242,14 +242,16 @@ RestoreResult restoreResultOf(int statusCode) {
 
 namespace {
 
-// Coroutines that log what failed: the toolbar does not wait for them.
+// Coroutines that report what failed: the toolbar does not wait for them.
 QCoro::Task<void> openItemInBrowser(std::shared_ptr<IFileManagerRepository> repository,
-                                    AnyItem item) {
+                                    AnyItem item, InAppNotificationUtils* notifications) {
     try {
         co_await repository->openFileInBrowser(std::move(item));
     } catch (const std::exception& error) {
-        logger().w(QStringLiteral("The item could not be opened in the browser: %1")
-                       .arg(QString::fromUtf8(error.what())));
+        const QString text = QString::fromUtf8(error.what());
+        logger().w(QStringLiteral("The item could not be opened in the browser: %1").arg(text));
+        // The user pressed for a page that never came: said where they look.
+        if (notifications) notifications->showFlushbarError(text);
     }
 }
 
@@ -281,9 +283,9 @@ void ItemActions::openInBrowser(const std::shared_ptr<IFileManagerRepository>& r
                                 const std::vector<FileManagerFile>& files,
                                 const std::vector<FileManagerDirectory>& folders) const {
     if (!files.empty())
-        openItemInBrowser(repository, AnyItem(files.front()));
+        openItemInBrowser(repository, AnyItem(files.front()), services_.notifications);
     else if (!folders.empty())
-        openItemInBrowser(repository, AnyItem(folders.front()));
+        openItemInBrowser(repository, AnyItem(folders.front()), services_.notifications);
 }
 
 QCoro::Task<void> ItemActions::download(FilePicker& picker, std::vector<FileManagerFile> files,

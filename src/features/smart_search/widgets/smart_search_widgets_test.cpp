@@ -78,6 +78,19 @@ void save(QWidget& widget, const char* name) {
     EXPECT_TRUE(widget.grab().save(screensDir("smart_search") + QLatin1Char('/') + name + ".png"));
 }
 
+// Three document types whose names make a view's summary wider than the views dialog.
+std::vector<BackEndDocumentTypeResult> longTypeNames() {
+    std::vector<BackEndDocumentTypeResult> types;
+    for (int i = 0; i < 3; ++i) {
+        BackEndDocumentTypeResult type;
+        type.documentTypeId = i;
+        type.isActive = true;
+        type.name = QStringLiteral("A document type with a rather long name %1").arg(i);
+        types.push_back(type);
+    }
+    return types;
+}
+
 class SmartSearchWidgetsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -109,6 +122,18 @@ protected:
         for (std::size_t c = 0; c < grid.model().columns().size(); ++c)
             if (grid.model().columns()[c].cell == smart_search::GridCell::name) return int(c);
         return -1;
+    }
+    // The views dialog on its tab of private views, once `views` are the stored ones.
+    std::unique_ptr<SearchViewSelectDialog> showPrivateViews(std::vector<SearchView> views) {
+        backend.views.views = std::move(views);
+        search.loadSearchViews();
+        spin();
+        auto dialog = std::make_unique<SearchViewSelectDialog>(*services);
+        dialog->resize(560, 460);
+        dialog->show();
+        dialog->setCurrentTab(2);
+        spin();
+        return dialog;
     }
     // A search with `total` hits on `page`.
     void searchFor(int total, int page = 0) {
@@ -545,7 +570,8 @@ TEST_F(SmartSearchWidgetsTest, APressedChipChangesAloneAndKeepsTheFocus) {
 }
 
 // The path under a hit's name is a row of crumbs: the library's and each folder's open that place;
-// a press beside them opens the hit. A path cut short offers no crumbs.
+// a press beside them opens the hit. A path cut short offers no crumbs. A path that ends with the
+// hit itself, as the individual storage writes it, does not show the hit again under its name.
 TEST_F(SmartSearchWidgetsTest, PathCrumbsOpenTheirPlaces) {
     std::vector<QStringList> crumbs;
     services->openCrumb = [&](SearchHitCall, QStringList folders) { crumbs.push_back(folders); };
@@ -578,6 +604,16 @@ TEST_F(SmartSearchWidgetsTest, PathCrumbsOpenTheirPlaces) {
     EXPECT_EQ(opened.size(), 1u);
     const QRect cut = grid.table()->visualRect(grid.model().index(1, nameColumn));
     EXPECT_TRUE(grid.delegate()->crumbRects(cut, *grid.model().hitAt(1)).empty());
+
+    BackEndSearchResultV2 storage = pageOf(0, 1);
+    storage.files[0].siteName = QStringLiteral("Demo Organisation");
+    storage.files[0].documentName = QStringLiteral("Budget.xlsx");
+    storage.files[0].externalPath = QStringLiteral("\\Demo Storage\\Odd names\\Budget.xlsx");
+    const int storageColumn = showInGrid(grid, std::move(storage));
+    const QRect storageCell = grid.table()->visualRect(grid.model().index(0, storageColumn));
+    const auto storagePlaces = grid.delegate()->crumbRects(storageCell, *grid.model().hitAt(0));
+    ASSERT_EQ(storagePlaces.size(), 3u);
+    EXPECT_EQ(storagePlaces.back().second, (QStringList{"Demo Storage", "Odd names"}));
 }
 
 // The extended search's condition rows offer the chosen type's fields, also those that come only
@@ -657,6 +693,28 @@ TEST_F(SmartSearchWidgetsTest, ConditionRowsOfferTheLoadedTypesFieldsAndEveryCon
     EXPECT_GT(seen, 10);
 }
 
+// The rows of a views tab start their names in one column, whether their summary is short or
+// fills the row (a short one once stood centred, indented unlike the rest).
+TEST_F(SmartSearchWidgetsTest, EveryViewsNameStartsInOneColumn) {
+    SearchView shortOne;
+    shortOne.id = 8;
+    shortOne.name = QStringLiteral("Nordwind contracts");
+    SearchView wide;
+    wide.id = 9;
+    wide.name = QStringLiteral("An FiBu übergeben");
+    wide.selectedDocumentTypes = longTypeNames();
+    const auto dialog = showPrivateViews({shortOne, wide});
+    ASSERT_EQ(dialog->items().size(), 2);
+    QList<int> starts;
+    for (SearchViewItem* item : dialog->items())
+        for (QLabel* label : item->findChildren<QLabel*>())
+            if (label->text() == item->view().name)
+                starts << label->mapTo(dialog.get(), QPoint(0, 0)).x();
+    ASSERT_EQ(starts.size(), 2);
+    EXPECT_EQ(starts[0], starts[1]);
+    save(*dialog, "views_dialog_rows_aligned");
+}
+
 // A saved view whose summary is wider than the views dialog keeps its edit and favourite buttons
 // in sight: the summary scrolls within its row, by its scroll bar only, shows its chips' tooltips
 // and leaves a press on a chip to the row, which picks the view.
@@ -665,22 +723,10 @@ TEST_F(SmartSearchWidgetsTest, AWideSummaryKeepsTheViewsButtonsInSight) {
     wide.id = 7;
     wide.name = QStringLiteral("My open invoices");
     wide.editable = true;
-    for (int i = 0; i < 3; ++i) {
-        BackEndDocumentTypeResult type;
-        type.documentTypeId = i;
-        type.isActive = true;
-        type.name = QStringLiteral("A document type with a rather long name %1").arg(i);
-        wide.selectedDocumentTypes.push_back(type);
-    }
+    wide.selectedDocumentTypes = longTypeNames();
     wide.selectedDrives = {library("gone", "T1", "An old site")};
-    backend.views.views = {wide};
-    search.loadSearchViews();
-    spin();
-    SearchViewSelectDialog dialog(*services);
-    dialog.resize(560, 460);
-    dialog.show();
-    dialog.setCurrentTab(2);
-    spin();
+    const auto shown = showPrivateViews({wide});
+    SearchViewSelectDialog& dialog = *shown;
     ASSERT_EQ(dialog.items().size(), 1);
     SearchViewItem* item = dialog.items()[0];
     for (const QWidget* button : {static_cast<const QWidget*>(item->editButton()),

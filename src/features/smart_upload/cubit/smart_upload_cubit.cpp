@@ -15,6 +15,26 @@
 namespace corvanta {
 namespace {
 
+// The files of one smart-upload batch whose transfers have not ended yet, and the names of
+// those stored so far.
+struct BatchOutcome {
+    int left = 0;
+    QStringList stored;
+
+    // `count` more files ended (or will never start); the last one confirms what was stored.
+    void ended(int count, const std::function<void(const Toast&)>& toast) {
+        left -= count;
+        if (left == 0 && toast && !stored.isEmpty())
+            toast({Toast::Kind::success,
+                   {},
+                   stored.size() == 1
+                       ? tr("file_manager.smart_upload.uploaded_one", {stored.front()})
+                       : tr("file_manager.smart_upload.uploaded_many",
+                            {QString::number(stored.size())}),
+                   {}});
+    }
+};
+
 bool isKind(const BackEndcustomFieldResult& f, AutoFormFieldType kind) {
     return f.typeNumber == int(kind);
 }
@@ -865,24 +885,38 @@ QCoro::Task<std::optional<bool>> SmartUploadCubit::upload() {
         for (const auto& m : list) handoffs[m.index].request.filename = m.fileName;
     const QString batch =
         services_.registerBatch ? services_.registerBatch(s.filePath.size() > 1) : QString();
+    // The dialog closes long before the transfers end: once every file of the batch has ended,
+    // the stored ones are confirmed (a failed one has its own error toast from the queue).
+    auto outcome = std::make_shared<BatchOutcome>();
+    outcome->left = int(handoffs.size());
+    const auto toast = services_.toast;
     std::vector<int> queuedFiles;
     for (size_t k = 0; k < handoffs.size(); ++k) {
         Handoff& h = handoffs[k];
         UploadRequest& r = h.request;
         r.smartPathComponents = h.levels;
         if (!batch.isEmpty()) r.uploadBatchId = batch;
+        std::function<void(const std::optional<FileManagerFile>&)> attach;
         if (taskId_ && taskBoardId_) {
             auto repository = r.repository;
-            r.onFinished = [services = services_, task = *taskId_, board = *taskBoardId_,
-                            repository](const std::optional<FileManagerFile>& file) {
+            attach = [services = services_, task = *taskId_, board = *taskBoardId_,
+                      repository](const std::optional<FileManagerFile>& file) {
                 attachToTask(services, task, board, repository, file);
             };
         }
+        r.onFinished = [toast, outcome, attach,
+                        name = r.filename](const std::optional<FileManagerFile>& file) {
+            if (attach) attach(file);
+            if (file) outcome->stored << (file->name.isEmpty() ? name : file->name);
+            outcome->ended(1, toast);
+        };
         if (!services_.uploadFile) continue;
         const QString localPath = r.localPath;
         try {
             co_await services_.uploadFile(std::move(r));
         } catch (const std::exception& e) {
+            // The files from this one on never start.
+            outcome->ended(int(handoffs.size() - k), toast);
             if (!self) co_return false;
             // Said exactly: which files are queued (and leave the batch, so that a second
             // press does not send them twice) and which are not.

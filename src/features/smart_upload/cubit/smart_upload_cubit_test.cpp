@@ -9,6 +9,7 @@
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "utils/auth/client/http_client_steps.h"
+#include "utils/localization.h"
 
 using namespace corvanta;
 using namespace corvanta::test;
@@ -146,6 +147,7 @@ protected:
         s.repositoryOf = [this](const BackEndDocumentTypeResult& type) {
             return type.documentLibraryGuid ? library : nullptr;
         };
+        s.toast = [this](const Toast& t) { toasts.push_back(t); };
         s.librarySelectionItems = [this](QString) {
             return [](std::vector<LibrarySelectionItem> items)
                        -> QCoro::Task<std::vector<LibrarySelectionItem>> {
@@ -206,6 +208,7 @@ protected:
         return std::make_shared<IFileManagerRepository>(info);
     }();
     std::vector<UploadRequest> queued;
+    std::vector<Toast> toasts;
 };
 
 }  // namespace
@@ -447,6 +450,74 @@ TEST_F(SmartUploadHolderTest, AfterARefusalPartWayEachFileKeepsItsOwnValues) {
             EXPECT_EQ(queued[size_t(i)].customFieldValues.value(5), values[i]) << i;
             EXPECT_EQ(queued[size_t(i)].filename, values[i] + ".pdf") << i;
         }
+    }
+}
+
+// The dialog is gone long before the transfers end: once every file of a batch has ended, one
+// toast confirms the stored ones (a failure has the queue's own error toast); a batch of which
+// nothing was stored confirms nothing, and a file that never started does not hold it up.
+TEST_F(SmartUploadHolderTest, TheEndOfABatchIsConfirmedOnce) {
+    const QString a = file("a.pdf");
+    const QString b = file("b.pdf");
+    const QString c = file("c.pdf");
+    const auto stored = [](const QString& name) {
+        FileManagerFile f;
+        f.id = name;
+        f.name = name;
+        return std::optional<FileManagerFile>(f);
+    };
+    struct Case {
+        const char* what;
+        QStringList files;
+        std::optional<int> refuseAfter;
+        std::vector<bool> outcomes;  // of the queued files, in the order they end
+        QString toast;               // empty: none
+    };
+    const Case cases[] = {
+        {"both stored",
+         {a, b},
+         {},
+         {true, true},
+         corvanta::tr("file_manager.smart_upload.uploaded_many", {"2"})},
+        {"one failed",
+         {a, b},
+         {},
+         {false, true},
+         corvanta::tr("file_manager.smart_upload.uploaded_one", {"acme-002.pdf"})},
+        {"none stored", {a, b}, {}, {false, false}, {}},
+        {"two never started",
+         {a, b, c},
+         1,
+         {true},
+         corvanta::tr("file_manager.smart_upload.uploaded_one", {"ACME-001.pdf"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        queued.clear();
+        toasts.clear();
+        auto h = holder(c.files);
+        SmartUploadUpdate u;
+        u.selectedDocumentType = types.front();
+        h->updateState(u);
+        form.current = {{"cf_5", "ACME"}};
+        form.save();
+        for (int i = 1; i < int(c.files.size()); ++i)
+            h->overWriteValueAtIndex(i, 5, QStringLiteral("acme"));
+        refuseAfter = c.refuseAfter;
+        runTask(h->upload());
+        refuseAfter.reset();
+        ASSERT_EQ(queued.size(), c.outcomes.size());
+        for (size_t i = 0; i < queued.size(); ++i) {
+            EXPECT_TRUE(toasts.empty()) << "confirmed before the batch ended";
+            queued[i].onFinished(c.outcomes[i] ? stored(queued[i].filename) : std::nullopt);
+        }
+        if (c.toast.isEmpty()) {
+            EXPECT_TRUE(toasts.empty());
+            continue;
+        }
+        ASSERT_EQ(toasts.size(), 1u);
+        EXPECT_EQ(toasts[0].kind, Toast::Kind::success);
+        EXPECT_EQ(toasts[0].message, c.toast);
     }
 }
 

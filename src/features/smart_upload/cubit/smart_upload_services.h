@@ -16,6 +16,7 @@
 #include "utils/backend/models/back_end_document_type.h"
 #include "utils/backend/models/back_end_external_document.h"
 #include "utils/backend/models/back_end_prediction.h"
+#include "utils/toast_sink.h"
 
 namespace corvanta {
 
@@ -73,6 +74,8 @@ struct SmartUploadServices {
         QString driveId, QString documentId, QString tenantId)>
         documentRecord;
     AddFileToItem addFileToItem;
+    // A short message over the window: the batch's files have all been stored.
+    std::function<void(const Toast&)> toast;
 };
 
 // The backend's part of the services.

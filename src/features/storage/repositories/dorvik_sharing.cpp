@@ -295,7 +295,7 @@ QCoro::Task<void> DorvikRepository::openFileInBrowser(AnyItem item) {
     const auto ext = extensionOf(name);
     if (!ext || !previewableExtensions.contains(*ext)) co_return;
     const auto address = co_await editorAddress(id, true);
-    if (address) opener().openWebAddress(QUrl(*address));
+    if (address) showInBrowser(QUrl(*address));
 }
 
 QCoro::Task<FileManagerDirectory> DorvikRepository::getRecycleBin(QString rootId) {

@@ -211,8 +211,7 @@ QCoro::Task<void> DracoonRepository::openFileInBrowser(AnyItem item) {
     const QString id = std::visit([](const auto& i) { return i.id; }, item);
     const std::optional<QString> address = co_await previewUri(id);
     if (!address) co_return;
-    if (!opener().openWebAddress(QUrl(*address, QUrl::StrictMode)))
-        logger().w(QStringLiteral("The preview could not be opened"));
+    showInBrowser(QUrl(*address, QUrl::StrictMode));
 }
 
 }  // namespace corvanta

@@ -333,7 +333,7 @@ QCoro::Task<void> GoogleDriveRepository::openFileInBrowser(AnyItem item) {
                        .arg(url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)));
         co_return;
     }
-    opener().openWebAddress(url);
+    showInBrowser(url);
 }
 
 }  // namespace corvanta

@@ -104,6 +104,21 @@ LocalFileOpener IFileManagerRepository::opener() const {
     return LocalFileOpener(services_.asker, services_.openUrl);
 }
 
+void IFileManagerRepository::showInBrowser(const QUrl& address) const {
+    // An address from a server that is no web address is refused, as the opener does.
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() ||
+        (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+        logger().w(QStringLiteral("Not opened, not a web address"));
+        return;
+    }
+    if (opener().openWebAddress(address)) return;
+    logger().w(QStringLiteral("No browser showed %1")
+                   .arg(address.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)));
+    const QString text = tr("file_manager.open_browser_failed");
+    throw ActionException(text, text);
+}
+
 QCoro::Task<void> IFileManagerRepository::openDownloadedCopy(
     FileManagerFile file, DownloadProgress onProgress,
     std::shared_ptr<CorvantaCancelToken> cancelToken) {

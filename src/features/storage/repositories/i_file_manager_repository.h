@@ -251,6 +251,9 @@ protected:
     Clock& clock() const { return services_.clock ? *services_.clock : *ownClock_; }
     // The system's opener with the services' confirmation and opener.
     LocalFileOpener opener() const;
+    // Shows a web address in the desktop's browser; raises an `ActionException` that says so
+    // when none could be started (the user would otherwise see nothing happen).
+    void showInBrowser(const QUrl& address) const;
     // Opens a file of the service: downloads a private copy, opens it with the system's program
     // and watches it, so that a saved change goes back to the service; a failed download opens
     // nothing.

@@ -473,7 +473,7 @@ QCoro::Task<void> LocalRepository::openFile(FileManagerFile file, DownloadProgre
 QCoro::Task<void> LocalRepository::openFileInBrowser(AnyItem item) {
     const QString id = std::visit([](const auto& i) { return i.id; }, item);
     const auto address = co_await loadPreviewUri(id);
-    if (address) opener().openWebAddress(QUrl(*address));
+    if (address) showInBrowser(QUrl(*address));
 }
 
 QCoro::Task<void> LocalRepository::deleteSharingLink(QString, QString) {

@@ -461,6 +461,22 @@ TEST_F(LocalRepositoryTest, DownloadsPreviewsAndOpening) {
     runTask(repo->openFileInBrowser(notes));
     runTask(repo->openFileInBrowser(exe));
     EXPECT_EQ(opened, QList<QUrl>{QUrl("https://preview.invalid/view?t=1")});
+
+    // A desktop without a browser to start: said, not swallowed.
+    rebuild([&](RepositoryServices& s) {
+        s.openUrl = [](const QUrl&) { return false; };
+        s.previewAddress = [](QString, QString) {
+            return []() -> QCoro::Task<std::optional<QString>> {
+                co_return QString("https://preview.invalid/view?t=2");
+            }();
+        };
+    });
+    try {
+        runTask(repo->openFileInBrowser(notes));
+        ADD_FAILURE() << "no browser, and nothing said";
+    } catch (const ActionException& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), tr("file_manager.open_browser_failed"));
+    }
 }
 
 #ifdef Q_OS_UNIX

@@ -210,7 +210,7 @@ QCoro::Task<void> SharePointRepository::openFileInBrowser(AnyItem item) {
                        .arg(url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)));
         co_return;
     }
-    opener().openWebAddress(url);
+    showInBrowser(url);
 }
 
 }  // namespace corvanta

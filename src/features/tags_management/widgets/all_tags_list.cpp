@@ -150,7 +150,10 @@ void RecordRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 }
 
 QSize RecordRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    return {option.rect.width(), kRecordRowHeight};
+    // As wide as the list shows: a row neither reaches under the scroll bar nor asks for a
+    // sideways one once the list grows one.
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    return {view ? view->viewport()->width() : option.rect.width(), kRecordRowHeight};
 }
 
 RecordListView::RecordListView(const QString& accessibleName, QWidget* parent) : QWidget(parent) {
@@ -187,7 +190,10 @@ RecordListView::RecordListView(const QString& accessibleName, QWidget* parent) :
     delegate_ = new RecordRowDelegate(view_);
     view_->setItemDelegate(delegate_);
     view_->viewport()->installEventFilter(this);
-    view_->setUniformItemSizes(true);
+    // Rows follow the list's width (a vertical scroll bar takes some of it); nothing scrolls
+    // sideways.
+    view_->setResizeMode(QListView::Adjust);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setMouseTracking(true);
     view_->setAccessibleName(accessibleName);
     view_->setMinimumHeight(240);

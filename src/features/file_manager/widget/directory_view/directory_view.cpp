@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -560,6 +561,26 @@ DirectoryView::DirectoryView(FileManagerCubit& cubit, DirectoryViewContext conte
       stack_(new QStackedLayout(this)) {
     setAccessibleName(corvanta::tr("file_manager_screens.directory"));
     stack_->setContentsMargins(0, 0, 0, 0);
+    // Over the listing, not in its way: presses reach the empty area (its menu, a drop) below.
+    empty_ = new QWidget(this);
+    empty_->setObjectName(QStringLiteral("emptyListing"));
+    empty_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* emptyColumn = new QVBoxLayout(empty_);
+    auto* emptyIcon = new QLabel(empty_);
+    emptyIcon->setPixmap(cv::materialIcon(icons::folderOpen, 48, cvThemeOf(this).hint));
+    emptyText_ = new QLabel(empty_);
+    emptyText_->setObjectName(QStringLiteral("emptyListingText"));
+    emptyText_->setTextFormat(Qt::PlainText);
+    emptyText_->setAlignment(Qt::AlignCenter);
+    emptyText_->setWordWrap(true);
+    QPalette hint = emptyText_->palette();
+    hint.setColor(QPalette::WindowText, cvThemeOf(this).hint);
+    emptyText_->setPalette(hint);
+    emptyColumn->addStretch(1);
+    emptyColumn->addWidget(emptyIcon, 0, Qt::AlignCenter);
+    emptyColumn->addWidget(emptyText_, 0, Qt::AlignCenter);
+    emptyColumn->addStretch(1);
+    empty_->hide();
     if (cubit_.loadOnInit()) {
         if (cubit_.state().dir())
             cubit_.reload();
@@ -573,6 +594,7 @@ DirectoryView::DirectoryView(FileManagerCubit& cubit, DirectoryViewContext conte
     cv::bindField(cubit_, this, &FileManagerState::viewMode,
                   [this](DirectoryViewMode mode) { showMode(mode); });
     cv::bind(cubit_, this, [this](const FileManagerState&) {
+        showEmptyNotice();
         if (context_.toolbar.state().selectedFileManager.data() == &cubit_) select();
     });
     if (AuthCubit* auth = context_.auth) {
@@ -630,6 +652,41 @@ void DirectoryView::showMode(DirectoryViewMode mode) {
     stack_->addWidget(content_);
     stack_->setCurrentWidget(content_);
     wireActions();
+    FileManagerDataSource* source = nullptr;
+    if (auto* list = qobject_cast<DirectoryListView*>(content_))
+        source = list->source();
+    else if (auto* tiles = qobject_cast<DirectoryTileView*>(content_))
+        source = tiles->source();
+    if (source) {
+        const auto update = [this] { showEmptyNotice(); };
+        connect(source, &QAbstractItemModel::modelReset, this, update);
+        connect(source, &QAbstractItemModel::rowsInserted, this, update);
+        connect(source, &QAbstractItemModel::rowsRemoved, this, update);
+    }
+    showEmptyNotice();
+}
+
+void DirectoryView::showEmptyNotice() {
+    int rows = 0;
+    if (auto* list = qobject_cast<DirectoryListView*>(content_))
+        rows = list->source()->rowCount();
+    else if (auto* tiles = qobject_cast<DirectoryTileView*>(content_))
+        rows = tiles->source()->rowCount();
+    const QString key = emptyListingKey(cubit_.state(), rows);
+    if (key.isEmpty()) {
+        empty_->hide();
+        return;
+    }
+    emptyText_->setText(corvanta::tr(key));
+    empty_->setAccessibleName(emptyText_->text());
+    empty_->setGeometry(rect());
+    empty_->show();
+    empty_->raise();
+}
+
+void DirectoryView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    empty_->setGeometry(rect());
 }
 
 void DirectoryView::wireDragAndDrop() {

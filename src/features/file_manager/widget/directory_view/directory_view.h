@@ -191,11 +191,17 @@ public:
     QWidget* content() const { return content_; }
     ResizeColumnCubit& widths() const { return *widths_; }
 
+    // The notice over a listing without rows (an empty folder, a filter that finds nothing).
+    QLabel* emptyNotice() const { return emptyText_; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showMode(DirectoryViewMode mode);
+    // Shows or hides the empty listing's notice for the state and the shown rows.
+    void showEmptyNotice();
     void select();
     // Right clicks and clipboard keys of the shown presentation.
     void wireActions();
@@ -208,6 +214,8 @@ private:
     std::unique_ptr<ResizeColumnCubit> widths_;
     QWidget* content_ = nullptr;
     QStackedLayout* stack_;
+    QWidget* empty_ = nullptr;
+    QLabel* emptyText_ = nullptr;
 };
 
 // The content of a tab with a library: header, listing and footer under the error cover.

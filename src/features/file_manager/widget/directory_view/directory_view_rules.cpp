@@ -36,6 +36,13 @@ QStringList directoryFooterItems(const FileManagerState& state) {
     return items;
 }
 
+QString emptyListingKey(const FileManagerState& state, int shownRows) {
+    if (shownRows > 0 || state.loading || state.hasError || !state.dir()) return {};
+    if (state.directoryFilter && !state.directoryFilter->trimmed().isEmpty())
+        return QStringLiteral("common.no_items_found");
+    return QStringLiteral("file_manager.empty_folder");
+}
+
 HistoryButtons historyButtons(const FileManagerState& state) {
     HistoryButtons out;
     const auto& history = *state.navigationHistory;

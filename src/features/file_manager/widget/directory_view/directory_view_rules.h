@@ -13,6 +13,11 @@ namespace corvanta {
 // count, and the selected count.
 QStringList directoryFooterItems(const FileManagerState& state);
 
+// The text over a listing that shows no row (`shownRows`, hidden items left out): why it is
+// empty, as a translation key; empty while it loads, fails (the error cover says why) or shows
+// rows.
+QString emptyListingKey(const FileManagerState& state, int shownRows);
+
 // What the history buttons show for a state (loading disables both on top of this).
 struct HistoryButtons {
     bool backEnabled = false;

@@ -316,6 +316,64 @@ TEST_F(DirectoryViewTest, FooterBreadcrumbAndBothPresentations) {
     EXPECT_TRUE(!cubit->state().selectedDirectories || cubit->state().selectedDirectories->empty());
 }
 
+// A listing without a row says why, in both presentations: an empty folder (hidden items left
+// out), or a name filter that finds nothing; it says nothing while it loads or fails (the error
+// cover speaks then) or while it shows rows.
+TEST_F(DirectoryViewTest, AListingWithoutRowsSaysWhy) {
+    FileManagerFile hidden = makeFile("h1", "root");
+    hidden.name = ".hidden";
+    hidden.hidden = true;
+    FileManagerState loaded = cubit->state();
+    FileManagerState filtered = loaded;
+    filtered.directoryFilter = QString("zzz");
+    FileManagerState loading = loaded;
+    loading.loading = true;
+    FileManagerState failed = loaded;
+    failed.hasError = true;
+    struct Rule {
+        const char* what;
+        const FileManagerState& state;
+        int rows;
+        QString key;
+    };
+    for (const Rule& r :
+         {Rule{"rows", loaded, 3, {}}, Rule{"empty", loaded, 0, "file_manager.empty_folder"},
+          Rule{"filtered", filtered, 0, "common.no_items_found"}, Rule{"loading", loading, 0, {}},
+          Rule{"failed", failed, 0, {}}})
+        EXPECT_EQ(emptyListingKey(r.state, r.rows), r.key) << r.what;
+
+    auto* view = show();
+    QLabel* notice = view->view()->emptyNotice();
+    EXPECT_FALSE(notice->isVisible()) << "the root shows rows";
+    for (DirectoryViewMode mode : {DirectoryViewMode::list, DirectoryViewMode::tile}) {
+        SCOPED_TRACE(int(mode));
+        cubit->setViewMode(mode);
+        QCoreApplication::processEvents();
+        runTask(cubit->navigateTo(repo->root.directories.front()));
+        ASSERT_TRUE(waitUntil([&] { return notice->isVisible(); })) << "an empty folder";
+        EXPECT_EQ(notice->text(), tr("file_manager.empty_folder"));
+        save(mode == DirectoryViewMode::list ? "empty_folder_list" : "empty_folder_tiles");
+        runTask(cubit->navigateToRoot());
+        ASSERT_TRUE(waitUntil([&] { return !notice->isVisible(); }));
+    }
+    // The list leaves hidden items out (tiles show them).
+    cubit->setViewMode(DirectoryViewMode::list);
+    QCoreApplication::processEvents();
+    const FileManagerDirectory full = repo->root;
+    repo->root.directories.clear();
+    repo->root.files = {hidden};
+    runTask(cubit->reload());
+    ASSERT_TRUE(waitUntil([&] { return notice->isVisible(); })) << "only a hidden file";
+    EXPECT_EQ(notice->text(), tr("file_manager.empty_folder"));
+    repo->root.files.clear();
+    runTask(cubit->filter(QString("zzz")));
+    ASSERT_TRUE(waitUntil([&] { return notice->text() == tr("common.no_items_found"); }));
+    EXPECT_TRUE(notice->isVisible());
+    repo->root = full;
+    runTask(cubit->filter(std::nullopt));
+    EXPECT_TRUE(waitUntil([&] { return !notice->isVisible(); }));
+}
+
 // A photo source whose answers wait per key until the test lets them pass.
 class HeldListPhotos : public UserPhotoSource {
 public:

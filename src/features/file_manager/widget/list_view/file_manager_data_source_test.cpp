@@ -213,6 +213,61 @@ TEST(ListingPaint, NamesShowOnOneLineInTheirStoredOrder) {
         EXPECT_EQ(listing_paint::singleLine(c.name), c.shown) << c.name.toStdString();
 }
 
+// The chips of a name cell stay inside it: the one that reaches the cell's end is narrowed and its
+// text ends in an ellipsis, never cut mid-word at the edge; one that would keep no letter is left
+// out, and a chip that fits is left as it is.
+TEST(ListingPaint, ChipsStayInsideTheirCellAndACutOneEndsInAnEllipsis) {
+    // The chips' own font, as the cell draws them.
+    listing_paint::FontCache fonts;
+    const QFontMetrics& m = fonts.metrics(11);
+    const std::vector<FileTag> tags = {
+        {{"customField", {{"type", "string"}}}, {"text", "Contract"}},
+        {{"customField", {{"type", "string"}}}, {"text", "Customer: Nordwind GmbH"}},
+        {{"customField", {{"type", "string"}}}, {"text", "Due date: 12.01.2025"}}};
+    const int first = m.horizontalAdvance("Contract") + 12;
+    const int second = m.horizontalAdvance("Customer: Nordwind GmbH") + 12;
+    struct Case {
+        const char* what;
+        int width;
+        int chips;
+        bool lastNarrowed;
+    };
+    const Case cases[] = {
+        {"all fit", 3 * 200, 3, false},
+        {"the second cut", 3 + first + 6 + second / 2, 2, true},
+        {"no room for a letter of the second", 3 + first + 6 + 4, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect cell(10, 0, c.width, 22);
+        const auto places = listing_paint::tagChipPlaces(m, cell, tags);
+        ASSERT_EQ(int(places.size()), c.chips);
+        for (const auto& place : places)
+            EXPECT_TRUE(cell.contains(place.box)) << place.text.toStdString();
+        const auto& last = places.back();
+        EXPECT_EQ(last.box.width() < m.horizontalAdvance(last.text) + 12, c.lastNarrowed);
+    }
+}
+
+// A chip as wide as its text measures shows it whole (eliding at that measured width cuts some
+// words by its rounding: "Invoi…"); a narrower one ends in an ellipsis.
+TEST(ListingPaint, AChipsTextShowsWholeInTheWidthMeasuredForIt) {
+    listing_paint::FontCache fonts;
+    const QString words[] = {"Invoice",      "Contract",       "Receipt",       "Amount: 124.17",
+                             "Status: Open", "Project report", "Nordwind GmbH", "2024-01-17"};
+    for (const auto& [size, bold] : {std::pair{11, false}, {12, false}, {13, true}}) {
+        const QFontMetrics& m = fonts.metrics(size, bold);
+        for (const QString& word : words) {
+            SCOPED_TRACE(word.toStdString() + " at " + std::to_string(size));
+            const int width = m.horizontalAdvance(word);
+            EXPECT_EQ(listing_paint::fitted(m, word, width).toStdString(), word.toStdString());
+            const QString cut = listing_paint::fitted(m, word, width / 2);
+            EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+            EXPECT_LE(m.horizontalAdvance(cut), width / 2);
+        }
+    }
+}
+
 // A multi-value tag field shows a chip per value whether its type is stored by name or by number;
 // the rows' avatars take their initials by the avatars' own rule.
 TEST(ListingPaint, TagChipsPerValueAndTheAvatarsInitials) {

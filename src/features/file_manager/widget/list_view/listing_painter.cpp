@@ -54,6 +54,12 @@ QString singleLine(const QString& text) {
     return out;
 }
 
+QString fitted(const QFontMetrics& metrics, const QString& text, int width,
+               Qt::TextElideMode mode) {
+    if (metrics.horizontalAdvance(text) <= width) return text;
+    return metrics.elidedText(text, mode, width);
+}
+
 QString extensionLabel(const QString& fileName) {
     const QString base = fileName.section(QLatin1Char('/'), -1);
     const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
@@ -256,13 +262,17 @@ QStringList tagChipTexts(const FileTag& tag) {
 
 std::vector<TagChipPlace> tagChipPlaces(const QFontMetrics& metrics, const QRect& rect,
                                         const std::vector<FileTag>& tags) {
+    // A narrowed chip keeps room for a few letters and its ellipsis; less is left out.
+    const int narrowest = metrics.horizontalAdvance(QStringLiteral("Ab\u2026")) + 12;
     std::vector<TagChipPlace> out;
     int x = rect.left();
     for (std::size_t i = 0; i < tags.size(); ++i) {
         for (const QString& text : tagChipTexts(tags[i])) {
-            if (x >= rect.right()) return out;
-            const int w = std::min(metrics.horizontalAdvance(text) + 12, 160);
+            const int room = rect.right() + 1 - (x + 3);
+            const int w = std::min({metrics.horizontalAdvance(text) + 12, 160, room});
+            if (w < std::min(narrowest, metrics.horizontalAdvance(text) + 12)) return out;
             out.push_back({QRect(x + 3, rect.top(), w, rect.height()), i, text});
+            if (w == room) return out;
             x += w + 6;
         }
     }
@@ -284,8 +294,10 @@ int drawTagChips(QPainter& p, FontCache& fonts, const QRect& rect, const std::ve
         p.setPen(Qt::NoPen);
         p.setBrush(soft);
         p.drawRoundedRect(place.box, 6, 6);
-        drawFadedText(p, place.box.adjusted(6, 0, -6, 0), place.text, f,
-                      m.horizontalAdvance(place.text), color.darker(130),
+        const QRect textBox = place.box.adjusted(6, 0, -6, 0);
+        // A text cut short says so with an ellipsis rather than ending mid-word.
+        const QString shown = fitted(m, place.text, textBox.width());
+        drawFadedText(p, textBox, shown, f, m.horizontalAdvance(shown), color.darker(130),
                       Qt::AlignVCenter | Qt::AlignLeft);
     }
     p.restore();

@@ -25,6 +25,10 @@ namespace listing_paint {
 // A name or server text made fit for one line: line breaks and tabs become blanks, and
 // direction embeddings, overrides and isolates are left out, so it shows in its stored order.
 QString singleLine(const QString& text);
+// `text` as it fits in `width`: whole when its measured width does, else cut with an ellipsis.
+// (Eliding at a width measured from the text itself may cut it by the rounding of that width.)
+QString fitted(const QFontMetrics& metrics, const QString& text, int width,
+               Qt::TextElideMode mode = Qt::ElideRight);
 // The extension label of a name: the part after the last dot of the base name, upper-cased;
 // empty without one.
 QString extensionLabel(const QString& fileName);
@@ -133,7 +137,8 @@ void drawPreview(QPainter& p, FontCache& fonts, QHash<QString, QPixmap>& picture
 int drawTagChips(QPainter& p, FontCache& fonts, const QRect& rect, const std::vector<FileTag>& tags,
                  const QColor& fallback);
 // Where the chips of `tags` lie in one row of `rect`, as they are drawn: the chip's box, its tag's
-// position in `tags` and its text.
+// position in `tags` and its text. Every chip lies whole inside `rect`: the one that reaches its
+// end is narrowed to what is left (its text then ends in an ellipsis), and none follows it.
 struct TagChipPlace {
     QRect box;
     std::size_t tag = 0;

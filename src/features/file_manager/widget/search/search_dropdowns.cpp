@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "corvanta_branding/cv_theme.h"
@@ -25,10 +26,44 @@ namespace {
 
 constexpr int kFieldRadius = 10;
 constexpr int kEmptyBandHeight = 70;
+constexpr int kEntryHeight = 40;
+
+// An entry of a picker list: the text in the body size on a row a finger or a pointer meets
+// easily, inset from the edge.
+class PickerEntryDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QSize hint = QStyledItemDelegate::sizeHint(option, index);
+        return {hint.width() + 24, std::max(hint.height() + 12, kEntryHeight)};
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem inset = option;
+        initStyleOption(&inset, index);
+        // The row's highlight spans the row; its text starts a little in.
+        const QRect row = inset.rect;
+        inset.text.clear();
+        const QStyle* style = inset.widget ? inset.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &inset, painter, inset.widget);
+        painter->save();
+        painter->setFont(inset.font);
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->setPen(
+            option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        const QRect text = row.adjusted(12, 0, -8, 0);
+        painter->drawText(
+            text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+            option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+        painter->restore();
+    }
+};
 
 QListView* makePickerList(QWidget* parent, SearchListModel* model) {
     auto* list = new QListView(parent);
     list->setModel(model);
+    list->setFont(cvFont(CVTextStyle::mediumBody));
+    list->setItemDelegate(new PickerEntryDelegate(list));
     list->setUniformItemSizes(true);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setAccessibleName(corvanta::tr("pickers.results"));
@@ -135,6 +170,21 @@ void SearchDropdownMenu::setItemDelegate(QAbstractItemDelegate* delegate) {
     if (delegate) list_->setItemDelegate(delegate);
 }
 
+int SearchDropdownMenu::heightForEntries() const {
+    const QMargins margins = layout()->contentsMargins();
+    const int spacing = layout()->spacing();
+    int height = margins.top() + margins.bottom();
+    if (field_) height += field_->sizeHint().height() + spacing;
+    if (model_->rowCount() == 0) {
+        height += kEmptyBandHeight;
+    } else {
+        const int row = list_->sizeHintForRow(0);
+        height += row * model_->rowCount() + 2 * list_->frameWidth();
+    }
+    if (ok_) height += ok_->sizeHint().height() + spacing;
+    return height;
+}
+
 void SearchDropdownMenu::showPending() {
     list_->selectionModel()->clearSelection();
     for (int item : pending_)
@@ -235,13 +285,15 @@ void SearchDropdownField::paintEvent(QPaintEvent*) {
 
 namespace {
 
-// Places an opened menu below its field, at most 37.5 % of the program window's height tall (a
-// field in a small dialog measures by the window behind it, not by the dialog).
+// Places an opened menu below its field, as tall as its entries need and at most 37.5 % of the
+// program window's height (a field in a small dialog measures by the window behind it, not by
+// the dialog).
 void placeMenu(QWidget* field, SearchDropdownMenu* menu) {
     const QScreen* screen = field->screen();
     const QWidget* window = dialogHost(field);
     const int windowHeight = window ? window->height() : 600;
-    const int maxHeight = std::max(120, int(windowHeight * 0.375));
+    const int maxHeight =
+        std::min(menu->heightForEntries(), std::max(120, int(windowHeight * 0.375)));
     menu->setMinimumWidth(field->width());
     menu->resize(field->width(), maxHeight);
     QPoint at = field->mapToGlobal(QPoint(0, field->height()));

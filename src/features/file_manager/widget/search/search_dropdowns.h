@@ -70,6 +70,8 @@ public:
     SearchListModel& model() const { return *model_; }
     void setItemDelegate(QAbstractItemDelegate* delegate);
     const std::vector<int>& pending() const { return pending_; }
+    // The height that shows every entry (with the search field and the OK button).
+    int heightForEntries() const;
     // Picks the entry of an item: the single choice reports it and closes; the multi choice
     // toggles it.
     void pick(int itemIndex);

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/button.h"
 #include "support/accessible_tree.h"
 #include "support/fake_clock.h"
@@ -153,6 +154,41 @@ TEST(SearchDropdowns, OpenMenuIsInTheAccessibilityTree) {
         menu->close();
         QCoreApplication::processEvents();
         EXPECT_EQ(test::accessibleFromRoot(menu), nullptr);
+    }
+}
+
+// An open menu is as tall as its entries need (up to its limit), not a large empty box, and its
+// entries are rows of body text, as readable as the field they fill.
+TEST(SearchDropdowns, TheMenuFitsItsEntriesInReadableRows) {
+    FakeClock clock;
+    QWidget window;
+    window.resize(900, 1000);
+    CorvantaSearchDropdown single(kNames.mid(0, 4), std::nullopt, {.clock = &clock}, &window);
+    CorvantaSearchMultiDropdown several(kNames, {}, {.clock = &clock}, &window);
+    single.resize(300, 52);
+    several.move(0, 100);
+    several.resize(300, 52);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int bodySize = QFontInfo(cvFont(CVTextStyle::mediumBody)).pixelSize();
+    for (const bool multi : {false, true}) {
+        SCOPED_TRACE(multi ? "multi" : "single");
+        SearchDropdownMenu* menu = multi ? several.openMenu() : single.openMenu();
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QListView* list = menu->list();
+        const int rows = menu->model().rowCount();
+        const QRect last = list->visualRect(menu->model().index(rows - 1));
+        EXPECT_GE(last.height(), 36) << "cramped rows";
+        EXPECT_GE(QFontInfo(list->font()).pixelSize(), bodySize) << "small text";
+        // Every entry in view, and no more than a row of empty room below the last.
+        EXPECT_LE(last.bottom(), list->viewport()->height());
+        EXPECT_LT(list->viewport()->height() - last.bottom(), last.height())
+            << "a large empty menu";
+        EXPECT_LT(menu->height(), int(1000 * 0.375) + 1);
+        saveDropdownScreen(menu, multi ? "menu-fits-multi" : "menu-fits-single");
+        menu->close();
+        QCoreApplication::processEvents();
     }
 }
 

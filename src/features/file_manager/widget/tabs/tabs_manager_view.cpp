@@ -370,9 +370,12 @@ TabsManagerView::TabsManagerView(TabsManagerCubit& tabs, TabsPageContext context
 void TabsManagerView::placeOutline() {
     const auto& selected = context_.directory.toolbar.state().selectedTabId;
     QWidget* active = nullptr;
-    if (panes_.size() > 1 && selected)
-        for (const auto& pane : panes_)
-            if (pane->hasContent && pane->contentTabId == *selected) active = pane->column;
+    if (selected)
+        for (std::size_t i = 0; i < panes_.size(); ++i)
+            if (panes_[i]->hasContent && panes_[i]->contentTabId == *selected) {
+                selectedPane_ = int(i);
+                if (panes_.size() > 1) active = panes_[i]->column;
+            }
     outline_->setVisible(active != nullptr);
     if (!active) return;
     outline_->setGeometry(active->geometry());
@@ -711,7 +714,25 @@ void TabsManagerView::rebuild() {
         if (!open && !tabs.empty()) open = &tabs.front();
         showContent(pane, open);
     }
+    keepToolbarOnShownTab();
     placeOutline();
+}
+
+void TabsManagerView::keepToolbarOnShownTab() {
+    auto& toolbar = context_.directory.toolbar;
+    const auto& selected = toolbar.state().selectedTabId;
+    for (std::size_t i = 0; i < panes_.size(); ++i)
+        if (selected && panes_[i]->hasContent && panes_[i]->contentTabId == *selected) {
+            selectedPane_ = int(i);
+            return;
+        }
+    if (panes_.empty()) return;
+    Pane& pane = *panes_[std::size_t(std::clamp(selectedPane_, 0, int(panes_.size()) - 1))];
+    if (!pane.hasContent || pane.contentTabId.isEmpty()) return;
+    if (pane.holder && !pane.holder->isClosed())
+        toolbar.setSelectedFileManager(pane.holder.get(), context_.directory.connectionId);
+    else
+        toolbar.setSelectedFileManagerId(pane.contentTabId, context_.directory.connectionId);
 }
 
 QList<FileManagerTabWidget*> TabsManagerView::tabsOf(int pane) const {

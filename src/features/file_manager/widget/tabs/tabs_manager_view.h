@@ -175,6 +175,10 @@ private:
     void dropContent(Pane& pane);
     // The frame round the active pane, shown while two panes are.
     void placeOutline();
+    // The toolbar acts on a tab this view shows: when the tab it acted on is no longer shown (a
+    // new tab took its pane, it was closed, it belongs to another connection), the open tab of
+    // that pane takes its place, so that no entry of a tab out of sight stays offered.
+    void keepToolbarOnShownTab();
 
     TabsManagerCubit& tabs_;
     TabsPageContext context_;
@@ -182,6 +186,8 @@ private:
     std::vector<std::unique_ptr<Pane>> panes_;
     bool mobile_ = false;
     QWidget* outline_ = nullptr;
+    // The pane of the tab the toolbar acted on last.
+    int selectedPane_ = 0;
 };
 
 }  // namespace corvanta

@@ -201,6 +201,40 @@ TEST_F(TabsViewTest, TheActivePaneIsOutlinedAndAPressOnAChooserActivatesItsTab) 
     save("active-pane");
 }
 
+// The toolbar always acts on a tab that is shown: a new tab opened by "+" in the active pane takes
+// over from the listing it covers (a library chooser offers no folder entries), a closed tab hands
+// over to the one that takes its place, and a tab of the connection shown before (another page's
+// listing) gives way to the shown connection's own.
+TEST_F(TabsViewTest, TheToolbarActsOnAShownTab) {
+    const FileManagerTab library = tabs->openNewTabView();
+    tabs->setTabConfig(library, libraryInfo("lib1", "c1"));
+    auto* view = show(1000);
+    ASSERT_TRUE(waitUntil([&] { return toolbar.state().selectedFileManager.data() != nullptr; }));
+    EXPECT_EQ(toolbar.state().selectedTabId, library.id);
+
+    QTest::mouseClick(view->addButton(0), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return tabs->state().tabViews[0].size() == 2; }));
+    const QString added = tabs->state().tabViews[0][1].id;
+    EXPECT_EQ(toolbar.state().selectedTabId, added) << "the covered listing stays in charge";
+    EXPECT_EQ(toolbar.state().selectedFileManager.data(), nullptr);
+
+    QTest::mouseClick(view->tabsOf(0)[1]->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return tabs->state().tabViews[0].size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return toolbar.state().selectedTabId == library.id; }));
+    EXPECT_TRUE(waitUntil([&] { return toolbar.state().selectedFileManager.data() != nullptr; }));
+
+    // Another connection's tab was selected last (its page was shown before this one), and this
+    // connection's active tab is one that is gone.
+    delete view;
+    FileManagerCubit elsewhere(repo, QStringLiteral("tab-of-c2"),
+                               ListingEnvironment{services, clock, nullptr}, false);
+    toolbar.setSelectedFileManagerId(QStringLiteral("gone"), QStringLiteral("c1"));
+    toolbar.setSelectedFileManager(&elsewhere, QStringLiteral("c2"));
+    show(1000);
+    EXPECT_TRUE(waitUntil([&] { return toolbar.state().selectedTabId == library.id; }));
+    EXPECT_NE(toolbar.state().selectedFileManager.data(), &elsewhere);
+}
+
 TEST_F(TabsViewTest, TabsWhoseLibraryCannotBeListedCloseInsteadOfFailing) {
     struct Case {
         const char* what;

@@ -293,6 +293,7 @@ TEST_F(ItemActionRunnerTest, OpeningInTheBrowserTakesTheFileElseTheFolder) {
     EXPECT_EQ(repo->opened, (QStringList{"f1", "d1"}));
 }
 
+// The browser's failure is also told to the user, who pressed and saw nothing open.
 TEST_F(ItemActionRunnerTest, FailuresOfTheBrowserAndOfTheConversionGoToTheLog) {
     CapturedLog log;
     repo->failing << "browser"
@@ -310,6 +311,10 @@ TEST_F(ItemActionRunnerTest, FailuresOfTheBrowserAndOfTheConversionGoToTheLog) {
         << text.toStdString();
     EXPECT_TRUE(text.contains("The file could not be converted to PDF: the service is down"))
         << text.toStdString();
+    EXPECT_TRUE(toasts.shown.contains("no web page for f1"))
+        << toasts.shown.join('|').toStdString();
+    EXPECT_TRUE(toasts.shown.contains("no web page for d1"))
+        << toasts.shown.join('|').toStdString();
 }
 
 TEST_F(ItemActionRunnerTest, SmartUploadIsOfferedOnlyWithItsDialog) {

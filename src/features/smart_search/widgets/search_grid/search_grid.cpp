@@ -46,12 +46,18 @@ listing_paint::FontCache& fonts() {
 
 const QString kCrumbGap = QStringLiteral(" › ");
 
-// The folders of a hit's path below its library's root, from the top.
+// The folders of a hit's path below its library's root, from the top. The hit's own name ending
+// the path is no folder of it: services that write it there (the individual storage) would show
+// it twice, under itself.
 QStringList hitFolders(const BackEndExternalDocumentResult& hit) {
     const QString path = hit.externalPath.value_or(QString());
     const qsizetype root = path.indexOf(QLatin1String("root:"));
-    return (root < 0 ? path : path.mid(root + 5))
-        .split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts);
+    QStringList folders =
+        (root < 0 ? path : path.mid(root + 5))
+            .split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts);
+    if (!folders.isEmpty() && hit.documentName && folders.last() == *hit.documentName)
+        folders.removeLast();
+    return folders;
 }
 
 bool hasSite(const BackEndExternalDocumentResult& hit) {
@@ -252,8 +258,8 @@ void SearchGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                     painter->setPen(colour.darker(140));
                     painter->drawText(
                         box.adjusted(7, 0, -7, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                        fonts().metrics(11).elidedText(listing_paint::singleLine(text),
-                                                       Qt::ElideRight, box.width() - 14));
+                        listing_paint::fitted(fonts().metrics(11), listing_paint::singleLine(text),
+                                              box.width() - 14));
                 }
             }
             break;

@@ -79,6 +79,8 @@ SearchViewItem::SearchViewItem(const SmartSearchScreenServices& services, Search
     summary_ = new SearchFilterSummaryDisplay(view_, services_.libraries.state(), content);
     column->addWidget(summary_);
     press_->setChildWidget(content);
+    // Every row's name starts at the same place, however wide its summary.
+    press_->setChildFillsWidth(true);
     // The summary takes the mouse: its scroll bar and its chips' tooltips work, and a press on
     // a chip still picks the view (inert chips leave presses to the row).
     content->setAttribute(Qt::WA_TransparentForMouseEvents, false);

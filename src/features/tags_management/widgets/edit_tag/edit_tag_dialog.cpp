@@ -336,6 +336,10 @@ void SelectItem::build() {
     handle_->setEnabled(enabled_);
     if (!enabled_) handle_->setCursor(Qt::ArrowCursor);
     row->addWidget(handle_);
+    // A click on the option (its name, its number) takes the keyboard to its handle, so that
+    // Alt+Up and Alt+Down move it.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocusProxy(handle_);
 }
 
 SelectOptions::SelectOptions(EditTagCubit& cubit, QWidget* parent)

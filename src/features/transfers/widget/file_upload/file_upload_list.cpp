@@ -15,6 +15,7 @@
 
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/material_icons.h"
+#include "corvanta_ui/scaffold.h"
 #include "features/file_manager/widget/list_view/listing_painter.h"
 #include "features/home/cubit/drawer_resize_cubit.h"
 #include "features/home/widget/navigation_drawer.h"
@@ -24,6 +25,7 @@
 #include "features/transfers/cubit/download/download_file_cubit.h"
 #include "features/transfers/cubit/download/file_download.h"
 #include "features/transfers/cubit/upload/upload_file_cubit.h"
+#include "layout_utils/layout_utils.h"
 #include "platform_implementation/widgets/icon_reader.h"
 #include "utils/localization.h"
 #include "utils/model_rows.h"
@@ -539,7 +541,7 @@ FileUploadDrawer::FileUploadDrawer(TransferListActions actions, QWidget* parent,
     layout->setContentsMargins(0, 0, 0, 0);
     list_ = new FileUploadList(std::move(actions), true, this);
     layout->addWidget(list_);
-    watchFailureGrowth(queue, this, [this] { open(); });
+    watchFailureGrowth(queue, this, [this] { openForFailure(); });
     if (widths_) {
         handle_ = new DrawerResizeHandle(*widths_, false, this);
         connect(widths_, &CubitBase::changed, this, [this] {
@@ -576,6 +578,17 @@ void FileUploadDrawer::open() {
 void FileUploadDrawer::close() {
     open_ = false;
     hide();
+}
+
+void FileUploadDrawer::openForFailure() {
+    if (!isNarrowLayout(this)) return;
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+        if (auto* frame = dynamic_cast<CVScaffold*>(up); frame && frame->endDrawer() == this) {
+            frame->openEndDrawer();
+            open_ = true;
+            return;
+        }
+    open();
 }
 
 void FileUploadDrawer::place() {

@@ -162,6 +162,10 @@ public:
     void open();
     void close();
     bool isOpen() const { return open_; }
+    // A transfer failed: shown while the layout is narrow, through the page frame that holds it
+    // (with its shade, which closes it). On a wide window the side panel beside the tabs shows
+    // the failure; the drawer would lie over the toolbar and under the window's own buttons.
+    void openForFailure();
     int preferredWidth() const;
     QSize sizeHint() const override;
 

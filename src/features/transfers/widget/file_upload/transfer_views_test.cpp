@@ -11,6 +11,7 @@
 #include <QToolTip>
 
 #include "corvanta_ui/motion.h"
+#include "corvanta_ui/scaffold.h"
 #include "features/home/cubit/drawer_resize_cubit.h"
 #include "features/home/widget/navigation_drawer.h"
 #include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
@@ -245,6 +246,41 @@ TEST_F(TransferViews, AFolderUploadListsItsFailedItemsAndTheDrawerOpensOnFailure
     drawer.close();
     queue.addOrUpdateAction(upload("more.txt", 100, true, std::nullopt, 2));
     EXPECT_FALSE(drawer.isOpen());
+}
+
+// The drawer belongs to narrow windows: on a wide one a failure is the side panel's to show, and
+// the drawer, which would lie over the toolbar's bell, split view, refresh and account and put
+// its header under the window's own buttons, stays closed. Hosted by a page frame, a failure
+// opens it with the frame's shade, which closes it again.
+TEST_F(TransferViews, OnlyANarrowWindowsDrawerOpensOnAFailure) {
+    const auto failed = [](const QString& name, int minute) {
+        return upload(name, 0, true,
+                      ActionException(QStringLiteral("Paste failed"), QStringLiteral("No access")),
+                      minute);
+    };
+    QWidget wide;
+    wide.resize(1300, 700);
+    FileUploadDrawer beside(actions(), &wide);
+    wide.show();
+    queue.addOrUpdateAction(failed("wide.pdf", 1));
+    EXPECT_FALSE(beside.isVisible()) << "the drawer covers the wide window's toolbar";
+
+    QWidget narrow;
+    narrow.resize(700, 700);
+    auto* drawer = new FileUploadDrawer(actions(), nullptr);
+    CVScaffold::Parts parts;
+    parts.body = new QWidget;
+    parts.endDrawer = drawer;
+    CVScaffold* frame = CVScaffold::fill(&narrow, parts);
+    narrow.show();
+    queue.addOrUpdateAction(failed("narrow.pdf", 2));
+    EXPECT_TRUE(frame->isEndDrawerOpen());
+    EXPECT_TRUE(drawer->isVisible());
+    QWidget* shade = nullptr;
+    for (QWidget* w : frame->findChildren<QWidget*>())
+        if (w->accessibleName() == QLatin1String("Close drawer")) shade = w;
+    ASSERT_TRUE(shade);
+    EXPECT_TRUE(shade->isVisible()) << "opened without the shade that closes it";
 }
 
 }  // namespace
