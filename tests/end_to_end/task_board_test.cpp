@@ -313,6 +313,20 @@ TEST_F(RealInputTest, TaskBoardCreatedWithTheEditor) {
     ASSERT_TRUE(pick(QStringLiteral("Status tag"), QStringLiteral("Stage"))) << screenText();
     ASSERT_TRUE(pick(QStringLiteral("Title tag"), QStringLiteral("Receipt number")))
         << screenText();
+    // The fields shown on each task: chosen in "Select tags", they show in the editor's field.
+    const auto visible = shown({}, QStringLiteral("Visible tags"));
+    ASSERT_TRUE(visible && clickAt(*visible)) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Amount"))) << screenText();
+    snapshot(QStringLiteral("task-board-visible-fields"));
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Apply"))) << screenText();
+    EXPECT_TRUE(waitFor([&] {
+        for (const Element& element : client_.shown(program_->app()))
+            if (element.name == QLatin1String("Amount") && !element.visible().isEmpty() &&
+                visible->rect.contains(element.rect.center()))
+                return true;
+        return false;
+    })) << "the chosen field is not shown in the editor\n"
+        << screenText();
     // The editor ends by its buttons only: Escape leaves it with what was chosen.
     ASSERT_TRUE(staysAfterEscape(QStringLiteral("text"), QStringLiteral("Name")))
         << "Escape closed the board's editor\n"
@@ -329,6 +343,8 @@ TEST_F(RealInputTest, TaskBoardCreatedWithTheEditor) {
     const auto saved = peerInputs(*peers_, "updateTaskBoard");
     ASSERT_FALSE(saved.empty());
     EXPECT_TRUE(saved.back().value("taskBoardId", nlohmann::json()).is_null()) << "a new board";
+    const auto& shownFields = saved.back().value("visibleCustomFields", nlohmann::json());
+    EXPECT_TRUE(shownFields.is_array() && shownFields.size() == 1) << saved.back().dump();
     // The page switches to the new board: the receipts by the texts their "Stage" holds.
     EXPECT_TRUE(waitFor(
         [&] {
