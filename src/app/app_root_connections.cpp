@@ -7,6 +7,7 @@
 #include "app/app_root.h"
 #include "app/app_router.h"
 #include "app/setup_services.h"
+#include "app/task_board_wiring.h"
 #include "corvanta_ui/auto_form_builder.h"
 #include "features/auth/config/auth_methods/auth_method.h"
 #include "features/auth/cubit/auth_cubit.h"
@@ -38,12 +39,7 @@ std::unique_ptr<AutoFormLibraryFieldHook> autoFormLibraryField(ServiceRegistry& 
             LibraryPickerServices pickers;
             pickers.registry = registry.find<DocumentLibrariesCubit>();
             pickers.clock = clock;
-            auto* connectors = registry.find<GeneralConnecorApi>();
-            pickers.selectionItems =
-                [connectors](QString tenantId) -> QCoro::Task<std::vector<LibrarySelectionItem>> {
-                if (!connectors) co_return std::vector<LibrarySelectionItem>{};
-                co_return co_await connectors->getLibrarySelectionItems(std::move(tenantId));
-            };
+            pickers.selectionItems = libraryChoicesOf(registry);
             LibrarySelectionDropdown::Options options;
             options.name = args.name;
             options.tenantId = args.tenantId;

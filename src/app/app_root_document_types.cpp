@@ -1,5 +1,6 @@
 // The services of the document-type and tag screens, from the registry.
 #include "app/app_root.h"
+#include "app/task_board_wiring.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/interfaces/document_library_services.h"
 #include "features/document_types_management/widgets/document_types_services.h"
@@ -48,6 +49,8 @@ DocumentTypesServices documentTypesServicesOf(ServiceRegistry& registry) {
     LibraryPickerServices& pickers = services.pickers;
     pickers.registry = services.libraries;
     pickers.clock = services.clock;
+    // The connection-wide boards' library filter offers these.
+    pickers.selectionItems = libraryChoicesOf(registry);
     PermissionCubit* permissions = services.permissions;
     DocumentLibrariesCubit* libraries = services.libraries;
     if (permissions && libraries) {

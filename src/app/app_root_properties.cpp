@@ -117,7 +117,7 @@ PropertiesDialogServices propertiesDialogServices(ServiceRegistry& registry) {
         const ItemDialogServices dialogs{itemActionServices(registry), notifications, clock};
         s.rename = [dialogs](QWidget* context, FileManagerFile file,
                              std::shared_ptr<IFileManagerRepository> repo)
-            -> QCoro::Task<std::optional<QString>> {
+            -> QCoro::Task<std::optional<RenamedItem>> {
             return showRenameDialog(context, dialogs, ItemActionScope{nullptr, std::move(repo)},
                                     false, file.id);
         };

@@ -109,9 +109,9 @@ QCoro::Task<void> renameHit(ServiceRegistry& registry, SmartSearchCubit* search,
     if (!call.screen) co_return;
     const ItemDialogServices dialogs = hitDialogServices(registry);
     const ItemActionScope scope{nullptr, std::move(repository)};
-    const auto name =
+    const auto renamed =
         co_await showRenameDialog(call.screen, dialogs, scope, false, call.hit.documentGuid);
-    if (name) search->setResultAsRenamed(call.hit.documentGuid, *name);
+    if (renamed) search->setResultAsRenamed(call.hit.documentGuid, renamed->name);
 }
 
 QCoro::Task<void> deleteHit(ServiceRegistry& registry, SmartSearchCubit* search, SearchHitCall call,

@@ -102,9 +102,7 @@ TaskBoardScreenServices* App::taskBoardServices() {
     s->pickers = documentTypesServices().pickers;
     BackendClient* backend = s->backend;
     s->documentTypes = libraryDocumentTypeSource(*libraries, backend);
-    s->librarySelectionItems = [this](QString tenantId) {
-        return taskBoardLibraryChoices(registry_.find<GeneralConnecorApi>(), std::move(tenantId));
-    };
+    s->librarySelectionItems = libraryChoicesOf(registry_);
     s->libraryIdOf = [this](LibrarySelectionItem item) {
         return taskBoardLibraryId(registry_.find<GeneralConnecorApi>(), std::move(item));
     };

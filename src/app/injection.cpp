@@ -393,7 +393,8 @@ void registerServices(ServiceRegistry& registry, ProcessServices process) {
 
 ItemActionServices itemActionServices(ServiceRegistry& registry) {
     return ItemActionServices{registry.find<FileManagerSingleton>(),
-                              registry.find<BackendNotifications>()};
+                              registry.find<BackendNotifications>(),
+                              registry.find<CopyActionCubit>()};
 }
 
 void resetWorkspace(ServiceRegistry& registry) {

@@ -10,10 +10,21 @@
 
 namespace corvanta {
 
-QCoro::Task<std::vector<LibrarySelectionItem>> taskBoardLibraryChoices(GeneralConnecorApi* api,
-                                                                       QString tenantId) {
+namespace {
+
+QCoro::Task<std::vector<LibrarySelectionItem>> libraryChoices(ServiceRegistry* registry,
+                                                              QString tenantId) {
+    auto* api = registry->find<GeneralConnecorApi>();
     if (!api) co_return std::vector<LibrarySelectionItem>{};
     co_return co_await api->getLibrarySelectionItems(std::move(tenantId));
+}
+
+}  // namespace
+
+LibraryChoicesSource libraryChoicesOf(ServiceRegistry& registry) {
+    return [registry = &registry](QString tenantId) {
+        return libraryChoices(registry, std::move(tenantId));
+    };
 }
 
 QCoro::Task<QString> taskBoardLibraryId(GeneralConnecorApi* api, LibrarySelectionItem item) {
@@ -27,9 +38,7 @@ void registerTaskBoards(ServiceRegistry& registry) {
     services.backend = registry.find<BackendClient>();
     services.notifications = registry.find<InAppNotificationUtils>();
     // The connector API is registered after this: looked up at each call.
-    services.librarySelectionItems = [&registry](QString tenantId) {
-        return taskBoardLibraryChoices(registry.find<GeneralConnecorApi>(), std::move(tenantId));
-    };
+    services.librarySelectionItems = libraryChoicesOf(registry);
     services.libraryIdOf = [&registry](LibrarySelectionItem item) {
         return taskBoardLibraryId(registry.find<GeneralConnecorApi>(), std::move(item));
     };

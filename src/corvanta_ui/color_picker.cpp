@@ -26,6 +26,8 @@ namespace {
 
 constexpr double kPaletteRadius = 10;
 constexpr int kQuickChoiceDiameter = 22;
+// The picker's width: the palette, the hue strip and the row of values.
+constexpr int kPickerWidth = 300;
 
 }  // namespace
 
@@ -42,7 +44,7 @@ const std::vector<QColor>& availableColors() {
 // ColorPalette
 
 ColorPalette::ColorPalette(QWidget* parent) : QWidget(parent) {
-    setFixedSize(300, 300);
+    setFixedSize(kPickerWidth, kPickerWidth);
     setCursor(Qt::CrossCursor);
     setAccessibleName(corvanta::tr("common.color"));
 }
@@ -97,7 +99,7 @@ void ColorPalette::pickAt(const QPointF& pos) {
 // HueSlider
 
 HueSlider::HueSlider(QWidget* parent) : QWidget(parent) {
-    setFixedSize(300, 18);
+    setFixedSize(kPickerWidth, 18);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(corvanta::tr("common.hue"));
 }
@@ -143,7 +145,6 @@ ColorPickerContent::ColorPickerContent(const QColor& start, QWidget* parent)
     : QWidget(parent),
       palette_(new ColorPalette(this)),
       hue_(new HueSlider(this)),
-      values_(new QLabel(this)),
       input_(new QLineEdit(this)) {
     const CVThemeData& theme = cvThemeOf(this);
     auto* column = new QVBoxLayout(this);
@@ -152,10 +153,19 @@ ColorPickerContent::ColorPickerContent(const QColor& start, QWidget* parent)
     column->setSizeConstraint(QLayout::SetFixedSize);
     column->addWidget(palette_);
     column->addWidget(hue_);
-    values_->setTextFormat(Qt::PlainText);
-    values_->setAlignment(Qt::AlignCenter);
-    values_->setFont(cvFont(CVTextStyle::smallBody));
-    column->addWidget(values_);
+    auto* valueRow = new QHBoxLayout;
+    valueRow->setSpacing(0);
+    for (QLabel*& label : values_) {
+        label = new QLabel(this);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignCenter);
+        label->setFont(cvFont(CVTextStyle::smallBody));
+        // A name and one line of values: two lines, whatever the digits.
+        label->setFixedSize(kPickerWidth / int(values_.size()),
+                            2 * label->fontMetrics().lineSpacing() + 2);
+        valueRow->addWidget(label);
+    }
+    column->addLayout(valueRow);
     column->addSpacing(18 - column->spacing());
 
     input_->setMaxLength(9);
@@ -270,16 +280,15 @@ void ColorPickerContent::showColor(const QColor& c) {
     palette_->setHsv(shownHue_, std::max(0.0f, hsv.hsvSaturationF()), std::max(0.0f, hsv.valueF()));
     hue_->setHue(shownHue_);
     const QColor hsl = c.toHsl();
-    values_->setText(QStringLiteral("RGB %1 %2 %3   HSV %4° %5% %6%   HSL %7° %8% %9%")
-                         .arg(c.red())
-                         .arg(c.green())
-                         .arg(c.blue())
-                         .arg(std::max(0, hsv.hsvHue()))
-                         .arg(qRound(std::max(0.0f, hsv.hsvSaturationF()) * 100))
-                         .arg(qRound(hsv.valueF() * 100))
-                         .arg(std::max(0, hsl.hslHue()))
-                         .arg(qRound(std::max(0.0f, hsl.hslSaturationF()) * 100))
-                         .arg(qRound(hsl.lightnessF() * 100)));
+    values_[0]->setText(QStringLiteral("RGB\n%1 %2 %3").arg(c.red()).arg(c.green()).arg(c.blue()));
+    values_[1]->setText(QStringLiteral("HSV\n%1° %2% %3%")
+                            .arg(std::max(0, hsv.hsvHue()))
+                            .arg(qRound(std::max(0.0f, hsv.hsvSaturationF()) * 100))
+                            .arg(qRound(hsv.valueF() * 100)));
+    values_[2]->setText(QStringLiteral("HSL\n%1° %2% %3%")
+                            .arg(std::max(0, hsl.hslHue()))
+                            .arg(qRound(std::max(0.0f, hsl.hslSaturationF()) * 100))
+                            .arg(qRound(hsl.lightnessF() * 100)));
 }
 
 QCoro::Task<std::optional<QColor>> showColorPicker(QWidget* context, QColor color) {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QWidget>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -87,7 +88,9 @@ private:
     void setInput(const QString& text);
     ColorPalette* palette_;
     HueSlider* hue_;
-    QLabel* values_;
+    // The colour's RGB, HSV and HSL values side by side, each in a column of fixed width: the
+    // digits change with every pick, the dialog's size and its buttons' places do not.
+    std::array<QLabel*, 3> values_{};
     QLineEdit* input_;
     QAction* preview_;
     QList<CVButton*> quick_;

@@ -152,5 +152,57 @@ TEST(ColorPickerDialog, PaletteAndInputFollowEachOther) {
     EXPECT_EQ(swatchCentre(), 0xFFF54242u);
 }
 
+// Whatever is picked, the dialog keeps its size and its buttons their places: a click aimed at
+// "Save" after a pick must not land on "Cancel".
+TEST(ColorPickerDialog, KeepsItsSizeAndItsButtonsPlacesWhateverIsPicked) {
+    QWidget window;
+    window.resize(900, 800);
+    window.show();
+    auto task = showColorPicker(&window, QColor::fromRgba(0));
+    auto* dialog = window.findChild<CorvantaDialog*>();
+    ASSERT_TRUE(dialog);
+    auto* content = dialog->findChild<ColorPickerContent*>();
+    auto* palette = content->findChild<ColorPalette*>();
+    auto* hue = content->findChild<HueSlider*>();
+    const auto place = [&] {
+        QCoreApplication::processEvents();
+        QRect buttons;
+        for (const char* key : {"colorRemove", "colorCancel", "colorSave"}) {
+            auto* button = dialog->findChild<CVButton*>(QString::fromLatin1(key));
+            buttons |= QRect(button->mapTo(dialog, QPoint(0, 0)), button->size());
+        }
+        return std::pair{dialog->size(), buttons};
+    };
+    const auto before = place();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"full red from the palette",
+         [&] { QTest::mouseClick(palette, Qt::LeftButton, {}, QPoint(palette->width() - 1, 0)); }},
+        {"a hue from the strip's middle",
+         [&] { QTest::mouseClick(hue, Qt::LeftButton, {}, QPoint(hue->width() / 2, 9)); }},
+        {"a dark shade from the palette",
+         [&] { QTest::mouseClick(palette, Qt::LeftButton, {}, QPoint(170, 230)); }},
+        {"a quick choice", [&] { content->quickChoices()[2]->click(); }},
+        {"typed digits",
+         [&] {
+             clearInput(*content);
+             type(*content, "80BB1234");
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        const auto after = place();
+        EXPECT_EQ(after.first, before.first);
+        EXPECT_EQ(after.second, before.second);
+    }
+    dialog->reject();
+    QCoro::waitFor(std::move(task));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 }  // namespace
 }  // namespace corvanta

@@ -447,6 +447,89 @@ TEST_F(SignedInTest, IndividualStorageRestoresFromItsRecycleBin) {
     EXPECT_TRUE(program_->answers(2s));
 }
 
+// A local file renamed in the program, then copied with the keys and pasted into a library, is
+// pasted under its new name: the listing and the clipboard hold it by its new path. A file that
+// is gone from the disk when its copy is pasted ends in a failed card that says what failed,
+// where to and why.
+TEST_F(RealInputTest, ARenamedLocalFileIsPastedUnderItsNewName) {
+    ASSERT_NO_FATAL_FAILURE(signInByClicks());
+    const QString disk = program_->localDisk();
+    test::writeFile(disk + QStringLiteral("/Contract 001.pdf"), "%PDF-1.4 contract");
+    test::writeFile(disk + QStringLiteral("/Gone soon.txt"), "leaves the disk");
+    ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Computer")));
+    ASSERT_TRUE(click(QStringLiteral("list item"), disk)) << screenText();
+    ASSERT_TRUE(waitListed(QStringLiteral("Contract 001.pdf"))) << screenText();
+
+    // Renamed from the row's menu, then selected by its box and copied with the keys.
+    const auto name = nameOf(QStringLiteral("Contract 001.pdf"));
+    ASSERT_TRUE(name);
+    input().rightClick(*name);
+    ASSERT_TRUE(chooseFromMenu(QStringLiteral("Rename"))) << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Rename"))) << screenText();
+    input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
+    input().type(QStringLiteral("Contract 002"));
+    input().key(QStringLiteral("Return"));
+    const QString renamed = QStringLiteral("Contract 002.pdf");
+    ASSERT_TRUE(waitListed(renamed)) << screenText();
+    std::optional<QPoint> box;
+    ASSERT_TRUE(waitFor([&] { return (box = selectionBoxOf(renamed)).has_value(); }));
+    input().click(*box);
+    input().key(QStringLiteral("c"), {QStringLiteral("ctrl")});
+    snapshot(QStringLiteral("renamed-local-copied"));
+
+    // Pasted with the keys into the library "Finance | Invoices".
+    const auto pasteIntoInvoices = [&] {
+        if (!click(QStringLiteral("list item"), QStringLiteral("Anna Berger"))) return false;
+        // The first time the tab offers its libraries; later it shows "Invoices" again.
+        if (!waitFor([&] {
+                return shown(QStringLiteral("list item"), kInvoices, 0s) ||
+                       listed().contains(QStringLiteral("2024"));
+            }))
+            return false;
+        if (!listed().contains(QStringLiteral("2024")) &&
+            !click(QStringLiteral("list item"), kInvoices))
+            return false;
+        if (!waitListed(QStringLiteral("2024"))) return false;
+        const auto row = rowPlace(QStringLiteral("2024"));
+        if (!row) return false;
+        input().click(QPoint(row->first.right() + 200, row->first.center().y()));
+        input().key(QStringLiteral("v"), {QStringLiteral("ctrl")});
+        return true;
+    };
+    ASSERT_TRUE(pasteIntoInvoices()) << screenText();
+    EXPECT_TRUE(waitListed(renamed)) << screenText();
+    snapshot(QStringLiteral("renamed-local-pasted"));
+    EXPECT_FALSE(shown({}, QStringLiteral("Failed"), 2s)) << screenText();
+
+    // A copy whose file left the disk before the paste: its card is a failed one. The computer's
+    // tab still shows the drive.
+    ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Computer")));
+    ASSERT_TRUE(waitListed(QStringLiteral("Gone soon.txt"))) << screenText();
+    ASSERT_TRUE(waitFor(
+        [&] { return (box = selectionBoxOf(QStringLiteral("Gone soon.txt"))).has_value(); }));
+    input().click(*box);
+    input().key(QStringLiteral("c"), {QStringLiteral("ctrl")});
+    ASSERT_TRUE(QFile::remove(disk + QStringLiteral("/Gone soon.txt")));
+    ASSERT_TRUE(pasteIntoInvoices()) << screenText();
+    std::optional<Element> card;
+    ASSERT_TRUE(waitFor([&] {
+        for (const Element& element : client_.shown(program_->app()))
+            if (element.role == QLatin1String("list item") &&
+                element.name.contains(QLatin1String("Gone soon.txt")))
+                card = element;
+        return card.has_value() && card->name.contains(QLatin1String("Could not copy"));
+    })) << screenText();
+    snapshot(QStringLiteral("failed-paste-card"));
+    EXPECT_TRUE(card->name.contains(QLatin1String("Invoices"))) << card->name.toStdString();
+    EXPECT_FALSE(card->name.contains(QLatin1String("Pasting"))) << card->name.toStdString();
+    EXPECT_FALSE(card->name.contains(QLatin1String("Unknown error"))) << card->name.toStdString();
+    EXPECT_FALSE(shown({}, QStringLiteral("No uploads"), 0s)) << screenText();
+    EXPECT_TRUE(program_->answers(2s));
+}
+
+// A copy pasted into its own folder meets its name: "Cancel" and "Confirm" in the conflict
+// question end the paste ("Operation canceled by user") and close the question; the folder keeps
+// its file.
 // A quick-setup link handed to the running program opens "+" on the individual storage with the
 // link's host code, checked at once: its sign-in choices show without any input.
 TEST_F(RealInputTest, AQuickSetupLinkChecksItsHostCodeAtOnce) {

@@ -206,6 +206,9 @@ TEST_F(RealInputTest, SmartUploadOfThreeFilesLeadsToTheOneWithMissingValues) {
     ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Finance | Invoices"), 600s))
         << screenText();
     snapshot(QStringLiteral("smart-upload-scan-recognised"));
+    // The recognised copy keeps the scan's own name in the dialog's header, not a temporary one.
+    EXPECT_TRUE(shown(QStringLiteral("label"), QStringLiteral("Scanned invoice 2024-120.pdf"), 10s))
+        << screenText();
     ASSERT_TRUE(pressDialogButton(QStringLiteral("Cancel"))) << screenText();
     ASSERT_TRUE(program_->answers(2s));
 }

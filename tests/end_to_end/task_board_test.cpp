@@ -302,6 +302,20 @@ TEST_F(RealInputTest, TaskBoardCreatedWithTheEditor) {
     ASSERT_TRUE(pick(QStringLiteral("Status tag"), QStringLiteral("Stage"))) << screenText();
     ASSERT_TRUE(pick(QStringLiteral("Title tag"), QStringLiteral("Receipt number")))
         << screenText();
+    // The fields shown on each task: chosen in "Select tags", they show in the editor's field.
+    const auto visible = shown({}, QStringLiteral("Visible tags"));
+    ASSERT_TRUE(visible && clickAt(*visible)) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("list item"), QStringLiteral("Amount"))) << screenText();
+    snapshot(QStringLiteral("task-board-visible-fields"));
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Apply"))) << screenText();
+    EXPECT_TRUE(waitFor([&] {
+        for (const Element& element : client_.shown(program_->app()))
+            if (element.name == QLatin1String("Amount") && !element.visible().isEmpty() &&
+                visible->rect.contains(element.rect.center()))
+                return true;
+        return false;
+    })) << "the chosen field is not shown in the editor\n"
+        << screenText();
     // The editor ends by its buttons only: Escape leaves it with what was chosen.
     ASSERT_TRUE(staysAfterEscape(QStringLiteral("text"), QStringLiteral("Name")))
         << "Escape closed the board's editor\n"
@@ -318,6 +332,8 @@ TEST_F(RealInputTest, TaskBoardCreatedWithTheEditor) {
     const auto saved = peerInputs(*peers_, "updateTaskBoard");
     ASSERT_FALSE(saved.empty());
     EXPECT_TRUE(saved.back().value("taskBoardId", nlohmann::json()).is_null()) << "a new board";
+    const auto& shownFields = saved.back().value("visibleCustomFields", nlohmann::json());
+    EXPECT_TRUE(shownFields.is_array() && shownFields.size() == 1) << saved.back().dump();
     // The page switches to the new board: the receipts by the texts their "Stage" holds.
     EXPECT_TRUE(waitFor(
         [&] {
@@ -328,6 +344,52 @@ TEST_F(RealInputTest, TaskBoardCreatedWithTheEditor) {
         << screenText();
     snapshot(QStringLiteral("task-board-created"));
     EXPECT_TRUE(program_->answers(2s));
+}
+
+// The connection-wide board "Receipts to check" chosen in the board picker: its library filter
+// lists the libraries of the connection and narrows the board to the one chosen.
+TEST_F(RealInputTest, TaskBoardLibraryFilterListsTheConnectionsLibraries) {
+    ASSERT_NO_FATAL_FAILURE(signInAndOpen(QStringLiteral("Task boards")));
+    // The picker takes presses once the first board's tasks are loaded: pressed until its list
+    // offers the board.
+    bool chosen = false;
+    for (int attempt = 0; attempt < 6 && !chosen; ++attempt) {
+        const auto boards = shown(QStringLiteral("push button"), QStringLiteral("Task board"), 60s);
+        ASSERT_TRUE(boards && clickAt(*boards)) << screenText();
+        chosen = chooseFromPopup(QStringLiteral("Receipts to check"));
+        if (!chosen) input().key(QStringLiteral("Escape"));
+    }
+    ASSERT_TRUE(chosen) << screenText();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return columnTitles(client_, client_.shown(program_->app()), QStringLiteral("To check"))
+                .contains(QStringLiteral("R-100"));
+        },
+        60s))
+        << screenText();
+    const auto filter = shown({}, QStringLiteral("Library filter"));
+    ASSERT_TRUE(filter) << screenText();
+    snapshot(QStringLiteral("task-board-library-filter"));
+    ASSERT_TRUE(clickAt(*filter)) << screenText();
+    // The connection's choices (its sites), each a row of the filter's list.
+    const auto offered = [&](const QString& choice) {
+        for (const Element& element : client_.shown(program_->app()))
+            if (element.role == QLatin1String("list item") &&
+                element.name.section(QLatin1Char('\n'), 0, 0) == choice)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor([&] { return offered("Finance") && offered("Projects"); }))
+        << "the filter offers no library\n"
+        << screenText();
+    snapshot(QStringLiteral("task-board-library-filter-open"));
+    ASSERT_TRUE(chooseFromPopup(QStringLiteral("Finance"))) << screenText();
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("OK"), 10s)) << screenText();
+    EXPECT_TRUE(program_->answers(2s));
+    snapshot(QStringLiteral("task-board-library-filtered"));
+    const QString printed = QString::fromUtf8(readFile(program_->outputFile()));
+    EXPECT_FALSE(printed.contains(QLatin1String("Library choices could not be loaded")))
+        << printed.toStdString();
 }
 
 }  // namespace corvanta::test

@@ -64,8 +64,11 @@ QCoro::Task<QString> OcrClient::read(QString path, QString route) {
         throw OcrError("The OCR service answered with status " + std::to_string(response.status));
     if (!isPdf(response.body)) throw OcrError("The OCR service answered with no PDF document");
 
-    const QString target =
-        createTemporaryDownloadFile(generateRandomString() + QStringLiteral(".pdf"));
+    // Named after its source, in a folder of its own: the dialog that continues with the copy
+    // shows that name and uploads under it.
+    QString stem = QFileInfo(path).completeBaseName();
+    if (stem.trimmed().isEmpty()) stem = generateRandomString();
+    const QString target = createTemporaryDownloadFile(stem + QStringLiteral(".pdf"));
     QFile out(target);
     // The recognised document is the user's: readable by its owner only.
     if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||

@@ -25,7 +25,8 @@ public:
     explicit OcrClient(QString host = {},
                        std::chrono::milliseconds timeout = std::chrono::minutes(10));
 
-    // The recognised PDF, saved to a new private temporary file with a random name; its path.
+    // The recognised PDF, saved to a new private temporary file named after the source with
+    // ".pdf" (five random letters or digits when the source's name leaves nothing); its path.
     // The file is streamed from disk. Throws OcrError for a
     // refused or broken answer, HttpTransportError when no answer came, std::runtime_error when
     // the file cannot be read or written. Nothing is left behind on failure.

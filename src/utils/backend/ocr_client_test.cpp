@@ -69,13 +69,11 @@ TEST(OcrClient, ImageOnlyPdfAndImageComeBackSearchable) {
     const QString fromImage = runTask(OcrClient().readImage(dir.filePath("photo.png")));
     EXPECT_TRUE(runTask(PdfUtils::hasText(fromImage)));
 
-    // Each result is a new file under a random name of five letters or digits.
+    // Each result is a new file named after its source: the smart-upload dialog that goes on
+    // with it shows and uploads that name, not a temporary one.
     EXPECT_NE(result, fromImage);
-    for (const QString& path : {result, fromImage})
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{5}\\.pdf$"))
-                        .match(QFileInfo(path).fileName())
-                        .hasMatch())
-            << path.toStdString();
+    EXPECT_EQ(QFileInfo(result).fileName(), "scan.pdf");
+    EXPECT_EQ(QFileInfo(fromImage).fileName(), "photo.pdf");
 
     const nlohmann::json seen = peer.requests();
     ASSERT_EQ(seen.size(), 2u);
@@ -88,6 +86,39 @@ TEST(OcrClient, ImageOnlyPdfAndImageComeBackSearchable) {
     EXPECT_EQ(seen[1]["fileName"], "photo.png");
     discardTemporaryDownloadFile(result);
     discardTemporaryDownloadFile(fromImage);
+}
+
+// The recognised copy keeps its source's name with ".pdf"; the same source read twice gives two
+// files that do not replace each other. A name that leaves no stem gets five random characters.
+TEST(OcrClient, TheRecognisedCopyIsNamedAfterItsSource) {
+    QTemporaryDir dir;
+    test::OcrPeer peer;
+    struct Case {
+        const char* source;
+        const char* pattern;
+    };
+    const Case cases[] = {
+        {"Scanned invoice 2024-120.png", "^Scanned invoice 2024-120\\.pdf$"},
+        {"report.v2.pdf", "^report\\.v2\\.pdf$"},
+        {"notes", "^notes\\.pdf$"},
+        {".png", "^[A-Za-z0-9]{5}\\.pdf$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const QString source = dir.filePath(QString::fromUtf8(c.source));
+        test::writeImageOnlyPdf(source);
+        const QString first = runTask(OcrClient().readPdf(source));
+        const QString second = runTask(OcrClient().readPdf(source));
+        EXPECT_NE(first, second);
+        for (const QString& path : {first, second}) {
+            EXPECT_TRUE(QRegularExpression(QString::fromUtf8(c.pattern))
+                            .match(QFileInfo(path).fileName())
+                            .hasMatch())
+                << path.toStdString();
+            EXPECT_TRUE(QFileInfo::exists(path));
+            discardTemporaryDownloadFile(path);
+        }
+    }
 }
 
 TEST(OcrClient, RandomNamesAreFiveLettersOrDigits) {

@@ -214,7 +214,7 @@ function createDemo({ dataDir, issuer, dracoonHost }) {
     typeNumber: f.customFieldTypeENumber, tenantId: f.tenantId,
     dropdownItems: f.customFieldSelectionItems.map((o) => ({ text: o.text, color: o.color, order: o.order, id: o.id })) });
   const completeTypes = types.map((t) => ({
-    documentTypeId: t.documentTypeId, name: t.name, description: '', documentLibrary: { tenantId: org.tenant.id },
+    documentTypeId: t.documentTypeId, name: t.name, description: t.description, documentLibrary: { tenantId: org.tenant.id },
     tenantId: org.tenant.id, isTenantGlobal: true, isActive: true,
     namingTemplate: t.namingTemplate, pathTemplate: t.pathTemplate,
     customFieldDocumentTypes: org.backend.types.find((x) => x.name === t.name).fields.map((name, order) => ({
@@ -256,8 +256,9 @@ function createDemo({ dataDir, issuer, dracoonHost }) {
           tagsLastEditedDateTime: edited, tagLastEditedByUser: edited ? org.accounts[0].name : null,
           tagLastEditedByUserUPN: edited ? org.accounts[0].username : null, isTaskBoardItem: false,
           documentLibrary: { siteName: lib.site || lib.name, documentLibraryGuid: lib.driveId, tenantId: org.tenant.id },
-          documentType: type ? { documentTypeId: type.documentTypeId, name: type.name, documentLibraryGuid: lib.driveId, isActive: true,
-            documentLibrary: { tenantId: org.tenant.id } } : null,
+          // A document's type as the backend answers it, its description included.
+          documentType: type ? { documentTypeId: type.documentTypeId, name: type.name, description: type.description,
+            documentLibraryGuid: lib.driveId, isActive: true, documentLibrary: { tenantId: org.tenant.id } } : null,
           customFieldValues: Object.entries(item.values || {}).map(([name, value]) => ({
             value, customFieldId: fieldNamed.get(name).customFieldId, documentGuid: item.id,
             customField: { ...fieldNamed.get(name), driveId: lib.driveId } })),

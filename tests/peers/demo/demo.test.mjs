@@ -505,10 +505,20 @@ describe('the launched demo', () => {
       return answer.json.data;
     };
     const drives = org.libraries.filter((l) => l.kind !== 'individual').map((l) => l.driveId);
-    const found = await post('query q($d: [String!]!) { searchResultsV2Elastic(searchText: "Nordwind", tags: [], documentType: [], docLibGuids: $d, pageIndex: 0, pageSize: 60, includeTaskItems: false) { totalItemsCount documents { documentName documentType { name } } } }', { d: drives });
+    const found = await post('query q($d: [String!]!) { searchResultsV2Elastic(searchText: "Nordwind", tags: [], documentType: [], docLibGuids: $d, pageIndex: 0, pageSize: 60, includeTaskItems: false) { totalItemsCount documents { documentGuid documentName documentType { documentTypeId name description } } } }', { d: drives });
     const expected = org.libraries.flatMap((l) => l.items).filter((i) => i.values && i.values.Customer === 'Nordwind GmbH' && !i.recycled);
     assert.equal(found.searchResultsV2Elastic.totalItemsCount, expected.length);
     assert.ok(expected.length > 0);
+    // A document's type, in a hit, in its complete record and by its id, carries the description
+    // the type has (a document type's JSON export writes it).
+    const hit = found.searchResultsV2Elastic.documents.find((d) => d.documentType);
+    assert.ok(hit);
+    const described = `${hit.documentType.name} documents of the demo organisation`;
+    assert.equal(hit.documentType.description, described);
+    const record = await post('query q($ids: [String!]!) { externalDocument(documentIds: $ids) { documentType { description } } }', { ids: [hit.documentGuid] });
+    assert.equal(record.externalDocument[0].documentType.description, described);
+    const byId = await post('query q($ids: [Long!]!) { documentTypesByIds(documentTypeIds: $ids) { description } }', { ids: [hit.documentType.documentTypeId] });
+    assert.equal(byId.documentTypesByIds[0].description, described);
     const views = await post('query q($d: [String!]!) { searchViews(driveIds: $d) { id name editable isFavorite isPrivate } }', { d: drives });
     const byName = Object.fromEntries(views.searchViews.map((v) => [v.name, v]));
     assert.deepEqual(Object.keys(byName).sort(), ['An FiBu übergeben', 'Nordwind contracts', 'Open invoices']);

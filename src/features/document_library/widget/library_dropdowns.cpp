@@ -22,11 +22,6 @@ const DocumentLibrariesState& registryState(const DocumentLibrariesCubit* regist
     return registry ? registry->state() : empty;
 }
 
-// The hint of an empty field, or the titles shown in it.
-QString selectionText(const QStringList& titles, const QString& hint) {
-    return titles.isEmpty() ? hint : titles.join(QStringLiteral(", "));
-}
-
 QStringList selectionTitles(const std::vector<LibrarySelectionItem>& items) {
     QStringList out;
     for (const auto& item : items) out << item.title;
@@ -355,8 +350,11 @@ LibrarySelectionMultiDropdown::LibrarySelectionMultiDropdown(LibraryPickerServic
             return registryState(registry);
         },
         this);
+    // One field of the toolbar's height: the hint in it while nothing is chosen, then the chosen
+    // titles; no caption or chips below it.
     SearchMultiDropdownOptions look;
-    look.caption = options_.decoration.hint;
+    look.hint = options_.decoration.hint;
+    look.chips = false;
     look.showClearButton = true;
     look.clock = services.clock;
     dropdown_ = new CorvantaSearchMultiDropdown({}, {}, look, this);
@@ -412,8 +410,9 @@ void LibrarySelectionMultiDropdown::redraw() {
     }
     dropdown_->setItems(texts);
     dropdown_->setSelected(chosen);
-    dropdown_->field()->setValueText(
-        selectionText(selectionTitles(selected_), options_.decoration.hint));
+    dropdown_->field()->setValueText(selectionTitles(selected_).join(QStringLiteral(", ")));
+    // Something to clear only while something is chosen.
+    if (dropdown_->clearButton()) dropdown_->clearButton()->setVisible(!selected_.empty());
     dropdown_->field()->setLoading(loader_->loading());
     dropdown_->setEnabled(!loader_->loading());
 }

@@ -305,10 +305,15 @@ TEST_F(LibraryDropdownsTest, TheMultipleChoiceKeepsItsChoiceAcrossLoads) {
     options.onChanged = [&](std::vector<LibrarySelectionItem> c) { changes.push_back(c); };
     LibrarySelectionMultiDropdown multi(services(), options);
     ASSERT_TRUE(waitUntil([&] { return loads == 1; }));
-    EXPECT_EQ(multi.dropdown()->field()->valueText(), QStringLiteral("Libraries"));
+    // Nothing chosen: the hint in the field, nothing to clear.
+    EXPECT_EQ(multi.dropdown()->field()->valueText(), QString());
+    EXPECT_EQ(multi.dropdown()->field()->hint(), QStringLiteral("Libraries"));
+    EXPECT_TRUE(multi.dropdown()->clearButton()->isHidden());
     multi.choose({0, 1});
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(multi.dropdown()->field()->valueText(), QStringLiteral("One, Two"));
+    EXPECT_FALSE(multi.dropdown()->clearButton()->isHidden());
+    EXPECT_TRUE(multi.dropdown()->chipRemoveButtons().isEmpty()) << "the titles are in the field";
     multi.setTenantId(QStringLiteral("B"));
     ASSERT_TRUE(waitUntil([&] { return loads == 2; }));
     EXPECT_EQ(multi.selected(), (std::vector<LibrarySelectionItem>{one, two}));

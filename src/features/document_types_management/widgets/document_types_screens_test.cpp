@@ -710,6 +710,13 @@ TEST(TagsOrderSelectScreens, ChipsScrollAndTheDialogAppliesTicksInShownOrder) {
         EXPECT_EQ(ids, *c.ids);
         EXPECT_EQ(field.selected(), changes.back());
         EXPECT_EQ(field.chipWidgets().size(), ids.size());
+        // The chosen fields show in the field, within its row of chips.
+        const QWidget* row = field.chipsArea()->widget();
+        for (QWidget* chip : field.chipWidgets()) {
+            EXPECT_TRUE(chip->isVisible());
+            EXPECT_TRUE(QRect(QPoint(0, 0), row->size()).contains(chip->geometry()))
+                << "chip outside its row of " << row->width() << " px";
+        }
     }
 }
 

@@ -117,7 +117,9 @@ public:
     // Several files at once: one listing change and one tag reload for all of them.
     void addFiles(std::vector<FileManagerFile> files, bool reloadTags);
     void addDirectory(FileManagerDirectory folder);
-    QCoro::Task<void> refreshItem(bool isFolder, QString id, QString name);
+    // A rename carried out: the listed item keeps its place and fields but takes the new name
+    // and, where the service gave it a new id (a local path), that id, in the selection too.
+    QCoro::Task<void> refreshItem(bool isFolder, QString id, QString name, QString newId = {});
     // Reads one shown file's tags again (its values were saved elsewhere); the other files keep
     // theirs.
     QCoro::Task<void> reloadTagsOf(QString fileId);

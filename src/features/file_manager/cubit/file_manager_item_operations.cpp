@@ -247,8 +247,10 @@ void FileManagerCubit::addDirectory(FileManagerDirectory added) {
     loadTags(listing_.join());
 }
 
-QCoro::Task<void> FileManagerCubit::refreshItem(bool isFolder, QString id, QString name) {
+QCoro::Task<void> FileManagerCubit::refreshItem(bool isFolder, QString id, QString name,
+                                                QString newId) {
     if (closed_) co_return;
+    if (newId.isEmpty()) newId = id;
     const auto* shown = state().dir();
     bool found = false;
     FileManagerDirectory folder;
@@ -258,7 +260,11 @@ QCoro::Task<void> FileManagerCubit::refreshItem(bool isFolder, QString id, QStri
             auto it = std::find_if(items.begin(), items.end(),
                                    [&](const auto& item) { return item.id == id; });
             if (it == items.end()) return false;
-            items.edit(it.index()).name = name;
+            auto& item = items.edit(it.index());
+            item.name = name;
+            // A path that spells the id changes with it.
+            if (item.path == id) item.path = newId;
+            item.id = newId;
             return true;
         };
         found = isFolder ? rename(folder.directories) : rename(folder.files);
@@ -268,7 +274,16 @@ QCoro::Task<void> FileManagerCubit::refreshItem(bool isFolder, QString id, QStri
             std::runtime_error("Item not found in the listing: " + id.toStdString())));
         co_return;
     }
-    update([&](FileManagerState& s) { s.directory = std::move(folder); });
+    update([&](FileManagerState& s) {
+        s.directory = std::move(folder);
+        if (newId == id) return;
+        // The selection names the item by its new id: a copy of it then reads the renamed item.
+        auto& selected = isFolder ? s.selectedDirectories : s.selectedFiles;
+        if (!selected || !selected->contains(id)) return;
+        IdList ids = selected->ids();
+        std::replace(ids.begin(), ids.end(), id, newId);
+        selected = SelectedIds(std::move(ids));
+    });
 }
 
 }  // namespace corvanta

@@ -133,23 +133,32 @@ std::optional<QString> ItemRename::check(const QString& typed) const {
 }
 
 QCoro::Task<ItemRename::Outcome> ItemRename::submit(QString typed) {
-    if (auto problem = check(typed)) co_return Outcome{std::nullopt, *problem};
+    if (auto problem = check(typed)) co_return Outcome{std::nullopt, *problem, {}};
     const QString name = newName(typed);
-    if (name == currentName()) co_return Outcome{name, {}};
+    if (name == currentName()) co_return Outcome{name, {}, id_};
     const std::shared_ptr<IFileManagerRepository> repository =
         scope_.holder ? scope_.holder->repositoryPtr() : scope_.repo;
-    if (!repository) co_return Outcome{std::nullopt, corvanta::tr("common.unknow_error")};
+    if (!repository) co_return Outcome{std::nullopt, corvanta::tr("common.unknow_error"), {}};
+    QString newId = id_;
     try {
-        co_await repository->renameItem(isDirectory_, id_, name);
+        const std::optional<AnyItem> renamed =
+            co_await repository->renameItem(isDirectory_, id_, name);
+        if (renamed) {
+            const QString answered = std::visit([](const auto& item) { return item.id; }, *renamed);
+            if (!answered.isEmpty()) newId = answered;
+        }
     } catch (...) {
-        co_return Outcome{std::nullopt, describeListingError(std::current_exception()).message};
+        co_return Outcome{std::nullopt, describeListingError(std::current_exception()).message, {}};
     }
     if (services_.notices)
         if (const auto tenant = tenantOf(*repository))
             services_.notices->documentRenamed(id_, name, *tenant);
+    // What holds the item by its old id and name reads it anew: a copy made from the listing
+    // afterwards, or one made before, must not ask for a path that is gone.
+    if (services_.clipboard) services_.clipboard->itemRenamed(isDirectory_, id_, newId, name);
     if (scope_.holder && !scope_.holder->isClosed())
-        co_await scope_.holder->refreshItem(isDirectory_, id_, name);
-    co_return Outcome{name, {}};
+        co_await scope_.holder->refreshItem(isDirectory_, id_, name, newId);
+    co_return Outcome{name, {}, newId};
 }
 
 ItemDeletion::ItemDeletion(ItemActionServices services, ItemActionScope scope, IdList directoryIds,

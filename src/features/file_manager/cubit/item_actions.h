@@ -40,6 +40,16 @@ public:
 struct ItemActionServices {
     const FileManagerSingleton* registry = nullptr;
     ExternalDocumentNotices* notices = nullptr;
+    // The clipboard, which a rename keeps up to date; none: not told.
+    CopyActionCubit* clipboard = nullptr;
+};
+
+// An item after its rename: its id (a new one where ids are paths, as on the local disk) and its
+// new name.
+struct RenamedItem {
+    QString id;
+    QString name;
+    bool operator==(const RenamedItem&) const = default;
 };
 
 // Where an item action starts: the open tab's holder, else a repository (the properties
@@ -75,9 +85,11 @@ public:
     struct Outcome {
         std::optional<QString> newName;  // set on success
         QString error;                   // the service's text otherwise
+        QString newId;                   // on success: the item's id from now on
     };
     // Renames through the tab's repository (else `repo`), tells the backend and shows the new
-    // name in the tab. A name equal to the current one changes nothing.
+    // name (and id) in the tab and the clipboard. A name equal to the current one changes
+    // nothing.
     QCoro::Task<Outcome> submit(QString typed);
 
 private:
@@ -158,7 +170,9 @@ public:
     explicit ItemActions(ItemActionsServices services) : services_(std::move(services)) {}
 
     const ItemActionsServices& services() const { return services_; }
-    ItemActionServices dialogServices() const { return {&services_.listings, services_.notices}; }
+    ItemActionServices dialogServices() const {
+        return {&services_.listings, services_.notices, &services_.transfers};
+    }
     // The shared holder of the tab with this id; none when it is closed.
     std::shared_ptr<FileManagerCubit> holderOf(const QString& tabId) const;
 

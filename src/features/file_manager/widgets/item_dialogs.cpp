@@ -222,7 +222,7 @@ QCoro::Task<void> RenameDialog::submit() {
     busy_ = false;
     if (outcome.newName) {
         showError({});
-        Q_EMIT renamed(*outcome.newName);
+        Q_EMIT renamed(*outcome.newName, outcome.newId);
     } else {
         showError(outcome.error);
     }
@@ -452,17 +452,19 @@ CorvantaDialog* makeDeleteDialog(QWidget* parent, ItemDialogServices services,
     return dialog;
 }
 
-QCoro::Task<std::optional<QString>> showRenameDialog(QWidget* context, ItemDialogServices services,
-                                                     ItemActionScope scope, bool isDirectory,
-                                                     QString id) {
+QCoro::Task<std::optional<RenamedItem>> showRenameDialog(QWidget* context,
+                                                         ItemDialogServices services,
+                                                         ItemActionScope scope, bool isDirectory,
+                                                         QString id) {
     CorvantaDialog* dialog =
         makeRenameDialog(context, services, std::move(scope), isDirectory, std::move(id));
-    auto result = std::make_shared<QString>();
+    auto result = std::make_shared<RenamedItem>();
     auto* form = dialog->findChild<RenameDialog*>();
-    QObject::connect(form, &RenameDialog::renamed, dialog, [dialog, result](QString name) {
-        *result = std::move(name);
-        dialog->done(CorvantaDialog::confirmed);
-    });
+    QObject::connect(form, &RenameDialog::renamed, dialog,
+                     [dialog, result](QString name, QString renamedId) {
+                         *result = RenamedItem{std::move(renamedId), std::move(name)};
+                         dialog->done(CorvantaDialog::confirmed);
+                     });
     co_return co_await openAndWait(dialog, result);
 }
 

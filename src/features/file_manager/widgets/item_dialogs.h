@@ -43,7 +43,8 @@ public:
     QCoro::Task<void> submit();
 
 Q_SIGNALS:
-    void renamed(QString name);
+    // The new name and the item's id after the rename (a new one where ids are paths).
+    void renamed(QString name, QString id);
     // The field became empty (true) or not (false).
     void emptyChanged(bool empty);
 
@@ -129,10 +130,11 @@ CorvantaDialog* makeDirectoryCreationDialog(QWidget* parent,
 CorvantaDialog* makeDeleteDialog(QWidget* parent, ItemDialogServices services,
                                  ItemActionScope scope, IdList directoryIds, IdList fileIds);
 
-// The new name after a rename; none when closed otherwise.
-QCoro::Task<std::optional<QString>> showRenameDialog(QWidget* context, ItemDialogServices services,
-                                                     ItemActionScope scope, bool isDirectory,
-                                                     QString id);
+// The item after a rename; none when closed otherwise.
+QCoro::Task<std::optional<RenamedItem>> showRenameDialog(QWidget* context,
+                                                         ItemDialogServices services,
+                                                         ItemActionScope scope, bool isDirectory,
+                                                         QString id);
 // The trimmed name; none when closed.
 QCoro::Task<std::optional<QString>> showDirectoryCreationDialog(
     QWidget* context, std::shared_ptr<FileManagerCubit> holder, QString info = {});

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "features/document_types_management/widgets/document_types_services.h"
+#include "features/file_manager/cubit/item_actions.h"
 #include "features/properties/cubit/properties_view/properties_view_cubit.h"
 #include "models/library_selection_item.h"
 
@@ -33,9 +34,9 @@ struct PropertiesDialogServices {
     FileAction openFile;
     FileAction download;
     FileAction smartUpload;
-    // The new name, none when the rename was cancelled.
-    std::function<QCoro::Task<std::optional<QString>>(QWidget*, FileManagerFile,
-                                                      std::shared_ptr<IFileManagerRepository>)>
+    // The renamed item, none when the rename was cancelled.
+    std::function<QCoro::Task<std::optional<RenamedItem>>(QWidget*, FileManagerFile,
+                                                          std::shared_ptr<IFileManagerRepository>)>
         rename;
     // True once deleted.
     std::function<QCoro::Task<bool>(QWidget*, FileManagerFile,

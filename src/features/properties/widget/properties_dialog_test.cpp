@@ -79,7 +79,7 @@ protected:
         };
         s.download = s.openFile;
         s.rename = [](QWidget*, FileManagerFile, std::shared_ptr<IFileManagerRepository>)
-            -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+            -> QCoro::Task<std::optional<RenamedItem>> { co_return std::nullopt; };
         if (extend) extend(s);
         return s;
     }

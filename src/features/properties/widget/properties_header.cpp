@@ -312,14 +312,16 @@ std::vector<PropertiesToolbarEntry> propertiesToolbarEntries(PropertiesDialog& d
              [host, file, repo, cubit] {
                  [](QPointer<PropertiesDialog> d, PropertiesViewCubit* c, FileManagerFile f,
                     std::shared_ptr<IFileManagerRepository> r) -> QCoro::Task<void> {
-                     const auto name = co_await d->services().rename(d, f, r);
-                     if (!d || !name) co_return;
-                     f.name = *name;
+                     const auto renamed = co_await d->services().rename(d, f, r);
+                     if (!d || !renamed) co_return;
+                     const QString before = f.id;
+                     f.name = renamed->name;
+                     if (!renamed->id.isEmpty()) f.id = renamed->id;
                      PropertiesViewCubit::Update u;
                      u.file = f;
                      c->updateState(u);
                      // The listing or the search results it came from show the new name.
-                     if (auto* nav = c->navigation()) nav->itemRenamed(f.id, *name);
+                     if (auto* nav = c->navigation()) nav->itemRenamed(before, *renamed);
                  }(host, cubit, *file, repo);
              }});
     if (file && file->canWrite && services.remove)

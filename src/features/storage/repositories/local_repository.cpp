@@ -250,8 +250,15 @@ QCoro::Task<FileManagerDirectory> LocalRepository::createDirectory(
 QCoro::Task<std::optional<AnyItem>> LocalRepository::renameItem(bool, QString itemId,
                                                                 QString newName) {
     const QString entry = libraryFolder(*this).entry(itemId);
-    local::renameNoReplace(entry, local::join(local::parentPath(entry), safeName(newName)));
-    co_return std::nullopt;
+    const QString plain = safeName(newName);
+    const QString target = local::join(local::parentPath(entry), plain);
+    local::renameNoReplace(entry, target);
+    // An id is the item's path: under its new name the item has a new one, spelt as the old.
+    const QString id = local::join(local::parentPath(itemId), plain);
+    const auto s = local::status(target);
+    if (!s) co_return std::nullopt;
+    if (s->isDirectory) co_return AnyItem(local::folderRecord(id, *s));
+    co_return AnyItem(local::fileRecord(id, *s));
 }
 
 QCoro::Task<std::optional<FileManagerFile>> LocalRepository::moveFile(QString fileId,

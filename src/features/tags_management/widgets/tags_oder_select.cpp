@@ -234,6 +234,9 @@ void TagsOrderSelect::fillChips() {
                                 .arg(fill.name(), pal.color(QPalette::Text).name()));
         chip->setFixedHeight(22);
         chipRow_->addWidget(chip);
+        // Chips made after the field is shown would otherwise stay hidden until the event loop
+        // shows them, and the row below would be sized without them.
+        chip->show();
     }
     chips_->widget()->adjustSize();
 }

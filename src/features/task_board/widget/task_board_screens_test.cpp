@@ -19,6 +19,7 @@
 #include "corvanta_ui/dialog.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/widget/library_dropdowns.h"
+#include "features/file_manager/widget/search/search_dropdowns.h"
 #include "features/task_board/cubit/task_board_cubit.h"
 #include "features/task_board/widget/task_board_dialogs.h"
 #include "features/task_board/widget/task_board_kanban_view.h"
@@ -611,8 +612,22 @@ TEST_F(TaskBoardScreens, FilterOfTheTypesConnectionsTransfersAndTheToolbarsWidth
     ASSERT_NE(filter, nullptr);
     ASSERT_TRUE(waitUntil([&] { return filter->items().size() == 3; }));
     EXPECT_EQ(asked, (QStringList{"T1", "T2", "T3"}));
+    // The filter is one field in the toolbar, as tall as the board picker's beside it, before
+    // and after a choice: no caption or chips squeezed in below it.
+    const auto* boards =
+        page->findChild<CorvantaSearchDropdown*>(QStringLiteral("taskBoardSelect"));
+    ASSERT_NE(boards, nullptr);
+    const auto expectWhole = [&] {
+        const QWidget* field = filter->dropdown()->field();
+        EXPECT_EQ(field->height(), boards->field()->height());
+        EXPECT_TRUE(
+            filter->rect().contains(QRect(field->mapTo(filter, QPoint(0, 0)), field->size())));
+        EXPECT_EQ(filter->height(), field->height());
+    };
+    expectWhole();
     filter->choose({1});
     settle();
+    expectWhole();
     ASSERT_EQ(cubit.state().libraryFilter.size(), 1u);
     EXPECT_EQ(cubit.state().libraryFilter[0]->id1, "lib-T2");
     auto* panel = page->findChild<QWidget*>(QStringLiteral("transfersPanel"));

@@ -237,6 +237,11 @@ void SearchDropdownField::setValueText(const QString& text) {
     update();
 }
 
+void SearchDropdownField::setHint(const QString& hint) {
+    hint_ = hint;
+    update();
+}
+
 void SearchDropdownField::setLoading(bool loading) {
     loading_ = loading;
     update();
@@ -261,15 +266,27 @@ void SearchDropdownField::paintEvent(QPaintEvent*) {
     p.setPen(theme.hint);
     if (value_.isEmpty()) {
         p.setFont(body);
+        QString shown = label_;
+        if (shown.isEmpty() && !hint_.isEmpty()) {
+            QFont italic = body;
+            italic.setItalic(true);
+            p.setFont(italic);
+            shown = QFontMetrics(italic).elidedText(hint_, Qt::ElideRight, right - 12);
+        }
         p.drawText(QRect(12, 0, right - 12, height()), Qt::AlignVCenter | Qt::TextSingleLine,
-                   label_);
+                   shown);
     } else {
         p.setFont(small);
         p.drawText(QRect(12, 4, right - 12, height() / 2 - 4), Qt::AlignBottom, label_);
         p.setFont(body);
         p.setPen(theme.colorScheme.onSurface);
         const QString shown = QFontMetrics(body).elidedText(value_, Qt::ElideRight, right - 12);
-        p.drawText(QRect(12, height() / 2, right - 12, height() / 2 - 4), Qt::AlignTop, shown);
+        // Without a label the value stands in the middle, where the hint stood.
+        if (label_.isEmpty())
+            p.drawText(QRect(12, 0, right - 12, height()), Qt::AlignVCenter | Qt::TextSingleLine,
+                       shown);
+        else
+            p.drawText(QRect(12, height() / 2, right - 12, height() / 2 - 4), Qt::AlignTop, shown);
     }
     const QRectF button(right + 8, (height() - 24) / 2.0, 24, 24);
     if (loading_) {
@@ -406,6 +423,7 @@ CorvantaSearchMultiDropdown::CorvantaSearchMultiDropdown(QStringList items,
         column->addWidget(caption);
     }
     field_->setLabel(options_.label);
+    field_->setHint(options_.hint);
     field_->setLoading(options_.isLoading);
     setEnabled(options_.enabled);
     setSelected(std::move(selected));
@@ -441,6 +459,7 @@ void CorvantaSearchMultiDropdown::rebuildChips() {
     QStringList texts;
     for (int item : selected_) {
         texts << items_[item];
+        if (!options_.chips) continue;
         auto* chip = new CVButton(CVButtonVariant::soft, items_[item], chips_);
         chip->setTrailingGlyph(icons::close);
         chip->setAccessibleName(corvanta::tr("pickers.remove_item", {items_[item]}));
@@ -453,7 +472,7 @@ void CorvantaSearchMultiDropdown::rebuildChips() {
         });
     }
     static_cast<QHBoxLayout*>(chips_->layout())->addStretch(1);
-    chips_->setVisible(!selected_.empty());
+    chips_->setVisible(options_.chips && !selected_.empty());
     field_->setValueText(texts.join(QStringLiteral(", ")));
 }
 

@@ -101,10 +101,13 @@ public:
     explicit SearchDropdownField(QWidget* parent = nullptr);
     void setLabel(const QString& label);
     void setValueText(const QString& text);
+    // Shown in italics in the hint colour while the field has neither a value nor a label.
+    void setHint(const QString& hint);
     void setLoading(bool loading);
     bool isLoading() const { return loading_; }
     QString label() const { return label_; }
     QString valueText() const { return value_; }
+    QString hint() const { return hint_; }
     QSize sizeHint() const override;
 
 protected:
@@ -113,6 +116,7 @@ protected:
 private:
     QString label_;
     QString value_;
+    QString hint_;
     bool loading_ = false;
 };
 
@@ -163,6 +167,10 @@ private:
 struct SearchMultiDropdownOptions {
     QString label{};
     QString caption{};
+    // In the field while nothing is chosen (see SearchDropdownField::setHint).
+    QString hint{};
+    // The chosen items as chips under the field; false: their texts joined in the field alone.
+    bool chips = true;
     bool showClearButton = false;
     bool enabled = true;
     bool isLoading = false;

@@ -31,8 +31,8 @@ public:
         std::shared_ptr<FileManagerCubit> listing = listing_;
         co_await listing->reloadTagsOf(std::move(id));
     }
-    void itemRenamed(const QString& id, const QString& name) override {
-        if (!listing_->isClosed()) listing_->refreshItem(false, id, name);
+    void itemRenamed(const QString& id, const RenamedItem& renamed) override {
+        if (!listing_->isClosed()) listing_->refreshItem(false, id, renamed.name, renamed.id);
     }
     void itemDeleted(const QString&) override {
         if (!listing_->isClosed()) listing_->reload(false);
@@ -73,8 +73,8 @@ public:
         QPointer<SmartSearchCubit> search = search_;
         if (search) co_await search->reloadItem(id);
     }
-    void itemRenamed(const QString& id, const QString& name) override {
-        if (search_) search_->setResultAsRenamed(id, name);
+    void itemRenamed(const QString& id, const RenamedItem& renamed) override {
+        if (search_) search_->setResultAsRenamed(id, renamed.name);
     }
     void itemDeleted(const QString& id) override {
         if (search_) search_->setResultAsDeleted(id);

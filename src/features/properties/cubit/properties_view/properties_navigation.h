@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "features/file_manager/cubit/item_actions.h"
 #include "features/storage/models/file_manager_file.h"
 #include "utils/backend/models/back_end_external_document.h"
 
@@ -43,7 +44,7 @@ public:
     // An item's values were saved: its entry (a hit, a listed file's tags) is read again.
     virtual QCoro::Task<void> reloadItem(QString) { co_return; }
     // An item was renamed or deleted from the dialog: the list shows it so.
-    virtual void itemRenamed(const QString&, const QString&) {}
+    virtual void itemRenamed(const QString&, const RenamedItem&) {}
     virtual void itemDeleted(const QString&) {}
 
 Q_SIGNALS:

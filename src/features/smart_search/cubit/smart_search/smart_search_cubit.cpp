@@ -331,6 +331,23 @@ void SmartSearchCubit::toggleTagSelection(const BackEndQuickResult& tag, bool re
     startQuery(false);
 }
 
+namespace {
+
+// A chip of a multi-value field as its chosen values make it: it searches for those values and
+// says so, not for the whole value of the document it was taken from ("urgent" of a document's
+// "urgent,q1").
+BackEndQuickResult withChosenValues(BackEndQuickResult chip, std::vector<QString> values) {
+    QStringList texts(values.begin(), values.end());
+    chip.value = texts.join(QLatin1Char(','));
+    chip.text = chip.customField
+                    ? chip.customField->customFieldName + QStringLiteral(": ") + chip.value
+                    : chip.value;
+    chip.multiTagItems = std::move(values);
+    return chip;
+}
+
+}  // namespace
+
 void SmartSearchCubit::toggleMultiTagSelection(const BackEndQuickResult& tag, const QString& value,
                                                bool reset) {
     std::vector<BackEndQuickResult> selection =
@@ -356,16 +373,12 @@ void SmartSearchCubit::toggleMultiTagSelection(const BackEndQuickResult& tag, co
                 break;
             }
         }
-        if (values.empty()) {
+        if (values.empty())
             selection.erase(same);
-        } else {
-            chip.multiTagItems = std::move(values);
-            *same = std::move(chip);
-        }
+        else
+            *same = withChosenValues(std::move(chip), std::move(values));
     } else {
-        BackEndQuickResult chip = tag;
-        chip.multiTagItems = std::vector<QString>{value};
-        selection.push_back(std::move(chip));
+        selection.push_back(withChosenValues(tag, std::vector<QString>{value}));
     }
     updateActiveView(state().activeSearchView.tableSortOperation, std::move(selection));
     SmartSearchState next = state();

@@ -351,6 +351,55 @@ TEST_F(SmartSearchCubitTest, ChipTogglesChangeTheActiveView) {
     EXPECT_TRUE(search.state().activeSearchViewHasChanges);
 }
 
+// A chip of a tags field pressed under a file's name (whose value holds several entries) opens
+// the search with the pressed entry alone: the chip says and searches for that entry, and the
+// entries chosen later join it.
+TEST_F(SmartSearchCubitTest, AChipOfATagsFieldSearchesForItsChosenEntries) {
+    auto& search = make();
+    BackEndQuickResult keywords;
+    keywords.tagType = TagType::customField;
+    keywords.text = QStringLiteral("Keywords: urgent,q1");
+    keywords.value = QStringLiteral("urgent,q1");
+    keywords.multiTagItems = std::vector<QString>{"urgent", "q1"};
+    keywords.customField = BackEndcustomFieldResult{};
+    keywords.customField->customFieldName = QStringLiteral("Keywords");
+    keywords.customField->typeNumber = int(AutoFormFieldType::tags);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        QString text;
+        QStringList tags;
+    };
+    const Step steps[] = {
+        {"the listing's chip \"urgent\"",
+         [&] { search.searchByChip(keywords, QStringLiteral("urgent")); },
+         "Keywords: urgent",
+         {"urgent"}},
+        {"\"q1\" chosen as well",
+         [&] { search.toggleMultiTagSelection(keywords, "q1"); },
+         "Keywords: urgent,q1",
+         {"urgent,q1"}},
+        {"\"urgent\" taken out",
+         [&] { search.toggleMultiTagSelection(keywords, "urgent"); },
+         "Keywords: q1",
+         {"q1"}},
+        {"the listing's chip \"q1\"",
+         [&] { search.searchByChip(keywords, QStringLiteral("q1")); },
+         "Keywords: q1",
+         {"q1"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        spin();
+        const auto& chosen = search.state().activeSearchView.selectedTags;
+        ASSERT_EQ(chosen.size(), 1u);
+        EXPECT_EQ(chosen[0].text, step.text);
+        ASSERT_FALSE(backend.queries.empty());
+        EXPECT_EQ(backend.queries.back().tags, step.tags);
+    }
+}
+
 // Suggestion answers carry no token: only the newest query's are applied.
 TEST_F(SmartSearchCubitTest, ALateSuggestionAnswerOfAnOlderQueryIsDropped) {
     backend.holdSuggestions = true;

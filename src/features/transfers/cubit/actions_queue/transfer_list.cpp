@@ -47,7 +47,10 @@ TransferList transferListOf(const ActionsQueueState& queue) {
     using K = TransferListLine::Kind;
     out.lines.reserve(active.size() + failed.size() + finished.size() + 3);
     for (auto& a : active) out.lines.push_back({K::entry, std::move(a)});
-    if (active.empty()) out.lines.push_back({K::placeholder, nullptr});
+    // "No uploads" only over an empty list: above a failed or finished transfer it would say
+    // that nothing was done.
+    if (active.empty() && failed.empty() && finished.empty())
+        out.lines.push_back({K::placeholder, nullptr});
     if (!failed.empty()) out.lines.push_back({K::failedTitle, nullptr});
     for (auto& a : failed) out.lines.push_back({K::entry, std::move(a)});
     if (!finished.empty()) out.lines.push_back({K::finishedTitle, nullptr});
@@ -93,21 +96,37 @@ TransferRow transferRowOf(const QueuedAction& action, bool retryable) {
         const bool upload = paste->isUpload.value_or(false);
         row.title = (upload ? QStringLiteral("Upload") : tr("in_app_notification.paste_progress")) +
                     QLatin1Char(' ') + paste->title();
-        if (paste->isFinished && !failed && !upload) {
-            // A finished paste says what it did, to which folder, and with what; a paste of a
-            // clipboard with nothing in it (a cut pasted before) says that nothing was pasted.
+        if (paste->isFinished && !upload) {
+            // A finished paste says what it did (or failed to do), to which folder, and with
+            // what; a paste of a clipboard with nothing in it (a cut pasted before) says that
+            // nothing was pasted.
             QStringList names;
             for (const auto& f : paste->sourceObject->files2Copy) names << f.name;
             for (const auto& d : paste->sourceObject->directories2Copy) names << d.name;
             const bool moved = paste->sourceObject->kind() == CopyActionType::cut;
             const QString folder = paste->destination.name;
-            row.title = names.isEmpty()    ? tr("in_app_notification.paste_nothing")
-                        : folder.isEmpty() ? tr(moved ? "in_app_notification.paste_moved"
-                                                      : "in_app_notification.paste_copied")
-                                           : tr(moved ? "in_app_notification.paste_moved_to"
-                                                      : "in_app_notification.paste_copied_to")
-                                                 .arg(folder);
+            const char* key = failed ? (moved ? "in_app_notification.paste_move_failed"
+                                              : "in_app_notification.paste_copy_failed")
+                                     : (moved ? "in_app_notification.paste_moved"
+                                              : "in_app_notification.paste_copied");
+            const char* keyTo = failed ? (moved ? "in_app_notification.paste_move_failed_to"
+                                                : "in_app_notification.paste_copy_failed_to")
+                                       : (moved ? "in_app_notification.paste_moved_to"
+                                                : "in_app_notification.paste_copied_to");
+            row.title = names.isEmpty() && !failed ? tr("in_app_notification.paste_nothing")
+                        : folder.isEmpty()         ? tr(key)
+                                                   : tr(keyTo).arg(folder);
             row.status = names.join(QStringLiteral(", "));
+            if (failed && !paste->failedOperations.empty()) {
+                // The items that failed and why: the wrapper's title ("Unknown error") tells
+                // nothing, its cause does.
+                QStringList failedNames;
+                for (const FailedOperation& f : paste->failedOperations) failedNames << f.name;
+                const ActionException& last = paste->failedOperations.back().error;
+                row.error =
+                    ActionException(failedNames.join(QStringLiteral(", ")),
+                                    last.message().isEmpty() ? last.title() : last.message());
+            }
         } else if (!paste->isFinished) {
             const QString item = paste->currentlyPastingDir    ? paste->currentlyPastingDir->name
                                  : paste->currentlyPastingFile ? paste->currentlyPastingFile->name

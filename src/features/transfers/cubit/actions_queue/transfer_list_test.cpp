@@ -72,7 +72,9 @@ TEST(TransferList, SectionsOrderAndCountersFollowTheQueue) {
         // Newest first; at equal start the running one leads the waiting one.
         {{"uw1", "ur1", "uw3"}, "uw3 ur1 uw1", 3, 0, 0},
         {{"uf1", "ue2", "ur3", "uf4"}, "ur3 E: ue2 F: uf4 uf1", 1, 2, 1},
-        {{"uf1", "ue2"}, "- E: ue2 F: uf1", 0, 1, 1},
+        // "No uploads" stands only over an empty list, not above failed or finished rows.
+        {{"uf1", "ue2"}, "E: ue2 F: uf1", 0, 1, 1},
+        {{"ue2"}, "E: ue2", 0, 0, 1},
         // Preview downloads are neither listed nor counted; other downloads are.
         {{"pr1", "pf2", "dr3", "df4"}, "dr3 F: df4", 1, 1, 0},
         {{"pe1"}, "-", 0, 0, 0},
@@ -180,9 +182,10 @@ TEST(TransferList, OnlyALocalFolderUploadListsItsFailedItems) {
     }
 }
 
-// A paste's row names the item being pasted while it runs; once finished it says what it did,
-// to which folder and with which items, never "Pasting..." under the completed ones, and never
-// that it moved or copied when it had nothing to paste.
+// A paste's row names the item being pasted while it runs; once finished it says what it did
+// (or failed to do), to which folder and with which items, never "Pasting..." under the ended
+// ones, and never that it moved or copied when it had nothing to paste. A failure names the items
+// that failed and the cause, not the wrapper's "Unknown error".
 TEST(TransferList, AFinishedPasteSaysWhatItDidAndWhere) {
     Localization::instance().load("en");
     struct Case {
@@ -193,6 +196,7 @@ TEST(TransferList, AFinishedPasteSaysWhatItDidAndWhere) {
         const char* folder;
         const char* title;
         const char* status;
+        std::optional<ActionException> error = std::nullopt;
         bool emptied = false;  // a cut pasted before left the clipboard empty
     };
     const Case cases[] = {
@@ -204,10 +208,16 @@ TEST(TransferList, AFinishedPasteSaysWhatItDidAndWhere) {
          "a.pdf, B"},
         {"finished into a folder without name", CopyActionType::copy, true, false, "", "Copied",
          "a.pdf, B"},
-        {"failed copy keeps its error's row", CopyActionType::copy, true, true, "Contracts",
-         "Pasting... ", ""},
+        {"failed copy", CopyActionType::copy, true, true, "Contracts",
+         "Could not copy to Contracts", "a.pdf, B",
+         ActionException("a.pdf", QStringLiteral("Cannot read /x/a.pdf"))},
+        {"failed cut", CopyActionType::cut, true, true, "Contracts", "Could not move to Contracts",
+         "a.pdf, B", ActionException("a.pdf", QStringLiteral("Cannot read /x/a.pdf"))},
+        {"failed into a folder without name", CopyActionType::copy, true, true, "",
+         "Could not copy", "a.pdf, B",
+         ActionException("a.pdf", QStringLiteral("Cannot read /x/a.pdf"))},
         {"finished cut of an emptied clipboard", CopyActionType::cut, true, false, "Contracts",
-         "Nothing was pasted: the clipboard is empty", "", true},
+         "Nothing was pasted: the clipboard is empty", "", std::nullopt, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,10 +242,14 @@ TEST(TransferList, AFinishedPasteSaysWhatItDidAndWhere) {
                                                  QDateTime::currentDateTime());
         paste.isFinished = c.finished;
         if (!c.finished) paste.currentlyPastingFile = file;
-        if (c.failed) paste.failure = ActionException(QStringLiteral("Copy failed"));
+        if (c.failed)
+            paste.addFailure({file.id, file.name, false,
+                              ActionException::unknow(QStringLiteral("Cannot read /x/a.pdf"))});
         const TransferRow row = transferRowOf(paste, false);
         EXPECT_EQ(row.title, QString::fromUtf8(c.title));
         EXPECT_EQ(row.status, QString::fromUtf8(c.status));
+        EXPECT_EQ(row.error, c.error);
+        EXPECT_EQ(row.controls.remove, c.finished);
     }
 }
 

@@ -160,6 +160,23 @@ void CopyActionCubit::clearClipboard() {
     emit(std::move(next));
 }
 
+void CopyActionCubit::itemRenamed(bool isFolder, const QString& id, const QString& newId,
+                                  const QString& name) {
+    CopyActionState next = state();
+    const auto rename = [&](auto& items) {
+        bool found = false;
+        for (auto& item : items) {
+            if (item.id != id) continue;
+            item.name = name;
+            if (item.path == id) item.path = newId;
+            item.id = newId;
+            found = true;
+        }
+        return found;
+    };
+    if (isFolder ? rename(next.directories2Copy) : rename(next.files2Copy)) emit(std::move(next));
+}
+
 QCoro::Task<void> CopyActionCubit::runPasteAction(std::shared_ptr<FileManagerCubit> target) {
     const CopyActionState clip = state();
     const CopyActionServices services = services_;

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "features/file_manager/cubit/item_actions.h"
 #include "features/transfers/cubit/actions_queue/transfer_list.h"
 #include "features/transfers/cubit/copy_action/paste_test_fixture.h"
 #include "utils/backend/models/back_end_external_document.h"
@@ -21,7 +22,38 @@ const Tree kSource = {
 
 enum class Into { sameLibrary, otherLibrary, otherConnection };
 
-class PasteTest : public PasteFixture {};
+class PasteTest : public PasteFixture {
+protected:
+    // Library A (connection pc1) at `dir` holding kSource and an empty "dst", and the folder a
+    // paste goes `into`: A's "dst", the root of library B (pc1) or of library C (pc2).
+    struct Libraries {
+        QString a;
+        std::shared_ptr<IFileManagerRepository> source;
+        std::shared_ptr<IFileManagerRepository> target;
+        QString targetFolder;
+    };
+    Libraries librariesIn(const QTemporaryDir& dir, Into into) {
+        Libraries out;
+        out.a = dir.path() + "/A";
+        writeTree(out.a, kSource);
+        QDir().mkpath(out.a + "/dst");
+        out.source = localLibrary(out.a, "pc1");
+        switch (into) {
+            case Into::sameLibrary:
+                out.target = out.source, out.targetFolder = out.a + "/dst";
+                break;
+            case Into::otherLibrary:
+                out.targetFolder = dir.path() + "/B";
+                out.target = localLibrary(out.targetFolder, "pc1");
+                break;
+            case Into::otherConnection:
+                out.targetFolder = dir.path() + "/C";
+                out.target = localLibrary(out.targetFolder, "pc2");
+                break;
+        }
+        return out;
+    }
+};
 
 }  // namespace
 
@@ -171,25 +203,7 @@ TEST_F(PasteTest, PastesOnRealFolders) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        const QString a = dir.path() + "/A", b = dir.path() + "/B", cRoot = dir.path() + "/C";
-        writeTree(a, kSource);
-        QDir().mkpath(a + "/dst");
-        auto libA = localLibrary(a, "pc1");
-        auto libB = localLibrary(b, "pc1");
-        auto libC = localLibrary(cRoot, "pc2");
-        std::shared_ptr<IFileManagerRepository> target;
-        QString targetFolder;
-        switch (c.into) {
-            case Into::sameLibrary:
-                target = libA, targetFolder = a + "/dst";
-                break;
-            case Into::otherLibrary:
-                target = libB, targetFolder = b;
-                break;
-            case Into::otherConnection:
-                target = libC, targetFolder = cRoot;
-                break;
-        }
+        const auto [a, libA, target, targetFolder] = librariesIn(dir, c.into);
         writeTree(targetFolder, c.existing);
         prompt.answers.assign(c.answers.begin(), c.answers.end());
         prompt.asked.clear();
@@ -214,6 +228,88 @@ TEST_F(PasteTest, PastesOnRealFolders) {
         EXPECT_EQ(
             targetTab->state().dir()->totalElemts(),
             qint64(QDir(targetFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size()));
+    }
+}
+
+// A local item renamed in its tab and then copied (or copied first and renamed afterwards) is
+// pasted under its new name: the listing, the selection and the clipboard hold it by its new
+// path, so the paste does not ask for the old one.
+TEST_F(PasteTest, ARenamedLocalItemIsPastedUnderItsNewName) {
+    struct Case {
+        const char* name;
+        const char* item;
+        bool folder;
+        bool copiedFirst;
+        Into into;
+        const char* typed;
+        Tree target;
+    };
+    const Tree renamedFolder = {{"Renamed folder/x.txt", "x-ray"},
+                                {"Renamed folder/deep/y.txt", "yankee"}};
+    const Case cases[] = {
+        {"file renamed, then copied",
+         "a.txt",
+         false,
+         false,
+         Into::otherConnection,
+         "renamed",
+         {{"renamed.txt", "alpha"}}},
+        {"file copied, then renamed",
+         "a.txt",
+         false,
+         true,
+         Into::otherConnection,
+         "renamed",
+         {{"renamed.txt", "alpha"}}},
+        {"file renamed, then copied within the library",
+         "a.txt",
+         false,
+         false,
+         Into::sameLibrary,
+         "renamed",
+         {{"renamed.txt", "alpha"}}},
+        {"folder renamed, then copied", "Folder", true, false, Into::otherConnection,
+         "Renamed folder", renamedFolder},
+        {"folder copied, then renamed", "Folder", true, true, Into::otherLibrary, "Renamed folder",
+         renamedFolder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const auto [a, libA, target, targetFolder] = librariesIn(dir, c.into);
+        auto sourceTab = tabShowing(libA, a + "/src");
+        auto targetTab = tabShowing(target, targetFolder);
+        const QString oldId = a + "/src/" + c.item;
+        if (c.copiedFirst)
+            take(sourceTab, CopyActionType::copy, {c.item});
+        else
+            sourceTab->setSelected(c.folder ? IdList{oldId} : IdList{},
+                                   c.folder ? IdList{} : IdList{oldId});
+
+        ItemRename rename(ItemActionServices{nullptr, nullptr, clipboard.get()},
+                          ItemActionScope{sourceTab, nullptr}, c.folder, oldId);
+        const ItemRename::Outcome outcome = runTask(rename.submit(c.typed));
+        ASSERT_TRUE(outcome.newName) << outcome.error.toStdString();
+        const QString newId = a + "/src/" + *outcome.newName;
+        EXPECT_EQ(outcome.newId, newId);
+        const auto& selected =
+            c.folder ? sourceTab->state().selectedDirectories : sourceTab->state().selectedFiles;
+        ASSERT_TRUE(selected.has_value());
+        EXPECT_EQ(selected->ids(), IdList{newId});
+        if (!c.copiedFirst)
+            clipboard->copyToClipboardFromFileManager(
+                CopyActionType::copy, file_manager::DisplayMode::multiple, std::nullopt, sourceTab);
+        const CopyActionState& clip = clipboard->state();
+        ASSERT_EQ(clip.files2Copy.size() + clip.directories2Copy.size(), 1u);
+        const QString held =
+            c.folder ? clip.directories2Copy.front().id : clip.files2Copy.front().id;
+        EXPECT_EQ(held, newId);
+
+        runTask(clipboard->runPasteAction(targetTab));
+        EXPECT_EQ(treeText(readTree(targetFolder)), treeText(c.target));
+        const PasteAction entry = lastPaste();
+        EXPECT_TRUE(entry.finished());
+        EXPECT_FALSE(entry.error().has_value()) << failedNames(entry).join(", ").toStdString();
     }
 }
 

@@ -117,7 +117,12 @@ QVariant TransferListModel::data(const QModelIndex& index, int role) const {
                     return corvanta::tr("file_manager.file_upload.completed_uploads");
                 case TransferListLine::Kind::entry: {
                     const TransferRow row = rowAt(index.row());
-                    return row.title + QStringLiteral(", ") + row.status;
+                    QString text = row.title + QStringLiteral(", ") + row.status;
+                    // What failed and why, as the row shows it below.
+                    if (row.error)
+                        text += QStringLiteral(", ") + row.error->title() + QStringLiteral(": ") +
+                                row.error->message();
+                    return text;
                 }
             }
             return {};

@@ -229,8 +229,8 @@ TEST_F(TransferViews, AFolderUploadListsItsFailedItemsAndTheDrawerOpensOnFailure
     EXPECT_EQ(drawer.geometry().right(), page.rect().right());
     QApplication::processEvents();
     TransferListModel& model = *drawer.list()->model();
-    ASSERT_EQ(model.rowCount(), 5);  // placeholder, failed title, paste, finished title, upload
-    const TransferRow row = model.rowAt(2);
+    ASSERT_EQ(model.rowCount(), 4);  // failed title, paste, finished title, upload
+    const TransferRow row = model.rowAt(1);
     EXPECT_EQ(row.title, "Upload Photos");
     EXPECT_EQ(
         row.failedItems,
@@ -239,8 +239,8 @@ TEST_F(TransferViews, AFolderUploadListsItsFailedItemsAndTheDrawerOpensOnFailure
     // The panel makes the row taller than a plain one.
     QStyleOptionViewItem option;
     option.font = drawer.list()->view()->font();
-    EXPECT_GT(drawer.list()->view()->itemDelegate()->sizeHint(option, model.index(2)).height(),
-              drawer.list()->view()->itemDelegate()->sizeHint(option, model.index(4)).height());
+    EXPECT_GT(drawer.list()->view()->itemDelegate()->sizeHint(option, model.index(1)).height(),
+              drawer.list()->view()->itemDelegate()->sizeHint(option, model.index(3)).height());
     page.grab().save(screensDir(QStringLiteral("transfers")) + "/failed_items_drawer.png");
     // Closed by the user, it stays closed until another failure arrives.
     drawer.close();
