@@ -2,7 +2,8 @@
 // (`getDirectory`, then `loadMore` to the end, POSTs of 200 entries) against the same POSTs by a
 // bare QNetworkAccessManager loop, and an upload as one multipart request against `curl -F` of
 // the same file to the same address. Each prints its ratio to that floor, measured in the same
-// run; the upload also its peak memory growth.
+// run; the listing, alternated with its floor, also the heap it holds per item and its growth
+// from 2,000 items against linear growth, the upload its peak memory growth.
 #include <benchmark/benchmark.h>
 
 #include "peer_floors.h"
@@ -72,9 +73,12 @@ void DorvikListing(benchmark::State& state) {
     FileManagerDirectory folder;
     folder.id = folderOf(count);
     const std::size_t before = f.peer.requests("/api/DMS/ListDirectory").size();
-    const IterationTimes times = timeListings(state, *f.repository, folder, count);
-    const json first = f.peer.requests("/api/DMS/ListDirectory").at(before).value("body", json());
-    times.reportRatio(state, "ratio_to_bare_loop", bareListingSeconds(first, 3));
+    timeAlternatedListings(state, "dorvik", *f.repository, folder, count, [&] {
+        const json first =
+            f.peer.requests("/api/DMS/ListDirectory").at(before).value("body", json());
+        return std::vector<ListingFloor>{
+            {"ratio_to_bare_loop", [first] { return bareListingSeconds(first, 1); }}};
+    });
 }
 
 void DorvikUpload(benchmark::State& state) {
@@ -94,5 +98,5 @@ void DorvikUpload(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(DorvikListing)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(DorvikListing)->Apply(listingCases);
 BENCHMARK(DorvikUpload)->Arg(16)->Arg(1024)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -47,6 +47,7 @@ public:
         times_.push_back(seconds);
         state.SetIterationTime(seconds);
     }
+    double medianSeconds() const { return median(times_); }
     // Sets the counter `name` to the median iteration time over `floorSeconds`.
     void reportRatio(benchmark::State& state, const char* name, double floorSeconds) const {
         if (floorSeconds > 0) state.counters[name] = median(times_) / floorSeconds;

@@ -3,8 +3,9 @@
 // inside `getDirectory`) against the same GETs by a bare QNetworkAccessManager loop, and an
 // upload (Drive in chunks of a resumable session, growing from 256 KiB to 16 MiB; DRACOON in
 // one pre-signed PUT) against `curl -T` of the same file to the same storage origin. Each prints
-// its ratio to that floor, measured in the same run (the DRACOON listing, alternated with its
-// floors, also its ratio to that loop parsing each page); the uploads also their peak memory
+// its ratio to that floor, measured in the same run (the listings, alternated with their floors,
+// also the heap they hold per item and their growth from 2,000 items against linear growth, the
+// DRACOON listing its ratio to that loop parsing each page); the uploads also their peak memory
 // growth, and the Drive upload its ratio to one PUT of the file by a bare QNetworkAccessManager.
 #include <benchmark/benchmark.h>
 
@@ -155,39 +156,27 @@ void DriveListing(benchmark::State& state) {
     FileManagerDirectory folder;
     folder.id = driveFolderOf(count);
     const std::size_t from = f.peer.log().size();
-    const IterationTimes times = timeListings(state, *f.repository, folder, count);
-    const QUrl first = firstLogged(f.peer.log(), from, "api", f.peer.base());
-    times.reportRatio(state, "ratio_to_bare_loop", bareDriveSeconds(first, 3));
+    timeAlternatedListings(state, "drive", *f.repository, folder, count, [&] {
+        const QUrl first = firstLogged(f.peer.log(), from, "api", f.peer.base());
+        return std::vector<ListingFloor>{
+            {"ratio_to_bare_loop", [first] { return bareDriveSeconds(first, 1); }}};
+    });
 }
 
-// The listing and its floors alternate, one run of each per iteration, so that the machine's load
-// changing meanwhile hits all alike; the ratios are of their medians.
 void DracoonListing(benchmark::State& state) {
     auto& f = sharedFixture<DracoonFixture>();
     const int count = int(state.range(0));
     FileManagerDirectory folder;
     folder.id = f.id(dracoonFolderOf(count));
     const std::size_t from = f.peer.log().size();
-    // A first listing, not timed, tells the floors the address of the first page.
-    test::runTask(f.repository->getDirectory(folder));
-    const QUrl first = firstLogged(f.peer.log(), from, "api", f.peer.url({}).toString());
-    IterationTimes times;
-    std::vector<double> bare, parsing;
-    for (auto _ : state) {
-        times.start();
-        FileManagerDirectory listed = test::runTask(f.repository->getDirectory(folder));
-        while (listed.repositoryNextLink) listed = test::runTask(f.repository->loadMore(listed));
-        times.stop(state);
-        if (listed.files.size() != std::size_t(count))
-            state.SkipWithError("the listing is incomplete");
-        bare.push_back(bareDracoonSeconds(first, 1));
-        parsing.push_back(bareDracoonSeconds(first, 1, true));
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * count);
-    times.reportRatio(state, "ratio_to_bare_loop", median(bare));
-    // Beside it: half of the listing's own time is parsing the answers, which the bare loop
-    // skips.
-    times.reportRatio(state, "x_ratio_to_parsing_loop", median(parsing));
+    timeAlternatedListings(state, "dracoon", *f.repository, folder, count, [&] {
+        const QUrl first = firstLogged(f.peer.log(), from, "api", f.peer.url({}).toString());
+        // Beside the bare loop: half of the listing's own time is parsing the answers, which the
+        // bare loop skips.
+        return std::vector<ListingFloor>{
+            {"ratio_to_bare_loop", [first] { return bareDracoonSeconds(first, 1); }},
+            {"x_ratio_to_parsing_loop", [first] { return bareDracoonSeconds(first, 1, true); }}};
+    });
 }
 
 // A new resumable session of the Drive peer for a file of `size` bytes: its address and the
@@ -267,7 +256,7 @@ void DracoonUpload(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(DriveListing)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(DracoonListing)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(DriveListing)->Apply(listingCases);
+BENCHMARK(DracoonListing)->Apply(listingCases);
 BENCHMARK(DriveUpload)->Arg(16)->Arg(1024)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(DracoonUpload)->Arg(16)->Arg(1024)->Unit(benchmark::kMillisecond)->UseManualTime();

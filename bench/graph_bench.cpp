@@ -1,9 +1,10 @@
 // The Microsoft Graph repository against the local Graph peer: a listing paged 200 items at a
 // time (`getDirectory`, then `loadMore` to the end) against the same GETs by a bare
 // QNetworkAccessManager loop, and an upload session against `curl -T` of the same file to the
-// storage origin. Each prints its ratio to that floor, measured in the same run (the listing also
-// its ratio to that loop parsing each page), and the upload its peak memory growth (about one
-// chunk is expected).
+// storage origin. Each prints its ratio to that floor, measured in the same run (the listing,
+// alternated with its floors, also its ratio to that loop parsing each page, the heap it holds
+// per item and, at 100,000 items, its growth from 2,000 against linear growth), and the upload
+// its peak memory growth (about one chunk is expected).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -106,14 +107,16 @@ void GraphListing(benchmark::State& state) {
     const int count = int(state.range(0));
     FileManagerDirectory folder;
     folder.id = folderOf(count);
-    const IterationTimes times = bench::timeListings(state, *f.repository, folder, count);
     const QUrl first(f.peer.base() + QStringLiteral("v1.0/drives/%1/items/%2/children?select=id,"
                                                     "createdDateTime,lastModifiedDateTime,name,"
                                                     "size,folder,parentReference,createdBy,"
                                                     "lastModifiedBy,webUrl")
                                          .arg(kDrive, folder.id));
-    times.reportRatio(state, "ratio_to_bare_loop", bareListingSeconds(first, 3));
-    times.reportRatio(state, "x_ratio_to_parsing_loop", bareListingSeconds(first, 3, true));
+    bench::timeAlternatedListings(state, "graph", *f.repository, folder, count, [&] {
+        return std::vector<bench::ListingFloor>{
+            {"ratio_to_bare_loop", [first] { return bareListingSeconds(first, 1); }},
+            {"x_ratio_to_parsing_loop", [first] { return bareListingSeconds(first, 1, true); }}};
+    });
 }
 
 // The floor: curl puts the whole file to a new upload session in one request.
@@ -167,7 +170,7 @@ void GraphUpload(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(GraphListing)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(GraphListing)->Apply(bench::listingCases);
 BENCHMARK(GraphUpload)
     ->Arg(16)
     ->Arg(bench::fullOrBrief(1024, 64))

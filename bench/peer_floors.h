@@ -2,6 +2,8 @@
 
 // What the connector benchmarks measure their repositories against: the same requests sent by a
 // bare QNetworkAccessManager, and curl putting or posting a file to the same peer.
+#include <malloc.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "bench_memory.h"
+#include "brief_run.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
 #include "floor_ratio.h"
 #include "support/test_support.h"
@@ -121,21 +124,83 @@ auto onceForCount(int count, Make make) -> decltype(make(count)) {
     return it->second;
 }
 
-// Times listings of `folder` to its end (`getDirectory`, then `loadMore` while there is more),
-// which must find `count` files; answers the times for the ratio.
-inline IterationTimes timeListings(benchmark::State& state, IFileManagerRepository& repository,
-                                   const FileManagerDirectory& folder, int count) {
+// One run of a listing's floor, in seconds, and the counter that prints the listing's ratio to it.
+struct ListingFloor {
+    const char* counter;
+    std::function<double()> seconds;
+};
+
+// The heap the program has in use, every arena and mapped block counted.
+inline double heapBytesInUse() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return double(info.uordblks + info.hblkhd);
+}
+
+// The cases of a listing benchmark: 2,000 items and 100,000, seven runs each for their medians
+// (one in a brief run).
+inline void listingCases(benchmark::internal::Benchmark* cases) {
+    cases->Arg(2000)
+        ->Arg(100000)
+        ->Iterations(fullOrBrief(7, 1))
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+}
+
+// One listing of `folder` to its end: `getDirectory`, then `loadMore` while there is more.
+inline FileManagerDirectory listWhole(IFileManagerRepository& repository,
+                                      const FileManagerDirectory& folder) {
+    FileManagerDirectory listed = test::runTask(repository.getDirectory(folder));
+    while (listed.repositoryNextLink) listed = test::runTask(repository.loadMore(listed));
+    return listed;
+}
+
+// Times listings of `folder` to their end, which must find `count` files, alternated with the
+// floors: one run of each per iteration, so that a change of the machine's load meanwhile hits
+// all alike. A first listing, not timed, comes before `makeFloors` is asked for the floors (the
+// peer's log then tells them the listing's first address). Prints the ratio of the listing's
+// median to each floor's median and the heap the finished listing holds per item. The first
+// case of a `series` is its base: a later case (more items) prints how much faster than its
+// items the listing grew from there ("growth_to_linear", 1 for linear growth), and the first
+// floor beside it.
+inline void timeAlternatedListings(benchmark::State& state, const std::string& series,
+                                   IFileManagerRepository& repository,
+                                   const FileManagerDirectory& folder, int count,
+                                   const std::function<std::vector<ListingFloor>()>& makeFloors) {
+    listWhole(repository, folder);
+    const std::vector<ListingFloor> floors = makeFloors();
     IterationTimes times;
+    std::vector<std::vector<double>> floorTimes(floors.size());
+    double heldPerItem = -1;
     for (auto _ : state) {
+        const double heapBefore = heapBytesInUse();
         times.start();
-        FileManagerDirectory listed = test::runTask(repository.getDirectory(folder));
-        while (listed.repositoryNextLink) listed = test::runTask(repository.loadMore(listed));
+        const FileManagerDirectory listed = listWhole(repository, folder);
         times.stop(state);
+        if (heldPerItem < 0) heldPerItem = (heapBytesInUse() - heapBefore) / count;
         if (listed.files.size() != std::size_t(count))
             state.SkipWithError("the listing is incomplete");
+        for (std::size_t i = 0; i < floors.size(); ++i)
+            floorTimes[i].push_back(floors[i].seconds());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
-    return times;
+    for (std::size_t i = 0; i < floors.size(); ++i)
+        times.reportRatio(state, floors[i].counter, median(floorTimes[i]));
+    state.counters["held_bytes_per_item"] = heldPerItem;
+    struct Base {
+        int count;
+        double listing, floor;
+    };
+    static std::map<std::string, Base> bases;
+    const double floor = floors.empty() ? 0 : median(floorTimes.front());
+    const auto base = bases.find(series);
+    if (base == bases.end()) {
+        bases.emplace(series, Base{count, times.medianSeconds(), floor});
+    } else if (count > base->second.count) {
+        const double items = double(count) / base->second.count;
+        state.counters["growth_to_linear"] = times.medianSeconds() / base->second.listing / items;
+        if (base->second.floor > 0)
+            state.counters["x_floor_growth_to_linear"] = floor / base->second.floor / items;
+    }
 }
 
 // The upload of a local file into `folder` as the upload queue starts it.

@@ -2,6 +2,7 @@
 
 // JSON conversions shared by every record: QString as UTF-8 text, QDateTime as ISO 8601 text
 // with milliseconds, std::optional as the value or null. Reading helpers never throw.
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -90,5 +91,7 @@ T jsonValue(const Json& j, const char* key, T fallback = T()) {
 
 // Parses JSON text; nullopt for text that is not JSON.
 std::optional<json> parseJson(const std::string& text);
+// The same, read from the bytes as they are (an answer's body is not copied first).
+std::optional<json> parseJson(const QByteArray& text);
 
 }  // namespace corvanta

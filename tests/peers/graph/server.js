@@ -15,7 +15,9 @@
 //                                             adds items; answers their ids
 //   POST /_control/switches {...}             replaces the switches (below)
 //   POST /_control/expire {token}            the token expires now
-//   GET  /_control/log                        every request of both origins with its headers
+//   GET  /_control/log                        every request of both origins with its headers,
+//                                             status, and "aborted" when the client went away
+//                                             before its answer
 //   GET  /_control/item?drive=&id=            an item with the path of its stored content
 // Switches: pageSize (200); repeatLinkAtPage / foreignLinkAtPage / knownItemsAtPage (page
 // number, 1-based, whose next link repeats itself, leads to another host, or whose entries
@@ -27,7 +29,8 @@
 // body); sessionLifetimeMs; copyStatuses ["inProgress", ..., "completed" | "failed"];
 // permissions [..] (listed before the links made on an item); permissionsStatus, deleteLinkStatus
 // (listing or deleting links answers that status); versions [..]; users [..]; linkForbidden;
-// grantFails; notObject
+// grantFails; holdPage (page number of listings that is never answered: held until the client
+// goes away, which the log marks "aborted"); notObject
 // (answers a JSON array instead of an object), dropValue (collections without "value");
 // sites, sitesError, siteDrives {siteId: [drives]}, memberOf [roles], photos {user: base64 |
 // {bytes, delayMs} | {status, retryAfter, delayMs}}, managementToken, tenants (the connector
@@ -58,6 +61,7 @@ let state;
 
 function reset() {
   if (state) for (const s of state.sessions.values()) if (s.file) fs.rmSync(s.file, { force: true });
+  if (state) for (const res of state.held) res.destroy();
   state = {
     drives: new Map(),
     tokens: new Map(),
@@ -67,6 +71,7 @@ function reset() {
     switches: {},
     counter: 0,
     throttled: 0,
+    held: new Set(),
   };
 }
 reset();
@@ -252,6 +257,10 @@ function logRequest(origin, req, res) {
     entry.status = res.statusCode;
     if (demo && req.method !== 'GET') demo.save(state);
   });
+  // The client went away before the answer was complete.
+  res.on('close', () => {
+    if (!res.writableFinished) entry.aborted = true;
+  });
 }
 
 // A listing page of a folder's children.
@@ -275,6 +284,12 @@ function listChildren(req, res, d, folder) {
   const size = Number(req.query.top || req.query.$top || sw.pageSize || 200);
   const skip = Number(req.query.$skiptoken || 0);
   const page = Math.floor(skip / size) + 1;
+  if (sw.holdPage === page) {
+    // Never answered: held until the client goes away or the peer is reset.
+    state.held.add(res);
+    res.on('close', () => state.held.delete(res));
+    return undefined;
+  }
   let slice = entries.slice(skip, skip + size);
   if (sw.knownItemsAtPage === page && skip >= size) slice = entries.slice(skip - size, skip);
   if (!whole) slice = slice.map((id) => d.items.get(id));

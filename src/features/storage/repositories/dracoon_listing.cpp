@@ -3,7 +3,6 @@
 #include <QFuture>
 #include <QPromise>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QThreadPool>
 #include <deque>
 #include <limits>
@@ -13,7 +12,7 @@
 #include "features/storage/models/date_time_codec.h"
 #include "features/storage/repositories/dracoon_repository.h"
 #include "utils/auth/client/http_status_error.h"
-#include "utils/cancel_token.h"
+#include "utils/auth/client/request_ahead.h"
 #include "utils/record_fields.h"
 
 namespace corvanta {
@@ -317,8 +316,7 @@ QCoro::Task<DracoonParsed> dracoonParsed(QCoro::Task<HttpResponse> answer) {
 QCoro::Task<void> DracoonRepository::eachPage(QByteArray pathAndQuery, PageItems onPage) {
     struct Asked {
         qint64 offset;
-        std::shared_ptr<CorvantaCancelToken> cancel;
-        QCoro::Task<DracoonParsed> page;
+        RequestAhead<DracoonParsed> page;
     };
     const char separator = pathAndQuery.contains('?') ? '&' : '?';
     const auto pageAt = [&](qint64 offset) {
@@ -327,11 +325,8 @@ QCoro::Task<void> DracoonRepository::eachPage(QByteArray pathAndQuery, PageItems
                           "&limit=" + QByteArray::number(kPageSize));
         return request;
     };
+    // A page that cannot be read ends the listing: the requests ahead are cancelled as they go.
     std::deque<Asked> ahead;
-    // A page that cannot be read ends the listing: the requests ahead are cancelled with it.
-    const auto cancelOnExit = qScopeGuard([&ahead] {
-        for (Asked& asked : ahead) asked.cancel->cancel();
-    });
     DracoonSeenIds seen;
     qint64 read = 0;
     qint64 at = 0;
@@ -351,10 +346,9 @@ QCoro::Task<void> DracoonRepository::eachPage(QByteArray pathAndQuery, PageItems
     while (true) {
         for (qint64 next = ahead.empty() ? at + step : ahead.back().offset + step;
              ahead.size() < depth && total && next < *total; next += step) {
-            HttpRequest request = pageAt(next);
-            request.cancelToken = std::make_shared<CorvantaCancelToken>();
-            const auto cancel = request.cancelToken;
-            ahead.push_back({next, cancel, dracoonParsed(send(std::move(request)))});
+            ahead.push_back({next, RequestAhead<DracoonParsed>(pageAt(next), [this](HttpRequest r) {
+                                 return dracoonParsed(send(std::move(r)));
+                             })});
         }
         const DracoonParsed page = co_await std::move(current);
         std::vector<json>& items = page->items;
@@ -372,12 +366,9 @@ QCoro::Task<void> DracoonRepository::eachPage(QByteArray pathAndQuery, PageItems
         const bool onPlan = !moved && !ahead.empty() && ahead.front().offset == read;
         if (done || !onPlan) {
             // Not the pages wanted: cancelled, and their ends awaited, whatever they are.
-            for (Asked& asked : ahead) asked.cancel->cancel();
+            for (Asked& asked : ahead) asked.page.cancel();
             while (!ahead.empty()) {
-                try {
-                    co_await std::move(ahead.front().page);
-                } catch (const std::exception&) {
-                }
+                co_await RequestAhead<DracoonParsed>::settle(std::move(ahead.front().page));
                 ahead.pop_front();
             }
         }
@@ -395,7 +386,7 @@ QCoro::Task<void> DracoonRepository::eachPage(QByteArray pathAndQuery, PageItems
             current = dracoonParsed(send(pageAt(at)));
         } else {
             at = ahead.front().offset;
-            current = std::move(ahead.front().page);
+            current = std::move(ahead.front().page).answer();
             ahead.pop_front();
         }
     }

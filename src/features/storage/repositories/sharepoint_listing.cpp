@@ -1,6 +1,7 @@
 // Microsoft Graph: addresses, listing, navigation and item changes.
 #include <QDebug>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "features/file_manager/utils/item_names.h"
 #include "features/storage/repositories/sharepoint_mapping.h"
@@ -57,11 +58,62 @@ constexpr auto kSharepointListingWebFields = fields::table(
     "GraphItemWeb", fields::field("webUrl", &SharepointListingItem::webUrl, fields::optional));
 
 json objectOf(const HttpResponse& answer) {
-    auto body = parseJson(answer.body.toStdString());
+    auto body = parseJson(answer.body);
     if (!body || !body->is_object())
         throw GraphAnswerError("The service's answer is not a JSON object");
     return std::move(*body);
 }
+
+// The page of a listing answer, read entry by entry; with `known`, as graph::listingPage.
+graph::ListingPage listingPageOf(const HttpResponse& answer, QSet<QString>* known) {
+    std::optional<graph::ListingPage> page = graph::listingPage(answer.body, known);
+    if (!page) throw GraphAnswerError("The service's answer is not a JSON object");
+    return std::move(*page);
+}
+
+// The answer when its status is one of `accepted` (2xx when empty); else HttpStatusError with
+// the service's message.
+HttpResponse acceptedAnswer(HttpResponse answer, const QList<int>& accepted) {
+    const bool ok = accepted.isEmpty() ? answer.status >= 200 && answer.status < 300
+                                       : accepted.contains(answer.status);
+    if (!ok) {
+        const QString message = serviceMessage(answer);
+        throw HttpStatusError(std::move(answer), message);
+    }
+    return answer;
+}
+
+bool changesItems(const HttpRequest& request) {
+    return request.method != "GET" && request.method != "HEAD";
+}
+
+// The next-page link of a listing answer as its text spells it, read without parsing the answer;
+// none when there is none or it is written with escapes. Only a guess: the parsed page decides.
+std::optional<QString> peekedNextLink(const QByteArray& body) {
+    static const QByteArray key = "\"@odata.nextLink\"";
+    const qsizetype at = body.indexOf(key);
+    if (at < 0) return std::nullopt;
+    qsizetype i = at + key.size();
+    const auto blanks = [&] {
+        while (i < body.size() &&
+               (body[i] == ' ' || body[i] == '\n' || body[i] == '\r' || body[i] == '\t'))
+            ++i;
+    };
+    blanks();
+    if (i >= body.size() || body[i] != ':') return std::nullopt;
+    ++i;
+    blanks();
+    if (i >= body.size() || body[i] != '"') return std::nullopt;
+    const qsizetype start = i + 1;
+    const qsizetype end = body.indexOf('"', start);
+    if (end < 0) return std::nullopt;
+    const QByteArrayView text(body.constData() + start, end - start);
+    if (text.contains('\\')) return std::nullopt;
+    return QString::fromUtf8(text);
+}
+
+// How many folders keep a page asked for ahead.
+constexpr std::size_t kFoldersAhead = 4;
 
 // Statuses taken as answers (GCC 12 mishandles braced lists inside coroutines).
 const QList<int> kFolderAnswers{200, 201, 423};
@@ -136,14 +188,9 @@ HttpClient& SharePointRepository::authorised() const {
 }
 
 QCoro::Task<HttpResponse> SharePointRepository::send(HttpRequest request, QList<int> accepted) {
+    if (changesItems(request)) dropPagesAhead();
     HttpResponse answer = co_await authorised().send(std::move(request));
-    const bool ok = accepted.isEmpty() ? answer.status >= 200 && answer.status < 300
-                                       : accepted.contains(answer.status);
-    if (!ok) {
-        const QString message = serviceMessage(answer);
-        throw HttpStatusError(std::move(answer), message);
-    }
-    co_return answer;
+    co_return acceptedAnswer(std::move(answer), accepted);
 }
 
 QCoro::Task<json> SharePointRepository::getObject(QUrl url) {
@@ -169,18 +216,67 @@ QCoro::Task<json> SharePointRepository::sendJson(QByteArray method, QUrl url, js
     co_return object;
 }
 
+QCoro::Task<HttpResponse> SharePointRepository::listingAnswer(QString folderId,
+                                                              std::optional<QString> link,
+                                                              QUrl url) {
+    // The folder's page asked for ahead is this one or no longer wanted.
+    std::optional<QCoro::Task<HttpResponse>> asked;
+    const auto it = std::find_if(pagesAhead_.begin(), pagesAhead_.end(),
+                                 [&](const PageAhead& p) { return p.folderId == folderId; });
+    if (it != pagesAhead_.end()) {
+        if (link && it->link == *link) asked = std::move(it->answer).answer();
+        pagesAhead_.erase(it);
+    }
+    HttpResponse answer;
+    if (asked) {
+        answer = co_await std::move(*asked);
+    } else {
+        HttpRequest request;
+        request.url = std::move(url);
+        answer = co_await authorised().send(std::move(request));
+    }
+    co_return acceptedAnswer(std::move(answer), {});
+}
+
+std::optional<SharePointRepository::PageAhead> SharePointRepository::askAhead(
+    const QString& folderId, const QByteArray& body, const std::optional<QString>& followed) {
+    std::optional<QString> link = peekedNextLink(body);
+    // A page that links to itself ends the listing.
+    if (!link || link == followed) return std::nullopt;
+    HttpRequest request;
+    request.url = QUrl(*link, QUrl::StrictMode);
+    // Nothing is sent to an address outside the service.
+    if (!pageLinks_.owns(request.url)) return std::nullopt;
+    HttpClient* client = &authorised();
+    return PageAhead{folderId, std::move(*link),
+                     RequestAhead<HttpResponse>(std::move(request), [client](HttpRequest r) {
+                         return client->send(std::move(r));
+                     })};
+}
+
+void SharePointRepository::keepAhead(const QString& folderId, std::optional<PageAhead> ahead,
+                                     const std::optional<QString>& next) {
+    std::erase_if(pagesAhead_, [&](const PageAhead& p) { return p.folderId == folderId; });
+    if (!ahead || !next || *next != ahead->link) return;
+    if (pagesAhead_.size() >= kFoldersAhead) pagesAhead_.erase(pagesAhead_.begin());
+    pagesAhead_.push_back(std::move(*ahead));
+}
+
 QCoro::Task<FileManagerDirectory> SharePointRepository::listInto(FileManagerDirectory folder,
                                                                  QUrl url,
                                                                  std::optional<QString> filter) {
-    const json answer = co_await getObject(std::move(url));
-    co_return fillListing(std::move(folder), answer, filter);
+    const HttpResponse answer = co_await listingAnswer(folder.id, std::nullopt, std::move(url));
+    // The next page is asked for before this one is read.
+    std::optional<PageAhead> ahead = askAhead(folder.id, answer.body, std::nullopt);
+    co_return fillListing(std::move(folder), answer, filter, std::move(ahead));
 }
 
 FileManagerDirectory SharePointRepository::fillListing(FileManagerDirectory folder,
-                                                       const json& answer,
-                                                       const std::optional<QString>& filter) {
+                                                       const HttpResponse& answer,
+                                                       const std::optional<QString>& filter,
+                                                       std::optional<PageAhead> ahead) {
     QSet<QString> known;
-    graph::ListingPage page = graph::listingPage(answer, &known);
+    graph::ListingPage page = listingPageOf(answer, &known);
     if (filter && !filter->isEmpty())
         std::erase_if(page.files, [&](const FileManagerFile& f) { return !keepsFile(f, *filter); });
     folder.directories = ItemList<FileManagerDirectory>(std::move(page.directories));
@@ -188,6 +284,7 @@ FileManagerDirectory SharePointRepository::fillListing(FileManagerDirectory fold
     folder.repositoryNextLink = page.nextLink;
     if (page.nextLink)
         knownIds_.start(folder.id, *page.nextLink, folder.totalElemts(), std::move(known));
+    keepAhead(folder.id, std::move(ahead), folder.repositoryNextLink);
     return folder;
 }
 
@@ -196,7 +293,9 @@ QCoro::Task<FileManagerDirectory> SharePointRepository::getRoot(std::optional<QS
     if (filter && !filter->isEmpty())
         query += "&$filter=" + component("startswith(name, ") + literal(*filter) + component(")");
     // The children do not depend on the root's answer: both requests go out together.
-    QCoro::Task<json> children = getObject(api(drivePrefix() + "root/children" + query));
+    HttpRequest childrenRequest;
+    childrenRequest.url = api(drivePrefix() + "root/children" + query);
+    QCoro::Task<HttpResponse> children = send(std::move(childrenRequest));
     json root;
     std::exception_ptr failure;
     try {
@@ -221,8 +320,9 @@ QCoro::Task<FileManagerDirectory> SharePointRepository::getRoot(std::optional<QS
     folder.creatad = folder.lastModified;
     folder.size = jsonValue<qint64>(root, "size", 0);
     // The root pages like any folder.
-    const json answer = co_await children;
-    co_return fillListing(std::move(folder), answer, std::nullopt);
+    const HttpResponse listed = co_await children;
+    std::optional<PageAhead> ahead = askAhead(folder.id, listed.body, std::nullopt);
+    co_return fillListing(std::move(folder), listed, std::nullopt, std::move(ahead));
 }
 
 QCoro::Task<FileManagerDirectory> SharePointRepository::getDirectory(
@@ -242,16 +342,17 @@ QCoro::Task<FileManagerDirectory> SharePointRepository::loadMore(FileManagerDire
     if (!folder.repositoryNextLink) co_return folder;
     const QString followed = *folder.repositoryNextLink;
     // Nothing is sent to an address outside the service.
-    const QUrl url = pageLinks_.follow(followed);
-    const json answer = co_await getObject(url);
+    QUrl url = pageLinks_.follow(followed);
+    const HttpResponse listed = co_await listingAnswer(folder.id, followed, std::move(url));
+    std::optional<PageAhead> ahead = askAhead(folder.id, listed.body, followed);
+    QSet<QString> added;
+    graph::ListingPage page = listingPageOf(listed, &added);
     QSet<QString>& known =
         knownIds_.forListing(folder.id, followed, folder.totalElemts(), [&](QSet<QString>& ids) {
             ids.reserve(qsizetype(folder.totalElemts()));
             for (const auto& d : folder.directories) ids.insert(d.id);
             for (const auto& f : folder.files) ids.insert(f.id);
         });
-    QSet<QString> added;
-    graph::ListingPage page = graph::listingPage(answer, &added);
     // Entries listed before are dropped; `added` holds the page's ids, new or not.
     std::erase_if(page.directories, [&](const auto& d) { return known.contains(d.id); });
     std::erase_if(page.files, [&](const auto& f) { return known.contains(f.id); });
@@ -262,6 +363,7 @@ QCoro::Task<FileManagerDirectory> SharePointRepository::loadMore(FileManagerDire
     folder.files.append(std::move(page.files));
     folder.repositoryNextLink = PageLinkGuard::next(followed, page.nextLink, addedNew);
     knownIds_.advance(folder.id, folder.repositoryNextLink, folder.totalElemts());
+    keepAhead(folder.id, std::move(ahead), folder.repositoryNextLink);
     co_return folder;
 }
 
@@ -412,6 +514,7 @@ QCoro::Task<std::optional<AnyItem>> SharePointRepository::renameItem(bool isFold
     request.body = renameBody(newName);
     request.setHeader("Content-Type", "application/json");
     request.setHeader("Prefer", "bypass-shared-lock");
+    dropPagesAhead();
     const HttpResponse answer = co_await authorised().send(std::move(request));
     if (answer.status != 200) {
         const QString message = serviceMessage(answer);

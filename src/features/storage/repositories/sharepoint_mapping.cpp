@@ -91,32 +91,57 @@ GraphItem item(const json& v) {
     return out;
 }
 
+// The values that repeat from entry to entry of a listing (the users who made and changed them,
+// the folder they are in), kept once and shared by the entries' records: a listing of 100,000
+// files would otherwise hold 100,000 copies of each.
+class Repeats {
+public:
+    BoxedOptional<FileUser> user(std::optional<FileUser>&& user) {
+        if (!user) return std::nullopt;
+        for (const BoxedOptional<FileUser>& seen : users_)
+            if (*seen == *user) return seen;
+        BoxedOptional<FileUser> boxed(std::move(*user));
+        if (users_.size() < kUsers) users_.push_back(boxed);
+        return boxed;
+    }
+    QString parentId(std::optional<QString>&& id) {
+        if (!id) return {};
+        if (*id != parentId_) parentId_ = std::move(*id);
+        return parentId_;
+    }
+
+private:
+    // Beyond this many users a page's further users are kept apiece.
+    static constexpr std::size_t kUsers = 16;
+    std::vector<BoxedOptional<FileUser>> users_;
+    QString parentId_;
+};
+
 // The members that folders and files read alike.
 template <class Item>
-void common(GraphItem& in, Item& out) {
+void common(GraphItem& in, Item& out, Repeats& repeats) {
     out.name = std::move(in.name);
     out.id = std::move(in.id);
     out.size = in.size;
     out.lastModified = in.modified;
     out.creatad = in.created;
-    out.createdBy = std::move(in.createdBy);
-    out.lastModifiedBy = std::move(in.lastModifiedBy);
+    out.createdBy = repeats.user(std::move(in.createdBy));
+    out.lastModifiedBy = repeats.user(std::move(in.lastModifiedBy));
+    out.parentId = repeats.parentId(std::move(in.parent.id));
 }
 
-FileManagerDirectory directoryOf(GraphItem&& in) {
+FileManagerDirectory directoryOf(GraphItem&& in, Repeats& repeats) {
     FileManagerDirectory out;
-    common(in, out);
+    common(in, out, repeats);
     out.webUrl = std::move(in.webUrl);
     if (in.parent.path) out.path = *in.parent.path + "/" + out.name;
-    out.parentId = in.parent.id.value_or(QString());
     return out;
 }
 
-FileManagerFile fileOf(GraphItem&& in) {
+FileManagerFile fileOf(GraphItem&& in, Repeats& repeats) {
     FileManagerFile out;
-    common(in, out);
+    common(in, out, repeats);
     out.webViewLink = std::move(in.webUrl);
-    out.parentId = in.parent.id.value_or(QString());
     return out;
 }
 
@@ -134,6 +159,39 @@ bool addNew(QSet<QString>& known, const QString& id) {
     known.insert(id);
     return known.size() != before;
 }
+
+// The records of a listing page, made entry by entry as the entries are read.
+class PageBuilder {
+public:
+    explicit PageBuilder(QSet<QString>* known) : known_(known) {}
+
+    void add(GraphItem&& entry) {
+        if (known_ && !addNew(*known_, entry.id)) return;
+        if (entry.folder)
+            page_.directories.push_back(directoryOf(std::move(entry), repeats_));
+        else
+            page_.files.push_back(fileOf(std::move(entry), repeats_));
+    }
+    // The entries read so far are dropped, and their ids with them (an answer that repeats its
+    // list is read by its last).
+    void restart() {
+        if (known_) {
+            for (const FileManagerDirectory& d : page_.directories) known_->remove(d.id);
+            for (const FileManagerFile& f : page_.files) known_->remove(f.id);
+        }
+        page_.directories.clear();
+        page_.files.clear();
+    }
+    ListingPage take(std::optional<QString> nextLink) && {
+        page_.nextLink = std::move(nextLink);
+        return std::move(page_);
+    }
+
+private:
+    QSet<QString>* known_;
+    Repeats repeats_;
+    ListingPage page_;
+};
 
 // An answer's list `value` (required), each entry read by `Read`.
 template <class T, T (*Read)(const json&)>
@@ -252,27 +310,63 @@ FileUser fileUser(const json& user) {
 }
 
 FileManagerDirectory directory(const json& v) {
-    return directoryOf(item(v));
+    Repeats repeats;
+    return directoryOf(item(v), repeats);
 }
 
 FileManagerFile file(const json& v) {
-    return fileOf(item(v));
+    Repeats repeats;
+    return fileOf(item(v), repeats);
 }
 
 ListingPage listingPage(const json& answer, QSet<QString>* known) {
     GraphListing listing = fields::read<GraphListing>(kSharepointMappingListingFields, answer);
-    ListingPage page;
-    page.directories.reserve(listing.value.size() / 4);
-    page.files.reserve(listing.value.size());
-    for (GraphItem& entry : listing.value) {
-        if (known && !addNew(*known, entry.id)) continue;
-        if (entry.folder)
-            page.directories.push_back(directoryOf(std::move(entry)));
-        else
-            page.files.push_back(fileOf(std::move(entry)));
-    }
-    page.nextLink = std::move(listing.nextLink);
-    return page;
+    PageBuilder page(known);
+    for (GraphItem& entry : listing.value) page.add(std::move(entry));
+    return std::move(page).take(std::move(listing.nextLink));
+}
+
+std::optional<ListingPage> listingPage(const QByteArray& text, QSet<QString>* known) {
+    PageBuilder page(known);
+    // The entries of the top-level list `value` are read into records one at a time and not
+    // kept in the parsed answer: a page's tree of some ten thousand nodes would be built, read
+    // and freed whole.
+    bool inValue = false;
+    bool valueIsList = false;
+    std::size_t index = 0;
+    const auto onEvent = [&](int depth, json::parse_event_t event, json& parsed) {
+        using Event = json::parse_event_t;
+        if (depth == 1) {
+            if (event == Event::key) {
+                inValue = parsed.get_ref<const std::string&>() == "value";
+                valueIsList = false;
+            } else if (event == Event::array_start && inValue) {
+                valueIsList = true;
+                index = 0;
+                page.restart();
+            }
+            return true;
+        }
+        const bool entryEnds =
+            event == Event::object_end || event == Event::array_end || event == Event::value;
+        if (depth != 2 || !inValue || !valueIsList || !entryEnds) return true;
+        GraphItem entry;
+        try {
+            ItemCodec::read(parsed, entry);
+        } catch (JsonFieldError& e) {
+            e.within(index);
+            e.within("value");
+            throw;
+        }
+        ++index;
+        page.add(std::move(entry));
+        return false;
+    };
+    const json answer = json::parse(text.cbegin(), text.cend(), onEvent, false);
+    if (!answer.is_object()) return std::nullopt;
+    // What is left of the answer: its list emptied of the entries read, and its next link.
+    GraphListing rest = fields::read<GraphListing>(kSharepointMappingListingFields, answer);
+    return std::move(page).take(std::move(rest.nextLink));
 }
 
 std::optional<QString> errorMessage(const json& body) {

@@ -38,6 +38,9 @@ struct ListingPage {
     std::size_t size() const { return directories.size() + files.size(); }
 };
 ListingPage listingPage(const json& answer, QSet<QString>* known = nullptr);
+// The same read from the answer's text, entry by entry without keeping the parsed entries; none
+// when the text is not a JSON object.
+std::optional<ListingPage> listingPage(const QByteArray& text, QSet<QString>* known = nullptr);
 
 Permission permission(const json& entry);
 PermissionGrantedToUser grantedToUser(const json& grantedTo);

@@ -8,6 +8,7 @@
 #include "features/storage/transfer_engine/cloud_repository.h"
 #include "utils/auth/client/http_client.h"
 #include "utils/auth/client/http_client_steps.h"
+#include "utils/auth/client/request_ahead.h"
 #include "utils/json.h"
 
 namespace corvanta {
@@ -155,9 +156,36 @@ private:
                                HttpHeaders headers = {});
     QCoro::Task<FileManagerDirectory> listInto(FileManagerDirectory folder, QUrl url,
                                                std::optional<QString> filter);
-    // The folder with the items of one listing answer (files narrowed to `filter`).
-    FileManagerDirectory fillListing(FileManagerDirectory folder, const json& answer,
-                                     const std::optional<QString>& filter);
+
+    // The next page of a folder's listing, asked for as soon as the page before it arrived, so
+    // that the service answers it while that page is read and shown.
+    struct PageAhead {
+        QString folderId;
+        // The next-page link it follows.
+        QString link;
+        RequestAhead<HttpResponse> answer;
+    };
+    // The answer of a listing page of `folderId`: the page asked for ahead when `link` is its
+    // link, else `url` asked for now. A status outside 2xx raises HttpStatusError.
+    QCoro::Task<HttpResponse> listingAnswer(QString folderId, std::optional<QString> link,
+                                            QUrl url);
+    // Asks for the page after the one in `body`, its link read off the text before the page is
+    // parsed; none without a link of this service or when it repeats the link `followed` to
+    // this page.
+    std::optional<PageAhead> askAhead(const QString& folderId, const QByteArray& body,
+                                      const std::optional<QString>& followed);
+    // Keeps `ahead` as the folder's next page when the parsed page links to it (`next`); else
+    // it is cancelled. Whatever the folder had asked for ahead before is cancelled.
+    void keepAhead(const QString& folderId, std::optional<PageAhead> ahead,
+                   const std::optional<QString>& next);
+    // A change on the service may move items between the pages asked for ahead: they are
+    // cancelled, and the pages are asked for again when wanted.
+    void dropPagesAhead() { pagesAhead_.clear(); }
+    // The folder with the items of one listing answer (files narrowed to `filter`); the page
+    // after it is kept when it was asked for ahead.
+    FileManagerDirectory fillListing(FileManagerDirectory folder, const HttpResponse& answer,
+                                     const std::optional<QString>& filter,
+                                     std::optional<PageAhead> ahead);
     // The first child of that name (the drive's root when no parent is given), or none.
     QCoro::Task<std::optional<json>> firstNamed(std::optional<QString> parentId, QString name);
     QCoro::Task<json> moveItem(QString itemId, QString targetParentId);
@@ -176,6 +204,8 @@ private:
     QUrl baseUrl_;
     PageLinkGuard pageLinks_;
     KnownIds knownIds_;
+    // A few folders' next pages, the most recently asked for last.
+    std::vector<PageAhead> pagesAhead_;
 };
 
 }  // namespace corvanta

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "features/storage/interfaces/upload_metadata_backend.h"
@@ -161,6 +162,19 @@ protected:
                         .toStdString());
         return out;
     }
+    // The peer's log entries of listing pages that start at entry `skip` (a next link's
+    // $skiptoken).
+    std::vector<json> pageRequests(int skip) {
+        const QRegularExpression token(QStringLiteral("[?&]\\$skiptoken=%1(&|$)").arg(skip));
+        std::vector<json> out;
+        for (const json& entry : peer.log())
+            if (token
+                    .match(QUrl::fromPercentEncoding(
+                        QByteArray::fromStdString(entry.value("url", ""))))
+                    .hasMatch())
+                out.push_back(entry);
+        return out;
+    }
     std::vector<json> storageRequests() {
         std::vector<json> out;
         for (const json& entry : peer.log())
@@ -194,6 +208,13 @@ protected:
         root.id = peer.rootId(kGraphDrive);
         root.isRoot = true;
         return root;
+    }
+    // A new folder of `count` files, seeded on the peer; answers its id.
+    QString seededFolder(int count) {
+        const QString id =
+            peer.seed(kGraphDrive, json::array({{{"name", "Big"}, {"folder", true}}}))[0];
+        peer.seedMany(kGraphDrive, count, id);
+        return id;
     }
     FileManagerDirectory folderOf(const QString& id) {
         FileManagerDirectory folder;
@@ -279,9 +300,7 @@ TEST_F(GraphRepositoryTest, PagingFollowsOnlyTheServicesLinksAndStopsOnRepeats) 
         peer.reset();
         peer.acceptToken(QStringLiteral("token-1"));
         peer.setSwitches(c.switches);
-        const QString folderId =
-            peer.seed(kGraphDrive, json::array({{{"name", "Big"}, {"folder", true}}}))[0];
-        peer.seedMany(kGraphDrive, 1050, folderId);
+        const QString folderId = seededFolder(1050);
         auto repo = repository();
         FileManagerDirectory folder = runTask(repo->getDirectory(folderOf(folderId)));
         EXPECT_EQ(folder.files.size(), 200u);
@@ -311,6 +330,66 @@ TEST_F(GraphRepositoryTest, PagingFollowsOnlyTheServicesLinksAndStopsOnRepeats) 
     root = runTask(repo->loadMore(root));
     EXPECT_EQ(root.files.size(), 250u);
     EXPECT_FALSE(root.repositoryNextLink);
+}
+
+TEST_F(GraphRepositoryTest, TheNextPageIsAskedForWhileAPageIsReadAndServesTheNextLoad) {
+    const QString folderId = seededFolder(1050);
+    auto repo = repository();
+    FileManagerDirectory folder = runTask(repo->getDirectory(folderOf(folderId)));
+    // Asked for before anyone loads more.
+    EXPECT_TRUE(test::waitUntil([&] { return !pageRequests(200).empty(); }));
+    while (folder.repositoryNextLink) folder = runTask(repo->loadMore(folder));
+    EXPECT_EQ(folder.files.size(), 1050u);
+    // Each page was asked for once.
+    for (int skip = 200; skip <= 1000; skip += 200) {
+        SCOPED_TRACE(skip);
+        EXPECT_EQ(pageRequests(skip).size(), 1u);
+    }
+    EXPECT_TRUE(pageRequests(1200).empty());
+}
+
+TEST_F(GraphRepositoryTest, APageAskedForAheadIsCancelledWhenTheListingIsDropped) {
+    struct Case {
+        const char* name;
+        // What drops the listing whose second page is on its way.
+        std::function<void(std::unique_ptr<SharePointRepository>&, const FileManagerDirectory&)>
+            drop;
+        // The listing goes on afterwards and asks for the page again.
+        bool goesOn;
+    };
+    const Case cases[] = {
+        {"the repository goes", [](auto& repo, const auto&) { repo.reset(); }, false},
+        {"an item is created",
+         [](auto& repo, const auto&) { runTask(repo->createDirectory(QStringLiteral("New"))); },
+         true},
+        {"an item is renamed",
+         [](auto& repo, const auto& folder) {
+             runTask(repo->renameItem(false, folder.files[0].id, QStringLiteral("renamed.txt")));
+         },
+         true},
+        {"the folder is listed anew",
+         [](auto& repo, const auto& folder) { runTask(repo->getDirectory(folder)); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.reset();
+        peer.acceptToken(QStringLiteral("token-1"));
+        const QString folderId = seededFolder(450);
+        peer.setSwitches({{"holdPage", 2}});
+        auto repo = repository();
+        FileManagerDirectory folder = runTask(repo->getDirectory(folderOf(folderId)));
+        ASSERT_TRUE(test::waitUntil([&] { return !pageRequests(200).empty(); }));
+        c.drop(repo, folder);
+        EXPECT_TRUE(test::waitUntil([&] {
+            const std::vector<json> second = pageRequests(200);
+            return !second.empty() && second.front().value("aborted", false);
+        }));
+        if (!c.goesOn) continue;
+        peer.setSwitches(json::object());
+        folder = runTask(repo->loadMore(folder));
+        EXPECT_EQ(folder.files.size(), 400u);
+        EXPECT_EQ(pageRequests(200).size(), 2u);
+    }
 }
 
 TEST_F(GraphRepositoryTest, AnAnswerThatIsNotAListingIsAClearError) {
@@ -558,11 +637,14 @@ TEST_F(GraphRepositoryTest, ConflictsAndLocksAreReportedWithTheServicesWords) {
 }
 
 TEST_F(GraphRepositoryTest, AnExpiredTokenMidListingIsRefreshedOnceAndNothingIsSentTwice) {
-    const QString folderId =
-        peer.seed(kGraphDrive, json::array({{{"name", "F"}, {"folder", true}}}))[0];
-    peer.seedMany(kGraphDrive, 700, folderId);
+    const QString folderId = seededFolder(700);
     auto repo = repository();
     FileManagerDirectory folder = runTask(repo->getDirectory(folderOf(folderId)));
+    // The second page, asked for as the first arrived, is answered before the token expires.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const std::vector<json> second = pageRequests(200);
+        return !second.empty() && second.front().contains("status");
+    }));
     peer.expireToken(QStringLiteral("token-1"));
     peer.acceptToken(QStringLiteral("token-2"));
     const std::size_t before = peer.log().size();
@@ -571,8 +653,8 @@ TEST_F(GraphRepositoryTest, AnExpiredTokenMidListingIsRefreshedOnceAndNothingIsS
     EXPECT_EQ(folder.files.size(), 700u);
     EXPECT_EQ(refreshes, 1);
     const std::vector<std::string> sent = apiRequests(before);
-    // The refused page once more, then the rest; the folder is created by one request.
-    EXPECT_EQ(sent.size(), 1u + 3u + 1u);
+    // The refused third page once more, then the last; the folder is created by one request.
+    EXPECT_EQ(sent.size(), 1u + 2u + 1u);
     EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
                             [](const std::string& s) { return s.starts_with("POST"); }),
               1);
@@ -873,6 +955,86 @@ TEST_F(GraphRepositoryTest, PeopleVersionsPermissionsAndThumbnails) {
     ASSERT_TRUE(thumbnail && thumbnail->url && thumbnail->bytes);
     EXPECT_TRUE(thumbnail->url->startsWith(peer.storageOrigin()));
     EXPECT_TRUE(thumbnail->bytes->startsWith("\x89PNG"));
+}
+
+// A listing page read from its text, entry by entry, is the page read from the parsed answer:
+// the same records, link and errors.
+TEST(GraphReaders, AListingReadFromItsTextIsTheListingOfTheParsedAnswer) {
+    const json user = {{"user", {{"id", "u1"}, {"displayName", "Ann"}, {"email", "ann@x.test"}}}};
+    const json other = {{"user", {{"id", "u2"}, {"displayName", "Ben"}}}};
+    const auto entry = [&](const char* id, bool folder, const json& by) {
+        json e = {{"id", id},
+                  {"name", std::string(id) + (folder ? "" : ".txt")},
+                  {"size", 10},
+                  {"createdDateTime", "2026-01-01T10:00:00Z"},
+                  {"lastModifiedDateTime", "2026-01-02T10:00:00Z"},
+                  {"createdBy", by},
+                  {"lastModifiedBy", user},
+                  {"webUrl", "https://sharepoint.test/" + std::string(id)},
+                  {"parentReference", {{"id", "p"}, {"path", "/drives/d/root:/P"}}},
+                  {"file", {{"hashes", {{"value", "x"}}}}},
+                  {"extra", json::array({1, {{"value", 2}}, json::array({3})})}};
+        if (folder) e["folder"] = {{"childCount", 2}};
+        return e;
+    };
+    json broken = entry("c", false, user);
+    broken.erase("size");
+    const std::string link = "https://127.0.0.1:1/v1.0/drives/d/items/p/children?$skiptoken=3";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"folders, files and repeated users",
+         json{{"@odata.nextLink", link},
+              {"other", json::array({{{"value", 1}}})},
+              {"value", json::array({entry("a", true, user), entry("b", false, other),
+                                     entry("c", false, user), entry("b", false, user)})}}
+             .dump(),
+         false},
+        {"the link after the list, with blanks",
+         "{ \"value\" : [ " + entry("a", false, other).dump(2) + " ] ,\n \"@odata.nextLink\" : \"" +
+             link + "\" }",
+         false},
+        {"a list given twice",
+         "{\"value\": [" + entry("a", false, user).dump() + "], \"value\": [" +
+             entry("b", true, user).dump() + "]}",
+         false},
+        {"no list", R"({"@odata.nextLink": "x"})", true},
+        {"a list that is an object", R"({"value": {"value": 1}})", true},
+        {"entries that are not objects", R"({"value": [1]})", true},
+        {"an entry that cannot be read",
+         json{{"value", json::array({entry("a", false, user), broken})}}.dump(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSet<QString> knownParsed, knownText;
+        std::optional<graph::ListingPage> parsed;
+        std::string parsedError, textError;
+        try {
+            parsed = graph::listingPage(json::parse(c.text), &knownParsed);
+        } catch (const JsonFieldError& e) {
+            parsedError = e.what();
+        }
+        std::optional<graph::ListingPage> read;
+        try {
+            read = graph::listingPage(QByteArray::fromStdString(c.text), &knownText);
+            ASSERT_TRUE(read);
+        } catch (const JsonFieldError& e) {
+            textError = e.what();
+        }
+        EXPECT_EQ(textError, parsedError);
+        EXPECT_EQ(!textError.empty(), c.fails) << textError;
+        EXPECT_EQ(read.has_value(), parsed.has_value());
+        if (!read || !parsed) continue;
+        EXPECT_EQ(read->directories, parsed->directories);
+        EXPECT_EQ(read->files, parsed->files);
+        EXPECT_EQ(read->nextLink, parsed->nextLink);
+        EXPECT_EQ(knownText, knownParsed);
+    }
+    EXPECT_FALSE(graph::listingPage(QByteArray("[1, 2]")));
+    EXPECT_FALSE(graph::listingPage(QByteArray("{\"value\": [")));
 }
 
 TEST(GraphReaders, PermissionsAndVersionsReadAsTheServiceWritesThem) {
