@@ -632,9 +632,7 @@ TEST_F(RealInputSearchTest, AStartLinkOpensTheStandAloneSearchPage) {
     ASSERT_TRUE(clickAt(*field));
     input().type(QStringLiteral("Nordwind"));
     ASSERT_TRUE(waitFor(
-        [&] {
-            return foundCount(client_, *program_) > 0 && !shown({}, QStringLiteral("Loading"), 0ms);
-        },
+        [&] { return foundCount(*program_) > 0 && !shown({}, QStringLiteral("Loading"), 0ms); },
         90s))
         << screenText();
     keep(QStringLiteral("start-link-2-hits"));
