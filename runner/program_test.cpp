@@ -25,6 +25,7 @@ QProcessEnvironment environmentIn(const QTemporaryDir& home) {
     }
     env.insert("HOME", home.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("CORVANTA_LOG_FILE");
     return env;
 }
 
@@ -51,7 +52,8 @@ TEST(Program, SecondStartHandsOverAndEndsWithOne) {
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 1);
     EXPECT_EQ(first.state(), QProcess::Running) << "the first instance keeps running";
-    EXPECT_TRUE(QFile::exists(buildPath("log.txt")));
+    // The log lies beside the store in the user's data folder.
+    EXPECT_TRUE(QFile::exists(home.filePath("XDG_DATA_HOME/Corvanta/log.txt")));
 
     first.terminate();
     if (!first.waitForFinished(5000)) first.kill();

@@ -334,7 +334,9 @@ void CorvantaDialog::growToContent() {
     const QSize hint = sizeHint();
     const QSize before = shownHint_.isValid() ? shownHint_ : hint;
     const int hidden = scrolledAway();
-    const QSize more(std::max(0, hint.width() - before.width()),
+    // Wider only where the content would be cut: a wider hint alone would turn a narrow layout
+    // chosen by the dialog's width into a wide one.
+    const QSize more(std::max(0, minimumSizeHint().width() - width()),
                      std::max({0, hint.height() - before.height(), hidden - shownHidden_}));
     shownHint_ = hint;
     shownHidden_ = hidden;
