@@ -409,7 +409,8 @@ TEST_F(SignedInTest, IndividualStorageRestoresFromItsRecycleBin) {
         return found == 2;
     })) << screenText();
     snapshot(QStringLiteral("storage-folder-hit"));
-    ASSERT_TRUE(clickAt(*storageHit));
+    // The hit's name, above the crumbs of its path (a crumb opens that folder instead).
+    input().click(QPoint(storageHit->rect.left() + 24, storageHit->rect.top() + 12));
     ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Budget.xlsx")))
         << screenText();
     EXPECT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Odd names"))) << screenText();
@@ -609,8 +610,8 @@ TEST_F(SignedInTest, BadInputLeavesTheProgramWhole) {
     ASSERT_TRUE(account) << screenText();
     // Four presses in quick succession: two double clicks.
     for (int i = 0; i < 2; ++i) input().doubleClick(library->rect.center());
-    for (const QString& name : {QStringLiteral("Computer"), account->name,
-                                QStringLiteral("Computer"), account->name})
+    for (const QString& name :
+         {QStringLiteral("Computer"), account->name, QStringLiteral("Computer"), account->name})
         ASSERT_TRUE(click(QStringLiteral("list item"), name, 10s, XInput::Button::left));
     ASSERT_TRUE(program_->answers(2s));
     ASSERT_TRUE(shown(QStringLiteral("page tab"), QStringLiteral("Invoices"))) << screenText();
