@@ -482,8 +482,9 @@ protected:
     // The invoice of the folder "2022" of "Finance | Invoices", selected alone.
     bool fileSelectionShown() {
         const auto hold = program_->holdTree();
+        // The tab is named after the folder it shows.
         return selectedRows() < 0 &&
-               shown(QStringLiteral("page tab"), QStringLiteral("Invoices"), 0s) &&
+               shown(QStringLiteral("page tab"), QStringLiteral("2022"), 0s) &&
                shown(QStringLiteral("push button"), QStringLiteral("2022"), 0s) &&
                selectedFile() == kInvoice;
     }
