@@ -143,6 +143,16 @@ void CorvantaDialog::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (default_ && enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        auto* focused = qobject_cast<CVButton*>(focusWidget());
+        CVButton* pressed = focused && actionWidgets_.contains(focused) ? focused : default_.data();
+        if (pressed->isEnabled()) {
+            event->accept();
+            pressed->click();
+            return;
+        }
+    }
     QDialog::keyPressEvent(event);
 }
 
@@ -246,6 +256,7 @@ CorvantaDialog::CorvantaDialog(QWidget* title, QWidget* content,
                     connect(button, &CVButton::clicked, this, action.onPressed);
                 else
                     button->setEnabled(false);
+                if (action.isDefault) default_ = button;
                 widget = button;
             }
             if (!first) row->addSpacing(int(spacing / 2));
@@ -376,6 +387,7 @@ void CorvantaDialog::showEvent(QShowEvent* event) {
             setMinimumSize(minimumSize().boundedTo(most));
     }
     QDialog::showEvent(event);
+    if (default_ && default_->isEnabled()) default_->setFocus(Qt::ActiveWindowFocusReason);
     // What the content wants now: the dialog grows by what it comes to want more.
     shownHint_ = sizeHint();
     watchScrollingContent();
@@ -426,7 +438,8 @@ QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString mes
          {},
          std::nullopt,
          QString(),
-         QStringLiteral("dialogCancel")});
+         QStringLiteral("dialogCancel"),
+         options.cancelIsDefault});
     actions.push_back(
         {options.confirmText.isEmpty() ? corvanta::tr("common.confirm") : options.confirmText,
          options.confirmIcon,

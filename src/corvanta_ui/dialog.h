@@ -26,6 +26,9 @@ struct CorvantaDialogAction {
     std::optional<QColor> color;
     QString tooltip;
     QString key;  // object name of the button, so its owner can find it
+    // Has the focus when the dialog opens and is pressed by Enter (a focused action button of
+    // the dialog is pressed instead). At most one action of a dialog is the default.
+    bool isDefault = false;
 };
 
 struct CorvantaDialogOptions {
@@ -91,6 +94,7 @@ private:
     bool closesOnPressOutside_ = true;
     QWidget* header_ = nullptr;
     QList<QWidget*> actionWidgets_;
+    QPointer<CVButton> default_;
     std::optional<QColor> background_;
     // The content's wanted size and what its scrolling parts hid when the dialog last measured.
     QSize shownHint_;
@@ -113,6 +117,9 @@ struct ConfirmOptions {
     std::function<void()> onConfirm;  // runs after the dialog has closed
     bool showClose = false;
     std::optional<int> width;
+    // The cancel answer is the default (focused at first, given by Enter): for a question
+    // whose cancel is the harmless answer, such as copy rather than move.
+    bool cancelIsDefault = false;
 };
 
 // Asks a yes/no question in a window-modal dialog over `context`'s window: true when

@@ -1,6 +1,7 @@
 // The sharing information of a file opened with the real mouse from the item's context menu,
-// and a link made there: "Shares", the links tab, "New link", "Copy link"; the link is then
-// listed. Then the file's version history, and one version saved through the save dialog.
+// and a link made there: "Shares", the links tab, "New link", "Copy link"; each copy is confirmed
+// and the link is then listed. Then the file's version history, and one version saved through the
+// save dialog.
 #include <QFileInfo>
 
 #include "end_to_end/real_input_fixture.h"
@@ -28,6 +29,8 @@ TEST_F(RealInputTest, SharingInformationOpensByMouseAndMakesALink) {
     })) << screenText();
     snapshot(QStringLiteral("sharing-02-share-dialog"));
     input().click(*copy);
+    // The user is told the link is on the clipboard, over whatever dialog is left open.
+    EXPECT_TRUE(shown({}, QStringLiteral("Link copied to clipboard"), 30s)) << screenText();
 
     // The share dialog closes and the links tab lists the new link.
     const auto linkShown = [&] {
@@ -39,6 +42,9 @@ TEST_F(RealInputTest, SharingInformationOpensByMouseAndMakesALink) {
     EXPECT_FALSE(shown(QStringLiteral("push button"), QStringLiteral("Specific people"), 0s))
         << "the share dialog stayed open";
     snapshot(QStringLiteral("sharing-03-link-listed"));
+    // A listed link's own copy button tells so too.
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Copy link"))) << screenText();
+    EXPECT_TRUE(shown({}, QStringLiteral("Link copied"), 30s)) << screenText();
 
     // The same file's version history from its context menu lists its one version.
     // The sharing information is titled "Shares" and closes with "Close".

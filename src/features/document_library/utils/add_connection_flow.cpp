@@ -39,8 +39,7 @@ const std::vector<ConnectionEntry>& businessConnections() {
         connectionEntry("OneDriveB", "Microsoft OneDrive Business", "connections.onedrive",
                         "onedrive.png"),
         connectionEntry("SP", "Microsoft SharePoint", "connections.sharepoint", "share_point.png"),
-        connectionEntry("TEAMS", "Microsoft Teams",
-                        "Eine Verbindung zu einem Microsoft 365 Team herstellen.", "teams.png"),
+        connectionEntry("TEAMS", "Microsoft Teams", "connections.teams", "teams.png"),
         connectionEntry("zoho", "Zoho CRM", "Connect to Zoho CRM", "zoho_crm.png"),
     };
     return entries;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -150,6 +151,40 @@ TEST_F(AddConnectionDialogTest, SearchShowsMatchingTitlesUnderTheirHeaders) {
     EXPECT_FALSE(dialog->businessHeader()->isVisible());
     EXPECT_TRUE(dialog->searchField()->isVisible());
     for (auto* tile : dialog->tiles()) EXPECT_FALSE(tile->accessibleName().isEmpty());
+}
+
+// Each kind's line under its title is in the chosen language: the list once showed Teams' line in
+// German in the English dialog.
+TEST_F(AddConnectionDialogTest, EveryKindsLineIsInTheChosenLanguage) {
+    struct Case {
+        const char* locale;
+        const char* key;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"en", "TEAMS", "Connect a Microsoft 365 Team"},
+        {"de", "TEAMS", "Eine Verbindung zu einem Microsoft 365 Team herstellen."},
+        {"en", "SP",
+         "Connect a Microsoft 365 SharePoint Tenant to create a connection to a "
+         "document library"},
+        {"de", "GDRIVE", "Eine Verbindung zu einer persönlichen Goolge Drive Umgebung herstellen"},
+        // The services' own names for themselves stay as they are in both languages.
+        {"de", "DRACOON", "Connect a DRACOON Team"},
+    };
+    const auto english = qScopeGuard([] { Localization::instance().load(QStringLiteral("en")); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.key);
+        Localization::instance().load(QString::fromLatin1(c.locale));
+        auto* dialog = new AddConnectionDialog(services(), {}, &window);
+        auto* tile = tileOf(*dialog, c.key);
+        ASSERT_TRUE(tile);
+        const QString line = QString::fromUtf8(c.line);
+        EXPECT_EQ(tile->accessibleDescription().toStdString(), c.line);
+        bool drawn = false;
+        for (auto* label : tile->findChildren<QLabel*>()) drawn = drawn || label->text() == line;
+        EXPECT_TRUE(drawn);
+        delete dialog;
+    }
 }
 
 TEST_F(AddConnectionDialogTest, AChosenKindShowsItsStepAndBackReturnsToTheList) {

@@ -258,6 +258,9 @@ QCoro::Task<std::optional<CopyActionType>> askCopyOrCutDialog(QWidget* context) 
     options.confirmIcon = kMoveGlyph;
     options.confirmText = corvanta::tr("file_manager.toolbar.cut");
     options.showClose = true;
+    // Enter copies: a move takes the files away from where they were, so it takes a press on
+    // "Cut" itself.
+    options.cancelIsDefault = true;
     const auto answer =
         co_await showConfirmDialog(context, corvanta::tr("dragAndDrop.confirm_drop_description"),
                                    corvanta::tr("dragAndDrop.confirm_drop_title"), options);

@@ -5,17 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorotask.h>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 #include "corvanta_branding/cv_theme.h"
+#include "corvanta_ui/button.h"
+#include "corvanta_ui/dialog.h"
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "features/file_manager/widget/screen_test_support.h"
 #include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
@@ -452,4 +458,54 @@ TEST_F(DragDropTest, LongHoverAndScrollStripsFollowTheFakeClock) {
     EXPECT_LE(stopped, before + 100);
     clock.advance(std::chrono::milliseconds(50));
     EXPECT_EQ(bar->value(), stopped);
+}
+
+// The drop question leads with "Copy", the answer that leaves the dragged files where they are:
+// Enter, or Space on the button that has the focus when it opens, copies. Moving takes a press on
+// "Cut"; Escape and the close button answer nothing.
+TEST(DropQuestion, EnterCopiesAndOnlyAPressOnCutMoves) {
+    QWidget window;
+    setCvTheme(&window, &cvThemeLight());
+    window.resize(900, 700);
+    window.show();
+    const auto key = [](Qt::Key k) {
+        return [k](CorvantaDialog& dialog) {
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyClick(focused ? focused : &dialog, k);
+        };
+    };
+    const auto press = [](const char* name) {
+        return [name](CorvantaDialog& dialog) {
+            dialog.findChild<CVButton*>(QLatin1String(name))->click();
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(CorvantaDialog&)> act;
+        std::optional<CopyActionType> expected;
+    };
+    const Case cases[] = {
+        {"Enter", key(Qt::Key_Return), CopyActionType::copy},
+        {"keypad Enter", key(Qt::Key_Enter), CopyActionType::copy},
+        {"Space", key(Qt::Key_Space), CopyActionType::copy},
+        {"Cut", press("dialogConfirm"), CopyActionType::cut},
+        {"Copy", press("dialogCancel"), CopyActionType::copy},
+        {"Escape", key(Qt::Key_Escape), std::nullopt},
+        {"close", press("dialogClose"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto task = askCopyOrCutDialog(&window);
+        auto* dialog = window.findChild<CorvantaDialog*>();
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        QPointer<CorvantaDialog> open(dialog);
+        c.act(*dialog);
+        if (!waitUntil([&] { return !open || !open->isVisible(); })) {
+            ADD_FAILURE() << "the question stayed open";
+            open->reject();
+        }
+        EXPECT_EQ(QCoro::waitFor(std::move(task)), c.expected);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
