@@ -25,6 +25,7 @@
 #include "features/transfers/cubit/upload/upload_file_cubit.h"
 #include "features/transfers/widget/file_upload/file_upload_list.h"
 #include "floor_ratio.h"
+#include "support/own_home.h"
 #include "utils/clock.h"
 
 using namespace corvanta;
@@ -195,6 +196,7 @@ BENCHMARK(BM_TransferListScrollFrame)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    const corvanta::test::OwnHome home;
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
