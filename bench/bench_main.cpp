@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 
+#include "support/own_home.h"
 #include "utils/memory_reuse.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
         qputenv("CORVANTA_BUILD_DIR", CORVANTA_BUILD_FOLDER);
     // The allocator set up as the program sets it.
     corvanta::keepFreedMemoryForReuse();
+    const corvanta::test::OwnHome home;
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

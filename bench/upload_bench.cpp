@@ -1,8 +1,8 @@
 // 10,000 files of 4 KB handed to the upload queue at once (five uploads at a time) into a
-// library of the local disk, against `cp -r` of the same files as the floor, measured in the same
-// run; prints the ratio and how often the actions queue emitted. Also the transfer list over a
-// queue of 10,000 entries: the rebuild of its lines, and a frame of the list on the offscreen
-// platform (the change reaching the view, or a scroll, plus a render of the viewport).
+// library of the local disk, against `cp -r` of the same files as the floor, alternated with it in
+// the same run; prints the ratio and how often the actions queue emitted. Also the transfer list
+// over a queue of 10,000 entries: the rebuild of its lines, and a frame of the list on the
+// offscreen platform (the change reaching the view, or a scroll, plus a render of the viewport).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -13,7 +13,11 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <vector>
 
+#include "brief_run.h"
 #include "features/storage/repositories/local_repository.h"
 #include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/transfers/cubit/actions_queue/transfer_list.h"
@@ -21,6 +25,7 @@
 #include "features/transfers/cubit/upload/upload_file_cubit.h"
 #include "features/transfers/widget/file_upload/file_upload_list.h"
 #include "floor_ratio.h"
+#include "support/own_home.h"
 #include "utils/clock.h"
 
 using namespace corvanta;
@@ -69,19 +74,22 @@ std::shared_ptr<IFileManagerRepository> library(const QString& folder) {
     return std::make_shared<LocalRepository>(info, connection, std::move(services));
 }
 
+// One `cp -r` of the sources into a new folder, in seconds.
 double cpSeconds() {
     QTemporaryDir target;
-    return bench::medianSeconds(3, [&] {
-        QDir(target.path() + "/c").removeRecursively();
-        QProcess::execute("cp", {"-r", sources().dir.path() + "/src", target.path() + "/c"});
-    });
+    const auto start = std::chrono::steady_clock::now();
+    QProcess::execute("cp", {"-r", sources().dir.path() + "/src", target.path() + "/c"});
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Each upload follows a `cp -r` of its own, so that the load of the moment hits both alike;
+// the ratio is of their medians.
 void BM_UploadTenThousandFiles(benchmark::State& state) {
-    const double floor = cpSeconds();
+    std::vector<double> floors;
     bench::IterationTimes times;
     int emissions = 0;
     for (auto _ : state) {
+        floors.push_back(cpSeconds());
         QTemporaryDir target;
         auto repo = library(target.path());
         const auto folder = QCoro::waitFor(repo->getEmptyDirectory(target.path()));
@@ -107,11 +115,17 @@ void BM_UploadTenThousandFiles(benchmark::State& state) {
         if (QDir(target.path()).entryList(QDir::Files).size() != kFiles)
             state.SkipWithError("not every file was stored");
     }
+    const double floor = bench::median(floors);
     state.counters["cp_r_seconds"] = floor;
     state.counters["queue_emissions"] = emissions;
     times.reportRatio(state, "ratio_to_cp_r", floor);
+    std::printf("upload of %d files: %.1f ms against %.1f ms for cp -r, ratio %.2f\n", kFiles,
+                times.medianSeconds() * 1000, floor * 1000, times.medianSeconds() / floor);
 }
-BENCHMARK(BM_UploadTenThousandFiles)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UploadTenThousandFiles)
+    ->UseManualTime()
+    ->Iterations(bench::fullOrBrief(7, 2))
+    ->Unit(benchmark::kMillisecond);
 
 // Upload entries in every state: a third finished, a third running, the rest waiting, some failed.
 std::vector<std::shared_ptr<FileUpload>> mixedUploads() {
@@ -182,6 +196,7 @@ BENCHMARK(BM_TransferListScrollFrame)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    const corvanta::test::OwnHome home;
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

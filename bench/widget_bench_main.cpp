@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include "support/own_home.h"
 #include "utils/memory_reuse.h"
 
 namespace {
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
         qputenv("CORVANTA_BUILD_DIR", CORVANTA_BUILD_FOLDER);
     // The allocator set up as the program sets it.
     corvanta::keepFreedMemoryForReuse();
+    const corvanta::test::OwnHome home;
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <string>
 #include <string_view>
+
+#include "support/own_home.h"
 #ifdef QT_WIDGETS_LIB
 #include <QApplication>
 using TestApplication = QApplication;
@@ -67,16 +69,7 @@ void keepTestsOfFolder(const std::string& folder, const std::string& relativeFol
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QTemporaryDir home;
-    // The web engine keeps its certificate store under the home folder itself (~/.pki).
-    qputenv("HOME", home.path().toUtf8());
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                             "XDG_RUNTIME_DIR", "XDG_STATE_HOME"}) {
-        const QString path = home.filePath(QString::fromLatin1(name));
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv(name, path.toUtf8());
-    }
+    const corvanta::test::OwnHome home;
     const QString temp = home.filePath(QStringLiteral("tmp"));
     QDir().mkpath(temp);
     qputenv("TMPDIR", temp.toUtf8());

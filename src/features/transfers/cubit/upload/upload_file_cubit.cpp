@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <stdexcept>
 
 #include "features/file_manager/cubit/file_manager_cubit.h"
@@ -181,6 +182,7 @@ void UploadFileCubit::processQueue() {
         waiting_.pop_front();
         const FileUpload* listed = findEntry(guid);
         if (!listed) continue;
+        holdFoldersOf(listed->repository);
         auto run = std::make_shared<Run>();
         run->guid = guid;
         runs_.insert(guid, run);
@@ -188,6 +190,18 @@ void UploadFileCubit::processQueue() {
         upload(*listed, std::move(run));
     }
     processing_ = false;
+}
+
+void UploadFileCubit::holdFoldersOf(const std::shared_ptr<IFileManagerRepository>& repository) {
+    if (!repository || heldFor_.lock() == repository) return;
+    const bool wasHolding = heldFolders_ != nullptr;
+    heldFor_ = repository;
+    heldFolders_ = repository->holdFolders();
+    if (heldFolders_ && !wasHolding)
+        QTimer::singleShot(0, this, [this] {
+            heldFolders_.reset();
+            heldFor_.reset();
+        });
 }
 
 void UploadFileCubit::release(const std::shared_ptr<Run>& run) {

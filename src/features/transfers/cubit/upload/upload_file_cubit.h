@@ -114,6 +114,7 @@ private:
     class Completer;
 
     void processQueue();
+    void holdFoldersOf(const std::shared_ptr<IFileManagerRepository>& repository);
     QCoro::Task<void> upload(FileUpload upload, std::shared_ptr<Run> run);
     void report(const std::shared_ptr<Run>& run, double percentage, bool done,
                 const std::optional<ActionException>& error);
@@ -136,6 +137,11 @@ private:
     std::vector<QString> freeCopyFolders_;
     QString takeCopyFolder();
     bool processing_ = false;
+    // What the target of the last started upload keeps open for its folder (a local library's
+    // checked folder handle), held until the event loop runs again: the uploads of one batch,
+    // handed over one by one and each ending at once, then open and check their folder once.
+    std::shared_ptr<void> heldFolders_;
+    std::weak_ptr<IFileManagerRepository> heldFor_;
 };
 
 }  // namespace corvanta

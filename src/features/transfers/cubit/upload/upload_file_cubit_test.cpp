@@ -7,6 +7,7 @@
 #include <map>
 
 #include "features/storage/repositories/i_file_manager_repository.h"
+#include "features/storage/repositories/local_repository.h"
 #include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/transfers/cubit/actions_queue/transfer_list.h"
 #include "support/fake_clock.h"
@@ -357,6 +358,56 @@ TEST(UploadQueue, TemporaryCopiesArePrivatePerUploadAndRemovedAfterwards) {
     uploads.reset();
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(first).absolutePath()));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(second).absolutePath()));
+}
+
+// Uploads into a local library end at once, and the queue keeps the target folder open over the
+// uploads handed to it together. A folder put in another's place once the event loop ran gets
+// what is uploaded after that, not the folder that was open before.
+TEST(UploadQueue, UploadsIntoALocalFolderFollowTheFolderNowAtItsPath) {
+    QTemporaryDir dir;
+    FakeClock clock;
+    ActionsQueueCubit queue{clock};
+    UploadFileCubit uploads{UploadServices{queue, clock, nullptr, {}, {}}};
+    const QString root = dir.filePath("library");
+    const QString target = root + "/target";
+    QDir().mkpath(target);
+    DocumentLibraryInfo info;
+    info.lib.id = root;
+    info.tenantId = QStringLiteral("pc");
+    RepositoryServices services;
+    services.clock = &clock;
+    services.hiddenTest = [](QString) -> QCoro::Task<bool> { co_return false; };
+    TenantInfo connection;
+    connection.tenantId = QStringLiteral("pc");
+    connection.key = QStringLiteral("local");
+    auto repo = std::make_shared<LocalRepository>(info, connection, std::move(services));
+    const auto folder = runTask(repo->getEmptyDirectory(target));
+    ASSERT_TRUE(folder);
+    int stored = 0;
+    const auto upload = [&](const QString& name) {
+        const QString source = dir.filePath(name);
+        writeFile(source, name.toUtf8());
+        UploadRequest request;
+        request.filename = name;
+        request.localPath = source;
+        request.repository = repo;
+        request.directory = *folder;
+        request.waitUntilFinished = false;
+        request.onFinished = [&stored](const std::optional<FileManagerFile>& file) {
+            if (file) ++stored;
+        };
+        runTask(uploads.uploadFile(std::move(request)));
+    };
+    for (int i = 0; i < 7; ++i) upload(QStringLiteral("f%1.txt").arg(i));
+    ASSERT_TRUE(waitUntil([&] { return stored == 7; }));
+    EXPECT_EQ(QDir(target).entryList(QDir::Files).size(), 7);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QDir().rename(target, root + "/moved"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    upload(QStringLiteral("later.txt"));
+    ASSERT_TRUE(waitUntil([&] { return stored == 8; }));
+    EXPECT_EQ(readFile(target + "/later.txt"), "later.txt");
+    EXPECT_FALSE(QFileInfo::exists(root + "/moved/later.txt"));
 }
 
 // A queue over the gated repository, with a small local file x.txt to upload.
