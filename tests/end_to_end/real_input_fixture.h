@@ -65,6 +65,13 @@ protected:
     // Chooses an entry of the open popup menu, once it shows: the keyboard walks down its
     // entries (the menu announces each as focused, which tells its name and place) and the mouse
     // clicks the one named `entry`.
+    // An entry shown as `shown` is the one named `wanted`, also with the count it shows after
+    // its name ("Copy (1)" while the clipboard holds an item).
+    static bool sameEntry(const QString& shown, const QString& wanted) {
+        return shown == wanted || (shown.startsWith(wanted + QStringLiteral(" (")) &&
+                                   shown.endsWith(QLatin1Char(')')));
+    }
+
     bool chooseFromMenu(const QString& entry,
                         const std::source_location& where = std::source_location::current()) {
         if (!menusShown(1, 30s, where)) return false;
@@ -82,7 +89,7 @@ protected:
                 return false;
             }
             const QString name = client_.name(*node);
-            if (name == entry) {
+            if (sameEntry(name, entry)) {
                 const QRect rect = client_.extents(*node);
                 if (rect.isEmpty()) return false;
                 input().click(rect.center());
@@ -136,21 +143,36 @@ protected:
     // "More items" menu.
     bool clickToolbar(const QString& name,
                       const std::source_location& where = std::source_location::current()) {
-        bool direct = false;
-        if (!waitFor(
-                [&] {
-                    direct = shown(QStringLiteral("push button"), name, 0s).has_value();
-                    return direct ||
-                           shown(QStringLiteral("push button"), QStringLiteral("More items"), 0s);
-                },
-                60s, where))
-            return false;
-        if (direct)
-            return click(QStringLiteral("push button"), name, 60s, XInput::Button::left, 1, where);
-        if (!click(QStringLiteral("push button"), QStringLiteral("More items"), 60s,
-                   XInput::Button::left, 1, where))
-            return false;
-        return chooseFromMenu(name, where);
+        // The toolbar follows a new selection a moment after the press that made it: an entry
+        // its "More items" menu does not offer yet is looked for again once the menu is closed.
+        const QDeadlineTimer until(60s);
+        for (;;) {
+            std::optional<Element> direct;
+            bool more = false;
+            if (!waitFor(
+                    [&] {
+                        for (const Element& element : program_->tree())
+                            if (element.role == QLatin1String("push button") &&
+                                sameEntry(element.name, name) && !element.visible().isEmpty())
+                                direct = element;
+                        more =
+                            shown(QStringLiteral("push button"), QStringLiteral("More items"), 0s)
+                                .has_value();
+                        return direct || more;
+                    },
+                    std::chrono::milliseconds(until.remainingTime()), where))
+                return false;
+            if (direct)
+                return click(QStringLiteral("push button"), direct->name, 60s, XInput::Button::left,
+                             1, where);
+            if (!click(QStringLiteral("push button"), QStringLiteral("More items"), 60s,
+                       XInput::Button::left, 1, where))
+                return false;
+            if (chooseFromMenu(name, where)) return true;
+            input().key(QStringLiteral("Escape"));
+            waitFor([&] { return screen_.popups().isEmpty(); }, 10s, where);
+            if (until.hasExpired()) return false;
+        }
     }
 
     // The middle of an open dialog's push button (a toolbar may have one of the same name).
@@ -420,8 +442,8 @@ protected:
                         bool titleBar = false;
                         for (; all[top].parent >= 0; top = all[top].parent)
                             titleBar = titleBar || all[top].name == QLatin1String("Title bar");
-                        if (element.role != QLatin1String("push button") ||
-                            element.name != name || titleBar || !(all[top].node == now[at]) ||
+                        if (element.role != QLatin1String("push button") || element.name != name ||
+                            titleBar || !(all[top].node == now[at]) ||
                             !AtSpiClient::has(element.states, AtSpiClient::State::enabled))
                             continue;
                         clickAt(element);
