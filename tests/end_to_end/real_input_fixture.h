@@ -620,10 +620,26 @@ protected:
     bool enterIndividualStorageHostCode() {
         if (!click(QStringLiteral("push button"), QStringLiteral("Create new connection")) ||
             !click(QStringLiteral("push button"), QStringLiteral("dorvik Individual Storage")) ||
-            !click(QStringLiteral("text"), QStringLiteral("dorvik Individual Storage host code")))
+            !typeInto(QStringLiteral("dorvik Individual Storage host code"),
+                      peers_->text("hostCode")))
             return false;
-        input().type(peers_->text("hostCode"));
         return click(QStringLiteral("push button"), QStringLiteral("Check host code"));
+    }
+    // Clicks the text field `name` and types `text` once the field has the keyboard: keys typed
+    // while a dialog still slides in go elsewhere. True once the field holds the text.
+    bool typeInto(const QString& name, const QString& text,
+                  const std::source_location& where = std::source_location::current()) {
+        const auto field = shown(QStringLiteral("text"), name, 60s, where);
+        if (!field || !clickAt(*field)) return false;
+        if (!waitFor(
+                [&] {
+                    return AtSpiClient::has(client_.states(field->node),
+                                            AtSpiClient::State::focused);
+                },
+                30s, where))
+            return false;
+        input().type(text);
+        return waitFor([&] { return client_.text(field->node).contains(text); }, 30s, where);
     }
     // The individual storage's sign-in with the account's name and password typed into the
     // dialog; ends on the storage's library.
@@ -658,9 +674,8 @@ protected:
     bool addDracoon() {
         if (!click(QStringLiteral("push button"), QStringLiteral("Create new connection")) ||
             !click(QStringLiteral("push button"), QStringLiteral("DRACOON")) ||
-            !click(QStringLiteral("text"), QStringLiteral("DRACOON Hostname")))
+            !typeInto(QStringLiteral("DRACOON Hostname"), peers_->text("dracoonHost")))
             return false;
-        input().type(peers_->text("dracoonHost"));
         if (!click(QStringLiteral("push button"), QStringLiteral("Hostname prüfen")) ||
             !click(QStringLiteral("push button"), QStringLiteral("Sign in with Dracoon"), 60s))
             return false;
