@@ -315,10 +315,20 @@ QStringList storedOptions(const nlohmann::json& field) {
 
 TEST_F(RealInputDocumentTypesTest, SelectTagWithColouredOptionsFromTheConnectionMenu) {
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
-    // The selected connection's row in the drawer carries its menu.
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Connection menu"), 60s))
+    // The selected connection's row in the drawer carries its menu. It offers the managing
+    // entries once the program knows the user's rights on the connection's libraries, which it
+    // asks the services for after the sign-in: a menu opened before shows the others only.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (!click(QStringLiteral("push button"), QStringLiteral("Connection menu"), 60s))
+                return false;
+            if (shown(QStringLiteral("menu item"), QStringLiteral("Manage tags"), 5s)) return true;
+            input().key(QStringLiteral("Escape"));
+            waitFor([&] { return screen_.popups().isEmpty(); }, 10s);
+            return false;
+        },
+        120s))
         << screenText();
-    ASSERT_TRUE(shown(QStringLiteral("menu item"), QStringLiteral("Manage tags"))) << screenText();
     picture(QStringLiteral("walk-11-connection-menu"));
     ASSERT_TRUE(chooseFromPopup(QStringLiteral("Manage tags"))) << screenText();
     const QString manageTags = QStringLiteral("Manage tags");

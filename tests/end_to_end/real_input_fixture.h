@@ -603,6 +603,11 @@ protected:
         ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Microsoft SharePoint")));
         ASSERT_TRUE(startMicrosoftSignIn()) << screenText();
         ASSERT_TRUE(shown(QStringLiteral("list item"), kInvoices, 120s)) << screenText();
+        // The drawer lists its connections as the home page settles, moving what stands below
+        // them ("+"): a press aimed there before they came would land on a connection.
+        ASSERT_TRUE(shown(QStringLiteral("list item"), QStringLiteral("Computer"), 60s))
+            << screenText();
+        ASSERT_TRUE(accountConnection(60s)) << screenText();
     }
     // Signed in on the account's home page: a program another test handed on is brought back
     // there, else this test's own is started and signed in by clicks.

@@ -118,11 +118,26 @@ protected:
         if (!click(QStringLiteral("push button"), QStringLiteral("Global search"))) return false;
         const auto field = shown(QStringLiteral("text"), QStringLiteral("Global search"));
         if (!field || !clickAt(*field)) return false;
+        // The hits of a search before (a chip's) stand until this query's search has gone out:
+        // its request is waited for before its hits.
+        // A field that holds the query already shows its hits: typing it again asks nothing.
+        const std::size_t before = backendCalls("searchResultsV2Elastic").size();
+        const bool same = client_.text(field->node) == query;
         input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
         input().type(query);
-        return waitFor(
-            [&] { return foundCount(*program_) > 0 && !shown({}, QStringLiteral("Loading"), 0ms); },
-            60s);
+        const auto asked = [&] {
+            if (same) return true;
+            const auto calls = backendCalls("searchResultsV2Elastic");
+            for (std::size_t at = before; at < calls.size(); ++at)
+                if (calls[at].dump().find(query.toStdString()) != std::string::npos) return true;
+            return false;
+        };
+        return waitFor(asked, 60s) && waitFor(
+                                          [&] {
+                                              return foundCount(*program_) > 0 &&
+                                                     !shown({}, QStringLiteral("Loading"), 0ms);
+                                          },
+                                          60s);
     }
 
     // The bytes the Graph peer holds for the seeded document named `name`; empty when none.
