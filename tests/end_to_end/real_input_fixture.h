@@ -631,17 +631,17 @@ protected:
         return click(QStringLiteral("push button"), QStringLiteral("Check host code"));
     }
     // Clicks the text field `name` and types `text` once the field has the keyboard: keys typed
-    // while a dialog still slides in go elsewhere. True once the field holds the text.
+    // while a dialog still slides in go elsewhere. The screen has no window manager: a window
+    // mapped after the last input gets the focus with the next one, so the field is clicked
+    // again until it reports the focus. True once the field holds the text.
     bool typeInto(const QString& name, const QString& text,
                   const std::source_location& where = std::source_location::current()) {
         const auto field = shown(QStringLiteral("text"), name, 60s, where);
-        if (!field || !clickAt(*field)) return false;
-        if (!waitFor(
-                [&] {
-                    return AtSpiClient::has(client_.states(field->node),
-                                            AtSpiClient::State::focused);
-                },
-                30s, where))
+        if (!field) return false;
+        const auto focused = [&] {
+            return AtSpiClient::has(client_.states(field->node), AtSpiClient::State::focused);
+        };
+        if (!waitFor([&] { return clickAt(*field) && waitFor(focused, 5s, where); }, 60s, where))
             return false;
         input().type(text);
         return waitFor([&] { return client_.text(field->node).contains(text); }, 30s, where);
