@@ -13,8 +13,8 @@
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/file_manager/cubit/tabs_manager_cubit.h"
 #include "features/file_manager/cubit/toolbar_state.h"
-#include "features/notifications/widget/notifications_dialog.h"
 #include "features/file_manager/widget/toolbar/item_action_runner.h"
+#include "features/notifications/widget/notifications_dialog.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
 #include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/transfers/cubit/actions_view/actions_view_cubit.h"
@@ -257,8 +257,9 @@ void Toolbar::toolbarChanged() {
     const bool lost = tab == nullptr;
     if (lost != pendingNoSelection_ || !debounce_->isActive()) {
         pendingNoSelection_ = lost;
+        // The entries are read again even when the flag stays: a tab found and lost within the
+        // delay was shown meanwhile, and its entries must not outlive it.
         debounce_->start(kNoSelectionDelay, false, [this] {
-            if (noSelection_ == pendingNoSelection_) return;
             noSelection_ = pendingNoSelection_;
             rebuild();
         });

@@ -574,6 +574,16 @@ TEST_F(ActionsFixture, TheToolbarWaitsBeforeItDropsALostSelection) {
     EXPECT_TRUE(bar->noSelection());
     EXPECT_TRUE(bar->shownEntries().empty());
 
+    // Found and lost again within 300 ms while nothing was selected (a listing opened, then a
+    // new tab covered it at once): its entries go too.
+    toolbar.setSelectedFileManager(cubit.get(), "c1");
+    EXPECT_FALSE(bar->shownEntries().empty());
+    clock.advance(std::chrono::milliseconds(100));
+    toolbar.setSelectedFileManagerId(QStringLiteral("new-tab"), "c1");
+    clock.advance(std::chrono::milliseconds(300));
+    EXPECT_TRUE(bar->noSelection());
+    EXPECT_TRUE(bar->shownEntries().empty());
+
     // Entries run on the selected tab; a disabled entry runs nothing.
     toolbar.setSelectedFileManager(cubit.get(), "c1");
     bar->trigger(Act::download);

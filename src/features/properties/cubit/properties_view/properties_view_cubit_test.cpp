@@ -349,6 +349,11 @@ TEST_F(PropertiesHolderTest, ASaveShowsTheBackendsLastEditOfTheValues) {
     ASSERT_TRUE(cubit->state().externalFile);
     ASSERT_EQ(cubit->state().externalFile->tagLastEditedByUserUPN,
               QStringLiteral("colleague@x.test"));
+    // The opening's own read of the attached documents (none) has answered: a late answer would
+    // replace the attachment put in below whatever the save does.
+    ASSERT_TRUE(test::waitUntil([&] {
+        return cubit->state().externalFile && cubit->state().externalFile->mappedDocuments;
+    }));
     BackEndExternalDocumentResult attached;
     attached.documentGuid = QStringLiteral("a1");
     auto withAttachment = *cubit->state().externalFile;
