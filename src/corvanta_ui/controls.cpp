@@ -93,7 +93,11 @@ CVDropdownButton::CVDropdownButton(std::vector<Entry> entries, QVariant value,
     connect(this, &CVButton::clicked, this, [this] {
         menu_ = new QMenu(this);
         menu_->setAttribute(Qt::WA_DeleteOnClose);
-        menu_->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
+        const bool icons = std::any_of(entries_.begin(), entries_.end(),
+                                       [](const Entry& e) { return e.icon.has_value(); });
+        menu_->setStyleSheet(
+            icons ? QString::fromLatin1(cv::kIconMenuStyle)
+                  : QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
         for (const Entry& e : entries_) {
             QAction* a = menu_->addAction(e.label);
             if (e.icon) a->setIcon(cv::materialQIcon(*e.icon, 20, cvThemeOf(this).onSurface()));

@@ -20,6 +20,12 @@ QPixmap materialIcon(char16_t codePoint, int size, const QColor& color,
 QIcon materialQIcon(char16_t codePoint, int size, const QColor& color,
                     const QColor& disabledColor = QColor());
 
+// The style of a menu of tall rows led by such icons. A style sheet's item padding alone puts
+// the icon column at the menu's very edge, where half of each icon is cut off.
+inline constexpr char kIconMenuStyle[] =
+    "QMenu::item { min-height: 48px; padding: 0 16px 0 28px; }"
+    "QMenu::icon { position: absolute; left: 16px; }";
+
 // Whether the loaded font has a glyph for the code point.
 bool hasMaterialGlyph(char16_t codePoint);
 

@@ -230,7 +230,7 @@ void CVToolbar::resizeEvent(QResizeEvent*) {
 void CVToolbar::openMenuFor(CVButton* button, const std::vector<ToolbarMenuRow>& rows) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 8px 0 14px; }"));
+    menu->setStyleSheet(QString::fromLatin1(cv::kIconMenuStyle));
     const QColor onSurface = cvThemeOf(this).onSurface();
     auto chosen = std::make_shared<std::function<void()>>();
     for (const ToolbarMenuRow& row : rows) {

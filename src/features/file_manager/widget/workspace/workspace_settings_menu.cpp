@@ -82,6 +82,12 @@ WorkspaceSettingsMenu::WorkspaceSettingsMenu(WorkspaceMenuServices services, QWi
     // The open menu and its entries hang below the button in the accessibility tree.
     makePopupOwner(this, QAccessible::Button);
     connect(this, &CVButton::clicked, this, [this] { openMenu(); });
+    // The rights arrive a moment after sign-in: a menu opened before them gets the managing
+    // entries as soon as they are known.
+    if (services_.permissions)
+        connect(services_.permissions, &CubitBase::changed, this, [this] { refreshMenu(); });
+    if (services_.libraries)
+        connect(services_.libraries, &CubitBase::changed, this, [this] { refreshMenu(); });
 }
 
 std::vector<WorkspaceMenuEntry> WorkspaceSettingsMenu::entries() const {
@@ -106,16 +112,37 @@ std::vector<WorkspaceMenuEntry> WorkspaceSettingsMenu::entries() const {
 }
 
 QMenu* WorkspaceSettingsMenu::openMenu() {
-    const auto list = entries();
+    auto list = entries();
     if (list.empty()) return nullptr;
     menu_ = new QMenu(this);
     menu_->setAttribute(Qt::WA_DeleteOnClose);
     menu_->setAccessibleName(corvanta::tr("file_manager.workspace.menu"));
-    menu_->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
+    menu_->setStyleSheet(QString::fromLatin1(cv::kIconMenuStyle));
+    fillMenu(std::move(list));
+    connect(menu_, &QMenu::aboutToHide, this, [this] { menu_ = nullptr; });
+    menu_->popup(mapToGlobal(QPoint(0, height())));
+    return menu_;
+}
+
+void WorkspaceSettingsMenu::refreshMenu() {
+    if (!menu_) return;
+    auto list = entries();
+    if (list == shown_) return;
+    if (list.empty()) {
+        menu_->close();
+        return;
+    }
+    menu_->clear();
+    fillMenu(std::move(list));
+}
+
+void WorkspaceSettingsMenu::fillMenu(std::vector<WorkspaceMenuEntry> list) {
+    shown_ = std::move(list);
+    const auto& entries = shown_;
     const CVThemeData& theme = cvThemeOf(this);
     QFont title = cvFont(CVTextStyle::mediumTitle);
-    for (size_t i = 0; i < list.size(); ++i) {
-        const WorkspaceMenuEntry& e = list[i];
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const WorkspaceMenuEntry& e = entries[i];
         if (e.danger && i > 0) menu_->addSeparator();
         const QColor color = e.danger ? theme.colorScheme.error : theme.onSurface();
         QAction* a =
@@ -127,9 +154,6 @@ QMenu* WorkspaceSettingsMenu::openMenu() {
             e.action != WorkspaceSettingsMenuAction::remove)
             menu_->addSeparator();
     }
-    connect(menu_, &QMenu::aboutToHide, this, [this] { menu_ = nullptr; });
-    menu_->popup(mapToGlobal(QPoint(0, height())));
-    return menu_;
 }
 
 QCoro::Task<void> WorkspaceSettingsMenu::run(WorkspaceSettingsMenuAction action) {

@@ -74,8 +74,14 @@ public:
     QCoro::Task<void> run(WorkspaceSettingsMenuAction action);
 
 private:
+    // Puts `list` into the open menu.
+    void fillMenu(std::vector<WorkspaceMenuEntry> list);
+    // The open menu follows a change of rights or of the selected connection.
+    void refreshMenu();
+
     WorkspaceMenuServices services_;
     QMenu* menu_ = nullptr;
+    std::vector<WorkspaceMenuEntry> shown_;
 };
 
 // The form of the rename dialog: a field holding the connection's name, fully selected.

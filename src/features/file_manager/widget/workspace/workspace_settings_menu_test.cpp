@@ -134,6 +134,43 @@ TEST_F(WorkspaceMenuTest, ManagingEntriesNeedTheirScreens) {
                               A::remove}));
 }
 
+// A menu opened before the rights are known (right after sign-in) gets the managing entries as
+// they arrive, in place, and a choice of one of them runs it.
+TEST_F(WorkspaceMenuTest, AnOpenMenuFollowsTheRightsThatArrive) {
+    struct NoRights : IConnectorRights {
+        QCoro::Task<std::vector<std::pair<QString, bool>>> userIsOwner() override { co_return {}; }
+        QCoro::Task<bool> userIsAnyAdmin() override { co_return false; }
+        QCoro::Task<QStringList> getAdminTenants() override { co_return {}; }
+    } rights;
+    PermissionCubit permissions(
+        rights, [] { return true; }, clock);
+    select("t2");
+    WorkspaceMenuServices s = services();
+    s.permissions = &permissions;
+    QStringList managed;
+    s.manageTags = [&](const TenantInfo& c, const QStringList&) { managed << c.tenantId; };
+    WorkspaceSettingsMenu button(s);
+    button.show();
+    QMenu* menu = button.openMenu();
+    ASSERT_TRUE(menu);
+    const auto texts = [&] {
+        QStringList out;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) out << a->text();
+        return out;
+    };
+    const QString tags = corvanta::tr("file_manager.tags_management.title");
+    EXPECT_FALSE(texts().contains(tags));
+    const int before = menu->sizeHint().height();
+
+    permissions.emit(PermissionState{true, {}, {"t2"}});
+    EXPECT_TRUE(texts().contains(tags)) << texts().join(u'|').toStdString();
+    EXPECT_GT(menu->sizeHint().height(), before);
+    for (QAction* a : menu->actions())
+        if (a->text() == tags) a->trigger();
+    EXPECT_EQ(managed, QStringList{"t2"});
+}
+
 TEST_F(WorkspaceMenuTest, RenameRemoveAndSignOut) {
     WorkspaceSettingsMenu menu(services());
     EXPECT_FALSE(menu.accessibleName().isEmpty());
