@@ -43,6 +43,7 @@
 #include "support/backend_client_peer_test.h"
 #include "support/fake_backend.h"
 #include "support/fake_clock.h"
+#include "support/fixed_rights.h"
 #include "support/mouse_drag.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
@@ -273,21 +274,41 @@ TEST(DocumentTypeEditorScreens, ADroppedFieldLandsInItsPlaceAndKeepsItAfterASave
         P placed;
     };
     const std::vector<Case> cases{
-        {"down within the group", 0, 2,
+        {"down within the group",
+         0,
+         2,
          {"Paid", "Amount", "Supplier", "Due", "", "More", "Notes", ""},
-         {{"Paid", "g1", 0}, {"Amount", "g1", 1}, {"Supplier", "g1", 2}, {"Due", "g1", 3},
+         {{"Paid", "g1", 0},
+          {"Amount", "g1", 1},
+          {"Supplier", "g1", 2},
+          {"Due", "g1", 3},
           {"Notes", "g2", 0}}},
-        {"up to the top", 3, 0,
+        {"up to the top",
+         3,
+         0,
          {"Due", "Paid", "Amount", "Supplier", "", "More", "Notes", ""},
-         {{"Due", "g1", 0}, {"Paid", "g1", 1}, {"Amount", "g1", 2}, {"Supplier", "g1", 3},
+         {{"Due", "g1", 0},
+          {"Paid", "g1", 1},
+          {"Amount", "g1", 2},
+          {"Supplier", "g1", 3},
           {"Notes", "g2", 0}}},
-        {"into the other group", 2, 6,
+        {"into the other group",
+         2,
+         6,
          {"Due", "Paid", "Supplier", "", "More", "Notes", "Amount", ""},
-         {{"Due", "g1", 0}, {"Paid", "g1", 1}, {"Supplier", "g1", 2}, {"Notes", "g2", 0},
+         {{"Due", "g1", 0},
+          {"Paid", "g1", 1},
+          {"Supplier", "g1", 2},
+          {"Notes", "g2", 0},
           {"Amount", "g2", 1}}},
-        {"back above the other group", 5, 2,
+        {"back above the other group",
+         5,
+         2,
          {"Due", "Paid", "Notes", "Supplier", "", "More", "Amount", ""},
-         {{"Due", "g1", 0}, {"Paid", "g1", 1}, {"Notes", "g1", 2}, {"Supplier", "g1", 3},
+         {{"Due", "g1", 0},
+          {"Paid", "g1", 1},
+          {"Notes", "g1", 2},
+          {"Supplier", "g1", 3},
           {"Amount", "g2", 0}}},
     };
     for (const Case& c : cases) {
@@ -919,11 +940,7 @@ CorvantaDialog* openPaidOptions(DocumentTypeEditCubit& cubit, QWidget& window) {
 // cleared by the recreating choice); Export writes the type's JSON under its name.
 TEST(DocumentTypeActionsRowScreens, CopyAndExport) {
     FakeClock clock;
-    struct Rights : IConnectorRights {
-        QCoro::Task<std::vector<std::pair<QString, bool>>> userIsOwner() override { co_return {}; }
-        QCoro::Task<bool> userIsAnyAdmin() override { co_return false; }
-        QCoro::Task<QStringList> getAdminTenants() override { co_return {}; }
-    } rights;
+    NoConnectorRights rights;
     PermissionCubit permissions(
         rights, [] { return true; }, clock);
     permissions.emit(PermissionState{true, {"lib-1"}, {}});

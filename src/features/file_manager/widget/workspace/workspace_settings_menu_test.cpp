@@ -10,6 +10,7 @@
 #include "corvanta_ui/dialog.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/permissions/permission_cubit.h"
+#include "support/fixed_rights.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
 #include "utils/clock.h"
@@ -99,6 +100,8 @@ protected:
     }
     void select(const QString& id) { libraries.setSelectedWorkspace(libraries.getTenantById(id)); }
     SystemClock clock;
+    NoConnectorRights rights;
+    PermissionCubit permissions{rights, [] { return true; }, clock};
     TempHydratedStore temp;
     DocumentLibrariesCubit libraries{*temp.store, clock, DocumentLibraryServices{}};
     std::optional<QString> answerName;
@@ -111,13 +114,6 @@ protected:
 
 // An administrator is offered only the managing entries whose screens the program has.
 TEST_F(WorkspaceMenuTest, ManagingEntriesNeedTheirScreens) {
-    struct NoRights : IConnectorRights {
-        QCoro::Task<std::vector<std::pair<QString, bool>>> userIsOwner() override { co_return {}; }
-        QCoro::Task<bool> userIsAnyAdmin() override { co_return false; }
-        QCoro::Task<QStringList> getAdminTenants() override { co_return {}; }
-    } rights;
-    PermissionCubit permissions(
-        rights, [] { return true; }, clock);
     permissions.emit(PermissionState{true, {}, {"t2"}});
     select("t2");
     WorkspaceMenuServices s = services();
@@ -137,13 +133,6 @@ TEST_F(WorkspaceMenuTest, ManagingEntriesNeedTheirScreens) {
 // A menu opened before the rights are known (right after sign-in) gets the managing entries as
 // they arrive, in place, and a choice of one of them runs it.
 TEST_F(WorkspaceMenuTest, AnOpenMenuFollowsTheRightsThatArrive) {
-    struct NoRights : IConnectorRights {
-        QCoro::Task<std::vector<std::pair<QString, bool>>> userIsOwner() override { co_return {}; }
-        QCoro::Task<bool> userIsAnyAdmin() override { co_return false; }
-        QCoro::Task<QStringList> getAdminTenants() override { co_return {}; }
-    } rights;
-    PermissionCubit permissions(
-        rights, [] { return true; }, clock);
     select("t2");
     WorkspaceMenuServices s = services();
     s.permissions = &permissions;
