@@ -17,6 +17,8 @@ namespace {
 
 // How long a look that waits sleeps between two walks of the tree.
 constexpr int kPollMs = 50;
+// How long a control keeps its place before it counts as at rest.
+constexpr int kRestMs = 250;
 
 }  // namespace
 
@@ -202,13 +204,23 @@ bool DemoProgram::click(const QString& role, const QString& name,
 std::optional<QPoint> DemoProgram::target(const AtSpiClient::Element& element) {
     AtSpiClient::Element now = element;
     // A control that slides or grows into place (an expanding step, a list closing over it) is
-    // clicked where it comes to rest: its place is read until two readings agree.
+    // clicked where it comes to rest: its place is read until it has held for a while. Two
+    // readings a poll apart are not enough on a loaded machine: a program that got no processor
+    // time between them has not moved its animation on either.
     QRect last = now.rect;
-    for (int turn = 0; turn < 60; ++turn) {
+    QElapsedTimer held;
+    held.start();
+    const QDeadlineTimer giveUp(5000);
+    while (!giveUp.hasExpired()) {
         QThread::msleep(kPollMs);
         const QRect place = client_.extents(now.node);
-        if (place.isEmpty() || place == last) break;
-        last = place;
+        if (place.isEmpty()) break;
+        if (place != last) {
+            last = place;
+            held.restart();
+        } else if (held.elapsed() >= kRestMs) {
+            break;
+        }
     }
     if (last != now.rect) {
         const QList<AtSpiClient::Element> shown = walk();
