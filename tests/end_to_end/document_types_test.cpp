@@ -127,7 +127,7 @@ protected:
         ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Create tag")))
             << screenText();
         ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Create tag"))) << screenText();
-        ASSERT_TRUE(click(QStringLiteral("text"), QStringLiteral("Name"))) << screenText();
+        ASSERT_TRUE(focusField(QStringLiteral("Name"))) << screenText();
         input().type(name);
         ASSERT_TRUE(click(QStringLiteral("combo box"), QStringLiteral("Text"))) << screenText();
         input().key(QStringLiteral("Escape"));
@@ -341,8 +341,7 @@ TEST_F(RealInputDocumentTypesTest, SelectTagWithColouredOptionsFromTheConnection
         // The new option's name field takes the keyboard.
         ASSERT_TRUE(shown({}, QString::number(++made) + QStringLiteral(" Selection value")))
             << screenText();
-        ASSERT_TRUE(click(QStringLiteral("text"), QStringLiteral("Selection value")))
-            << screenText();
+        ASSERT_TRUE(focusField(QStringLiteral("Selection value"))) << screenText();
         input().type(option.text);
         ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Color"))) << screenText();
         ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Color"))) << screenText();

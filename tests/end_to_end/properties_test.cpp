@@ -44,7 +44,7 @@ TEST_F(RealInputTest, PropertiesWalkRetrySuggestionNavigationAndToolbar) {
         return std::nullopt;
     };
     const auto typeInto = [this](const QString& field, const QString& text) {
-        if (!click(QStringLiteral("text"), field)) return false;
+        if (!focusField(field)) return false;
         input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
         input().type(text);
         return true;

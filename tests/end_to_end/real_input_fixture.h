@@ -284,7 +284,7 @@ protected:
     // its name into the folder's search field; the field is emptied again afterwards unless
     // `keep`.
     bool searchListed(const QString& name, bool present = true, bool keep = false) {
-        if (!click(QStringLiteral("text"), QStringLiteral("Search in this folder"))) return false;
+        if (!focusField(QStringLiteral("Search in this folder"))) return false;
         input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
         input().type(name);
         const bool found = waitListed(name, present, 30s);
@@ -558,7 +558,7 @@ protected:
     // Return.
     bool enterFileName(const QString& text) {
         const auto field = shown(QStringLiteral("text"), QStringLiteral("File name:"));
-        if (!field || !clickAt(*field)) return false;
+        if (!field || !focusField(*field)) return false;
         input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
         input().type(text);
         input().key(QStringLiteral("Return"));
@@ -637,24 +637,33 @@ protected:
     bool typeInto(const QString& name, const QString& text,
                   const std::source_location& where = std::source_location::current()) {
         const auto field = shown(QStringLiteral("text"), name, 60s, where);
-        if (!field) return false;
-        const auto focused = [&] {
-            return AtSpiClient::has(client_.states(field->node), AtSpiClient::State::focused);
-        };
-        if (!waitFor([&] { return clickAt(*field) && waitFor(focused, 5s, where); }, 60s, where))
-            return false;
+        if (!field || !focusField(*field, where)) return false;
         input().type(text);
         return waitFor([&] { return client_.text(field->node).contains(text); }, 30s, where);
+    }
+    // Clicks a text field until it reports the keyboard focus, for the reason given above.
+    bool focusField(const Element& field,
+                    const std::source_location& where = std::source_location::current()) {
+        const auto focused = [&] {
+            return AtSpiClient::has(client_.states(field.node), AtSpiClient::State::focused);
+        };
+        return waitFor([&] { return clickAt(field) && waitFor(focused, 5s, where); }, 60s, where);
+    }
+    bool focusField(const QString& name,
+                    const std::source_location& where = std::source_location::current()) {
+        const auto field = shown(QStringLiteral("text"), name, 60s, where);
+        return field && focusField(*field, where);
     }
     // The individual storage's sign-in with the account's name and password typed into the
     // dialog; ends on the storage's library.
     bool signInToIndividualStorageByPassword() {
         if (!click(QStringLiteral("push button"),
                    QStringLiteral("Sign in with Username and Password")) ||
-            !click(QStringLiteral("text"), QStringLiteral("User")))
+            !focusField(QStringLiteral("User")))
             return false;
         input().type(peers_->text("account"));
-        if (!click({}, QStringLiteral("Password"))) return false;
+        const auto password = shown({}, QStringLiteral("Password"));
+        if (!password || !focusField(*password)) return false;
         input().type(peers_->text("password"));
         snapshot(QStringLiteral("storage-password"));
         input().key(QStringLiteral("Return"));

@@ -90,7 +90,7 @@ TEST_F(RealInputWalkTest, WalksTheDemoWithMouseAndKeys) {
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Upload")));
     const auto nameField = shown(QStringLiteral("text"), QStringLiteral("File name:"));
     ASSERT_TRUE(nameField) << screenText();
-    ASSERT_TRUE(clickAt(*nameField));
+    ASSERT_TRUE(focusField(*nameField));
     input().type(source);
     snapshot(QStringLiteral("11-file-dialog"));
     input().key(QStringLiteral("Return"));
@@ -396,7 +396,7 @@ TEST_F(SignedInTest, IndividualStorageRestoresFromItsRecycleBin) {
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Close"))) << screenText();
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Global search")));
     const auto query = shown(QStringLiteral("text"), QStringLiteral("Global search"));
-    ASSERT_TRUE(query && clickAt(*query)) << screenText();
+    ASSERT_TRUE(query && focusField(*query)) << screenText();
     input().type(QStringLiteral("Budget"));
     // The Graph library's folder of that name comes first; the storage's is the lower one.
     std::optional<Element> storageHit;

@@ -157,8 +157,7 @@ TEST_F(RealInputResultsTest, ALinkForOnePersonListsThatPerson) {
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("New link"))) << screenText();
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Specific people")))
         << screenText();
-    ASSERT_TRUE(click(QStringLiteral("text"), QStringLiteral("Enter email address")))
-        << screenText();
+    ASSERT_TRUE(focusField(QStringLiteral("Enter email address"))) << screenText();
     input().type(QStringLiteral("Ben"));
     ASSERT_TRUE(chooseFromPopup(QStringLiteral("Ben Keller"))) << screenText();
     ASSERT_TRUE(shown({}, QStringLiteral("ben.keller@demo.test"))) << screenText();
@@ -249,7 +248,7 @@ TEST_F(RealInputResultsTest, ASavedInvoiceShowsItsLastEdit) {
     };
     ASSERT_TRUE(waitFor([&] { return !lastEdit().isEmpty(); }, 60s)) << screenText();
     ASSERT_FALSE(lastEdit().startsWith(today)) << "the seeded invoice was edited before today";
-    ASSERT_TRUE(click(QStringLiteral("text"), QStringLiteral("Amount"))) << screenText();
+    ASSERT_TRUE(focusField(QStringLiteral("Amount"))) << screenText();
     input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
     input().type(QStringLiteral("456.78"));
     ASSERT_TRUE(pressDialogButton(QStringLiteral("Save"))) << screenText();

@@ -66,7 +66,7 @@ TEST_F(RealInputTest, SharingInformationOpensByMouseAndMakesALink) {
     ASSERT_TRUE(click(QStringLiteral("cell"), QStringLiteral("Download"))) << screenText();
     const auto nameField = shown(QStringLiteral("text"), QStringLiteral("File name:"));
     ASSERT_TRUE(nameField) << screenText();
-    ASSERT_TRUE(clickAt(*nameField));
+    ASSERT_TRUE(focusField(*nameField));
     const QString target = home_.filePath(QStringLiteral("Saved version.pdf"));
     input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
     input().type(target);
@@ -103,13 +103,13 @@ TEST_F(RealInputTest, SharingChatAnswersTheBellsMention) {
     ASSERT_TRUE(holding(QStringLiteral("list item"), QStringLiteral("can you send it?")))
         << "the seeded chat is shown\n"
         << screenText();
-    ASSERT_TRUE(clickAt(*field));
+    ASSERT_TRUE(focusField(*field));
     input().type(QStringLiteral("@Ben"));
     const auto suggestion = holding(QStringLiteral("list item"), QStringLiteral("Ben Keller"));
     ASSERT_TRUE(suggestion) << screenText();
     snapshot(QStringLiteral("chat-02-suggestions"));
     ASSERT_TRUE(clickAt(*suggestion));
-    ASSERT_TRUE(clickAt(*field));
+    ASSERT_TRUE(focusField(*field));
     input().key(QStringLiteral("End"), {QStringLiteral("ctrl")});
     input().type(QStringLiteral("sent it this morning"));
     input().key(QStringLiteral("Return"));

@@ -40,7 +40,7 @@ protected:
             },
             30s))
             << screenText();
-        ASSERT_TRUE(clickAt(*field));
+        ASSERT_TRUE(focusField(*field));
         input().type(question);
         input().key(QStringLiteral("Return"));
     }

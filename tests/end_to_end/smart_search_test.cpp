@@ -117,7 +117,7 @@ protected:
     bool searchFor(const QString& query) {
         if (!click(QStringLiteral("push button"), QStringLiteral("Global search"))) return false;
         const auto field = shown(QStringLiteral("text"), QStringLiteral("Global search"));
-        if (!field || !clickAt(*field)) return false;
+        if (!field || !focusField(*field)) return false;
         // The hits of a search before (a chip's) stand until this query's search has gone out:
         // its request is waited for before its hits.
         // A field that holds the query already shows its hits: typing it again asks nothing.
@@ -303,7 +303,7 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
         << screenText();
     const auto viewName = shown(QStringLiteral("text"), QStringLiteral("View name"));
     ASSERT_TRUE(viewName) << screenText();
-    ASSERT_TRUE(clickAt(*viewName));
+    ASSERT_TRUE(focusField(*viewName));
     input().type(kSaved);
     // Escape leaves the dialog and what was typed.
     ASSERT_TRUE(staysAfterEscape(QStringLiteral("text"), QStringLiteral("View name")))
@@ -426,7 +426,7 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     ASSERT_TRUE(chooseFromMenu(QStringLiteral("Rename"))) << screenText();
     const auto newName = shown(QStringLiteral("text"), QStringLiteral("Rename file"));
     ASSERT_TRUE(newName) << screenText();
-    ASSERT_TRUE(clickAt(*newName));
+    ASSERT_TRUE(focusField(*newName));
     input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
     input().type(QStringLiteral("Renamed from the search"));
     keep(QStringLiteral("10-hit-rename"));
@@ -644,7 +644,7 @@ TEST_F(RealInputSearchTest, AStartLinkOpensTheStandAloneSearchPage) {
     const auto field = shown(QStringLiteral("text"), QStringLiteral("Global search"), 120s);
     ASSERT_TRUE(field) << screenText();
     keep(QStringLiteral("start-link-1-page"));
-    ASSERT_TRUE(clickAt(*field));
+    ASSERT_TRUE(focusField(*field));
     input().type(QStringLiteral("Nordwind"));
     ASSERT_TRUE(waitFor(
         [&] { return foundCount(*program_) > 0 && !shown({}, QStringLiteral("Loading"), 0ms); },

@@ -13,26 +13,25 @@ namespace corvanta::test {
 
 namespace {
 
-// How many cards a column lists now.
-int columnCount(const AtSpiClient& client, const QList<AtSpiClient::Element>& all,
-                const QString& column) {
-    int n = 0;
-    for (const auto& element : all)
-        if (element.role == QLatin1String("list") && element.name == column)
-            for (const AtSpiClient::Node& row : client.children(element.node))
-                if (client.roleName(row) == QLatin1String("list item")) ++n;
-    return n;
-}
-
-// The titles of a column's cards (or of the list view's rows), in order.
+// The titles of a column's cards (or of the list view's rows), in order. An empty column lists
+// one row of its own, the "Create item" placeholder, which is no card.
 QStringList columnTitles(const AtSpiClient& client, const QList<AtSpiClient::Element>& all,
                          const QString& column) {
     QStringList out;
     for (const auto& element : all)
         if (element.role == QLatin1String("list") && element.name == column)
             for (const AtSpiClient::Node& row : client.children(element.node))
-                if (client.roleName(row) == QLatin1String("list item")) out << client.name(row);
+                if (client.roleName(row) == QLatin1String("list item")) {
+                    const QString name = client.name(row);
+                    if (name != QLatin1String("Create item")) out << name;
+                }
     return out;
+}
+
+// How many cards a column lists now.
+int columnCount(const AtSpiClient& client, const QList<AtSpiClient::Element>& all,
+                const QString& column) {
+    return int(columnTitles(client, all, column).size());
 }
 
 // Presses Tab until the control named `name` has the focus (a popup's controls are announced
@@ -204,7 +203,7 @@ TEST_F(RealInputTest, TaskBoardSortViewModeHideAndImport) {
     ASSERT_TRUE(clickToolbar(QStringLiteral("Import CSV"))) << screenText();
     const auto nameField = shown(QStringLiteral("text"), QStringLiteral("File name:"));
     ASSERT_TRUE(nameField) << screenText();
-    ASSERT_TRUE(clickAt(*nameField));
+    ASSERT_TRUE(focusField(*nameField));
     input().type(peers_->text("tasksCsv"));
     input().key(QStringLiteral("Return"));
     EXPECT_TRUE(waitFor([&] { return created() == tasks + 3; }, 60s))
@@ -237,7 +236,7 @@ TEST_F(RealInputTest, TaskBoardRenamedThroughTheBoardListAndEditor) {
     const auto name = shown(QStringLiteral("text"), QStringLiteral("Name"));
     ASSERT_TRUE(name) << screenText();
     snapshot(QStringLiteral("task-board-editor"));
-    ASSERT_TRUE(clickAt(*name));
+    ASSERT_TRUE(focusField(*name));
     input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
     input().type(QStringLiteral("Invoices to approve"));
     std::optional<QPoint> save;
@@ -286,7 +285,7 @@ TEST_F(RealInputTest, TaskBoardCreatedWithTheEditor) {
     // connection-wide ones.
     const auto name = shown(QStringLiteral("text"), QStringLiteral("Name"));
     ASSERT_TRUE(name) << screenText();
-    ASSERT_TRUE(clickAt(*name));
+    ASSERT_TRUE(focusField(*name));
     input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
     input().type(QStringLiteral("Walk board"));
     // The document type: its list opens below the button, under a search field.
