@@ -61,10 +61,17 @@ function reset() {
     log: [],
     switches: {},
     counter: 0,
+    // Built from the objects and kept until they change (see changed()): the children of each
+    // folder, and whole listings as ListDirectory bodies ask for them.
+    index: null,
+    listings: new Map(),
   };
 }
 reset();
-if (demo) demo.load(state);
+if (demo) {
+  demo.load(state);
+  changed();
+}
 
 function nextId(prefix) {
   state.counter += 1;
@@ -91,8 +98,16 @@ function addObject(fields) {
     revisions: [],
   };
   state.objects.set(o.guid, o);
+  changed();
   if (!o.folder) addRevision(o, Buffer.from(fields.content || ''));
   return o;
+}
+
+// Every change of the objects calls this: an object added, or its folder, name, dates,
+// revisions (sizes) or recycling changed. What was built from them goes.
+function changed() {
+  state.index = null;
+  state.listings.clear();
 }
 
 function addRevision(o, bytesOrFile, size) {
@@ -108,6 +123,7 @@ function addRevision(o, bytesOrFile, size) {
   o.revisions.push({ guid, file, size, date: nowText(), version: String(o.revisions.length + 1) });
   o.modified = nowText();
   state.revisionOwner.set(guid, o.guid);
+  changed();
 }
 
 function sizeOf(o) {
@@ -117,10 +133,22 @@ function sizeOf(o) {
   return total;
 }
 
+// The objects in each folder (the roots under null), in the order they were added, as a server
+// keeps them indexed: rebuilt after a change, not scanned for on every request.
+function childIndex() {
+  if (state.index) return state.index;
+  const byParent = new Map();
+  for (const o of state.objects.values()) {
+    if (!byParent.has(o.parent)) byParent.set(o.parent, []);
+    byParent.get(o.parent).push(o);
+  }
+  state.index = byParent;
+  return byParent;
+}
+
 function children(guid, includeRecycled) {
-  const out = [];
-  for (const o of state.objects.values()) if (o.parent === guid && (includeRecycled || !o.recycled)) out.push(o);
-  return out;
+  const all = childIndex().get(guid) || [];
+  return includeRecycled ? all.slice() : all.filter((o) => !o.recycled);
 }
 
 function pathOf(o) {
@@ -184,7 +212,7 @@ function record(o) {
 
 function byPath(text) {
   const names = String(text).split('/').filter((n) => n.length > 0);
-  let candidates = [...state.objects.values()].filter((o) => o.parent === null && !o.recycled);
+  let candidates = children(null, false);
   let found;
   for (const name of names) {
     found = candidates.find((o) => o.name === name);
@@ -247,6 +275,9 @@ app.post('/_control/seed', (req, res) => {
 });
 app.post('/_control/switches', (req, res) => {
   state.switches = req.body;
+  // No switch shapes a kept listing; they go anyway, so that one that comes to cannot meet a
+  // stale listing.
+  changed();
   res.json({});
 });
 app.post('/_control/share', (req, res) => {
@@ -313,23 +344,33 @@ function sortEntries(list, column, ascending) {
   return list;
 }
 
+// The whole listing a ListDirectory body asks for, folders first, filtered and sorted; kept until
+// the objects change, so that a page after the first costs what its own entries cost, as on a
+// server that reads a page from an index.
+function listing(b) {
+  const guid = b.guid === undefined ? null : b.guid;
+  const key = JSON.stringify([guid, b.filter || '', b.sortColumn || '', !!b.ascending]);
+  const kept = state.listings.get(key);
+  if (kept) return kept;
+  let entries = children(guid, false);
+  if (b.filter) entries = entries.filter((o) => o.name.toLowerCase().includes(String(b.filter).toLowerCase()));
+  const folders = sortEntries(entries.filter((o) => o.folder), b.sortColumn, b.ascending);
+  const files = sortEntries(entries.filter((o) => !o.folder), b.sortColumn, b.ascending);
+  const all = folders.concat(files);
+  state.listings.set(key, all);
+  return all;
+}
+
 app.post('/api/DMS/ListDirectory', json, (req, res) => {
   logBody(req);
   const b = body(req);
   const sw = state.switches;
   if (sw.forbidden && sw.forbidden.includes(b.guid)) return res.status(403).json({ message: 'Share ended' });
-  let entries;
-  if (b.guid === null || b.guid === undefined) {
-    entries = [...state.objects.values()].filter((o) => o.parent === null && !o.recycled);
-  } else {
+  if (b.guid !== null && b.guid !== undefined) {
     const folder = live(b.guid);
     if (!folder || !folder.folder) return res.status(404).json({ message: 'Not found' });
-    entries = children(folder.guid, false);
   }
-  if (b.filter) entries = entries.filter((o) => o.name.toLowerCase().includes(String(b.filter).toLowerCase()));
-  const folders = sortEntries(entries.filter((o) => o.folder), b.sortColumn, b.ascending);
-  const files = sortEntries(entries.filter((o) => !o.folder), b.sortColumn, b.ascending);
-  let all = folders.concat(files);
+  let all = listing(b);
   const skip = sw.ignoreSkip ? 0 : Number(b.skip || 0);
   let limit = b.limit === undefined || b.limit === null ? all.length : Number(b.limit);
   if (sw.maxPage) limit = Math.min(limit, sw.maxPage);
@@ -383,6 +424,7 @@ app.post('/api/DMS/RenameObject', json, (req, res) => {
   const o = live(b.guid);
   if (!o) return res.status(404).json({ message: 'Not found' });
   o.name = b.NewName;
+  changed();
   res.json({});
 });
 
@@ -394,6 +436,7 @@ app.post('/api/DMS/MoveObject', json, (req, res) => {
   if (!o || !target) return res.status(404).json({ message: 'Not found' });
   o.parent = target.guid;
   o.name = b.newName;
+  changed();
   res.json(record(o));
 });
 
@@ -402,6 +445,7 @@ app.post('/api/DMS/RecycleObject', json, (req, res) => {
   const o = live(body(req).guid);
   if (!o) return res.status(404).json({ message: 'Not found' });
   o.recycled = { by: 'Peer User', date: nowText() };
+  changed();
   res.json({});
 });
 
@@ -590,6 +634,7 @@ app.post('/api/DMS/RestoreObject', json, (req, res) => {
   if (children(o.parent, false).some((c) => c.name === o.name))
     return res.status(409).json({ message: 'An item of that name exists' });
   o.recycled = null;
+  changed();
   res.json({});
 });
 

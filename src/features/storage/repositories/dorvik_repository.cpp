@@ -288,6 +288,31 @@ json listBody(const QString& guid, int limit, qint64 skip,
     return body;
 }
 
+// The ids a long listing has read are kept per folder and order: another tab may list the same
+// folder in another order at the same time.
+QString listingKey(const QString& folderId, const std::optional<SortDescription>& sort) {
+    if (!sort) return folderId;
+    return folderId + QLatin1Char('\n') + sort->column + (sort->ascending ? u'+' : u'-');
+}
+
+// Where a listing stands: its continuation and its last entries. Ids kept for another listing
+// of the folder (filtered, or read before a change) do not stand at the same place, and are not
+// taken for this one's.
+QString listingPosition(const FileManagerDirectory& folder) {
+    QString position = folder.repositoryNextLink.value_or(QString());
+    position += QLatin1Char('\n');
+    if (!folder.directories.empty()) position += folder.directories.back().id;
+    position += QLatin1Char('\n');
+    if (!folder.files.empty()) position += folder.files.back().id;
+    return position;
+}
+
+void addIds(const FileManagerDirectory& folder, QSet<QString>& ids) {
+    ids.reserve(qsizetype(folder.totalElemts()));
+    for (const auto& d : folder.directories) ids.insert(d.id);
+    for (const auto& f : folder.files) ids.insert(f.id);
+}
+
 }  // namespace
 
 const QStringList DorvikRepository::previewableExtensions = {
@@ -422,6 +447,15 @@ QCoro::Task<FileManagerDirectory> DorvikRepository::getDirectory(
     folder.files = ItemList<FileManagerFile>(std::move(files));
     folder.repositoryNextLink =
         count >= pageSize ? std::optional<QString>(QString::number(count)) : std::nullopt;
+    const QString key = listingKey(folder.id, sort);
+    if (folder.repositoryNextLink) {
+        QSet<QString> ids;
+        addIds(folder, ids);
+        knownIds_.start(key, listingPosition(folder), folder.totalElemts(), std::move(ids));
+    } else {
+        // Done in one page: what an earlier listing of the folder kept is of no more use.
+        knownIds_.advance(key, std::nullopt, 0);
+    }
     co_return folder;
 }
 
@@ -437,20 +471,26 @@ QCoro::Task<FileManagerDirectory> DorvikRepository::loadMore(FileManagerDirector
     auto& folders = listing.first;
     auto& files = listing.second;
     const qint64 count = qint64(folders.size() + files.size());
-    QSet<QString> known;
-    known.reserve(qsizetype(folder.totalElemts()));
-    for (const auto& d : folder.directories) known.insert(d.id);
-    for (const auto& f : folder.files) known.insert(f.id);
+    // The ids listed before, kept from page to page: collected again only for a listing the
+    // repository has not followed to where it stands.
+    const QString key = listingKey(folder.id, sort);
+    QSet<QString>& known = knownIds_.forListing(key, listingPosition(folder), folder.totalElemts(),
+                                                [&](QSet<QString>& ids) { addIds(folder, ids); });
     // A service that ignores the offset repeats entries: they are dropped, and a page that
     // brings nothing new ends the listing.
     std::erase_if(folders, [&](const auto& d) { return known.contains(d.id); });
     std::erase_if(files, [&](const auto& f) { return known.contains(f.id); });
+    for (const auto& d : folders) known.insert(d.id);
+    for (const auto& f : files) known.insert(f.id);
     const bool addedNew = !folders.empty() || !files.empty();
     folder.directories.append(std::move(folders));
     folder.files.append(std::move(files));
     folder.repositoryNextLink = count >= kPageSize && addedNew
                                     ? std::optional<QString>(QString::number(offset + count))
                                     : std::nullopt;
+    knownIds_.advance(
+        key, folder.repositoryNextLink ? std::optional(listingPosition(folder)) : std::nullopt,
+        folder.totalElemts());
     co_return folder;
 }
 

@@ -7,6 +7,7 @@
 #include "features/storage/transfer_engine/cloud_repository.h"
 #include "utils/async_lock.h"
 #include "utils/auth/client/http_client.h"
+#include "utils/auth/client/http_client_steps.h"
 #include "utils/json.h"
 
 namespace corvanta {
@@ -196,6 +197,8 @@ private:
     // The page size of the last first page; kept for callers that read it, paging decides by
     // each folder's own continuation.
     int limit_ = 0;
+    // The ids a long listing has read so far, kept between its pages.
+    KnownIds knownIds_;
 };
 
 }  // namespace corvanta

@@ -335,6 +335,150 @@ TEST_F(DorvikRepositoryTest, PagingEndsOnShortPagesAndOnServicesThatIgnoreTheOff
     EXPECT_EQ(peer.requests("/api/DMS/ListDirectory").back()["body"]["skip"], 200);
 }
 
+// A listing read again from its start, or beside another listing of the same folder (another
+// tab's, in another order or filtered), lists every entry once: the ids kept between the pages of
+// one listing are never taken for another's.
+TEST_F(DorvikRepositoryTest, ListingsReadAgainOrSideBySideListEveryEntryOnce) {
+    const SortDescription byName{QStringLiteral("name"), true};
+    const SortDescription byNameDown{QStringLiteral("name"), false};
+    struct Case {
+        const char* name;
+        int pageSize;
+        std::function<void(DorvikRepository&, const QString& folderId)> meanwhile;
+        // The listing is read again from its start after `meanwhile`.
+        bool readAgain;
+        const char* listedName;
+    };
+    const std::vector<Case> cases = {
+        {"another tab in the other order", 200,
+         [&](DorvikRepository& repo, const QString& id) {
+             runTask(repo.getDirectory(folder(id), std::nullopt, std::nullopt, byNameDown));
+         },
+         false, "item-000449"},
+        {"another tab filtered", 50,
+         [&](DorvikRepository& repo, const QString& id) {
+             runTask(repo.getDirectory(folder(id), 50, QStringLiteral("-0001"), byName));
+         },
+         false, "item-000449"},
+        {"another tab listed it to its end", 50,
+         [&](DorvikRepository& repo, const QString& id) {
+             FileManagerDirectory other = runTask(repo.getDirectory(folder(id), 50, {}, byName));
+             while (other.repositoryNextLink) other = runTask(repo.loadMore(other, byName));
+         },
+         false, "item-000449"},
+        {"read again after a rename", 200,
+         [&](DorvikRepository& repo, const QString& id) {
+             const FileManagerDirectory shown =
+                 runTask(repo.getDirectory(folder(id), std::nullopt, std::nullopt, byName));
+             runTask(repo.renameItem(false, shown.files[0].id, QStringLiteral("zz-last.txt")));
+         },
+         true, "zz-last.txt"},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        const QString id =
+            peer.seed(kDorvikLib, {{{"name", "F" + std::to_string(++made)}, {"folder", true}}})[0];
+        peer.seedMany(id, 450, 30);
+        auto repo = repository();
+        FileManagerDirectory listed =
+            runTask(repo->getDirectory(folder(id), c.pageSize, std::nullopt, byName));
+        ASSERT_TRUE(listed.repositoryNextLink) << c.name;
+        c.meanwhile(*repo, id);
+        if (c.readAgain)
+            listed = runTask(repo->getDirectory(folder(id), c.pageSize, std::nullopt, byName));
+        int guard = 0;
+        while (listed.repositoryNextLink && ++guard < 20)
+            listed = runTask(repo->loadMore(listed, byName));
+        QSet<QString> unique;
+        QStringList names;
+        for (const auto& d : listed.directories) unique.insert(d.id);
+        for (const auto& f : listed.files) {
+            unique.insert(f.id);
+            names << f.name;
+        }
+        EXPECT_EQ(listed.totalElemts(), 450) << c.name;
+        EXPECT_EQ(unique.size(), 450) << c.name;
+        EXPECT_EQ(names.back().toStdString(), c.listedName) << c.name;
+    }
+}
+
+// The peer keeps whole listings between pages: a listing after any change shows it, in order.
+TEST_F(DorvikRepositoryTest, AListingShowsEveryChangeMadeSinceTheLastOne) {
+    const auto top = peer.seed(
+        kDorvikLib, {{{"name", "X"}, {"folder", true}}, {{"name", "Y"}, {"folder", true}}});
+    const QString x = top[0], y = top[1];
+    const auto files = peer.seed(x, {{{"name", "a.txt"}, {"content", "1"}},
+                                     {{"name", "b.txt"}, {"content", "22"}},
+                                     {{"name", "c.txt"}, {"content", "333"}}});
+    const QString a = files[0], c3 = files[2];
+    QString e;
+    auto repo = repository();
+    const QString small = writeLocal("e.txt", "eleven byte");
+    const QString large = writeLocal("b.txt", QByteArray(20, 'b'));
+    const SortDescription byName{QStringLiteral("name"), true};
+    const SortDescription bySizeDown{QStringLiteral("size"), false};
+    const auto upload = [&](const QString& name, const QString& local) {
+        DorvikReports reports;
+        const auto file =
+            runTask(repo->uploadLocalFile(name, local, folder(x), {}, reports.upload(), nullptr, {},
+                                          nullptr, std::nullopt, true));
+        return file ? file->id : QString();
+    };
+    struct Case {
+        const char* name;
+        SortDescription sort;
+        std::function<void()> change;
+        QStringList listed;
+    };
+    const std::vector<Case> cases = {
+        {"folder made",
+         byName,
+         [&] { runTask(repo->createDirectory("D", folder(x))); },
+         {"D", "a.txt", "b.txt", "c.txt"}},
+        {"file uploaded",
+         byName,
+         [&] { e = upload("e.txt", small); },
+         {"D", "a.txt", "b.txt", "c.txt", "e.txt"}},
+        {"renamed",
+         byName,
+         [&] { runTask(repo->renameItem(false, a, "z.txt")); },
+         {"D", "b.txt", "c.txt", "e.txt", "z.txt"}},
+        {"new revision",
+         bySizeDown,
+         [&] { upload("b.txt", large); },
+         {"D", "b.txt", "e.txt", "c.txt", "z.txt"}},
+        {"moved away",
+         byName,
+         [&] { runTask(repo->moveFile(c3, y)); },
+         {"D", "b.txt", "e.txt", "z.txt"}},
+        {"recycled", byName, [&] { runTask(repo->deleteItem(e, false)); }, {"D", "b.txt", "z.txt"}},
+        {"restored",
+         byName,
+         [&] { runTask(repo->restoreObject(e)); },
+         {"D", "b.txt", "e.txt", "z.txt"}},
+        {"seeded",
+         byName,
+         [&] {
+             peer.seed(x, {{{"name", "f.txt"}}});
+         },
+         {"D", "b.txt", "e.txt", "f.txt", "z.txt"}},
+    };
+    const auto names = [&](const SortDescription& sort) {
+        const FileManagerDirectory listed =
+            runTask(repo->getDirectory(folder(x), std::nullopt, std::nullopt, sort));
+        QStringList out;
+        for (const auto& d : listed.directories) out << d.name;
+        for (const auto& f : listed.files) out << f.name;
+        return out;
+    };
+    for (const auto& c : cases) {
+        names(c.sort);
+        c.change();
+        EXPECT_EQ(names(c.sort).join(u',').toStdString(), c.listed.join(u',').toStdString())
+            << c.name;
+    }
+}
+
 TEST_F(DorvikRepositoryTest, UploadsGoAsNewFilesOrRevisions) {
     const auto a = peer.seed(kDorvikLib, {{{"name", "A"}, {"folder", true}}});
     const auto existing = peer.seed(a[0], {{{"name", "same.txt"}, {"content", "old"}}});
