@@ -307,6 +307,14 @@ QString listingPosition(const FileManagerDirectory& folder) {
     return position;
 }
 
+// A listing's continuation: the offset of its next page, and the filter of a filtered listing
+// after a line break, so that its next pages are filtered too.
+QString continuation(qint64 offset, const std::optional<QString>& filter) {
+    QString link = QString::number(offset);
+    if (filter && !filter->isEmpty()) link += QLatin1Char('\n') + *filter;
+    return link;
+}
+
 void addIds(const FileManagerDirectory& folder, QSet<QString>& ids) {
     ids.reserve(qsizetype(folder.totalElemts()));
     for (const auto& d : folder.directories) ids.insert(d.id);
@@ -446,7 +454,7 @@ QCoro::Task<FileManagerDirectory> DorvikRepository::getDirectory(
     folder.directories = ItemList<FileManagerDirectory>(std::move(folders));
     folder.files = ItemList<FileManagerFile>(std::move(files));
     folder.repositoryNextLink =
-        count >= pageSize ? std::optional<QString>(QString::number(count)) : std::nullopt;
+        count >= pageSize ? std::optional<QString>(continuation(count, filter)) : std::nullopt;
     const QString key = listingKey(folder.id, sort);
     if (folder.repositoryNextLink) {
         QSet<QString> ids;
@@ -463,14 +471,21 @@ QCoro::Task<FileManagerDirectory> DorvikRepository::loadMore(FileManagerDirector
                                                              std::optional<SortDescription> sort) {
     // The folder's own continuation decides, not the page size of another tab's listing.
     if (!folder.repositoryNextLink) co_return folder;
+    const QString& link = *folder.repositoryNextLink;
+    const qsizetype cut = link.indexOf(QLatin1Char('\n'));
+    std::optional<QString> filter;
+    if (cut >= 0) filter = link.mid(cut + 1);
     bool numeric = false;
-    const qint64 offset = folder.repositoryNextLink->toLongLong(&numeric);
+    const qint64 offset = (cut >= 0 ? link.left(cut) : link).toLongLong(&numeric);
     if (!numeric || offset < 0) throw DorvikAnswerError("The folder's continuation is no offset");
-    const json answer = co_await listDirectory(listBody(folder.id, kPageSize, offset, sort), 0);
+    json body = listBody(folder.id, kPageSize, offset, sort);
+    body["filter"] = filter ? json(filter->toStdString()) : json(nullptr);
+    const json answer = co_await listDirectory(std::move(body), 0);
     auto listing = dorvik::listingOf(answer);
     auto& folders = listing.first;
     auto& files = listing.second;
     const qint64 count = qint64(folders.size() + files.size());
+    applyFilter(folders, files, filter);
     // The ids listed before, kept from page to page: collected again only for a listing the
     // repository has not followed to where it stands.
     const QString key = listingKey(folder.id, sort);
@@ -486,7 +501,7 @@ QCoro::Task<FileManagerDirectory> DorvikRepository::loadMore(FileManagerDirector
     folder.directories.append(std::move(folders));
     folder.files.append(std::move(files));
     folder.repositoryNextLink = count >= kPageSize && addedNew
-                                    ? std::optional<QString>(QString::number(offset + count))
+                                    ? std::optional<QString>(continuation(offset + count, filter))
                                     : std::nullopt;
     knownIds_.advance(
         key, folder.repositoryNextLink ? std::optional(listingPosition(folder)) : std::nullopt,

@@ -402,6 +402,26 @@ TEST_F(DorvikRepositoryTest, ListingsReadAgainOrSideBySideListEveryEntryOnce) {
     }
 }
 
+// A filtered listing stays filtered over its later pages: every entry matches, none is missed.
+TEST_F(DorvikRepositoryTest, AFilteredListingIsFilteredOnEveryPage) {
+    const QString id = peer.seed(kDorvikLib, {{{"name", "Filtered"}, {"folder", true}}})[0];
+    peer.seedMany(id, 450, 30);
+    auto repo = repository();
+    const SortDescription byName{QStringLiteral("name"), true};
+    // "item-000100" … "item-000199" match.
+    FileManagerDirectory listed =
+        runTask(repo->getDirectory(folder(id), 40, QStringLiteral("-0001"), byName));
+    ASSERT_TRUE(listed.repositoryNextLink);
+    int guard = 0;
+    while (listed.repositoryNextLink && ++guard < 20)
+        listed = runTask(repo->loadMore(listed, byName));
+    QStringList names;
+    for (const auto& f : listed.files) names << f.name;
+    EXPECT_EQ(names.size(), 100);
+    for (const QString& name : names)
+        EXPECT_TRUE(name.contains(QLatin1String("-0001"))) << name.toStdString();
+}
+
 // The peer keeps whole listings between pages: a listing after any change shows it, in order.
 TEST_F(DorvikRepositoryTest, AListingShowsEveryChangeMadeSinceTheLastOne) {
     const auto top = peer.seed(
