@@ -209,6 +209,7 @@ void DocumentLibrariesCubit::setPrimary(const QString& tenantId) {
 }
 
 void DocumentLibrariesCubit::setSelectedWorkspace(const TenantInfo& connection) {
+    ++choicesMade_;
     auto next = state();
     next.lastSelectedWorkspaceId = next.selectedWorkspaceId;
     next.selectedWorkspaceId = connection.tenantId;

@@ -48,6 +48,9 @@ public:
         return state().getTenantById(tenantId);
     }
     void setSelectedWorkspace(const TenantInfo& connection);
+    // How many times a connection was chosen so far: a step that waits can tell whether one was
+    // chosen meanwhile.
+    quint64 choicesMade() const { return choicesMade_; }
     void deselectSelectedWorkspace();
     void setCustomConnectionName(const TenantInfo& connection, const std::optional<QString>& name);
     // Indexes are positions in `connectionsFiltered`, as a reorderable list reports them.
@@ -102,6 +105,7 @@ protected:
     void onChange(const DocumentLibrariesState& state) override;
 
 private:
+    quint64 choicesMade_ = 0;
     void store(DocumentLibrariesState next);
     QCoro::Task<void> requestDeviceId();
     void onDeviceId(const std::optional<QString>& deviceId);

@@ -117,10 +117,14 @@ QCoro::Task<AddConnectionOutcome> AddConnectionFlow::run(BaseAuthConfig config, 
             if (!self) co_return outcome;
             if (setupWasCompleted) *setupWasCompleted = completed;
             if (const auto connection = storedConnection()) {
+                const quint64 choices = registry_.choicesMade();
                 co_await registry_.addAllLibraries(*connection);
                 if (!self) co_return outcome;
-                // Read again: loading the libraries may have changed the record.
-                registry_.setSelectedWorkspace(storedConnection().value_or(*connection));
+                // The new connection is chosen unless the user chose one while its libraries
+                // loaded (the home page shows meanwhile): their choice stands. Read again:
+                // loading the libraries may have changed the record.
+                if (registry_.choicesMade() == choices)
+                    registry_.setSelectedWorkspace(storedConnection().value_or(*connection));
                 outcome = AddConnectionOutcome::added;
             }
         }

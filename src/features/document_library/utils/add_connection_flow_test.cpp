@@ -161,6 +161,25 @@ TEST_F(AddConnectionFlowTest, SigningInAgainSelectsTheConnectionTheSignInStored)
     EXPECT_EQ(cleared, 0);
 }
 
+// The home page shows while the new connection's libraries load: a connection the user chooses
+// meanwhile stays chosen when the sign-in ends.
+TEST_F(AddConnectionFlowTest, AConnectionChosenWhileTheLibrariesLoadStaysChosen) {
+    auto& registry = start();
+    registry.addNewConnection(tenant(QStringLiteral("tenant-b"), QStringLiteral("GDRIVE"), false));
+    api->sites[QStringLiteral("tenant-a")] = {site(QStringLiteral("SA"))};
+    api->libraries[QStringLiteral("SA")] = {lib(QStringLiteral("LA"))};
+    api->delayMs[QStringLiteral("SA")] = 200;
+    signIn.stores = tenant(QStringLiteral("tenant-a"), QStringLiteral("SP"), true);
+    AddConnectionFlow flow(registry, hooks(registry));
+    flowPtr = &flow;
+    auto running = flow.run(AuthConfigs::sharePoint(), false);
+    ASSERT_TRUE(waitUntil([&] { return api->calls > 0; }));
+    registry.setSelectedWorkspace(registry.getTenantById(QStringLiteral("tenant-b")));
+    EXPECT_EQ(runTask(std::move(running)), AddConnectionOutcome::added);
+    EXPECT_EQ(registry.state().selectedWorkspaceId, QStringLiteral("tenant-b"));
+    EXPECT_EQ(libraryIds(registry.state().myLibraries), std::vector<QString>{"LA@tenant-a"});
+}
+
 TEST_F(AddConnectionFlowTest, AnEndWithoutSignInRegistersNothingAndEndsBusy) {
     struct Row {
         const char* name;
