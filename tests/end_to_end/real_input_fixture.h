@@ -623,7 +623,16 @@ protected:
 
     // "+" and the individual storage's host code checked: its sign-in choices show.
     bool enterIndividualStorageHostCode() {
-        if (!click(QStringLiteral("push button"), QStringLiteral("Create new connection")) ||
+        // On a slow machine a press soon after the sign-in may open nothing: "+" is pressed
+        // again until the dialog shows.
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt)
+            opened =
+                click(QStringLiteral("push button"), QStringLiteral("Create new connection")) &&
+                shown(QStringLiteral("push button"), QStringLiteral("dorvik Individual Storage"),
+                      20s)
+                    .has_value();
+        if (!opened ||
             !click(QStringLiteral("push button"), QStringLiteral("dorvik Individual Storage")) ||
             !typeInto(QStringLiteral("dorvik Individual Storage host code"),
                       peers_->text("hostCode")))
