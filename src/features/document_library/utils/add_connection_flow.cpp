@@ -120,8 +120,8 @@ QCoro::Task<AddConnectionOutcome> AddConnectionFlow::run(BaseAuthConfig config, 
                 const quint64 choices = registry_.choicesMade();
                 co_await registry_.addAllLibraries(*connection);
                 if (!self) co_return outcome;
-                // The new connection is chosen unless the user chose one while its libraries
-                // loaded (the home page shows meanwhile): their choice stands. Read again:
+                // The new connection is chosen unless one was chosen while its libraries loaded
+                // (a link opened, a transfer's folder shown): that choice stands. Read again:
                 // loading the libraries may have changed the record.
                 if (registry_.choicesMade() == choices)
                     registry_.setSelectedWorkspace(storedConnection().value_or(*connection));
