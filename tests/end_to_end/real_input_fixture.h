@@ -579,21 +579,24 @@ protected:
         return out;
     }
 
-    // Presses "Sign in with Microsoft" until the sign-in page (or, signed in by the peer, the
-    // home page) shows: on a loaded machine the list's slide may still move the button when the
-    // first click lands.
-    bool startMicrosoftSignIn() {
+    // Presses a control until what it opens shows (`opened`), three times at most: on a loaded
+    // machine a press may land while the control still slides into place, and one soon after a
+    // sign-in may open nothing.
+    bool pressUntil(const QString& role, const QString& name, const std::function<bool()>& opened) {
         for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!click({}, QStringLiteral("Sign in with Microsoft"))) return false;
-            if (waitFor(
-                    [&] {
-                        return shown({}, QStringLiteral("Sign-in web page"), 0ms) ||
-                               shown(QStringLiteral("list item"), kInvoices, 0ms);
-                    },
-                    20s))
-                return true;
+            if (!click(role, name)) return false;
+            if (waitFor(opened, 20s)) return true;
         }
         return false;
+    }
+
+    // Presses "Sign in with Microsoft" until the sign-in page (or, signed in by the peer, the
+    // home page) shows.
+    bool startMicrosoftSignIn() {
+        return pressUntil({}, QStringLiteral("Sign in with Microsoft"), [&] {
+            return shown({}, QStringLiteral("Sign-in web page"), 0ms) ||
+                   shown(QStringLiteral("list item"), kInvoices, 0ms);
+        });
     }
 
     // The sign-in of the first run by clicks, the OpenID peer signing the account in by itself.
@@ -623,16 +626,13 @@ protected:
 
     // "+" and the individual storage's host code checked: its sign-in choices show.
     bool enterIndividualStorageHostCode() {
-        // On a slow machine a press soon after the sign-in may open nothing: "+" is pressed
-        // again until the dialog shows.
-        bool opened = false;
-        for (int attempt = 0; attempt < 3 && !opened; ++attempt)
-            opened =
-                click(QStringLiteral("push button"), QStringLiteral("Create new connection")) &&
-                shown(QStringLiteral("push button"), QStringLiteral("dorvik Individual Storage"),
-                      20s)
-                    .has_value();
-        if (!opened ||
+        const auto kindShown = [&] {
+            return shown(QStringLiteral("push button"), QStringLiteral("dorvik Individual Storage"),
+                         0ms)
+                .has_value();
+        };
+        if (!pressUntil(QStringLiteral("push button"), QStringLiteral("Create new connection"),
+                        kindShown) ||
             !click(QStringLiteral("push button"), QStringLiteral("dorvik Individual Storage")) ||
             !typeInto(QStringLiteral("dorvik Individual Storage host code"),
                       peers_->text("hostCode")))

@@ -315,12 +315,6 @@ QString continuation(qint64 offset, const std::optional<QString>& filter) {
     return link;
 }
 
-void addIds(const FileManagerDirectory& folder, QSet<QString>& ids) {
-    ids.reserve(qsizetype(folder.totalElemts()));
-    for (const auto& d : folder.directories) ids.insert(d.id);
-    for (const auto& f : folder.files) ids.insert(f.id);
-}
-
 }  // namespace
 
 const QStringList DorvikRepository::previewableExtensions = {
@@ -458,7 +452,7 @@ QCoro::Task<FileManagerDirectory> DorvikRepository::getDirectory(
     const QString key = listingKey(folder.id, sort);
     if (folder.repositoryNextLink) {
         QSet<QString> ids;
-        addIds(folder, ids);
+        KnownIds::collect(folder, ids);
         knownIds_.start(key, listingPosition(folder), folder.totalElemts(), std::move(ids));
     } else {
         // Done in one page: what an earlier listing of the folder kept is of no more use.
@@ -489,14 +483,12 @@ QCoro::Task<FileManagerDirectory> DorvikRepository::loadMore(FileManagerDirector
     // The ids listed before, kept from page to page: collected again only for a listing the
     // repository has not followed to where it stands.
     const QString key = listingKey(folder.id, sort);
-    QSet<QString>& known = knownIds_.forListing(key, listingPosition(folder), folder.totalElemts(),
-                                                [&](QSet<QString>& ids) { addIds(folder, ids); });
+    QSet<QString>& known =
+        knownIds_.forListing(key, listingPosition(folder), folder.totalElemts(),
+                             [&](QSet<QString>& ids) { KnownIds::collect(folder, ids); });
     // A service that ignores the offset repeats entries: they are dropped, and a page that
     // brings nothing new ends the listing.
-    std::erase_if(folders, [&](const auto& d) { return known.contains(d.id); });
-    std::erase_if(files, [&](const auto& f) { return known.contains(f.id); });
-    for (const auto& d : folders) known.insert(d.id);
-    for (const auto& f : files) known.insert(f.id);
+    KnownIds::dropListed(known, folders, files);
     const bool addedNew = !folders.empty() || !files.empty();
     folder.directories.append(std::move(folders));
     folder.files.append(std::move(files));

@@ -348,16 +348,10 @@ QCoro::Task<FileManagerDirectory> SharePointRepository::loadMore(FileManagerDire
     QSet<QString> added;
     graph::ListingPage page = listingPageOf(listed, &added);
     QSet<QString>& known =
-        knownIds_.forListing(folder.id, followed, folder.totalElemts(), [&](QSet<QString>& ids) {
-            ids.reserve(qsizetype(folder.totalElemts()));
-            for (const auto& d : folder.directories) ids.insert(d.id);
-            for (const auto& f : folder.files) ids.insert(f.id);
-        });
+        knownIds_.forListing(folder.id, followed, folder.totalElemts(),
+                             [&](QSet<QString>& ids) { KnownIds::collect(folder, ids); });
     // Entries listed before are dropped; `added` holds the page's ids, new or not.
-    std::erase_if(page.directories, [&](const auto& d) { return known.contains(d.id); });
-    std::erase_if(page.files, [&](const auto& f) { return known.contains(f.id); });
-    for (const auto& d : page.directories) known.insert(d.id);
-    for (const auto& f : page.files) known.insert(f.id);
+    KnownIds::dropListed(known, page.directories, page.files);
     const bool addedNew = page.size() > 0;
     folder.directories.append(std::move(page.directories));
     folder.files.append(std::move(page.files));

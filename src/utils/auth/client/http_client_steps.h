@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "utils/auth/client/http_client.h"
 
@@ -106,6 +107,24 @@ public:
     }
     // After a page: the listing now has `count` entries and continues at `link` (none: done).
     void advance(const QString& folderId, const std::optional<QString>& link, qint64 count);
+
+    // The ids of the entries a listing holds, for a set collected anew.
+    template <class Folder>
+    static void collect(const Folder& folder, QSet<QString>& ids) {
+        ids.reserve(qsizetype(folder.totalElemts()));
+        for (const auto& d : folder.directories) ids.insert(d.id);
+        for (const auto& f : folder.files) ids.insert(f.id);
+    }
+    // Drops from a page's entries those listed before (a service that ignores the offset repeats
+    // them) and adds the rest to `known`.
+    template <class Folder, class File>
+    static void dropListed(QSet<QString>& known, std::vector<Folder>& folders,
+                           std::vector<File>& files) {
+        std::erase_if(folders, [&](const Folder& d) { return known.contains(d.id); });
+        std::erase_if(files, [&](const File& f) { return known.contains(f.id); });
+        for (const Folder& d : folders) known.insert(d.id);
+        for (const File& f : files) known.insert(f.id);
+    }
 
 private:
     struct Entry {
