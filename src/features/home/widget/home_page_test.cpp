@@ -3,8 +3,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -18,9 +20,7 @@
 #include "features/auth/cubit/quick_setup_cubit.h"
 #include "features/document_library/cubit/registry_test_doubles.h"
 #include "features/file_manager/cubit/file_manager_cubit.h"
-#include "features/notifications/cubit/notifications_cubit.h"
 #include "features/file_manager/cubit/toolbar_state.h"
-#include "features/notifications/widget/notifications_dialog.h"
 #include "features/file_manager/widget/toolbar/toolbar.h"
 #include "features/home/cubit/drawer_resize_cubit.h"
 #include "features/home/utils/home_launchers.h"
@@ -28,6 +28,8 @@
 #include "features/home/widget/bottom_bar.h"
 #include "features/home/widget/home_page.h"
 #include "features/home/widget/navigation_drawer.h"
+#include "features/notifications/cubit/notifications_cubit.h"
+#include "features/notifications/widget/notifications_dialog.h"
 #include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
 #include "features/transfers/cubit/download/download_file_cubit.h"
 #include "features/transfers/cubit/download/in_app_download_cubit.h"
@@ -792,6 +794,52 @@ TEST_F(HomePageTest, ConnectionsReorderInTheRegistryAndLongHoverOpensOne) {
     clock.advance(1ms);
     EXPECT_EQ(cubit->state().selectedWorkspaceId, "t2");
     EXPECT_EQ(page->scaffold()->tabs()->tabsRouter().activeIndex(), 0);
+}
+
+// A connection's record that changes (its name here, a sign-in's details just after a sign-in)
+// leaves its row in place, with what sits on it: a settings menu open on the selected connection
+// stays open. Another connection added rebuilds the rows and the selected one gets its menu again.
+TEST_F(HomePageTest, AChangedConnectionRecordLeavesTheMenuOpenOnItsRow) {
+    router.replaceAll("/home");
+    auto s = services();
+    s.workspaceMenu = [](const TenantInfo&, QWidget* parent) -> QWidget* {
+        auto* button = new QPushButton(QStringLiteral("Connection menu"), parent);
+        QObject::connect(button, &QPushButton::clicked, button, [button] {
+            auto* menu = new QMenu(button);
+            menu->addAction(QStringLiteral("Rename"));
+            menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+        });
+        return button;
+    };
+    QWidget window;
+    window.resize(1280, 700);
+    new HomePage(std::move(s), &window);
+    window.show();
+    auto* list = find<ConnectionsList>(window);
+    ASSERT_TRUE(list);
+    QPointer<QWidget> holder = list->trailingOf(0);
+    ASSERT_TRUE(holder);
+    auto* button = holder->findChild<QPushButton*>();
+    ASSERT_TRUE(button);
+    button->click();
+    QPointer<QMenu> menu = button->findChild<QMenu*>();
+    ASSERT_TRUE(menu && menu->isVisible());
+
+    cubit->setCustomConnectionName(cubit->state().connectionsFiltered().front(),
+                                   QStringLiteral("Renamed"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ConnectionsModel* model = list->connections();
+    EXPECT_EQ(model->data(model->index(0), Qt::DisplayRole).toString(), "Renamed");
+    EXPECT_EQ(list->trailingOf(0), holder.data());
+    EXPECT_TRUE(menu && menu->isVisible());
+    if (menu) menu->close();
+
+    cubit->addNewConnection(test::tenant("t4", ConnectionKey::dracoon));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(model->rowCount(), 4);
+    const int selected = model->rowOf(cubit->state().selectedWorkspaceId.value_or(QString()));
+    ASSERT_GE(selected, 0);
+    EXPECT_TRUE(list->trailingOf(selected));
 }
 
 TEST_F(HomePageTest, BottomBarTapsFollowTabAndShownConnection) {

@@ -244,6 +244,18 @@ ConnectionsModel::ConnectionsModel(DocumentLibrariesCubit& libraries, QObject* p
     connect(&libraries_, &CubitBase::changed, this, [this] {
         auto next = libraries_.state().connectionsFiltered();
         if (next == rows_) return;
+        // The same connections in the same order with a record changed (a name, a sign-in's
+        // details): the rows change in place, so that what sits on a row stays, the settings
+        // menu open on it among them. A reset would drop it.
+        const auto sameConnection = [](const TenantInfo& a, const TenantInfo& b) {
+            return a.tenantId == b.tenantId && a.keyText() == b.keyText();
+        };
+        if (!rows_.empty() &&
+            std::equal(next.begin(), next.end(), rows_.begin(), rows_.end(), sameConnection)) {
+            rows_ = std::move(next);
+            Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+            return;
+        }
         reload();
     });
 }
