@@ -15,8 +15,10 @@
 #include <QUrlQuery>
 #include <vector>
 
+#include "brief_run.h"
 #include "demo_bench.h"
 #include "floor_ratio.h"
+#include "request_replay.h"
 #include "support/atspi_client.h"
 #include "support/demo_peers.h"
 #include "support/demo_program.h"
@@ -153,20 +155,62 @@ void FirstSignInPageShown(benchmark::State& state) {
 }
 BENCHMARK(FirstSignInPageShown)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The requests the peers saw so far: the Graph fake's of its API and the backend's.
-std::pair<std::size_t, std::size_t> requestsSeen(corvanta::test::DemoPeers& peers) {
-    std::size_t graph = 0;
-    const nlohmann::json log = peers.call(peers.text("graph") + QStringLiteral("/_control/log"));
-    if (log.is_array())
-        for (const auto& entry : log)
-            if (entry.value("origin", "") == "api") ++graph;
-    const nlohmann::json backend = peers.call(peers.text("backend") + QStringLiteral("/requests"));
-    return {graph, backend.is_array() ? backend.size() : 0};
+// The peers' request logs: the Graph fake's (both its origins) and the backend's.
+struct PeerLogs {
+    nlohmann::json graph;
+    nlohmann::json backend;
+
+    explicit PeerLogs(corvanta::test::DemoPeers& peers)
+        : graph(peers.call(peers.text("graph") + QStringLiteral("/_control/log"))),
+          backend(peers.call(peers.text("backend") + QStringLiteral("/requests"))) {}
+    std::size_t graphSize() const { return graph.is_array() ? graph.size() : 0; }
+    std::size_t backendSize() const { return backend.is_array() ? backend.size() : 0; }
+    // The Graph fake's API requests from entry `from` on.
+    std::size_t graphApiRequests(std::size_t from) const {
+        std::size_t api = 0;
+        for (std::size_t i = from; i < graphSize(); ++i)
+            if (graph[i].value("origin", "") == "api") ++api;
+        return api;
+    }
+};
+
+// How many token requests the OpenID peer has held back so far.
+std::size_t heldTokenRequests(corvanta::test::DemoPeers& peers) {
+    const nlohmann::json seen = peers.call(peers.text("issuer") + QStringLiteral("/test/requests"));
+    std::size_t held = 0;
+    for (const auto& entry : seen.value("requests", nlohmann::json::array()))
+        if (entry.value("held", false)) ++held;
+    return held;
+}
+
+// The floor of one sign-in: the distinct requests the program sent to the Graph fake and the
+// backend after the token answer (the logs from `before` on, up to `after`), sent bare with a
+// token the benchmark signs in for itself at the same OpenID peer. Seconds; negative when a
+// step failed.
+double replayedSignInSeconds(corvanta::test::DemoPeers& peers, const PeerLogs& before,
+                             const PeerLogs& after) {
+    std::vector<corvanta::bench::TimedRequest> timed;
+    corvanta::bench::addGraphRequests(timed, after.graph, before.graphSize(), peers.text("graph"));
+    corvanta::bench::addBackendRequests(timed, after.backend, before.backendSize(),
+                                        peers.text("backend"));
+    std::vector<corvanta::bench::LoggedRequest> requests =
+        corvanta::bench::distinctInOrder(std::move(timed));
+    const QUrl authorize(lastAuthorizeAddress(peers));
+    QUrl tokenEndpoint = authorize;
+    tokenEndpoint.setPath(
+        authorize.path().replace(QStringLiteral("/authorize"), QStringLiteral("/token")));
+    tokenEndpoint.setQuery(QString());
+    const QByteArray token = corvanta::bench::signInForToken(authorize, tokenEndpoint.toString());
+    const QString ca = peers.text("ca");
+    if (requests.empty() || token.isEmpty() || !corvanta::bench::learnNeeds(requests, token, ca))
+        return -1;
+    return corvanta::bench::replaySeconds(requests, token, ca);
 }
 
 // A first run's sign-in from the OpenID peer's token answer (held back until the program waits
 // for it) until the home page lists the connection's libraries, with the number of requests to
-// the Graph fake and the backend that it took.
+// the Graph fake and the backend that it took; against the same requests sent bare (above), one
+// after each run of the program.
 void FirstSignInTokenToLibraries(benchmark::State& state) {
     corvanta::bench::useThisCheckout();
     QTemporaryDir home;
@@ -175,7 +219,7 @@ void FirstSignInTokenToLibraries(benchmark::State& state) {
     if (!client.connected()) return skip(state, "no accessibility bus (run it in a D-Bus session)");
     corvanta::test::DemoPeers peers(home.path(), QStringLiteral("anna.berger@demo.test"));
     const QString issuer = peers.text("issuer");
-    std::vector<double> times, graphRequests, backendRequests;
+    std::vector<double> times, floors, graphRequests, backendRequests;
     int run = 0;
     for (auto _ : state) {
         DemoProgram first(screen, client, home.filePath(QStringLiteral("profile-%1").arg(run++)),
@@ -186,18 +230,14 @@ void FirstSignInTokenToLibraries(benchmark::State& state) {
             return;
         }
         peers.call(issuer + QStringLiteral("/test/token-hold"), nlohmann::json::object());
-        const auto held = [&] {
-            const nlohmann::json seen = peers.call(issuer + QStringLiteral("/test/requests"));
-            const nlohmann::json requests = seen.value("requests", nlohmann::json::array());
-            for (const auto& entry : requests)
-                if (entry.value("held", false)) return true;
-            return false;
-        };
+        // The peer keeps every request: only one held in this run counts.
+        const std::size_t heldBefore = heldTokenRequests(peers);
+        const auto held = [&] { return heldTokenRequests(peers) > heldBefore; };
         if (!first.press(QStringLiteral("Sign in with Microsoft"), 30s) || !waitUntil(held, 60s)) {
             state.SkipWithError("the token was never asked for");
             return;
         }
-        const auto before = requestsSeen(peers);
+        const PeerLogs before(peers);
         QElapsedTimer timer;
         timer.start();
         peers.call(issuer + QStringLiteral("/test/token-release"), nlohmann::json::object());
@@ -215,24 +255,29 @@ void FirstSignInTokenToLibraries(benchmark::State& state) {
             state.SkipWithError("the libraries were never listed");
             return;
         }
-        const auto after = requestsSeen(peers);
-        times.push_back(seconds);
-        graphRequests.push_back(double(after.first - before.first));
-        backendRequests.push_back(double(after.second - before.second));
-        state.SetIterationTime(seconds);
+        const PeerLogs after(peers);
         first.kill();
+        const double floor = replayedSignInSeconds(peers, before, after);
+        if (floor < 0) {
+            state.SkipWithError("the sign-in's requests could not be sent again");
+            return;
+        }
+        times.push_back(seconds);
+        floors.push_back(floor);
+        graphRequests.push_back(double(after.graphApiRequests(before.graphSize())));
+        backendRequests.push_back(double(after.backendSize() - before.backendSize()));
+        state.SetIterationTime(seconds);
     }
-    state.counters["ms"] = corvanta::bench::median(times) * 1000;
     state.counters["graph_requests"] = corvanta::bench::median(graphRequests);
     state.counters["backend_requests"] = corvanta::bench::median(backendRequests);
-    std::printf(
-        "first sign-in from the token answer to the libraries: %.1f ms, with %.0f Graph "
-        "and %.0f backend requests\n",
-        corvanta::bench::median(times) * 1000, corvanta::bench::median(graphRequests),
-        corvanta::bench::median(backendRequests));
+    std::printf("first sign-in: %.0f Graph and %.0f backend requests\n",
+                corvanta::bench::median(graphRequests), corvanta::bench::median(backendRequests));
+    corvanta::bench::reportAgainstFloor(
+        state, corvanta::bench::median(times), corvanta::bench::median(floors),
+        "first sign-in from the token answer to the libraries, against its requests sent bare");
 }
 BENCHMARK(FirstSignInTokenToLibraries)
-    ->Iterations(5)
+    ->Iterations(corvanta::bench::fullOrBrief(5, 1))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -8,7 +8,8 @@
 // (ports chosen here).
 // Test control (plain JSON over the same HTTPS port):
 //   POST /control   {"scenario": {...}}   replaces the scenario (see below)
-//   GET  /requests                        every GraphQL request seen so far
+//   GET  /requests                        every GraphQL request seen so far (with its arrival
+//                                         time "at", ms since the epoch)
 //   GET  /assignments                     every setDocumentTypeByDocId input stored so far
 //   POST /reset                           clears requests and scenario
 //   POST /publish   {"value": N}          pushes N to every "ticks" subscriber
@@ -442,7 +443,7 @@ async function handleGraphQL(req, res, raw) {
   } catch (e) {
     return send(res, 400, { errors: [{ message: 'bad request: ' + e.message }] });
   }
-  const record = { headers: req.headers, body, validationErrors: [] };
+  const record = { headers: req.headers, body, validationErrors: [], at: Date.now() };
   requests.push(record);
   const why = {};
   if (demo && !(await demo.authorised(req, body, why))) {

@@ -16,8 +16,9 @@
 //   POST /_control/switches {...}             replaces the switches (below)
 //   POST /_control/expire {token}            the token expires now
 //   GET  /_control/log                        every request of both origins with its headers,
-//                                             status, and "aborted" when the client went away
-//                                             before its answer
+//                                             status, arrival time ("at", ms since the epoch),
+//                                             and "aborted" when the client went away before
+//                                             its answer
 //   GET  /_control/item?drive=&id=            an item with the path of its stored content
 // Switches: pageSize (200); repeatLinkAtPage / foreignLinkAtPage / knownItemsAtPage (page
 // number, 1-based, whose next link repeats itself, leads to another host, or whose entries
@@ -250,7 +251,7 @@ function tokenOk(req) {
 }
 
 function logRequest(origin, req, res) {
-  const entry = { origin, method: req.method, url: req.originalUrl, headers: { ...req.headers } };
+  const entry = { origin, method: req.method, url: req.originalUrl, headers: { ...req.headers }, at: Date.now() };
   state.log.push(entry);
   req.logEntry = entry;
   res.on('finish', () => {
