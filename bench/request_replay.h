@@ -145,8 +145,8 @@ inline bool learnNeeds(std::vector<LoggedRequest>& requests, const QByteArray& t
     bool answered = true;
     for (std::size_t i = 0; i < requests.size(); ++i) {
         LoggedRequest& request = requests[i];
-        const std::string sent =
-            request.url.toString(QUrl::FullyDecoded).toStdString() + request.body.toStdString();
+        const std::string sent = QUrl::fromPercentEncoding(request.url.toEncoded()).toStdString() +
+                                 request.body.toStdString();
         for (const auto& [id, by] : firstNamedBy)
             if (id.size() >= 8 && sent.find(id) != std::string::npos) request.needs.insert(by);
         QNetworkReply* reply = sendLogged(network, request, token, caFile);
@@ -158,6 +158,17 @@ inline bool learnNeeds(std::vector<LoggedRequest>& requests, const QByteArray& t
         reply->deleteLater();
     }
     return answered;
+}
+
+// How many answers the longest chain of requests waits for one after the other (1: all at once).
+inline std::size_t roundTrips(const std::vector<LoggedRequest>& requests) {
+    std::vector<std::size_t> depth(requests.size(), 1);
+    std::size_t deepest = 0;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        for (std::size_t need : requests[i].needs) depth[i] = std::max(depth[i], depth[need] + 1);
+        deepest = std::max(deepest, depth[i]);
+    }
+    return deepest;
 }
 
 // Seconds from the first request until the last answer, each request sent as soon as the

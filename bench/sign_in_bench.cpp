@@ -186,9 +186,10 @@ std::size_t heldTokenRequests(corvanta::test::DemoPeers& peers) {
 // The floor of one sign-in: the distinct requests the program sent to the Graph fake and the
 // backend after the token answer (the logs from `before` on, up to `after`), sent bare with a
 // token the benchmark signs in for itself at the same OpenID peer. Seconds; negative when a
-// step failed.
+// step failed. `shape` receives how many distinct requests there were and how many answers
+// the longest chain of them waits for.
 double replayedSignInSeconds(corvanta::test::DemoPeers& peers, const PeerLogs& before,
-                             const PeerLogs& after) {
+                             const PeerLogs& after, std::pair<std::size_t, std::size_t>& shape) {
     std::vector<corvanta::bench::TimedRequest> timed;
     corvanta::bench::addGraphRequests(timed, after.graph, before.graphSize(), peers.text("graph"));
     corvanta::bench::addBackendRequests(timed, after.backend, before.backendSize(),
@@ -204,6 +205,7 @@ double replayedSignInSeconds(corvanta::test::DemoPeers& peers, const PeerLogs& b
     const QString ca = peers.text("ca");
     if (requests.empty() || token.isEmpty() || !corvanta::bench::learnNeeds(requests, token, ca))
         return -1;
+    shape = {requests.size(), corvanta::bench::roundTrips(requests)};
     return corvanta::bench::replaySeconds(requests, token, ca);
 }
 
@@ -220,6 +222,7 @@ void FirstSignInTokenToLibraries(benchmark::State& state) {
     corvanta::test::DemoPeers peers(home.path(), QStringLiteral("anna.berger@demo.test"));
     const QString issuer = peers.text("issuer");
     std::vector<double> times, floors, graphRequests, backendRequests;
+    std::pair<std::size_t, std::size_t> floorShape;
     int run = 0;
     for (auto _ : state) {
         DemoProgram first(screen, client, home.filePath(QStringLiteral("profile-%1").arg(run++)),
@@ -257,7 +260,7 @@ void FirstSignInTokenToLibraries(benchmark::State& state) {
         }
         const PeerLogs after(peers);
         first.kill();
-        const double floor = replayedSignInSeconds(peers, before, after);
+        const double floor = replayedSignInSeconds(peers, before, after, floorShape);
         if (floor < 0) {
             state.SkipWithError("the sign-in's requests could not be sent again");
             return;
@@ -270,8 +273,11 @@ void FirstSignInTokenToLibraries(benchmark::State& state) {
     }
     state.counters["graph_requests"] = corvanta::bench::median(graphRequests);
     state.counters["backend_requests"] = corvanta::bench::median(backendRequests);
-    std::printf("first sign-in: %.0f Graph and %.0f backend requests\n",
-                corvanta::bench::median(graphRequests), corvanta::bench::median(backendRequests));
+    std::printf(
+        "first sign-in: %.0f Graph and %.0f backend requests; the floor sends the %zu distinct "
+        "ones, %zu answers deep\n",
+        corvanta::bench::median(graphRequests), corvanta::bench::median(backendRequests),
+        floorShape.first, floorShape.second);
     corvanta::bench::reportAgainstFloor(
         state, corvanta::bench::median(times), corvanta::bench::median(floors),
         "first sign-in from the token answer to the libraries, against its requests sent bare");
