@@ -1,11 +1,8 @@
 // The main of the benchmarks that build widgets: a Qt Widgets application on the offscreen
 // platform unless another one is asked for.
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
 
-#include "support/own_home.h"
-#include "utils/memory_reuse.h"
+#include "bench_run.h"
 
 namespace {
 
@@ -21,16 +18,5 @@ void dropSizeHintWarnings(QtMsgType type, const QMessageLogContext& context, con
 int main(int argc, char** argv) {
     qInstallMessageHandler(dropSizeHintWarnings);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("CORVANTA_SOURCE_DIR"))
-        qputenv("CORVANTA_SOURCE_DIR", CORVANTA_SOURCE_FOLDER);
-    if (qEnvironmentVariableIsEmpty("CORVANTA_BUILD_DIR"))
-        qputenv("CORVANTA_BUILD_DIR", CORVANTA_BUILD_FOLDER);
-    // The allocator set up as the program sets it.
-    corvanta::keepFreedMemoryForReuse();
-    const corvanta::test::OwnHome home;
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return corvanta::bench::runBenchmarks<QApplication>(argc, argv);
 }
