@@ -74,8 +74,21 @@ private:
 
 QString heldNameKey(const IFileManagerRepository& repository, const QString& folderId,
                     const QString& name) {
-    return repository.tenantId() + u'\n' + repository.driveId() + u'\n' + folderId + u'\n' +
-           name.toCaseFolded();
+    // One allocation of the final size: every upload builds its key.
+    const QString tenant = repository.tenantId();
+    const QString drive = repository.driveId();
+    const QString folded = name.toCaseFolded();
+    QString key;
+    key.reserve(tenant.size() + drive.size() + folderId.size() + folded.size() + 3);
+    key.append(tenant).append(u'\n').append(drive).append(u'\n').append(folderId);
+    key.append(u'\n').append(folded);
+    return key;
+}
+
+// The folder part of a held name's key: the top folder is one folder whichever id names it (an
+// alias such as "root" or its item's id).
+QString heldFolderKey(const FileManagerDirectory& folder) {
+    return folder.isRoot ? QString() : folder.id;
 }
 
 // Attempts to find a free name for a copy while other uploads hold the names offered.
@@ -159,6 +172,11 @@ std::shared_ptr<void> IFileManagerRepository::tryHoldUploadName(const QString& f
     // Not held: taken at once, without waiting.
     hold->take();
     return hold;
+}
+
+std::shared_ptr<void> IFileManagerRepository::tryHoldUploadName(const FileManagerDirectory& folder,
+                                                                const QString& name) {
+    return tryHoldUploadName(heldFolderKey(folder), name);
 }
 
 QString IFileManagerRepository::tenantId() const {
@@ -414,9 +432,8 @@ QCoro::Task<std::pair<bool, std::optional<QString>>> IFileManagerRepository::han
     UploadProgress onProgress, std::shared_ptr<void>* hold) {
     using Result = std::pair<bool, std::optional<QString>>;
     if (!folder) co_return Result{false, std::nullopt};
-    // From the check to the end of the upload no other upload writes this name here. The top
-    // folder is one folder whichever id names it (an alias such as "root" or its item's id).
-    const QString heldIn = folder->isRoot ? QString() : folder->id;
+    // From the check to the end of the upload no other upload writes this name here.
+    const QString heldIn = heldFolderKey(*folder);
     std::shared_ptr<void> held;
     if (hold) held = co_await holdUploadName(heldIn, name);
     try {

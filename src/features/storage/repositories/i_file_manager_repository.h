@@ -234,6 +234,10 @@ public:
     // none at once instead of waiting when the name is held.
     QCoro::Task<std::shared_ptr<void>> holdUploadName(QString folderId, QString name);
     std::shared_ptr<void> tryHoldUploadName(const QString& folderId, const QString& name);
+    // The same for `name` in `folder` as `handleFileExists` holds it (its top folder under one
+    // key whichever id names it).
+    std::shared_ptr<void> tryHoldUploadName(const FileManagerDirectory& folder,
+                                            const QString& name);
     // Finds or creates the folder chain under the repository's lock, from `top` (none: the
     // service's top level); the last folder, or nothing for an empty chain. Each level is
     // named by `storedFolderName`.

@@ -326,6 +326,22 @@ std::error_code errnoCode() {
 
 // An absolute path split at its last separator into its folder and a plain name; false for
 // anything else. Only '/' separates here: a backslash belongs to the name.
+// The name under which the kernel shows an open file ("/proc/self/fd/N"), which links an
+// unnamed file in; written without the format machinery, once per copied file.
+struct FdLink {
+    explicit FdLink(int fd) {
+        char digits[12];
+        int n = 0;
+        for (unsigned v = unsigned(fd); n == 0 || v > 0; v /= 10) digits[n++] = char('0' + v % 10);
+        constexpr char kPrefix[] = "/proc/self/fd/";
+        std::memcpy(path, kPrefix, sizeof kPrefix - 1);
+        char* at = path + sizeof kPrefix - 1;
+        while (n > 0) *at++ = digits[--n];
+        *at = '\0';
+    }
+    char path[32];
+};
+
 bool splitAtLastSlash(const QString& path, QString& folder, QString& name) {
     const qsizetype slash = path.lastIndexOf(u'/');
     if (slash < 0 || !path.startsWith(u'/')) return false;
@@ -403,9 +419,9 @@ bool copyEntryInto(const QString& from, const QString& to, bool sameIsDone) {
             if (!copyFileBytes(in.fd, unnamed.fd, sourceStatus.st_size) ||
                 ::fchmod(unnamed.fd, sourceStatus.st_mode & 07777) != 0)
                 fail(QStringLiteral("Cannot copy to"), to, errnoCode());
-            char link[32];
-            std::snprintf(link, sizeof link, "/proc/self/fd/%d", unnamed.fd);
-            if (::linkat(AT_FDCWD, link, AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            const FdLink link(unnamed.fd);
+            if (::linkat(AT_FDCWD, link.path, AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) ==
+                0) {
                 if (::close(std::exchange(unnamed.fd, -1)) == 0) return true;
                 const std::error_code ec = errnoCode();
                 ::unlink(target.constData());
@@ -470,7 +486,8 @@ bool copyEntryInto(const QString& from, const QString& to, bool sameIsDone) {
 
 std::optional<EntryStatus> copyAsNewEntry(const QString& source, const LibraryFolder* sourceLibrary,
                                           const QString& folder, const LibraryFolder& folderLibrary,
-                                          const QString& name, OpenFolders* openFolders) {
+                                          const QString& name, OpenFolders* openFolders,
+                                          bool nameUnchecked) {
 #ifdef Q_OS_LINUX
     if (!isPlainName(name)) return std::nullopt;
     // Both as the checks by path take them: absolute, a separator at the end not counting.
@@ -502,26 +519,32 @@ std::optional<EntryStatus> copyAsNewEntry(const QString& source, const LibraryFo
     OpenFolders ownFolders;
     const int into = (openFolders ? *openFolders : ownFolders).folder(folderPath, &folderLibrary);
     if (into < 0) return std::nullopt;
+    const QByteArray entryName = QFile::encodeName(name);
+    struct stat taken;
+    if (nameUnchecked && sourceStatus.st_size > kUncheckedCopyBytes &&
+        ::fstatat(into, entryName.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+        return std::nullopt;
     ClosingFd unnamed{::openat(into, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR)};
     if (unnamed.fd < 0) return std::nullopt;
-    const QString target = join(folder, name);
+    // The target's path is built for an error only.
+    const auto failCopy = [&](const std::error_code& ec) {
+        fail(QStringLiteral("Cannot copy to"), join(folder, name), ec);
+    };
     if (!copyFileBytes(in.fd, unnamed.fd, sourceStatus.st_size) ||
         ::fchmod(unnamed.fd, sourceStatus.st_mode & 07777) != 0)
-        fail(QStringLiteral("Cannot copy to"), target, errnoCode());
-    char link[32];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", unnamed.fd);
-    const QByteArray entryName = QFile::encodeName(name);
-    if (::linkat(AT_FDCWD, link, into, entryName.constData(), AT_SYMLINK_FOLLOW) != 0) {
+        failCopy(errnoCode());
+    const FdLink link(unnamed.fd);
+    if (::linkat(AT_FDCWD, link.path, into, entryName.constData(), AT_SYMLINK_FOLLOW) != 0) {
         // A taken name goes the way that replaces it; anything else is this copy's failure.
         if (errno == EEXIST) return std::nullopt;
-        fail(QStringLiteral("Cannot copy to"), target, errnoCode());
+        failCopy(errnoCode());
     }
     struct stat stored;
     const bool known = ::fstat(unnamed.fd, &stored) == 0;
     if (::close(std::exchange(unnamed.fd, -1)) != 0 || !known) {
         const std::error_code ec = errnoCode();
         ::unlinkat(into, entryName.constData(), 0);
-        fail(QStringLiteral("Cannot copy to"), target, ec);
+        failCopy(ec);
     }
     return fromStat(stored);
 #else
@@ -531,6 +554,7 @@ std::optional<EntryStatus> copyAsNewEntry(const QString& source, const LibraryFo
     Q_UNUSED(folderLibrary);
     Q_UNUSED(name);
     Q_UNUSED(openFolders);
+    Q_UNUSED(nameUnchecked);
     return std::nullopt;
 #endif
 }

@@ -170,8 +170,13 @@ private:
 // goes the way of `resolved`, `copyReplacing` and the status, which tell the error apart.
 // With `openFolders` the source's folder and `folder` are taken from there: the source is
 // then opened by its plain name without following a link, a link going the way by path.
+// `nameUnchecked`: the caller has not looked whether the name is taken, and relies on the link
+// being refused; a source of more than `kUncheckedCopyBytes` is then looked up first, so that a
+// taken name costs no copy of a large file.
+constexpr qint64 kUncheckedCopyBytes = 1 << 20;
 std::optional<EntryStatus> copyAsNewEntry(const QString& source, const LibraryFolder* sourceLibrary,
                                           const QString& folder, const LibraryFolder& folderLibrary,
-                                          const QString& name, OpenFolders* openFolders = nullptr);
+                                          const QString& name, OpenFolders* openFolders = nullptr,
+                                          bool nameUnchecked = false);
 
 }  // namespace corvanta::local

@@ -344,6 +344,17 @@ QCoro::Task<std::optional<FileManagerFile>> LocalRepository::uploadLocalFile(
     try {
         if (!directory) throw FileSystemError(QStringLiteral("An upload needs a target folder"));
         QString target = safeName(name);
+        const local::LibraryFolder library = libraryFolder(*this);
+        if (!skipExists) {
+            // A free name, the common case, needs no look of its own: the system links the copy
+            // in only under a name not taken, and only a taken one goes the way that asks.
+            if (const auto held = tryHoldUploadName(*directory, target))
+                if (const auto stored = local::copyAsNewEntry(
+                        localPath, nullptr, directory->id, library, target, openFolders(), true)) {
+                    progress(100, std::nullopt);
+                    co_return local::fileRecord(local::join(directory->id, target), *stored);
+                }
+        }
         // Held from the check until the copy is written.
         std::shared_ptr<void> hold;
         if (!skipExists) {
@@ -352,7 +363,6 @@ QCoro::Task<std::optional<FileManagerFile>> LocalRepository::uploadLocalFile(
             if (skip) co_return std::nullopt;
             if (newName) target = safeName(*newName);
         }
-        const local::LibraryFolder library = libraryFolder(*this);
         const QString id = local::join(directory->id, target);
         // A new name, the common case: one pass over open descriptors.
         if (const auto stored = local::copyAsNewEntry(localPath, nullptr, directory->id, library,

@@ -354,7 +354,13 @@ TEST_F(LocalRepositoryTest, UploadsIntoTheFolderOnly) {
     ASSERT_TRUE(errors[0]);
     EXPECT_EQ(errors[0]->title(), ActionException::unknow("").title());
 
-    // Name conflicts: nobody answering keeps the existing file; keep-as-copy finds a free name.
+    // Name conflicts: nobody answering keeps the existing file, for a small source and for one
+    // large enough to be looked up before it is copied; keep-as-copy finds a free name.
+    writeFile(source, QByteArray(local::kUncheckedCopyBytes + 1, 'x'));
+    EXPECT_FALSE(upload("Bericht ä.txt", target));
+    ASSERT_EQ(errors.size(), 1u);
+    ASSERT_TRUE(errors[0]);
+    EXPECT_EQ(readFile(root + "/Reports/Bericht ä.txt"), "uploaded");
     writeFile(source, "second version");
     EXPECT_FALSE(upload("Bericht ä.txt", target));
     EXPECT_EQ(readFile(root + "/Reports/Bericht ä.txt"), "uploaded");

@@ -83,6 +83,16 @@ void ActionsQueueCubit::addOrUpdateAction(QueuedActionPtr action) {
     modify([&](ActionsQueueState& s) { return put(s, std::move(action)); });
 }
 
+void ActionsQueueCubit::addOrUpdateActions(std::vector<QueuedActionPtr> actions) {
+    std::erase(actions, nullptr);
+    for (const auto& a : actions) pending_.remove(a->guid());
+    modify([&](ActionsQueueState& s) {
+        bool changed = false;
+        for (auto& a : actions) changed = put(s, std::move(a)) || changed;
+        return changed;
+    });
+}
+
 void ActionsQueueCubit::updateProgress(QueuedActionPtr action) {
     if (!action) return;
     // A new entry is shown at once; progress of a known one waits for the tick.

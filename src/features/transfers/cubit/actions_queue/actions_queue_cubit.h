@@ -49,6 +49,8 @@ public:
     // Stores the entry under its id now: a known id keeps its place, a new one is appended.
     // A pending progress write of the same id is superseded.
     void addOrUpdateAction(QueuedActionPtr action);
+    // The same for several entries, in their order, as one change.
+    void addOrUpdateActions(std::vector<QueuedActionPtr> actions);
     // The same for a change of progress only: written with the next progress tick, together
     // with the other entries' progress, so a fast transfer does not redraw the views per chunk.
     void updateProgress(QueuedActionPtr action);

@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "features/file_manager/cubit/file_manager_cubit.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
@@ -90,6 +92,20 @@ private:
     std::shared_ptr<CorvantaCancelToken> done_ = std::make_shared<CorvantaCancelToken>();
 };
 
+// Holds the queue's changes from its start to its end (see `openBatches_`).
+class UploadFileCubit::QueueBatch {
+public:
+    explicit QueueBatch(UploadFileCubit& cubit) : cubit_(&cubit) { ++cubit.openBatches_; }
+    ~QueueBatch() {
+        if (cubit_ && --cubit_->openBatches_ == 0) cubit_->handHeldToQueue();
+    }
+    QueueBatch(const QueueBatch&) = delete;
+    QueueBatch& operator=(const QueueBatch&) = delete;
+
+private:
+    QPointer<UploadFileCubit> cubit_;
+};
+
 UploadFileCubit::UploadFileCubit(UploadServices services, QObject* parent)
     : Cubit<UploadFileState>(UploadFileState{}, parent), services_(std::move(services)) {}
 
@@ -147,8 +163,11 @@ QCoro::Task<std::optional<FileManagerFile>> UploadFileCubit::uploadFile(UploadRe
     completer->onFinished = std::move(request.onFinished);
     completers_.insert(upload.id, completer);
     waiting_.push_back(upload.id);
-    addUploadToList(upload);
-    processQueue();
+    {
+        const QueueBatch batch(*this);
+        addUploadToList(upload);
+        processQueue();
+    }
     if (!request.waitUntilFinished) co_return std::nullopt;
     co_return co_await Completer::wait(std::move(completer));
 }
@@ -162,10 +181,24 @@ void UploadFileCubit::store(FileUpload upload, bool progressOnly) {
         return changed;
     });
     if (!changed) return;
-    if (progressOnly)
+    if (openBatches_ > 0) {
+        const auto held = std::find_if(heldForQueue_.begin(), heldForQueue_.end(),
+                                       [&](const auto& h) { return h->id == entry->id; });
+        if (held != heldForQueue_.end())
+            *held = std::move(entry);
+        else
+            heldForQueue_.push_back(std::move(entry));
+    } else if (progressOnly) {
         services_.queue.updateProgress(entry);
-    else
+    } else {
         services_.queue.addOrUpdateAction(entry);
+    }
+}
+
+void UploadFileCubit::handHeldToQueue() {
+    if (heldForQueue_.empty()) return;
+    auto held = std::exchange(heldForQueue_, {});
+    services_.queue.addOrUpdateActions({held.begin(), held.end()});
 }
 
 void UploadFileCubit::addUploadToList(const FileUpload& upload) {
@@ -212,6 +245,8 @@ void UploadFileCubit::release(const std::shared_ptr<Run>& run) {
 }
 
 void UploadFileCubit::complete(const QString& guid, const std::optional<FileManagerFile>& file) {
+    // Whoever hears the outcome finds it in the queue.
+    handHeldToQueue();
     const auto completer = completers_.take(guid);
     if (completer) completer->complete(file);
 }
@@ -250,11 +285,12 @@ QCoro::Task<void> UploadFileCubit::upload(FileUpload upload, std::shared_ptr<Run
     std::optional<ActionException> raised;
     try {
         QString source = upload.localFile.path;
-        const QFileInfo info(source);
-        if (!info.isFile() || !info.isReadable())
+        // A library that copies the file at once reads it itself and says when it cannot.
+        const bool copiedAtOnce = upload.repository && copiesUploadsAtOnce(*upload.repository);
+        const QFileInfo info = copiedAtOnce ? QFileInfo() : QFileInfo(source);
+        if (!copiedAtOnce && (!info.isFile() || !info.isReadable()))
             throw ActionException::unknow(QStringLiteral("Cannot read %1").arg(info.fileName()));
-        if (info.size() < kCopyBelowBytes &&
-            !(upload.repository && copiesUploadsAtOnce(*upload.repository))) {
+        if (!copiedAtOnce && info.size() < kCopyBelowBytes) {
             // A private copy under its base name, in a folder no other running upload uses: two
             // uploads of equal names never share one.
             copyFolder = takeCopyFolder();
@@ -387,6 +423,7 @@ void UploadFileCubit::retryUpload(const QString& guid) {
     const FileUpload* listed = findEntry(guid);
     completers_.insert(guid, std::make_shared<Completer>());
     waiting_.push_back(guid);
+    const QueueBatch batch(*this);
     addUploadToList(*listed);
     processQueue();
 }

@@ -112,6 +112,7 @@ private:
     }
     struct Run;
     class Completer;
+    class QueueBatch;
 
     void processQueue();
     void holdFoldersOf(const std::shared_ptr<IFileManagerRepository>& repository);
@@ -123,6 +124,8 @@ private:
     // Lists the changed upload and hands it to the actions queue (as progress only when
     // asked, so a fast transfer does not redraw the views per chunk).
     void store(FileUpload upload, bool progressOnly = false);
+    // Hands what a batch holds to the actions queue as one change.
+    void handHeldToQueue();
 
     UploadServices services_;
     std::deque<QString> waiting_;
@@ -137,6 +140,13 @@ private:
     std::vector<QString> freeCopyFolders_;
     QString takeCopyFolder();
     bool processing_ = false;
+    // While a batch is open (`QueueBatch`: the part of a call that runs before it first waits),
+    // the entries for the actions queue are held, each id once with its latest entry in the
+    // order first held, and handed over as one change when the batch closes or before a caller
+    // hears an outcome: an upload into a local library that waits, runs and ends in one call
+    // changes the queue once instead of three times.
+    int openBatches_ = 0;
+    std::vector<std::shared_ptr<const FileUpload>> heldForQueue_;
     // What the target of the last started upload keeps open for its folder (a local library's
     // checked folder handle), held until the event loop runs again: the uploads of one batch,
     // handed over one by one and each ending at once, then open and check their folder once.

@@ -362,7 +362,8 @@ TEST(UploadQueue, TemporaryCopiesArePrivatePerUploadAndRemovedAfterwards) {
 
 // Uploads into a local library end at once, and the queue keeps the target folder open over the
 // uploads handed to it together. A folder put in another's place once the event loop ran gets
-// what is uploaded after that, not the folder that was open before.
+// what is uploaded after that, not the folder that was open before. Such an upload changes the
+// actions queue once, and whoever hears its outcome finds it listed there as stored.
 TEST(UploadQueue, UploadsIntoALocalFolderFollowTheFolderNowAtItsPath) {
     QTemporaryDir dir;
     FakeClock clock;
@@ -384,6 +385,8 @@ TEST(UploadQueue, UploadsIntoALocalFolderFollowTheFolderNowAtItsPath) {
     const auto folder = runTask(repo->getEmptyDirectory(target));
     ASSERT_TRUE(folder);
     int stored = 0;
+    int queueChanges = 0;
+    QObject::connect(&queue, &CubitBase::changed, [&queueChanges] { ++queueChanges; });
     const auto upload = [&](const QString& name) {
         const QString source = dir.filePath(name);
         writeFile(source, name.toUtf8());
@@ -393,14 +396,23 @@ TEST(UploadQueue, UploadsIntoALocalFolderFollowTheFolderNowAtItsPath) {
         request.repository = repo;
         request.directory = *folder;
         request.waitUntilFinished = false;
-        request.onFinished = [&stored](const std::optional<FileManagerFile>& file) {
-            if (file) ++stored;
+        request.onFinished = [&stored, &queue](const std::optional<FileManagerFile>& file) {
+            ASSERT_TRUE(file);
+            const auto listed =
+                std::dynamic_pointer_cast<const FileUpload>(queue.state().currentActions.back());
+            ASSERT_TRUE(listed);
+            EXPECT_TRUE(listed->isFinished);
+            EXPECT_EQ(listed->progress, 100);
+            EXPECT_EQ(listed->file, file);
+            ++stored;
         };
         runTask(uploads.uploadFile(std::move(request)));
     };
     for (int i = 0; i < 7; ++i) upload(QStringLiteral("f%1.txt").arg(i));
     ASSERT_TRUE(waitUntil([&] { return stored == 7; }));
     EXPECT_EQ(QDir(target).entryList(QDir::Files).size(), 7);
+    EXPECT_EQ(queueChanges, 7);
+    EXPECT_TRUE(queue.state().finished);
     QCoreApplication::processEvents();
     ASSERT_TRUE(QDir().rename(target, root + "/moved"));
     ASSERT_TRUE(QDir().mkpath(target));
