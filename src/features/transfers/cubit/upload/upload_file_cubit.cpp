@@ -304,8 +304,8 @@ QCoro::Task<void> UploadFileCubit::upload(FileUpload upload, std::shared_ptr<Run
         request.changedPredictions = upload.changedPredictions.value_or(QStringList());
         request.customFieldValues = upload.customFieldValues;
         request.directory = upload.directory;
-        request.onDirectoryCreated = [self, upload] {
-            if (self) self->directoryCreated(upload);
+        request.onDirectoryCreated = [self, repository = upload.repository] {
+            if (self) self->directoryCreated(repository);
         };
         request.documentType = upload.documentType;
         request.filename = upload.filename;
@@ -428,10 +428,10 @@ void UploadFileCubit::retryUpload(const QString& guid) {
     processQueue();
 }
 
-void UploadFileCubit::directoryCreated(const FileUpload& upload) {
-    if (!services_.openTabs || !upload.repository) return;
+void UploadFileCubit::directoryCreated(const std::shared_ptr<IFileManagerRepository>& repository) {
+    if (!services_.openTabs || !repository) return;
     for (const auto& tab : services_.openTabs())
-        if (tab && !tab->isClosed() && sameLibrary(*tab, *upload.repository)) tab->reload(false);
+        if (tab && !tab->isClosed() && sameLibrary(*tab, *repository)) tab->reload(false);
 }
 
 }  // namespace corvanta

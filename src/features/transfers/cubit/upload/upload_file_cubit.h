@@ -97,8 +97,8 @@ public:
     void cancelUpload(const QString& guid);
     // Lists the upload as new (waiting) with a fresh cancel flag.
     void addUploadToList(const FileUpload& upload);
-    // The repository made a folder for the upload: tabs of its library reload quietly.
-    void directoryCreated(const FileUpload& upload);
+    // The repository made a folder for an upload: tabs of its library reload quietly.
+    void directoryCreated(const std::shared_ptr<IFileManagerRepository>& repository);
 
     int runningUploads() const { return running_; }
     int waitingUploads() const { return int(waiting_.size()); }
