@@ -5,7 +5,6 @@
 // offscreen platform (the change reaching the view, or a scroll, plus a render of the viewport).
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -25,7 +24,6 @@
 #include "features/transfers/cubit/upload/upload_file_cubit.h"
 #include "features/transfers/widget/file_upload/file_upload_list.h"
 #include "floor_ratio.h"
-#include "support/own_home.h"
 #include "utils/clock.h"
 
 using namespace corvanta;
@@ -192,14 +190,3 @@ void BM_TransferListScrollFrame(benchmark::State& state) {
 BENCHMARK(BM_TransferListScrollFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    const corvanta::test::OwnHome home;
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
