@@ -1282,11 +1282,23 @@ TEST_F(DocumentTypeListsTest, TagsListFailuresAndThePickersNewTag) {
     EXPECT_TRUE(list->tags().empty());
     EXPECT_TRUE(window.grab().save(screen("tag_picker_failed")));
 
-    // A slow load overtaken by a newer one: the newer answer stands.
+    // A slow load overtaken by a newer one: the newer answer stands. The peer fails the first
+    // call it receives, so the newer load is asked for once the older one has arrived there.
+    const auto tagLoadsReceived = [&] {
+        int count = 0;
+        for (const auto& r : peer.requests())
+            if (r.contains("body") && r["body"].is_object() &&
+                r["body"].value("query", std::string()).find("allCustomFields") !=
+                    std::string::npos)
+                ++count;
+        return count;
+    };
+    const int loadsBefore = tagLoadsReceived();
     peer.setScenario(
         {{"ops", {{"allCustomFields", {{"answer", "error"}, {"at", 1}, {"delayMs", 800}}}}}});
     list->list()->retry()->click();
     ASSERT_TRUE(list->loading());
+    ASSERT_TRUE(waitUntil([&] { return tagLoadsReceived() > loadsBefore; }));
     Q_EMIT list->list()->retryRequested();
     ASSERT_TRUE(waitUntil([&] { return !list->loading() && list->tags().size() == 1; }));
     QTest::qWait(1200);
