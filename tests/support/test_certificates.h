@@ -47,7 +47,11 @@ private:
         QProcess p;
         p.setWorkingDirectory(dir_.path());
         p.start(QStringLiteral("openssl"), args);
-        if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        // A key is made by chance and another job on the machine can hold it back: the limit
+        // only catches a hang.
+        if (!p.waitForFinished(300000))
+            throw std::runtime_error("openssl did not end within 5 minutes");
+        if (p.exitCode() != 0)
             throw std::runtime_error("openssl failed: " + p.readAllStandardError().toStdString());
     }
 
