@@ -122,6 +122,14 @@ protected:
                              .join(QLatin1Char('\n'))
                              .toStdString()
                       << "\n";
+            // The program's own log says what it did (a connection pressed, one selected).
+            const QStringList logged =
+                QString::fromUtf8(readFile(program_->logFile())).split(QLatin1Char('\n'));
+            std::cerr << "The program's last log lines:\n"
+                      << logged.mid(std::max<qsizetype>(0, logged.size() - 40))
+                             .join(QLatin1Char('\n'))
+                             .toStdString()
+                      << "\n";
         }
         snapshot(QStringLiteral("failed"));
         if (!program_ || program_->answers(2s)) return;

@@ -611,6 +611,11 @@ protected:
         ASSERT_TRUE(shown(QStringLiteral("list item"), QStringLiteral("Computer"), 60s))
             << screenText();
         ASSERT_TRUE(accountConnection(60s)) << screenText();
+        // The account's favourite comes later and its section opens above the connections,
+        // moving them, "+" and the connection menu down by a row: a press aimed there before
+        // would land on the favourite or between rows.
+        ASSERT_TRUE(shown(QStringLiteral("list item"), QStringLiteral("Open invoices"), 60s))
+            << screenText();
     }
     // Signed in on the account's home page: a program another test handed on is brought back
     // there, else this test's own is started and signed in by clicks.

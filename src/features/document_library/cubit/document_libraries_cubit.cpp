@@ -87,6 +87,10 @@ void DocumentLibrariesCubit::onChange(const DocumentLibrariesState& state) {
 
 void DocumentLibrariesCubit::store(DocumentLibrariesState next) {
     if (closed_) return;
+    // Which connection is shown, and when it changes, is what a report of a wrong page needs.
+    if (next.selectedWorkspaceId != state().selectedWorkspaceId)
+        logger().d(QStringLiteral("Selected connection: ") +
+                   next.selectedWorkspaceId.value_or(QStringLiteral("none")));
     emit(std::move(next));
 }
 

@@ -27,6 +27,7 @@
 #include "models/connection_names.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
+#include "utils/logger.h"
 #include "utils/model_rows.h"
 
 namespace corvanta {
@@ -381,6 +382,7 @@ QWidget* ConnectionsList::trailingOf(int row) const {
 }
 
 void ConnectionsList::onItemPressed(const TenantInfo& connection) {
+    logger().d(QStringLiteral("Connection pressed: ") + connection.tenantId);
     context_.libraries.setSelectedWorkspace(connection);
     tabs_.setActiveIndex(0);
     if (onPressed_) onPressed_();
