@@ -115,21 +115,17 @@ protected:
         // among them).
         for (const QString& miss : misses_) std::cerr << miss.toStdString() << "\n";
         if (program_) {
-            const QStringList printed =
-                QString::fromUtf8(readFile(program_->outputFile())).split(QLatin1Char('\n'));
-            std::cerr << "The program's last output:\n"
-                      << printed.mid(std::max<qsizetype>(0, printed.size() - 80))
-                             .join(QLatin1Char('\n'))
-                             .toStdString()
-                      << "\n";
+            const auto printTail = [](const char* title, const QString& file, qsizetype lines) {
+                const QStringList all = QString::fromUtf8(readFile(file)).split(QLatin1Char('\n'));
+                std::cerr << title << "\n"
+                          << all.mid(std::max<qsizetype>(0, all.size() - lines))
+                                 .join(QLatin1Char('\n'))
+                                 .toStdString()
+                          << "\n";
+            };
+            printTail("The program's last output:", program_->outputFile(), 80);
             // The program's own log says what it did (a connection pressed, one selected).
-            const QStringList logged =
-                QString::fromUtf8(readFile(program_->logFile())).split(QLatin1Char('\n'));
-            std::cerr << "The program's last log lines:\n"
-                      << logged.mid(std::max<qsizetype>(0, logged.size() - 40))
-                             .join(QLatin1Char('\n'))
-                             .toStdString()
-                      << "\n";
+            printTail("The program's last log lines:", program_->logFile(), 40);
         }
         snapshot(QStringLiteral("failed"));
         if (!program_ || program_->answers(2s)) return;
