@@ -45,7 +45,9 @@ public:
                        {script, QStringLiteral("--cert"), certificates_.certificateFile(),
                         QStringLiteral("--key"), certificates_.keyFile()});
         if (!process_.waitForStarted(10000)) throw std::runtime_error("node did not start");
-        const QByteArray out = firstLineOf(process_, 20000);
+        // Node loads its modules first; with every processor busy that can take long, and the
+        // limit only catches a peer that never comes up.
+        const QByteArray out = firstLineOf(process_, 120000);
         const int at = out.indexOf("listening ");
         if (!out.contains('\n') || at < 0)
             throw std::runtime_error(folder.toStdString() +
