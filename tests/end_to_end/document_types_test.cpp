@@ -318,18 +318,8 @@ TEST_F(RealInputDocumentTypesTest, SelectTagWithColouredOptionsFromTheConnection
     // The selected connection's row in the drawer carries its menu. It offers the managing
     // entries once the program knows the user's rights on the connection's libraries, which it
     // asks the services for after the sign-in: a menu opened before takes them in as they come.
-    // On a slow machine a press soon after the sign-in may open nothing (the menu does not
-    // show): the menu is pressed again then.
-    ASSERT_TRUE(waitFor(
-        [&] {
-            if (!click(QStringLiteral("push button"), QStringLiteral("Connection menu"), 60s))
-                return false;
-            if (shown(QStringLiteral("menu item"), QStringLiteral("Manage tags"), 20s)) return true;
-            input().key(QStringLiteral("Escape"));
-            waitFor([&] { return screen_.popups().isEmpty(); }, 10s);
-            return false;
-        },
-        120s))
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Connection menu")));
+    ASSERT_TRUE(shown(QStringLiteral("menu item"), QStringLiteral("Manage tags"), 120s))
         << screenText();
     picture(QStringLiteral("walk-11-connection-menu"));
     ASSERT_TRUE(chooseFromPopup(QStringLiteral("Manage tags"))) << screenText();

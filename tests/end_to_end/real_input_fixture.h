@@ -580,8 +580,7 @@ protected:
     }
 
     // Presses a control until what it opens shows (`opened`), three times at most: on a loaded
-    // machine a press may land while the control still slides into place, and one soon after a
-    // sign-in may open nothing.
+    // machine a press may land while the control still slides into place.
     bool pressUntil(const QString& role, const QString& name, const std::function<bool()>& opened) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (!click(role, name)) return false;

@@ -324,8 +324,6 @@ std::error_code errnoCode() {
     return std::error_code(errno, std::generic_category());
 }
 
-// An absolute path split at its last separator into its folder and a plain name; false for
-// anything else. Only '/' separates here: a backslash belongs to the name.
 // The name under which the kernel shows an open file ("/proc/self/fd/N"), which links an
 // unnamed file in; written without the format machinery, once per copied file.
 struct FdLink {
@@ -342,6 +340,8 @@ struct FdLink {
     char path[32];
 };
 
+// An absolute path split at its last separator into its folder and a plain name; false for
+// anything else. Only '/' separates here: a backslash belongs to the name.
 bool splitAtLastSlash(const QString& path, QString& folder, QString& name) {
     const qsizetype slash = path.lastIndexOf(u'/');
     if (slash < 0 || !path.startsWith(u'/')) return false;
