@@ -38,6 +38,20 @@ public:
     int nameColumn;
 };
 
+// Marks a widget shown as an alert.
+class AlertMark : public QObject {
+public:
+    explicit AlertMark(QWidget* widget) : QObject(widget) {
+        setObjectName(QString::fromLatin1(kName));
+    }
+    static constexpr const char* kName = "corvanta-accessible-alert";
+};
+
+class AlertWidget : public QAccessibleWidget {
+public:
+    explicit AlertWidget(QWidget* widget) : QAccessibleWidget(widget, QAccessible::AlertMessage) {}
+};
+
 template <class Action>
 Action* actionOf(QObject* object) {
     return object ? object->findChild<Action*>(QString::fromLatin1(Action::kName),
@@ -369,6 +383,7 @@ QAccessibleInterface* pressableFactory(const QString&, QObject* object) {
     if (!widget) return nullptr;
     if (PressAction* action = actionOf<PressAction>(widget))
         return new PressableWidget(widget, action->role);
+    if (actionOf<AlertMark>(widget)) return new AlertWidget(widget);
     if (PopupOwnerMark* mark = actionOf<PopupOwnerMark>(widget))
         return new PopupOwner(widget, mark->role);
     // A menu keeps Qt's own interface, which lists its entries as menu items (and names the
@@ -404,6 +419,11 @@ void takeOver(QWidget* widget) {
 void makePopupOwner(QWidget* owner, QAccessible::Role role) {
     new PopupOwnerMark(owner, role);
     takeOver<PopupOwner>(owner);
+}
+
+void makeAlert(QWidget* widget) {
+    new AlertMark(widget);
+    takeOver<AlertWidget>(widget);
 }
 
 void announceEntryOnFocus(QAbstractItemView* view) {

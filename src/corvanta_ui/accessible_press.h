@@ -35,4 +35,9 @@ void makePopupOwner(QWidget* owner, QAccessible::Role role);
 // announce only itself.
 void announceEntryOnFocus(QAbstractItemView* view);
 
+// Makes a passing message (a toast) an alert for screen readers and the accessibility bus, which
+// can then tell it from the controls it stands over (they take no click while it shows). Its
+// name stays its accessible name.
+void makeAlert(QWidget* widget);
+
 }  // namespace corvanta

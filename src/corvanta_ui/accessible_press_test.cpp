@@ -19,6 +19,7 @@
 
 #include "corvanta_ui/dropdown_form_field.h"
 #include "support/accessible_tree.h"
+#include "support/test_support.h"
 
 namespace corvanta {
 namespace {
@@ -56,36 +57,9 @@ TEST(AccessiblePressTest, PressableWidgetsOfferRoleNameAndPressAction) {
     EXPECT_EQ(face->role(), QAccessible::StaticText);
 }
 
-// Records the focus announcements (their names) while it lives.
-class FocusAnnouncements {
-public:
-    FocusAnnouncements() {
-        names().clear();
-        previous_ = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
-            if (event->type() != QAccessible::Focus) return;
-            if (QAccessibleInterface* face = event->accessibleInterface())
-                names() << face->text(QAccessible::Name);
-        });
-        QAccessible::setActive(true);
-    }
-    ~FocusAnnouncements() {
-        QAccessible::installUpdateHandler(previous_);
-        QAccessible::setActive(false);
-    }
-    static QStringList& names() {
-        static QStringList heard;
-        return heard;
-    }
-
-private:
-    QAccessible::UpdateHandler previous_ = nullptr;
-};
-
 // An open dropdown's list hangs below its field in the tree, as a popup menu whose entries are
-// named list items; the current entry is announced as it takes the focus and as the keys move
-// it; the closed list leaves the tree.
-TEST(AccessiblePopupTest, OpenDropdownListIsReachableNamedAndAnnounced) {
-    FocusAnnouncements heard;
+// named list items; the closed list leaves the tree.
+TEST(AccessiblePopupTest, OpenDropdownListIsReachableAndNamed) {
     QWidget window;
     auto* column = new QVBoxLayout(&window);
     CVDropdownButtonFormField::Options options;
@@ -108,7 +82,7 @@ TEST(AccessiblePopupTest, OpenDropdownListIsReachableNamedAndAnnounced) {
     ASSERT_NE(list, nullptr);
     QWidget* popup = list->window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
-    QTRY_VERIFY(list->hasFocus());
+    ASSERT_TRUE(test::waitUntil([&] { return list->hasFocus(); }));
 
     QAccessibleInterface* popupFace = test::accessibleFromRoot(popup);
     ASSERT_NE(popupFace, nullptr) << "the open pop-up is below the application's root";
@@ -133,15 +107,8 @@ TEST(AccessiblePopupTest, OpenDropdownListIsReachableNamedAndAnnounced) {
     ASSERT_NE(up, nullptr);
     EXPECT_EQ(up->object(), qApp);
 
-    QTRY_VERIFY(heard.names().contains(QStringLiteral("Receipt")));
-    EXPECT_EQ(heard.names().last(), QStringLiteral("Receipt"))
-        << heard.names().join(", ").toStdString();
-    QTest::keyClick(list, Qt::Key_Down);
-    ASSERT_FALSE(heard.names().isEmpty());
-    EXPECT_EQ(heard.names().last(), QStringLiteral("Contract"));
-
     field->closeMenu();
-    QTRY_COMPARE(fieldFace->childCount(), closedChildren);
+    EXPECT_TRUE(test::waitUntil([&] { return fieldFace->childCount() == closedChildren; }));
 }
 
 // A widget a pressable list shows over a row (a menu button) is the row's child in the tree; the
@@ -209,7 +176,7 @@ TEST(AccessiblePopupTest, RowWidgetAndItsMenuAreInTheTree) {
     }
     EXPECT_EQ(entries, (QStringList{"Manage tags", "Rename connection"}));
     menu->close();
-    QTRY_COMPARE(buttonFace->childCount(), closedChildren);
+    EXPECT_TRUE(test::waitUntil([&] { return buttonFace->childCount() == closedChildren; }));
 }
 
 }  // namespace

@@ -421,11 +421,13 @@ TEST(AutoFormBuilderField, LateRowsBuildWithoutLosingValuesOrOrder) {
              // A row standing in takes the height of a built row of its kind.
              EXPECT_EQ(f.rows[100]->height(), f.rows[0]->height());
              f.area->ensureWidgetVisible(f.rows[100]);
-             QTRY_VERIFY(f.rows[100]->isBuilt());
+             ASSERT_TRUE(test::waitUntil([&] { return f.rows[100]->isBuilt(); }));
              QTest::keyClicks(f.edit(100), QStringLiteral("!"));
              f.area->ensureWidgetVisible(f.rows[0]);
-             QTRY_VERIFY(
-                 std::all_of(f.rows.begin(), f.rows.end(), [](auto* r) { return r->isBuilt(); }));
+             ASSERT_TRUE(test::waitUntil([&] {
+                 return std::all_of(f.rows.begin(), f.rows.end(),
+                                    [](auto* r) { return r->isBuilt(); });
+             }));
              f.form.save();
              EXPECT_EQ(f.form.value().value(QStringLiteral("cf_100")), QStringLiteral("v100!"));
              EXPECT_EQ(f.edit(100)->text(), QStringLiteral("v100!"));

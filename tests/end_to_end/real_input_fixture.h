@@ -198,12 +198,10 @@ protected:
     // toolbar has one of the same name), the question pictured as `picture` when one is named.
     bool deleteSelectedByToolbar(const QString& picture = {}) {
         std::optional<QPoint> confirm;
-        for (int attempt = 0; attempt < 3 && !confirm; ++attempt) {
-            if (!clickToolbar(QStringLiteral("Delete"))) return false;
-            waitFor([&] { return (confirm = dialogButton(QStringLiteral("Delete"))).has_value(); },
-                    15s);
-        }
-        if (!confirm) return false;
+        if (!clickToolbar(QStringLiteral("Delete")) ||
+            !waitFor([&] { return (confirm = dialogButton(QStringLiteral("Delete"))).has_value(); },
+                     60s))
+            return false;
         if (!picture.isEmpty()) snapshot(picture);
         input().click(*confirm);
         return true;

@@ -202,6 +202,25 @@ bool DemoProgram::click(const QString& role, const QString& name,
 }
 
 std::optional<QPoint> DemoProgram::target(const AtSpiClient::Element& element) {
+    const auto at = restingPoint(element);
+    if (!at) return at;
+    // A toast standing over the place takes the click itself: it is waited out, as a user waits
+    // for it to leave.
+    const QDeadlineTimer until(30000);
+    for (;;) {
+        const QList<AtSpiClient::Element> shown = walk();
+        if (std::none_of(shown.begin(), shown.end(),
+                         [&](const AtSpiClient::Element& e) {
+                             return e.role == QLatin1String("alert message") &&
+                                    e.rect.contains(*at);
+                         }) ||
+            until.hasExpired())
+            return at;
+        QThread::msleep(kPollMs);
+    }
+}
+
+std::optional<QPoint> DemoProgram::restingPoint(const AtSpiClient::Element& element) {
     AtSpiClient::Element now = element;
     // A control that slides or grows into place (an expanding step, a list closing over it) is
     // clicked where it comes to rest: its place is read until it has held for a while. Two

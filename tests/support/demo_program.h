@@ -96,7 +96,8 @@ public:
     bool click(const QString& role, const QString& name, std::chrono::milliseconds deadline,
                XInput::Button button = XInput::Button::left, int count = 1);
     // Where a click on the element lands: its middle once scrolled into view with the wheel
-    // (each turn looks at the tree again); empty when it cannot be brought into view.
+    // (each turn looks at the tree again); empty when it cannot be brought into view. A toast
+    // over that place is waited out first: it would take the click.
     std::optional<QPoint> target(const AtSpiClient::Element& element);
 
     // The program still runs and its event loop answers the accessibility bus within `within`.
@@ -118,6 +119,9 @@ public:
     void kill();
 
 private:
+    // The element's middle where it comes to rest, scrolled into view.
+    std::optional<QPoint> restingPoint(const AtSpiClient::Element& element);
+
     const XvfbDisplay& screen_;
     const AtSpiClient& client_;
     QString profile_;

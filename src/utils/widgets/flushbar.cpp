@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 
+#include "corvanta_ui/accessible_press.h"
 #include "corvanta_ui/icon_cache.h"
 #include "utils/clock.h"
 
@@ -28,6 +29,8 @@ Flushbar::Flushbar(QString title, QString message, Style style, std::chrono::mil
       style_(std::move(style)),
       duration_(duration) {
     setObjectName(QStringLiteral("flushbar"));
+    setAccessibleName(title_.isEmpty() ? message_ : title_ + QLatin1Char('\n') + message_);
+    makeAlert(this);
     setAttribute(Qt::WA_StyledBackground, false);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -116,6 +117,24 @@ TEST_F(InAppNotificationTest, CancelledUploadOrCleanPasteShowsNothing) {
         QStringLiteral("Error occured while copying following files:\n")));
     EXPECT_TRUE(toasts.lastShown()->message().contains(QStringLiteral("b.txt: denied")));
     EXPECT_EQ(toasts.lastShown()->duration(), 4000ms);
+}
+
+// A toast is an alert for screen readers, named by its text (title first): the accessibility
+// bus tells it from the controls it stands over, which take no click while it shows.
+TEST_F(InAppNotificationTest, AToastIsAnAlertNamedByItsText) {
+    notifications.showCopyInfo();
+    notifications.showPasteFinishedMessage({{QStringLiteral("b.txt"), QStringLiteral("denied")}});
+    for (Flushbar* bar : shown()) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(bar);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->role(), QAccessible::AlertMessage);
+        const QString named =
+            bar->title().isEmpty() ? bar->message() : bar->title() + u'\n' + bar->message();
+        EXPECT_EQ(face->text(QAccessible::Name), named);
+    }
+    ASSERT_EQ(shown().size(), 2);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(shown().front())->text(QAccessible::Name),
+              QStringLiteral("Copied to clipboard..."));
 }
 
 TEST_F(InAppNotificationTest, ToastLeavesAfterItsDurationOrASwipe) {

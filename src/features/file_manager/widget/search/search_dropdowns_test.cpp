@@ -142,7 +142,7 @@ TEST(SearchDropdowns, OpenMenuIsInTheAccessibilityTree) {
         SearchDropdownMenu* menu = multi ? several.openMenu() : single.openMenu();
         ASSERT_TRUE(menu);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
-        QTRY_VERIFY(menu->list()->hasFocus());
+        ASSERT_TRUE(test::waitUntil([&] { return menu->list()->hasFocus(); }));
         QAccessibleInterface* menuFace = test::accessibleFromRoot(menu);
         ASSERT_NE(menuFace, nullptr);
         EXPECT_EQ(menuFace->role(), QAccessible::PopupMenu);
