@@ -124,17 +124,17 @@ TEST_F(InAppNotificationTest, CancelledUploadOrCleanPasteShowsNothing) {
 TEST_F(InAppNotificationTest, AToastIsAnAlertNamedByItsText) {
     notifications.showCopyInfo();
     notifications.showPasteFinishedMessage({{QStringLiteral("b.txt"), QStringLiteral("denied")}});
-    for (Flushbar* bar : shown()) {
-        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(bar);
+    const QStringList expected{
+        QStringLiteral("Copied to clipboard..."),
+        QStringLiteral("Copy action\nError occured while copying following files:\nb.txt: denied")};
+    const QList<Flushbar*> bars = shown();
+    ASSERT_EQ(bars.size(), expected.size());
+    for (qsizetype i = 0; i < bars.size(); ++i) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(bars[i]);
         ASSERT_NE(face, nullptr);
         EXPECT_EQ(face->role(), QAccessible::AlertMessage);
-        const QString named =
-            bar->title().isEmpty() ? bar->message() : bar->title() + u'\n' + bar->message();
-        EXPECT_EQ(face->text(QAccessible::Name), named);
+        EXPECT_EQ(face->text(QAccessible::Name), expected[i]);
     }
-    ASSERT_EQ(shown().size(), 2);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(shown().front())->text(QAccessible::Name),
-              QStringLiteral("Copied to clipboard..."));
 }
 
 TEST_F(InAppNotificationTest, ToastLeavesAfterItsDurationOrASwipe) {
