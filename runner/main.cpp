@@ -4,6 +4,7 @@
 
 #include "arguments.h"
 #include "corvanta_engine/warning_filter.h"
+#include "crash_report.h"
 #include "engine_host_window.h"
 #include "first_window_probe.h"
 #include "protocol_handler_host.h"
@@ -13,6 +14,8 @@
 using namespace corvanta;
 
 int main(int argc, char** argv) {
+    // A crash names its place in the program's output, with or without a core.
+    runner::installCrashReport();
     const std::vector<std::string> arguments = runner::collectArguments(argc, argv);
 
     // A second start hands its command line to the running instance and ends.

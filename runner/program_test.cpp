@@ -1,6 +1,7 @@
-// The whole program: first start, then a second start that hands over and ends with 1; and the
-// libraries a start loads before its first window.
+// The whole program: first start, then a second start that hands over and ends with 1; the
+// libraries a start loads before its first window; and what a fatal signal leaves behind.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QDir>
 #include <QProcess>
@@ -90,4 +91,32 @@ TEST(Program, FirstWindowComesWithoutWhatIsLoadedOnFirstUse) {
     EXPECT_TRUE(beforeWindow.contains(QLatin1String("libcorvanta_prefault.so")));
     EXPECT_FALSE(output.contains(QLatin1String("audit interface")));
 #endif
+}
+
+// A fatal signal leaves the place it hit in the program's output, and the program still ends by
+// that signal: its parent sees the crash and the system may write its core.
+TEST(Program, AFatalSignalPrintsTheStackAndEndsAsACrash) {
+    for (const int signal : {SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(signal);
+        QTemporaryDir home;
+        QProcess program;
+        program.setProcessEnvironment(environmentIn(home));
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(buildPath("corvanta"), {});
+        ASSERT_TRUE(program.waitForStarted());
+        const QString socket = home.filePath("XDG_RUNTIME_DIR/corvanta.sock");
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(socket); }, 20000));
+        ASSERT_EQ(::kill(pid_t(program.processId()), signal), 0);
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(program.exitCode(), signal);
+        const QString output = QString::fromLocal8Bit(program.readAll());
+        const qsizetype report =
+            output.indexOf(QStringLiteral("corvanta: fatal signal %1, stack:\n").arg(signal));
+        ASSERT_GE(report, 0) << output.right(2000).toStdString();
+        const qsizetype end = output.indexOf("corvanta: end of stack", report);
+        ASSERT_GT(end, report);
+        // The frames name the program's own files.
+        EXPECT_TRUE(output.mid(report, end - report).contains("corvanta")) << output.toStdString();
+    }
 }

@@ -2,6 +2,8 @@
 
 #include <sys/resource.h>
 
+#include <cstring>
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -294,35 +296,58 @@ bool DemoProgram::crashed() const {
     return process_.state() == QProcess::NotRunning && process_.exitStatus() == QProcess::CrashExit;
 }
 
+QString DemoProgram::crashReport() const {
+    // What the program's crash handler wrote: from its first line to its last.
+    const QString output = QString::fromUtf8(readFile(outputFile()));
+    const qsizetype from = output.lastIndexOf(QStringLiteral("corvanta: fatal signal"));
+    if (from < 0) return {};
+    const QString end = QStringLiteral("corvanta: end of stack");
+    const qsizetype to = output.indexOf(end, from);
+    return output.mid(from, to < 0 ? -1 : to + end.size() - from);
+}
+
 QString DemoProgram::backtrace() {
     QStringList args{QStringLiteral("-batch"), QStringLiteral("-nx")};
+    QString ended;
     if (process_.state() == QProcess::Running) {
         // A hang: where the event loop's thread is stuck.
         args << QStringLiteral("-p") << QString::number(process_.processId())
              << QStringLiteral("-ex") << QStringLiteral("thread 1") << QStringLiteral("-ex")
              << QStringLiteral("bt 40");
     } else {
+        if (process_.exitStatus() != QProcess::CrashExit)
+            return QStringLiteral("Program exited with code %1").arg(process_.exitCode());
+        // After a crash the exit code is the signal that ended the program.
+        const int signal = process_.exitCode();
+        ended = QStringLiteral("Program ended by signal %1 (%2)\n")
+                    .arg(signal)
+                    .arg(QString::fromLocal8Bit(strsignal(signal)));
+        const QString printed = crashReport();
         const QStringList cores =
             QDir(workDir_.path()).entryList({QStringLiteral("core*")}, QDir::Files);
         if (cores.isEmpty())
-            return QStringLiteral(
-                       "(no core file in %1; the system's core pattern may send it "
-                       "elsewhere)")
-                .arg(workDir_.path());
+            return ended + (printed.isEmpty()
+                                ? QStringLiteral("(no core file in %1 and no stack printed: a "
+                                                 "signal no handler sees, such as SIGKILL from "
+                                                 "the memory killer, or a core pattern that "
+                                                 "sends cores elsewhere)")
+                                      .arg(workDir_.path())
+                                : printed);
         args << QStringLiteral("-ex") << QStringLiteral("bt 40")
              << buildPath(QStringLiteral("corvanta")) << QDir(workDir_.path()).filePath(cores[0]);
+        ended += printed + QLatin1Char('\n');
     }
     QProcess gdb;
     gdb.setProcessChannelMode(QProcess::MergedChannels);
     gdb.start(QStringLiteral("gdb"), args);
-    if (!gdb.waitForStarted(10000)) return QStringLiteral("(gdb did not start)");
+    if (!gdb.waitForStarted(10000)) return ended + QStringLiteral("(gdb did not start)");
     if (!gdb.waitForFinished(180000)) gdb.kill();
     // Only the frames, not the loading chatter.
     QStringList frames;
     for (const QString& line : QString::fromLocal8Bit(gdb.readAll()).split(QLatin1Char('\n')))
         if (line.startsWith(QLatin1Char('#')) || line.startsWith(QStringLiteral("Program ")))
             frames << line;
-    return frames.join(QLatin1Char('\n'));
+    return ended + frames.join(QLatin1Char('\n'));
 }
 
 bool DemoProgram::signInFirstRun(const QString& library, std::chrono::milliseconds deadline) const {

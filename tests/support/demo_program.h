@@ -102,9 +102,12 @@ public:
 
     // The program still runs and its event loop answers the accessibility bus within `within`.
     bool answers(std::chrono::milliseconds within);
-    // What went wrong with a program that crashed (its core's backtrace) or hangs (a backtrace
-    // of every thread, taken by attaching the debugger); empty while it runs and answers.
+    // What went wrong with a program that crashed (the signal, the stack its crash handler
+    // printed and its core's backtrace; without a core the printed stack alone) or hangs (the
+    // event loop's thread, taken by attaching the debugger).
     QString backtrace();
+    // The stack the program printed when a fatal signal hit it; empty when it printed none.
+    QString crashReport() const;
     // True when the program ended by a signal.
     bool crashed() const;
     // The first run up to the home page: "Start now", "Microsoft SharePoint", "Sign in with
