@@ -186,10 +186,14 @@ PropertiesDialogServices propertiesDialogServices(ServiceRegistry& registry) {
                 boards->addFileToItem(itemId, boardId, record);
         };
     }
-    if (notifications)
+    if (notifications) {
         s.toast = [notifications](QWidget*, const QString& text) {
             notifications->showFlushbarError(text);
         };
+        s.errorToRead = [notifications](QWidget*, const QString& text) {
+            notifications->showErrorToRead(text);
+        };
+    }
     // The path bar opens a crumb's place in a new tab of the file manager.
     if (auto* router = registry.find<AppRouter>(); router && listings && libraries)
         s.crumbs = std::make_shared<PathCrumbOpener>(PathCrumbOpener::Services{

@@ -254,7 +254,7 @@ void App::runHitAction(file_manager::ItemAction action, SearchHitCall call,
                         qDebug() << QStringLiteral("The item could not be opened in the browser:")
                                  << error.what();
                         if (notifications)
-                            notifications->showFlushbarError(QString::fromUtf8(error.what()));
+                            notifications->showErrorToRead(QString::fromUtf8(error.what()));
                     }
                 }(repository, smart_search::hitFile(call.hit, QDateTime::currentDateTime()),
                                                           registry_.find<InAppNotificationUtils>());

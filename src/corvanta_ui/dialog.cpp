@@ -35,6 +35,14 @@ QLabel* plainLabel(const QString& text, CVTextStyle style, QWidget* parent) {
     return label;
 }
 
+// A question is read at once: it takes the width of one line, up to that of a wide paragraph,
+// instead of wrapping to the width of the buttons below it.
+void keepQuestionWhole(QLabel* heading) {
+    constexpr int kWidestLine = 520;
+    const int oneLine = heading->fontMetrics().horizontalAdvance(heading->text()) + 2;
+    heading->setMinimumWidth(std::min(oneLine, kWidestLine));
+}
+
 }  // namespace
 
 namespace {
@@ -339,9 +347,11 @@ void CorvantaDialog::watchScrollingContent() {
 void CorvantaDialog::growToContent() {
     if (!isVisible() || isMaximized() || isFullScreen()) return;
     watchScrollingContent();
-    // Only by what the content asks for more than before: a size the dialog was given (or that
-    // its user chose) is kept otherwise. The content asks by its wanted size and by what its
-    // scrolling parts hide below their end.
+    // Only by what the content asks for more than it ever had room for: a size the dialog was
+    // given (or that its user chose) is kept otherwise. The content asks by its wanted size and by
+    // what its scrolling parts hide below their end. Content that shrinks for a moment (a list
+    // loaded anew after a child dialog closed, controls built anew) and comes back to its size
+    // finds its room still there: the dialog does not grow again by the same.
     const QSize hint = sizeHint();
     const QSize before = shownHint_.isValid() ? shownHint_ : hint;
     const int hidden = scrolledAway();
@@ -349,8 +359,8 @@ void CorvantaDialog::growToContent() {
     // chosen by the dialog's width into a wide one.
     const QSize more(std::max(0, minimumSizeHint().width() - width()),
                      std::max({0, hint.height() - before.height(), hidden - shownHidden_}));
-    shownHint_ = hint;
-    shownHidden_ = hidden;
+    shownHint_ = before.expandedTo(hint);
+    shownHidden_ = std::max(shownHidden_, hidden);
     if (more.width() == 0 && more.height() == 0) return;
     const QSize grown = (size() + more).boundedTo(maximumSize());
     // What the growth shows of the scrolled parts is no longer hidden.
@@ -426,6 +436,7 @@ QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString mes
     body->setObjectName(QStringLiteral("dialogMessage"));
     if (options.width) body->setFixedWidth(*options.width);
     auto* heading = plainLabel(title, CVTextStyle::largeTitle, nullptr);
+    keepQuestionWhole(heading);
     QPointer<CorvantaDialog> dialog;
     std::vector<CorvantaDialogAction> actions;
     actions.push_back(
@@ -485,8 +496,9 @@ QCoro::Task<void> showAlertDialog(QWidget* context, QString message, QString tit
                        std::nullopt,
                        QString(),
                        QStringLiteral("dialogOk")});
-    dialog = new CorvantaDialog(plainLabel(title, CVTextStyle::largeTitle, nullptr), body,
-                                std::move(actions), {}, window);
+    auto* heading = plainLabel(title, CVTextStyle::largeTitle, nullptr);
+    keepQuestionWhole(heading);
+    dialog = new CorvantaDialog(heading, body, std::move(actions), {}, window);
     dialog->setWindowTitle(title);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);

@@ -23,6 +23,15 @@ QLabel* makeDragHandle(QWidget* parent, const QString& objectName) {
     handle->setCursor(Qt::OpenHandCursor);
     handle->setFocusPolicy(Qt::StrongFocus);
     handle->setAccessibleName(corvanta::tr("filter_editors.reorder"));
+    // The handle with the keyboard is the row that Alt+Up and Alt+Down move: it shows so. The
+    // frame is always there, transparent, so that the focus moves nothing.
+    const QColor primary = cvThemeOf(parent).primaryColor();
+    QColor tint = primary;
+    tint.setAlphaF(0.16f);
+    handle->setStyleSheet(
+        QStringLiteral("QLabel { border: 2px solid transparent; border-radius: 4px; }"
+                       "QLabel:focus { border-color: %1; background: %2; }")
+            .arg(primary.name(), tint.name(QColor::HexArgb)));
     return handle;
 }
 

@@ -615,6 +615,55 @@ TEST(CorvantaDialogSize, GrowsWithItsContentWithinTheWindow) {
     dialog->close();
 }
 
+// Content built anew keeps the dialog where it is and as large as it is: a list emptied while it
+// loads again (after a child dialog closed) or controls replaced by new ones (an editor's rebuild)
+// come back to the room they had, and the dialog neither grows nor creeps up by it each time.
+TEST(CorvantaDialogSize, ContentBuiltAnewKeepsThePlaceAndTheSize) {
+    for (const bool scrolling : {true, false}) {
+        SCOPED_TRACE(scrolling ? "scrolling body" : "plain body");
+        QWidget window;
+        window.resize(1100, 800);
+        window.show();
+        auto* body = new QWidget;
+        auto* rows = new QVBoxLayout(body);
+        QWidget* content = body;
+        if (scrolling) {
+            auto* area = new QScrollArea;
+            area->setWidgetResizable(true);
+            area->setWidget(body);
+            content = area;
+        }
+        auto* dialog =
+            new CorvantaDialog(new QLabel(QStringLiteral("Manage")), content, {}, {}, &window);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        const auto fill = [&] {
+            for (int i = 0; i < 8; ++i) {
+                auto* row = new QLabel(QStringLiteral("Row %1").arg(i));
+                row->setMinimumHeight(30);
+                rows->addWidget(row);
+            }
+        };
+        fill();
+        dialog->open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        const QRect shown = dialog->geometry();
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            // Emptied, laid out so, and filled again.
+            while (QLayoutItem* item = rows->takeAt(0)) {
+                delete item->widget();
+                delete item;
+            }
+            for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+            fill();
+            for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+            EXPECT_EQ(dialog->geometry(), shown);
+        }
+        dialog->close();
+    }
+}
+
 TEST(Branding, PartnerMarkerBesideTheProgram) {
     QTemporaryDir program;
     CorvantaLogo before(nullptr, program.path());

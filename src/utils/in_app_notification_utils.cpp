@@ -16,6 +16,10 @@ void InAppNotificationUtils::showFlushbarError(const QString& text) {
     show({Toast::Kind::error, {}, text, std::nullopt});
 }
 
+void InAppNotificationUtils::showErrorToRead(const QString& text) {
+    show(errorToRead(text));
+}
+
 void InAppNotificationUtils::showCopyInfo() {
     showFlushbar(tr("in_app_notification.copy_info"));
 }

@@ -19,6 +19,9 @@ public:
 
     void showFlushbar(const QString& text);
     void showFlushbarError(const QString& text);
+    // An error the user has to act on (what failed and what to do): it stays long enough to be
+    // read, longer while the pointer is on it, and has a close button.
+    void showErrorToRead(const QString& text);
     void showCopyInfo();
     void showPasteInfo(bool isCopy);
     void showDownloadInfo();

@@ -3,6 +3,7 @@
 // search and task-board pages end their toolbar with the whole account avatar, and "Open in
 // browser" on a desktop without a browser says so. Pictures under build/screens/end_to_end/.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 
@@ -83,10 +84,16 @@ TEST_F(RealInputFeedbackTest, TheScreensAnswerWhatTheUserDid) {
     ASSERT_TRUE(letter) << screenText();
     input().click(*letter, XInput::Button::right);
     ASSERT_TRUE(chooseFromMenu(QStringLiteral("Open in browser"))) << screenText();
-    EXPECT_TRUE(shown(QStringLiteral("label"),
-                      QStringLiteral("No browser could be started to show this document."), 30s))
-        << screenText();
+    // It says what to do, and stays long enough to be read.
+    const QString noBrowser = QStringLiteral(
+        "No browser could be started to show this document. Install a web browser or choose one "
+        "as the default browser in your system settings, then try again.");
+    EXPECT_TRUE(shown(QStringLiteral("label"), noBrowser, 30s)) << screenText();
+    QElapsedTimer noBrowserShown;
+    noBrowserShown.start();
     snapshot(QStringLiteral("no-browser"));
+    EXPECT_TRUE(waitFor([&] { return !shown(QStringLiteral("label"), noBrowser, 0s); }, 60s));
+    EXPECT_GE(noBrowserShown.elapsed(), 8000) << "gone before it could be read";
     EXPECT_TRUE(program_->openedAddresses().isEmpty());
 
     EXPECT_TRUE(program_->answers(2s));

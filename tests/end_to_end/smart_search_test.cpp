@@ -8,6 +8,7 @@
 // copies it to the clipboard, to be pasted into another library's folder. A start link opens the
 // stand-alone search page for a library of the link.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -410,10 +411,17 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
         waitFor([&] { return !labelContains(*program_, QStringLiteral("was run for")); }, 30s));
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("DATEV Archiv erstellen"), 60s))
         << screenText();
-    EXPECT_TRUE(waitFor([&] { return labelContains(*program_, QStringLiteral("503")); }, 90s))
-        << screenText();
+    // It names the action and what to do, and stays long enough to be read.
+    const QString refused = QStringLiteral(
+        "\"DATEV Archiv erstellen\" did not run: the service is not available at the moment "
+        "(status 503). Try again in a few minutes");
+    QElapsedTimer refusedShown;
+    EXPECT_TRUE(waitFor([&] { return labelContains(*program_, refused); }, 90s)) << screenText();
+    refusedShown.start();
     keep(QStringLiteral("8-action-refused"));
     QFile::remove(marker);
+    EXPECT_TRUE(waitFor([&] { return !labelContains(*program_, refused); }, 60s));
+    EXPECT_GE(refusedShown.elapsed(), 8000) << "gone before it could be read";
 
     // A hit's actions menu by a right click on its row.
     const auto table = shown(QStringLiteral("table"), QStringLiteral("Search..."));

@@ -63,9 +63,7 @@ QCoro::Task<void> ExtensionsController::runExtensionAction(const SearchViewActio
     request.body = QByteArray::fromStdString(json{{"driveItemIds", ids}}.dump());
     const HttpResponse response = co_await client->send(std::move(request));
     // A refusal is no success.
-    if (response.status < 200 || response.status > 299)
-        throw std::runtime_error("The service answered with status " +
-                                 std::to_string(response.status));
+    if (response.status < 200 || response.status > 299) throw ActionServiceRefused(response.status);
 }
 
 QCoro::Task<void> ExtensionsController::download(HttpClient* client, QUrl url) {
@@ -82,8 +80,7 @@ QCoro::Task<void> ExtensionsController::download(HttpClient* client, QUrl url) {
         request.saveTo = folder + QStringLiteral("/multicash.csv");
         const HttpResponse response = co_await client->send(std::move(request));
         if (response.status < 200 || response.status > 299)
-            throw HttpFileError("The service answered with status " +
-                                std::to_string(response.status));
+            throw ActionServiceRefused(response.status);
         qDebug().noquote() << "Download completed";
     } catch (const std::exception& e) {
         qDebug().noquote() << "Error downloading file: " + QString::fromUtf8(e.what());

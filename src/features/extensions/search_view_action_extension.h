@@ -2,8 +2,22 @@
 
 #include <QString>
 #include <QUrl>
+#include <stdexcept>
+#include <string>
 
 namespace corvanta {
+
+// An action's service answered, but not with success: its HTTP status tells the user what to do.
+class ActionServiceRefused : public std::runtime_error {
+public:
+    explicit ActionServiceRefused(int status)
+        : std::runtime_error("The service answered with status " + std::to_string(status)),
+          status_(status) {}
+    int status() const { return status_; }
+
+private:
+    int status_;
+};
 
 // An export action that a saved search view of one tenant offers. Each kind fixes its
 // properties; the tenant and the service's host are settings.

@@ -8,10 +8,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QToolButton>
 
 #include "corvanta_ui/accessible_press.h"
 #include "corvanta_ui/icon_cache.h"
+#include "corvanta_ui/material_icons.h"
 #include "utils/clock.h"
+#include "utils/localization.h"
 
 namespace corvanta {
 
@@ -21,6 +24,7 @@ constexpr int kTopMargin = 8;
 constexpr int kSlideMs = 1000;
 constexpr int kSwipeDistance = 20;
 constexpr int kPulseMs = 1000;
+constexpr std::chrono::milliseconds kAfterHold{3000};
 }  // namespace
 
 Flushbar::Flushbar(QString title, QString message, Style style, std::chrono::milliseconds duration)
@@ -89,11 +93,53 @@ void Flushbar::show(QWidget* context, Clock& clock) {
     slide->setEasingCurve(QEasingCurve::OutCirc);
     slide->start(QAbstractAnimation::DeleteWhenStopped);
     animation_ = slide;
-    QPointer<Flushbar> self(this);
+    clock_ = &clock;
     timer_ = clock.createTimer();
-    timer_->start(duration_, false, [self] {
+    runFor(duration_);
+}
+
+void Flushbar::runFor(std::chrono::milliseconds left) {
+    QPointer<Flushbar> self(this);
+    leavesAt_ = clock_->nowUtc().addMSecs(left.count());
+    timer_->start(left, false, [self] {
         if (self) self->dismiss();
     });
+}
+
+void Flushbar::setClosable() {
+    if (closable_) return;
+    closable_ = true;
+    setMouseTracking(true);
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("flushbarClose"));
+    close->setAccessibleName(corvanta::tr("common.close"));
+    close->setToolTip(close->accessibleName());
+    close->setAutoRaise(true);
+    close->setCursor(Qt::PointingHandCursor);
+    close->setIcon(
+        QIcon(cv::materialIcon(icons::close, 20, style_.textColor, devicePixelRatioF())));
+    close->setIconSize(QSize(20, 20));
+    close->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    connect(close, &QToolButton::clicked, this, &Flushbar::dismiss);
+    static_cast<QHBoxLayout*>(layout())->addWidget(close, 0, Qt::AlignTop);
+}
+
+void Flushbar::mouseMoveEvent(QMouseEvent* event) {
+    QWidget::mouseMoveEvent(event);
+    // Held once the pointer is moved onto it: it is being read, or its close button is being
+    // aimed at. A pointer that only rests where the toast slid in does not hold it.
+    if (!closable_ || leaving_ || !timer_ || !timer_->isActive()) return;
+    heldLeft_ = std::chrono::milliseconds(std::max<qint64>(0, clock_->nowUtc().msecsTo(leavesAt_)));
+    timer_->stop();
+    held_ = true;
+}
+
+void Flushbar::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    if (!held_ || leaving_) return;
+    held_ = false;
+    // A little time to come back to it.
+    runFor(std::max(heldLeft_, kAfterHold));
 }
 
 void Flushbar::dismiss() {

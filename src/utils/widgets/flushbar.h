@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDateTime>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -45,6 +46,10 @@ public:
     void dismiss();
     // Where the toast goes when the window it is shown over is hidden (a dialog that closes).
     void setFallback(std::function<QWidget*()> fallback);
+    // Gives the toast a close button and holds it while the pointer is on it; call before
+    // show().
+    void setClosable();
+    bool isClosable() const { return closable_; }
 
 Q_SIGNALS:
     void dismissed();
@@ -54,15 +59,25 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void place();
+    // Leaves after `left` unless held.
+    void runFor(std::chrono::milliseconds left);
     void moveTo(QWidget* window);
     QString title_;
     QString message_;
     Style style_;
     std::chrono::milliseconds duration_;
     std::unique_ptr<Timer> timer_;
+    Clock* clock_ = nullptr;
+    // When the toast leaves unless it is held; the time left while the pointer holds it.
+    QDateTime leavesAt_;
+    std::chrono::milliseconds heldLeft_{0};
+    bool closable_ = false;
+    bool held_ = false;
     std::function<QWidget*()> fallback_;
     QPointer<QPropertyAnimation> animation_;
     int pressY_ = -1;

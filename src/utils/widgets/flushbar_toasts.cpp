@@ -82,6 +82,7 @@ void FlushbarToasts::showToast(const Toast& toast) {
             bar = failureReport(toast, *context);
             break;
     }
+    if (toast.closable) bar->setClosable();
     last_ = bar;
     bar->setFallback([this, alive = std::weak_ptr<int>(alive_)]() -> QWidget* {
         return alive.expired() ? nullptr : target();

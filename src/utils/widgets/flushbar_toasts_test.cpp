@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QTest>
 #include <algorithm>
@@ -152,6 +154,54 @@ TEST_F(InAppNotificationTest, ToastLeavesAfterItsDurationOrASwipe) {
     QTest::mousePress(swiped.data(), Qt::LeftButton, {}, QPoint(50, 10));
     QTest::mouseRelease(swiped.data(), Qt::LeftButton, {}, QPoint(50, 40));
     EXPECT_TRUE(test::waitUntil([&] { return swiped.isNull(); }));
+}
+
+// An error the user has to act on stays until it is read or closed: far longer than the short
+// error, held while the pointer is on it, and gone by its close button.
+TEST_F(InAppNotificationTest, AnErrorToReadStaysUntilReadOrClosed) {
+    const QString text = QStringLiteral(
+        "\"DATEV Archiv erstellen\" did not run: the service is not available at the moment "
+        "(status 503). Try again in a few minutes; if it keeps failing, tell your administrator.");
+    notifications.showErrorToRead(text);
+    QPointer<Flushbar> bar = toasts.lastShown();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->message(), text);
+    EXPECT_EQ(bar->style().accent.rgba(), 0xFFE57373);
+    // Read at 12 characters a second after three to notice it.
+    EXPECT_GE(bar->duration(), 3000ms + text.size() * 1000ms / 12);
+    clock.advance(10000ms);
+    ASSERT_TRUE(bar) << "gone before it could be read";
+    EXPECT_TRUE(bar->isVisible());
+
+    // The pointer moved onto it holds it; once the pointer leaves, it stays a while longer.
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, 10), bar->mapToGlobal(QPointF(20, 10)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+    clock.advance(120000ms);
+    ASSERT_TRUE(bar) << "left while the pointer rested on it";
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(bar, &leave);
+    clock.advance(2900ms);
+    ASSERT_TRUE(bar);
+    clock.advance(bar->duration());
+    EXPECT_TRUE(test::waitUntil([&] { return bar.isNull(); }));
+
+    // Its close button takes it away at once, and is named for screen readers.
+    notifications.showErrorToRead(text);
+    QPointer<Flushbar> closable = toasts.lastShown();
+    ASSERT_TRUE(closable);
+    auto* close = closable->findChild<QAbstractButton*>(QStringLiteral("flushbarClose"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->accessibleName(), QStringLiteral("Close"));
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_LE(closable->width(), 500);
+    close->click();
+    EXPECT_TRUE(test::waitUntil([&] { return closable.isNull(); }));
+    // The short error has none and keeps its three seconds.
+    notifications.showFlushbarError(QStringLiteral("x"));
+    EXPECT_EQ(toasts.lastShown()->findChild<QAbstractButton*>(QStringLiteral("flushbarClose")),
+              nullptr);
+    EXPECT_EQ(toasts.lastShown()->duration(), 3000ms);
 }
 
 // A toast is read where the user works and when the work starts: over a dialog open above the

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/color_picker.h"
 #include "corvanta_ui/dialog.h"
@@ -406,8 +407,9 @@ TEST(TagEditorScreens, InputsByKind) {
 
 namespace {
 
-// The editor of the select tag "Status" with `options`, shown.
-CorvantaDialog* showSelectTagEditor(std::vector<BackEndCustomFieldSelectionItem> options) {
+// The editor of the select tag "Status" with `options`, made over `context`'s window.
+CorvantaDialog* makeSelectTagEditor(std::vector<BackEndCustomFieldSelectionItem> options,
+                                    QWidget* context = nullptr) {
     BackEndcustomFieldResult tag;
     tag.customFieldName = "Status";
     tag.customFieldId = 5;
@@ -417,8 +419,13 @@ CorvantaDialog* showSelectTagEditor(std::vector<BackEndCustomFieldSelectionItem>
     tag.dropdownItems = std::move(options);
     EditTagDialogOptions edit;
     edit.customField = tag;
-    CorvantaDialog* dialog = makeEditTagDialog(
-        nullptr, {}, edit, std::make_shared<std::optional<BackEndcustomFieldResult>>());
+    return makeEditTagDialog(context, {}, edit,
+                             std::make_shared<std::optional<BackEndcustomFieldResult>>());
+}
+
+// The same editor, shown at 700 × 700.
+CorvantaDialog* showSelectTagEditor(std::vector<BackEndCustomFieldSelectionItem> options) {
+    CorvantaDialog* dialog = makeSelectTagEditor(std::move(options));
     dialog->resize(700, 700);
     dialog->show();
     dialog->activateWindow();
@@ -544,6 +551,88 @@ TEST(TagEditorScreens, AnOptionMovedByKeysKeepsTheKeyboard) {
     QTest::keyClick(dialog->focusWidget(), Qt::Key_Up, Qt::AltModifier);
     settleScreens();
     EXPECT_EQ(order(), (QStringList{"Approved", "Open", "Archived"}));
+    // The row with the keyboard shows it: its handle is framed in the theme's colour, the
+    // others are not, and the frame moves nothing.
+    const int focusedAt = int(order().indexOf("Open"));
+    const int otherAt = focusedAt == 0 ? 1 : 0;
+    ASSERT_EQ(dialog->focusWidget(), list->item(focusedAt)->dragHandle());
+    const auto framed = [&](QWidget* handle) {
+        const QImage image = handle->grab().toImage();
+        const QColor primary = cvThemeOf(handle).primaryColor();
+        int hits = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, 0);
+            hits += std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green()) +
+                        std::abs(c.blue() - primary.blue()) <
+                    24;
+        }
+        return hits > image.width() / 2;
+    };
+    EXPECT_TRUE(framed(list->item(focusedAt)->dragHandle())) << "the focus is not shown";
+    EXPECT_FALSE(framed(list->item(otherAt)->dragHandle()));
+    EXPECT_EQ(list->item(focusedAt)->dragHandle()->size(),
+              list->item(otherAt)->dragHandle()->size());
+    list->item(focusedAt)->window()->grab().save(screen("option_focus"));
+    delete dialog;
+}
+
+// "Edit tag" of an existing select field opens over the program's window at its own size with
+// its option rows whole: none squeezed below its height, each colour dot inside its row.
+TEST(TagEditorScreens, AnExistingFieldsOptionRowsOpenWhole) {
+    std::vector<BackEndCustomFieldSelectionItem> options;
+    for (int i = 0; i < 8; ++i)
+        options.push_back({QStringLiteral("Option %1").arg(i + 1), QString("FF2E7D32"), i, i + 1,
+                           QStringLiteral("What option %1 means").arg(i + 1)});
+    QWidget window;
+    window.resize(1280, 800);
+    window.show();
+    CorvantaDialog* dialog = makeSelectTagEditor(options, &window);
+    dialog->show();
+    settleScreens();
+    auto* list = dialog->findChild<SelectOptions*>();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), 8);
+    for (int i = 0; i < list->count(); ++i) {
+        SCOPED_TRACE(i);
+        SelectItem* row = list->item(i);
+        EXPECT_GE(row->height(), row->sizeHint().height()) << "the row is squeezed";
+        const QRect dot(row->colorButton()->mapTo(row, QPoint(0, 0)), row->colorButton()->size());
+        EXPECT_TRUE(row->rect().contains(dot)) << "the colour dot is cut";
+        EXPECT_GE(row->colorButton()->height(), 24);
+    }
+    dialog->grab().save(screen("tag_editor_existing_options"));
+    delete dialog;
+}
+
+// Enter in a new option's value confirms the option, as its check button does, and leaves the
+// field's dialog open: it does not save the field with the option unconfirmed.
+TEST(TagEditorScreens, EnterInANewOptionsValueConfirmsIt) {
+    CorvantaDialog* dialog = showSelectTagEditor({{"Open", {}, 0, 1, {}}});
+    auto* list = dialog->findChild<SelectOptions*>();
+    ASSERT_TRUE(list);
+    list->addButton()->click();
+    settleScreens();
+    ASSERT_EQ(list->count(), 2);
+    SelectItem* added = list->item(1);
+    ASSERT_TRUE(added->editing() && added->textEdit());
+    QTest::keyClicks(added->textEdit(), "Waiting");
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        if (key == Qt::Key_Enter) {
+            list->item(1)->editButton()->click();
+            settleScreens();
+            ASSERT_TRUE(list->item(1)->editing());
+        }
+        QTest::keyClick(list->item(1)->textEdit(), key);
+        settleScreens();
+        QStringList stored;
+        for (const auto& o : *dialog->findChild<EditTagCubit*>()->state().tag.dropdownItems)
+            stored << o.text;
+        EXPECT_EQ(stored, (QStringList{"Open", "Waiting"}));
+        EXPECT_FALSE(list->item(1)->editing());
+        EXPECT_TRUE(list->addButton()->isEnabled());
+        EXPECT_TRUE(dialog->isVisible()) << "Enter closed the dialog";
+    }
     delete dialog;
 }
 
@@ -637,6 +726,46 @@ TEST(PathSelectionMends, NamesNavigationAndFailures) {
     }));
     qobject_cast<CVButton*>(actionOf(dialog, "confirm"))->click();
     EXPECT_EQ(QCoro::waitFor(std::move(chosen)), std::optional<QString>("/A"));
+}
+
+// "Select folder" keeps its place and size as the user clicks into folders: neither the ring
+// that stands in for the list while it loads nor a long path moves or widens it.
+TEST(PathSelectionMends, TheDialogKeepsItsPlaceAndSizeAsFoldersOpen) {
+    auto repository = std::make_shared<ListingRepository>();
+    const QString first = "Quarterly reports and annual statements of the year 2024";
+    const QString second = "Invoices of the northern region received in March and April";
+    repository->tree[""] = {folderOf(first), folderOf("B")};
+    repository->tree["/" + first] = {folderOf(second, "/" + first)};
+    QWidget window;
+    window.resize(1280, 800);
+    window.show();
+    auto chosen = showPathSelectionDialog(&window, repository, std::nullopt);
+    CorvantaDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* d : window.findChildren<CorvantaDialog*>())
+            if (d->isVisible()) dialog = d;
+        return dialog != nullptr;
+    }));
+    auto* view = dialog->findChild<PathSelectionDialog*>();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(waitUntil([&] { return !view->loading() && view->list()->count() == 2; }));
+    settleScreens();
+    const QRect opened = dialog->geometry();
+    for (const QString& name : {first, second}) {
+        SCOPED_TRACE(name.toStdString());
+        QListWidgetItem* entry = view->list()->findItems(name, Qt::MatchExactly).value(0);
+        ASSERT_TRUE(entry);
+        const QRect at = view->list()->visualItemRect(entry);
+        QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, at.center());
+        ASSERT_TRUE(
+            waitUntil([&] { return !view->loading() && view->currentPath().endsWith(name); }));
+        settleScreens();
+        EXPECT_EQ(dialog->geometry(), opened);
+    }
+    EXPECT_EQ(view->currentPath(), "/" + first + "/" + second);
+    dialog->grab().save(screen("path_selection_long_path"));
+    qobject_cast<CVButton*>(actionOf(dialog, "cancel"))->click();
+    EXPECT_EQ(QCoro::waitFor(std::move(chosen)), std::nullopt);
 }
 
 // The tag order select: its chips scroll sideways instead of being cut off; its dialog gives
@@ -1391,6 +1520,45 @@ TEST(TagOptionsScreens, RemoveTakesTheFieldOutOfTheType) {
 // Each management dialog opened over a window of the program's smallest size (as on the
 // end-to-end screen) is at least as wide and high as the minimum it sets, also when opened from
 // inside another dialog.
+// "Manage document types" keeps its place and size while the user opens and closes a type's
+// editor again and again: the list it loads anew after each does not move or grow it.
+TEST_F(DocumentTypeListsTest, TheSettingsDialogKeepsItsPlaceAsChildDialogsClose) {
+    std::vector<json> types;
+    for (int i = 1; i <= 6; ++i)
+        types.push_back(typeOn(i, QStringLiteral("Type %1").arg(i).toUtf8().constData(), true));
+    peer.setScenario({{"data", {{"documentTypesByDrive", {{"lib-1", types}}}}}});
+    QWidget window;
+    window.resize(1280, 800);
+    window.show();
+    CorvantaDialog* dialog = makeDocumentTypesSettingsDialog(&window, services, std::nullopt);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    auto* settings = dialog->findChild<DocumentTypesSettingsDialog*>();
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(
+        waitUntil([&] { return !settings->loading() && settings->shownTypes().size() == 6; }));
+    settleScreens();
+    const QRect opened = dialog->geometry();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto editing = settings->openType(0);
+        CorvantaDialog* editor = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* d : window.findChildren<CorvantaDialog*>())
+                if (d != dialog && d->isVisible()) editor = d;
+            return editor != nullptr;
+        }));
+        editor->reject();
+        QCoro::waitFor(std::move(editing));
+        ASSERT_TRUE(
+            waitUntil([&] { return !settings->loading() && settings->shownTypes().size() == 6; }));
+        settleScreens();
+        EXPECT_EQ(dialog->geometry(), opened);
+    }
+    dialog->close();
+}
+
 TEST_F(DocumentTypeListsTest, DialogsKeepTheirMinimumSizeOverTheWindow) {
     QWidget window;
     window.resize(950, 768);

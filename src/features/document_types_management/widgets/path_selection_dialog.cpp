@@ -38,6 +38,10 @@ PathSelectionDialog::PathSelectionDialog(std::shared_ptr<IFileManagerRepository>
     pathBox_ = new QLabel(this);
     pathBox_->setTextFormat(Qt::PlainText);
     pathBox_->setFrameShape(QFrame::StyledPanel);
+    // A long path does not widen the dialog at the click that enters it: it is shortened to the
+    // box, and read whole from its tooltip and by screen readers.
+    pathBox_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    pathBox_->setMinimumWidth(80);
     row->addWidget(pathBox_, 1);
     column->addLayout(row);
     search_ = new QLineEdit(this);
@@ -106,9 +110,21 @@ QCoro::Task<void> PathSelectionDialog::navigate(QString path, std::optional<QStr
     redraw();
 }
 
+void PathSelectionDialog::showPath() {
+    const QString path = currentPath_.isEmpty() ? QStringLiteral("Root") : currentPath_;
+    const int room = pathBox_->contentsRect().width() - 2 * pathBox_->margin() - 4;
+    pathBox_->setText(pathBox_->fontMetrics().elidedText(path, Qt::ElideMiddle, room));
+    pathBox_->setToolTip(path);
+    pathBox_->setAccessibleName(path);
+}
+
+void PathSelectionDialog::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    showPath();
+}
+
 void PathSelectionDialog::redraw() {
-    pathBox_->setText(currentPath_.isEmpty() ? QStringLiteral("Root") : currentPath_);
-    pathBox_->setAccessibleName(pathBox_->text());
+    showPath();
     back_->setEnabled(navigation_.size() > 1 && !loading_);
     list_->clear();
     errorLabel_->setText(error_.isEmpty()

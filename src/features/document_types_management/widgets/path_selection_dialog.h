@@ -46,6 +46,9 @@ public:
 Q_SIGNALS:
     void changed();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     struct Directory {
         QString name;
@@ -54,6 +57,8 @@ private:
     };
     QCoro::Task<void> navigate(QString path, std::optional<QString> id);
     void redraw();
+    // The path in its box, shortened in the middle to the box's width.
+    void showPath();
     std::shared_ptr<IFileManagerRepository> repository_;
     bool loading_ = false;
     QString currentPath_;

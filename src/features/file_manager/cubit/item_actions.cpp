@@ -259,8 +259,8 @@ QCoro::Task<void> openItemInBrowser(std::shared_ptr<IFileManagerRepository> repo
     } catch (const std::exception& error) {
         const QString text = QString::fromUtf8(error.what());
         logger().w(QStringLiteral("The item could not be opened in the browser: %1").arg(text));
-        // The user pressed for a page that never came: said where they look.
-        if (notifications) notifications->showFlushbarError(text);
+        // The user pressed for a page that never came: said where they look, until read.
+        if (notifications) notifications->showErrorToRead(text);
     }
 }
 

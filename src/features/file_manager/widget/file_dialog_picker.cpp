@@ -1,6 +1,9 @@
 #include "features/file_manager/widget/file_dialog_picker.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <memory>
 
 #include "corvanta_ui/dialog.h"
@@ -28,8 +31,20 @@ QCoro::Task<QStringList> chosen(QFileDialog* dialog) {
 
 }  // namespace
 
+QString fileDialogStartFolder(bool saving) {
+    // A dialog told nothing opens in the folder the user went to last, else in the working one.
+    const QString remembered = QFileDialog().directory().absolutePath();
+    if (QDir(remembered) != QDir::current() && QFileInfo(remembered).isDir()) return remembered;
+    if (saving) {
+        const QString downloads =
+            QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        if (!downloads.isEmpty() && QFileInfo(downloads).isDir()) return downloads;
+    }
+    return QDir::homePath();
+}
+
 QCoro::Task<QStringList> FileDialogPicker::pickFiles(bool multiple) {
-    auto* dialog = new QFileDialog(parent_);
+    auto* dialog = new QFileDialog(parent_, QString(), fileDialogStartFolder(false));
     dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setAccessibleName(corvanta::tr("common.upload"));
@@ -38,7 +53,7 @@ QCoro::Task<QStringList> FileDialogPicker::pickFiles(bool multiple) {
 }
 
 QCoro::Task<std::optional<QString>> FileDialogPicker::pickFolder() {
-    auto* dialog = new QFileDialog(parent_);
+    auto* dialog = new QFileDialog(parent_, QString(), fileDialogStartFolder(true));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setAccessibleName(corvanta::tr("action_status.download"));
@@ -52,7 +67,7 @@ QCoro::Task<std::optional<QString>> FileDialogPicker::saveFile(QString suggested
                                                                QString extension) {
     // The picker may go while the dialog is open.
     const QPointer<QWidget> parent = parent_;
-    auto* dialog = new QFileDialog(parent);
+    auto* dialog = new QFileDialog(parent, QString(), fileDialogStartFolder(true));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     // A name from a service could move the dialog elsewhere ("../", "~/", an absolute path), and
     // a folder or link of that name would be entered by "Save": only a plain name is proposed.

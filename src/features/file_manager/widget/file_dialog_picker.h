@@ -7,6 +7,11 @@
 
 namespace corvanta {
 
+// The folder a file dialog starts in: the one the user went to last in a file dialog, else, for
+// saving, the user's downloads folder when there is one, else their home; never the folder the
+// program was started from (a dialog told nothing opens there).
+QString fileDialogStartFolder(bool saving);
+
 // The platform's file dialogs, shown window-modal over `parent` without a nested event loop.
 class FileDialogPicker : public FilePicker {
 public:

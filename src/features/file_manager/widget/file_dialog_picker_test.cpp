@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <functional>
 #include <vector>
@@ -29,6 +30,16 @@ QCoro::Task<QStringList> asList(QCoro::Task<std::optional<QString>> picking) {
     co_return path ? QStringList{*path} : QStringList{};
 }
 
+// A shown window and the pickers' dialogs over it.
+struct PickerWindow {
+    PickerWindow() {
+        window.resize(800, 600);
+        window.show();
+    }
+    QWidget window;
+    FileDialogPicker picker{&window};
+};
+
 QFileDialog* shownDialog(const QWidget& window) {
     for (auto* dialog : window.findChildren<QFileDialog*>())
         if (dialog->isVisible()) return dialog;
@@ -48,10 +59,9 @@ TEST(FileDialogPickerTest, HandsTheChosenPathBackOrNothingWhenCancelled) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     const QString saved = folder.filePath(QStringLiteral("copy.pdf"));
-    QWidget window;
-    window.resize(800, 600);
-    window.show();
-    FileDialogPicker picker(&window);
+    PickerWindow shown;
+    QWidget& window = shown.window;
+    FileDialogPicker& picker = shown.picker;
 
     struct Case {
         const char* what;
@@ -195,4 +205,79 @@ TEST(SaveTargets, OnlyLinksBelowTheOpenedFolderThatLeadOutAreRefused) {
     EXPECT_EQ(plainSaveName(folder.path(), "out"), "out_1");
     EXPECT_EQ(plainSaveName(folder.path(), "sub"), "sub_1");
     EXPECT_EQ(plainSaveName(folder.path(), "new.pdf"), "new.pdf");
+}
+
+// Told no folder the user went to, the file dialogs open in the user's folders, not in the one
+// the program was started from: uploads in the home folder, downloads and saves in the downloads
+// folder while there is one.
+TEST(FileDialogPickerTest, TheDialogsStartInTheUsersFoldersNotTheStartingOne) {
+    QTemporaryDir home;
+    QTemporaryDir startedIn;
+    ASSERT_TRUE(home.isValid() && startedIn.isValid());
+    const QByteArray homeBefore = qgetenv("HOME");
+    const QByteArray configBefore = qgetenv("XDG_CONFIG_HOME");
+    const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QString cwdBefore = QDir::currentPath();
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", homeBefore);
+        if (hadConfig)
+            qputenv("XDG_CONFIG_HOME", configBefore);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+        QDir::setCurrent(cwdBefore);
+    });
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    ASSERT_TRUE(QDir::setCurrent(startedIn.path()));
+    const QString downloads = home.filePath(QStringLiteral("Downloads"));
+    PickerWindow shown;
+    QWidget& window = shown.window;
+    FileDialogPicker& picker = shown.picker;
+    struct Case {
+        const char* what;
+        std::function<QCoro::Task<QStringList>()> pick;
+        bool downloadsThere;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"upload", [&] { return picker.pickFiles(true); }, true, home.path()},
+        {"download into a folder", [&] { return asList(picker.pickFolder()); }, true, downloads},
+        {"save",
+         [&] { return asList(picker.saveFile(QStringLiteral("a"), QStringLiteral(".pdf"))); }, true,
+         downloads},
+        {"download without a downloads folder", [&] { return asList(picker.pickFolder()); }, false,
+         home.path()},
+        {"save without a downloads folder",
+         [&] { return asList(picker.saveFile(QStringLiteral("a"), QStringLiteral(".pdf"))); },
+         false, home.path()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.downloadsThere)
+            ASSERT_TRUE(QDir().mkpath(downloads));
+        else
+            ASSERT_TRUE(QDir(downloads).removeRecursively());
+        {
+            // No folder visited before: a dialog told nothing would open in the working one.
+            QFileDialog forget;
+            forget.setDirectory(startedIn.path());
+        }
+        QStringList got;
+        bool done = false;
+        QCoro::Task<void> running = collect(c.pick(), &got, &done);
+        QFileDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (dialog = shownDialog(window)) != nullptr; }));
+        EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(c.expected).canonicalPath());
+        QMetaObject::invokeMethod(dialog, "reject");
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        EXPECT_TRUE(waitUntil([&] { return window.findChildren<QFileDialog*>().isEmpty(); }));
+    }
+    // A folder the user went to is where the next dialog starts.
+    QTemporaryDir visited;
+    {
+        QFileDialog went;
+        went.setDirectory(visited.path());
+    }
+    EXPECT_EQ(QDir(fileDialogStartFolder(true)).canonicalPath(),
+              QDir(visited.path()).canonicalPath());
 }

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "corvanta_ui/button.h"
+#include "features/file_manager/widget/file_dialog_picker.h"
 #include "features/properties/widget/properties_parts.h"
 #include "features/smart_upload/utils/smart_upload_intake.h"
 #include "features/transfers/widget/drag_and_drop/file_drag_and_drop.h"
@@ -134,8 +135,8 @@ PropertiesFileDropRegion::PropertiesFileDropRegion(PropertiesDialog& dialog, QWi
     scroll->setWidget(strip_);
     column->addWidget(scroll);
     connect(button_, &CVButton::clicked, this, [this] {
-        const QStringList paths =
-            QFileDialog::getOpenFileNames(window(), corvanta::tr("common.select_or_drop_file"));
+        const QStringList paths = QFileDialog::getOpenFileNames(
+            window(), corvanta::tr("common.select_or_drop_file"), fileDialogStartFolder(false));
         for (const QString& p : paths) dialog_.cubit().addLocalFile(CorvantaLocalFile::io(p));
     });
     connect(&dialog_.cubit(), &CubitBase::changed, this, &PropertiesFileDropRegion::refresh);

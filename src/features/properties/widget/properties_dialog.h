@@ -59,6 +59,8 @@ struct PropertiesDialogServices {
     std::function<void(QWidget* context, const PropertiesViewState& state)> showChatDialog;
     // Says something short to the user (a translated text).
     std::function<void(QWidget* context, const QString& text)> toast;
+    // An error the user has to act on, shown until read or closed; none: as `toast`.
+    std::function<void(QWidget* context, const QString& text)> errorToRead;
     // The path bar's crumbs open their place in the file manager; none: the path as text.
     std::shared_ptr<PathCrumbOpener> crumbs;
     // The people's photos; null: initials only.

@@ -294,8 +294,10 @@ std::vector<PropertiesToolbarEntry> propertiesToolbarEntries(PropertiesDialog& d
                             co_await r->openFileInBrowser(AnyItem(f));
                         } catch (const std::exception& e) {
                             qWarning().noquote() << "The file could not be opened:" << e.what();
-                            if (d && d->services().toast)
-                                d->services().toast(d, QString::fromUtf8(e.what()));
+                            if (!d) co_return;
+                            const auto& say = d->services().errorToRead ? d->services().errorToRead
+                                                                        : d->services().toast;
+                            if (say) say(d, QString::fromUtf8(e.what()));
                         }
                     }(host, *file, repo);
                 }};

@@ -28,6 +28,7 @@
 #include "corvanta_ui/paint_utils.h"
 #include "features/document_library/widget/library_dropdowns.h"
 #include "features/document_types_management/widgets/document_type_action_row.h"
+#include "features/file_manager/widget/file_dialog_picker.h"
 #include "features/properties/widget/custom_fields_list.h"
 #include "features/storage/repositories/i_file_manager_repository.h"
 #include "features/tags_management/widgets/all_tags_list.h"
@@ -1302,7 +1303,8 @@ QCoro::Task<std::optional<QStringList>> SmartUplaodPickerUtils::document(
     QWidget* context, SmartUploadDialogServices services,
     std::vector<BackEndDocumentTypeResult> documentTypes) {
     const QStringList picked = QFileDialog::getOpenFileNames(
-        context ? context->window() : nullptr, corvanta::tr("file_manager.toolbar.smartUpload"));
+        context ? context->window() : nullptr, corvanta::tr("file_manager.toolbar.smartUpload"),
+        fileDialogStartFolder(false));
     if (picked.isEmpty()) co_return std::nullopt;
     SmartUploadOptions options;
     options.documentTypes = std::move(documentTypes);

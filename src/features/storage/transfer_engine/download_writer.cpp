@@ -61,7 +61,8 @@ std::optional<std::pair<quint64, quint64>> createExclusive(const QString& path) 
 }
 #endif
 
-// A new empty owner-only file beside `target` that the transfer writes.
+// A new empty file beside `target` that the transfer writes. It takes the permissions the
+// user's umask gives new files, as the download keeps them once in place.
 QString createPartFile(const QString& target) {
     const QFileInfo info(target);
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -72,10 +73,7 @@ QString createPartFile(const QString& target) {
             info.dir().filePath(QLatin1Char('.') + info.fileName() + QLatin1Char('.') + random +
                                 QStringLiteral(".part"));
         QFile file(part);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            return part;
-        }
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return part;
     }
     cannotWrite(info.path(), QStringLiteral("no temporary file can be made there"));
 }

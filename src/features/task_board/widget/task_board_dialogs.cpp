@@ -71,9 +71,10 @@ public:
         QPointer<TaskBoardEditForm> self(this);
         place.onChanged = [self](TenantLibraryInfo info) {
             if (!self) return;
-            const auto before = self->edit_.state().board.documentType;
+            // The type choices follow the chosen connection or library, even while no type is
+            // chosen yet.
             self->edit_.updateLibrary(info);
-            if (before != self->edit_.state().board.documentType) self->rebuildTypeControls();
+            self->rebuildTypeControls();
         };
         if (services_.pickers.registry) {
             auto* library = new DocumentLibraryDropdown(services_.pickers, place, this);

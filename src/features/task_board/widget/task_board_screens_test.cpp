@@ -17,6 +17,7 @@
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/dialog.h"
+#include "corvanta_ui/document_type_select.h"
 #include "features/document_library/cubit/document_libraries_cubit.h"
 #include "features/document_library/widget/library_dropdowns.h"
 #include "features/file_manager/widget/search/search_dropdowns.h"
@@ -519,6 +520,81 @@ TEST_F(TaskBoardScreens, SortPanelEditorAndListDialogs) {
     settle();
     EXPECT_EQ(boardsMatching(cubit.state().boards, "invoice").size(), 1u);
     EXPECT_TRUE(boardsMatching(cubit.state().boards, "zzz").empty());
+}
+
+// A new board's type choices follow the chosen place: a library offers its own types, not the
+// connection-wide ones the first choice offered, and the connection offers those again.
+TEST_F(TaskBoardScreens, TheEditorsTypeChoicesFollowTheChosenLibrary) {
+    test::TempHydratedStore temp;
+    DocumentLibrariesCubit libraries{*temp.store, clock, DocumentLibraryServices{}};
+    DocumentLibrariesState known;
+    TenantInfo connection;
+    connection.tenantId = QStringLiteral("T1");
+    connection.displayName = QStringLiteral("Contoso");
+    connection.key = QStringLiteral("SP");
+    connection.isPrimary = true;
+    known.connections = std::vector<TenantInfo>{connection};
+    DocumentLibraryInfo invoices;
+    invoices.lib.id = QStringLiteral("L1");
+    invoices.lib.name = QStringLiteral("Invoices");
+    invoices.site.id = QStringLiteral("S1");
+    invoices.site.displayName = QStringLiteral("Finance");
+    invoices.tenantId = QStringLiteral("T1");
+    known.myLibraries = {invoices};
+    libraries.emit(known);
+    services.pickers.registry = &libraries;
+    services.pickers.clock = &clock;
+    services.pickers.adminTenants = [connection]() -> QCoro::Task<std::vector<TenantInfo>> {
+        co_return std::vector<TenantInfo>{connection};
+    };
+    services.pickers.ownedLibraryIds = [] { return QStringList{"L1"}; };
+    const auto type = [](int id, const char* name, std::optional<QString> library) {
+        BackEndDocumentTypeResult t;
+        t.documentTypeId = id;
+        t.name = QString::fromUtf8(name);
+        t.tenantId = QStringLiteral("T1");
+        t.documentLibraryGuid = library;
+        t.isTenantGlobal = !library;
+        return t;
+    };
+    services.documentTypes.libraryIds = [] { return QStringList{"L1"}; };
+    services.documentTypes.load =
+        [type](QStringList, bool) -> QCoro::Task<std::vector<BackEndDocumentTypeResult>> {
+        co_return std::vector<BackEndDocumentTypeResult>{type(1, "Receipt", std::nullopt),
+                                                         type(2, "Invoice", "L1")};
+    };
+    window.show();
+    auto editor = showTaskBoardEditDialog(&window, services, std::nullopt);
+    auto* dialog = window.findChild<CorvantaDialog*>(QStringLiteral("taskBoardEditDialog"));
+    ASSERT_TRUE(dialog);
+    auto* place = dialog->findChild<DocumentLibraryDropdown*>(QStringLiteral("taskBoardLibrary"));
+    ASSERT_TRUE(place);
+    const auto offeredTypes = [&] {
+        QStringList names;
+        for (auto* select :
+             dialog->findChildren<DocumentTypeSelect*>(QStringLiteral("taskBoardDocumentType")))
+            if (!select->isHidden())
+                for (const auto& t : select->items()) names << t.name;
+        return names;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !place->loading() && place->items().size() == 2; }));
+    const auto indexOf = [&](bool wholeConnection) {
+        for (size_t i = 0; i < place->items().size(); ++i)
+            if (place->items()[i].isTenantItem == wholeConnection) return int(i);
+        return -1;
+    };
+    place->pick(indexOf(true));
+    EXPECT_TRUE(waitUntil([&] { return offeredTypes() == QStringList{"Receipt"}; }))
+        << offeredTypes().join(',').toStdString();
+    place->pick(indexOf(false));
+    EXPECT_TRUE(waitUntil([&] { return offeredTypes() == QStringList{"Invoice"}; }))
+        << "a library board offered " << offeredTypes().join(',').toStdString();
+    save(*dialog, "editor_library_types");
+    place->pick(indexOf(true));
+    EXPECT_TRUE(waitUntil([&] { return offeredTypes() == QStringList{"Receipt"}; }))
+        << offeredTypes().join(',').toStdString();
+    dialog->reject();
+    settle();
 }
 
 // An import error shows over the page; a narrow window scrolls the toolbar instead of cutting

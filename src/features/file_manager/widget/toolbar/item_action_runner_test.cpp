@@ -73,8 +73,12 @@ private:
 
 // The messages of the toasts shown.
 struct RunnerToasts : ToastSink {
-    void showToast(const Toast& toast) override { shown << toast.message; }
+    void showToast(const Toast& toast) override {
+        shown << toast.message;
+        toastsShown.push_back(toast);
+    }
     QStringList shown;
+    std::vector<Toast> toastsShown;
 };
 
 // A tab on the root with folder d1 and files f0 … f2, the program's actions and their runner.
@@ -315,6 +319,15 @@ TEST_F(ItemActionRunnerTest, FailuresOfTheBrowserAndOfTheConversionGoToTheLog) {
         << toasts.shown.join('|').toStdString();
     EXPECT_TRUE(toasts.shown.contains("no web page for d1"))
         << toasts.shown.join('|').toStdString();
+    // The user has to act on it: an error that stays to be read and can be closed.
+    for (const Toast& toast : toasts.toastsShown) {
+        if (!toast.message.startsWith("no web page")) continue;
+        SCOPED_TRACE(toast.message.toStdString());
+        EXPECT_EQ(toast.kind, Toast::Kind::error);
+        EXPECT_TRUE(toast.closable);
+        ASSERT_TRUE(toast.duration);
+        EXPECT_GE(*toast.duration, std::chrono::milliseconds(8000));
+    }
 }
 
 TEST_F(ItemActionRunnerTest, SmartUploadIsOfferedOnlyWithItsDialog) {

@@ -36,6 +36,20 @@ QString errorText(const std::exception& e) {
     return text.isEmpty() ? corvanta::tr("smart_search_screens.unknown_error") : text;
 }
 
+// What the user reads when an action's service refused it: the action, and what to do about it.
+QString refusalText(const QString& action, int status) {
+    const char* key = status == 401 || status == 403 ? "smart_search_screens.action_failed_denied"
+                      : status >= 500 || status == 429
+                          ? "smart_search_screens.action_failed_unavailable"
+                          : "smart_search_screens.action_failed_refused";
+    return corvanta::tr(key, {action, QString::number(status)});
+}
+
+QString failureText(const QString& action, QString cause) {
+    if (!cause.endsWith(QLatin1Char('.'))) cause += QLatin1Char('.');
+    return corvanta::tr("smart_search_screens.action_failed", {action, cause});
+}
+
 }  // namespace
 
 QString SmartSearchState::toString() const {
@@ -633,8 +647,11 @@ QCoro::Task<ExtensionActionOutcome> SmartSearchCubit::startSearchExtensionAction
     ExtensionActionOutcome outcome{Kind::done, {}, int(ids.size())};
     try {
         co_await services_.backend.runExtensionAction(action, ids, view);
+    } catch (const ActionServiceRefused& e) {
+        outcome = {Kind::failed, refusalText(action->title(), e.status()), 0};
     } catch (const std::exception& e) {
-        outcome = {Kind::failed, errorText(e), 0};
+        logger().w(QStringLiteral("The search-view action failed"), errorText(e));
+        outcome = {Kind::failed, failureText(action->title(), errorText(e)), 0};
     }
     if (self) setRunning(false);
     co_return outcome;

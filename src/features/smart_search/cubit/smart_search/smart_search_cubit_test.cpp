@@ -537,10 +537,35 @@ TEST_F(SmartSearchCubitTest, AnActionRunsOverEveryHitOnceAtATimeAndSaysWhyNot) {
     EXPECT_EQ(backend.actionRuns[0].front(), "d0");
     EXPECT_FALSE(search.state().extensionActionRunning);
 
-    backend.actionError = "The service answered with status 503";
-    const auto failed = runTask(search.startSearchExtensionAction(&action));
-    EXPECT_EQ(failed.kind, Kind::failed);
-    EXPECT_TRUE(failed.message.contains("503"));
+    // A failure names the action and says what to do, by what went wrong.
+    const struct {
+        std::optional<int> refusal;
+        std::optional<std::string> error;
+        const char* message;
+    } failures[] = {
+        {503, std::nullopt,
+         "\"Export\" did not run: the service is not available at the moment (status 503). Try "
+         "again in a few minutes; if it keeps failing, tell your administrator."},
+        {403, std::nullopt,
+         "\"Export\" did not run: the service refused your access (status 403). Sign in to the "
+         "connection again; if that does not help, ask your administrator for the right to run "
+         "this action."},
+        {400, std::nullopt,
+         "\"Export\" did not run: the service refused the request (status 400). Try again; if "
+         "it keeps failing, tell your administrator."},
+        {std::nullopt, "Connection refused",
+         "\"Export\" did not run: Connection refused. Check the network connection and try "
+         "again; if it keeps failing, tell your administrator."},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.message);
+        backend.actionRefusal = f.refusal;
+        backend.actionError = f.error;
+        const auto failed = runTask(search.startSearchExtensionAction(&action));
+        EXPECT_EQ(failed.kind, Kind::failed);
+        EXPECT_EQ(failed.message, QString::fromUtf8(f.message));
+        EXPECT_FALSE(search.state().extensionActionRunning);
+    }
     settings.setOverride(QStringLiteral("test.action.tenant"), QString());
     settings.setOverride(QStringLiteral("test.action.host"), QString());
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "features/extensions/search_view_action_extension.h"
 #include "features/smart_search/cubit/smart_search/smart_search_cubit.h"
 #include "features/smart_search/repositories/smart_search_backend.h"
 
@@ -65,6 +66,8 @@ public:
     std::optional<std::string> saveError;
     std::optional<std::string> favoriteError;
     std::optional<std::string> actionError;
+    // The status the action's service answers with instead of success.
+    std::optional<int> actionRefusal;
     std::vector<BackEndExternalDocumentResult> documents;
 
     std::vector<SearchEngineQuery> queries;
@@ -133,6 +136,7 @@ public:
                                          SearchView) override {
         actionRuns.push_back(ids);
         if (actionError) throw std::runtime_error(*actionError);
+        if (actionRefusal) throw ActionServiceRefused(*actionRefusal);
         co_return;
     }
 };

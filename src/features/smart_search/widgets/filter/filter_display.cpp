@@ -439,7 +439,8 @@ QCoro::Task<void> FilterDisplay::runAction(const SearchViewActionExtension* acti
             break;
         case ExtensionActionOutcome::Kind::notRun:
         case ExtensionActionOutcome::Kind::failed:
-            toasts->showToast({Toast::Kind::error, QString(), outcome.message, std::nullopt});
+            // The user has to act on it: it stays until read or closed.
+            toasts->showToast(errorToRead(outcome.message));
             break;
     }
 }

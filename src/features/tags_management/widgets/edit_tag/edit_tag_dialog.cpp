@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -260,6 +261,9 @@ void SelectItem::setColor(const std::optional<QColor>& color) {
 }
 
 void SelectItem::build() {
+    // A row keeps its height: in a short dialog the list scrolls instead of squeezing the rows and
+    // cutting their colour dots.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 2, 4, 2);
     row->addWidget(tagEditorLabel(QString::number(option_.order.value_or(0) + 1), this));
@@ -300,6 +304,9 @@ void SelectItem::build() {
         text_->setPlaceholderText(corvanta::tr("file_manager.tags_management.selection_value"));
         text_->setAccessibleName(text_->placeholderText());
         connect(text_, &QLineEdit::textEdited, this, [this](const QString& t) { copy_.text = t; });
+        // Enter in the value confirms the option, as its check button does, and goes no further:
+        // the dialog's own button would save the field with the option unconfirmed.
+        text_->installEventFilter(this);
         row->addWidget(text_, 1);
         // An option opened for editing takes the keyboard at once.
         QMetaObject::invokeMethod(
@@ -340,6 +347,17 @@ void SelectItem::build() {
     // Alt+Up and Alt+Down move it.
     setFocusPolicy(Qt::ClickFocus);
     setFocusProxy(handle_);
+}
+
+bool SelectItem::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == text_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Q_EMIT edited(copy_);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 SelectOptions::SelectOptions(EditTagCubit& cubit, QWidget* parent)

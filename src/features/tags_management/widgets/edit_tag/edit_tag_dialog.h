@@ -82,6 +82,9 @@ Q_SIGNALS:
     void edited(const BackEndCustomFieldSelectionItem& option);
     void removed(const BackEndCustomFieldSelectionItem& option);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void build();
     BackEndCustomFieldSelectionItem option_;

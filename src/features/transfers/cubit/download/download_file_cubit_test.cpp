@@ -5,6 +5,11 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <map>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 #include "features/file_manager/utils/file_manager_extensions.h"
 #include "features/storage/transfer_engine/download_writer.h"
@@ -96,6 +101,42 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"status500", [](RemoteFaults& f) { f.failDownloads = true; }, false},
         OutcomeCase{"droppedHalfway", [](RemoteFaults& f) { f.dropDownloads = true; }, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+#ifdef Q_OS_UNIX
+// A downloaded file is the user's like any other they make: it takes the permissions their
+// umask gives, not owner-only ones.
+TEST_F(Downloads, ADownloadedFileTakesThePermissionsOfTheUmask) {
+    using P = QFileDevice;
+    const struct {
+        mode_t umask;
+        QFileDevice::Permissions expected;
+    } cases[] = {
+        {022, P::ReadOwner | P::WriteOwner | P::ReadGroup | P::ReadOther},
+        {002, P::ReadOwner | P::WriteOwner | P::ReadGroup | P::WriteGroup | P::ReadOther},
+        {077, P::ReadOwner | P::WriteOwner},
+    };
+    const FileManagerFile file = stored(QStringLiteral("letter.txt"), 64);
+    // The test's umask goes back however the test ends.
+    const std::unique_ptr<const mode_t, void (*)(const mode_t*)> restore(new mode_t(::umask(022)),
+                                                                         [](const mode_t* before) {
+                                                                             ::umask(*before);
+                                                                             delete before;
+                                                                         });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.umask);
+        ::umask(c.umask);
+        const QString path = target.filePath(QStringLiteral("letter-%1.txt").arg(c.umask, 3, 8));
+        const auto written =
+            runTask(downloads.downloadFile(DownloadFileAction::downloadClient, file, path, repo));
+        ASSERT_EQ(written, path);
+        // Owner, group and others (the "user" bits repeat the owner's).
+        const QFileDevice::Permissions mask = P::ReadOwner | P::WriteOwner | P::ExeOwner |
+                                              P::ReadGroup | P::WriteGroup | P::ExeGroup |
+                                              P::ReadOther | P::WriteOther | P::ExeOther;
+        EXPECT_EQ(QFileInfo(path).permissions() & mask, c.expected);
+    }
+}
+#endif
 
 TEST_F(Downloads, CancelAtThirtyPercentEndsCancelledAndARetryStartsOverUnderTheSameId) {
     const FileManagerFile file = stored(QStringLiteral("big.bin"), 4 << 20);

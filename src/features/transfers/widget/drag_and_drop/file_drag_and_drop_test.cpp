@@ -10,6 +10,7 @@
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
@@ -458,6 +459,31 @@ TEST_F(DragDropTest, LongHoverAndScrollStripsFollowTheFakeClock) {
     EXPECT_LE(stopped, before + 100);
     clock.advance(std::chrono::milliseconds(50));
     EXPECT_EQ(bar->value(), stopped);
+}
+
+// The drop question reads as one line over its two answers, not cramped onto three lines in a
+// dialog as narrow as its buttons.
+TEST(DropQuestion, TheQuestionStandsOnOneLine) {
+    QWidget window;
+    setCvTheme(&window, &cvThemeLight());
+    window.resize(1280, 800);
+    window.show();
+    auto task = askCopyOrCutDialog(&window);
+    auto* dialog = window.findChild<CorvantaDialog*>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QLabel* title = nullptr;
+    for (auto* label : dialog->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Do you want to move the items here?")) title = label;
+    ASSERT_TRUE(title);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_LT(title->height(), 2 * title->fontMetrics().lineSpacing())
+        << "the question takes " << title->height() / title->fontMetrics().lineSpacing()
+        << " lines";
+    dialog->grab().save(screensDir("file_manager") + "/drop_question.png");
+    dialog->reject();
+    EXPECT_EQ(QCoro::waitFor(std::move(task)), std::nullopt);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The drop question leads with "Copy", the answer that leaves the dragged files where they are:
