@@ -116,7 +116,8 @@ function createDemo({ dataDir, issuer, dracoonHost }) {
   }
 
   // The first invoice's metadata history: values set by the user and by the colleague, and a
-  // rename by the colleague (rename notices add further revisions).
+  // rename by the colleague (rename notices add further revisions); it ends with the values the
+  // invoice holds.
   function seededHistory() {
     const invoice = firstInvoice();
     if (!invoice) return {};
@@ -128,8 +129,8 @@ function createDemo({ dataDir, issuer, dracoonHost }) {
     const folder = `/${slash < 0 ? '' : invoice.path.slice(0, slash)}`;
     return { [invoice.id]: [
       change(0, me.username, me.name, 'Status', 'Open', '2026-01-05T09:00:00Z'),
-      change(0, me.username, me.name, 'Amount', '1180.00', '2026-01-05T09:00:00Z'),
-      change(1, COLLEAGUE.uPN, COLLEAGUE.userName, 'Status', 'Approved', '2026-01-07T14:30:00Z'),
+      change(0, me.username, me.name, 'Amount', invoice.values.Amount, '2026-01-05T09:00:00Z'),
+      change(1, COLLEAGUE.uPN, COLLEAGUE.userName, 'Status', invoice.values.Status, '2026-01-07T14:30:00Z'),
       change(2, COLLEAGUE.uPN, COLLEAGUE.userName, null, `Invoice draft.pdf -> ${invoice.name}\n${folder} -> ${folder}`,
         '2026-01-08T10:15:00Z'),
     ] };
@@ -313,12 +314,6 @@ function createDemo({ dataDir, issuer, dracoonHost }) {
     return { searchDocuments, searchTypes: completeTypes, libraries, searchViews };
   }
 
-  // A stored assignment shows as the document's type.
-  function apply(data, input) {
-    const type = types.find((t) => t.documentTypeId === Number(input.documentTypeId));
-    if (type) data.documentTypes[input.documentId] = type.name;
-  }
-
   function stored() {
     let kept = null;
     try { kept = JSON.parse(fs.readFileSync(storeFile, 'utf8')); } catch { kept = null; }
@@ -430,7 +425,7 @@ function createDemo({ dataDir, issuer, dracoonHost }) {
     return COLLEAGUE.uPN === key ? COLLEAGUE.userName : null;
   }
 
-  return { taskId: DEMO_TASK, redacted, scenario, apply, load, restoreEditor, restoreChat, save, authorised, controlAllowed, importRefused, valuesRefused, displayName };
+  return { taskId: DEMO_TASK, redacted, scenario, load, restoreEditor, restoreChat, save, authorised, controlAllowed, importRefused, valuesRefused, displayName };
 }
 
 module.exports = { createDemo };

@@ -15,8 +15,10 @@
 
 // `displayName(upn)`: the name the backend knows a user by, recorded with each change beside the
 // user principal name.
+// `typeOfDocument(documentId)`: the type a document was filed with, whose fields describe values
+// of fields the store does not list.
 function createEditorStore({ scenario, data, completeType, GraphQLError,
-  displayName = (upn) => upn.split('@')[0] }) {
+  displayName = (upn) => upn.split('@')[0], typeOfDocument = () => null }) {
   let state = emptyState();
   let calls = {};
 
@@ -109,15 +111,37 @@ function createEditorStore({ scenario, data, completeType, GraphQLError,
   }
 
   // ---- values of documents ----
+  // A field of a document's value: a listed field, else one of the document's type.
+  function fieldOfDocument(documentId, key) {
+    const type = typeOfDocument(documentId);
+    return fieldById(key) || ((type && type.customFieldDocumentTypes) || [])
+      .map((p) => p.customField).find((f) => f && Number(f.customFieldId) === Number(key));
+  }
+
   function valuesOf(documentId) {
     const seeded = ((data('customFieldValues', {}) || {})[documentId] || []);
     const stored = state.values[documentId] || {};
     const out = seeded.filter((v) => stored[String(v.customFieldId)] === undefined);
     for (const [key, value] of Object.entries(stored)) {
-      const field = fieldById(key) || { customFieldId: Number(key), customFieldName: 'field ' + key, customFieldTypeENumber: 0 };
+      const field = fieldOfDocument(documentId, key) ||
+        { customFieldId: Number(key), customFieldName: 'field ' + key, customFieldTypeENumber: 0 };
       out.push({ value, customFieldId: Number(key), documentGuid: documentId, customField: field });
     }
     return out;
+  }
+
+  // Values written to a document (key/value pairs), one revision of its history.
+  function writeValues(documentGuid, input, user) {
+    const values = (state.values[documentGuid] = state.values[documentGuid] || {});
+    const revision = nextRevision(documentGuid);
+    for (const { key, value } of input) {
+      values[key] = value;
+      const field = fieldOfDocument(documentGuid, key);
+      state.history.push({ changedByUserUpn: user, createdTime: new Date().toISOString(),
+        documentId: documentGuid, customFieldId: Number(key), type: 'customField',
+        customFieldName: field ? field.customFieldName : 'field ' + key, value, revision,
+        changedByUser: displayName(user) });
+    }
   }
 
   const resolvers = {
@@ -198,17 +222,7 @@ function createEditorStore({ scenario, data, completeType, GraphQLError,
     setCustomFieldValue: async ({ documentGuid, input }, ctx) => {
       const answer = await command('setCustomFieldValue');
       if (answer === 'false') return false;
-      const values = (state.values[documentGuid] = state.values[documentGuid] || {});
-      const revision = nextRevision(documentGuid);
-      const user = (ctx && ctx.headers && ctx.headers.mapped) || 'user@example.test';
-      for (const { key, value } of input) {
-        values[key] = value;
-        const field = fieldById(key);
-        state.history.push({ changedByUserUpn: user, createdTime: new Date().toISOString(),
-          documentId: documentGuid, customFieldId: Number(key), type: 'customField',
-          customFieldName: field ? field.customFieldName : 'field ' + key, value, revision,
-          changedByUser: displayName(user) });
-      }
+      writeValues(documentGuid, input, (ctx && ctx.headers && ctx.headers.mapped) || 'user@example.test');
       return true;
     },
     registerTags: async ({ input }) => {
@@ -243,6 +257,7 @@ function createEditorStore({ scenario, data, completeType, GraphQLError,
     resolvers,
     command,
     valuesOf,
+    writeValues,
     // A storage registration tells which connection holds a drive.
     addDrive(driveId, tenantId) { if (driveId && tenantId) state.drives[driveId] = tenantId; },
     resetCounters() { calls = {}; },

@@ -136,16 +136,61 @@ const demo = arg('--demo') ? require('./demo.js').createDemo({ dataDir: arg('--d
 // Task items are documents of the search as well (task_boards.js, created below).
 let taskBoards = null;
 const search = require('./search.js').createSearch({ scenario: () => scenario, data, completeType,
-  extraDocuments: () => (taskBoards ? taskBoards.documents() : []) });
+  extraDocuments: () => (taskBoards ? taskBoards.documents() : []).concat(filedDocuments()) });
 if (demo) {
   scenario = demo.scenario();
   demo.load(workspaces, assignments, search);
-  for (const input of assignments) demo.apply(scenario.data, input);
 }
 
 function data(key, fallback) {
   const d = scenario.data || {};
   return Object.prototype.hasOwnProperty.call(d, key) ? d[key] : fallback;
+}
+
+// A document type by id: the editors' store, then the search's catalogue.
+function typeById(id) {
+  return editor.resolvers.documentTypesByIds({ documentTypeIds: [id] })[0] ||
+    data('searchTypes', []).map(completeType).find((t) => Number(t.documentTypeId) === Number(id)) || null;
+}
+
+// The last assignment of a type to a document (setDocumentTypeByDocId), or null.
+function assignmentOf(documentId) {
+  for (let i = assignments.length - 1; i >= 0; i -= 1) if (assignments[i].documentId === documentId) return assignments[i];
+  return null;
+}
+
+// The type a document was filed with; a task item has its board's.
+function filedTypeOf(documentId) {
+  const assigned = assignmentOf(documentId);
+  if (assigned) return typeById(assigned.documentTypeId);
+  const task = taskBoards && taskBoards.task(documentId);
+  return task && task.documentType ? typeById(task.documentType.documentTypeId) : null;
+}
+
+// A type as a document's record names it.
+function typeOfRecord(type, tenantId) {
+  if (!type) return null;
+  return { documentTypeId: type.documentTypeId, name: type.name, description: type.description || null,
+    documentLibraryGuid: type.documentLibraryGuid || null, isActive: type.isActive !== false,
+    documentLibrary: { tenantId: type.tenantId || tenantId } };
+}
+
+// The documents filed with a type that the search did not hold before, as it answers them.
+function filedDocuments() {
+  const known = new Set(data('searchDocuments', []).map((d) => d.documentGuid));
+  const last = new Map();
+  for (const a of assignments) if (!known.has(a.documentId)) last.set(a.documentId, a);
+  return [...last.values()].map((a) => {
+    const edit = items.lastEdit(a.documentId);
+    const at = edit.tagsLastEditedDateTime || null;
+    return { documentGuid: a.documentId, documentLibraryGuid: a.documentLibraryGuid, documentName: a.filename,
+      externalPath: null, isFolder: false, fileCreated: at, fileModified: at, lastModified: at,
+      tagsLastEditedDateTime: null, tagLastEditedByUser: null, tagLastEditedByUserUPN: null, ...edit,
+      isTaskBoardItem: false, markup: null,
+      documentLibrary: { siteName: '', documentLibraryGuid: a.documentLibraryGuid, tenantId: a.tenantId },
+      documentType: typeOfRecord(typeById(a.documentTypeId), a.tenantId),
+      customFieldValues: editor.valuesOf(a.documentId) };
+  });
 }
 
 // An async iterator fed by /publish.
@@ -190,15 +235,17 @@ const root = {
   },
   documentTypesByDocIds: ({ docIds }) => {
     const types = data('documentTypes', {});
-    return docIds.filter((d) => types[d] !== undefined)
-      .map((d) => ({ documentGuid: d, documentType: { name: types[d] } }));
+    const nameOf = (d) => (types[d] !== undefined ? types[d] : (filedTypeOf(d) || {}).name);
+    return docIds.filter((d) => nameOf(d) !== undefined)
+      .map((d) => ({ documentGuid: d, documentType: { name: nameOf(d) } }));
   },
   // ---- document types and records of single documents ----
   // "completeDocumentTypes": document id to its type (missing keys get a plain type's values);
   // "documents": document id to its record. The mutation keeps every assignment in
   // "assignments" (GET /assignments) unless the scenario fails it.
   documentTypeByDocIdComplete: ({ docId }) => {
-    const type = data('completeDocumentTypes', {})[docId];
+    const seeded = data('completeDocumentTypes', {})[docId];
+    const type = seeded && typeof seeded === 'object' ? seeded : filedTypeOf(docId);
     if (!type || typeof type !== 'object') return null;
     return {
       namingTemplate: '', pathTemplate: '', isAiDetectionEnabled: false, isActive: true,
@@ -211,8 +258,18 @@ const root = {
     return documentIds.filter((d) => documents[d] !== undefined).map((d) => documents[d]);
   },
   documentTypeTemplates: () => data('documentTypeTemplates', GALLERY).map(completeType),
-  setDocumentTypeByDocId: ({ input }) => {
+  // The document is filed with the type and its values: the look-ups of its type, its values,
+  // its record and the search answer them from now on.
+  setDocumentTypeByDocId: ({ input }, ctx) => {
     assignments.push(input);
+    const values = (input.customFields || []).filter((p) => p.value !== '');
+    const user = (ctx.headers && ctx.headers.mapped) || 'user@example.test';
+    if (values.length) {
+      editor.writeValues(input.documentId, values, user);
+      valuesWritten(input.documentId, values, user);
+    }
+    const searched = data('searchDocuments', []).find((d) => d.documentGuid === input.documentId);
+    if (searched) searched.documentType = typeOfRecord(filedTypeOf(input.documentId), input.tenantId);
     return true;
   },
   echo: (args) => ({ args: JSON.stringify(args), nested: { value: 'n' } }),
@@ -276,6 +333,7 @@ const displayNameOf = (upn) => (demo && demo.displayName(upn)) || String(upn).sp
 // The editors' document types, custom fields, values, registrations and history.
 const editor = require('./document_types.js').createEditorStore({
   scenario: () => scenario, data, completeType, GraphQLError, displayName: displayNameOf,
+  typeOfDocument: (id) => filedTypeOf(id),
 });
 Object.assign(root, editor.resolvers);
 // Types by id come from the editors' store, then from the search's catalogue.
@@ -290,14 +348,13 @@ root.documentTypesByIds = (args, ctx) => {
 const items = require('./items.js').createItemStore({
   data, command: editor.command, valuesOf: editor.valuesOf, GraphQLError,
   taskById: (id) => taskBoards.task(id),
-  attachedById: (id) => taskBoards.attached(id),
+  attachedById: (id) => taskBoards.attached(id) || filedDocuments().find((d) => d.documentGuid === id),
 });
 Object.assign(root, items.resolvers);
 // Task boards: their types come from the editors' store, then from the search's catalogue.
 taskBoards = require('./task_boards.js').createTaskBoards({
-  scenario: () => scenario, data, GraphQLError, command: editor.command,
-  typeById: (id) => editor.resolvers.documentTypesByIds({ documentTypeIds: [id] })[0] ||
-    data('searchTypes', []).map(completeType).find((t) => Number(t.documentTypeId) === Number(id)) || null,
+  scenario: () => scenario, data, GraphQLError, command: editor.command, typeById,
+  writeValues: (id, input, ctx) => editor.writeValues(id, input, (ctx.headers && ctx.headers.mapped) || 'user@example.test'),
 });
 Object.assign(root, taskBoards.resolvers);
 // Values written to a document show in the search too (a task board's columns follow them), and
@@ -313,16 +370,18 @@ function applySearchValues(documentGuid, input) {
     else doc.customFieldValues.push({ value, customFieldId: Number(key), documentGuid });
   }
 }
+// What follows values written to a document: who wrote them and when, its markup, and the task
+// boards' and the search's records of it.
+function valuesWritten(documentGuid, input, user, markup) {
+  items.setLastEdit(documentGuid, user, displayNameOf(user), new Date().toISOString());
+  items.setMarkup(documentGuid, markup);
+  taskBoards.applyValues(documentGuid, input, markup);
+  applySearchValues(documentGuid, input);
+}
 const setValues = root.setCustomFieldValue;
 root.setCustomFieldValue = async (args, ctx) => {
   const stored = await setValues(args, ctx);
-  if (stored) {
-    const user = (ctx.headers && ctx.headers.mapped) || 'user@example.test';
-    items.setLastEdit(args.documentGuid, user, displayNameOf(user), new Date().toISOString());
-    items.setMarkup(args.documentGuid, args.markup);
-    taskBoards.applyValues(args.documentGuid, args.input, args.markup);
-    applySearchValues(args.documentGuid, args.input);
-  }
+  if (stored) valuesWritten(args.documentGuid, args.input, (ctx.headers && ctx.headers.mapped) || 'user@example.test', args.markup);
   return stored;
 };
 // Task items made through the API live in the task boards' store; the demo's seeded task stays
@@ -489,7 +548,6 @@ async function handleGraphQL(req, res, raw) {
     operationName: body.operationName || undefined,
   });
   if (demo && /^\s*mutation\b/.test(body.query || '')) {
-    for (const input of assignments) demo.apply(scenario.data, input);
     demo.save(workspaces, assignments, { editor, search, taskBoards, items, messaging, mentionNotes });
   }
   send(res, 200, result);

@@ -11,8 +11,10 @@
 // "taskBulk": {"board": ID, "count": N, "statuses": [...]} adds N generated tasks to that board.
 
 // `command`: the peer's general "ops" rules (document_types.js), which task items answer to as
-// well ("answer": "false" refuses a create).
-function createTaskBoards({ scenario, data, typeById, GraphQLError, command: generalCommand }) {
+// well ("answer": "false" refuses a create). `writeValues(id, input, ctx)`: a new task's values
+// are its document's, kept where the values of every document are.
+function createTaskBoards({ scenario, data, typeById, GraphQLError, command: generalCommand,
+  writeValues = () => {} }) {
   let state = null;
   let counted = null;
   let calls = {};
@@ -138,7 +140,7 @@ function createTaskBoards({ scenario, data, typeById, GraphQLError, command: gen
       s.boards.splice(at, 1);
       return true;
     },
-    createTaskBoardItem: async ({ input }) => {
+    createTaskBoardItem: async ({ input }, ctx) => {
       await command('createTaskBoardItem');
       // A type the peer does not hold still makes a task (its record names the type's id).
       const type = typeById(input.documentTypeId) ||
@@ -150,6 +152,8 @@ function createTaskBoards({ scenario, data, typeById, GraphQLError, command: gen
       const values = input.customFieldValues.map((p) => [p.key, p.value]);
       const task = taskDocument(id, input.driveId, input.tenantId, type, values, input.markup === undefined ? null : input.markup);
       s.tasks.push(task);
+      const given = input.customFieldValues.filter((p) => p.value !== '');
+      if (given.length) writeValues(id, given, ctx);
       return task;
     },
     deleteTaskBoardItem: async ({ itemId }) => {

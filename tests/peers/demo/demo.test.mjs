@@ -790,6 +790,119 @@ describe('launching and stopping', () => {
     }
   });
 
+  test('what the user files, imports and uploads is answered at once and after a restart', async () => {
+    const dir = await folderWithPortsApart();
+    let running;
+    try {
+      running = await launch({ dir, autoLogin: 'anna-berger' });
+      const org = organisation.expand();
+      const ca = fs.readFileSync(running.info.ca);
+      const account = org.accounts[0];
+      const invoices = org.libraries.find((l) => l.key === 'finance-invoices');
+      const token = (await signIn(running.info, org.clients.microsoft, 'common')).access_token;
+      const backend = async (r, query, variables) => {
+        const answer = await request(`${r.info.backend}/graphql`, { method: 'POST', ca,
+          headers: { 'content-type': 'application/json', authorization: `Bearer ${token}`, mapped: account.username,
+            corvantaconnection: 'SP' },
+          body: JSON.stringify({ query, variables }) });
+        assert.equal(answer.status, 200, answer.body.toString());
+        assert.ok(!answer.json.errors, JSON.stringify(answer.json.errors));
+        return answer.json.data;
+      };
+      const types = (await backend(running, 'query q($d: [String!]!) { documentTypesByDriveGuids(driveIds: $d) { documentTypeId name customFieldDocumentTypes { customField { customFieldId customFieldName } } } }',
+        { d: [invoices.driveId] })).documentTypesByDriveGuids.flat();
+      const invoiceType = types.find((t) => t.name === 'Invoice');
+      const fieldId = (name) => String(invoiceType.customFieldDocumentTypes
+        .find((p) => p.customField.customFieldName === name).customField.customFieldId);
+      const pairs = (values) => Object.entries(values).map(([name, value]) => ({ key: fieldId(name), value }));
+
+      // An upload filed by smart upload with its type and values; the empty value is left out.
+      const uploaded = 'uploaded-invoice-4800';
+      const filed = { Customer: 'Nordwind GmbH', Reference: '4800', Amount: '480.00' };
+      assert.equal((await backend(running, 'mutation m($i: SetDocumentTypeInput!) { setDocumentTypeByDocId(input: $i) }',
+        { i: { documentId: uploaded, documentLibraryGuid: invoices.driveId, documentTypeId: invoiceType.documentTypeId,
+          tenantId: org.tenant.id, tags: [], filename: 'Scanned invoice 2024-120.pdf',
+          customFields: pairs({ ...filed, Keywords: '' }) } })).setDocumentTypeByDocId, true);
+      // A task imported on the invoice board: its values are its document's.
+      const imported = { Customer: 'Atlas Freight', Status: 'Open', Reference: '4720', Amount: '310.4' };
+      const task = (await backend(running, 'mutation m($i: CreateTaskBoardItemInput!) { createTaskBoardItem(input: $i) { documentGuid } }',
+        { i: { driveId: invoices.driveId, tenantId: org.tenant.id, filename: '', documentTypeId: invoiceType.documentTypeId,
+          customFieldValues: pairs(imported), markup: JSON.stringify([{ insert: 'Check the freight costs\n' }]) } }))
+        .createTaskBoardItem.documentGuid;
+
+      // What the properties, the file list's chips, the search and the task board read of both.
+      const read = async (r) => {
+        const out = {};
+        for (const id of [uploaded, task]) {
+          const data = await backend(r, `query q($ids: [String!]!, $d: [String!]!, $one: String!) {
+            customFieldValuesByDocuementGuid(docGuids: $ids) { value customField { customFieldName } }
+            documentTypeByDocIdComplete(docId: $one) { name }
+            documentTypesByDocIds(docIds: $ids) { documentType { name } }
+            externalDocument(documentIds: $ids) { documentType { name } customFieldValues { value customFieldId } }
+            searchResultsV2Elastic(searchText: "*", tags: [], documentType: ["Invoice"], docLibGuids: $d, pageIndex: 0,
+              pageSize: 10000, includeTaskItems: true) { documents { documentGuid documentType { name } customFieldValues { value customFieldId } } } }`,
+          { ids: [id], one: id, d: [invoices.driveId] });
+          const byKey = (list) => Object.fromEntries((list || []).map((v) => [String(v.customFieldId), v.value]));
+          const hit = data.searchResultsV2Elastic.documents.find((d) => d.documentGuid === id);
+          const record = data.externalDocument[0];
+          out[id] = {
+            values: Object.fromEntries(data.customFieldValuesByDocuementGuid.flat().map((v) => [v.customField.customFieldName, v.value])),
+            type: data.documentTypeByDocIdComplete && data.documentTypeByDocIdComplete.name,
+            chip: data.documentTypesByDocIds.map((d) => d.documentType.name),
+            record: record && { type: record.documentType && record.documentType.name, values: byKey(record.customFieldValues) },
+            hit: hit && { type: hit.documentType && hit.documentType.name, values: byKey(hit.customFieldValues) },
+          };
+        }
+        return out;
+      };
+      const byId = (values) => Object.fromEntries(Object.entries(values).map(([name, value]) => [fieldId(name), value]));
+      const expected = {
+        [uploaded]: { values: filed, type: 'Invoice', chip: ['Invoice'], record: { type: 'Invoice', values: byId(filed) },
+          hit: { type: 'Invoice', values: byId(filed) } },
+        [task]: { values: imported, type: 'Invoice', chip: ['Invoice'], record: { type: 'Invoice', values: byId(imported) },
+          hit: { type: 'Invoice', values: byId(imported) } },
+      };
+      assert.deepEqual(await read(running), expected);
+
+      // A file uploaded into the DRACOON room, finished by the poll of its upload.
+      const dracoon = await formSignIn({ origin: `https://${running.info.dracoonHost}`, ca: running.info.ca },
+        { authorize: '/oauth/authorize', login: '/oauth/login', token: '/oauth/token', client: org.clients.dracoon, basic: true },
+        account.username, account.password);
+      const dracoonApi = async (r, p, { method = 'GET', body } = {}) => request(`https://${r.info.dracoonHost}/api/v4${p}`, {
+        ca, method, body: body === undefined ? undefined : JSON.stringify(body),
+        headers: { authorization: `Bearer ${dracoon.access_token}`, 'content-type': 'application/json' } });
+      const room = (await dracoonApi(running, '/nodes?parent_id=0')).json.items[0];
+      const folderOf = async (r) => (await dracoonApi(r, `/nodes?parent_id=${room.id}`)).json.items
+        .find((n) => n.name === 'Nordwind GmbH');
+      const folder = await folderOf(running);
+      const bytes = Buffer.from('the pasted invoice\n');
+      const channel = await dracoonApi(running, '/nodes/files/uploads', { method: 'POST',
+        body: { parentId: folder.id, name: 'Pasted invoice.pdf', size: bytes.length, directS3Upload: true } });
+      assert.equal(channel.status, 201);
+      const upload = channel.json.uploadId;
+      const urls = await dracoonApi(running, `/nodes/files/uploads/${upload}/s3_urls`, { method: 'POST',
+        body: { firstPartNumber: 1, lastPartNumber: 1, size: bytes.length } });
+      const put = await request(urls.json.urls[0].url, { method: 'PUT', ca, body: bytes });
+      assert.equal(put.status, 200);
+      const finished = await dracoonApi(running, `/nodes/files/uploads/${upload}/s3`, { method: 'PUT',
+        body: { parts: [{ partNumber: 1, partEtag: put.headers.etag.replace(/"/g, '') }] } });
+      assert.equal(finished.status, 202);
+      const polled = await dracoonApi(running, `/nodes/files/uploads/${upload}`);
+      assert.equal(polled.json.status, 'done');
+      const namesIn = async (r) => (await dracoonApi(r, `/nodes?parent_id=${folder.id}`)).json.items.map((n) => n.name);
+      assert.ok((await namesIn(running)).includes('Pasted invoice.pdf'));
+
+      // The peers stop as soon as they have answered; everything is there after the start.
+      await running.stop();
+      running = await launch({ dir, autoLogin: 'anna-berger' });
+      assert.deepEqual(await read(running), expected);
+      assert.ok((await namesIn(running)).includes('Pasted invoice.pdf'), 'the upload is kept');
+    } finally {
+      if (running) await running.stop();
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
   test('a peer that cannot start is named and nothing stays running', async () => {
     const dir = await folderWithPortsApart();
     const blocker = net.createServer();

@@ -227,10 +227,10 @@ async function portFree(port) {
 // Tasks to import on the board "Invoice approval": UTF-8, ";" separated, CR LF line ends, a
 // quoted ";" and a quoted line break.
 const demoTasksCsv = [
-  'markup;Customer;Status;Reference;Amount',
-  '"Check the freight costs; compare with the offer";Atlas Freight;Open;4720;310.4',
-  '"Two lines:\r\nfirst, then second";Müller & Söhne;Open;4721;1200',
-  'Ask for a credit note;"Blue Harbour; Ltd";Approved;4722;55',
+  'markup;Customer;Status;Reference;Amount;Due date',
+  '"Check the freight costs; compare with the offer";Atlas Freight;Open;4720;310.4;2026-03-02',
+  '"Two lines:\r\nfirst, then second";Müller & Söhne;Open;4721;1200;2026-03-09',
+  'Ask for a credit note;"Blue Harbour; Ltd";Approved;4722;55;2026-03-16',
 ].join('\r\n') + '\r\n';
 
 // The peers with packages of their own (the AI chat peer has none).

@@ -171,8 +171,13 @@ function expand(seed = readSeed(), dataDir) {
       if (e.type && numberOf(`values/${id}`, 10) !== 0) item.values = valuesOf(seed, e.type, id, item.title);
       return item;
     });
+    // "firstValues": the library's first typed file holds these values (the backend's history of
+    // that document ends with them) beside those of its other fields.
+    const first = lib.firstValues && items.find((i) => !i.folder && i.type);
+    if (first) first.values = { ...valuesOf(seed, first.type, first.id, first.title), ...lib.firstValues };
     const library = { ...lib, rootId, driveId: driveId(lib.key), items };
     delete library.generate;
+    delete library.firstValues;
     if (lib.site) library.siteId = siteId(`${seed.tenant.domain.split('.')[0]}.sharepoint.test`, lib.site);
     return library;
   });

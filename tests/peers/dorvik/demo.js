@@ -9,6 +9,7 @@ const fs = require('fs');
 const path = require('path');
 const organisation = require('../demo/organisation.js');
 const { createVerifier, redacted } = require('../demo/tokens.js');
+const { saveBeforeAnswer } = require('../demo/kept_state.js');
 
 // Paths whose requests change what is stored.
 const changing = /\/(CreateDir|RenameObject|MoveObject|RecycleObject|UploadNewV2|EditFileV2|RestoreObject)\b/;
@@ -87,7 +88,7 @@ function createDemo({ dataDir, issuer }) {
     if ((req.headers.authorization || '').startsWith('Bearer ')) {
       req.demoClaims = await verifier.verify(req.headers.authorization);
     }
-    if (changing.test(req.path)) res.on('finish', () => save(req.app.locals.state()));
+    saveBeforeAnswer(req, res, () => save(req.app.locals.state()), (r) => changing.test(r.path));
     next();
   }
 

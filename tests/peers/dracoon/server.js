@@ -34,6 +34,7 @@ const crypto = require('crypto');
 const fs = require('fs');
 const https = require('https');
 const express = require('express');
+const { saveBeforeAnswer, changedState } = require('../demo/kept_state.js');
 
 function arg(name) {
   const i = process.argv.indexOf(name);
@@ -306,9 +307,9 @@ apiApp.use(['/api', '/oauth'], (req, res, next) => {
   return next();
 });
 
-// In demo mode every change is kept in the data folder.
+// In demo mode every change is kept in the data folder before its request is answered.
 function keepChanges(req, res, next) {
-  if (demo && req.method !== 'GET') res.on('finish', () => demo.save(state));
+  if (demo) saveBeforeAnswer(req, res, () => demo.save(state));
   next();
 }
 apiApp.use(keepChanges);
@@ -583,7 +584,10 @@ apiApp.get('/api/v4/nodes/files/uploads/:upload', (req, res) => {
   if (!upload) return;
   if (upload.status === 'finishing') {
     upload.polls += 1;
-    if (upload.polls > (state.switches.finishingPolls || 0)) finishUpload(upload);
+    if (upload.polls > (state.switches.finishingPolls || 0)) {
+      finishUpload(upload);
+      changedState(res);
+    }
   }
   const body = { status: upload.status };
   if (upload.status === 'done' && !state.switches.doneWithoutNode) body.node = nodeJson(upload.node);

@@ -32,6 +32,7 @@ const fs = require('fs');
 const https = require('https');
 const express = require('express');
 const { pagePng } = require('../demo/pictures.js');
+const { saveBeforeAnswer } = require('../demo/kept_state.js');
 
 function arg(name) {
   const i = process.argv.indexOf(name);
@@ -598,9 +599,9 @@ function finish(session, res) {
 
 if (demo) demo.load(state, { FOLDER, ROOT });
 
-// In demo mode every change is kept in the data folder.
+// In demo mode every change is kept in the data folder before its request is answered.
 function keepChanges(req, res, next) {
-  if (demo && req.method !== 'GET') res.on('finish', () => demo.save(state));
+  if (demo) saveBeforeAnswer(req, res, () => demo.save(state));
   next();
 }
 

@@ -44,6 +44,7 @@ const os = require('os');
 const path = require('path');
 const express = require('express');
 const { pagePng } = require('../demo/pictures.js');
+const { saveBeforeAnswer, changedState } = require('../demo/kept_state.js');
 
 function arg(name) {
   const i = process.argv.indexOf(name);
@@ -254,10 +255,9 @@ function logRequest(origin, req, res) {
   const entry = { origin, method: req.method, url: req.originalUrl, headers: { ...req.headers }, at: Date.now() };
   state.log.push(entry);
   req.logEntry = entry;
-  res.on('finish', () => {
-    entry.status = res.statusCode;
-    if (demo && req.method !== 'GET') demo.save(state);
-  });
+  res.on('finish', () => { entry.status = res.statusCode; });
+  // In demo mode every change is kept in the data folder before its request is answered.
+  if (demo) saveBeforeAnswer(req, res, () => demo.save(state));
   // The client went away before the answer was complete.
   res.on('close', () => {
     if (!res.writableFinished) entry.aborted = true;
@@ -782,8 +782,7 @@ function monitor(req, res) {
       const copy = addItem(m.targetDrive, m.target, m.item.name, m.item.folder, m.item.size, m.by);
       if (m.item.file) { copy.file = path.join(contentDir, `item-${copy.id}`); fs.copyFileSync(m.item.file, copy.file); }
       m.copyId = copy.id;
-      // The poll is a GET, which the request log does not store after: the copy is kept here.
-      if (demo) demo.save(state);
+      changedState(res);
     }
     return res.status(200).json({ status: 'completed', percentageComplete: 100, resourceId: m.copyId });
   }
