@@ -36,13 +36,6 @@ TEST_F(RealInputTest, PropertiesWalkRetrySuggestionNavigationAndToolbar) {
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     const QString invoice = QStringLiteral("Invoice 2024-0003.pdf");
     ASSERT_TRUE(openInvoices2024(invoice)) << screenText();
-    // The text a field of the dialog shows now; none while it is not shown.
-    const auto fieldText = [this](const QString& name) -> std::optional<QString> {
-        for (const Element& element : program_->tree())
-            if (element.role == QLatin1String("text") && element.name == name)
-                return client_.text(element.node);
-        return std::nullopt;
-    };
     const auto typeInto = [this](const QString& field, const QString& text) {
         if (!focusField(field)) return false;
         input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});

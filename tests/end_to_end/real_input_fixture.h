@@ -563,6 +563,14 @@ protected:
         return true;
     }
 
+    // The text a field of a dialog shows now; none while it is not shown.
+    std::optional<QString> fieldText(const QString& name) const {
+        for (const Element& element : program_->tree())
+            if (element.role == QLatin1String("text") && element.name == name)
+                return client_.text(element.node);
+        return std::nullopt;
+    }
+
     // The request bodies the backend peer received whose GraphQL query holds `operation`.
     std::vector<nlohmann::json> backendCalls(const std::string& operation) const {
         std::vector<nlohmann::json> out;

@@ -445,6 +445,16 @@ TEST_F(SignedInTest, IndividualStorageRestoresFromItsRecycleBin) {
     input().key(QStringLiteral("v"), {QStringLiteral("ctrl")});
     ASSERT_TRUE(waitListed(notes)) << screenText();
     snapshot(QStringLiteral("drive-file-in-dracoon"));
+    // The demo stopped and started again: the room's folder, listed anew, still holds it.
+    peers_->stop();
+    peers_ = std::make_unique<DemoPeers>(home_.path(), autoLogin());
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Customer exchange"), 60s))
+        << screenText();
+    const auto again = [&] { return nameOf(QStringLiteral("Nordwind GmbH")); };
+    ASSERT_TRUE(waitFor([&] { return again().has_value(); }, 60s)) << screenText();
+    input().click(*again());
+    EXPECT_TRUE(waitListed(notes)) << screenText();
+    snapshot(QStringLiteral("drive-file-in-dracoon-after-restart"));
     EXPECT_TRUE(program_->answers(2s));
 }
 

@@ -119,6 +119,14 @@ TEST_F(RealInputTest, SmartUploadFromTheDrawerFilesAnInvoiceByItsPrediction) {
     ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Properties"), 60s)) << screenText();
     EXPECT_TRUE(shown(QStringLiteral("label"), QStringLiteral("Invoice 2024-118.pdf"), 30s))
         << screenText();
+    // Filed with its type and values, it shows them: the invoice's fields with what the upload
+    // stored.
+    EXPECT_TRUE(waitFor([&] { return fieldText(QStringLiteral("Customer")) == "Globex"; }, 60s))
+        << fieldText(QStringLiteral("Customer")).value_or("(no field)").toStdString() << "\n"
+        << screenText();
+    EXPECT_TRUE(fieldText(QStringLiteral("Amount")).value_or("").startsWith("99"))
+        << fieldText(QStringLiteral("Amount")).value_or("(no field)").toStdString();
+    snapshot(QStringLiteral("smart-upload-6-filed-values"));
     ASSERT_TRUE(program_->answers(2s));
 }
 

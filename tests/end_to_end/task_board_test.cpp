@@ -211,10 +211,45 @@ TEST_F(RealInputTest, TaskBoardSortViewModeHideAndImport) {
     EXPECT_TRUE(waitFor([&] { return int(titles(open).size()) == openBefore + 2; }, 30s))
         << titles(open).size() << " cards in \"Open\", " << openBefore << " before";
     snapshot(QStringLiteral("task-board-imported"));
+    // A line break inside a quoted cell is one line break of the description.
+    std::string descriptions;
+    for (const auto& input : peerInputs(*peers_, "createTaskBoardItem"))
+        if (input.is_object()) descriptions += input.value("markup", std::string()) + "\n";
+    EXPECT_NE(descriptions.find(R"([{"insert":"Two lines:\nfirst, then second\n"}])"),
+              std::string::npos)
+        << descriptions;
     // The hidden task stays hidden after the boards are loaded again.
     ASSERT_TRUE(refreshTaskBoard()) << screenText();
     ASSERT_TRUE(waitFor([&] { return int(titles(open).size()) == openBefore + 2; }, 30s));
     EXPECT_EQ(count(), before - 1);
+
+    // An imported task opens with the values of its row, and a changed value is saved.
+    const QString imported = QStringLiteral("Blue Harbour; Ltd");
+    const auto importedCard = revealCard(QStringLiteral("Approved"), imported);
+    ASSERT_TRUE(importedCard) << screenText();
+    input().click(QPoint(importedCard->left() + 40, importedCard->top() + 24));
+    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Properties"), 60s)) << screenText();
+    ASSERT_TRUE(waitFor([&] { return fieldText(QStringLiteral("Customer")) == imported; }, 60s))
+        << screenText();
+    EXPECT_EQ(fieldText(QStringLiteral("Reference")), QString("4722"));
+    EXPECT_TRUE(fieldText(QStringLiteral("Amount")).value_or("").startsWith("55"))
+        << fieldText(QStringLiteral("Amount")).value_or("(no field)").toStdString();
+    snapshot(QStringLiteral("task-board-imported-task"));
+    ASSERT_TRUE(focusField(QStringLiteral("Reference"))) << screenText();
+    input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
+    input().type(QStringLiteral("4722-B"));
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Save"))) << screenText();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            for (const auto& body : backendCalls("setCustomFieldValue("))
+                if (body["variables"].dump().find("4722-B") != std::string::npos) return true;
+            return false;
+        },
+        60s))
+        << screenText();
+    EXPECT_TRUE(waitFor([&] { return !dialogButton(QStringLiteral("Save")).has_value(); }, 30s))
+        << screenText();
+    snapshot(QStringLiteral("task-board-imported-task-saved"));
     EXPECT_TRUE(program_->answers(2s));
 }
 

@@ -95,9 +95,10 @@ PropertiesDialog::PropertiesDialog(PropertiesViewCubit& cubit, PropertiesDialogS
     stack_->addWidget(loading);
     connect(&cubit_, &CubitBase::changed, this, &PropertiesDialog::scheduleRebuild);
     connect(&cubit_, &PropertiesViewCubit::closeRequested, this, &PropertiesDialog::closeDialog);
-    connect(&cubit_, &PropertiesViewCubit::message, this, [this](const QString& key) {
-        if (services_.toast) services_.toast(this, corvanta::tr(key));
-    });
+    connect(&cubit_, &PropertiesViewCubit::message, this,
+            [this](const QString& key, const QStringList& arguments) {
+                if (services_.toast) services_.toast(this, corvanta::tr(key, arguments));
+            });
     rebuild();
     if (isNewItem(cubit_.state()) && services_.libraryItems) loadLibraryItems();
     if (openChat && services_.showChatDialog && cubit_.state().isMobile) {
@@ -146,7 +147,12 @@ QWidget* PropertiesDialog::buildActions() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
-    layout->addStretch(1);
+    // Why Save is off while the values were changed: the required fields still empty.
+    auto* reason = new QLabel(row);
+    reason->setObjectName(QStringLiteral("saveBlockedReason"));
+    reason->setTextFormat(Qt::PlainText);
+    reason->setWordWrap(true);
+    layout->addWidget(reason, 1);
     auto* close = new CVButton(CVButtonVariant::outlined, corvanta::tr("common.close"), row);
     close->setObjectName(QStringLiteral("close"));
     close->setAccessibleName(corvanta::tr("common.close"));
@@ -165,8 +171,18 @@ QWidget* PropertiesDialog::buildActions() {
     });
     auto* save = new PropertiesSaveButtons(*this, row);
     layout->addWidget(save);
-    const auto update = [this, close, create, save] {
+    const auto update = [this, close, create, save, reason] {
         const auto& s = cubit_.state();
+        const QStringList missing = missingRequiredFields(s);
+        const QString why = s.hasChanges && !missing.isEmpty()
+                                ? corvanta::tr("properties.save_needs_required",
+                                               {missing.join(QStringLiteral(", "))})
+                                : QString();
+        reason->setText(why);
+        reason->setAccessibleName(why);
+        reason->setVisible(!why.isEmpty());
+        create->setToolTip(why);
+        save->setToolTip(why);
         close->setEnabled(!s.saveInProgress);
         const bool isNew = isNewItem(s);
         create->setVisible(isNew);

@@ -121,6 +121,18 @@ protected:
     std::vector<std::unique_ptr<CorvantaDialog>> dialogs;
 };
 
+// The unsaved-changes question once it shows, or null when it does not in time.
+CorvantaDialog* unsavedQuestion() {
+    CorvantaDialog* question = nullptr;
+    test::waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("unsavedChanges") && w->isVisible())
+                question = static_cast<CorvantaDialog*>(w);
+        return question != nullptr;
+    });
+    return question;
+}
+
 std::unique_ptr<test::FakeNavigation> fiveFiles() {
     auto nav = std::make_unique<test::FakeNavigation>(5, false);
     for (int i = 0; i < 5; ++i)
@@ -397,13 +409,8 @@ TEST_F(PropertiesScreenTest, CloseWithUnsavedValuesAsksFirst) {
     QObject::connect(test::propertiesBody(dialog), &PropertiesDialog::closeDialog,
                      [&] { closed = true; });
     test::propertiesBody(dialog)->requestClose();
-    CorvantaDialog* question = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("unsavedChanges") && w->isVisible())
-                question = static_cast<CorvantaDialog*>(w);
-        return question != nullptr;
-    }));
+    CorvantaDialog* question = unsavedQuestion();
+    ASSERT_TRUE(question);
     savePropertiesScreen(*question, "unsaved_question");
     for (QWidget* w : question->actionWidgets())
         if (w->objectName() == QLatin1String("cancel")) QTest::mouseClick(w, Qt::LeftButton);
@@ -417,6 +424,51 @@ TEST_F(PropertiesScreenTest, CloseWithUnsavedValuesAsksFirst) {
     test::propertiesBody(dialog)->cubit().updateState(unchanged);
     test::propertiesBody(dialog)->requestClose();
     EXPECT_TRUE(test::waitUntil([&] { return closed; }));
+}
+
+// A Save that cannot be done says why: beside the disabled buttons while the values were
+// changed, and as a message when the unsaved-changes question's Save is chosen; the dialog stays.
+TEST_F(PropertiesScreenTest, ASaveBlockedByEmptyRequiredFieldsSaysWhy) {
+    QStringList toasts;
+    extend = [&](PropertiesDialogServices& s) {
+        s.toast = [&](QWidget*, const QString& text) { toasts << text; };
+    };
+    CorvantaDialog* dialog = open(fileArgs(), 1200);
+    dialog->show();
+    PropertiesDialog* body = test::propertiesBody(dialog);
+    auto* reason = dialog->findChild<QLabel*>(QStringLiteral("saveBlockedReason"));
+    ASSERT_TRUE(reason);
+    EXPECT_FALSE(reason->isVisibleTo(dialog)) << "nothing changed, nothing to explain";
+    body->cubit().setValue("cf_11", QString());
+    body->cubit().setValue("cf_12", QStringLiteral("Paid"));
+    QCoreApplication::processEvents();
+    const QString why =
+        corvanta::tr("properties.save_needs_required", {QStringLiteral("Customer")});
+    auto* save = test::shownChild<CVButton>(dialog, "save");
+    ASSERT_TRUE(save);
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(reason->isVisibleTo(dialog));
+    EXPECT_EQ(reason->text(), why);
+    EXPECT_EQ(reason->accessibleName(), why);
+    savePropertiesScreen(*dialog, "save_blocked_reason");
+
+    bool closed = false;
+    QObject::connect(body, &PropertiesDialog::closeDialog, [&] { closed = true; });
+    body->requestClose();
+    CorvantaDialog* question = unsavedQuestion();
+    ASSERT_TRUE(question);
+    for (QWidget* w : question->actionWidgets())
+        if (w->objectName() == QLatin1String("save")) QTest::mouseClick(w, Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return toasts.contains(why); }))
+        << toasts.join('|').toStdString();
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(body->cubit().state().values.value("cf_12").toString(), "Paid");
+
+    // Filled in, the reason goes and Save is offered.
+    body->cubit().setValue("cf_11", QStringLiteral("Nordwind"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(reason->isVisibleTo(dialog));
+    EXPECT_TRUE(save->isEnabled());
 }
 
 // Which preview a file gets, by kind, size and what its library can do.

@@ -117,6 +117,8 @@ TaskCsvRead readTaskCsv(const QByteArray& bytes, const std::function<bool(double
                 } else {
                     quoted = false;
                 }
+            } else if (c == '\r' && i + 1 < n && data[i + 1] == '\n') {
+                continue;  // a line break of a file with CR LF rows is one line break
             } else {
                 if (c == '\n') ++line;
                 text.append(c);

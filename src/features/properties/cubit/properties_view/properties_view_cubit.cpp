@@ -688,7 +688,12 @@ QCoro::Task<bool> PropertiesViewCubit::save(bool navigateNext) {
         Q_EMIT message(QStringLiteral("properties.values_not_loaded"));
         co_return false;
     }
-    if (!checkRequiredFields(s)) co_return false;
+    if (const QStringList missing = missingRequiredFields(s); !missing.isEmpty()) {
+        // Asked from the unsaved-changes question too: the user learns why nothing was saved.
+        Q_EMIT message(QStringLiteral("properties.save_needs_required"),
+                       {missing.join(QStringLiteral(", "))});
+        co_return false;
+    }
     QPointer<PropertiesViewCubit> guard(this);
     const quint64 generation = generation_;
     change([](PropertiesViewState& n) { n.saveInProgress = true; });

@@ -137,8 +137,8 @@ public:
     static QString cleanPathValue(const QString& value);
 
 Q_SIGNALS:
-    // A message for the user (a translation key).
-    void message(const QString& key);
+    // A message for the user (a translation key and the texts it names).
+    void message(const QString& key, const QStringList& arguments = {});
     // The dialog should close.
     void closeRequested();
 

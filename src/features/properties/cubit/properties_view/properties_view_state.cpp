@@ -30,13 +30,18 @@ bool isLastItemInNavigation(const PropertiesViewState& s, int count) {
 }
 
 bool checkRequiredFields(const PropertiesViewState& s) {
-    if (!s.customFields) return true;
+    return missingRequiredFields(s).isEmpty();
+}
+
+QStringList missingRequiredFields(const PropertiesViewState& s) {
+    QStringList missing;
+    if (!s.customFields) return missing;
     for (const BackEndCustomFieldOrder& order : *s.customFields) {
         if (!order.required || !order.customField.customFieldId) continue;
         const auto text = valueText(s.values.value(fieldKey(*order.customField.customFieldId)));
-        if (!text || text->isEmpty()) return false;
+        if (!text || text->isEmpty()) missing.append(order.customField.customFieldName);
     }
-    return true;
+    return missing;
 }
 
 std::optional<QString> documentIdOf(const PropertiesViewState& s) {

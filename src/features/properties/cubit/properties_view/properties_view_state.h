@@ -87,6 +87,8 @@ bool isPdf(const PropertiesViewState& s);
 bool isLastItemInNavigation(const PropertiesViewState& s, int count);
 // Every required field has a value that is neither none nor "".
 bool checkRequiredFields(const PropertiesViewState& s);
+// The names of the required fields without such a value, in the fields' order.
+QStringList missingRequiredFields(const PropertiesViewState& s);
 // The id the item's values are stored under: the file's id, else the record's.
 std::optional<QString> documentIdOf(const PropertiesViewState& s);
 // The document a people search is for (its id, name and stored path): the file, else the
