@@ -2,6 +2,7 @@
 // peers, driven through the accessibility bus as a user would: checks read that tree, the lines
 // this run appended to the program's log and the peers' request logs, never pixels.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -87,6 +88,23 @@ TEST_F(EndToEndTest, AKillRightAfterTheFirstSignInKeepsTheConnection) {
         << client_.describe(program_->app()).toStdString();
     EXPECT_FALSE(program_->find({}, QStringLiteral("Start now"), 0ms)) << "asked to sign in again";
     EXPECT_EQ(program_->close(30s), 0);
+}
+
+// A program that crashes is reported with the signal that ended it and the stack it printed, and
+// with its core's backtrace where the system writes the core into its working folder: the
+// failure of a walk names the place of the crash.
+TEST_F(EndToEndTest, ACrashIsReportedWithItsSignalAndItsStack) {
+    ASSERT_TRUE(program_->start(60s)) << "the program never joined the accessibility bus";
+    ASSERT_TRUE(program_->find({}, QStringLiteral("Start now"), 60s));
+    ASSERT_EQ(::kill(pid_t(program_->process().processId()), SIGSEGV), 0);
+    ASSERT_TRUE(program_->process().waitForFinished(60000));
+    ASSERT_TRUE(program_->crashed());
+    const QString report = program_->backtrace();
+    EXPECT_TRUE(report.startsWith(QStringLiteral("Program ended by signal %1").arg(SIGSEGV)))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("corvanta: fatal signal %1, stack:").arg(SIGSEGV)))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("corvanta: end of stack"))) << report.toStdString();
 }
 
 // How the killed transfer was started: the toolbar's upload, or a cut in a tab of this computer's

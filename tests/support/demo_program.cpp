@@ -22,6 +22,12 @@ constexpr int kPollMs = 50;
 // How long a control keeps its place before it counts as at rest.
 constexpr int kRestMs = 250;
 
+// Where the system writes a crashed program's core: a file name relative to the program's working
+// folder, or a command (`|...`) that takes it elsewhere.
+QString corePattern() {
+    return QString::fromUtf8(readFile(QStringLiteral("/proc/sys/kernel/core_pattern"))).trimmed();
+}
+
 }  // namespace
 
 DemoProgram::DemoProgram(const XvfbDisplay& screen, const AtSpiClient& client, QString profile,
@@ -328,11 +334,12 @@ QString DemoProgram::backtrace() {
         if (cores.isEmpty())
             return ended + (printed.isEmpty()
                                 ? QStringLiteral("(no core file in %1 and no stack printed: a "
-                                                 "signal no handler sees, such as SIGKILL from "
-                                                 "the memory killer, or a core pattern that "
-                                                 "sends cores elsewhere)")
+                                                 "signal that no handler sees and that leaves "
+                                                 "no core, such as SIGKILL or SIGPIPE)")
                                       .arg(workDir_.path())
-                                : printed);
+                                : printed + QStringLiteral("\n(no core file in %1; the "
+                                                           "system's core pattern: %2)")
+                                                .arg(workDir_.path(), corePattern()));
         args << QStringLiteral("-ex") << QStringLiteral("bt 40")
              << buildPath(QStringLiteral("corvanta")) << QDir(workDir_.path()).filePath(cores[0]);
         ended += printed + QLatin1Char('\n');
