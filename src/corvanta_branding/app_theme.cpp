@@ -53,7 +53,9 @@ QString AppTheme::styleSheet(bool opaqueBackground) const {
                "QWidget#appRoot { background: %1; }"
                "QPushButton, QToolButton { border-radius: 10px; padding: 6px 12px; }"
                "QDialog { background: %2; border-radius: 10px; }"
-               "QMenu { background: %3; border-radius: 10px; }"
+               // A pop-up menu's colour is close to the page's: a thin frame in the text
+               // colour sets it apart (no window shadow is drawn on every desktop).
+               "QMenu { background: %3; border-radius: 10px; border: 1px solid %8; }"
                // The row under the pointer, and an entry whose sub-menu is open, on the
                // highlight in the text colour (not the inactive selection's white on grey).
                "QMenu::item:selected { background: %7; color: %5; }"
@@ -62,7 +64,13 @@ QString AppTheme::styleSheet(bool opaqueBackground) const {
                " border: 2px solid %5; }"
                "QCheckBox::indicator:checked { background: %6; border-color: %6; }")
         .arg(rgba(page), rgba(dialog), rgba(popupMenu), rgba(card), rgba(text), rgba(primary),
-             rgba(highlight));
+             rgba(highlight), rgba(menuFrame()));
+}
+
+QColor AppTheme::menuFrame() const {
+    QColor frame = colorScheme.onSurface;
+    frame.setAlphaF(dark ? 0.45f : 0.35f);
+    return frame;
 }
 
 const AppTheme& lightTheme() {

@@ -20,6 +20,8 @@ struct AppTheme : CVThemeData {
     QPalette palette(bool opaqueBackground) const;
     // Corner radii of buttons, dialogs, cards and menus (10) and checkboxes (5, primary fill).
     QString styleSheet(bool opaqueBackground) const;
+    // The line around a pop-up menu, which sets it apart from the page behind it.
+    QColor menuFrame() const;
 };
 
 const AppTheme& lightTheme();

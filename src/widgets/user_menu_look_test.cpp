@@ -99,6 +99,46 @@ TEST_P(UserMenuLook, ThemeLabelsWholeSettingsRowHighlightedCornersCut) {
     menu->close();
 }
 
+// Any pop-up menu of the program (a listing's right-click menu, a column menu) is framed by a
+// line that stands out from both the menu's own colour and the page behind it.
+TEST_P(UserMenuLook, PopupMenusAreFramedApartFromThePage) {
+    const bool dark = GetParam();
+    const AppTheme& theme = dark ? darkTheme() : lightTheme();
+    PopupCorners corners;
+    qApp->installEventFilter(&corners);
+    QWidget host;
+    host.setObjectName(QStringLiteral("appRoot"));
+    host.setPalette(theme.palette(true));
+    host.setStyleSheet(theme.styleSheet(true));
+    host.resize(600, 400);
+    host.show();
+    auto* menu = new QMenu(&host);
+    menu->addAction(QStringLiteral("Open"));
+    menu->addAction(QStringLiteral("Rename"));
+    menu->addAction(QStringLiteral("Delete"));
+    menu->popup(host.mapToGlobal(QPoint(100, 100)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    const QImage shot = menu->grab().toImage();
+    const QImage page = host.grab().toImage();
+    const QColor pageColour = page.pixelColor(20, 20);
+    const QColor inside = shot.pixelColor(shot.width() / 2, 2 + shot.height() / 2);
+    // The middle of the top, bottom, left and right edges.
+    for (const QPoint at :
+         {QPoint(shot.width() / 2, 0), QPoint(shot.width() / 2, shot.height() - 1),
+          QPoint(0, shot.height() / 2), QPoint(shot.width() - 1, shot.height() / 2)}) {
+        const QColor edge = shot.pixelColor(at);
+        EXPECT_GE(std::abs(edge.lightness() - inside.lightness()), 40)
+            << at.x() << "," << at.y() << " " << edge.name().toStdString() << " inside "
+            << inside.name().toStdString();
+        EXPECT_GE(std::abs(edge.lightness() - pageColour.lightness()), 40)
+            << at.x() << "," << at.y() << " " << edge.name().toStdString() << " page "
+            << pageColour.name().toStdString();
+    }
+    shot.save(test::screensDir(QStringLiteral("user_menu")) + QStringLiteral("/popup_menu-") +
+              (dark ? QStringLiteral("dark") : QStringLiteral("light")) + ".png");
+    menu->close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, UserMenuLook, testing::Bool());
 
 }  // namespace

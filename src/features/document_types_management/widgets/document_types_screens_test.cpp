@@ -965,6 +965,14 @@ TEST_F(DocumentTypeListsTest, SettingsDialogListsAndRetries) {
     dialog->showActive(true);
     dialog->list()->search()->setText("REC");
     EXPECT_EQ(names(), QStringList{"Receipt"});
+    EXPECT_FALSE(dialog->list()->emptyLabel()->isVisibleTo(&window));
+    // Nothing left to list says so, as the tag list does.
+    dialog->list()->search()->setText("nothing like it");
+    EXPECT_TRUE(names().isEmpty());
+    EXPECT_TRUE(dialog->list()->emptyLabel()->isVisibleTo(&window));
+    EXPECT_EQ(dialog->list()->emptyLabel()->text(),
+              corvanta::tr("file_manager.document_types_management.no_document_types"));
+    EXPECT_TRUE(window.grab().save(screen("settings_dialog_empty")));
     dialog->list()->search()->clear();
 
     peer.setScenario({{"fail", "graphql"}, {"failOperation", "documentTypesByDriveGuids"}});

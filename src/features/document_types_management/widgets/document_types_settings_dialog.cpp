@@ -83,6 +83,7 @@ DocumentTypesSettingsDialog::DocumentTypesSettingsDialog(const DocumentTypesServ
     column->addLayout(segments);
     list_ = new RecordListView(
         corvanta::tr("file_manager.document_types_management.manage_document_types"), this);
+    list_->setEmptyText(corvanta::tr("file_manager.document_types_management.no_document_types"));
     column->addWidget(list_, 1);
     connect(list_, &RecordListView::chosen, this, [this](int row) { openType(row); });
     connect(list_, &RecordListView::retryRequested, this, [this] { load(); });

@@ -244,9 +244,8 @@ ShareLinkRow::ShareLinkRow(ShareableLink link, bool deletable,
 }
 
 void ShareLinkRow::showExpanded() {
+    // The arrow always answers: it turns, and a cut address shows whole or folds back.
     address_->setExpanded(expanded_);
-    // The arrow shows more only of an address that is cut; an expanded one folds back.
-    expand_->setEnabled(expanded_ || address_->cut());
 }
 
 QCoro::Task<void> ShareLinkRow::copy() {

@@ -496,7 +496,7 @@ TEST_F(SharingScreens, SharingInformationListsWhatTheServiceHasAndDeletesLinks) 
 }
 
 // An address cut after two lines ends in "…" and its arrow shows it whole, then folds it again;
-// an address that fits has nothing more to show: its arrow is off.
+// an address that fits shows the same either way, and its arrow still turns.
 TEST_F(SharingScreens, ALinksArrowShowsTheWholeAddressWhereItIsCut) {
     struct Case {
         QString url;
@@ -521,8 +521,11 @@ TEST_F(SharingScreens, ALinksArrowShowsTheWholeAddressWhereItIsCut) {
         ASSERT_TRUE(waitUntil([&] { return address->width() > 100; }));
         settle();
         EXPECT_EQ(address->cut(), c.cut);
-        EXPECT_EQ(arrow->isEnabled(), c.cut);
+        EXPECT_TRUE(arrow->isEnabled());
         if (!c.cut) {
+            EXPECT_EQ(address->shownLines(), QStringList{c.url});
+            arrow->click();
+            EXPECT_TRUE(row->expanded());
             EXPECT_EQ(address->shownLines(), QStringList{c.url});
             continue;
         }
@@ -540,6 +543,49 @@ TEST_F(SharingScreens, ALinksArrowShowsTheWholeAddressWhereItIsCut) {
         ASSERT_TRUE(waitUntil([&] { return address->height() == height; }));
         EXPECT_EQ(address->shownLines(), collapsed);
     }
+}
+
+// In the dialog as the program opens it, each link row's arrow answers a press: a cut address
+// shows whole and folds again, and the arrow turns on every address.
+TEST_F(SharingScreens, EveryLinkRowsArrowAnswersInTheDialog) {
+    auto repo = std::make_shared<CapabilityRepository>();
+    repo->linksTab = true;
+    repo->multiple = true;
+    const QString longUrl = "https://x.test/s/" + QString(180, QLatin1Char('b')) + "/end";
+    repo->links = {ShareableLink{"l1", longUrl, {}, {}},
+                   ShareableLink{"l2", "https://x.test/s/short", {}, {}}};
+    CorvantaDialog* dialog =
+        makeShareDialogInfo(&window, AnyItem(test::makeFile("f1")), repo, &notifications);
+    dialog->show();
+    auto* info = dialog->findChild<ShareDialogInfo*>();
+    ASSERT_TRUE(waitUntil([&] { return info->findChildren<ShareLinkRow*>().size() == 2; }));
+    settle();
+    for (ShareLinkRow* row : info->findChildren<ShareLinkRow*>()) {
+        auto* address = row->findChild<LinkAddress*>();
+        auto* arrow = row->findChild<CVButton*>("shareLinkExpand");
+        ASSERT_TRUE(address && arrow);
+        SCOPED_TRACE(address->accessibleName().toStdString());
+        ASSERT_TRUE(waitUntil([&] { return address->width() > 100; }));
+        settle();
+        const bool cut = address->cut();
+        EXPECT_EQ(cut, address->accessibleName() == longUrl);
+        const int height = address->height();
+        EXPECT_TRUE(arrow->isEnabled());
+        QTest::mouseClick(arrow, Qt::LeftButton);
+        settle();
+        EXPECT_TRUE(row->expanded()) << "the arrow did nothing";
+        if (cut) {
+            ASSERT_TRUE(waitUntil([&] { return address->height() > height; }));
+            EXPECT_EQ(address->shownLines().join(QString()), longUrl);
+            EXPECT_GE(address->visibleRegion().boundingRect().height(), address->height());
+            save(dialog, "share_links_expanded_in_dialog");
+        }
+        QTest::mouseClick(arrow, Qt::LeftButton);
+        settle();
+        EXPECT_FALSE(row->expanded());
+        EXPECT_TRUE(waitUntil([&] { return address->height() == height; }));
+    }
+    delete dialog;
 }
 
 TEST_F(SharingScreens, LinkRowsAndALinksOnlyService) {

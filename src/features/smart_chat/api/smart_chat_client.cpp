@@ -174,7 +174,9 @@ ChatModel SmartChatStore::createThread(const QString& title, const QString& driv
     for (const ChatModel& c : store.chats) id = std::max(id, c.id + 1);
     ChatModel chat{id, title, now, now, driveId};
     store.chats.push_back(chat);
-    store.messages[id].push_back(MessageModel::user(title));
+    // The thread's first question carries its time like every later message, so that a
+    // restored thread opens its day above the question rather than above the answer.
+    store.messages[id].push_back(MessageModel::user(title).withTime(now));
     write(store, id);
     return chat;
 }

@@ -55,7 +55,8 @@ TEST_F(ChatStoreFile, OperationsAndANewClientOnTheSameFile) {
     EXPECT_EQ(chats[0].lastUpdated, saved->lastUpdated);
     const auto messages = runTaskDriving(clock, client->loadMessages(first.id));
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0], MessageModel::user("How many?"));
+    // The first question is kept with the time the thread was made, as an answer is.
+    EXPECT_EQ(messages[0], MessageModel::user("How many?").withTime(first.createdAt));
     EXPECT_EQ(messages[1].files().at(0).getContentText(), QStringLiteral("z"));
 
     runTaskDriving(clock, client->deleteChatThread(first.id));

@@ -285,6 +285,10 @@ QCoro::Task<void> SmartChatCubit::selectChat(ChatModel chat) {
     if (!self || closed_) co_return;
     // Another thread was opened meanwhile.
     if (state().selectedChatId != chat.id) co_return;
+    // Threads stored earlier kept no time with their first question: it was asked when the
+    // thread was made.
+    if (!messages.empty() && !messages.front().sentAt())
+        messages.front() = messages.front().withTime(chat.createdAt);
     change([&messages](SmartChatState& s) {
         s.messages = std::move(messages);
         s.messagesLoading = false;

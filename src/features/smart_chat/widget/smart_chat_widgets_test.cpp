@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QWheelEvent>
@@ -24,6 +25,7 @@
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "utils/localization.h"
+#include "utils/preferences_store.h"
 
 using namespace corvanta;
 using corvanta::test::waitUntil;
@@ -385,6 +387,54 @@ TEST_F(SmartChatScreens, EachThreadShowsItsOwnMessageTimes) {
                       shown[row].sentAt() ? shown[row].sentAt()->toMSecsSinceEpoch() : 0)
                 << days << " days, row " << row;
     }
+}
+
+// A thread read back from the store after a restart opens its day above the question, where it
+// stood while the thread was written, also for threads stored without the question's time.
+TEST_F(SmartChatScreens, ARestoredThreadOpensItsDayAboveTheQuestion) {
+    QTemporaryDir dir;
+    ChatModel thread;
+    {
+        PreferencesStore preferences(dir.filePath("prefs.ini"));
+        SmartChatClient writer(QStringLiteral("https://chat.invalid"), clock, preferences, {});
+        thread = test::runTaskDriving(
+            clock, writer.createNewChatThread(QStringLiteral("How many invoices?"), "d1"));
+        clock.advance(std::chrono::seconds(20));
+        ASSERT_TRUE(test::runTaskDriving(
+            clock,
+            writer.saveMessageToChat(
+                thread.id, MessageModel::bot(QStringLiteral("Twelve")).withTime(clock.now()))));
+    }
+    PreferencesStore preferences(dir.filePath("prefs.ini"));
+    SmartChatClient reader(QStringLiteral("https://chat.invalid"), clock, preferences, {});
+    const std::vector<MessageModel> restored =
+        test::runTaskDriving(clock, reader.loadMessages(thread.id));
+    ASSERT_EQ(restored.size(), 2u);
+    SmartChatPage page(*services);
+    themed(&page);
+    page.resize(1100, 700);
+    page.show();
+    CvChatModel* model = page.conversation()->chat()->model();
+    struct Case {
+        const char* name;
+        bool questionTimed;
+    };
+    for (const Case& c : {Case{"as stored now", true}, Case{"stored without its time", false}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<MessageModel> history = restored;
+        if (!c.questionTimed) history[0] = MessageModel::user(history[0].message());
+        client.chats = {thread};
+        client.stored[thread.id] = history;
+        test::runTaskDriving(clock, cubit->selectChat(thread));
+        QApplication::processEvents();
+        ASSERT_EQ(model->rowCount(), 2);
+        QList<bool> headers;
+        for (int row = 0; row < model->rowCount(); ++row)
+            headers << model->index(row).data(CvChatModel::DateHeaderRole).toBool();
+        EXPECT_EQ(headers, (QList<bool>{true, false}));
+        EXPECT_EQ(model->at(0).createdAt, thread.createdAt.toMSecsSinceEpoch());
+    }
+    save(&page, "restored_thread");
 }
 
 // Threads renamed or added in the store show in the panel at once, latest change first under

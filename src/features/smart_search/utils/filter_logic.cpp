@@ -277,9 +277,9 @@ std::vector<SuggestionEntry> suggestionEntries(FilterSuggestionsType type,
             });
             for (auto& l : list) {
                 const QStringList parts = libraryLabelParts(libraries, l);
-                const bool isChosen =
-                    std::find(view.selectedDrives.begin(), view.selectedDrives.end(), l) !=
-                    view.selectedDrives.end();
+                // By id, as the order above and the toggle tell a chosen library: a saved view
+                // keeps fewer of a library's fields than the registry has.
+                const bool isChosen = chosen(l);
                 out.push_back({parts.join(QLatin1Char(' ')), parts.join(QStringLiteral(" > ")),
                                isChosen, std::nullopt, l, std::nullopt});
             }

@@ -106,6 +106,51 @@ TEST(FilterLogicTest, SuggestionsMatchTheShownTextOnly) {
     }
 }
 
+// The library filter marks each library the view keeps, also where the view's record of it
+// differs from the registry's (a saved view names its libraries by id, without their web
+// addresses or descriptions), and the marked ones come first.
+TEST(FilterLogicTest, LibraryFilterMarksTheChosenLibrariesById) {
+    DocumentLibrariesState libraries;
+    TenantInfo sp;
+    sp.tenantId = QStringLiteral("T1");
+    sp.displayName = QStringLiteral("Contoso");
+    sp.key = QStringLiteral("SP");
+    libraries.connections = std::vector<TenantInfo>{sp};
+    const auto library = [](const char* id, const char* site) {
+        DocumentLibraryInfo d;
+        d.lib.id = QString::fromUtf8(id);
+        d.lib.name = QString::fromUtf8(id);
+        d.lib.webUrl = QStringLiteral("https://contoso.test/") + QString::fromUtf8(id);
+        d.site.id = QString::fromUtf8(site);
+        d.site.displayName = QString::fromUtf8(site);
+        d.tenantId = QStringLiteral("T1");
+        return d;
+    };
+    libraries.myLibraries = {library("Invoices", "Finance"), library("Contracts", "Legal"),
+                             library("Offers", "Sales")};
+    struct Case {
+        const char* name;
+        DocumentLibraryInfo kept;
+    };
+    DocumentLibraryInfo asSaved;  // as a saved view reads back: the ids and names only
+    asSaved.lib.id = QStringLiteral("Offers");
+    asSaved.lib.name = QStringLiteral("Offers");
+    asSaved.site.id = QStringLiteral("Sales");
+    for (const Case& c : {Case{"chosen in the filter", libraries.myLibraries[2]},
+                          Case{"kept by a saved view", asSaved}}) {
+        SCOPED_TRACE(c.name);
+        SmartSearchState state;
+        state.activeSearchView.selectedDrives = {c.kept};
+        const auto entries =
+            suggestionEntries(FilterSuggestionsType::documentLibrary, state, libraries);
+        ASSERT_EQ(entries.size(), 3u);
+        std::vector<std::pair<QString, bool>> shown;
+        for (const auto& e : entries) shown.emplace_back(e.library->lib.id, e.chosen);
+        EXPECT_EQ(shown, (std::vector<std::pair<QString, bool>>{
+                             {"Offers", true}, {"Invoices", false}, {"Contracts", false}}));
+    }
+}
+
 // The extended-search form: opening keeps stored directions; apply needs a type and a valid
 // condition or a key; a late reload of an earlier choice changes nothing; a reload of the chosen
 // type keeps what still fits.

@@ -693,6 +693,50 @@ TEST_F(SmartSearchWidgetsTest, ConditionRowsOfferTheLoadedTypesFieldsAndEveryCon
     EXPECT_GT(seen, 10);
 }
 
+// The extended search's "Sorted by" opens on its keys: the default ones and one per field of
+// the chosen type, each row shown in the open list, in a dialog the size the program gives it.
+TEST_F(SmartSearchWidgetsTest, TheSortedBySelectShowsItsRows) {
+    BackEndDocumentTypeResult type;
+    type.documentTypeId = 10;
+    type.name = QStringLiteral("Invoice");
+    type.tenantId = QStringLiteral("T1");
+    for (const auto& [id, name] : std::vector<std::pair<int, const char*>>{
+             {1, "Status"}, {2, "Due date"}, {3, "Customer"}, {4, "Amount"}}) {
+        BackEndCustomFieldOrder placement;
+        placement.customField.customFieldId = id;
+        placement.customField.customFieldName = QString::fromUtf8(name);
+        type.customFields.push_back(placement);
+    }
+    search.toggleDocumentTypeSelection(type);
+    spin();
+    services->documentTypesByIds = [type](std::vector<int>, std::optional<QString>)
+        -> QCoro::Task<std::vector<BackEndDocumentTypeResult>> { co_return std::vector{type}; };
+    QWidget window;
+    window.resize(1280, 800);
+    window.show();
+    auto* dialog = new DocumentTypeFilterDialog(*services, &window);
+    dialog->resize(700, 560);
+    dialog->show();
+    for (int i = 0; i < 10; ++i) spin();
+    ASSERT_TRUE(dialog->sortSelect()->isEnabled());
+    SearchDropdownMenu* menu = dialog->sortSelect()->openMenu();
+    ASSERT_TRUE(menu);
+    spin();
+    const QStringList keys = menu->model().items();
+    ASSERT_EQ(keys.size(), 7) << keys.join(", ").toStdString();
+    QListView* list = menu->list();
+    int shown = 0;
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QRect at = list->visualRect(list->model()->index(row, 0));
+        if (!at.isEmpty() && list->viewport()->rect().contains(at)) ++shown;
+    }
+    EXPECT_EQ(shown, keys.size()) << "list " << list->height() << " high in a menu "
+                                  << menu->height() << " high";
+    save(*menu, "sorted_by_open");
+    menu->close();
+    delete dialog;
+}
+
 // The rows of a views tab start their names in one column, whether their summary is short or
 // fills the row (a short one once stood centred, indented unlike the rest).
 TEST_F(SmartSearchWidgetsTest, EveryViewsNameStartsInOneColumn) {

@@ -305,12 +305,12 @@ namespace {
 // Places an opened menu below its field, as tall as its entries need and at most 37.5 % of the
 // program window's height (a field in a small dialog measures by the window behind it, not by
 // the dialog).
-void placeMenu(QWidget* field, SearchDropdownMenu* menu) {
+void placeMenu(QWidget* field, SearchDropdownMenu* menu, double windowShare = 0.375) {
     const QScreen* screen = field->screen();
     const QWidget* window = dialogHost(field);
     const int windowHeight = window ? window->height() : 600;
     const int maxHeight =
-        std::min(menu->heightForEntries(), std::max(120, int(windowHeight * 0.375)));
+        std::min(menu->heightForEntries(), std::max(120, int(windowHeight * windowShare)));
     menu->setMinimumWidth(field->width());
     menu->resize(field->width(), maxHeight);
     QPoint at = field->mapToGlobal(QPoint(0, field->height()));
@@ -490,7 +490,9 @@ SearchDropdownMenu* CorvantaSearchMultiDropdown::openMenu() {
         Q_EMIT changed(selected_);
     });
     connect(menu_, &QObject::destroyed, this, [this] { menu_ = nullptr; });
-    placeMenu(field_, menu_);
+    // A choice of several opens like a dialog over the window: as tall as its rows need, up to
+    // most of the window, not the short list of a single choice.
+    placeMenu(field_, menu_, 0.8);
     menu_->show();
     menu_->list()->setFocus();
     return menu_;
