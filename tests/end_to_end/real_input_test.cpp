@@ -256,6 +256,61 @@ TEST_F(RealInputWalkTest, WalksTheDemoWithMouseAndKeys) {
         << screenText();
     snapshot(QStringLiteral("19-split-view-1000"));
 
+    // A tile of the first pane dragged over the second pane's open tab: no drop is possible
+    // there and resting on it changes nothing (the first pane stays the active one, outlined),
+    // while resting on the first pane's other tab opens it; letting go on a tab drops nothing.
+    const auto outline = [&] { return shown({}, QStringLiteral("Active pane"), 0s); };
+    const auto secondOpen = allShown(QStringLiteral("page tab"), QStringLiteral("Invoices"));
+    const auto firstOther = allShown(QStringLiteral("page tab"), QStringLiteral("2024"));
+    ASSERT_EQ(secondOpen.size(), 1) << screenText();
+    ASSERT_EQ(firstOther.size(), 1) << screenText();
+    std::optional<QRect> tile;
+    ASSERT_TRUE(waitFor([&] {
+        for (const Element& element : program_->tree())
+            if (element.role == QLatin1String("list") && element.name == QLatin1String("Tileview"))
+                for (const AtSpiClient::Node& node : client_.children(element.node))
+                    if (client_.name(node).endsWith(QLatin1String(".pdf"))) {
+                        tile = client_.extents(node);
+                        return element.rect.contains(tile->center());
+                    }
+        return false;
+    })) << screenText();
+    const QStringList invoicesBefore = listed();
+    input().move(tile->center());
+    input().press(XInput::Button::left);
+    settled();
+    for (int i = 1; i <= 20; ++i) {
+        input().move(tile->center() + (secondOpen[0].rect.center() - tile->center()) * i / 20);
+        QThread::msleep(30);
+    }
+    input().move(secondOpen[0].rect.center() + QPoint(3, 0));
+    QElapsedTimer resting;
+    resting.start();
+    // The press in the first pane made it the active one; resting twice the delay of a tab on
+    // the second pane's open tab leaves it so.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const auto frame = outline();
+            return resting.elapsed() > 1500 && frame &&
+                   frame->rect.center().x() < secondOpen[0].rect.left();
+        },
+        10s))
+        << "the open tab of the other pane took the drag";
+    snapshot(QStringLiteral("19b-drag-over-open-tab"));
+    // The first pane's other tab opens under the resting drag.
+    for (int i = 1; i <= 10; ++i) {
+        input().move(secondOpen[0].rect.center() +
+                     (firstOther[0].rect.center() - secondOpen[0].rect.center()) * i / 10);
+        QThread::msleep(30);
+    }
+    EXPECT_TRUE(waitFor([&] {
+        return shown(QStringLiteral("push button"), QStringLiteral("2024"), 0s).has_value();
+    })) << screenText();
+    input().release(XInput::Button::left);
+    settled();
+    EXPECT_FALSE(dialogButton(QStringLiteral("Cut"))) << "a drop on a tab asked to paste";
+    EXPECT_EQ(listed(), invoicesBefore) << "a drop on a tab changed the listing";
+
     // The transfers panel's edge dragged to the left widens it.
     const auto panel = shown({}, QStringLiteral("Upload status"));
     const auto edges = allShown({}, QStringLiteral("Resize the drawer"));

@@ -208,14 +208,54 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
     ASSERT_NO_FATAL_FAILURE(signInByClicks());
     ASSERT_TRUE(openInvoicesYear()) << screenText();
 
-    // A listing's tag chip: the search opens with that chip chosen.
+    // A listing's tag chips: the row's arrow scrolls them until the last one shows, and that
+    // chip pressed opens the search with it chosen.
     const auto row = taggedRow();
     ASSERT_TRUE(row) << screenText();
     keep(QStringLiteral("1-listing-chips"));
-    input().click(QPoint(row->left() + 18, row->bottom() - 15));
+    // The pointer over the row offers its chips and arrows by name where they are drawn.
+    const auto rowButtons = [&] {
+        QList<Element> out;
+        for (const Element& e : program_->tree())
+            if (e.role == QLatin1String("push button") && row->contains(e.rect.center()) &&
+                e.rect.top() > row->center().y())
+                out << e;
+        std::sort(out.begin(), out.end(),
+                  [](const Element& a, const Element& b) { return a.rect.left() < b.rect.left(); });
+        return out;
+    };
+    const QString more = QStringLiteral("More tags");
+    input().move(QPoint(row->center().x(), row->bottom() - 15));
+    QList<Element> chips;
+    ASSERT_TRUE(waitFor([&] { return !(chips = rowButtons()).isEmpty(); }, 30s)) << screenText();
+    for (int step = 0; step < 30; ++step) {
+        const auto forward = std::find_if(chips.begin(), chips.end(),
+                                          [&](const Element& e) { return e.name == more; });
+        if (forward == chips.end()) break;
+        const QString before = chips.size() > 1 ? chips[chips.size() - 2].name : QString();
+        input().click(forward->rect.center());
+        ASSERT_TRUE(waitFor(
+            [&] {
+                chips = rowButtons();
+                const bool moved = chips.isEmpty() || chips.back().name != more ||
+                                   (chips.size() > 1 && chips[chips.size() - 2].name != before);
+                return moved;
+            },
+            10s))
+            << "the arrow did not scroll the chips\n"
+            << screenText();
+    }
+    ASSERT_FALSE(chips.isEmpty()) << screenText();
+    const Element last = chips.back();
+    ASSERT_NE(last.name, more) << screenText();
+    keep(QStringLiteral("1b-listing-chips-scrolled"));
+    input().click(last.rect.center());
     ASSERT_TRUE(shown(QStringLiteral("text"), QStringLiteral("Global search"), 30s))
         << screenText();
     ASSERT_TRUE(waitFor([&] { return foundCount(*program_) > 0; }, 60s)) << screenText();
+    EXPECT_TRUE(shown({}, last.name, 10s))
+        << "the chip " << last.name.toStdString() << " is not chosen\n"
+        << screenText();
     keep(QStringLiteral("2-chip-search"));
 
     // "Global search" from the drawer; a typed query lists its hits with a count.

@@ -112,6 +112,15 @@ protected:
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     }
     // The grid shows `page` as the answer of a new search; answers its name column.
+    // A page of one hit, of the document type "Invoice".
+    BackEndSearchResultV2 invoicePage() {
+        BackEndSearchResultV2 page = pageOf(0, 1);
+        BackEndDocumentTypeSmallResult invoice;
+        invoice.documentTypeId = 7;
+        invoice.name = QStringLiteral("Invoice");
+        page.files[0].docType = invoice;
+        return page;
+    }
     int showInGrid(SearchGrid& grid, BackEndSearchResultV2 page) {
         backend.holdSearches = true;
         search.setSearch(QString());
@@ -385,11 +394,7 @@ TEST_F(SmartSearchWidgetsTest, NameCellChipsSelectWhatTheyShow) {
     SearchGrid grid(*services);
     grid.resize(1300, 800);
     grid.show();
-    BackEndSearchResultV2 page = pageOf(0, 1);
-    BackEndDocumentTypeSmallResult invoice;
-    invoice.documentTypeId = 7;
-    invoice.name = QStringLiteral("Invoice");
-    page.files[0].docType = invoice;
+    BackEndSearchResultV2 page = invoicePage();
     BackEndcustomFieldValueResult keywords;
     keywords.field.customFieldName = QStringLiteral("Keywords");
     keywords.field.customFieldId = 3;
@@ -412,6 +417,63 @@ TEST_F(SmartSearchWidgetsTest, NameCellChipsSelectWhatTheyShow) {
     ASSERT_EQ(view.selectedTags.size(), 1u);
     ASSERT_TRUE(view.selectedTags[0].multiTagItems.has_value());
     EXPECT_EQ(*view.selectedTags[0].multiTagItems, std::vector<QString>{"audit"});
+    EXPECT_TRUE(opened.empty());
+}
+
+// A hit whose chips are wider than its name cell (the grid scrolls sideways, the name column keeps
+// its 300 pixels): every chip, "Customer: Nordwind GmbH" among them, is reached with the row's
+// forward arrow and shows whole; its scroll bar shows while it scrolls; the pressed chip is
+// chosen and the hit is not opened.
+TEST_F(SmartSearchWidgetsTest, NameCellChipsThatDoNotFitScrollIntoView) {
+    SearchGrid grid(*services);
+    grid.resize(900, 600);
+    grid.show();
+    BackEndSearchResultV2 page = invoicePage();
+    const auto field = [](int id, const char* name, const char* value) {
+        BackEndcustomFieldValueResult v;
+        v.field.customFieldName = QString::fromUtf8(name);
+        v.field.customFieldId = id;
+        v.field.typeNumber = int(AutoFormFieldType::string);
+        v.value = QString::fromUtf8(value);
+        return v;
+    };
+    page.files[0].customFieldValues = {field(1, "Project", "Harbour extension"),
+                                       field(2, "Due date", "12.01.2025"),
+                                       field(3, "Customer", "Nordwind GmbH")};
+    const int nameColumn = showInGrid(grid, std::move(page));
+    ASSERT_GE(nameColumn, 0);
+    ASSERT_TRUE(grid.scrolling());
+    const BackEndExternalDocumentResult& hit = *grid.model().hitAt(0);
+    const QRect cell = grid.table()->visualRect(grid.model().index(0, nameColumn));
+    const QRect area = SearchGridDelegate::chipArea(cell);
+    const QString customer = QStringLiteral("Customer: Nordwind GmbH");
+    const auto shownWhole = [&](const QString& text) {
+        for (const auto& [box, chipText] : grid.delegate()->chipRects(cell, hit))
+            if (chipText == text) return box;
+        return QRect();
+    };
+    ASSERT_TRUE(shownWhole(customer).isNull()) << "the last chip starts out of view";
+    const QPoint forward(area.right() - chip_row::kArrowWidth / 2, area.center().y());
+    QStringList reached;
+    for (int step = 0; step < 20; ++step) {
+        for (const auto& [box, text] : grid.delegate()->chipRects(cell, hit))
+            if (!reached.contains(text)) reached << text;
+        if (reached.contains(customer)) break;
+        QTest::mouseClick(grid.table()->viewport(), Qt::LeftButton, {}, forward);
+        EXPECT_TRUE(grid.chipScroller()->scrolling(hit.documentGuid));
+    }
+    EXPECT_EQ(reached, (QStringList{"Invoice", "Project: Harbour extension", "Due date: 12.01.2025",
+                                    customer}));
+    save(grid, "search_grid_chips_scrolled");
+    EXPECT_TRUE(opened.empty()) << "the arrow opened nothing";
+    const QRect box = shownWhole(customer);
+    ASSERT_FALSE(box.isNull());
+    EXPECT_TRUE(area.contains(box));
+    QTest::mouseClick(grid.table()->viewport(), Qt::LeftButton, {}, box.center());
+    spin();
+    const SearchView& view = search.state().activeSearchView;
+    ASSERT_EQ(view.selectedTags.size(), 1u);
+    EXPECT_EQ(view.selectedTags[0].text, customer);
     EXPECT_TRUE(opened.empty());
 }
 

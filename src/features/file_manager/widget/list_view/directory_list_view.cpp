@@ -70,19 +70,29 @@ QRect ListingDelegate::nameArea(const QStyleOptionViewItem& option,
     return text;
 }
 
+QRect ListingDelegate::chipArea(const QRect& cell) {
+    // Below the name, from the cell's padding less the chips' own margin to its end.
+    const QRect inner = cell.adjusted(kCellPadding, 0, -kCellPadding, 0);
+    return QRect(inner.left() - 3, inner.bottom() - 24 - 2, inner.width() + 3, chip_row::kHeight);
+}
+
+std::vector<listing_paint::TagChip> ListingDelegate::chipsOf(const ListingRow& row) const {
+    if (compactTags_ || row.folder || !row.file().hasAnyTag()) return {};
+    const CVThemeData& theme = theme_ ? *theme_ : cvThemeLight();
+    return listing_paint::tagChips(*row.file().tags, theme.primaryColor());
+}
+
 std::optional<std::pair<std::size_t, QString>> ListingDelegate::tagChipAt(
     const QStyleOptionViewItem& option, const QModelIndex& index, QPoint at) const {
     if (!heldRow(index)) return std::nullopt;
     const ListingRow& row = source_.rowAt(index.row());
-    if (compactTags_ || row.folder || !row.file().hasAnyTag()) return std::nullopt;
-    // The chip row below the name, as the name cell paints it.
-    const QRect inner = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
-    const QRect chipRow(inner.left() - 3, inner.bottom() - 24 - 2, inner.width() + 3, 22);
-    for (const auto& place :
-         listing_paint::tagChipPlaces(fonts_.metrics(11), chipRow, *row.file().tags))
-        if (place.box.intersected(chipRow).contains(at))
-            return std::pair<std::size_t, QString>{place.tag, place.text};
-    return std::nullopt;
+    const auto chips = chipsOf(row);
+    if (chips.empty()) return std::nullopt;
+    const auto hit = chip_row::hitAt(chipArea(option.rect), listing_paint::chipsOf(chips),
+                                     chips_ ? chips_->offset(row.item->id) : 0, at);
+    if (hit.kind != chip_row::Hit::Kind::chip) return std::nullopt;
+    const auto& chip = chips[std::size_t(hit.chip)];
+    return std::pair<std::size_t, QString>{chip.tag, chip.chip.text};
 }
 
 void ListingDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
@@ -141,10 +151,9 @@ void ListingDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
             listing_paint::drawFitted(*p, nameRect, nameText(row, nameRect, option.font), text,
                                       Qt::AlignLeft | Qt::AlignVCenter);
             if (chips)
-                listing_paint::drawTagChips(
-                    *p, fonts_,
-                    QRect(inner.left() - 3, nameRect.bottom() - 2, inner.width() + 3, 22),
-                    *row.file().tags, theme.primaryColor());
+                chip_row::paint(*p, chipArea(r), listing_paint::chipsOf(chipsOf(row)),
+                                chips_ ? chips_->offset(item.id) : 0, theme.card,
+                                theme.onSurface());
             break;
         }
         case DS::createdByColumn:
@@ -300,6 +309,7 @@ DirectoryListView::DirectoryListView(FileManagerCubit& cubit, AppSettingsCubit& 
       source_(new FileManagerDataSource(this)),
       table_(new ListingTable(this)),
       delegate_(new ListingDelegate(*source_, thumbnails, cubit.repositoryPtr(), this)),
+      chipScroller_(nullptr),
       loadingRows_(new LoadingRows(5, this)),
       moreFooter_(new QWidget(this)),
       selectAll_(new QCheckBox(this)) {
@@ -398,6 +408,29 @@ DirectoryListView::DirectoryListView(FileManagerCubit& cubit, AppSettingsCubit& 
     // A screen reader opens a row as a click on its name does.
     makeRowsPressable(
         table_, [open](const QModelIndex& index) { open(index.row()); }, DS::nameColumn);
+    // A file's chips scroll sideways in their row; a screen reader presses them as a click does.
+    chipScroller_ =
+        new ChipRowScroller(*table_, [this](QPoint at) -> std::optional<ChipRowScroller::Row> {
+            const QModelIndex index = table_->indexAt(at);
+            if (!heldRow(index)) return std::nullopt;
+            const ListingRow& row = source_->rowAt(index.row());
+            auto chips = delegate_->chipsOf(row);
+            if (chips.empty()) return std::nullopt;
+            const QRect cell = table_->visualRect(source_->index(index.row(), DS::nameColumn));
+            return ChipRowScroller::Row{row.item->id, ListingDelegate::chipArea(cell),
+                                        listing_paint::chipsOf(chips),
+                                        source_->index(index.row(), DS::nameColumn)};
+        });
+    delegate_->setChipScroller(chipScroller_);
+    connect(chipScroller_, &ChipRowScroller::chipPressed, this,
+            [this](const QString& id, int chip) {
+                const int row = source_->rowOf(id, false);
+                if (row < 0) return;
+                const auto chips = delegate_->chipsOf(source_->rowAt(row));
+                if (chip < 0 || std::size_t(chip) >= chips.size()) return;
+                const auto& pressed = chips[std::size_t(chip)];
+                Q_EMIT table_->tagChipPressed(row, int(pressed.tag), pressed.chip.text);
+            });
     connect(table_, &ListingTable::copyRequested, this, &DirectoryListView::copyRequested);
     connect(table_, &ListingTable::pasteRequested, this, &DirectoryListView::pasteRequested);
     connect(source_, &QAbstractItemModel::rowsInserted, this,
@@ -433,6 +466,9 @@ DirectoryListView::DirectoryListView(FileManagerCubit& cubit, AppSettingsCubit& 
         table_->viewport()->update();
     });
     cv::bind(widths_, this, [this](const ResizeColumnState&) { applyWidths(); });
+    // The free width is the table's area's: it changes also where the list keeps its size (the
+    // vertical scroll bar comes or goes with the rows).
+    table_->viewport()->installEventFilter(this);
     // Showing the list starts with no selected row.
     selectionToHolder();
 }
@@ -521,6 +557,11 @@ void DirectoryListView::applyWidths() {
                               isNarrow() ? kMinNameWidth : std::max(kMinNameWidth, free));
     }
     syncing_ = false;
+}
+
+bool DirectoryListView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_->viewport() && event->type() == QEvent::Resize) applyWidths();
+    return QWidget::eventFilter(watched, event);
 }
 
 void DirectoryListView::resizeEvent(QResizeEvent* event) {

@@ -50,6 +50,12 @@ public:
     std::optional<std::pair<std::size_t, QString>> tagChipAt(const QStyleOptionViewItem& option,
                                                              const QModelIndex& index,
                                                              QPoint at) const;
+    // The chip row below the name in a name cell's rectangle.
+    static QRect chipArea(const QRect& cell);
+    // The chips of a row; none for a folder, a file without tags or while tags are compact.
+    std::vector<listing_paint::TagChip> chipsOf(const ListingRow& row) const;
+    // Keeps each row's sideways offset of its chips; null: the chips are not scrolled.
+    void setChipScroller(const ChipRowScroller* scroller) { chips_ = scroller; }
     const listing_paint::CellTextCache& texts() const { return texts_; }
 
 private:
@@ -62,6 +68,7 @@ private:
     AvatarPhotoCache* photos_ = nullptr;
     std::function<QString()> libraryId_;
     const CVThemeData* theme_ = nullptr;
+    const ChipRowScroller* chips_ = nullptr;
     bool compactTags_ = false;
     bool menuOnSelection_ = false;
     // Painting shapes a cell's text once per text and width, and makes no font.
@@ -113,6 +120,7 @@ public:
 
     ListingTable* table() const { return table_; }
     ListingDelegate* delegate() const { return delegate_; }
+    ChipRowScroller* chipScroller() const { return chipScroller_; }
     // The header's box that selects every row; ticked while every row is selected.
     QCheckBox* selectAllBox() const { return selectAll_; }
     FileManagerDataSource* source() const { return source_; }
@@ -133,6 +141,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyState();
@@ -151,6 +160,7 @@ private:
     FileManagerDataSource* source_;
     ListingTable* table_;
     ListingDelegate* delegate_;
+    ChipRowScroller* chipScroller_;
     QWidget* loadingRows_;
     QWidget* moreFooter_;
     QCheckBox* selectAll_;

@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
+#include <set>
 
 #include "corvanta_branding/cv_theme.h"
 #include "features/app_settings/app_settings_cubit.h"
@@ -25,6 +27,7 @@
 #include "support/fake_clock.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
+#include "utils/localization.h"
 
 using namespace corvanta;
 using namespace corvanta::test;
@@ -213,39 +216,48 @@ TEST(ListingPaint, NamesShowOnOneLineInTheirStoredOrder) {
         EXPECT_EQ(listing_paint::singleLine(c.name), c.shown) << c.name.toStdString();
 }
 
-// The chips of a name cell stay inside it: the one that reaches the cell's end is narrowed and its
-// text ends in an ellipsis, never cut mid-word at the edge; one that would keep no letter is left
-// out, and a chip that fits is left as it is.
-TEST(ListingPaint, ChipsStayInsideTheirCellAndACutOneEndsInAnEllipsis) {
-    // The chips' own font, as the cell draws them.
+// A chip row wider than its place keeps every chip whole and scrolls: at the start the first
+// chips show and only the forward arrow, at the end the last chip shows whole and only the back
+// arrow, and the steps between show every chip; a row that fits has no arrows.
+TEST(ChipRow, EveryChipStaysWholeAndIsReachedByScrolling) {
+    const std::vector<chip_row::Chip> chips = {{"Contract", Qt::red},
+                                               {"Customer: Nordwind GmbH", Qt::blue},
+                                               {"Due date: 12.01.2025", Qt::darkGreen},
+                                               {"q1", Qt::gray}};
+    const auto laid = chip_row::boxes(chips);
+    ASSERT_EQ(laid.size(), chips.size());
     listing_paint::FontCache fonts;
-    const QFontMetrics& m = fonts.metrics(11);
-    const std::vector<FileTag> tags = {
-        {{"customField", {{"type", "string"}}}, {"text", "Contract"}},
-        {{"customField", {{"type", "string"}}}, {"text", "Customer: Nordwind GmbH"}},
-        {{"customField", {{"type", "string"}}}, {"text", "Due date: 12.01.2025"}}};
-    const int first = m.horizontalAdvance("Contract") + 12;
-    const int second = m.horizontalAdvance("Customer: Nordwind GmbH") + 12;
-    struct Case {
-        const char* what;
-        int width;
-        int chips;
-        bool lastNarrowed;
-    };
-    const Case cases[] = {
-        {"all fit", 3 * 200, 3, false},
-        {"the second cut", 3 + first + 6 + second / 2, 2, true},
-        {"no room for a letter of the second", 3 + first + 6 + 4, 1, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QRect cell(10, 0, c.width, 22);
-        const auto places = listing_paint::tagChipPlaces(m, cell, tags);
-        ASSERT_EQ(int(places.size()), c.chips);
-        for (const auto& place : places)
-            EXPECT_TRUE(cell.contains(place.box)) << place.text.toStdString();
-        const auto& last = places.back();
-        EXPECT_EQ(last.box.width() < m.horizontalAdvance(last.text) + 12, c.lastNarrowed);
+    for (std::size_t i = 0; i < chips.size(); ++i)
+        EXPECT_EQ(laid[i].width(), fonts.metrics(11).horizontalAdvance(chips[i].text) + 12)
+            << chips[i].text.toStdString();
+    const int content = chip_row::contentWidth(laid);
+    for (const int width : {content + 40, content - 1, laid[1].right(), 60}) {
+        SCOPED_TRACE(width);
+        const QRect area(10, 5, width, chip_row::kHeight);
+        const int max = chip_row::maxOffset(content, width);
+        const auto arrows = [&](int offset) {
+            std::pair<bool, bool> out{false, false};
+            for (const auto& part : chip_row::shown(area, chips, offset)) {
+                if (part.kind == chip_row::Hit::Kind::back) out.first = true;
+                if (part.kind == chip_row::Hit::Kind::forward) out.second = true;
+            }
+            return out;
+        };
+        EXPECT_EQ(arrows(0), std::pair(false, max > 0));
+        EXPECT_EQ(arrows(max), std::pair(max > 0, false));
+        std::set<int> seen;
+        for (int offset = 0;; offset = std::min(max, offset + chip_row::kStep)) {
+            for (const auto& part : chip_row::shown(area, chips, offset)) {
+                EXPECT_TRUE(area.contains(part.box));
+                if (part.kind == chip_row::Hit::Kind::chip) seen.insert(part.chip);
+            }
+            if (offset == max) break;
+        }
+        EXPECT_EQ(seen.size(), chips.size()) << "every chip shows at one of the steps";
+        // At the end the last chip is whole, and a press on it finds it.
+        const QRect last = laid.back().translated(area.left() - max, area.top());
+        EXPECT_TRUE(area.contains(last));
+        EXPECT_EQ(chip_row::hitAt(area, chips, max, last.center()).chip, int(chips.size()) - 1);
     }
 }
 
@@ -620,4 +632,173 @@ TEST_F(ListViewTest, ATagChipPressReportsItsTagAndText) {
     EXPECT_EQ(pressed[0][2].toString(), "audit");
     EXPECT_TRUE(opened.empty());
     EXPECT_FALSE(view->table()->selectionModel()->hasSelection());
+}
+
+// A file whose chips are wider than its name cell: the forward arrow, a sideways wheel and Shift
+// with the wheel scroll its row until its last chip shows; a press on each chip reports it; the
+// row keeps its place when the pointer leaves, and the hovered row offers its chips and arrows
+// to screen readers by name.
+TEST_F(ListViewTest, AChipRowWiderThanItsCellScrollsToEveryChip) {
+    FileManagerFile tagged = namedFile("t1", "Contract.pdf", 10);
+    FileTag keywords = {{"customField", {{"type", "tags"}}},
+                        {"multiTagItems", FileTag::array({"urgent", "audit", "q1"})},
+                        {"text", "Keywords"}};
+    tagged.tags = std::vector<FileTag>{tag("Customer: Nordwind GmbH"), tag("Due date: 12.01.2025"),
+                                       tag("Project: Harbour extension"), keywords};
+    repo->root.files = {tagged, namedFile("f2", "Plain.txt", 20)};
+    services.tags.insert("t1", *tagged.tags);
+    runTask(cubit->navigateToRoot());
+    window->resize(700, 400);
+    auto* view = show();
+    const int row = view->source()->rowOf("t1", false);
+    ASSERT_TRUE(waitUntil([&] { return view->source()->rowAt(row).file().hasAnyTag(); }));
+    QCoreApplication::processEvents();
+    const QModelIndex name = view->source()->index(row, FileManagerDataSource::nameColumn);
+    const QRect area = ListingDelegate::chipArea(view->table()->visualRect(name));
+    const QStringList all = {"Customer: Nordwind GmbH",
+                             "Due date: 12.01.2025",
+                             "Project: Harbour extension",
+                             "urgent",
+                             "audit",
+                             "q1"};
+    QSignalSpy pressed(view->table(), &ListingTable::tagChipPressed);
+    QStyleOptionViewItem option;
+    option.rect = view->table()->visualRect(name);
+    const auto shownChips = [&] {
+        QStringList out;
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (const auto chip =
+                    view->delegate()->tagChipAt(option, name, QPoint(x, area.center().y()));
+                chip && (out.isEmpty() || out.back() != chip->second))
+                out << chip->second;
+        return out;
+    };
+    const QStringList first = shownChips();
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_NE(first.back(), all.back()) << "the row is wider than the cell";
+    saveScreen(*window, "list_chip_row_start");
+    const QPoint forward(area.right() - chip_row::kArrowWidth / 2, area.center().y());
+
+    // Every chip is reached with the forward arrow and pressed.
+    QStringList reached;
+    for (int step = 0; step < 40 && reached.size() < all.size(); ++step) {
+        for (const QString& text : shownChips())
+            if (!reached.contains(text)) reached << text;
+        if (reached.size() < all.size())
+            QTest::mouseClick(view->table()->viewport(), Qt::LeftButton, {}, forward);
+    }
+    EXPECT_EQ(reached, all);
+    EXPECT_EQ(shownChips().back(), all.back());
+    saveScreen(*window, "list_chip_row_end");
+    EXPECT_TRUE(pressed.isEmpty()) << "the arrow pressed no chip";
+    EXPECT_FALSE(view->table()->selectionModel()->hasSelection()) << "nor selected the row";
+    // The last chip, pressed where it is drawn.
+    for (int x = area.right(); x > area.left(); --x)
+        if (const auto chip =
+                view->delegate()->tagChipAt(option, name, QPoint(x, area.center().y()));
+            chip && chip->second == all.back()) {
+            QTest::mouseClick(view->table()->viewport(), Qt::LeftButton, {},
+                              QPoint(x - 2, area.center().y()));
+            break;
+        }
+    ASSERT_EQ(pressed.size(), 1);
+    EXPECT_EQ(pressed[0][1].toInt(), 3);
+    EXPECT_EQ(pressed[0][2].toString(), "q1");
+
+    // The pointer over the row: its chips and arrows are buttons by name where they are drawn;
+    // the back arrow's button scrolls back, a chip's presses it.
+    view->chipScroller()->hover(area.center());
+    QCoreApplication::processEvents();
+    QStringList names;
+    QAbstractButton* back = nullptr;
+    QAbstractButton* q1 = nullptr;
+    for (QAbstractButton* b : view->chipScroller()->buttons()) {
+        names << b->accessibleName();
+        EXPECT_TRUE(waitUntil([&] {
+            return area.contains(
+                QRect(b->mapTo(view->table()->viewport(), QPoint(0, 0)), b->size()));
+        })) << b->accessibleName().toStdString();
+        if (b->accessibleName() == corvanta::tr("file_manager_screens.tags_back")) back = b;
+        if (b->accessibleName() == "q1") q1 = b;
+    }
+    ASSERT_TRUE(back && q1) << names.join(", ").toStdString();
+    q1->click();
+    ASSERT_TRUE(waitUntil([&] { return pressed.size() == 2; }));
+    EXPECT_EQ(pressed[1][2].toString(), "q1");
+
+    // Wheels: a plain turn leaves the row, sideways or with Shift it scrolls back to the start.
+    const auto wheel = [&](QPoint delta, Qt::KeyboardModifiers mods) {
+        QWheelEvent event(area.center(), view->table()->viewport()->mapToGlobal(area.center()), {},
+                          delta, Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view->table()->viewport(), &event);
+    };
+    const QStringList atEnd = shownChips();
+    wheel(QPoint(0, 120), Qt::NoModifier);
+    EXPECT_EQ(shownChips(), atEnd);
+    for (int i = 0; i < 20; ++i) wheel(QPoint(120, 0), Qt::NoModifier);
+    EXPECT_EQ(shownChips(), first);
+    for (int i = 0; i < 20; ++i) wheel(QPoint(0, -120), Qt::ShiftModifier);
+    EXPECT_EQ(shownChips().back(), all.back());
+    // Left alone, the row stays where it was scrolled to.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(view->table()->viewport(), &leave);
+    EXPECT_EQ(shownChips().back(), all.back());
+}
+
+// The name column fills the list's free width whenever the list's own area changes, also when only
+// the scroll bar comes or goes: the same window shows the same chips after a restart, and after
+// the list was narrower for a while (the transfers panel open beside it).
+TEST_F(ListViewTest, TheSameWidthShowsTheSameChips) {
+    FileManagerFile tagged = namedFile("t1", "Contract.pdf", 10);
+    tagged.tags = std::vector<FileTag>{tag("Customer: Nordwind GmbH"), tag("Due date: 12.01.2025"),
+                                       tag("q1")};
+    repo->root.files.push_back(tagged);
+    services.tags.insert("t1", *tagged.tags);
+    runTask(cubit->navigateToRoot());
+    window->resize(1000, 400);
+    const auto look = [&](DirectoryListView* view) {
+        const int row = view->source()->rowOf("t1", false);
+        EXPECT_TRUE(waitUntil([&] { return view->source()->rowAt(row).file().hasAnyTag(); }));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        auto* header = view->table()->horizontalHeader();
+        int filled = 0;
+        for (int c = 0; c < FileManagerDataSource::kColumnCount; ++c)
+            if (!view->table()->isColumnHidden(c)) filled += header->sectionSize(c);
+        const QRect cell = view->table()->visualRect(
+            view->source()->index(row, FileManagerDataSource::nameColumn));
+        std::vector<chip_row::Chip> chips;
+        for (const auto& c : view->delegate()->chipsOf(view->source()->rowAt(row)))
+            chips.push_back(c.chip);
+        int shown = 0;
+        for (const auto& part : chip_row::shown(ListingDelegate::chipArea(cell), chips, 0))
+            shown += part.kind == chip_row::Hit::Kind::chip ? 1 : 0;
+        return std::tuple(header->sectionSize(FileManagerDataSource::nameColumn),
+                          view->table()->viewport()->width() - filled, shown);
+    };
+    auto* view = show();
+    const auto start = look(view);
+    EXPECT_EQ(std::get<1>(start), 0) << "the columns fill the list";
+
+    // Fewer rows: the scroll bar goes and the name takes its room.
+    repo->root.files = {repo->root.files[0], repo->root.files[1], repo->root.files[2], tagged};
+    runTask(cubit->reload());
+    const auto fewer = look(view);
+    EXPECT_EQ(std::get<1>(fewer), 0) << "the name column fills the room the scroll bar left";
+
+    // Narrower for a while, then as wide as before.
+    window->resize(760, 400);
+    view->resize(window->size());
+    look(view);
+    window->resize(1000, 400);
+    view->resize(window->size());
+    EXPECT_EQ(look(view), fewer);
+
+    // A restart at the same width.
+    delete view;
+    ResizeColumnCubit fresh;
+    auto* again = new DirectoryListView(*cubit, *settings, fresh, nullptr, false, window.get());
+    showFilling(*window, again)->show();
+    EXPECT_EQ(look(again), fewer);
 }

@@ -260,48 +260,20 @@ QStringList tagChipTexts(const FileTag& tag) {
     return text == tag.end() ? QStringList{} : QStringList{singleLine(jsonText(*text))};
 }
 
-std::vector<TagChipPlace> tagChipPlaces(const QFontMetrics& metrics, const QRect& rect,
-                                        const std::vector<FileTag>& tags) {
-    // A narrowed chip keeps room for a few letters and its ellipsis; less is left out.
-    const int narrowest = metrics.horizontalAdvance(QStringLiteral("Ab\u2026")) + 12;
-    std::vector<TagChipPlace> out;
-    int x = rect.left();
+std::vector<TagChip> tagChips(const std::vector<FileTag>& tags, const QColor& fallback) {
+    std::vector<TagChip> out;
     for (std::size_t i = 0; i < tags.size(); ++i) {
-        for (const QString& text : tagChipTexts(tags[i])) {
-            const int room = rect.right() + 1 - (x + 3);
-            const int w = std::min({metrics.horizontalAdvance(text) + 12, 160, room});
-            if (w < std::min(narrowest, metrics.horizontalAdvance(text) + 12)) return out;
-            out.push_back({QRect(x + 3, rect.top(), w, rect.height()), i, text});
-            if (w == room) return out;
-            x += w + 6;
-        }
+        const QColor color = tagColor(tags[i], fallback);
+        for (const QString& text : tagChipTexts(tags[i])) out.push_back({i, {text, color}});
     }
     return out;
 }
 
-int drawTagChips(QPainter& p, FontCache& fonts, const QRect& rect, const std::vector<FileTag>& tags,
-                 const QColor& fallback) {
-    const QFont& f = fonts.font(11);
-    const QFontMetrics& m = fonts.metrics(11);
-    const auto places = tagChipPlaces(m, rect, tags);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setClipRect(rect, Qt::IntersectClip);
-    for (const auto& place : places) {
-        const QColor color = tagColor(tags[place.tag], fallback);
-        QColor soft = color;
-        soft.setAlphaF(0.2f);
-        p.setPen(Qt::NoPen);
-        p.setBrush(soft);
-        p.drawRoundedRect(place.box, 6, 6);
-        const QRect textBox = place.box.adjusted(6, 0, -6, 0);
-        // A text cut short says so with an ellipsis rather than ending mid-word.
-        const QString shown = fitted(m, place.text, textBox.width());
-        drawFadedText(p, textBox, shown, f, m.horizontalAdvance(shown), color.darker(130),
-                      Qt::AlignVCenter | Qt::AlignLeft);
-    }
-    p.restore();
-    return int(places.size());
+std::vector<chip_row::Chip> chipsOf(const std::vector<TagChip>& chips) {
+    std::vector<chip_row::Chip> out;
+    out.reserve(chips.size());
+    for (const TagChip& c : chips) out.push_back(c.chip);
+    return out;
 }
 
 QString initialsOf(const FileUser* user) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <vector>
 
+#include "features/file_manager/widget/list_view/chip_row.h"
 #include "features/storage/models/file_manager_file.h"
 
 namespace corvanta {
@@ -132,20 +133,14 @@ void drawPreview(QPainter& p, FontCache& fonts, QHash<QString, QPixmap>& picture
                  const QRect& rect, bool folder, const QString& name, const QImage* thumbnail,
                  bool canWrite, const PreviewStyle& style);
 
-// Tag chips of a file from `x`, in one row of `rect`; the chips' texts and colours from the tag
-// records. Returns how many chips were drawn.
-int drawTagChips(QPainter& p, FontCache& fonts, const QRect& rect, const std::vector<FileTag>& tags,
-                 const QColor& fallback);
-// Where the chips of `tags` lie in one row of `rect`, as they are drawn: the chip's box, its tag's
-// position in `tags` and its text. Every chip lies whole inside `rect`: the one that reaches its
-// end is narrowed to what is left (its text then ends in an ellipsis), and none follows it.
-struct TagChipPlace {
-    QRect box;
+// The chips of a file's tags in their order: the position of each one's tag in `tags`, and its
+// text and colour (the tag's own, else `fallback`).
+struct TagChip {
     std::size_t tag = 0;
-    QString text;
+    chip_row::Chip chip;
 };
-std::vector<TagChipPlace> tagChipPlaces(const QFontMetrics& metrics, const QRect& rect,
-                                        const std::vector<FileTag>& tags);
+std::vector<TagChip> tagChips(const std::vector<FileTag>& tags, const QColor& fallback);
+std::vector<chip_row::Chip> chipsOf(const std::vector<TagChip>& chips);
 // The texts of a tag's chips: one per entry of a multi-tag field, else the tag's text.
 QStringList tagChipTexts(const FileTag& tag);
 

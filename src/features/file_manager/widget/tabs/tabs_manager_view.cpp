@@ -42,6 +42,7 @@ class ActivePaneOutline : public QWidget {
 public:
     explicit ActivePaneOutline(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("activePaneOutline"));
+        setAccessibleName(corvanta::tr("file_manager_screens.active_pane"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         hide();
     }
@@ -176,7 +177,7 @@ FileManagerTabWidget::FileManagerTabWidget(const FileManagerTab& tab, bool open,
       open_(open),
       folderKnown_(look.folderKnown),
       inset_(open ? 0 : kInset),
-      tint_(open ? 1 : 0),
+      tint_(open ? kOpenTint : 0),
       label_(new TabTitle(this)),
       icon_(new TabDriveIcon(open, look.iconPath, look.favorite, this)),
       fav_(new TabFavIcon(open, look.favorite, this)),
@@ -214,7 +215,6 @@ void FileManagerTabWidget::setTab(const FileManagerTab& tab, bool open, int pane
     setAccessibleName(text);
     setToolTip(text);
     label_->setToolTip(text);
-    close_->setGlyphSize(open ? 18 : 14);
     layout()->setContentsMargins(open ? 8 : 6, 0, 4, 0);
     icon_->setLook(open, look.iconPath, look.favorite);
     fav_->setLook(open, look.favorite);
@@ -253,8 +253,22 @@ void FileManagerTabWidget::animate(double& value, QPointer<QVariantAnimation>& r
 }
 
 void FileManagerTabWidget::settleLook() {
-    animate(inset_, insetMove_, open_ || hovered_ ? 0.0 : double(kInset));
-    animate(tint_, tintMove_, open_ ? 1.0 : 0.0);
+    const bool raised = open_ || hovered_ || dragOver_;
+    animate(inset_, insetMove_, raised ? 0.0 : double(kInset));
+    animate(tint_, tintMove_, dragOver_ ? kDragTint : open_ ? kOpenTint : 0.0);
+    // The close button is larger, further in, on an open or hovered tab.
+    const bool large = open_ || hovered_;
+    const double side = large ? 8 : 4;
+    close_->setGlyphSize(large ? 18 : 14);
+    close_->setButtonStyle(
+        CVButtonStyle::icon(CornerRadii::all(0), QMarginsF(), QMarginsF(side, 0, side, 0)));
+}
+
+void FileManagerTabWidget::setDragOver(bool on) {
+    if (dragOver_ == on) return;
+    dragOver_ = on;
+    settleLook();
+    update();
 }
 
 QString FileManagerTabWidget::label() const {
@@ -272,6 +286,8 @@ void FileManagerTabWidget::setHovered(bool hovered) {
 }
 
 void FileManagerTabWidget::mousePressEvent(QMouseEvent* event) {
+    // A press counts as hovering, also where no enter came before it (a touch).
+    if (!hovered_) setHovered(true);
     if (event->button() == Qt::LeftButton) {
         pressedAt_ = event->position().toPoint();
         Q_EMIT openRequested();
@@ -309,14 +325,14 @@ void FileManagerTabWidget::paintEvent(QPaintEvent*) {
     const CVThemeData& theme = cvThemeOf(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    // A tab that is neither open nor hovered sits inset at top and bottom; the open one is
-    // tinted with the primary colour. Both move there smoothly.
+    // A tab that is neither open, hovered nor a drag's target sits inset at top and bottom; the
+    // open one is tinted with the primary colour, a drag's target more strongly. Both move there
+    // smoothly.
     QRectF r = QRectF(rect()).adjusted(0.5, inset_ + 0.5, -0.5, -inset_ - 0.5);
     QPainterPath path;
     path.addRoundedRect(r, 10, 10);
     p.fillPath(path, theme.card);
-    if (tint_ > 0)
-        p.fillPath(path, tinted(theme.primaryColor(), 0.2 * std::clamp(tint_, 0.0, 1.0)));
+    if (tint_ > 0) p.fillPath(path, tinted(theme.primaryColor(), std::clamp(tint_, 0.0, 1.0)));
     p.setPen(QPen(theme.hint, 1));
     p.drawPath(path);
 }
@@ -470,11 +486,14 @@ void TabsManagerView::connectTab(FileManagerTabWidget* w) {
         // The tabs show the new state (after this press has ended).
         QTimer::singleShot(0, this, [this] { rebuild(); });
     });
-    // A drag of the program's items resting on a tab opens it; a tab that closes meanwhile
-    // takes its region with it.
+    // A drag of the program's items resting on a tab that is not its pane's open one opens it;
+    // over the open tab no drop is possible. A tab that closes meanwhile takes its region with
+    // it.
     if (context_.directory.drag)
         new FileLongHoverRegion(
-            *w, [w] { Q_EMIT w->openRequested(); }, context_.directory.clock);
+            *w, [w] { Q_EMIT w->openRequested(); }, context_.directory.clock,
+            FileLongHoverRegion::kDelay, [w] { return !w->isOpen() && !w->isClosing(); },
+            [w](bool on) { w->setDragOver(on); });
     connect(w, &FileManagerTabWidget::openRequested, this, [this, w, id] {
         const auto tab = tabById(id);
         if (!tab || w->isClosing()) return;
@@ -684,6 +703,8 @@ void TabsManagerView::rebuild() {
         }
         pane->add = new CVButton(CVButtonVariant::text, stripRow);
         pane->add->setChildGlyph(icons::add);
+        pane->add->setColor(cvThemeOf(this).onSurface());
+        pane->add->setButtonStyle(CVButtonStyle::icon());
         pane->add->setToolTip(corvanta::tr("file_manager.toolbar.create_tab"));
         pane->add->setAccessibleName(corvanta::tr("file_manager.toolbar.create_tab"));
         connect(pane->add, &QAbstractButton::clicked, this, [this, index] {

@@ -80,8 +80,11 @@ class FileManagerTabWidget : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 175;
-    // A tab that is neither open nor hovered sits this far in at top and bottom.
+    // A tab that is neither open, hovered nor a drag's target sits this far in at top and bottom.
     static constexpr int kInset = 6;
+    // How much of the primary colour lies over the card: the open tab's, a drag target's.
+    static constexpr double kOpenTint = 0.2;
+    static constexpr double kDragTint = 0.5;
     // The drag data of a tab moved within its strip.
     static constexpr const char* kDragFormat = "application/x-corvanta-tab";
 
@@ -101,9 +104,13 @@ public:
     bool isHovered() const { return hovered_; }
     bool isOpen() const { return open_; }
     bool isClosing() const { return closing_; }
-    // The inset drawn now (0 … kInset) and how much of the open tab's tint is drawn (0 … 1).
+    // A drag of the program's items has this tab as its target (it takes no drop, see below).
+    bool isDragOver() const { return dragOver_; }
+    void setDragOver(bool on);
+    // The inset drawn now (0 … kInset) and the primary colour's share over the card
+    // (0 … kDragTint).
     double inset() const { return inset_; }
-    double openTint() const { return tint_; }
+    double tint() const { return tint_; }
 
 Q_SIGNALS:
     void openRequested();
@@ -119,7 +126,8 @@ protected:
 
 private:
     void setHovered(bool hovered);
-    // Moves the inset and the tint towards what the open and hovered states ask.
+    // Moves the inset and the tint towards what the open, hovered and drag states ask, and sizes
+    // the close button.
     void settleLook();
     void animate(double& value, QPointer<QVariantAnimation>& running, double target);
     QString tabId_;
@@ -127,6 +135,7 @@ private:
     bool open_;
     bool folderKnown_;
     bool hovered_ = false;
+    bool dragOver_ = false;
     bool closing_ = false;
     double inset_;
     double tint_;

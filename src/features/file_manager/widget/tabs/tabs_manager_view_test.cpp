@@ -17,6 +17,8 @@
 #include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "features/file_manager/cubit/toolbar_state.h"
 #include "features/file_manager/widget/screen_test_support.h"
+#include "features/transfers/cubit/file_drop/file_drag_drop_cubit.h"
+#include "features/transfers/widget/drag_and_drop/file_drag_and_drop.h"
 #include "layout_utils/layout_utils.h"
 #include "support/fake_clock.h"
 #include "support/temp_hydrated_store.h"
@@ -67,6 +69,7 @@ protected:
     std::unique_ptr<QWidget> window;
     QSet<QString> connected{"lib1"};
     FakeFavorites favorites;
+    FileDragDropCubit drag;
 
     void SetUp() override {
         repo->root.files.push_back(makeFile("f1", "root"));
@@ -81,14 +84,23 @@ protected:
         window->resize(width, 600);
         auto* view = new TabsManagerView(
             *tabs,
-            TabsPageContext{
-                listings,
-                DirectoryViewContext{
-                    *settings, toolbar, clock, nullptr, "c1", localConnection, rootLabel, {}},
-                [this](const QString& id) { return connected.contains(id); },
-                {},
-                QStringLiteral("assets/images/provider_icons/share_point_small.png"),
-                &favorites},
+            TabsPageContext{listings,
+                            DirectoryViewContext{*settings,
+                                                 toolbar,
+                                                 clock,
+                                                 nullptr,
+                                                 "c1",
+                                                 localConnection,
+                                                 rootLabel,
+                                                 {},
+                                                 nullptr,
+                                                 false,
+                                                 {},
+                                                 &drag},
+                            [this](const QString& id) { return connected.contains(id); },
+                            {},
+                            QStringLiteral("assets/images/provider_icons/share_point_small.png"),
+                            &favorites},
             window.get());
         return showFilling(*window, view);
     }
@@ -414,9 +426,9 @@ TEST_F(TabsViewTest, TabsGrowInShrinkOutAndChangeTheirLookSmoothly) {
     EXPECT_FALSE(first->isOpen());
     hover(first, false);
     ASSERT_TRUE(waitUntil([&] {
-        return first->inset() == FileManagerTabWidget::kInset && first->openTint() == 0;
+        return first->inset() == FileManagerTabWidget::kInset && first->tint() == 0;
     })) << first->inset()
-        << " " << first->openTint() << " hovered " << first->isHovered();
+        << " " << first->tint() << " hovered " << first->isHovered();
     hover(first, true);
     EXPECT_GT(first->inset(), 0) << "the inset does not jump";
     ASSERT_TRUE(waitUntil([&] { return first->inset() == 0; }));
@@ -429,4 +441,124 @@ TEST_F(TabsViewTest, TabsGrowInShrinkOutAndChangeTheirLookSmoothly) {
     EXPECT_TRUE(grown->isClosing());
     ASSERT_TRUE(waitUntil([&] { return tabs->state().tabViews[0].size() == 2u; }));
     EXPECT_EQ(view->tabsOf(0).size(), 2);
+}
+
+// A drag of the program's items over a tab: over a pane's open tab, in either pane, no drop is
+// possible and nothing happens, also after a second; over another tab the tab shows itself as
+// the target (raised, half tinted) and opens after 750 ms, and a drag leaving earlier opens
+// nothing.
+TEST_F(TabsViewTest, ADragOpensARestedOnTabButNeverTakesAnOpenOne) {
+    tabs->openNewTabView();
+    tabs->openNewTab(0);  // pane 0: the first tab behind the open second one
+    tabs->openNewTabView();
+    tabs->openNewTab(1);
+    auto* view = show(1400);
+    ASSERT_EQ(view->shownPanes(), 2);
+    QMimeData own;
+    setOwnDrag(own, OwnDrag{QStringLiteral("d1"), QStringLiteral("multi")});
+    const auto enter = [&](FileManagerTabWidget* tab) {
+        QDragEnterEvent event(QPoint(20, 20), Qt::CopyAction, &own, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tab, &event);
+        QDragMoveEvent move(QPoint(22, 20), Qt::CopyAction, &own, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tab, &move);
+        return event.isAccepted() || move.isAccepted();
+    };
+    const auto leave = [](FileManagerTabWidget* tab) {
+        QDragLeaveEvent event;
+        QCoreApplication::sendEvent(tab, &event);
+    };
+    const auto openIds = [&] { return tabs->state().openTabs; };
+
+    for (const int pane : {0, 1}) {
+        SCOPED_TRACE(pane);
+        FileManagerTabWidget* open = view->tabsOf(pane).back();
+        ASSERT_TRUE(open->isOpen());
+        // Another pane's tab is the selected one: the open tab would become it if it took the
+        // drag.
+        toolbar.setSelectedFileManagerId(view->tabsOf(1 - pane).back()->tabId(), "c1");
+        const auto selectedBefore = toolbar.state().selectedTabId;
+        const auto openBefore = openIds();
+        EXPECT_FALSE(enter(open)) << "the open tab reports that no drop is possible";
+        EXPECT_FALSE(open->isDragOver());
+        clock.advance(std::chrono::milliseconds(1000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(toolbar.state().selectedTabId, selectedBefore);
+        EXPECT_EQ(openIds(), openBefore);
+        leave(open);
+    }
+
+    // The first tab of pane 0, not open: a drag leaving after 500 ms opens nothing.
+    FileManagerTabWidget* rested = view->tabsOf(0).front();
+    ASSERT_FALSE(rested->isOpen());
+    EXPECT_TRUE(enter(rested));
+    EXPECT_TRUE(rested->isDragOver());
+    ASSERT_TRUE(waitUntil([&] {
+        return rested->inset() == 0 && rested->tint() == FileManagerTabWidget::kDragTint;
+    })) << rested->inset()
+        << " " << rested->tint();
+    save("tab_drag_target");
+    clock.advance(std::chrono::milliseconds(500));
+    leave(rested);
+    EXPECT_FALSE(rested->isDragOver());
+    clock.advance(std::chrono::milliseconds(1000));
+    EXPECT_FALSE(rested->isOpen());
+
+    // Resting 750 ms opens it and makes it the selected tab.
+    EXPECT_TRUE(enter(rested));
+    clock.advance(FileLongHoverRegion::kDelay);
+    ASSERT_TRUE(waitUntil([&] { return openIds().at(0) == rested->tabId(); }));
+    EXPECT_EQ(toolbar.state().selectedTabId, rested->tabId());
+    EXPECT_FALSE(rested->isDragOver());
+    // Now the open tab, the same drag goes on without a drop here.
+    EXPECT_FALSE(enter(rested));
+}
+
+// The close button is larger and further in on an open or hovered tab; the close and add
+// buttons zoom to 1.15, the add button in the on-surface colour; a press counts as hovering.
+TEST_F(TabsViewTest, TheTabButtonsFollowOpenAndHoveredStates) {
+    tabs->openNewTabView();
+    tabs->openNewTab(0);
+    auto* view = show(1000);
+    ASSERT_EQ(view->tabsOf(0).size(), 2);
+    CVButton* add = view->addButton(0);
+    ASSERT_TRUE(add);
+    EXPECT_EQ(add->lookInput().color, cvThemeLight().onSurface());
+    ASSERT_TRUE(add->buttonStyle());
+    EXPECT_EQ(add->buttonStyle()->maxZoomEffect, 1.15);
+
+    FileManagerTabWidget* open = view->tabsOf(0)[1];
+    FileManagerTabWidget* other = view->tabsOf(0)[0];
+    hover(other, false);
+    struct Case {
+        const char* what;
+        FileManagerTabWidget* tab;
+        std::function<void()> act;
+        double side;
+    };
+    const Case cases[] = {
+        {"open", open, [] {}, 8},
+        {"neither open nor hovered", other, [] {}, 4},
+        {"hovered", other, [&] { hover(other, true); }, 8},
+        {"left again", other, [&] { hover(other, false); }, 4},
+        {"pressed without an enter before", other,
+         [&] {
+             QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, 20),
+                               other->mapToGlobal(QPointF(40, 20)), Qt::LeftButton, Qt::LeftButton,
+                               Qt::NoModifier);
+             QCoreApplication::sendEvent(other, &press);
+         },
+         8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        const auto& style = c.tab->closeButton()->buttonStyle();
+        ASSERT_TRUE(style);
+        EXPECT_EQ(style->padding, QMarginsF(c.side, 0, c.side, 0));
+        EXPECT_EQ(style->maxZoomEffect, 1.15);
+        EXPECT_EQ(style->borderRadius, CornerRadii::all(0));
+        EXPECT_EQ(c.tab->closeButton()->sizeHint().width(),
+                  (c.side == 8 ? 18 : 14) + 2 * int(c.side) + 1);
+    }
+    EXPECT_TRUE(other->isHovered());
 }

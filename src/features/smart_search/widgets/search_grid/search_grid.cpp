@@ -37,7 +37,8 @@ namespace {
 using smart_search::GridCell;
 
 constexpr int kRowHeight = 76;
-constexpr int kGridChipHeight = 18;
+// The name cell: the name, the path below it, the chips below that.
+constexpr int kChipsTop = 50;
 
 listing_paint::FontCache& fonts() {
     static listing_paint::FontCache cache(cvFont(CVTextStyle::mediumBody));
@@ -134,23 +135,55 @@ QSize SearchGridDelegate::sizeHint(const QStyleOptionViewItem& option,
     return {QStyledItemDelegate::sizeHint(option, index).width(), kRowHeight};
 }
 
+std::vector<SearchGridDelegate::NameChip> SearchGridDelegate::nameChips(
+    const BackEndExternalDocumentResult& hit) const {
+    std::vector<NameChip> out;
+    if (compact_) return out;
+    for (const auto& chip : smart_search::nameCellChips(hit)) {
+        const QColor colour = QColor::fromRgba(chip.color());
+        for (const QString& text : chipTexts(chip))
+            out.push_back({chip, text, {listing_paint::singleLine(text), colour}});
+    }
+    return out;
+}
+
+QRect SearchGridDelegate::chipArea(const QRect& cell) {
+    // From the name column's padding less the chips' own margin, to the cell's end.
+    return QRect(cell.left() + 12 - 3, cell.top() + kChipsTop, cell.width() - 12 - 4 + 3,
+                 chip_row::kHeight);
+}
+
+namespace {
+
+std::vector<chip_row::Chip> shownChips(const std::vector<SearchGridDelegate::NameChip>& chips) {
+    std::vector<chip_row::Chip> out;
+    out.reserve(chips.size());
+    for (const auto& c : chips) out.push_back(c.shown);
+    return out;
+}
+
+}  // namespace
+
 std::vector<std::pair<QRect, QString>> SearchGridDelegate::chipRects(
     const QRect& cell, const BackEndExternalDocumentResult& hit) const {
     std::vector<std::pair<QRect, QString>> out;
-    if (compact_) return out;
-    const QFontMetrics& metrics = fonts().metrics(11);
-    int x = cell.left() + 12;
-    const int y = cell.top() + 50;
-    for (const auto& chip : smart_search::nameCellChips(hit)) {
-        for (const QString& text : chipTexts(chip)) {
-            const QString shown = listing_paint::singleLine(text);
-            const int w = std::min(200, metrics.horizontalAdvance(shown) + 14);
-            if (x + w > cell.right()) return out;
-            out.push_back({QRect(x, y, w, kGridChipHeight), text});
-            x += w + 4;
-        }
-    }
+    const auto chips = nameChips(hit);
+    if (chips.empty()) return out;
+    for (const auto& part : chip_row::shown(chipArea(cell), shownChips(chips),
+                                            chips_ ? chips_->offset(hit.documentGuid) : 0))
+        if (part.kind == chip_row::Hit::Kind::chip)
+            out.push_back({part.box, chips[std::size_t(part.chip)].text});
     return out;
+}
+
+std::optional<SearchGridDelegate::NameChip> SearchGridDelegate::chipAt(
+    const QRect& cell, const BackEndExternalDocumentResult& hit, QPoint at) const {
+    const auto chips = nameChips(hit);
+    if (chips.empty()) return std::nullopt;
+    const auto found = chip_row::hitAt(chipArea(cell), shownChips(chips),
+                                       chips_ ? chips_->offset(hit.documentGuid) : 0, at);
+    if (found.kind != chip_row::Hit::Kind::chip) return std::nullopt;
+    return chips[std::size_t(found.chip)];
 }
 
 std::vector<std::pair<QRect, QStringList>> SearchGridDelegate::crumbRects(
@@ -243,24 +276,16 @@ void SearchGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                 QRect(inner.left(), r.top() + 28, inner.width(), 18),
                 Qt::AlignLeft | Qt::AlignVCenter,
                 fonts().metrics(11).elidedText(pathText(*hit), Qt::ElideMiddle, inner.width()));
-            const auto chips = chipRects(r, *hit);
-            std::size_t at = 0;
-            for (const auto& chip : smart_search::nameCellChips(*hit)) {
-                const QColor colour = QColor::fromRgba(chip.color());
-                for (const QString& text : chipTexts(chip)) {
-                    if (at >= chips.size()) break;
-                    const QRect box = chips[at++].first;
-                    QColor fill = colour;
-                    fill.setAlphaF(0.18);
-                    painter->setPen(Qt::NoPen);
-                    painter->setBrush(fill);
-                    painter->drawRoundedRect(box, 8, 8);
-                    painter->setPen(colour.darker(140));
-                    painter->drawText(
-                        box.adjusted(7, 0, -7, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                        listing_paint::fitted(fonts().metrics(11), listing_paint::singleLine(text),
-                                              box.width() - 14));
-                }
+            const auto chips = nameChips(*hit);
+            if (!chips.empty()) {
+                const QRect area = chipArea(r);
+                const int offset = chips_ ? chips_->offset(hit->documentGuid) : 0;
+                chip_row::paint(*painter, area, shownChips(chips), offset, theme.card,
+                                theme.onSurface());
+                // The row's scroll bar shows while it scrolls.
+                if (chips_ && chips_->scrolling(hit->documentGuid))
+                    chip_row::paintBar(*painter, area, shownChips(chips), offset,
+                                       withOpacity(theme.hint, 0.8));
             }
             break;
         }
@@ -380,6 +405,35 @@ SearchGrid::SearchGrid(const SmartSearchScreenServices& services, QWidget* paren
     table_->horizontalHeader()->setAccessibleName(corvanta::tr("common.sort"));
     table_->viewport()->installEventFilter(this);
     new CorvantaScrollController(table_);
+    // A hit's chips scroll sideways in their row; a screen reader presses them as a click does.
+    chipScroller_ =
+        new ChipRowScroller(*table_, [this](QPoint at) -> std::optional<ChipRowScroller::Row> {
+            const QModelIndex index = table_->indexAt(at);
+            const auto* hit = index.isValid() ? model_->hitAt(index.row()) : nullptr;
+            if (!hit) return std::nullopt;
+            const auto& columns = model_->columns();
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                if (columns[c].cell != GridCell::name) continue;
+                const auto chips = delegate_->nameChips(*hit);
+                if (chips.empty()) return std::nullopt;
+                const QRect cell = table_->visualRect(model_->index(index.row(), int(c)));
+                return ChipRowScroller::Row{hit->documentGuid, SearchGridDelegate::chipArea(cell),
+                                            shownChips(chips), model_->index(index.row(), int(c))};
+            }
+            return std::nullopt;
+        });
+    delegate_->setChipScroller(chipScroller_);
+    connect(chipScroller_, &ChipRowScroller::chipPressed, this,
+            [this](const QString& key, int chip) {
+                for (int row = 0; row < model_->rowCount(); ++row) {
+                    const auto* hit = model_->hitAt(row);
+                    if (!hit || hit->documentGuid != key) continue;
+                    const auto chips = delegate_->nameChips(*hit);
+                    if (chip >= 0 && std::size_t(chip) < chips.size())
+                        pressChip(chips[std::size_t(chip)].chip, chips[std::size_t(chip)].text);
+                    return;
+                }
+            });
     connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { pressHeader(section); });
     column->addWidget(table_, 1);
@@ -681,20 +735,13 @@ bool SearchGrid::eventFilter(QObject* watched, QEvent* event) {
             if (const auto* hit = model_->hitAt(row);
                 hit && model_->columns()[std::size_t(index.column())].cell == GridCell::name) {
                 const QRect cell = table_->visualRect(index);
-                const auto chips = delegate_->chipRects(cell, *hit);
-                std::size_t at2 = 0;
-                for (const auto& chip : smart_search::nameCellChips(*hit)) {
-                    for (const QString& text : chipTexts(chip)) {
-                        if (at2 >= chips.size()) break;
-                        if (chips[at2++].first.contains(at)) {
-                            const BackEndQuickResult pressed = chip;
-                            const QString item = text;
-                            QMetaObject::invokeMethod(
-                                this, [this, pressed, item] { pressChip(pressed, item); },
-                                Qt::QueuedConnection);
-                            return true;
-                        }
-                    }
+                if (const auto chip = delegate_->chipAt(cell, *hit, at)) {
+                    const BackEndQuickResult pressed = chip->chip;
+                    const QString item = chip->text;
+                    QMetaObject::invokeMethod(
+                        this, [this, pressed, item] { pressChip(pressed, item); },
+                        Qt::QueuedConnection);
+                    return true;
                 }
             }
             if (const auto* hit = model_->hitAt(row);

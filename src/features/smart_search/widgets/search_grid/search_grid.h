@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "features/file_manager/widget/list_view/chip_row.h"
 #include "features/smart_search/models/search_grid_model.h"
 #include "features/smart_search/widgets/smart_search_services.h"
 
@@ -46,9 +47,25 @@ public:
     // The fitting layout draws the name column's divider.
     void setDividers(bool on) { dividers_ = on; }
     void setHighlightedRow(std::optional<int> row) { highlighted_ = row; }
-    // The chips of a name cell and where they are drawn, for presses.
+    // One chip of a name cell: the hit's chip it shows, the pressed text (an entry of a tags
+    // field, else the chip's text) and how it is drawn.
+    struct NameChip {
+        BackEndQuickResult chip;
+        QString text;
+        chip_row::Chip shown;
+    };
+    // The chips of a hit's name cell; none while tags are compact.
+    std::vector<NameChip> nameChips(const BackEndExternalDocumentResult& hit) const;
+    // The chip row of a name cell's rectangle: below the name and the path, scrolled sideways
+    // when its chips do not fit.
+    static QRect chipArea(const QRect& cell);
+    void setChipScroller(const ChipRowScroller* scroller) { chips_ = scroller; }
+    // The chips of a name cell in view and where they are drawn, for presses.
     std::vector<std::pair<QRect, QString>> chipRects(
         const QRect& cell, const BackEndExternalDocumentResult& hit) const;
+    // The chip drawn at `at` of a name cell.
+    std::optional<NameChip> chipAt(const QRect& cell, const BackEndExternalDocumentResult& hit,
+                                   QPoint at) const;
     // The crumbs of a name cell's path line and the folders each stands for (none: the
     // library), for presses; none while the line is cut short.
     std::vector<std::pair<QRect, QStringList>> crumbRects(
@@ -60,6 +77,7 @@ public:
 private:
     const SearchGridModel& model_;
     const SmartSearchScreenServices& services_;
+    const ChipRowScroller* chips_ = nullptr;
     bool compact_ = false;
     bool dividers_ = false;
     std::optional<int> highlighted_;
@@ -95,6 +113,7 @@ public:
     QTableView* table() const { return table_; }
     SearchGridModel& model() { return *model_; }
     SearchGridDelegate* delegate() const { return delegate_; }
+    ChipRowScroller* chipScroller() const { return chipScroller_; }
     Pagination* pagination() const { return pagination_; }
     QLabel* countLabel() const { return count_; }
     QWidget* footer() const { return footer_; }
@@ -133,6 +152,7 @@ private:
     SearchGridModel* model_;
     SearchGridDelegate* delegate_;
     QTableView* table_;
+    ChipRowScroller* chipScroller_ = nullptr;
     QWidget* footer_;
     QLabel* count_;
     Pagination* pagination_;

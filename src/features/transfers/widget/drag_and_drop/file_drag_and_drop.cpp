@@ -549,11 +549,13 @@ bool FileDragSource::eventFilter(QObject* watched, QEvent* event) {
 
 FileLongHoverRegion::FileLongHoverRegion(QWidget& target, std::function<void()> action,
                                          Clock& clock, std::chrono::milliseconds delay,
-                                         std::function<bool()> enabled)
+                                         std::function<bool()> enabled,
+                                         std::function<void(bool)> targetChanged)
     : QObject(&target),
       target_(target),
       action_(std::move(action)),
       enabled_(std::move(enabled)),
+      targetChanged_(std::move(targetChanged)),
       delay_(delay),
       timer_(clock.createTimer()) {
     target_.setAcceptDrops(true);
@@ -567,7 +569,12 @@ FileLongHoverRegion::~FileLongHoverRegion() {
 bool FileLongHoverRegion::eventFilter(QObject* watched, QEvent* event) {
     if (watched != &target_) return false;
     const auto setHovered = [this](bool on) {
+        const bool changed = hovered_ != on;
         hovered_ = on;
+        if (targetChanged_) {
+            if (changed) targetChanged_(on);
+            return;
+        }
         if (on && !tint_) tint_ = new Tint(&target_, 0.3);
         if (tint_) {
             tint_->setGeometry(target_.rect());
@@ -575,12 +582,16 @@ bool FileLongHoverRegion::eventFilter(QObject* watched, QEvent* event) {
             tint_->raise();
         }
     };
+    const auto enabled = [this] { return !enabled_ || enabled_(); };
     switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* e = static_cast<QDropEvent*>(event);
-            const bool on = ownDragOf(e->mimeData()) && (!enabled_ || enabled_());
+            const bool on = ownDragOf(e->mimeData()) && enabled();
             if (!on) {
+                // No drop here; a region that stopped taking drags meanwhile lets go of this one.
+                timer_->stop();
+                setHovered(false);
                 e->ignore();
                 return true;
             }
@@ -589,10 +600,10 @@ bool FileLongHoverRegion::eventFilter(QObject* watched, QEvent* event) {
             if (event->type() == QEvent::DragEnter || !hovered_) {
                 setHovered(true);
                 QPointer<QWidget> guard(&target_);
-                timer_->start(delay_, false, [this, guard, setHovered] {
+                timer_->start(delay_, false, [this, guard, setHovered, enabled] {
                     if (!guard || !hovered_) return;
                     setHovered(false);
-                    if (action_) action_();
+                    if (action_ && enabled()) action_();
                 });
             }
             return true;

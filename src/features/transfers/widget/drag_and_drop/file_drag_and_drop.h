@@ -196,14 +196,16 @@ private:
 };
 
 // Runs `action` when a drag of the program's items rests on `target` for `delay`; tints the
-// target meanwhile. Foreign drags are refused; a drop does nothing.
+// target meanwhile, or tells `targetChanged` when the target has a look of its own for it.
+// Foreign drags, and every drag while `enabled` says no, are refused; a drop does nothing.
 class FileLongHoverRegion : public QObject {
 public:
     static constexpr std::chrono::milliseconds kDelay{750};
     static constexpr std::chrono::milliseconds kFolderTileDelay{1500};
     FileLongHoverRegion(QWidget& target, std::function<void()> action, Clock& clock,
                         std::chrono::milliseconds delay = kDelay,
-                        std::function<bool()> enabled = {});
+                        std::function<bool()> enabled = {},
+                        std::function<void(bool)> targetChanged = {});
     ~FileLongHoverRegion() override;
     bool hovered() const { return hovered_; }
 
@@ -214,6 +216,7 @@ private:
     QWidget& target_;
     std::function<void()> action_;
     std::function<bool()> enabled_;
+    std::function<void(bool)> targetChanged_;
     std::chrono::milliseconds delay_;
     std::unique_ptr<Timer> timer_;
     QWidget* tint_ = nullptr;
