@@ -10,6 +10,7 @@
 #include "features/transfers/cubit/upload/upload_file_cubit.h"
 #include "models/library_selection_item.h"
 #include "utils/backend/backend_client.h"
+#include "utils/in_app_notification_utils.h"
 #include "utils/service_registry.h"
 #include "utils/temporary_downloads.h"
 
@@ -54,7 +55,12 @@ ConversionServices& registerTransfers(ServiceRegistry& registry, Clock& clock,
     // What transfers of an ended process (a crash, a kill) left: nothing runs yet to own it.
     clearAbandonedTransferWork();
     registry.registerSingleton(std::make_unique<ActionsViewCubit>(store));
-    registry.registerSingleton(std::make_unique<DownloadFileCubit>(queue, clock));
+    auto& downloads = registry.registerSingleton(std::make_unique<DownloadFileCubit>(queue, clock));
+    // "Opening file..." was said: a file that does not open says so too.
+    QObject::connect(&downloads, &DownloadFileCubit::openFailed, &downloads,
+                     [&notifications](const QString& name, const QString& message) {
+                         notifications.showFlushbarError(name + QStringLiteral(": ") + message);
+                     });
     auto& inApp = registry.registerSingleton(std::make_unique<InAppDownloadCubit>());
     registry.registerSingleton(std::make_unique<UploadFileCubit>(
         UploadServices{queue, clock, &notifications, [&listings] { return listings.cubits(); },

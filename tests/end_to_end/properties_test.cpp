@@ -2,9 +2,10 @@
 // it; a refused load of its values is retried; a customer chosen from the suggestions fills its
 // linked status; a typed value is saved with "Save and continue", which shows the next invoice's
 // values and takes typing, as do the arrows; "Share" and "Version history" open from its
-// toolbar. A link to the file handed over by a second start opens it on its chat. On the task board
-// a card's attached file opens on its preview and a task is deleted. The preview is the first PDF
-// the program shows, so it also loads Qt PDF.
+// toolbar; its document type is edited twice from its header and exported. A link to the file
+// handed over by a second start opens it on its chat. On the task board a card's attached file
+// opens on its preview and a task is deleted. The preview is the first PDF the program shows, so it
+// also loads Qt PDF.
 #include <QDir>
 #include <QFile>
 
@@ -143,6 +144,87 @@ TEST_F(RealInputTest, PropertiesWalkRetrySuggestionNavigationAndToolbar) {
     input().key(QStringLiteral("Escape"));
     ASSERT_TRUE(waitFor([&] { return !shown(QStringLiteral("cell"), QStringLiteral("1.0"), 0s); }))
         << screenText();
+
+    // The header's pencil edits the invoice's document type twice: first its description, then
+    // "Allow subfolders"; the second save keeps the first one's description, and the export
+    // writes the type as stored.
+    const QString editor = QStringLiteral("Edit document type");
+    // The shown control of the editor's dialog with that role and name.
+    const auto inEditor = [&](const QString& role, const QString& name) {
+        std::optional<Element> found;
+        waitFor(
+            [&] {
+                const QList<Element> all = program_->tree();
+                for (const Element& element : all) {
+                    if (element.role != role || element.name != name) continue;
+                    qsizetype top = element.parent;
+                    while (top >= 0 && all[top].parent >= 0) top = all[top].parent;
+                    if (top >= 0 && all[top].name == editor) {
+                        found = element;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            30s);
+        return found;
+    };
+    const auto saveEditor = [&] {
+        const auto save = inEditor(QStringLiteral("push button"), QStringLiteral("Save"));
+        if (!save || !clickAt(*save)) return false;
+        return waitFor([&] { return !shown(QStringLiteral("dialog"), editor, 0s); }, 60s);
+    };
+    // The description the backend peer was last asked to store with the type.
+    const auto storedType = [this] {
+        const auto calls = backendCalls("updateDocumentType(");
+        return calls.empty() ? nlohmann::json::object() : calls.back()["variables"]["input"];
+    };
+    const QString description = QStringLiteral("Checked by accounting");
+    ASSERT_TRUE(click(QStringLiteral("push button"), editor)) << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("dialog"), editor, 60s)) << screenText();
+    const auto descriptionField = inEditor(QStringLiteral("text"), QStringLiteral("Description"));
+    ASSERT_TRUE(descriptionField) << screenText();
+    ASSERT_TRUE(focusField(*descriptionField));
+    input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
+    input().type(description);
+    snapshot(QStringLiteral("properties-07c-type-description"));
+    ASSERT_TRUE(saveEditor()) << screenText();
+    EXPECT_TRUE(waitFor([&] {
+        return storedType().value("description", std::string()) == description.toStdString();
+    })) << storedType().dump();
+    const std::size_t typeSaves = backendCalls("updateDocumentType(").size();
+    ASSERT_TRUE(click(QStringLiteral("push button"), editor)) << screenText();
+    const auto again = inEditor(QStringLiteral("text"), QStringLiteral("Description"));
+    ASSERT_TRUE(again) << screenText();
+    EXPECT_EQ(client_.text(again->node), description) << "the second edit starts from the first";
+    const auto subfolders =
+        inEditor(QStringLiteral("check box"), QStringLiteral("Allow subfolders"));
+    ASSERT_TRUE(subfolders) << screenText();
+    const bool allowed =
+        AtSpiClient::has(client_.states(subfolders->node), AtSpiClient::State::checked);
+    ASSERT_TRUE(clickAt(*subfolders));
+    snapshot(QStringLiteral("properties-07d-type-subfolders"));
+    ASSERT_TRUE(saveEditor()) << screenText();
+    ASSERT_TRUE(waitFor([&] { return backendCalls("updateDocumentType(").size() > typeSaves; }))
+        << screenText();
+    EXPECT_EQ(storedType().value("description", std::string()), description.toStdString())
+        << "the second save brought back the old description";
+    EXPECT_EQ(storedType().value("allowSubfolders", allowed), !allowed);
+    const QString exported = QDir(home_.path()).filePath(QStringLiteral("Invoice type.json"));
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Export"))) << screenText();
+    ASSERT_TRUE(shown(QStringLiteral("text"), QStringLiteral("File name:"))) << screenText();
+    ASSERT_TRUE(enterFileName(exported)) << screenText();
+    QString written;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            QFile file(exported);
+            written =
+                file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+            return written.contains(description);
+        },
+        30s))
+        << written.toStdString();
+    snapshot(QStringLiteral("properties-07e-type-exported"));
 
     // Saved: "Close" closes at once.
     ASSERT_TRUE(pressDialogButton(QStringLiteral("Close")));

@@ -360,6 +360,11 @@ public:
     // Posts a text message; false when the answer carries an error.
     QCoro::Task<bool> sendMessage(QString documentId, QString driveId, QString content,
                                   QStringList mentionedUpns, std::optional<QString> tenantId);
+    // The same, answering whether it was stored and, when the answer tells, the stored record
+    // (its sender and the backend's time stamp), by which the history's copy is known.
+    QCoro::Task<PostedMessage> postMessage(QString documentId, QString driveId, QString content,
+                                           QStringList mentionedUpns,
+                                           std::optional<QString> tenantId);
     // Opens the document's push channel: its pushed messages arrive through
     // `messagePublished`. One session per document: a second start replaces the first, and a
     // stop that comes while a start is still under way ends it. The session's secret stays in

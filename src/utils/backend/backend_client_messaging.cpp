@@ -15,7 +15,8 @@ constexpr const char* kMessages =
 constexpr const char* kCreateMessage =
     "mutation ($messageType: Short!, $content: String!, $documentId: String!, $mentionedUPNs: "
     "[String!]!) { createMessage(input: {messageType: $messageType, content: $content, "
-    "documentId: $documentId, mentionedUPNs: $mentionedUPNs}) { content } }";
+    "documentId: $documentId, mentionedUPNs: $mentionedUPNs}) { content sent sender { uPN userName "
+    "externalId } messageType mentionedUsers { uPN userName externalId } } }";
 
 constexpr const char* kCreateSession =
     "mutation ($documentId: String!, $driveId: String!, $tenantId: String!) { "
@@ -91,10 +92,31 @@ QCoro::Task<std::vector<BackEndMessage>> BackendClient::getMessages(
 QCoro::Task<bool> BackendClient::sendMessage(QString documentId, QString driveId, QString content,
                                              QStringList mentionedUpns,
                                              std::optional<QString> tenantId) {
+    const PostedMessage posted =
+        co_await postMessage(std::move(documentId), std::move(driveId), std::move(content),
+                             std::move(mentionedUpns), std::move(tenantId));
+    co_return posted.stored;
+}
+
+QCoro::Task<PostedMessage> BackendClient::postMessage(QString documentId, QString driveId,
+                                                      QString content, QStringList mentionedUpns,
+                                                      std::optional<QString> tenantId) {
     auto client = getClient(libraryTenant(driveId, tenantId));
     const auto result = co_await runDocument(std::move(client), kCreateMessage,
                                              sendVariables(documentId, content, mentionedUpns));
-    co_return !result.hasException();
+    PostedMessage posted;
+    if (result.hasException()) co_return posted;
+    posted.stored = true;
+    try {
+        if (result.data.is_object() && result.data.contains("createMessage") &&
+            result.data.at("createMessage").is_object())
+            posted.record = BackEndMessage::fromBackEnd(result.data.at("createMessage"));
+    } catch (const std::exception& e) {
+        // Stored all the same; only its record cannot be told.
+        logger().w(QStringLiteral("The stored message could not be read: %1")
+                       .arg(QString::fromUtf8(e.what())));
+    }
+    co_return posted;
 }
 
 void BackendClient::endSession(const QString& documentId) {

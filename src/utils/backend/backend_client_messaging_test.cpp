@@ -56,8 +56,16 @@ TEST_F(BackendMessagingTest, HistoryAndSendingCarryTheirVariables) {
     EXPECT_TRUE(runTask(client.sendMessage("doc-1", "L1", "no mention", {}, std::nullopt)));
     EXPECT_EQ(lastVariables("createMessage")["mentionedUPNs"], json::array());
 
+    // The stored record answered to a post is the one the history holds.
+    const PostedMessage posted =
+        runTask(client.postMessage("doc-1", "L1", "stamped", {}, std::nullopt));
+    EXPECT_TRUE(posted.stored);
+    ASSERT_TRUE(posted.record);
+    EXPECT_EQ(posted.record->content, "stamped");
+
     const auto history = runTask(client.getMessages("doc-1", "L1", std::nullopt));
-    ASSERT_EQ(history.size(), 2u);
+    ASSERT_EQ(history.size(), 3u);
+    EXPECT_EQ(history[2], *posted.record);
     EXPECT_EQ(history[0].content, "Hello @Ben");
     EXPECT_EQ(history[0].mentionedUserUpns, QStringList{"ben@x.test"});
     EXPECT_TRUE(history[0].sent.isValid());
@@ -69,6 +77,10 @@ TEST_F(BackendMessagingTest, HistoryAndSendingCarryTheirVariables) {
     peer.setScenario({{"data", {{"messagingError", "Chat is down"}}}});
     EXPECT_TRUE(runTask(client.getMessages("doc-1", "L1", std::nullopt)).empty());
     EXPECT_FALSE(runTask(client.sendMessage("doc-1", "L1", "lost?", {}, std::nullopt)));
+    const PostedMessage refused =
+        runTask(client.postMessage("doc-1", "L1", "lost?", {}, std::nullopt));
+    EXPECT_FALSE(refused.stored);
+    EXPECT_FALSE(refused.record);
     EXPECT_THROW(runTask(client.getMessages("doc-1", "nowhere", std::nullopt)), BackendError);
 
     // The record's reading rules.

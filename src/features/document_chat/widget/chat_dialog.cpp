@@ -6,7 +6,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstdlib>
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/button.h"
@@ -21,8 +20,11 @@
 namespace corvanta {
 namespace {
 
-// How far this computer's clock and the backend's may lie apart for one's own message.
-constexpr qint64 kOwnClockSlackMs = 5 * 60 * 1000;
+// The same stored message: sender, backend time stamp and text.
+bool sameStored(const BackEndMessage& a, const BackEndMessage& b) {
+    return a.sent.isValid() && a.sent == b.sent && a.content == b.content &&
+           a.upnSender.compare(b.upnSender, Qt::CaseInsensitive) == 0;
+}
 
 }  // namespace
 
@@ -40,23 +42,18 @@ QString chatEntryNote(const ChatEntry& entry) {
 }
 
 std::vector<ChatEntry> withHistory(std::vector<ChatEntry> history,
-                                   const std::vector<ChatEntry>& shown, const QString& ownLogin) {
+                                   const std::vector<ChatEntry>& shown) {
     const std::size_t count = history.size();
     std::vector<bool> taken(count, false);
     for (const ChatEntry& entry : shown) {
-        const BackEndMessage& m = entry.message;
-        const bool own = m.upnSender.compare(ownLogin, Qt::CaseInsensitive) == 0;
         bool held = false;
-        for (std::size_t i = 0; i < count && !held; ++i) {
-            const BackEndMessage& h = history[i].message;
-            if (taken[i] || h.content != m.content ||
-                h.upnSender.compare(m.upnSender, Qt::CaseInsensitive) != 0)
-                continue;
-            // A pushed message is the history's own record; one's own was stamped here.
-            held = own ? h.sent.isValid() && m.sent.isValid() &&
-                             std::abs(h.sent.msecsTo(m.sent)) <= kOwnClockSlackMs
-                       : h.sent == m.sent;
-            taken[i] = held;
+        // Only a stored message can be in the history; a pushed one and one's own answered by
+        // the backend carry the backend's stamp. One's own still on its way or refused stays.
+        if (entry.status == ChatEntry::Status::sent) {
+            for (std::size_t i = 0; i < count && !held; ++i) {
+                held = !taken[i] && sameStored(history[i].message, entry.message);
+                taken[i] = held;
+            }
         }
         if (!held) history.push_back(entry);
     }
@@ -172,7 +169,7 @@ QCoro::Task<void> ChatPage::load() {
         std::vector<ChatEntry> loaded;
         for (auto& m : history)
             loaded.push_back({std::move(m), ChatEntry::Status::sent, ++lastKey_});
-        entries_ = withHistory(std::move(loaded), entries_, target.ownLogin);
+        entries_ = withHistory(std::move(loaded), entries_);
         showEntries();
         co_await std::move(session);
     } catch (...) {
@@ -239,20 +236,31 @@ QCoro::Task<void> ChatPage::deliver(quint64 key) {
     const ChatEntry* entry = entryOf(key);
     if (!entry) co_return;
     const BackEndMessage message = entry->message;
-    bool ok = false;
+    PostedMessage posted;
     try {
-        ok = co_await backend_.sendMessage(target_.documentId, target_.driveId, message.content,
-                                           message.mentionedUserUpns, target_.tenantId);
+        posted = co_await backend_.postMessage(target_.documentId, target_.driveId, message.content,
+                                               message.mentionedUserUpns, target_.tenantId);
     } catch (...) {
-        ok = false;
+        posted = PostedMessage();
     }
     if (!self) co_return;
-    // Found again by its key: the history may have come meanwhile, before it or in its place
-    // (it holds the message once stored).
+    // Found again by its key: the history may have come meanwhile, before it or in its place.
     ChatEntry* answered = entryOf(key);
     if (!answered) co_return;
     // A refused message shows as failed, never as sent.
-    answered->status = ok ? ChatEntry::Status::sent : ChatEntry::Status::failed;
+    answered->status = posted.stored ? ChatEntry::Status::sent : ChatEntry::Status::failed;
+    if (posted.record) {
+        // Stamped as the backend stored it; a copy the history brought meanwhile goes.
+        answered->message.sent = posted.record->sent;
+        answered->message.upnSender = posted.record->upnSender;
+        if (posted.record->usernameSender)
+            answered->message.usernameSender = posted.record->usernameSender;
+        const BackEndMessage stored = answered->message;
+        std::erase_if(entries_, [&](const ChatEntry& e) {
+            return e.key != key && e.status == ChatEntry::Status::sent &&
+                   sameStored(e.message, stored);
+        });
+    }
     showEntries();
 }
 

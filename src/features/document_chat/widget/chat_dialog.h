@@ -48,12 +48,12 @@ struct ChatEntry {
     bool operator==(const ChatEntry&) const = default;
 };
 
-// The history replacing what the page showed before it came: every shown message the history
-// holds as well is left out (another's by sender, time and text; one's own by text and a time
-// within minutes of the local one, each history message standing for one shown message), the
-// rest follows the history in its order. Oldest first.
+// The history replacing what the page showed before it came: every shown stored message the
+// history holds as well is left out (by sender, the backend's time stamp and text, each history
+// message standing for one shown message); one's own still sending or refused, and the rest,
+// follow the history in its order. Oldest first.
 std::vector<ChatEntry> withHistory(std::vector<ChatEntry> history,
-                                   const std::vector<ChatEntry>& shown, const QString& ownLogin);
+                                   const std::vector<ChatEntry>& shown);
 
 // The line under a message: nothing once sent, "…" while sending, "failed – retry" after a
 // refusal.

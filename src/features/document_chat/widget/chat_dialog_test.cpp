@@ -147,25 +147,45 @@ TEST_F(ChatWhileLoading, AMessageSentWhileTheHistoryLoadsIsListedOnceAndAnswered
         // The send waits at the backend until the history has come.
         bool slowSend;
         bool refused;
+        // The history holds one's own message of the same text, sent two minutes before.
+        bool sameTextBefore = false;
     };
     const Case cases[] = {
         {"the history slower than the send", "doc-h1", false, false},
         {"the send slower than the history", "doc-h2", true, false},
         {"the slow send refused", "doc-h3", true, true},
+        {"the slow send, one's own of the same text stored before", "doc-h4", true, false, true},
+        {"the slow send refused, one's own of the same text stored before", "doc-h5", true, true,
+         true},
+        {"the history slower, one's own of the same text stored before", "doc-h6", false, false,
+         true},
     };
     const auto contents = [](const ChatPage* chat) {
         QStringList out;
         for (const auto& e : chat->entries()) out << e.message.content;
         return out;
     };
+    // The status of the newest message of that text.
     const auto statusOf = [](const ChatPage* chat, const QString& content) {
-        for (const auto& e : chat->entries())
-            if (e.message.content == content) return std::optional(e.status);
+        const auto& entries = chat->entries();
+        for (auto e = entries.rbegin(); e != entries.rend(); ++e)
+            if (e->message.content == content) return std::optional(e->status);
         return std::optional<ChatEntry::Status>();
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.sameTextBefore)
+            peer.call("/messages/publish", {{"documentId", c.document},
+                                            {"content", "mine"},
+                                            {"sender", {{"uPN", "me@x.test"}}},
+                                            {"sent", QDateTime::currentDateTimeUtc()
+                                                         .addSecs(-120)
+                                                         .toString(Qt::ISODateWithMs)
+                                                         .toStdString()}});
         publish(c.document, "before", "ben@x.test");
+        const QStringList listed = c.sameTextBefore
+                                       ? QStringList{"mine", "before", "pushed", "mine"}
+                                       : QStringList{"before", "pushed", "mine"};
         json scenario = {
             {"hold", c.slowSend ? json{"messages", "createMessage"} : json{"messages"}}};
         if (c.refused) {
@@ -192,7 +212,7 @@ TEST_F(ChatWhileLoading, AMessageSentWhileTheHistoryLoadsIsListedOnceAndAnswered
                 waitUntil([&] { return statusOf(chat, "mine") == ChatEntry::Status::sent; }));
         peer.release("messages");
         ASSERT_TRUE(waitUntil([&] { return contents(chat).contains("before"); }));
-        EXPECT_EQ(contents(chat), QStringList({"before", "pushed", "mine"}));
+        EXPECT_EQ(contents(chat), listed);
         if (c.slowSend) {
             EXPECT_EQ(statusOf(chat, "mine"), ChatEntry::Status::sending);
             peer.release("createMessage");
@@ -202,11 +222,11 @@ TEST_F(ChatWhileLoading, AMessageSentWhileTheHistoryLoadsIsListedOnceAndAnswered
             << "the send's answer did not reach its message";
         EXPECT_EQ(statusOf(chat, "before"), ChatEntry::Status::sent);
         EXPECT_EQ(statusOf(chat, "pushed"), ChatEntry::Status::sent);
-        EXPECT_EQ(contents(chat), QStringList({"before", "pushed", "mine"}));
+        EXPECT_EQ(contents(chat), listed);
         if (c.refused) {
             // A press on the marked message sends it again, as one's own.
             QListView* view = chat->chat()->view();
-            const int row = int(contents(chat).indexOf("mine"));
+            const int row = int(contents(chat).lastIndexOf("mine"));
             const QRect rect = view->visualRect(chat->chat()->model()->index(row));
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                               QPoint(rect.right() - 30, rect.center().y()));
@@ -259,28 +279,39 @@ TEST(ChatHistory, ReplacesWhatItHoldsAndKeepsTheRest) {
          {entry("ben@x", "a", t0)},
          {entry("ben@x", "a", t0.addSecs(5))},
          {"a", "a"}},
-        {"one's own, stored, stamped here a little apart",
+        {"one's own, answered with the backend's stamp",
          {entry("ME@x", "hi", t0)},
-         {entry("me@x", "hi", t0.addSecs(40))},
+         {entry("me@x", "hi", t0)},
          {"hi"}},
+        {"one's own stamped here, minutes from a stored one of the same text",
+         {entry("me@x", "hi", t0)},
+         {entry("me@x", "hi", t0.addSecs(40))},
+         {"hi", "hi"}},
         {"one's own still sending, not stored yet",
          {entry("ben@x", "a", t0)},
          {entry("me@x", "hi", t0, ChatEntry::Status::sending)},
          {"a", "hi"}},
+        {"one's own still sending, the text of one's own stored a minute before",
+         {entry("me@x", "ok", t0)},
+         {entry("me@x", "ok", t0.addSecs(60), ChatEntry::Status::sending)},
+         {"ok", "ok"}},
+        {"one's own refused, the text of one's own stored at the same second",
+         {entry("me@x", "ok", t0)},
+         {entry("me@x", "ok", t0, ChatEntry::Status::failed)},
+         {"ok", "ok"}},
         {"one's own text sent long before",
          {entry("me@x", "ok", t0)},
          {entry("me@x", "ok", t0.addSecs(3600))},
          {"ok", "ok"}},
         {"twice the same text, once stored",
          {entry("me@x", "ok", t0)},
-         {entry("me@x", "ok", t0.addSecs(1)), entry("me@x", "ok", t0.addSecs(2))},
+         {entry("me@x", "ok", t0), entry("me@x", "ok", t0.addSecs(2))},
          {"ok", "ok"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QStringList contents;
-        for (const ChatEntry& e : withHistory(c.history, c.shown, QStringLiteral("me@x")))
-            contents << e.message.content;
+        for (const ChatEntry& e : withHistory(c.history, c.shown)) contents << e.message.content;
         EXPECT_EQ(contents, c.expected);
     }
 }

@@ -35,12 +35,22 @@ public:
     QCoro::Task<bool> exportJson();
 
 private:
+    // Opens the editor for the type as the backend holds it now.
+    QCoro::Task<void> edit();
+
     DocumentTypesServices services_;
     Options options_;
     CVButton* create_ = nullptr;
     CVButton* edit_ = nullptr;
     CVButton* copy_ = nullptr;
     CVButton* export_ = nullptr;
+    // A press while the type is read opens no second editor.
+    bool editing_ = false;
 };
+
+// The type as the backend holds it now, read by its id; the held one when it has no id, no
+// backend is given or the backend does not answer it.
+QCoro::Task<std::optional<BackEndDocumentTypeResult>> currentDocumentType(
+    BackendClient* backend, std::optional<BackEndDocumentTypeResult> held);
 
 }  // namespace corvanta

@@ -155,7 +155,8 @@ QCoro::Task<ItemRename::Outcome> ItemRename::submit(QString typed) {
             services_.notices->documentRenamed(id_, name, *tenant);
     // What holds the item by its old id and name reads it anew: a copy made from the listing
     // afterwards, or one made before, must not ask for a path that is gone.
-    if (services_.clipboard) services_.clipboard->itemRenamed(isDirectory_, id_, newId, name);
+    if (services_.clipboard)
+        services_.clipboard->itemRenamed(*repository, isDirectory_, id_, newId, name);
     if (scope_.holder && !scope_.holder->isClosed())
         co_await scope_.holder->refreshItem(isDirectory_, id_, name, newId);
     co_return Outcome{name, {}, newId};

@@ -335,6 +335,70 @@ TEST_F(PropertiesScreenTest, ToolbarOffersHistoryShareAndShares) {
               (QStringList{"deleteTask", "history", "generateText"}));
 }
 
+// After "Rename file" the toolbar acts on the renamed file: Download proposes the new name, and
+// the time of the change that the service answers for the file shows as its last modification.
+TEST_F(PropertiesScreenTest, RenameIsFollowedByTheToolbarAndTheDetails) {
+    const QDateTime renamedAt(QDate(2026, 3, 4), QTime(8, 30), Qt::UTC);
+    std::vector<FileManagerFile> downloaded;
+    extend = [&](PropertiesDialogServices& s) {
+        s.rename = [this, renamedAt](QWidget*, FileManagerFile f,
+                                     std::shared_ptr<IFileManagerRepository>)
+            -> QCoro::Task<std::optional<RenamedItem>> {
+            // The service renames the file, and that is a change of the file.
+            FileManagerFile stored = f;
+            stored.name = QStringLiteral("Paid 2024-17.png");
+            stored.lastModified = renamedAt;
+            repo->files[stored.id] = stored;
+            RenamedItem renamed;
+            renamed.id = stored.id;
+            renamed.name = stored.name;
+            co_return renamed;
+        };
+        s.download = [&downloaded](QWidget*, const FileManagerFile& f,
+                                   std::shared_ptr<IFileManagerRepository>) {
+            downloaded.push_back(f);
+        };
+    };
+    CorvantaDialog* dialog = open(fileArgs(), 1400);
+    PropertiesDialog* body = test::propertiesBody(dialog);
+    auto* toolbar = dialog->findChild<CVToolbar*>(QStringLiteral("propertiesToolbar"));
+    ASSERT_TRUE(toolbar);
+    const auto press = [&](const char* key) {
+        const QString label = tr(key);
+        for (CVButton* b : toolbar->entryButtons())
+            if (b->isVisibleTo(dialog) && b->text() == label) {
+                b->click();
+                return true;
+            }
+        return false;
+    };
+    // The last modification as the details rows show it now (the rows replaced last are
+    // hidden until they go).
+    const auto lastModifiedShown = [&] {
+        QString value;
+        for (const auto& [label, text] : propertyRows(body->cubit().state(), false))
+            if (label == tr("file_manager.grid.last_modified")) value = text;
+        for (QWidget* rows : dialog->findChildren<QWidget*>(QStringLiteral("propertyRows")))
+            if (!rows->isHidden())
+                for (QLabel* l : rows->findChildren<QLabel*>())
+                    if (!value.isEmpty() && l->text() == value) return value;
+        return QString();
+    };
+    const QString before = lastModifiedShown();
+    ASSERT_FALSE(before.isEmpty());
+
+    ASSERT_TRUE(press("file_manager.rename.rename_file"));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return body->cubit().state().file->name == QLatin1String("Paid 2024-17.png"); }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(press("file_manager.toolbar.download"));
+    ASSERT_EQ(downloaded.size(), 1u);
+    EXPECT_EQ(downloaded.front().name, "Paid 2024-17.png");
+    EXPECT_EQ(downloaded.front().lastModified.toQDateTime(), renamedAt);
+    EXPECT_NE(lastModifiedShown(), before);
+    EXPECT_FALSE(lastModifiedShown().isEmpty()) << "the new time is shown";
+}
+
 // From a folder of five files, on the fifth: "5 of 5", no next, "Save and close".
 TEST_F(PropertiesScreenTest, HeaderCountsThePlaceInTheList) {
     auto a = fileArgs();

@@ -1,23 +1,37 @@
 // The properties dialog follows its holder, against the backend peer: a retried load shows the
 // fields, a suggestion's linked value shows in the linked field, a field added by a type edit
-// joins the grid, empty required fields are marked, and moving to another item shows that
-// item's values and takes typing. Screens are saved under build/screens/properties/.
+// joins the grid, the header's type edits build on each other, empty required fields are marked,
+// and moving to another item shows that item's values and takes typing. Screens are saved under
+// build/screens/properties/.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/dialog.h"
 #include "corvanta_ui/dropdown_form_field.h"
 #include "corvanta_ui/form.h"
+#include "features/document_library/cubit/document_libraries_cubit.h"
+#include "features/document_types_management/widgets/document_type_action_row.h"
+#include "features/document_types_management/widgets/document_type_edit_dialog.h"
+#include "features/permissions/permission_cubit.h"
 #include "features/properties/cubit/properties_view/properties_test_support.h"
 #include "features/properties/widget/properties_dialog_test_support.h"
 #include "features/properties/widget/properties_parts.h"
 #include "support/backend_client_peer_test.h"
 #include "support/fake_clock.h"
+#include "support/fixed_rights.h"
+#include "support/scripted_picker.h"
+#include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
+#include "utils/localization.h"
 
 using namespace corvanta;
 
@@ -179,6 +193,125 @@ TEST_F(PropertiesFollowTest, LinkedValuesAndAddedFieldsShowInTheGrid) {
     EXPECT_TRUE(test::shownChild(dialog, "cf_15"));
     // What was entered before stays.
     EXPECT_EQ(editText(dialog, "cf_11"), QString("Nordwind Werft"));
+}
+
+// The header's type edits, against what the backend holds: a second edit starts from the first
+// one's save (in this dialog and in one opened again), saving it keeps the first edit's text, and
+// the export writes the type as it is now.
+TEST_F(PropertiesFollowTest, HeaderTypeEditsBuildOnEachOtherAndExportTheStoredType) {
+    json type = test::propertiesType();
+    type["description"] = "Incoming invoices";
+    type["documentLibraryGuid"] = "L1";
+    type["documentLibrary"] = {{"tenantId", "T1"}};
+    json record = test::propertiesRecord("f1", "L1", "Invoice 1.png");
+    record["documentType"] = {{"documentTypeId", 10},
+                              {"name", "Invoice"},
+                              {"description", "Incoming invoices"},
+                              {"documentLibraryGuid", "L1"}};
+    json data = twoInvoices();
+    data["completeDocumentTypes"]["f1"] = type;
+    data["documents"]["f1"] = record;
+    data["documentTypesByDrive"] = {{"L1", {type}}};
+    peer.setScenario({{"data", data}});
+
+    test::TempHydratedStore store;
+    DocumentLibrariesCubit libraries(*store.store, uiClock, DocumentLibraryServices{});
+    test::NoConnectorRights rights;
+    PermissionCubit permissions(
+        rights, [] { return true; }, uiClock);
+    permissions.emit(PermissionState{true, {"L1"}, {}});
+    test::ScriptedPicker picker;
+    QTemporaryDir folder;
+    DocumentTypesServices types;
+    types.backend = &client;
+    types.libraries = &libraries;
+    types.permissions = &permissions;
+    types.clock = &uiClock;
+    types.files = &picker;
+    const auto openWithTypes = [&] {
+        PropertiesDialogServices s = services();
+        s.documentTypes = types;
+        PropertiesArgs args = fileArgs("f1");
+        return test::openLoadedProperties(s, std::move(args), QSize(1200, 800), dialogs, nullptr,
+                                          [](const PropertiesViewState& st) {
+                                              return st.docType && st.externalFile &&
+                                                     !st.valuesLoading;
+                                          });
+    };
+    const QString title = tr("file_manager.document_types_management.edit_document_type");
+    const auto shownEditor = [&title]() -> CorvantaDialog* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<CorvantaDialog*>(w);
+                d && d->isVisible() && d->accessibleName() == title)
+                return d;
+        return nullptr;
+    };
+    const auto action = [](CorvantaDialog* d, const char* key) -> CVButton* {
+        for (QWidget* w : d->actionWidgets())
+            if (w->objectName() == QLatin1String(key)) return qobject_cast<CVButton*>(w);
+        return nullptr;
+    };
+    // Presses the header's pencil; the editor it opens, or null.
+    const auto openEditor = [&](QWidget* dialog) -> CorvantaDialog* {
+        DocumentTypeActionsRow* row = test::propertiesBody(dialog)->header()->typeActions();
+        if (!row || !row->editButton()) return nullptr;
+        row->editButton()->click();
+        if (!test::waitUntil([&] { return shownEditor() != nullptr; })) return nullptr;
+        return shownEditor();
+    };
+    const auto description = [](CorvantaDialog* editor) {
+        return editor->findChild<DocumentTypeEditHeader*>()->description()->toPlainText();
+    };
+    const auto save = [&](CorvantaDialog* editor) {
+        CVButton* button = action(editor, "save");
+        ASSERT_TRUE(button && button->isEnabled());
+        button->click();
+        ASSERT_TRUE(test::waitUntil([&] { return shownEditor() == nullptr; }));
+    };
+    const auto stored = [&] {
+        const auto found = test::runTask(client.getDocumentTypesByIds({10}, QString("T1")));
+        return found.empty() ? BackEndDocumentTypeResult{} : found.front();
+    };
+
+    CorvantaDialog* dialog = openWithTypes();
+    CorvantaDialog* editor = openEditor(dialog);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(description(editor), "Incoming invoices");
+    editor->findChild<DocumentTypeEditHeader*>()->description()->setPlainText("Paid by transfer");
+    save(editor);
+    ASSERT_EQ(stored().description, QString("Paid by transfer"));
+
+    // The second edit starts from the first one's save and keeps its text.
+    editor = openEditor(dialog);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(description(editor), "Paid by transfer");
+    QCheckBox* subfolders = editor->findChild<DocumentTypeEditDetails*>()->subfolders();
+    ASSERT_FALSE(subfolders->isChecked());
+    subfolders->click();
+    save(editor);
+    BackEndDocumentTypeResult now = stored();
+    EXPECT_EQ(now.description, QString("Paid by transfer"));
+    EXPECT_TRUE(now.allowSubfolders);
+
+    // The export writes the document with its type as stored now.
+    picker.answers.push_back(folder.filePath("invoice.json"));
+    DocumentTypeActionsRow* row = test::propertiesBody(dialog)->header()->typeActions();
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(test::runTask(row->exportJson()));
+    const QJsonObject exported =
+        QJsonDocument::fromJson(test::readFile(folder.filePath("invoice.json"))).object();
+    EXPECT_EQ(exported["docType"].toObject()["description"].toString(), "Paid by transfer");
+    saveScreen(*dialog, "type_edited_twice");
+
+    // A dialog opened again edits the type as stored, not as the document's record named it.
+    dialogs.clear();
+    dialog = openWithTypes();
+    editor = openEditor(dialog);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(description(editor), "Paid by transfer");
+    EXPECT_TRUE(editor->findChild<DocumentTypeEditDetails*>()->subfolders()->isChecked());
+    action(editor, "cancel")->click();
+    EXPECT_TRUE(test::waitUntil([&] { return shownEditor() == nullptr; }));
 }
 
 // A stored item's empty required field is marked 500 ms after the dialog shows, and again after a

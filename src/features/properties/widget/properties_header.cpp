@@ -319,6 +319,18 @@ std::vector<PropertiesToolbarEntry> propertiesToolbarEntries(PropertiesDialog& d
                      const QString before = f.id;
                      f.name = renamed->name;
                      if (!renamed->id.isEmpty()) f.id = renamed->id;
+                     // The service changed the file: its time and editor are read anew.
+                     if (r) {
+                         try {
+                             const QString id = f.id;
+                             const std::optional<FileManagerFile> read = co_await r->getFile(id);
+                             if (read && read->id == f.id) f = *read;
+                         } catch (const std::exception& e) {
+                             qWarning().noquote()
+                                 << "The renamed file could not be read:" << e.what();
+                         }
+                         if (!d) co_return;
+                     }
                      PropertiesViewCubit::Update u;
                      u.file = f;
                      c->updateState(u);
@@ -399,6 +411,10 @@ void PropertiesDialogToolbar::refresh() {
     QString key;
     for (const auto& e : entries)
         key += e.key + (e.busy ? QStringLiteral("*,") : QStringLiteral(","));
+    // The entries act on the file as it is now: a renamed or reread file builds them anew.
+    if (const auto& file = dialog_.cubit().state().file)
+        key += file->id + u'\x1f' + file->name + u'\x1f' +
+               file->lastModified.toQDateTime().toString(Qt::ISODateWithMs);
     if (key == shown_) return;
     shown_ = key;
     std::vector<CVToolbarItem> items;

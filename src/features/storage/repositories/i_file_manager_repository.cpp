@@ -132,6 +132,17 @@ void IFileManagerRepository::showInBrowser(const QUrl& address) const {
     throw ActionException(text, text);
 }
 
+QCoro::Task<bool> IFileManagerRepository::openWithSystem(QString path) const {
+    const LocalFileOpener systemOpener = opener();
+    const LocalFileOpener::Outcome outcome = co_await systemOpener.openTelling(path);
+    if (outcome != LocalFileOpener::Outcome::failed)
+        co_return outcome == LocalFileOpener::Outcome::opened;
+    // The user waits for a program to show the file: the run fails and says so.
+    logger().w(QStringLiteral("The file was not opened: %1").arg(path));
+    const QString text = tr("notifications.open_failed");
+    throw ActionException(text, text);
+}
+
 QCoro::Task<void> IFileManagerRepository::openDownloadedCopy(
     FileManagerFile file, DownloadProgress onProgress,
     std::shared_ptr<CorvantaCancelToken> cancelToken) {
@@ -145,9 +156,8 @@ QCoro::Task<void> IFileManagerRepository::openDownloadedCopy(
     };
     const CorvantaLocalFile local = co_await downloadFileTemp(file, relay, std::move(cancelToken));
     if (!completed) co_return;
-    const bool opened = co_await opener().open(local.path);
-    if (!opened) logger().w(QStringLiteral("The copy was not opened: %1").arg(local.path));
-    addFileToWatch(local, file);
+    const bool opened = co_await openWithSystem(local.path);
+    if (opened) addFileToWatch(local, file);
 }
 
 QString IFileManagerRepository::storedFileName(const QString& name) const {

@@ -260,9 +260,13 @@ protected:
     void showInBrowser(const QUrl& address) const;
     // Opens a file of the service: downloads a private copy, opens it with the system's program
     // and watches it, so that a saved change goes back to the service; a failed download opens
-    // nothing.
+    // nothing. Raises an `ActionException` that says so when no program could open the copy.
     QCoro::Task<void> openDownloadedCopy(FileManagerFile file, DownloadProgress onProgress,
                                          std::shared_ptr<CorvantaCancelToken> cancelToken);
+    // Hands a local file to the system's program (a program only after the user agreed): true
+    // when opened, false when the user declined; raises an `ActionException` that says so when
+    // the system could not open it.
+    QCoro::Task<bool> openWithSystem(QString path) const;
 
 private:
     DocumentLibraryInfo info_;

@@ -480,11 +480,7 @@ QCoro::Task<void> LocalRepository::openFile(FileManagerFile file, DownloadProgre
     readableInLibrary(*this, file.id);
     if (onProgress) onProgress(100, true, std::nullopt, file.id);
     // Opened in place; local files are not watched.
-    // Awaited in a statement of its own, as in the opener: see there.
-    const LocalFileOpener systemOpener = opener();
-    const bool opened = co_await systemOpener.open(file.id);
-    if (!opened) logger().w(QStringLiteral("The file was not opened: %1").arg(file.id));
-    co_return;
+    co_await openWithSystem(file.id);
 }
 
 QCoro::Task<void> LocalRepository::openFileInBrowser(AnyItem item) {

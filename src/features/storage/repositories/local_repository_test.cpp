@@ -483,6 +483,16 @@ TEST_F(LocalRepositoryTest, DownloadsPreviewsAndOpening) {
     } catch (const ActionException& e) {
         EXPECT_EQ(QString::fromUtf8(e.what()), tr("file_manager.open_browser_failed"));
     }
+    // No program opens the file: said as well; a program the user declined to start is no
+    // failure.
+    try {
+        runTask(repo->openFile(notes, {}, nullptr));
+        ADD_FAILURE() << "not opened, and nothing said";
+    } catch (const ActionException& e) {
+        EXPECT_EQ(e.message(), tr("notifications.open_failed"));
+    }
+    asker.answer = false;
+    EXPECT_NO_THROW(runTask(repo->openFile(exe, {}, nullptr)));
 }
 
 #ifdef Q_OS_UNIX

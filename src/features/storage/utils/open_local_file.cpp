@@ -40,14 +40,20 @@ bool LocalFileOpener::isExecutableType(const QString& path) {
 }
 
 QCoro::Task<bool> LocalFileOpener::open(QString path) const {
+    const Outcome outcome = co_await openTelling(std::move(path));
+    co_return outcome == Outcome::opened;
+}
+
+QCoro::Task<LocalFileOpener::Outcome> LocalFileOpener::openTelling(QString path) const {
     if (isExecutableType(path)) {
         // Awaited in a statement of its own: with the await inside the condition, code built by
         // GCC 12 crashed when the answer came.
-        if (!asker_) co_return false;
+        if (!asker_) co_return Outcome::failed;
         const bool agreed = co_await asker_->confirmProgramStart(path);
-        if (!agreed) co_return false;
+        if (!agreed) co_return Outcome::declined;
     }
-    co_return openUrl_(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    const bool opened = openUrl_(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    co_return opened ? Outcome::opened : Outcome::failed;
 }
 
 bool LocalFileOpener::openWebAddress(const QUrl& url) const {

@@ -22,6 +22,9 @@ public:
     // False when the user declined, nobody could be asked (no asker) or the system could not
     // open the file.
     QCoro::Task<bool> open(QString path) const;
+    // The same, telling a refusal of the user from a failure to open.
+    enum class Outcome { opened, declined, failed };
+    QCoro::Task<Outcome> openTelling(QString path) const;
 
     // Opens a web address (http or https only) in the default browser.
     bool openWebAddress(const QUrl& url) const;

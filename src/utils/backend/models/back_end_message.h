@@ -32,4 +32,11 @@ struct BackEndMessage {
     bool operator==(const BackEndMessage&) const = default;
 };
 
+// A posted message: whether the backend stored it, and its stored record when the answer holds
+// one.
+struct PostedMessage {
+    bool stored = false;
+    std::optional<BackEndMessage> record;
+};
+
 }  // namespace corvanta

@@ -160,8 +160,13 @@ void CopyActionCubit::clearClipboard() {
     emit(std::move(next));
 }
 
-void CopyActionCubit::itemRenamed(bool isFolder, const QString& id, const QString& newId,
-                                  const QString& name) {
+void CopyActionCubit::itemRenamed(const IFileManagerRepository& repository, bool isFolder,
+                                  const QString& id, const QString& newId, const QString& name) {
+    // Ids are unique within one library only.
+    const auto& source = state().sourceRepository;
+    if (!source || (source.get() != &repository && (source->tenantId() != repository.tenantId() ||
+                                                    source->driveId() != repository.driveId())))
+        return;
     CopyActionState next = state();
     const auto rename = [&](auto& items) {
         bool found = false;

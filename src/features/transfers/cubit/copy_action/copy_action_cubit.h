@@ -37,9 +37,11 @@ public:
     QCoro::Task<void> copyToClipboardFromSearch(BackEndExternalDocumentResult hit);
     // Empties a cut (a copy can be pasted any number of times); source and kind stay.
     void clearClipboard();
-    // A rename carried out: the clipboard's item with `id` takes the new name and `newId` (the
-    // local disk's ids are paths), so a later paste reads the item as it is now.
-    void itemRenamed(bool isFolder, const QString& id, const QString& newId, const QString& name);
+    // A rename carried out in the library of `repository`: the clipboard's item of that library
+    // with `id` takes the new name and `newId` (the local disk's ids are paths), so a later paste
+    // reads the item as it is now. Another library's item of the same id stays as it is.
+    void itemRenamed(const IFileManagerRepository& repository, bool isFolder, const QString& id,
+                     const QString& newId, const QString& name);
     // Pastes the clipboard into the folder the tab shows; completes when the paste has ended.
     QCoro::Task<void> runPasteAction(std::shared_ptr<FileManagerCubit> target);
     // Uploads a local folder tree into the tab's library under the folder `parentId`; a call

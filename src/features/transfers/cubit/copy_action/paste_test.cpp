@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "features/file_manager/cubit/file_manager_test_fakes.h"
 #include "features/file_manager/cubit/item_actions.h"
 #include "features/transfers/cubit/actions_queue/transfer_list.h"
 #include "features/transfers/cubit/copy_action/paste_test_fixture.h"
@@ -310,6 +311,52 @@ TEST_F(PasteTest, ARenamedLocalItemIsPastedUnderItsNewName) {
         const PasteAction entry = lastPaste();
         EXPECT_TRUE(entry.finished());
         EXPECT_FALSE(entry.error().has_value()) << failedNames(entry).join(", ").toStdString();
+    }
+}
+
+// Ids are unique within one library only: a rename reaches the clipboard's item when it was made
+// in that item's library (by whichever repository of it), never an item of the same id in another
+// library, whose name and id stay for the paste.
+TEST_F(PasteTest, ARenameInAnotherLibraryLeavesTheClipboardsItemOfTheSameId) {
+    struct Case {
+        const char* name;
+        // The library and connection the rename is made in; empty: the source's own repository.
+        const char* library;
+        const char* tenant;
+        const char* held;
+    };
+    const Case cases[] = {
+        {"another library of the connection", "libB", "t1", "f1.txt"},
+        {"a library of the same id on another connection", "libA", "t2", "f1.txt"},
+        {"the source's own repository", "", "", "Other.txt"},
+        {"another repository of the source's library", "libA", "t1", "Other.txt"},
+    };
+    const auto tabOf = [this](const std::shared_ptr<FakeRepository>& repo) {
+        repo->root.files = {makeFile("f1", repo->root.id)};
+        auto tab = std::make_shared<FileManagerCubit>(
+            repo, QString(), ListingEnvironment{listing, clock, nullptr}, false);
+        runTask(tab->navigateTo(repo->root));
+        return tab;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = std::make_shared<FakeRepository>("libA", "t1");
+        auto sourceTab = tabOf(source);
+        take(sourceTab, CopyActionType::copy, {"f1.txt"});
+        const bool own = QByteArray(c.library).isEmpty();
+        auto other = own ? source : std::make_shared<FakeRepository>(c.library, c.tenant);
+        auto renamedTab = own ? sourceTab : tabOf(other);
+
+        ItemRename rename(ItemActionServices{nullptr, nullptr, clipboard.get()},
+                          ItemActionScope{renamedTab, nullptr}, false, "f1");
+        const ItemRename::Outcome outcome = runTask(rename.submit("Other"));
+        ASSERT_EQ(outcome.newName, QString("Other.txt")) << outcome.error.toStdString();
+        ASSERT_EQ(other->callsOf("renameFile").size(), 1u);
+        const CopyActionState& clip = clipboard->state();
+        ASSERT_EQ(clip.files2Copy.size(), 1u);
+        EXPECT_EQ(clip.files2Copy.front().name, c.held);
+        EXPECT_EQ(clip.files2Copy.front().id, "f1");
+        EXPECT_EQ(clip.sourceRepository, source);
     }
 }
 

@@ -235,6 +235,9 @@ QCoro::Task<std::optional<QString>> DownloadFileCubit::transfer(std::shared_ptr<
             self->store(std::move(next));
         }
     }
+    if (self && failure && !canceled && record.action == DownloadFileAction::open)
+        Q_EMIT self->openFailed(
+            record.file.name, failure->message().isEmpty() ? failure->title() : failure->message());
     if (!succeeded || record.action == DownloadFileAction::open ||
         record.action == DownloadFileAction::downloadSystemPasteboard)
         co_return std::nullopt;

@@ -57,6 +57,11 @@ public:
     QCoro::Task<std::optional<QString>> retryDownload(QString guid);
     bool canRetry(const QString& guid) const;
 
+Q_SIGNALS:
+    // A file to be opened in its program was not: the download or the opening failed. Not sent
+    // for a cancelled run. `message` tells why.
+    void openFailed(const QString& fileName, const QString& message);
+
 private:
     // The listed entry by id, without searching the list.
     const FileDownload* findEntry(const QString& guid) const {

@@ -12,12 +12,14 @@
 #endif
 
 #include "features/file_manager/utils/file_manager_extensions.h"
+#include "features/storage/repositories/local_repository.h"
 #include "features/storage/transfer_engine/download_writer.h"
 #include "features/transfers/cubit/actions_queue/actions_queue_cubit.h"
 #include "support/fake_clock.h"
 #include "support/fake_remote_storage.h"
 #include "support/scripted_picker.h"
 #include "support/test_support.h"
+#include "utils/localization.h"
 
 namespace corvanta::test {
 namespace {
@@ -334,6 +336,42 @@ TEST_F(Downloads, EveryRunHasItsOwnIdAndThePreviewFindsItsRunByFileId) {
     EXPECT_NE(downloads.state().downloads[0]->id, downloads.state().downloads[1]->id);
     EXPECT_EQ(downloads.state().inAppOf(file.id), downloads.state().downloads[1].get());
     EXPECT_EQ(readFile(*second), content(QStringLiteral("p.pdf")));
+}
+
+// "Open in application": a file no program opens ends its run failed and is reported with the
+// reason, for the user is waiting for it; one that opens is not reported.
+TEST_F(Downloads, AFileNoProgramOpensIsReportedNotOpened) {
+    QTemporaryDir folder;
+    writeFile(folder.filePath("a.txt"), "alpha");
+    std::vector<QStringList> reported;
+    QObject::connect(&downloads, &DownloadFileCubit::openFailed,
+                     [&reported](const QString& name, const QString& message) {
+                         reported.push_back({name, message});
+                     });
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens ? "opened" : "not opened");
+        reported.clear();
+        DocumentLibraryInfo info;
+        info.lib.id = folder.path();
+        info.tenantId = QStringLiteral("pc1");
+        RepositoryServices services;
+        services.clock = &clock;
+        services.hiddenTest = [](QString) -> QCoro::Task<bool> { co_return false; };
+        services.openUrl = [opens](const QUrl&) { return opens; };
+        TenantInfo connection;
+        connection.tenantId = QStringLiteral("pc1");
+        connection.key = QStringLiteral("local");
+        auto local = std::make_shared<LocalRepository>(info, connection, std::move(services));
+        const auto file = runTask(local->getFile(folder.filePath("a.txt")));
+        ASSERT_TRUE(file);
+        runTask(downloads.downloadFile(DownloadFileAction::open, *file, std::nullopt, local));
+        EXPECT_EQ(only().failure.has_value(), !opens);
+        if (opens)
+            EXPECT_TRUE(reported.empty());
+        else
+            EXPECT_EQ(reported,
+                      (std::vector<QStringList>{{"a.txt", tr("notifications.open_failed")}}));
+    }
 }
 
 }  // namespace
