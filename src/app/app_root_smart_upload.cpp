@@ -108,6 +108,7 @@ SmartUploadDialogServices smartUploadDialogServices(ServiceRegistry& registry) {
                 out.emplace_back(l.lib.id, l.tenantIdText());
             return out;
         };
+        s.libraryInfo = [libraries](const QString& id) { return libraries->getLibrary(id); };
     }
     auto* backend = registry.find<BackendClient>();
     if (backend) {

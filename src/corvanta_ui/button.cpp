@@ -397,6 +397,9 @@ void CVButton::paintEvent(QPaintEvent*) {
             r, Qt::AlignCenter | Qt::TextSingleLine,
             metrics.elidedText(text(), Qt::ElideRight, std::max(0.0, box.right() - r.left())));
     }
+    // Spread: the trailing part stands at the end of the box, the rest at its start.
+    if (trailingGlyph_ && s.mainAxisAlignment == MainAxisAlignment::spaceBetween)
+        x = std::max(x, box.right() - glyphSize_);
     if (trailingGlyph_) glyph(*trailingGlyph_);
 }
 

@@ -18,6 +18,13 @@ inline constexpr std::chrono::milliseconds kThemeChange{200};
 inline constexpr std::chrono::milliseconds kPageFade{300};
 inline constexpr std::chrono::milliseconds kOverlayColour{200};
 inline constexpr std::chrono::milliseconds kSharedAxis{300};
+// A section opening or closing along one axis (a back button sliding in beside a title).
+inline constexpr std::chrono::milliseconds kExpand{500};
+// Content replaced in place (a check button by the buttons it leads to) fades over to the new.
+inline constexpr std::chrono::milliseconds kSwitch{300};
+// A list's entries appearing one after the other: each entry's rise, and the wait before the next.
+inline constexpr std::chrono::milliseconds kStaggerRise{350};
+inline constexpr std::chrono::milliseconds kStaggerStep{50};
 // A file-manager tab growing in, shrinking out, and its colour and inset.
 inline constexpr std::chrono::milliseconds kTabResize{300};
 // The tab strip scrolling a new tab into sight.

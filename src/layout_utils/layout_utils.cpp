@@ -19,6 +19,7 @@
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/clock_animation.h"
 #include "corvanta_ui/icon_cache.h"
+#include "corvanta_ui/motion.h"
 
 namespace corvanta {
 
@@ -322,13 +323,13 @@ void SpinningIcon::paintEvent(QPaintEvent*) {
 StaggredListItem::StaggredListItem(int index, QWidget* child, QWidget* parent, Clock* clock)
     : QWidget(parent),
       child_(child),
-      appear_(new ClockAnimation(std::chrono::milliseconds(350), this, clock)) {
+      appear_(new ClockAnimation(motion::duration(motion::kStaggerRise), this, clock)) {
     child_->setParent(this);
     appear_->setCurve(QEasingCurve::OutCubic);
     connect(appear_, &ClockAnimation::valueChanged, this, [this] { place(); });
-    // Later positions wait 50 ms more each before they start.
-    auto* delay =
-        new ClockAnimation(std::chrono::milliseconds(50 * std::max(0, index)), this, clock);
+    // Later positions wait one step more each before they start.
+    auto* delay = new ClockAnimation(motion::duration(motion::kStaggerStep) * std::max(0, index),
+                                     this, clock);
     connect(delay, &ClockAnimation::finished, this, [this, delay] {
         appear_->start(0, 1);
         delay->deleteLater();

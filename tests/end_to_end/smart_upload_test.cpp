@@ -32,7 +32,7 @@ TEST_F(RealInputTest, SmartUploadFromTheDrawerFilesAnInvoiceByItsPrediction) {
     snapshot(QStringLiteral("smart-upload-1-dialog"));
 
     // The library the backend proposes, then the document type's chip.
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Finance | Invoices"), 60s))
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Finance - Invoices"), 60s))
         << screenText();
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Invoice"), 60s))
         << screenText();
@@ -86,7 +86,7 @@ TEST_F(RealInputTest, SmartUploadFromTheDrawerFilesAnInvoiceByItsPrediction) {
     ASSERT_TRUE(pressDialogButton(QStringLiteral("Save"))) << screenText();
     ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Smart upload"), 60s))
         << screenText();
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Finance | Invoices"), 60s))
+    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Finance - Invoices"), 60s))
         << screenText();
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Invoice"), 60s))
         << screenText();
@@ -198,7 +198,33 @@ TEST_F(RealInputTest, SmartUploadOfThreeFilesLeadsToTheOneWithMissingValues) {
     ASSERT_TRUE(shown(QStringLiteral("label"), QStringLiteral("Invoice Initech 2024-119.pdf"), 30s))
         << screenText();
     snapshot(QStringLiteral("smart-upload-batch-2-missing"));
-    ASSERT_TRUE(pressDialogButton(QStringLiteral("Cancel"))) << screenText();
+
+    // Upload with the values missing says which they are; a typed value is not dropped by one
+    // Escape: the question comes first, and "Discard" closes smart upload.
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Upload"))) << screenText();
+    const auto missingNamed = [&] {
+        for (const AtSpiClient::Element& element : program_->tree())
+            if (element.role == QLatin1String("label") &&
+                element.name.startsWith(QLatin1String("Please fill in: ")) &&
+                element.name.contains(QLatin1String("Amount")) &&
+                element.name.contains(QLatin1String("Due date")))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor(missingNamed, 30s)) << screenText();
+    snapshot(QStringLiteral("smart-upload-batch-3-missing-named"));
+    const auto amount = shown(QStringLiteral("text"), QStringLiteral("Amount"), 30s);
+    ASSERT_TRUE(amount) << screenText();
+    ASSERT_TRUE(clickAt(*amount));
+    input().type(QStringLiteral("120"));
+    ASSERT_TRUE(settled());
+    input().key(QStringLiteral("Escape"));
+    ASSERT_TRUE(shown(QStringLiteral("dialog"), QStringLiteral("Unsaved changes"), 30s))
+        << "Escape dropped the typed value\n"
+        << screenText();
+    EXPECT_TRUE(dialogButton(QStringLiteral("Upload"))) << "smart upload stays while it asks";
+    snapshot(QStringLiteral("smart-upload-batch-4-discard-question"));
+    ASSERT_TRUE(pressDialogButton(QStringLiteral("Discard"))) << screenText();
 
     // A scanned invoice is a picture only: its text is recognised by the text recognition
     // service, and the backend proposes the invoices' library from that text.
@@ -211,7 +237,7 @@ TEST_F(RealInputTest, SmartUploadOfThreeFilesLeadsToTheOneWithMissingValues) {
         << screenText();
     ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Text recognition (OCR)"), 60s))
         << screenText();
-    ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Finance | Invoices"), 600s))
+    ASSERT_TRUE(shown(QStringLiteral("push button"), QStringLiteral("Finance - Invoices"), 600s))
         << screenText();
     snapshot(QStringLiteral("smart-upload-scan-recognised"));
     // The recognised copy keeps the scan's own name in the dialog's header, not a temporary one.

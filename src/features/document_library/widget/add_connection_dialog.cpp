@@ -312,6 +312,7 @@ void AddConnectionDialog::showStep() {
             signInButton_ = new CVButton(CVButtonVariant::outlined, label, step_);
             signInButton_->setObjectName(QStringLiteral("signInButton"));
             signInButton_->setAccessibleName(label);
+            followSignInTextColour(signInButton_);
             const QPixmap image = ListTileDriveIcon::bundledIcon(signInButtonIcon(*selected_));
             signInButton_->setLeadingPainter(
                 [image](QPainter& p, const QRectF& box, const QColor&) {

@@ -10,9 +10,12 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QVariantAnimation>
 
+#include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/dialog.h"
+#include "corvanta_ui/motion.h"
 #include "features/auth/config/auth_configs.h"
 #include "features/document_library/cubit/registry_test_doubles.h"
 #include "features/document_library/utils/add_connection_flow.h"
@@ -346,4 +349,103 @@ TEST_F(AddConnectionDialogTest, TheSearchFieldIsAFaintTintWithReadableText) {
             darkest = std::min(darkest, image.pixelColor(x, y).lightness());
     EXPECT_LT(darkest, 100);
     saveDialogScreen(*dialog, "add_connection_search_field");
+}
+
+// The sign-in buttons led by a provider's picture (the one button of most kinds, the storage's
+// "Microsoft, Google or Apple", Atlassian's and DRACOON's) have white text in the dark theme and
+// black text in the light one, also when the theme changes while they are shown; the storage's
+// password button keeps the theme's colour.
+TEST_F(AddConnectionDialogTest,
+       SignInButtonsWithAPictureHaveWhiteTextInTheDarkThemeBlackInTheLight) {
+    const auto imageLed = [](AddConnectionDialog& dialog) {
+        QList<CVButton*> out;
+        if (dialog.signInButton()) out << dialog.signInButton();
+        if (auto* step = qobject_cast<CvHostStep*>(dialog.step()))
+            for (CVButton* b : step->signInButtons())
+                if (b->text() != QLatin1String("Sign in with Username and Password")) out << b;
+        return out;
+    };
+    struct Theme {
+        const char* name;
+        const CVThemeData* theme;
+        QColor text;
+    };
+    const Theme light{"light", &cvThemeLight(), Qt::black};
+    const Theme dark{"dark", &cvThemeDark(), Qt::white};
+    window.show();
+    for (const Theme& theme : {light, dark}) {
+        for (const char* key : {"GDRIVE", "dorvik", "confluence", "DRACOON"}) {
+            SCOPED_TRACE(std::string(theme.name) + " " + key);
+            setCvTheme(&window, theme.theme);
+            window.setPalette(cvPalette(*theme.theme));
+            auto* dialog = new AddConnectionDialog(services(), {}, &window);
+            dialog->show();
+            tileOf(*dialog, key)->click();
+            // The storage's code is checked on the test's lookups: its buttons come in sight.
+            if (QLatin1String(key) == QLatin1String("dorvik")) {
+                auto* step = qobject_cast<CvHostStep*>(dialog->step());
+                ASSERT_TRUE(step);
+                step->field()->setText(QStringLiteral("abc"));
+                runTask(step->check());
+                clock.advance(std::chrono::milliseconds(600));
+            }
+            const QList<CVButton*> buttons = imageLed(*dialog);
+            ASSERT_FALSE(buttons.isEmpty());
+            for (CVButton* b : buttons) {
+                SCOPED_TRACE(b->text().toStdString());
+                EXPECT_EQ(b->look().foreground, theme.text);
+            }
+            if (auto* step = qobject_cast<CvHostStep*>(dialog->step())) {
+                for (CVButton* b : step->signInButtons()) {
+                    if (!buttons.contains(b)) {
+                        EXPECT_EQ(b->look().foreground, theme.theme->primaryColor());
+                    }
+                }
+            }
+            if (theme.theme == light.theme && QLatin1String(key) == QLatin1String("GDRIVE"))
+                saveDialogScreen(*dialog, "add_connection_sign_in_light");
+            if (theme.theme == dark.theme && QLatin1String(key) == QLatin1String("dorvik")) {
+                saveDialogScreen(*dialog, "add_connection_storage_sign_in_dark");
+                // Back to the light theme while shown: the program sets it with its style.
+                setCvTheme(&window, light.theme);
+                window.setPalette(cvPalette(*light.theme));
+                window.setStyleSheet(QStringLiteral("QWidget {}"));
+                QCoreApplication::processEvents();
+                for (CVButton* b : buttons) EXPECT_EQ(b->look().foreground, light.text);
+                window.setStyleSheet(QString());
+            }
+            delete dialog;
+        }
+    }
+    setCvTheme(&window, nullptr);
+    window.setPalette(QPalette());
+}
+
+// The check button gives way to the sign-in buttons with a fade of 300 ms.
+TEST_F(AddConnectionDialogTest, TheCheckButtonFadesOverToTheSignInButtons) {
+    struct Transitions {
+        Transitions() { motion::setEnabled(true); }
+        ~Transitions() { motion::setEnabled(std::nullopt); }
+    } on;
+    window.show();
+    auto* dialog = new AddConnectionDialog(services(), {}, &window);
+    dialog->resize(600, 700);
+    dialog->show();
+    tileOf(*dialog, "dorvik")->click();
+    clock.advance(std::chrono::milliseconds(600));
+    auto* step = qobject_cast<CvHostStep*>(dialog->step());
+    ASSERT_TRUE(step);
+    ASSERT_TRUE(waitUntil([&] { return step->checkButton()->isVisible(); }));
+    step->field()->setText(QStringLiteral("abc"));
+    runTask(step->check());
+    auto* cover = step->findChild<QLabel*>("crossFade");
+    ASSERT_NE(cover, nullptr) << "switched at once";
+    auto* fade = cover->findChild<QVariantAnimation*>();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->duration(), int(motion::kSwitch.count()));
+    fade->setCurrentTime(fade->duration() / 2);
+    QCoreApplication::processEvents();
+    saveDialogScreen(*dialog, "add_connection_check_fading_to_sign_in");
+    EXPECT_TRUE(step->signInButtons().first()->isVisible());
+    fade->setCurrentTime(fade->duration());
 }

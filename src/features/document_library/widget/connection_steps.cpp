@@ -12,6 +12,7 @@
 #include "corvanta_ui/controls.h"
 #include "corvanta_ui/icon_cache.h"
 #include "corvanta_ui/material_icons.h"
+#include "corvanta_ui/motion.h"
 #include "features/auth/config/auth_configs.h"
 #include "utils/clock.h"
 #include "utils/localization.h"
@@ -73,6 +74,32 @@ void applyHostFieldLook(QLineEdit* field, const QString& hint) {
     field->setPalette(palette);
 }
 
+// Sets the sign-in text colour now and whenever the button's theme may have changed.
+class SignInTextColour : public QObject {
+public:
+    explicit SignInTextColour(CVButton* button) : QObject(button), button_(button) {
+        button->installEventFilter(this);
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        const auto type = event->type();
+        // The program's theme arrives with a new palette and style sheet.
+        if (type == QEvent::PaletteChange || type == QEvent::StyleChange ||
+            type == QEvent::ParentChange || type == QEvent::Show)
+            apply();
+        return false;
+    }
+
+private:
+    void apply() {
+        const QColor colour = cvThemeOf(button_).isDark() ? QColor(Qt::white) : QColor(Qt::black);
+        if (button_->lookInput().color != colour) button_->setColor(colour);
+    }
+    CVButton* button_;
+};
+
 void showStepError(QWidget* context, Clock* clock, const QString& message) {
     SystemClock system;
     Clock& c = clock ? *clock : system;
@@ -80,6 +107,10 @@ void showStepError(QWidget* context, Clock* clock, const QString& message) {
 }
 
 }  // namespace
+
+void followSignInTextColour(CVButton* button) {
+    new SignInTextColour(button);
+}
 
 CvHostStep::CvHostStep(Kind kind, ConnectionStepInputs inputs, QWidget* parent)
     : QWidget(parent), kind_(kind), inputs_(std::move(inputs)) {
@@ -121,11 +152,11 @@ CvHostStep::CvHostStep(Kind kind, ConnectionStepInputs inputs, QWidget* parent)
     buttonColumn->setSpacing(12);
     switch (kind) {
         case Kind::individualStorage: {
-            CVButton* password =
-                addSignInButton(QStringLiteral("Sign in with Username and Password"), buttons);
+            CVButton* password = addSignInButton(
+                QStringLiteral("Sign in with Username and Password"), buttons, false);
             password->setLeadingGlyph(kKeyGlyph);
-            CVButton* oauth =
-                addSignInButton(QStringLiteral("Sign in with Microsoft, Google or Apple"), buttons);
+            CVButton* oauth = addSignInButton(
+                QStringLiteral("Sign in with Microsoft, Google or Apple"), buttons, true);
             setLeadingImage(oauth, QStringLiteral("assets/images/provider_icons/ms.png"), {20, 20},
                             false);
             connect(password, &CVButton::clicked, this, [this] { signIn(true); });
@@ -134,14 +165,14 @@ CvHostStep::CvHostStep(Kind kind, ConnectionStepInputs inputs, QWidget* parent)
         }
         case Kind::confluence: {
             CVButton* b =
-                addSignInButton(QStringLiteral("Sign in with Atlassian Account"), buttons);
+                addSignInButton(QStringLiteral("Sign in with Atlassian Account"), buttons, true);
             setLeadingImage(b, QStringLiteral("assets/images/provider_icons/confluence.png"),
                             {20, 20}, false);
             connect(b, &CVButton::clicked, this, [this] { signIn(false); });
             break;
         }
         case Kind::dracoon: {
-            CVButton* b = addSignInButton(QStringLiteral("Sign in with Dracoon"), buttons);
+            CVButton* b = addSignInButton(QStringLiteral("Sign in with Dracoon"), buttons, true);
             setLeadingImage(b, QStringLiteral("assets/images/provider_icons/dracoon.png"), {70, 30},
                             true);
             connect(b, &CVButton::clicked, this, [this] { signIn(false); });
@@ -180,9 +211,10 @@ void CvHostStep::placeProgress() {
     progress_->move(field_->width() - kProgressSide - 8, (field_->height() - kProgressSide) / 2);
 }
 
-CVButton* CvHostStep::addSignInButton(const QString& label, QWidget* parent) {
+CVButton* CvHostStep::addSignInButton(const QString& label, QWidget* parent, bool imageLed) {
     auto* b = new CVButton(CVButtonVariant::outlined, label, parent);
     b->setAccessibleName(label);
+    if (imageLed) followSignInTextColour(b);
     signInButtons_ << b;
     return b;
 }
@@ -210,7 +242,10 @@ void CvHostStep::setHost(const QString& host) {
     if (host.isEmpty()) registration_.reset();
     hostLabel_->setText(host);
     hostLabel_->setVisible(!host.isEmpty());
-    area_->setCurrentIndex(host.isEmpty() ? 0 : 1);
+    const int page = host.isEmpty() ? 0 : 1;
+    // The check button and the sign-in buttons fade over into each other.
+    if (area_->currentIndex() != page) motion::crossFade(area_, motion::kSwitch);
+    area_->setCurrentIndex(page);
 }
 
 void CvHostStep::startCheck() {

@@ -34,6 +34,10 @@ struct ConnectionStepInputs {
     Clock* clock = nullptr;
 };
 
+// Gives a sign-in button led by a provider's image white text in a dark theme and black text in
+// a light one, following the theme while the button lives.
+void followSignInTextColour(CVButton* button);
+
 // A step that asks for a host: the field (showing a check's progress at its end), a check button
 // and, once a check found a host, the resolved host and the step's sign-in buttons.
 class CvHostStep : public QWidget {
@@ -64,7 +68,7 @@ protected:
 
 private:
     void placeProgress();
-    CVButton* addSignInButton(const QString& label, QWidget* parent);
+    CVButton* addSignInButton(const QString& label, QWidget* parent, bool imageLed);
     void startCheck();
     void setHost(const QString& host);
     void setChecking(bool on);

@@ -766,7 +766,14 @@ QCoro::Task<std::optional<bool>> SmartUploadCubit::upload() {
         });
     };
     if (auto* f = form(); f && !f->saveAndValidate()) {
-        fail(std::nullopt);
+        // The required values left empty are named; other faults show at their fields.
+        QStringList missing = state().missingRequiredFields(state().selectedIndex);
+        if (state().customFilename && isMissingFormValue(f->savedValues().value("name")))
+            missing << corvanta::tr("common.name");
+        fail(missing.isEmpty()
+                 ? std::nullopt
+                 : std::optional(corvanta::tr("file_manager.smart_upload.required_missing",
+                                              {missing.join(QStringLiteral(", "))})));
         co_return std::nullopt;
     }
     // The shown file's values as typed.
@@ -779,7 +786,18 @@ QCoro::Task<std::optional<bool>> SmartUploadCubit::upload() {
     }
     const SmartUploadState s = state();
     if (!s.checkCanSave()) {
-        fail(std::nullopt);
+        // The first file from the shown one on that lacks a value, and what it lacks.
+        std::optional<QString> named;
+        const int n = int(s.filePath.size());
+        for (int k = 0; k < n && !named; ++k) {
+            const int i = (s.selectedIndex + k) % n;
+            const QStringList missing = s.missingRequiredFields(i);
+            if (!missing.isEmpty())
+                named =
+                    corvanta::tr("file_manager.smart_upload.required_missing_file",
+                                 {lastSegment(s.filePath[i]), missing.join(QStringLiteral(", "))});
+        }
+        fail(named);
         jumpToFileWithMissingTags();
         co_return false;
     }

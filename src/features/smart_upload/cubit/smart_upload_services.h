@@ -11,6 +11,7 @@
 
 #include "features/file_manager/utils/metadata_readers.h"
 #include "features/transfers/cubit/upload/upload_file_cubit.h"
+#include "models/document_library_info.h"
 #include "models/library_selection_item.h"
 #include "models/tenant_info.h"
 #include "utils/backend/models/back_end_document_type.h"
@@ -35,6 +36,8 @@ struct SmartUploadServices {
     // Connections and libraries (library id, connection id) of the registry.
     std::function<std::vector<TenantInfo>()> cloudConnections;
     std::function<std::vector<std::pair<QString, QString>>()> libraries;
+    // A connected library with its site, by the library's id; none when it is not connected.
+    std::function<std::optional<DocumentLibraryInfo>(const QString& libraryId)> libraryInfo;
     // Predictions.
     std::function<QCoro::Task<Predicted<BackEndDrivePrediction>>(QString, std::optional<QString>)>
         predictDrives;

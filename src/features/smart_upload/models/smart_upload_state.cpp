@@ -1,6 +1,7 @@
 #include "features/smart_upload/models/smart_upload_state.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 #include "utils/backend/backend_client.h"
 #include "utils/backend/models/custom_field_type.h"
@@ -295,9 +296,8 @@ std::vector<int> SmartUploadState::offeredDocumentTypes() const {
     std::vector<int> out;
     for (int i = 0; i < int(documentTypes.size()); ++i) {
         const BackEndDocumentTypeResult& t = documentTypes[size_t(i)];
-        if (selectedConnection &&
-            t.tenantId.value_or(QString()).compare(selectedConnection->tenantId,
-                                                   Qt::CaseInsensitive) != 0)
+        if (selectedConnection && t.tenantId.value_or(QString()).compare(
+                                      selectedConnection->tenantId, Qt::CaseInsensitive) != 0)
             continue;
         if (preSelectedLibraryId && !t.isTenantGlobal &&
             t.documentLibraryGuid.value_or(QString()) != *preSelectedLibraryId)
@@ -314,21 +314,30 @@ FilledTemplate SmartUploadState::uploadPath() const {
 
 bool SmartUploadState::checkCanSave() const {
     if (!selectedDocumentType) return false;
-    for (const auto& o : selectedDocumentType->customFields) {
-        if (!o.required || !o.customField.customFieldId) continue;
-        const QString key = cfKey(*o.customField.customFieldId);
-        for (int i = 0; i < int(fbValues.size()); ++i) {
-            QVariant v;
-            if (i == selectedIndex) {
-                if (!fbKey || !fbKey->form) return false;
-                v = fbKey->form->savedValues().value(key);
-            } else {
-                v = fbValues[i].value(key);
-            }
-            if (isMissingFormValue(v)) return false;
-        }
-    }
+    // The shown file's values are the form's.
+    const bool required = std::any_of(
+        selectedDocumentType->customFields.begin(), selectedDocumentType->customFields.end(),
+        [](const auto& o) { return o.required && o.customField.customFieldId; });
+    const bool shown = selectedIndex >= 0 && selectedIndex < int(fbValues.size());
+    if (required && shown && (!fbKey || !fbKey->form)) return false;
+    for (int i = 0; i < int(fbValues.size()); ++i)
+        if (!missingRequiredFields(i).isEmpty()) return false;
     return true;
+}
+
+QStringList SmartUploadState::missingRequiredFields(int index) const {
+    QStringList out;
+    if (!selectedDocumentType) return out;
+    QVariantMap values;
+    if (index == selectedIndex)
+        values = fbKey && fbKey->form ? fbKey->form->savedValues() : QVariantMap{};
+    else if (index >= 0 && index < int(fbValues.size()))
+        values = fbValues[size_t(index)];
+    for (const auto& o : selectedDocumentType->customFields)
+        if (o.required && o.customField.customFieldId &&
+            isMissingFormValue(values.value(cfKey(*o.customField.customFieldId))))
+            out << o.customField.customFieldName;
+    return out;
 }
 
 }  // namespace corvanta

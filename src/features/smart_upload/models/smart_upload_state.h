@@ -111,6 +111,9 @@ struct SmartUploadState {
     std::vector<SmartUploadTarget> targetsOfAllFiles() const;
     FilledTemplate uploadPath() const;
     bool checkCanSave() const;
+    // The names of the required fields without a value in file `index`, in the type's order;
+    // the shown file's are read from the form's saved values.
+    QStringList missingRequiredFields(int index) const;
 };
 
 // A value is missing when absent, null or an empty text.

@@ -12,6 +12,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "corvanta_ui/document_type_select.h"
 #include "corvanta_ui/form.h"
 #include "corvanta_ui/material_icons.h"
+#include "corvanta_ui/motion.h"
 #include "corvanta_ui/paint_utils.h"
 #include "features/document_library/widget/library_dropdowns.h"
 #include "features/document_types_management/widgets/document_type_action_row.h"
@@ -79,6 +81,53 @@ CVButton* textButton(const QString& text, const QString& name, QWidget* parent,
     b->setObjectName(name);
     b->setAccessibleName(text);
     return b;
+}
+
+QLabel* boldLabel(const QString& text, QWidget* parent) {
+    auto* label = plainLabel(text, parent);
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    return label;
+}
+
+// A text-style back arrow of 18 px.
+CVButton* backArrow(const QString& name, QWidget* parent) {
+    auto* b = new CVButton(CVButtonVariant::text, parent);
+    b->setChildGlyph(icons::arrowBack);
+    b->setGlyphSize(18);
+    b->setObjectName(name);
+    b->setAccessibleName(corvanta::tr("common.back"));
+    b->setToolTip(b->accessibleName());
+    return b;
+}
+
+// A way on from the steps: a soft button as wide as the steps, 8 px below what stands above
+// it, its label at the start and a forward arrow at the end.
+CVButton* stepChoice(const QString& text, const QString& name, QWidget* parent) {
+    auto* b = textButton(text, name, parent, CVButtonVariant::soft);
+    b->setTrailingGlyph(icons::arrowForward);
+    CVButtonStyle style;
+    style.margin = QMarginsF(0, 8, 0, 0);
+    style.padding = QMarginsF(16, 12, 16, 12);
+    style.mainAxisAlignment = MainAxisAlignment::spaceBetween;
+    b->setButtonStyle(style);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return b;
+}
+
+// Whether the steps ask for the library (after the connection, before the type).
+bool libraryStepShown(const SmartUploadState& s) {
+    return !s.preSelectedLibraryId && !s.skipDirvePrediction() && s.predictionSupported();
+}
+
+// A predicted library as the user knows it: its site's name and its own; the backend's name
+// for one not connected by itself (a connection connected as a whole).
+QString candidateTitle(const BackEndDrivePrediction& d, const SmartUploadServices& services) {
+    if (services.libraryInfo)
+        if (const auto library = services.libraryInfo(d.driveId))
+            return library->site.displayName + QStringLiteral(" - ") + library->lib.name;
+    return d.driveName;
 }
 
 void clearLayout(QLayout* layout) {
@@ -287,17 +336,9 @@ SmartUploadDialog::SmartUploadDialog(std::unique_ptr<SmartUploadCubit> cubit,
     buttons->addStretch(1);
     auto* cancel =
         textButton(corvanta::tr("common.cancel"), QStringLiteral("smartUploadCancel"), this);
-    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    // Cancel drops what was typed without asking: it says so itself.
+    connect(cancel, &QAbstractButton::clicked, this, [this] { QDialog::reject(); });
     buttons->addWidget(cancel);
-    if (cubit_->state().showContinueWhitoutSmartUpload) {
-        without_ = textButton(corvanta::tr("file_manager.smart_upload.without"),
-                              QStringLiteral("smartUploadWithout"), this);
-        connect(without_, &QAbstractButton::clicked, this, [this] {
-            choseWithout_ = true;
-            accept();
-        });
-        buttons->addWidget(without_);
-    }
     upload_ = textButton(corvanta::tr("common.upload"), QStringLiteral("smartUploadUpload"), this,
                          CVButtonVariant::solid);
     connect(upload_, &QAbstractButton::clicked, this, [this] { runUpload(); });
@@ -357,6 +398,50 @@ void SmartUploadDialog::resizeEvent(QResizeEvent* event) {
         u.isMobile = mobile;
         cubit_->updateState(std::move(u));
     }
+}
+
+CVButton* SmartUploadDialog::withoutButton() const {
+    return details_ ? details_->withoutButton() : nullptr;
+}
+
+void SmartUploadDialog::chooseWithout() {
+    choseWithout_ = true;
+    accept();
+}
+
+bool SmartUploadDialog::hasTypedValues() const {
+    if (!edited_) return false;
+    const auto holdsValue = [](const QVariantMap& values) {
+        return std::any_of(values.begin(), values.end(),
+                           [](const QVariant& v) { return !isMissingFormValue(v); });
+    };
+    const auto& stored = cubit_->state().fbValues;
+    return holdsValue(form_->instantValue()) ||
+           std::any_of(stored.begin(), stored.end(), holdsValue);
+}
+
+void SmartUploadDialog::reject() {
+    if (asking_) return;
+    if (!hasTypedValues()) {
+        QDialog::reject();
+        return;
+    }
+    askBeforeClosing();
+}
+
+QCoro::Task<void> SmartUploadDialog::askBeforeClosing() {
+    QPointer<SmartUploadDialog> self(this);
+    asking_ = true;
+    ConfirmOptions options;
+    options.confirmText = corvanta::tr("file_manager.smart_upload.discard");
+    // Keeping the values is the harmless answer.
+    options.cancelIsDefault = true;
+    const std::optional<bool> drop = co_await showConfirmDialog(
+        this, corvanta::tr("file_manager.smart_upload.discard_text"),
+        corvanta::tr("file_manager.smart_upload.discard_title"), options);
+    if (!self) co_return;
+    asking_ = false;
+    if (drop == true) QDialog::reject();
 }
 
 QCoro::Task<void> SmartUploadDialog::runUpload() {
@@ -618,7 +703,10 @@ public:
     Suggestions suggestions() const override { return dialog_->services().suggestions; }
     UserPhotos* photos() const override { return dialog_->services().photos; }
     void valueChanged(const QString&, const QVariant& value) override {
-        if (dialog_) dialog_->cubit().customFieldValueChanged(value);
+        if (!dialog_) return;
+        // The list reports what the user changed, not what the holder put in.
+        dialog_->markEdited();
+        dialog_->cubit().customFieldValueChanged(value);
     }
     void suggestionChosen(const QString& key, const BackEndTagSuggestion& chosen) override {
         if (!dialog_) return;
@@ -651,9 +739,75 @@ SmartUploadDetails::SmartUploadDetails(SmartUploadDialog& dialog, QWidget* paren
     stack_ = new QStackedWidget(this);
     outer->addWidget(stack_);
 
+    // The steps and the list of every type, each a page: they slide along one axis.
     steps_ = new QWidget(stack_);
     steps_->setObjectName(QStringLiteral("smartUploadSteps"));
-    stepsLayout_ = new QVBoxLayout(steps_);
+    stepsStack_ = new QStackedLayout(steps_);
+    stepsPage_ = new QWidget(steps_);
+    stepsPage_->setObjectName(QStringLiteral("smartUploadStepsPage"));
+    auto* stepsColumn = new QVBoxLayout(stepsPage_);
+    stepsColumn->setContentsMargins(0, 0, 0, 0);
+    // The header: back (sliding in while a connection is chosen) and the step's title.
+    stepHeader_ = new QWidget(stepsPage_);
+    stepHeader_->setObjectName(QStringLiteral("smartUploadStepHeader"));
+    auto* headerRow = new QHBoxLayout(stepHeader_);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    back_ = backArrow(QStringLiteral("smartUploadBack"), stepHeader_);
+    ExpandedSection::Options slide;
+    slide.duration = motion::duration(motion::kExpand);
+    slide.curve = QEasingCurve::InQuad;
+    slide.axis = Qt::Horizontal;
+    backSection_ =
+        new ExpandedSection(back_, false, slide, stepHeader_, dialog_.services().holder.clock);
+    backSection_->setObjectName(QStringLiteral("smartUploadBackSection"));
+    headerRow->addWidget(backSection_);
+    stepTitle_ = boldLabel(QString(), stepHeader_);
+    stepTitle_->setObjectName(QStringLiteral("smartUploadStepTitle"));
+    headerRow->addWidget(stepTitle_, 1);
+    stepsColumn->addWidget(stepHeader_);
+    connect(back_, &QAbstractButton::clicked, this, [this] {
+        // One step back: the template, else the connection, else the library.
+        auto& c = dialog_.cubit();
+        if (c.state().selectedTemplate)
+            c.setSelectedTemplate(std::nullopt);
+        else if (!c.state().preSelectedLibraryId)
+            c.selectConnection(std::nullopt);
+        else
+            c.clearSelectedDrive();
+    });
+    auto* stepsContent = new QWidget(stepsPage_);
+    stepsLayout_ = new QVBoxLayout(stepsContent);
+    stepsLayout_->setContentsMargins(0, 0, 0, 0);
+    stepsColumn->addWidget(stepsContent, 1);
+    withoutAi_ = stepChoice(corvanta::tr("file_manager.smart_upload.without_ai"),
+                            QStringLiteral("smartUploadWithoutAi"), stepsPage_);
+    connect(withoutAi_, &QAbstractButton::clicked, this, [this] { showManualList(true); });
+    stepsColumn->addWidget(withoutAi_);
+    if (dialog_.cubit().state().showContinueWhitoutSmartUpload) {
+        without_ = stepChoice(corvanta::tr("file_manager.smart_upload.without"),
+                              QStringLiteral("smartUploadWithout"), stepsPage_);
+        connect(without_, &QAbstractButton::clicked, this, [this] { dialog_.chooseWithout(); });
+        stepsColumn->addWidget(without_);
+    }
+    stepsStack_->addWidget(stepsPage_);
+    // The list of every type, with its own way back to the steps.
+    manualPage_ = new QWidget(steps_);
+    manualPage_->setObjectName(QStringLiteral("smartUploadManualPage"));
+    auto* manualColumn = new QVBoxLayout(manualPage_);
+    manualColumn->setContentsMargins(0, 0, 0, 0);
+    auto* manualRow = new QHBoxLayout;
+    auto* manualBack = backArrow(QStringLiteral("smartUploadManualBack"), manualPage_);
+    connect(manualBack, &QAbstractButton::clicked, this, [this] { showManualList(false); });
+    manualRow->addWidget(manualBack);
+    manualRow->addWidget(
+        boldLabel(corvanta::tr("file_manager.smart_upload.select_doc_type"), manualPage_), 1);
+    manualColumn->addLayout(manualRow);
+    manualColumn->addSpacing(8);
+    auto* manualContent = new QWidget(manualPage_);
+    manualLayout_ = new QVBoxLayout(manualContent);
+    manualLayout_->setContentsMargins(0, 0, 0, 0);
+    manualColumn->addWidget(manualContent, 1);
+    stepsStack_->addWidget(manualPage_);
     stack_->addWidget(steps_);
 
     details_ = new QWidget(stack_);
@@ -706,6 +860,7 @@ SmartUploadDetails::SmartUploadDetails(SmartUploadDialog& dialog, QWidget* paren
     nameField_ = new CVFormField(dialog_.form(), QStringLiteral("name"), QVariant(), this);
     connect(customName_, &QLineEdit::textEdited, this, [this](const QString& text) {
         nameField_->didChange(text);
+        dialog_.markEdited();
         dialog_.form()->save();
         dialog_.cubit().refreshSavedFbKeys();
         dialog_.header()->refresh();
@@ -839,9 +994,40 @@ void SmartUploadDetails::refreshTypeSelect() {
     }
 }
 
+void SmartUploadDetails::refreshStepHeader() {
+    const auto& s = dialog_.cubit().state();
+    const auto& services = dialog_.services().holder;
+    const size_t connections = services.cloudConnections ? services.cloudConnections().size() : 0;
+    // Nothing to go back to and nothing to choose among with one connection or a handed one.
+    stepHeader_->setVisible(connections != 1 && !dialog_.cubit().skipConnectionSelect());
+    // Set on a change only: setting it again would start its slide anew.
+    if (backSection_->expand() != s.selectedConnection.has_value())
+        backSection_->setExpand(s.selectedConnection.has_value());
+    // A type being made from the template keeps its step until the save ends.
+    back_->setEnabled(!templateSaving_);
+    const char* title = nullptr;
+    if (s.selectedTemplate)
+        title = "file_manager.document_types_management.configure";
+    else if (!s.selectedConnection)
+        title = s.hideAiFilter ? "file_manager.smart_upload.step_1_no_ai"
+                               : "file_manager.smart_upload.step_1";
+    else if (libraryStepShown(s))
+        title = "file_manager.smart_upload.step_2";
+    else if (!s.hideAiFilter)
+        title = "file_manager.smart_upload.ai_suggestions";
+    stepTitle_->setText(title ? corvanta::tr(title) : QString());
+    withoutAi_->setVisible(!s.selectedConnection);
+}
+
+void SmartUploadDetails::showManualList(bool manual) {
+    if (manualSelection_ == manual) return;
+    manualSelection_ = manual;
+    refresh();
+}
+
 void SmartUploadDetails::rebuildSteps() {
-    auto& cubit = dialog_.cubit();
-    const auto& s = cubit.state();
+    const auto& s = dialog_.cubit().state();
+    refreshStepHeader();
     // What the steps show; rebuilt only when it changes.
     QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
                       .arg(s.selectedConnection ? s.selectedConnection->tenantId : QString())
@@ -862,45 +1048,18 @@ void SmartUploadDetails::rebuildSteps() {
     const bool filterFocused = filter_ && filter_->hasFocus();
     filter_ = nullptr;
     typeList_ = nullptr;
+    // To or from the list of every type: the shown page's picture slides away first.
+    QWidget* page = manualSelection_ ? manualPage_ : stepsPage_;
+    if (stepsStack_->currentWidget() != page)
+        motion::slideTo(stepsStack_, page, manualSelection_, motion::kSharedAxis);
     clearLayout(stepsLayout_);
+    clearLayout(manualLayout_);
+    QVBoxLayout* into = manualSelection_ ? manualLayout_ : stepsLayout_;
     QPointer<SmartUploadDialog> dialog(&dialog_);
-    auto* host = steps_;
-    const auto heading = [&](const QString& text) {
-        auto* l = plainLabel(text, host);
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-        stepsLayout_->addWidget(l);
-    };
+    QWidget* host = into->parentWidget();
     const auto connections = dialog_.services().holder.cloudConnections
                                  ? dialog_.services().holder.cloudConnections()
                                  : std::vector<TenantInfo>{};
-    // Back, unless there is nothing to go back to.
-    const bool canGoBack =
-        s.selectedTemplate ||
-        (s.selectedConnection && !cubit.skipConnectionSelect() && connections.size() > 1) ||
-        s.preSelectedLibraryId || manualSelection_;
-    if (canGoBack) {
-        auto* back = textButton(corvanta::tr("common.back"), QStringLiteral("smartUploadBack"),
-                                host, CVButtonVariant::text);
-        back->setLeadingGlyph(icons::arrowBack);
-        // A type being made from the template keeps its step until the save ends.
-        back->setEnabled(!templateSaving_);
-        connect(back, &QAbstractButton::clicked, this, [this, dialog] {
-            if (!dialog) return;
-            auto& c = dialog->cubit();
-            const auto& st = c.state();
-            if (st.selectedTemplate)
-                c.setSelectedTemplate(std::nullopt);
-            else if (manualSelection_)
-                manualSelection_ = false, refresh();
-            else if (!st.preSelectedLibraryId)
-                c.selectConnection(std::nullopt);
-            else
-                c.clearSelectedDrive();
-        });
-        stepsLayout_->addWidget(back, 0, Qt::AlignLeft);
-    }
     // The types to choose from: a search field over the rows the library lists
     // draw (DocLibListTile), each with the type's connection's name and provider icon.
     const auto addTypeList = [&] {
@@ -949,7 +1108,7 @@ void SmartUploadDetails::rebuildSteps() {
                 },
                 Qt::QueuedConnection);
         });
-        stepsLayout_->addWidget(list, 1);
+        into->addWidget(list, 1);
         // Typing goes on in the search field of a list built anew.
         if (filterFocused) filter_->setFocus();
     };
@@ -958,8 +1117,8 @@ void SmartUploadDetails::rebuildSteps() {
         auto* hint =
             plainLabel(corvanta::tr("file_manager.smart_upload.please_select_doc_type"), host);
         hint->setObjectName(QStringLiteral("smartUploadPleaseSelect"));
-        stepsLayout_->addWidget(hint);
-        stepsLayout_->addSpacing(8);
+        into->addWidget(hint);
+        into->addSpacing(8);
     };
     const auto addError = [&] {
         if (!s.predictionError) return;
@@ -984,9 +1143,13 @@ void SmartUploadDetails::rebuildSteps() {
                 c.runDocumentTypePrediction();
         });
         row->addWidget(retry);
-        stepsLayout_->addLayout(row);
+        into->addLayout(row);
     };
 
+    if (manualSelection_) {
+        addTypeList();
+        return;
+    }
     if (!s.selectedTemplate) templateShown_.clear(), templateEditor_.reset();
     const auto& editing = dialog_.services().templateEditing;
     if (s.selectedTemplate) {
@@ -1005,7 +1168,6 @@ void SmartUploadDetails::rebuildSteps() {
                     templateEditor_->updateDocumentType({.documentLibraryGuid = templateLibrary_});
             }
         }
-        heading(corvanta::tr("file_manager.document_types_management.configure"));
         // The library of the new type, among the chosen connection's libraries.
         if (const auto& types = dialog_.services().documentTypes) {
             DocumentLibraryDropdown::Options o;
@@ -1029,7 +1191,7 @@ void SmartUploadDetails::rebuildSteps() {
             auto* library = new DocumentLibraryDropdown(types->pickers, std::move(o), host);
             library->setObjectName(QStringLiteral("smartUploadTemplateLibrary"));
             library->setAccessibleName(corvanta::tr("file_manager.smart_upload.library"));
-            stepsLayout_->addWidget(library);
+            into->addWidget(library);
         }
         // The template's card, edited for the new type: its name, naming and path.
         if (templateEditor_) {
@@ -1038,35 +1200,28 @@ void SmartUploadDetails::rebuildSteps() {
                                                       host, QColor(Qt::transparent), 0);
             card->setObjectName(QStringLiteral("smartUploadTemplateCard"));
             card->setEnabled(!templateSaving_);
-            stepsLayout_->addWidget(card);
+            into->addWidget(card);
         } else {
-            stepsLayout_->addWidget(
-                plainLabel(s.selectedTemplate->description.value_or(QString()), host));
+            into->addWidget(plainLabel(s.selectedTemplate->description.value_or(QString()), host));
         }
         if (templateError_) {
             auto* e = plainLabel(*templateError_, host);
             e->setObjectName(QStringLiteral("smartUploadTemplateError"));
             e->setStyleSheet(QStringLiteral("color: #c62828"));
-            stepsLayout_->addWidget(e);
+            into->addWidget(e);
         }
         auto* create =
             textButton(corvanta::tr("common.create"), QStringLiteral("smartUploadCreateType"), host,
-                       CVButtonVariant::solid);
+                       CVButtonVariant::outlined);
         create->setEnabled(!templateSaving_ && templateLibrary_ && templateEditor_);
         createButton_ = create;
         connect(create, &QAbstractButton::clicked, this, [this] { createFromTemplate(); });
-        stepsLayout_->addWidget(create, 0, Qt::AlignLeft);
-        stepsLayout_->addStretch(1);
-        return;
-    }
-    if (manualSelection_) {
-        heading(corvanta::tr("file_manager.smart_upload.select_doc_type"));
-        addTypeList();
+        into->addWidget(create, 0, Qt::AlignLeft);
+        into->addSpacing(24);
+        into->addStretch(1);
         return;
     }
     if (!s.selectedConnection) {
-        heading(corvanta::tr(s.hideAiFilter ? "file_manager.smart_upload.step_1_no_ai"
-                                            : "file_manager.smart_upload.step_1"));
         for (const auto& c : connections) {
             DocLibListTile::Options o;
             o.title = connectionListName(c, connections);
@@ -1078,23 +1233,12 @@ void SmartUploadDetails::rebuildSteps() {
                 dialog->cubit().selectConnection(c);
                 dialog->cubit().reloadDocTypsForConnectionSlection();
             });
-            stepsLayout_->addWidget(tile);
+            into->addWidget(tile);
         }
-        auto* manual =
-            textButton(corvanta::tr("file_manager.smart_upload.without_ai"),
-                       QStringLiteral("smartUploadWithoutAi"), host, CVButtonVariant::text);
-        connect(manual, &QAbstractButton::clicked, this, [this] {
-            manualSelection_ = true;
-            refresh();
-        });
-        stepsLayout_->addWidget(manual);
-        stepsLayout_->addStretch(1);
+        into->addStretch(1);
         return;
     }
-    const bool driveStep =
-        !s.preSelectedLibraryId && !s.skipDirvePrediction() && s.predictionSupported();
-    if (driveStep) {
-        heading(corvanta::tr("file_manager.smart_upload.step_2"));
+    if (libraryStepShown(s)) {
         if (s.drivePredictionLoading) {
             // One placeholder tile under a shimmer while the libraries are predicted.
             DocLibListTile::Options o;
@@ -1106,15 +1250,17 @@ void SmartUploadDetails::rebuildSteps() {
             auto* tile = new DocLibListTile(std::move(o), host);
             tile->setObjectName(QStringLiteral("smartUploadDriveLoading"));
             tile->setAccessibleName(corvanta::tr("file_manager.smart_upload.ai_processing"));
-            stepsLayout_->addWidget(tile);
+            into->addWidget(tile);
         }
         addError();
         auto drives = dialog_.cubit().driveCandidates();
         std::stable_sort(drives.begin(), drives.end(),
                          [](const auto& a, const auto& b) { return a.score > b.score; });
+        // The candidates come in one after the other.
+        int index = 0;
         for (const auto& d : drives) {
             DocLibListTile::Options o;
-            o.title = d.driveName;
+            o.title = candidateTitle(d, dialog_.services().holder);
             o.info = percent(d.score);
             o.iconPath = s.selectedConnection->iconPath();
             o.selected = d.driveId == s.preSelectedLibraryId;
@@ -1122,16 +1268,16 @@ void SmartUploadDetails::rebuildSteps() {
             connect(tile, &DocLibListTile::tapped, this, [dialog, d] {
                 if (dialog) dialog->cubit().runDocumentTypePrediction(d);
             });
-            stepsLayout_->addWidget(tile);
+            into->addWidget(
+                new StaggredListItem(index++, tile, host, dialog_.services().holder.clock));
         }
         if (!s.drivePredictionLoading && drives.empty() && !s.predictionError && !s.hideAiFilter)
-            stepsLayout_->addWidget(
+            into->addWidget(
                 plainLabel(corvanta::tr("file_manager.smart_upload.no_prediction"), host));
         addTypeListHint();
         addTypeList();
     } else {
-        // The predicted types' step; a batch of several files has no predictions to title.
-        if (!s.hideAiFilter) heading(corvanta::tr("file_manager.smart_upload.ai_suggestions"));
+        // The predicted types' step.
         addError();
         QHBoxLayout* chipRow =
             sidewaysRow(stepsLayout_, QStringLiteral("smartUploadPredictions"), host);
@@ -1167,7 +1313,7 @@ void SmartUploadDetails::rebuildSteps() {
         }
         fitSidewaysRow(chipRow);
         if (!chips && !predicting && !s.hideAiFilter && s.predictionSupported())
-            stepsLayout_->addWidget(
+            into->addWidget(
                 plainLabel(corvanta::tr("file_manager.smart_upload.no_prediction"), host));
         addTypeListHint();
         addTypeList();
@@ -1175,7 +1321,7 @@ void SmartUploadDetails::rebuildSteps() {
     if (!s.templateSuggestions.empty()) {
         auto* l =
             plainLabel(corvanta::tr("file_manager.document_types_management.suggestion_new"), host);
-        stepsLayout_->addWidget(l);
+        into->addWidget(l);
         QHBoxLayout* templates =
             sidewaysRow(stepsLayout_, QStringLiteral("smartUploadTemplates"), host);
         for (const auto& t : s.templateSuggestions) {

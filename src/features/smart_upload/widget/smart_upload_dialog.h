@@ -23,6 +23,7 @@ class QComboBox;
 class QLabel;
 class QHBoxLayout;
 class QLineEdit;
+class QStackedLayout;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -33,6 +34,7 @@ class CVForm;
 class CVFormField;
 class CustomFieldsList;
 class DocumentTypeActionsRow;
+class ExpandedSection;
 class RecordListView;
 class SmartUploadDetails;
 class SmartUploadHeader;
@@ -91,7 +93,8 @@ public:
     const SmartUploadDialogServices& services() const { return services_; }
     CVForm* form() const { return form_; }
     CVButton* uploadButton() const { return upload_; }
-    CVButton* withoutButton() const { return without_; }
+    // The plain upload instead, among the steps; null when the opener offers none.
+    CVButton* withoutButton() const;
     SmartUploadHeader* header() const { return header_; }
     SmartUploadPreview* preview() const { return preview_; }
     SmartUploadDetails* details() const { return details_; }
@@ -101,19 +104,29 @@ public:
     void scheduleFormSave();
     // After a change of the window width.
     void refresh();
+    // Closes the dialog for the plain upload.
+    void chooseWithout();
+    // Whether the user typed values that closing the dialog drops.
+    bool hasTypedValues() const;
+    // The user changed a value.
+    void markEdited() { edited_ = true; }
+    // The question before typed values are dropped is open or its answer not yet taken.
+    bool asking() const { return asking_; }
+    // Escape and the window's close: asks first when typed values would be lost.
+    void reject() override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     QCoro::Task<void> runUpload();
+    QCoro::Task<void> askBeforeClosing();
     std::unique_ptr<SmartUploadCubit> cubit_;
     SmartUploadDialogServices services_;
     CVForm* form_;
     std::unique_ptr<ISmartUploadForm> formAdapter_;
     std::unique_ptr<Timer> saveTimer_;
     CVButton* upload_ = nullptr;
-    CVButton* without_ = nullptr;
     QLabel* error_ = nullptr;
     SmartUploadHeader* header_ = nullptr;
     SmartUploadPreview* preview_ = nullptr;
@@ -121,6 +134,10 @@ private:
     // Preview beside the details (wide) or above them (narrow).
     QBoxLayout* body_ = nullptr;
     bool choseWithout_ = false;
+    // The user edited a value since the dialog opened.
+    bool edited_ = false;
+    // The question before typed values are dropped is open.
+    bool asking_ = false;
 };
 
 // The title row: "Smart Upload" and the name, the missing-values warning and previous/next.
@@ -181,16 +198,39 @@ public:
     DocumentTypeSelect* typeSelect() const { return typeSelect_; }
     // The list of types to choose from, its rows drawn as the library lists' rows.
     RecordListView* typeList() const { return typeList_; }
+    // The steps' header: the back button in its sliding section and the step's title.
+    QWidget* stepHeader() const { return stepHeader_; }
+    CVButton* backButton() const { return back_; }
+    ExpandedSection* backSection() const { return backSection_; }
+    QLabel* stepTitle() const { return stepTitle_; }
+    // The steps and the list of every type, one page each.
+    QWidget* stepsPage() const { return stepsPage_; }
+    QWidget* manualPage() const { return manualPage_; }
+    CVButton* withoutAiButton() const { return withoutAi_; }
+    CVButton* withoutButton() const { return without_; }
 
 private:
     void rebuildSteps();
+    void refreshStepHeader();
+    void showManualList(bool manual);
     void refreshTypeSelect();
     QCoro::Task<void> pickSubfolder();
     QCoro::Task<void> createFromTemplate();
     SmartUploadDialog& dialog_;
     QStackedWidget* stack_;
     QWidget* steps_;
+    QStackedLayout* stepsStack_;
+    QWidget* stepsPage_;
+    QWidget* manualPage_;
+    QWidget* stepHeader_;
+    ExpandedSection* backSection_;
+    CVButton* back_;
+    QLabel* stepTitle_;
+    // What each page shows below its fixed part, built anew as the steps change.
     QVBoxLayout* stepsLayout_;
+    QVBoxLayout* manualLayout_;
+    CVButton* withoutAi_;
+    CVButton* without_ = nullptr;
     QWidget* details_;
     // The kit's document-type choice (7.111), made anew when the offered types change.
     QPointer<DocumentTypeSelect> typeSelect_;

@@ -17,12 +17,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include "corvanta_ui/auto_form_builder.h"
 #include "corvanta_ui/button.h"
 #include "corvanta_ui/controls.h"
+#include "corvanta_ui/dialog.h"
 #include "corvanta_ui/form.h"
 #include "corvanta_ui/form_fields.h"
+#include "corvanta_ui/motion.h"
 #include "features/document_types_management/widgets/document_type_action_row.h"
 #include "features/properties/widget/custom_fields_list.h"
 #include "features/smart_upload/widget/smart_upload_dialog.h"
@@ -629,7 +632,8 @@ QCoro::Task<Predicted<BackEndDrivePrediction>> gatedDrives(QTimer* gate) {
     co_await qCoro(gate, &QTimer::timeout);
     BackEndDrivePrediction drive;
     drive.driveId = QStringLiteral("lib-1");
-    drive.driveName = QStringLiteral("Finance - Invoices");
+    // The backend's own name of the library.
+    drive.driveName = QStringLiteral("Finance | Invoices");
     drive.score = 0.9;
     co_return Predicted<BackEndDrivePrediction>{{drive}, std::nullopt};
 }
@@ -676,6 +680,15 @@ TEST_F(SmartUploadScreensTest, StepsShowLoadingTilesChipsAndTemplateSuggestions)
     auto s = services();
     s.holder.libraries = [] {
         return std::vector<std::pair<QString, QString>>{{QStringLiteral("lib-1"), "T1"}};
+    };
+    s.holder.libraryInfo = [](const QString& id) -> std::optional<DocumentLibraryInfo> {
+        if (id != QLatin1String("lib-1")) return std::nullopt;
+        DocumentLibraryInfo info;
+        info.lib.id = id;
+        info.lib.name = QStringLiteral("Invoices");
+        info.site.displayName = QStringLiteral("Finance");
+        info.tenantId = QStringLiteral("T1");
+        return info;
     };
     s.holder.predictDrives = [drives](QString, std::optional<QString>) {
         return gatedDrives(drives);
@@ -725,6 +738,10 @@ TEST_F(SmartUploadScreensTest, StepsShowLoadingTilesChipsAndTemplateSuggestions)
     drives->start(0);
     ASSERT_TRUE(waitUntil([&] { return shown("smartUploadDrive") != nullptr; }));
     EXPECT_EQ(shown("smartUploadDriveLoading"), nullptr);
+    // The candidate by its site's and its own name, coming in with the staggered list.
+    auto* candidate = static_cast<DocLibListTile*>(shown("smartUploadDrive"));
+    EXPECT_EQ(candidate->accessibleName(), QStringLiteral("Finance - Invoices"));
+    EXPECT_NE(dynamic_cast<StaggredListItem*>(candidate->parentWidget()), nullptr);
     Q_EMIT static_cast<DocLibListTile*>(shown("smartUploadDrive"))->tapped();
 
     // The type step: titled with the AI's suggestions, a loading chip while it predicts.
@@ -759,4 +776,323 @@ TEST_F(SmartUploadScreensTest, StepsShowLoadingTilesChipsAndTemplateSuggestions)
     QTest::mouseClick(chip, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return d->cubit().state().selectedDocumentType.has_value(); }));
     EXPECT_EQ(d->cubit().state().selectedDocumentType->name, QStringLiteral("Invoice"));
+}
+
+namespace {
+
+// The texts of the labels and the names of the buttons a user sees in the dialog.
+QStringList seenTexts(QWidget& dialog) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList out;
+    for (QLabel* l : dialog.findChildren<QLabel*>())
+        if (l->isVisibleTo(&dialog) && !l->text().isEmpty()) out << l->text();
+    for (CVButton* b : dialog.findChildren<CVButton*>())
+        if (b->isVisibleTo(&dialog)) out << b->accessibleName();
+    return out;
+}
+
+TenantInfo contosoConnection() {
+    TenantInfo c;
+    c.tenantId = QStringLiteral("T1");
+    c.displayName = QStringLiteral("Contoso");
+    c.key = QStringLiteral("SP");
+    return c;
+}
+
+QCoro::Task<Predicted<BackEndDocTypePrediction>> noTypePredictions() {
+    co_return Predicted<BackEndDocTypePrediction>{};
+}
+
+}  // namespace
+
+// The steps' header (titles and back) shows only where there is a connection to choose: with
+// two connections and none handed in. With one connection or a handed one it is not there, not
+// even once the library is chosen. With two, back slides in with the chosen connection and
+// undoes one step.
+TEST_F(SmartUploadScreensTest, TheStepHeaderShowsOnlyWhereThereIsAConnectionToChoose) {
+    const QStringList titles = {corvanta::tr("file_manager.smart_upload.step_1"),
+                                corvanta::tr("file_manager.smart_upload.step_2"),
+                                corvanta::tr("file_manager.smart_upload.ai_suggestions")};
+    const QString back = corvanta::tr("common.back");
+    struct Case {
+        const char* name;
+        int connections;
+        bool handed;
+        bool header;
+    };
+    for (const Case& c :
+         {Case{"one connection", 1, false, false}, Case{"a handed connection", 2, true, false},
+          Case{"two connections", 2, false, true}}) {
+        SCOPED_TRACE(c.name);
+        auto s = services();
+        if (c.connections == 1)
+            s.holder.cloudConnections = [] { return std::vector<TenantInfo>{contosoConnection()}; };
+        s.holder.predictDocumentTypes = [](QString, QStringList, std::optional<qint64>) {
+            return noTypePredictions();
+        };
+        auto cubit = std::make_unique<SmartUploadCubit>(
+            s.holder, std::vector{screenType()}, QStringList{file("Invoice 9.pdf")},
+            c.handed ? std::optional(contosoConnection()) : std::nullopt, true);
+        auto d = std::make_unique<SmartUploadDialog>(std::move(cubit), s);
+        d->resize(1100, 700);
+        d->show();
+        QCoreApplication::processEvents();
+        SmartUploadDetails* details = d->details();
+        EXPECT_EQ(details->stepHeader()->isVisibleTo(d.get()), c.header);
+        if (!c.header) {
+            // The connection is chosen already: no title, no way back, also after the library.
+            ASSERT_TRUE(d->cubit().state().selectedConnection.has_value());
+            for (const QString& t : seenTexts(*d)) {
+                EXPECT_FALSE(titles.contains(t)) << t.toStdString();
+                EXPECT_NE(t, back);
+            }
+            BackEndDrivePrediction drive;
+            drive.driveId = QStringLiteral("lib-1");
+            runTaskDriving(clock, d->cubit().runDocumentTypePrediction(drive));
+            QCoreApplication::processEvents();
+            ASSERT_EQ(d->cubit().state().preSelectedLibraryId, QStringLiteral("lib-1"));
+            for (const QString& t : seenTexts(*d)) {
+                EXPECT_FALSE(titles.contains(t)) << t.toStdString();
+                EXPECT_NE(t, back);
+            }
+            continue;
+        }
+        // Nothing chosen: the first step's title, back folded away.
+        EXPECT_EQ(details->stepTitle()->text(), titles[0]);
+        EXPECT_FALSE(seenTexts(*d).contains(back));
+        EXPECT_EQ(details->backSection()->factor(), 0.0);
+        d->cubit().selectConnection(contosoConnection());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(details->stepTitle()->text(), titles[1]);
+        EXPECT_TRUE(details->backButton()->isVisibleTo(d.get()));
+        EXPECT_EQ(details->backSection()->factor(), 1.0);
+        // Back from a template keeps the connection; back again lets it go.
+        BackEndDocumentTypeResult offer = screenType();
+        offer.name = QStringLiteral("Offer");
+        d->cubit().setSelectedTemplate(offer);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(details->stepTitle()->text(),
+                  corvanta::tr("file_manager.document_types_management.configure"));
+        QTest::mouseClick(details->backButton(), Qt::LeftButton);
+        EXPECT_FALSE(d->cubit().state().selectedTemplate.has_value());
+        EXPECT_TRUE(d->cubit().state().selectedConnection.has_value());
+        QTest::mouseClick(details->backButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(d->cubit().state().selectedConnection.has_value());
+        EXPECT_EQ(details->stepTitle()->text(), titles[0]);
+        EXPECT_EQ(details->backSection()->factor(), 0.0);
+    }
+}
+
+// The ways on from the steps: "Continue without AI" and "Without" are soft buttons as wide as
+// the steps, the plain upload among them (not in the dialog's buttons) and closing the dialog
+// for it; "Continue without AI" goes once a connection is chosen. "Create" of a template is
+// outlined.
+TEST_F(SmartUploadScreensTest, TheWaysOnFromTheStepsSpanTheStepsAndCreateIsOutlined) {
+    auto d = dialog({file("Offer 3.pdf")});
+    SmartUploadDetails* details = d->details();
+    CVButton* withoutAi = details->withoutAiButton();
+    CVButton* without = d->withoutButton();
+    ASSERT_TRUE(withoutAi && without);
+    for (CVButton* b : {withoutAi, without}) {
+        SCOPED_TRACE(b->accessibleName().toStdString());
+        EXPECT_TRUE(b->isVisibleTo(d.get()));
+        EXPECT_EQ(b->variant(), CVButtonVariant::soft);
+        EXPECT_TRUE(details->stepsPage()->isAncestorOf(b)) << "among the steps";
+        EXPECT_GE(b->width(), details->stepsPage()->width() - 2) << "as wide as the steps";
+        ASSERT_TRUE(b->buttonStyle());
+        EXPECT_EQ(b->buttonStyle()->mainAxisAlignment, MainAxisAlignment::spaceBetween);
+    }
+    EXPECT_EQ(without->accessibleName(), corvanta::tr("file_manager.smart_upload.without"));
+    saveScreen(*d, "15_ways_on_from_the_steps");
+    d->cubit().selectConnection(contosoConnection());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(withoutAi->isVisibleTo(d.get()));
+    EXPECT_TRUE(without->isVisibleTo(d.get()));
+
+    BackEndDocumentTypeResult offer = screenType();
+    offer.name = QStringLiteral("Offer");
+    d->cubit().setSelectedTemplate(offer);
+    QCoreApplication::processEvents();
+    auto* create = d->findChild<CVButton*>("smartUploadCreateType");
+    ASSERT_NE(create, nullptr);
+    EXPECT_EQ(create->variant(), CVButtonVariant::outlined);
+
+    QTest::mouseClick(without, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !d->isVisible(); }));
+    EXPECT_TRUE(d->choseWithout());
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+}
+
+// The transitions, on the dialog's clock: back slides in over 500 ms as a connection is chosen;
+// the predicted libraries come in one after the other; "Continue without AI" slides the steps
+// away to the list of every type over 300 ms (to the left), and its back slides them in again
+// (to the right).
+TEST_F(SmartUploadScreensTest, StepsMoveWithTheirTransitions) {
+    struct Transitions {
+        Transitions() { motion::setEnabled(true); }
+        ~Transitions() { motion::setEnabled(std::nullopt); }
+    } on;
+    auto s = services();
+    s.holder.libraries = [] {
+        return std::vector<std::pair<QString, QString>>{{"lib-1", "T1"}, {"lib-2", "T1"}};
+    };
+    s.holder.predictDrives = [](QString, std::optional<QString>) {
+        return []() -> QCoro::Task<Predicted<BackEndDrivePrediction>> {
+            BackEndDrivePrediction a{QStringLiteral("lib-1"), QStringLiteral("Invoices"), 0.9, {}};
+            BackEndDrivePrediction b{QStringLiteral("lib-2"), QStringLiteral("Offers"), 0.6, {}};
+            co_return Predicted<BackEndDrivePrediction>{{a, b}, std::nullopt};
+        }();
+    };
+    auto cubit =
+        std::make_unique<SmartUploadCubit>(s.holder, std::vector{screenType()},
+                                           QStringList{file("Invoice 4.pdf")}, std::nullopt, true);
+    auto d = std::make_unique<SmartUploadDialog>(std::move(cubit), s);
+    d->resize(1100, 700);
+    d->show();
+    QCoreApplication::processEvents();
+    SmartUploadDetails* details = d->details();
+
+    d->cubit().selectConnection(contosoConnection());
+    QCoreApplication::processEvents();
+    clock.advance(std::chrono::milliseconds(250));
+    const double halfway = details->backSection()->factor();
+    EXPECT_GT(halfway, 0.0);
+    EXPECT_LT(halfway, 1.0);
+    EXPECT_LT(halfway, 0.5) << "eases in";
+    QList<StaggredListItem*> items;
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // A class without meta object of its own: found by its C++ type.
+        items.clear();
+        for (QWidget* w : details->findChildren<QWidget*>())
+            if (auto* item = dynamic_cast<StaggredListItem*>(w)) items << item;
+        return items.size() == 2;
+    }));
+    clock.advance(std::chrono::milliseconds(100));
+    EXPECT_GT(items[0]->progress(), items[1]->progress()) << "the second comes later";
+    saveScreen(*d, "16_back_sliding_in_and_libraries_coming_in");
+    clock.advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(details->backSection()->factor(), 1.0);
+    EXPECT_EQ(items[1]->progress(), 1.0);
+
+    // To the list of every type and back, each a shared-axis slide of 300 ms.
+    d->cubit().selectConnection(std::nullopt);
+    QCoreApplication::processEvents();
+    const auto slide = [&](CVButton* pressed) -> int {
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        auto* cover = details->findChild<QLabel*>("sharedAxis");
+        if (!cover) return 0;
+        auto* run = cover->findChild<QVariantAnimation*>();
+        EXPECT_NE(run, nullptr);
+        if (!run) return 0;
+        EXPECT_EQ(run->duration(), int(motion::kSharedAxis.count()));
+        const int start = cover->x();
+        run->setCurrentTime(run->duration() / 2);
+        const int moved = cover->x() - start;
+        run->setCurrentTime(run->duration());
+        return moved;
+    };
+    const int toList = slide(details->withoutAiButton());
+    EXPECT_LT(toList, 0) << "the steps leave to the left";
+    EXPECT_TRUE(details->manualPage()->isVisibleTo(d.get()));
+    auto* manualBack = details->findChild<CVButton*>("smartUploadManualBack");
+    ASSERT_NE(manualBack, nullptr);
+    const int toSteps = slide(manualBack);
+    EXPECT_GT(toSteps, 0) << "the list leaves to the right";
+    EXPECT_TRUE(details->stepsPage()->isVisibleTo(d.get()));
+}
+
+// What the user typed is not lost by one key: Escape and the window's close ask first; keeping
+// the values keeps the dialog, dropping them closes it. Without typed values they close at once.
+TEST_F(SmartUploadScreensTest, EscapeOrCloseWithTypedValuesAsksFirst) {
+    enum class Way { escape, close };
+    const QString title = corvanta::tr("file_manager.smart_upload.discard_title");
+    const auto question = [&](QWidget& d) -> CorvantaDialog* {
+        for (auto* q : d.findChildren<CorvantaDialog*>())
+            if (q->isVisible() && q->windowTitle() == title) return q;
+        return nullptr;
+    };
+    for (Way way : {Way::escape, Way::close}) {
+        SCOPED_TRACE(way == Way::escape ? "Escape" : "close");
+        const auto leave = [way](QDialog& d) {
+            if (way == Way::escape)
+                QTest::keyClick(&d, Qt::Key_Escape);
+            else
+                d.close();
+            QCoreApplication::processEvents();
+        };
+        // Nothing typed: it closes at once.
+        auto untouched = dialog({file("a.pdf")});
+        leave(*untouched);
+        EXPECT_FALSE(untouched->isVisible());
+        EXPECT_EQ(question(*untouched), nullptr);
+
+        auto d = dialog({file("b.pdf")});
+        QApplication::setActiveWindow(d.get());
+        SmartUploadUpdate u;
+        u.selectedDocumentType = screenType();
+        d->cubit().updateState(u);
+        QCoreApplication::processEvents();
+        auto* customer = static_cast<AutoFormBuilderField*>(d->details()->fieldWidget(5));
+        ASSERT_NE(customer, nullptr);
+        customer->ensureBuilt();
+        QLineEdit* edit = qobject_cast<QLineEdit*>(customer->input());
+        if (!edit) edit = customer->input()->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClicks(edit, QStringLiteral("ACME"));
+        ASSERT_TRUE(d->hasTypedValues());
+        leave(*d);
+        CorvantaDialog* asked = question(*d);
+        ASSERT_NE(asked, nullptr);
+        EXPECT_TRUE(d->isVisible());
+        saveScreen(*asked, "17_discard_question");
+        // Keeping: the dialog and the value stay.
+        auto* keep = asked->findChild<CVButton*>("dialogCancel");
+        ASSERT_NE(keep, nullptr);
+        QTest::mouseClick(keep, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return question(*d) == nullptr && !d->asking(); }));
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->details()->fields()->shownValue(5), QStringLiteral("ACME"));
+        // Dropping: it closes.
+        leave(*d);
+        asked = question(*d);
+        ASSERT_NE(asked, nullptr);
+        QTest::mouseClick(asked->findChild<CVButton*>("dialogConfirm"), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return !d->isVisible(); }));
+        EXPECT_EQ(d->result(), QDialog::Rejected);
+    }
+}
+
+// "Upload" with a required value empty says which: the shown file's field, or the other file
+// of the batch that lacks it, by name.
+TEST_F(SmartUploadScreensTest, UploadWithARequiredValueEmptyNamesIt) {
+    SmartUploadUpdate u;
+    u.selectedDocumentType = screenType();
+    const auto error = [](SmartUploadDialog& d) -> QString {
+        auto* l = d.findChild<QLabel*>("smartUploadError");
+        return l && l->isVisibleTo(&d) ? l->text() : QString();
+    };
+    auto single = dialog({file("one.pdf")});
+    single->cubit().updateState(u);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(single->uploadButton()->isEnabled());
+    QTest::mouseClick(single->uploadButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !error(*single).isEmpty(); })) << "the upload says nothing";
+    EXPECT_EQ(error(*single),
+              corvanta::tr("file_manager.smart_upload.required_missing", {"Customer"}));
+    EXPECT_TRUE(single->isVisible());
+    saveScreen(*single, "18_required_value_named");
+
+    // The shown file has its customer, the second has none.
+    auto batch = dialog({file("c.pdf"), file("d.pdf")});
+    batch->cubit().updateState(u);
+    QCoreApplication::processEvents();
+    batch->form()->setFieldValue("cf_5", "ACME");
+    batch->form()->save();
+    QTest::mouseClick(batch->uploadButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !error(*batch).isEmpty(); }));
+    EXPECT_EQ(error(*batch), corvanta::tr("file_manager.smart_upload.required_missing_file",
+                                          {"d.pdf", "Customer"}));
 }
