@@ -81,12 +81,13 @@ void onWindowReady(QWidget* window, ServiceRegistry& registry) {
 
 namespace {
 
-// Makes a store put off at start-up (a new user's) once the window has been exposed: its disk
-// syncs come after the first frame, not before it.
-class CreateStoreWhenExposed : public QObject {
+// Does the writes put off at start-up (a new user's store, a mimeapps.list holding other
+// programs' entries) once the window has been exposed: their disk syncs come after the first
+// frame, not before it.
+class WriteWhenExposed : public QObject {
 public:
-    CreateStoreWhenExposed(QWindow* window, std::weak_ptr<CorvantaHydratedStorage> store)
-        : QObject(window), store_(std::move(store)) {
+    WriteWhenExposed(QWindow* window, std::function<void()> write)
+        : QObject(window), write_(std::move(write)) {
         window->installEventFilter(this);
     }
 
@@ -96,7 +97,7 @@ protected:
             watched->removeEventFilter(this);
             // After the frame of this expose has been drawn.
             QTimer::singleShot(0, this, [this] {
-                if (const auto store = store_.lock()) store->createDeferred();
+                write_();
                 deleteLater();
             });
         }
@@ -104,16 +105,22 @@ protected:
     }
 
 private:
-    std::weak_ptr<CorvantaHydratedStorage> store_;
+    std::function<void()> write_;
 };
 
-void createStoreOnceShown(QWidget* window, const std::weak_ptr<CorvantaHydratedStorage>& store) {
+void writeOnceShown(QWidget* window, const std::weak_ptr<CorvantaHydratedStorage>& store,
+                    QPointer<ProtocolHandlerDefault> protocol) {
     const auto made = store.lock();
-    if (!made || !made->isDeferred()) return;
+    const bool storeDeferred = made && made->isDeferred();
+    if (!storeDeferred && !(protocol && protocol->hasDeferredWrite())) return;
+    const auto write = [store, protocol] {
+        if (const auto deferred = store.lock()) deferred->createDeferred();
+        if (protocol) protocol->writeDeferred();
+    };
     if (QWindow* handle = window->windowHandle())
-        new CreateStoreWhenExposed(handle, store);
+        new WriteWhenExposed(handle, write);
     else
-        made->createDeferred();
+        write();
 }
 
 void putIntoView(QWidget* view, QWidget* content) {
@@ -243,9 +250,10 @@ QCoro::Task<void> main(std::vector<QString> arguments, StartupOptions options) {
     registry.get<DocumentLibrariesCubit>().setAppMode(AppMode::normal);
 
     // The URL scheme is registered anew at every start, for this executable's path; its entries
-    // stay after the program ends. Start-up waits for it before the app root runs.
+    // stay after the program ends. Start-up waits for it before the app root runs; a change of a
+    // mimeapps.list that holds other programs' entries is synced, and waits for the window.
     co_await registry.get<ProtocolHandlerDefault>().registerScheme(QStringLiteral("corvanta"),
-                                                                   executable);
+                                                                   executable, view != nullptr);
 
     // The app root, in the locale saved at an earlier start, else the system's.
     Localization::instance().loadStartLocale(&registry.get<PreferencesStore>());
@@ -259,10 +267,11 @@ QCoro::Task<void> main(std::vector<QString> arguments, StartupOptions options) {
         QPointer<QWidget> window = view->window();
         ServiceRegistry* services = &registry;
         std::weak_ptr<CorvantaHydratedStorage> shownStore = store;
-        QTimer::singleShot(0, window, [window, services, shownStore] {
+        QPointer<ProtocolHandlerDefault> protocol = &registry.get<ProtocolHandlerDefault>();
+        QTimer::singleShot(0, window, [window, services, shownStore, protocol] {
             if (!window) return;
             onWindowReady(window, *services);
-            createStoreOnceShown(window, shownStore);
+            writeOnceShown(window, shownStore, protocol);
         });
     }
     co_return;
@@ -272,6 +281,8 @@ void shutdown(ServiceRegistry& registry) {
     // A new user's store not made yet (the window closed at once) is made now, while the
     // process's services are all there.
     if (auto* store = registry.find<CorvantaHydratedStorage>()) store->createDeferred();
+    // So is the mimeapps.list put off for the window.
+    if (auto* protocol = registry.find<ProtocolHandlerDefault>()) protocol->writeDeferred();
     delete appRoot().data();
     registry.reset();
     // The event loop has ended: what the services released with deleteLater (the network

@@ -151,6 +151,46 @@ TEST_F(WiringTest, TheBackendClientSeesTheConnectionRegistryOnceBuilt) {
               libraries().state().connectionList().size());
 }
 
+// The library look-up behind the backend's messages and items, as the program's backend client
+// sees the connection registry: a connected library's connection, else that of the given
+// connection's global library; nothing where neither is.
+TEST_F(WiringTest, TheBackendFindsALibrarysConnectionThroughTheRegistry) {
+    DocumentLibrariesState s;
+    s.connections =
+        std::vector<TenantInfo>{connection("pc1", "local"), connection("SP1", "SP", true),
+                                connection("SP2", "SP"), connection("DR1", "DRACOON")};
+    DocumentLibraryInfo global = library("G1", "SP1");
+    global.lib.isGlobalLibrary = true;
+    s.myLibraries = {library("D1", "DR1"), library("C1", "pc1"), global, library("L2", "SP2")};
+    start(s);
+    const BackendConnections& backend = services().get<BackendConnections>();
+    struct Case {
+        const char* drive;
+        std::optional<QString> tenant;
+        std::optional<QString> found;
+    };
+    const Case cases[] = {
+        {"D1", std::nullopt, "DR1"},
+        {"D1", "SP1", "DR1"},  // a connected library answers for itself
+        {"C1", std::nullopt, "pc1"},
+        {"unknown", "SP1", "SP1"},         // the connection's global library
+        {"unknown", "SP2", std::nullopt},  // a connection without a global library
+        {"unknown", "DR1", std::nullopt},
+        {"unknown", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.drive) + " of " + c.tenant.value_or("none").toStdString());
+        EXPECT_EQ(backend.libraryTenant(c.drive, c.tenant), c.found);
+    }
+    // A library added later is found at the next call.
+    libraries().addNewLibrary(library("L9", "SP2"));
+    EXPECT_EQ(backend.libraryTenant("L9", std::nullopt), "SP2");
+
+    // Before the registry is built there is nothing to find.
+    const auto early = registryConnections([] { return nullptr; });
+    EXPECT_EQ(early->libraryTenant("D1", QString("SP1")), std::nullopt);
+}
+
 TEST_F(WiringTest, RepositoriesAreBuiltForWhatThisBuildHasThroughTheRegistry) {
     DocumentLibrariesState s;
     TenantInfo withHost = connection("dr2.test", "DRACOON");

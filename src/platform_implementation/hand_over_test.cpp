@@ -180,6 +180,63 @@ TEST_F(ProtocolHandlerTest, RegistersTheSchemeForTheCurrentUser) {
               QStringList{"mimeapps.list"});
 }
 
+// Before the first window nothing is synced: a mimeapps.list made new is written by a rename
+// alone, and one that holds other programs' entries is left as it is until the write put off for
+// the window, which changes the file as it is then and keeps every other entry.
+TEST_F(ProtocolHandlerTest, AMimeappsListOfOtherProgramsIsChangedOnlyOnceTheWindowShows) {
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QString path = config + "/mimeapps.list";
+    const QString ours = "x-scheme-handler/corvanta=corvanta-url-handler.desktop\n";
+    const auto fileId = [&path] {
+        struct stat info {};
+        ::stat(QFile::encodeName(path).constData(), &info);
+        return std::tuple(info.st_ino, info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    };
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> before;  // none: no file
+        bool deferred;                     // the file is left for the window
+        QByteArray addedMeanwhile;         // by another program, before the window shows
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, false, {}},
+        {"other programs' entries", QByteArray("[Default Applications]\ntext/html=b.desktop\n"),
+         true, "image/png=c.desktop\n"},
+        {"registered already",
+         QByteArray("[Default Applications]\ntext/html=b.desktop\n") + ours.toUtf8(),
+         false,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        if (c.before) test::writeFile(path, *c.before);
+        const auto idBefore = fileId();
+        ProtocolHandlerDefault handler(app);
+        ASSERT_TRUE(test::runTask(handler.registerScheme("corvanta", "/opt/corvanta", true)));
+        EXPECT_EQ(handler.hasDeferredWrite(), c.deferred);
+        if (c.deferred) {
+            EXPECT_EQ(fileId(), idBefore) << "the file was replaced before the window";
+            EXPECT_EQ(test::readFile(path), *c.before);
+            test::writeFile(path, *c.before + c.addedMeanwhile);
+        } else if (c.before) {
+            EXPECT_EQ(fileId(), idBefore) << "a file that says the same was written again";
+        }
+        EXPECT_TRUE(handler.writeDeferred());
+        EXPECT_FALSE(handler.hasDeferredWrite());
+        const QString written = QString::fromUtf8(test::readFile(path));
+        EXPECT_EQ(written.count(ours), 1) << written.toStdString();
+        if (c.before) {
+            EXPECT_TRUE(written.contains("text/html=b.desktop\n"));
+        }
+        if (!c.addedMeanwhile.isEmpty()) {
+            EXPECT_TRUE(written.contains(QString::fromUtf8(c.addedMeanwhile)));
+        }
+        EXPECT_EQ(QDir(config).entryList({"mimeapps.list*"}, QDir::Files),
+                  QStringList{"mimeapps.list"});
+    }
+}
+
 class RecordingReceiver : public HandOverReceiver {
 public:
     std::vector<QString> calls;

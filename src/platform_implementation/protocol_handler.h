@@ -22,7 +22,15 @@ public:
     // Makes this program the handler of `scheme` for the current user. Linux: a desktop entry
     // in the user's applications folder and the default in mimeapps.list; Windows: the
     // registry key under HKEY_CURRENT_USER\Software\Classes. Answers false when it could not.
-    QCoro::Task<bool> registerScheme(QString scheme, QString executablePath = {});
+    // With `deferSyncedWrite`, a write that must be synced (a mimeapps.list holding other
+    // programs' entries, replaced) waits for writeDeferred(): start-up calls that once the first
+    // window has been drawn, so that the window waits for no disk sync.
+    QCoro::Task<bool> registerScheme(QString scheme, QString executablePath = {},
+                                     bool deferSyncedWrite = false);
+    // Does the write registerScheme put off, on the file as it is now (another program may have
+    // changed it meanwhile); true when none is left to do.
+    bool writeDeferred();
+    bool hasDeferredWrite() const { return deferred_.has_value(); }
     // `listener` gets the full text of every link that a later start passes on, while
     // `context` lives.
     void addListener(QObject* context, std::function<void(const QString&)> listener);
@@ -37,6 +45,13 @@ private:
         std::function<void(const QString&)> call;
     };
     std::vector<Listener> listeners_;
+    // The mimeapps.list to set the default handler in: its path, the MIME type and the entry.
+    struct DefaultApplication {
+        QString mimeappsPath;
+        QString mimeType;
+        QString desktopFile;
+    };
+    std::optional<DefaultApplication> deferred_;
 };
 
 // The command the Windows registry runs for a link: the quoted executable, a blank, "%1" quoted.

@@ -161,10 +161,36 @@ QCoro::Task<std::optional<QString>> ProtocolHandlerDefault::getInitialUrl() {
     co_return QString::fromStdString(*url);
 }
 
-QCoro::Task<bool> ProtocolHandlerDefault::registerScheme(QString scheme, QString executablePath) {
+namespace {
+
+// Sets the default handler in mimeapps.list as the file is now: written at once where that needs
+// no sync (a new file, or the same text), else only when `now`; true when nothing is left.
+bool setDefaultApplication(const QString& mimeappsPath, const QString& mimeType,
+                           const QString& desktopFile, bool now) {
+    QFile existing(mimeappsPath);
+    const bool existed = existing.exists();
+    QString mimeapps;
+    if (existing.open(QIODevice::ReadOnly)) mimeapps = QString::fromUtf8(existing.readAll());
+    existing.close();
+    const QString text = withDefaultApplication(mimeapps, mimeType, desktopFile);
+    if (!now && existed && text != mimeapps) return false;
+    return writeText(mimeappsPath, text, true);
+}
+
+}  // namespace
+
+bool ProtocolHandlerDefault::writeDeferred() {
+    if (!deferred_) return true;
+    const DefaultApplication pending = *std::exchange(deferred_, std::nullopt);
+    return setDefaultApplication(pending.mimeappsPath, pending.mimeType, pending.desktopFile, true);
+}
+
+QCoro::Task<bool> ProtocolHandlerDefault::registerScheme(QString scheme, QString executablePath,
+                                                         bool deferSyncedWrite) {
     const QString executable =
         executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath;
 #ifdef Q_OS_WIN
+    Q_UNUSED(deferSyncedWrite);  // the registry's writes are not synced
     QSettings classes(QStringLiteral("HKEY_CURRENT_USER\\Software\\Classes\\") + scheme,
                       QSettings::NativeFormat);
     classes.setValue(QStringLiteral("URL Protocol"), QString());
@@ -187,14 +213,15 @@ QCoro::Task<bool> ProtocolHandlerDefault::registerScheme(QString scheme, QString
     const QString mimeappsPath =
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
             .filePath(QStringLiteral("mimeapps.list"));
-    QFile existing(mimeappsPath);
-    QString mimeapps;
-    if (existing.open(QIODevice::ReadOnly)) mimeapps = QString::fromUtf8(existing.readAll());
-    existing.close();
-    co_return writeText(
-        mimeappsPath,
-        withDefaultApplication(mimeapps, QStringLiteral("x-scheme-handler/") + scheme, desktopFile),
-        true);
+    DefaultApplication wanted{mimeappsPath, QStringLiteral("x-scheme-handler/") + scheme,
+                              desktopFile};
+    deferred_.reset();
+    if (setDefaultApplication(wanted.mimeappsPath, wanted.mimeType, wanted.desktopFile,
+                              !deferSyncedWrite))
+        co_return true;
+    if (!deferSyncedWrite) co_return false;
+    deferred_ = std::move(wanted);
+    co_return true;
 #endif
 }
 

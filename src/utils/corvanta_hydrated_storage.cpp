@@ -28,6 +28,15 @@ std::mutex& storeLock() {
     return lock;
 }
 
+// The room a large value's text is written into on its way to its file, kept between writes
+// (under the store's lock): freeing a block this large makes the allocator gather up every small
+// block freed before it, such as the nodes of the value just replaced, on the writing thread.
+std::string& pieceBuffer() {
+    // Never destroyed: a store that ends with the process may still write.
+    static auto* buffer = new std::string;
+    return *buffer;
+}
+
 std::shared_ptr<CorvantaHydratedStorage>& singleStore() {
     static std::shared_ptr<CorvantaHydratedStorage> store;
     return store;
@@ -753,7 +762,8 @@ bool CorvantaHydratedStorage::storeWritten(const std::string& key,
     }
     ValueFileWrite file(db_, {upsert_, begin_, commit_, rollback_, fileOf_}, valuesFolder_, key);
     JsonTextWriter w(
-        kWritePieceSize, [&file](std::string_view piece) { return file.put(piece); }, expected);
+        kWritePieceSize, [&file](std::string_view piece) { return file.put(piece); }, expected,
+        std::move(pieceBuffer()));
     produce(w);
     if (!w.flushed()) {
         // Short enough to be kept whole.
@@ -761,6 +771,7 @@ bool CorvantaHydratedStorage::storeWritten(const std::string& key,
         return storeRow(key, *value.text);
     }
     const bool stored = w.flush() && file.commit();
+    pieceBuffer() = w.take();
     value.size = file.size();
     if (stored) inFile_[key] = file.slot();
     return stored;

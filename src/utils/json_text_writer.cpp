@@ -155,10 +155,12 @@ JsonTextWriter::JsonTextWriter(std::size_t expectedSize) {
 }
 
 JsonTextWriter::JsonTextWriter(std::size_t pieceSize, std::function<bool(std::string_view)> sink,
-                               std::size_t expectedSize)
-    : JsonTextWriter(std::min(pieceSize, expectedSize + expectedSize / 8)) {
-    sink_ = std::move(sink);
-    pieceSize_ = pieceSize;
+                               std::size_t expectedSize, std::string buffer)
+    : out_(std::move(buffer)), sink_(std::move(sink)), pieceSize_(pieceSize) {
+    // Within the buffer's room this allocates nothing.
+    out_.resize(std::max<std::size_t>(std::min(pieceSize, expectedSize + expectedSize / 8), 64));
+    at_ = out_.data();
+    end_ = at_ + out_.size();
 }
 
 bool JsonTextWriter::flush() {

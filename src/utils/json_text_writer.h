@@ -20,8 +20,10 @@ public:
     // Hands the text to `sink` in pieces of up to `pieceSize` bytes instead of keeping it whole,
     // for a text written straight to a file; the last piece goes with flush(). Once `sink`
     // answers false it is not called again and flush() answers false.
+    // `buffer`: room of an earlier writer (from take()) to write into, so that a writer made
+    // again and again allocates and frees no large block each time.
     JsonTextWriter(std::size_t pieceSize, std::function<bool(std::string_view)> sink,
-                   std::size_t expectedSize = 0);
+                   std::size_t expectedSize = 0, std::string buffer = {});
 
     JsonTextWriter& beginObject();
     JsonTextWriter& endObject();

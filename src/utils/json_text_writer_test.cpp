@@ -127,3 +127,41 @@ TEST(JsonTextWriter, EscapesAtEveryPositionOfUtf8Texts) {
         }
     }
 }
+
+// A writer that hands its text to a sink in pieces, made again with the room of the one before
+// (as a store does for every large value): each writes its whole text, in the same block.
+TEST(JsonTextWriter, PiecesGoToTheSinkAndTheRoomServesTheNextWriter) {
+    constexpr std::size_t kPiece = 1024;
+    std::string room;
+    const char* block = nullptr;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        json expected = json::array();
+        std::string sunk;
+        int pieces = 0;
+        JsonTextWriter w(
+            kPiece,
+            [&](std::string_view piece) {
+                EXPECT_LE(piece.size(), 2 * kPiece);
+                sunk.append(piece);
+                ++pieces;
+                return true;
+            },
+            sunk.size(), std::move(room));
+        w.beginArray();
+        for (int i = 0; i < 200 * (round + 1); ++i) {
+            const std::string name = "file \"" + std::to_string(i) + "\".pdf";
+            w.value(std::string_view(name));
+            expected.push_back(name);
+        }
+        w.endArray();
+        ASSERT_TRUE(w.flush());
+        EXPECT_GT(pieces, 1);
+        EXPECT_EQ(json::parse(sunk), expected);
+        room = w.take();
+        if (block) {
+            EXPECT_EQ(room.data(), block) << "the room was allocated again";
+        }
+        block = room.data();
+    }
+}

@@ -652,7 +652,9 @@ TEST_F(RealInputSearchTest, AHitDownloadsCopiesAndDragsIntoAFolder) {
         << screenText();
     // Shown alone by the folder's search field for the picture.
     EXPECT_TRUE(searchListed(other->first, true, true)) << screenText();
-    waitFor([&] { return listed() == QStringList{other->first}; }, 10s);
+    EXPECT_TRUE(waitFor([&] { return listed() == QStringList{other->first}; }, 10s))
+        << listed().join(QStringLiteral(", ")).toStdString() << "\n"
+        << screenText();
     keep(QStringLiteral("6-hit-dropped"));
     EXPECT_TRUE(program_->answers(2s));
 }

@@ -410,12 +410,13 @@ TEST_F(UserPhotoTest, SlowAnswersAreAskedOncePerUserAndLateOnesChangeNothing) {
     peer.setSwitches({{"photos", {{late.toStdString(), newer.toBase64().toStdString()}}}});
     EXPECT_EQ(runTask(api.loadUserPhoto(late, "splib", std::nullopt)), newer);
     // Until the slow answer was due and sent.
-    waitUntil(
+    ASSERT_TRUE(waitUntil(
         [&] {
             const json log = peer.log();
             return log.size() > from && log[from].value("answeredLate", false);
         },
-        10000);
+        10000))
+        << "the slow answer was not sent";
     EXPECT_EQ(runTask(api.loadUserPhoto(late, "splib", std::nullopt)), newer);
     EXPECT_EQ(requestsTo("/photos/"), 5);
 }

@@ -111,7 +111,7 @@ TEST(FileDialogPickerTest, AProposedNameNeverMovesTheSaveDialog) {
         if (!waitUntil([&] { return (dialog = shownDialog(window)) != nullptr; })) return {};
         QMetaObject::invokeMethod(dialog, "accept");
         if (!waitUntil([&] { return done; }) || got.size() != 1) return {};
-        waitUntil([&] { return window.findChildren<QFileDialog*>().isEmpty(); });
+        EXPECT_TRUE(waitUntil([&] { return window.findChildren<QFileDialog*>().isEmpty(); }));
         return got[0];
     };
     const QString plain = save("plain.txt");
@@ -157,7 +157,7 @@ TEST(FileDialogPickerTest, ALinkNamedLikeTheFileIsNeitherProposedNorWrittenThrou
     QMetaObject::invokeMethod(dialog, "accept");
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_EQ(got, QStringList{QDir(folder.path()).filePath("report_1.pdf")});
-    waitUntil([&] { return window.findChildren<QFileDialog*>().isEmpty(); });
+    EXPECT_TRUE(waitUntil([&] { return window.findChildren<QFileDialog*>().isEmpty(); }));
 
     // The user types the link's name: the first "Save" enters it, the second answers a path
     // through it.

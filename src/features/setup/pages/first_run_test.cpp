@@ -56,7 +56,7 @@ QVariant pageScript(QWebEnginePage* page, const QString& script) {
         result = value;
         done = true;
     });
-    waitUntil([&] { return done; }, 20000);
+    EXPECT_TRUE(waitUntil([&] { return done; }, 20000)) << "no answer to " << script.toStdString();
     return result;
 }
 

@@ -126,7 +126,7 @@ protected:
         search.setSearch(QString());
         const int rows = int(page.files.size());
         backend.heldSearches.back()->release(std::move(page));
-        waitUntil([&] { return grid.model().rowCount() == rows; });
+        EXPECT_TRUE(waitUntil([&] { return grid.model().rowCount() == rows; }));
         spin();
         for (std::size_t c = 0; c < grid.model().columns().size(); ++c)
             if (grid.model().columns()[c].cell == smart_search::GridCell::name) return int(c);
@@ -280,7 +280,7 @@ TEST_F(SmartSearchWidgetsTest, RowsOpenTheirHitsAndFailuresOfferARetry) {
     backend.holdSearches = true;
     search.refresh();
     backend.heldSearches.back()->fail("The backend is not reachable");
-    waitUntil([&] { return search.state().searchError.has_value(); });
+    EXPECT_TRUE(waitUntil([&] { return search.state().searchError.has_value(); }));
     spin();
     EXPECT_TRUE(grid.errorOverlay()->isVisibleTo(&grid));
     save(grid, "search_grid_error");
@@ -370,7 +370,7 @@ TEST_F(SmartSearchWidgetsTest, OutsideTextsShowAsWrittenInTooltips) {
     const QString name = QStringLiteral("<b>Bold</b> & <img src=x>.pdf");
     page.files[0].documentName = name;
     backend.heldSearches.back()->release(page);
-    waitUntil([&] { return grid.model().rowCount() == 1; });
+    EXPECT_TRUE(waitUntil([&] { return grid.model().rowCount() == 1; }));
     QStringList tips;
     for (int c = 0; c < grid.model().columnCount(); ++c)
         if (const QString tip = grid.model().index(0, c).data(Qt::ToolTipRole).toString();
@@ -1207,7 +1207,7 @@ TEST(SmartSearchPageTest, AFailedStartShowsItsErrorWithAWayBack) {
             std::move(services));
         page.resize(800, 600);
         page.show();
-        waitUntil([&] { return !page.loading(); });
+        EXPECT_TRUE(waitUntil([&] { return !page.loading(); }));
         if (row.shown) {
             EXPECT_TRUE(page.errorText().isEmpty());
             EXPECT_NE(page.screen(), nullptr);

@@ -220,7 +220,7 @@ TEST_F(SmartSearchCubitTest, AnEarlierAnswerIsDroppedInEitherOrder) {
             spin();
             newer->release(pageOf(0, 3));
         }
-        waitUntil([&] { return !search.state().searchResult.loading; });
+        EXPECT_TRUE(waitUntil([&] { return !search.state().searchResult.loading; }));
         spin();
         EXPECT_EQ(search.state().searchResult.totalItems, 3);
     }
@@ -234,13 +234,13 @@ TEST_F(SmartSearchCubitTest, TotalsChangingBetweenPagesAreFollowedWithoutSlotsPe
     auto& search = make();
     search.setSearch(QString());
     backend.heldSearches.front()->release(pageOf(0, 130));
-    waitUntil([&] { return search.state().searchResult.totalItems == 130; });
+    EXPECT_TRUE(waitUntil([&] { return search.state().searchResult.totalItems == 130; }));
     search.changePage(2);
     backend.heldSearches.back()->release(pageOf(2, 70));  // empty page: the end moved
-    waitUntil([&] { return backend.heldSearches.size() == 3; });
+    EXPECT_TRUE(waitUntil([&] { return backend.heldSearches.size() == 3; }));
     EXPECT_EQ(backend.queries.back().pageIndex, 1);
     backend.heldSearches.back()->release(pageOf(1, 70));
-    waitUntil([&] { return search.state().searchResult.totalItems == 70; });
+    EXPECT_TRUE(waitUntil([&] { return search.state().searchResult.totalItems == 70; }));
     const SearchModel& model = search.state().searchResult;
     EXPECT_EQ(model.slotCount, 70);
     EXPECT_EQ(model.curPage, 1);
@@ -256,7 +256,7 @@ TEST_F(SmartSearchCubitTest, TotalsChangingBetweenPagesAreFollowedWithoutSlotsPe
     for (int i = 10; i < 200; ++i) huge.files.push_back(huge.files.front());
     huge.pageIndex = 7;
     backend.heldSearches.back()->release(huge);
-    waitUntil([&] { return search.state().searchResult.totalItems > 0; });
+    EXPECT_TRUE(waitUntil([&] { return search.state().searchResult.totalItems > 0; }));
     EXPECT_EQ(search.state().searchResult.loadedCount(), 60);
     EXPECT_EQ(search.state().searchResult.loadedSlots().front().position, 0);
     EXPECT_EQ(search.state().searchResult.pageCount(), 35791395);
@@ -265,7 +265,7 @@ TEST_F(SmartSearchCubitTest, TotalsChangingBetweenPagesAreFollowedWithoutSlotsPe
     BackEndSearchResultV2 negative = pageOf(0, 0);
     negative.totalItemsCount = -5;
     backend.heldSearches.back()->release(negative);
-    waitUntil([&] { return !search.state().searchResult.loading; });
+    EXPECT_TRUE(waitUntil([&] { return !search.state().searchResult.loading; }));
     EXPECT_EQ(search.state().searchResult.totalItems, 0);
     EXPECT_EQ(search.state().searchResult.slotCount, 0);
 }
@@ -276,14 +276,14 @@ TEST_F(SmartSearchCubitTest, AFailedPageShowsItsErrorAndARetryLoadsIt) {
     auto& search = make();
     search.setSearch(QString());
     backend.heldSearches.back()->fail("Backend unavailable");
-    waitUntil([&] { return search.state().searchError.has_value(); });
+    EXPECT_TRUE(waitUntil([&] { return search.state().searchError.has_value(); }));
     EXPECT_EQ(*search.state().searchError, "Backend unavailable");
     EXPECT_TRUE(search.state().searchResult.curPageLoading());
     search.refresh();
     EXPECT_FALSE(search.state().searchError.has_value());
     ASSERT_EQ(backend.heldSearches.size(), 2u);
     backend.heldSearches.back()->release(pageOf(0, 4));
-    waitUntil([&] { return !search.state().searchResult.curPageLoading(); });
+    EXPECT_TRUE(waitUntil([&] { return !search.state().searchResult.curPageLoading(); }));
     EXPECT_EQ(search.state().searchResult.totalItems, 4);
 }
 
@@ -303,13 +303,13 @@ TEST_F(SmartSearchCubitTest, RefreshStepsBackPastTheEndAndSilentKeepsThePage) {
     EXPECT_EQ(search.state().searchResult.curPage, 1);
     EXPECT_TRUE(search.state().searchResult.curPageLoading());
     backend.heldSearches.back()->release(pageOf(1, 120));
-    waitUntil([&] { return !search.state().searchResult.curPageLoading(); });
+    EXPECT_TRUE(waitUntil([&] { return !search.state().searchResult.curPageLoading(); }));
     search.refresh(true);
     EXPECT_TRUE(search.state().isSilentLoading);
     EXPECT_FALSE(search.state().searchResult.curPageLoading());
     EXPECT_EQ(backend.queries.back().pageIndex, 1);
     backend.heldSearches.back()->release(pageOf(1, 120));
-    waitUntil([&] { return !search.state().isSilentLoading; });
+    EXPECT_TRUE(waitUntil([&] { return !search.state().isSilentLoading; }));
 }
 
 // Chips: a document-type chip not suggested joins suggestions and selection; values of a tags
