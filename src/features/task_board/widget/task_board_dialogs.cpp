@@ -74,7 +74,9 @@ public:
             // The type choices follow the chosen connection or library, even while no type is
             // chosen yet.
             self->edit_.updateLibrary(info);
-            self->rebuildTypeControls();
+            // The dropdown may choose while it is built, before the type area exists: the
+            // types' first load builds the controls then.
+            if (self->typeArea_) self->rebuildTypeControls();
         };
         if (services_.pickers.registry) {
             auto* library = new DocumentLibraryDropdown(services_.pickers, place, this);
@@ -243,7 +245,7 @@ private:
     const TaskBoardScreenServices& services_;
     TaskBoardEditCubit& edit_;
     QLineEdit* name_;
-    QWidget* typeArea_;
+    QWidget* typeArea_ = nullptr;
     std::vector<BackEndDocumentTypeResult> types_;
 };
 
