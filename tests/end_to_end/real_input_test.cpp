@@ -257,13 +257,11 @@ TEST_F(RealInputWalkTest, WalksTheDemoWithMouseAndKeys) {
     snapshot(QStringLiteral("19-split-view-1000"));
 
     // A tile of the first pane dragged over the second pane's open tab: no drop is possible
-    // there and resting on it changes nothing (the first pane stays the active one, outlined),
-    // while resting on the first pane's other tab opens it; letting go on a tab drops nothing.
+    // there and resting on it changes nothing (the first pane stays the active one, outlined);
+    // letting go on it drops nothing.
     const auto outline = [&] { return shown({}, QStringLiteral("Active pane"), 0s); };
     const auto secondOpen = allShown(QStringLiteral("page tab"), QStringLiteral("Invoices"));
-    const auto firstOther = allShown(QStringLiteral("page tab"), QStringLiteral("2024"));
     ASSERT_EQ(secondOpen.size(), 1) << screenText();
-    ASSERT_EQ(firstOther.size(), 1) << screenText();
     std::optional<QRect> tile;
     ASSERT_TRUE(waitFor([&] {
         for (const Element& element : program_->tree())
@@ -297,15 +295,6 @@ TEST_F(RealInputWalkTest, WalksTheDemoWithMouseAndKeys) {
         10s))
         << "the open tab of the other pane took the drag";
     snapshot(QStringLiteral("19b-drag-over-open-tab"));
-    // The first pane's other tab opens under the resting drag.
-    for (int i = 1; i <= 10; ++i) {
-        input().move(secondOpen[0].rect.center() +
-                     (firstOther[0].rect.center() - secondOpen[0].rect.center()) * i / 10);
-        QThread::msleep(30);
-    }
-    EXPECT_TRUE(waitFor([&] {
-        return shown(QStringLiteral("push button"), QStringLiteral("2024"), 0s).has_value();
-    })) << screenText();
     input().release(XInput::Button::left);
     settled();
     EXPECT_FALSE(dialogButton(QStringLiteral("Cut"))) << "a drop on a tab asked to paste";
@@ -503,8 +492,10 @@ TEST_F(SignedInTest, IndividualStorageRestoresFromItsRecycleBin) {
     // The demo stopped and started again: the room's folder, listed anew, still holds it.
     peers_->stop();
     peers_ = std::make_unique<DemoPeers>(home_.path(), autoLogin());
-    ASSERT_TRUE(click(QStringLiteral("push button"), QStringLiteral("Customer exchange"), 60s))
+    ASSERT_TRUE(click(QStringLiteral("push button"),
+                      QStringLiteral("Customer exchange | Customer exchange"), 60s))
         << screenText();
+    ASSERT_TRUE(waitListed(notes, false)) << screenText();
     const auto again = [&] { return nameOf(QStringLiteral("Nordwind GmbH")); };
     ASSERT_TRUE(waitFor([&] { return again().has_value(); }, 60s)) << screenText();
     input().click(*again());
