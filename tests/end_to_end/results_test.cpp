@@ -184,12 +184,12 @@ TEST_F(RealInputResultsTest, ALinkForOnePersonListsThatPerson) {
     const auto arrow = shown(QStringLiteral("push button"), QStringLiteral("expand"));
     ASSERT_TRUE(arrow) << screenText();
     snapshot(QStringLiteral("share-03-link"));
-    if (client_.has(client_.states(arrow->node), AtSpiClient::State::sensitive)) {
-        ASSERT_TRUE(clickAt(*arrow));
-        EXPECT_TRUE(waitFor([&] { return client_.extents(address->node).height() > collapsed; }))
-            << "the arrow turned and showed nothing more";
-        snapshot(QStringLiteral("share-04-expanded"));
-    }
+    // The arrow answers on every address: a cut one shows whole, one that fits keeps its lines.
+    EXPECT_TRUE(client_.has(client_.states(arrow->node), AtSpiClient::State::sensitive));
+    ASSERT_TRUE(clickAt(*arrow));
+    EXPECT_TRUE(waitFor([&] { return client_.extents(address->node).height() >= collapsed; }))
+        << "the arrow folded the address";
+    snapshot(QStringLiteral("share-04-expanded"));
     EXPECT_TRUE(program_->answers(2s));
 }
 

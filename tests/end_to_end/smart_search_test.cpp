@@ -232,14 +232,19 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
         const auto forward = std::find_if(chips.begin(), chips.end(),
                                           [&](const Element& e) { return e.name == more; });
         if (forward == chips.end()) break;
-        const QString before = chips.size() > 1 ? chips[chips.size() - 2].name : QString();
+        // Where each chip stands now: a step moves them, also when it shows no new chip whole.
+        const auto places = [](const QList<Element>& shownChips) {
+            QStringList out;
+            for (const Element& e : shownChips)
+                out << e.name + u'@' + QString::number(e.rect.left());
+            return out;
+        };
+        const QStringList before = places(chips);
         input().click(forward->rect.center());
         ASSERT_TRUE(waitFor(
             [&] {
                 chips = rowButtons();
-                const bool moved = chips.isEmpty() || chips.back().name != more ||
-                                   (chips.size() > 1 && chips[chips.size() - 2].name != before);
-                return moved;
+                return places(chips) != before;
             },
             10s))
             << "the arrow did not scroll the chips\n"
