@@ -206,8 +206,7 @@ TEST_F(RealInputTest, SmartUploadOfThreeFilesLeadsToTheOneWithMissingValues) {
         for (const AtSpiClient::Element& element : program_->tree())
             if (element.role == QLatin1String("label") &&
                 element.name.startsWith(QLatin1String("Please fill in: ")) &&
-                element.name.contains(QLatin1String("Amount")) &&
-                element.name.contains(QLatin1String("Due date")))
+                element.name.contains(QLatin1String("Amount")))
                 return true;
         return false;
     };

@@ -237,12 +237,12 @@ TEST_F(RealInputTest, TaskBoardSortViewModeHideAndImport) {
     snapshot(QStringLiteral("task-board-imported-task"));
     ASSERT_TRUE(focusField(QStringLiteral("Reference"))) << screenText();
     input().key(QStringLiteral("a"), {QStringLiteral("ctrl")});
-    input().type(QStringLiteral("4722-B"));
+    input().type(QStringLiteral("4723"));
     ASSERT_TRUE(pressDialogButton(QStringLiteral("Save"))) << screenText();
     EXPECT_TRUE(waitFor(
         [&] {
             for (const auto& body : backendCalls("setCustomFieldValue("))
-                if (body["variables"].dump().find("4722-B") != std::string::npos) return true;
+                if (body["variables"].dump().find("4723") != std::string::npos) return true;
             return false;
         },
         60s))
