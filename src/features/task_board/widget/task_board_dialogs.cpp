@@ -137,6 +137,8 @@ private:
     }
 
     void rebuildTypeControls() {
+        // The library choice may report its first pick while the form is still being built.
+        if (!typeArea_) return;
         for (QWidget* w :
              typeArea_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             w->hide();
@@ -243,7 +245,7 @@ private:
     const TaskBoardScreenServices& services_;
     TaskBoardEditCubit& edit_;
     QLineEdit* name_;
-    QWidget* typeArea_;
+    QWidget* typeArea_ = nullptr;
     std::vector<BackEndDocumentTypeResult> types_;
 };
 
