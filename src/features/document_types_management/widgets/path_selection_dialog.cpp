@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "corvanta_branding/cv_theme.h"
 #include "corvanta_ui/button.h"
@@ -130,10 +131,15 @@ void PathSelectionDialog::redraw() {
     errorLabel_->setText(error_.isEmpty()
                              ? QString()
                              : corvanta::tr("common.loading_failed") + QLatin1Char('\n') + error_);
-    errorLabel_->setVisible(!error_.isEmpty() && !loading_);
-    // While a folder lists, the ring stands in place of the list.
-    list_->setVisible(!loading_);
-    progress_->setVisible(loading_);
+    // While a folder lists, the ring stands in place of the list. What goes is hidden before
+    // what comes is shown: shown together for a moment, they would raise the dialog's minimum
+    // and grow it at every folder opened.
+    const std::pair<QWidget*, bool> parts[] = {
+        {list_, !loading_}, {progress_, loading_}, {errorLabel_, !error_.isEmpty() && !loading_}};
+    for (const auto& [part, shown] : parts)
+        if (!shown) part->hide();
+    for (const auto& [part, shown] : parts)
+        if (shown) part->show();
     if (!loading_) {
         // New levels (outlined folder) and the folders that exist (filled folder) are told
         // apart by their icons.

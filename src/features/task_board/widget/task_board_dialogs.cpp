@@ -139,6 +139,8 @@ private:
     }
 
     void rebuildTypeControls() {
+        // The library choice may report its first pick while the form is still being built.
+        if (!typeArea_) return;
         for (QWidget* w :
              typeArea_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             w->hide();

@@ -366,7 +366,6 @@ SelectOptions::SelectOptions(EditTagCubit& cubit, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     list_ = new QWidget(this);
     list_->setAccessibleName(corvanta::tr("types.select"));
-    list_->setMinimumHeight(60);
     auto* rows = new QVBoxLayout(list_);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(2);
@@ -435,6 +434,9 @@ void SelectOptions::redraw() {
     }
     auto* rows = static_cast<QVBoxLayout*>(list_->layout());
     const auto items = s.tag.dropdownItems.value_or(std::vector<BackEndCustomFieldSelectionItem>{});
+    // An empty list keeps some room; a set minimum would otherwise stand for the rows' own and
+    // let the editor squeeze them instead of scrolling.
+    list_->setMinimumHeight(items.empty() ? 60 : 0);
     const bool enabled = !s.editingOption && !s.readOnly;
     for (size_t i = 0; i < items.size(); ++i) {
         const int position = static_cast<int>(i);
