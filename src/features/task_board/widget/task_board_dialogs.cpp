@@ -74,9 +74,7 @@ public:
             // The type choices follow the chosen connection or library, even while no type is
             // chosen yet.
             self->edit_.updateLibrary(info);
-            // The dropdown may choose while it is built, before the type area exists: the
-            // types' first load builds the controls then.
-            if (self->typeArea_) self->rebuildTypeControls();
+            self->rebuildTypeControls();
         };
         if (services_.pickers.registry) {
             auto* library = new DocumentLibraryDropdown(services_.pickers, place, this);
