@@ -262,6 +262,13 @@ TEST_F(RealInputSearchTest, SmartSearchFromAChipAndTheDrawerWithViewsActionsAndA
         << "the chip " << last.name.toStdString() << " is not chosen\n"
         << screenText();
     keep(QStringLiteral("2-chip-search"));
+    // Pressed again, the chosen chip is let go: the searches below span every document.
+    const auto chosen = shown({}, last.name, 0s);
+    ASSERT_TRUE(chosen) << screenText();
+    ASSERT_TRUE(clickAt(*chosen));
+    ASSERT_TRUE(waitFor([&] { return !shown({}, last.name, 0s); }, 30s))
+        << "the chosen chip stayed\n"
+        << screenText();
 
     // "Global search" from the drawer; a typed query lists its hits with a count.
     ASSERT_TRUE(searchFor(QStringLiteral("Nordwind"))) << screenText();
