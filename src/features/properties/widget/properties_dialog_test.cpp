@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QTabBar>
 #include <QTest>
@@ -363,13 +364,34 @@ TEST_F(PropertiesScreenTest, RenameIsFollowedByTheToolbarAndTheDetails) {
     PropertiesDialog* body = test::propertiesBody(dialog);
     auto* toolbar = dialog->findChild<CVToolbar*>(QStringLiteral("propertiesToolbar"));
     ASSERT_TRUE(toolbar);
+    // Presses the entry where the toolbar shows it: its own button, or the More menu's row when
+    // the entry did not fit.
     const auto press = [&](const char* key) {
         const QString label = tr(key);
-        for (CVButton* b : toolbar->entryButtons())
-            if (b->isVisibleTo(dialog) && b->text() == label) {
-                b->click();
+        const auto shownButton = [&]() -> CVButton* {
+            for (CVButton* b : toolbar->entryButtons())
+                if (b != toolbar->moreButton() && b->isVisibleTo(dialog) && b->text() == label)
+                    return b;
+            return nullptr;
+        };
+        CVButton* more = toolbar->moreButton();
+        // The toolbar fits its entries after its layout: until then none may show.
+        if (!test::waitUntil([&] { return shownButton() || (more && more->isVisibleTo(dialog)); }))
+            return false;
+        if (CVButton* b = shownButton()) {
+            b->click();
+            return true;
+        }
+        more->click();
+        if (!test::waitUntil([&] { return toolbar->openMenu() != nullptr; })) return false;
+        QMenu* menu = toolbar->openMenu();
+        for (QAction* a : menu->actions())
+            if (a->text() == label) {
+                a->trigger();
+                menu->close();
                 return true;
             }
+        menu->close();
         return false;
     };
     // The last modification as the details rows show it now (the rows replaced last are

@@ -31,6 +31,7 @@
 #include "support/scripted_picker.h"
 #include "support/temp_hydrated_store.h"
 #include "support/test_support.h"
+#include "utils/clock.h"
 #include "utils/localization.h"
 
 using namespace corvanta;
@@ -201,6 +202,8 @@ TEST_F(PropertiesFollowTest, LinkedValuesAndAddedFieldsShowInTheGrid) {
 TEST_F(PropertiesFollowTest, HeaderTypeEditsBuildOnEachOtherAndExportTheStoredType) {
     json type = test::propertiesType();
     type["description"] = "Incoming invoices";
+    // A type the editor can save: its templates name only required fields.
+    type["pathTemplate"] = "Invoices/[[!11]]";
     type["documentLibraryGuid"] = "L1";
     type["documentLibrary"] = {{"tenantId", "T1"}};
     json record = test::propertiesRecord("f1", "L1", "Invoice 1.png");
@@ -226,7 +229,9 @@ TEST_F(PropertiesFollowTest, HeaderTypeEditsBuildOnEachOtherAndExportTheStoredTy
     types.backend = &client;
     types.libraries = &libraries;
     types.permissions = &permissions;
-    types.clock = &uiClock;
+    // The editor's save waits on its clock: a real one, as the fixture's fake one stands still.
+    SystemClock editorClock;
+    types.clock = &editorClock;
     types.files = &picker;
     const auto openWithTypes = [&] {
         PropertiesDialogServices s = services();

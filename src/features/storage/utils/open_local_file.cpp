@@ -48,7 +48,8 @@ QCoro::Task<LocalFileOpener::Outcome> LocalFileOpener::openTelling(QString path)
     if (isExecutableType(path)) {
         // Awaited in a statement of its own: with the await inside the condition, code built by
         // GCC 12 crashed when the answer came.
-        if (!asker_) co_return Outcome::failed;
+        // Nobody to ask: a program never starts unasked, as if the user had declined.
+        if (!asker_) co_return Outcome::declined;
         const bool agreed = co_await asker_->confirmProgramStart(path);
         if (!agreed) co_return Outcome::declined;
     }

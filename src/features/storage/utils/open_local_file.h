@@ -22,7 +22,8 @@ public:
     // False when the user declined, nobody could be asked (no asker) or the system could not
     // open the file.
     QCoro::Task<bool> open(QString path) const;
-    // The same, telling a refusal of the user from a failure to open.
+    // The same, telling a refusal of the user (or a program with nobody to ask) from a failure
+    // to open.
     enum class Outcome { opened, declined, failed };
     QCoro::Task<Outcome> openTelling(QString path) const;
 

@@ -683,7 +683,7 @@ std::function<void(const QString& itemId)> PropertiesViewCubit::handleUpload() c
 
 QCoro::Task<bool> PropertiesViewCubit::save(bool navigateNext) {
     const auto s = state();
-    if (s.saveInProgress || !services_.backend) co_return false;
+    if (s.saveInProgress) co_return false;
     if (s.valuesError || s.valuesLoading) {
         Q_EMIT message(QStringLiteral("properties.values_not_loaded"));
         co_return false;
@@ -694,6 +694,8 @@ QCoro::Task<bool> PropertiesViewCubit::save(bool navigateNext) {
                        {missing.join(QStringLiteral(", "))});
         co_return false;
     }
+    // Checked after what the user can mend: a save that cannot be done still says why.
+    if (!services_.backend) co_return false;
     QPointer<PropertiesViewCubit> guard(this);
     const quint64 generation = generation_;
     change([](PropertiesViewState& n) { n.saveInProgress = true; });
